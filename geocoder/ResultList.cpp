@@ -168,6 +168,9 @@ void CResultList::ReorderStreetLevel() {
     }
     // A street result without house number is one of the street's own results; it moves in
     // front of the results of its street (those with a house number) that stand before it.
+    // Another street result of the same street ends the walk: otherwise equal street results
+    // would move in front of one another for ever. A single result of the street before it,
+    // the first of the list, counts as a result it moves in front of, as longer runs do.
     auto isStreetLevel = [](const ResultItem& item) {
         return item.m_strLocation.Length() != 0 && item.m_strStreet.Length() != 0 &&
                !(item.m_strStreet == kTownLevelStreet) && item.m_strHouseNo.Length() == 0;

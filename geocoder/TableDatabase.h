@@ -151,7 +151,8 @@ public:
     void CloseADOConnection(ComPtr<_Connection>& connection);
     // Runs the pending statements in one transaction on a connection of their own, then
     // notifies GCN_GEOCODEDCOUNT. Returns how many it attempted; a block whose connection or
-    // transaction fails stays pending and returns 0.
+    // transaction fails stays pending and returns 0, since its statements are counted when a
+    // later call attempts them (counting them now too would count them twice).
     int32_t ExecuteUpdates();
     bool ADOExecute(_Connection* connection, const PendingStatement& statement);
 

@@ -441,13 +441,29 @@ void BasicText<Unit, System, Derived>::Fill(Unit unit, int32_t count) {
 }
 
 template <typename Unit, bool System, typename Derived>
-std::optional<std::basic_string<Unit>> BasicText<Unit, System, Derived>::Detach() {
-    std::optional<String> out;
-    if (m_text != nullptr) {
-        out = String(AsView());
+void BasicText<Unit, System, Derived>::Detach(Unit*& out) {
+    out = nullptr;
+    if (m_text == nullptr) {
+        Clear();
+        return;
     }
+    const View text = AsView();
+    Unit* copy = nullptr;
+    if constexpr (System) {
+        copy = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    } else {
+        copy = AllocateText<Unit>(text.size() + 1);
+        if (copy != nullptr) {
+            std::copy(text.begin(), text.end(), copy);
+            copy[text.size()] = 0;
+        }
+    }
+    if (copy == nullptr) {
+        // The text stays with the string rather than being lost.
+        throw std::bad_alloc();
+    }
+    out = copy;
     Clear();
-    return out;
 }
 
 template <typename Unit, bool System, typename Derived>

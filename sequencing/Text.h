@@ -183,9 +183,12 @@ public:
     // string.
     Derived& AssignNarrow(char* text, bool flag);
     Derived& AssignWide(char16_t* text, bool flag);
-    // An independent copy of the text (null when the string holds nothing); the string is
-    // cleared.
-    std::optional<String> Detach();
+    // Stores in `out` an independent copy of the text, which the caller then owns: from
+    // AllocateText for NarrowText and WideText (freed with FreeText), a BSTR from SysAllocString
+    // for BstrText (freed with SysFreeString); null when the string holds nothing. The string is
+    // then cleared. When the copy cannot be made the string keeps its text, `out` is null and
+    // std::bad_alloc is thrown.
+    void Detach(Unit*& out);
     void AssignNumber(int32_t value);
     void AssignNumber(uint32_t value);
     void AssignNumber(double value);

@@ -11,6 +11,7 @@
 #include "interfaces/map/Cvn5MapPresenter.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/OwnedVariant.h"
 #include "routing/lister/core/RouteLister.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace listerfakes {
@@ -99,9 +101,20 @@ public:
         record.Add("OnNextNode(" + std::to_string(result) + ")");
         return S_OK;
     }
-    HRESULT OnSegmentRead(LONG result, VARIANT) override {
+    HRESULT OnSegmentRead(LONG result, VARIANT segment) override {
+        {
+            OwnedVariant copy;
+            VariantCopy(copy.Out(), &segment);
+            const std::lock_guard lock(m_segmentLock);
+            m_segment = std::move(copy);
+        }
         record.Add("OnSegmentRead(" + std::to_string(result) + ")");
         return S_OK;
+    }
+    // A copy of the record the last OnSegmentRead delivered.
+    OwnedVariant Segment() {
+        const std::lock_guard lock(m_segmentLock);
+        return OwnedVariant(m_segment);
     }
     HRESULT OnNetStatesSet(LONG result) override {
         record.Add("OnNetStatesSet(" + std::to_string(result) + ")");
@@ -135,6 +148,9 @@ public:
 
 private:
     static std::string Route(IRoute* route) { return route != nullptr ? "route," : "null,"; }
+
+    std::mutex m_segmentLock;
+    OwnedVariant m_segment;
 };
 
 class ProgressSink final : public ComObject<ProgressSink, IProgressCtrl> {

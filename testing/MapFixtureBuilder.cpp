@@ -828,8 +828,13 @@ private:
         if (!ferries.empty()) {
             std::vector<std::vector<uint8_t>> halves;
             for (const SketchWay* ferry : ferries) {
-                // The link's name as one name variant of the default language (48, "0").
-                const std::string variant = ferry->name + kNameVariantSeparator + "0";
+                // The link's name as one name variant of the default language (48, "0"), and
+                // its English one (50, "2") when it has one.
+                std::string variant = ferry->name + kNameVariantSeparator + "0";
+                if (!ferry->englishName.empty()) {
+                    variant +=
+                        kNameVariantSeparator + ferry->englishName + kNameVariantSeparator + "2";
+                }
                 halves.push_back(fixtures::CombinedTransportBytes(
                     FerryHalf(*ferry, static_cast<uint32_t>(pool.InsertString(variant)))));
             }

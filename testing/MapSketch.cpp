@@ -187,6 +187,8 @@ void ParseWay(Sketch& sketch, const std::vector<std::string>& words, int line) {
             way.town = value;
         } else if (key == "exit" && !value.empty()) {
             way.exitText = value;
+        } else if (key == "english" && !value.empty()) {
+            way.englishName = value;
         } else if (key == "builtup" && !value.empty()) {
             way.builtUpArea = value;
         } else if (key == "speedlimit") {

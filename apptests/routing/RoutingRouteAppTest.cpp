@@ -8,6 +8,7 @@
 #include "interfaces/geocoder/GeocoderInterfaces.h"
 #include "interfaces/geocoder/GeocoderTypes.h"
 #include "interfaces/map/MapInterfaces.h"
+#include "interfaces/routing/RouteListerInterfaces.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "interfaces/routing/RoutingDispatchInterfaces.h"
 #include "interfaces/routing/StationObjectInterfaces.h"
@@ -444,6 +445,37 @@ public:
     VARIANT m_isochrones{};
     ULONG m_references = 1;
 };
+
+// A route lister made by its class id on the sample map finds the ferry whose port lies near
+// Lindenweg, with the name the map gives it, from Germany to Denmark; far out at sea it finds
+// none.
+TEST_F(RoutingRouteApp, ARouteListerFindsTheFerryNearItsPort) {
+    const auto near = Address("Potsdam", "Lindenweg 3");
+    ASSERT_TRUE(near.has_value());
+    const auto lister = apphost::Create<ILayerModel>(CLSID_RouteLister);
+    ASSERT_TRUE(lister);
+    const OwnedBstr folder(apphost::SampleMapFolder());
+    ASSERT_EQ(lister->put_Path(folder.Get()), S_OK);
+    const auto ferry = apphost::Query<IFerry>(lister);
+    ASSERT_TRUE(ferry);
+    VARIANT found;
+    VariantInit(&found);
+    apphost::ClearErrorInfo();
+    ASSERT_EQ(ferry->FindFerries(near->x, near->y, 5000, &found), S_OK)
+        << apphost::TakeErrorInfo().description;
+    ASSERT_EQ(found.vt, VT_ARRAY | VT_VARIANT);
+    LONG last = -1;
+    SafeArrayGetUBound(found.parray, 1, &last);
+    ASSERT_EQ(last, 0) << "one ferry";
+    // Row 0: the country codes of its two ends (columns 0 and 1) and its name (column 11).
+    EXPECT_EQ(CellText(found.parray, 0, 11), "Fehmarnbelt");
+    EXPECT_EQ(CellNumber(found.parray, 0, 0), 49.0);
+    EXPECT_EQ(CellNumber(found.parray, 0, 1), 45.0);
+    VariantClear(&found);
+
+    EXPECT_EQ(ferry->FindFerries(near->x, near->y - 100000, 5000, &found), S_FALSE);
+    EXPECT_EQ(found.vt, VT_EMPTY);
+}
 
 // The area within 800 m of road around an address: one horizon, so the event's VARIANT is the
 // 2 x n array of the outline itself. Its corners lie no farther from the centre than the road

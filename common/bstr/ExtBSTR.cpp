@@ -738,7 +738,12 @@ HRESULT ExtBSTR::WriteToStream(IStream* stream) const {
     const uint32_t count = m_text == nullptr ? 0 : byteLength + 2;
     const uint8_t head[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
                              static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
-    HRESULT hr = stream->Write(head, sizeof(head), nullptr);
+    // A stream that takes fewer bytes than given without an error has not stored the text.
+    ULONG written = 0;
+    HRESULT hr = stream->Write(head, sizeof(head), &written);
+    if (SUCCEEDED(hr) && written != sizeof(head)) {
+        hr = STG_E_WRITEFAULT;
+    }
     if (FAILED(hr) || count == 0) {
         return hr;
     }
@@ -754,8 +759,12 @@ HRESULT ExtBSTR::WriteToStream(IStream* stream) const {
     }
     bytes.push_back(0);
     bytes.push_back(0);
-    hr = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
-    return FAILED(hr) ? hr : S_OK;
+    written = 0;
+    hr = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    return written == bytes.size() ? S_OK : STG_E_WRITEFAULT;
 }
 
 HRESULT ExtBSTR::ReadFromStream(IStream* stream) {

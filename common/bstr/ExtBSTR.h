@@ -172,7 +172,8 @@ public:
     void SplitAt(ExtBSTR& before, ExtBSTR& after, OLECHAR c) const;
 
     // Stream form (little-endian): int32 N = byte length + 2 (0 for the null text), then the
-    // N bytes of the text and a zero unit. Write returns the first failing write's result.
+    // N bytes of the text and a zero unit. Write returns the first failing write's result, and
+    // STG_E_WRITEFAULT for a write that the stream took only in part.
     HRESULT WriteToStream(IStream* stream) const;
     // Reads that form. The object holds the null text after any failure: a failed read is
     // returned unchanged; a count that is odd, below 2 or above 4096, or a stream that ends

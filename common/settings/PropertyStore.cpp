@@ -176,7 +176,10 @@ HRESULT OpenElement(IStorage* storage, const ExtBSTR& name, DWORD type, Interfac
 // cleared) when the run ends, however it ends.
 class PropertyStore::Run {
 public:
-    Run(PropertyStore& store, EMode mode) : m_store(store) { m_store.m_mode = mode; }
+    Run(PropertyStore& store, EMode mode) : m_store(store) {
+        m_store.m_mode = mode;
+        m_store.m_bWriteFailed = false;
+    }
     ~Run() {
         m_store.m_mode = modeNone;
         m_store.m_iniPath = ExtBSTR();
@@ -293,8 +296,8 @@ HRESULT PropertyStore::Save(IStorage* pStgSave, BOOL fSameAsLoad) {
         m_stream = stream;
         m_sameAsLoad = fSameAsLoad;
         Run::Owner([this] { SaveProperties(); });
-        ExtBSTR().WriteToStream(m_stream.Get()); // the end mark
-        return S_OK;
+        NoteWrite(SUCCEEDED(ExtBSTR().WriteToStream(m_stream.Get()))); // the end mark
+        return m_bWriteFailed ? STG_E_WRITEFAULT : S_OK;
     });
 }
 
@@ -389,8 +392,8 @@ HRESULT PropertyStore::Save(IStream* pStm, BOOL /*fClearDirty*/) {
         Run run(*this, modeStream);
         m_stream = pStm;
         Run::Owner([this] { SaveProperties(); });
-        ExtBSTR().WriteToStream(m_stream.Get()); // the end mark
-        return S_OK;
+        NoteWrite(SUCCEEDED(ExtBSTR().WriteToStream(m_stream.Get()))); // the end mark
+        return m_bWriteFailed ? STG_E_WRITEFAULT : S_OK;
     });
 }
 
@@ -603,7 +606,7 @@ bool PropertyStore::WriteRaw(const ExtBSTR& name, uint32_t size, bool isString) 
     if ((m_mode != modeStream && m_mode != modeStorage) || !m_stream) {
         return false;
     }
-    if (FAILED(RecordName(name).WriteToStream(m_stream.Get()))) {
+    if (!NoteWrite(SUCCEEDED(RecordName(name).WriteToStream(m_stream.Get())))) {
         return false;
     }
     if (isString) {
@@ -611,12 +614,19 @@ bool PropertyStore::WriteRaw(const ExtBSTR& name, uint32_t size, bool isString) 
     }
     std::array<uint8_t, 4> bytes{};
     PutInt32(bytes.data(), size);
-    return WriteExact(m_stream.Get(), bytes.data(), 4);
+    return NoteWrite(WriteExact(m_stream.Get(), bytes.data(), 4));
+}
+
+bool PropertyStore::NoteWrite(bool written) {
+    if (!written) {
+        m_bWriteFailed = true;
+    }
+    return written;
 }
 
 void PropertyStore::WriteNumberRecord(const ExtBSTR& name, const uint8_t* bytes, uint32_t size) {
     if (WriteRaw(name, size, false)) {
-        WriteExact(m_stream.Get(), bytes, size);
+        NoteWrite(WriteExact(m_stream.Get(), bytes, size));
     }
 }
 
@@ -916,7 +926,7 @@ void PropertyStore::WriteString(const ExtBSTR& name, const ExtBSTR& value) {
     case modeStorage:
     case modeStream:
         if (WriteRaw(name, 0, true)) {
-            value.WriteToStream(m_stream.Get());
+            NoteWrite(SUCCEEDED(value.WriteToStream(m_stream.Get())));
         }
         break;
     case modeNone:

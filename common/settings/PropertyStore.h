@@ -33,9 +33,11 @@
 // nothing touched, as do a missing target folder (file save), a missing sub-stream (storage
 // load) and a sub-stream that cannot be created (storage save). Failures raised by the owner's
 // SaveProperties and LoadProperties are swallowed; any other failure inside an entry point
-// gives E_FAIL. A missing property reads as the default. In a stream, a record whose size is
-// negative or runs past the end ends the record list; the records before it stay readable; a
-// number record whose size is not the width asked for keeps the default.
+// gives E_FAIL. A stream or storage save whose stream refuses a write (a full medium, a
+// stream of limited size) answers STG_E_WRITEFAULT instead of S_OK, so that the host does not
+// take settings that were not stored for saved. A missing property reads as the default. In a
+// stream, a record whose size is negative or runs past the end ends the record list; the records
+// before it stay readable; a number record whose size is not the width asked for keeps the default.
 //
 // Threads: a store serves one run at a time on its owner's thread; nothing is locked.
 
@@ -218,6 +220,8 @@ private:
     // Starts the record of name: its name and, for numbers, its size. False outside modes 2
     // and 3 or when the stream refuses.
     bool WriteRaw(const ExtBSTR& name, uint32_t size, bool isString);
+    // Notes a failed write of the current save; returns written.
+    bool NoteWrite(bool written);
     void WriteNumberRecord(const ExtBSTR& name, const uint8_t* bytes, uint32_t size);
     void WriteIni(const ExtBSTR& name, const ExtBSTR& text);
     void WriteBag(const ExtBSTR& name, VARIANT& value);
@@ -236,6 +240,8 @@ private:
     BOOL m_sameAsLoad = FALSE;
     int32_t m_lastHit = 0;
     std::vector<Record> m_records;
+    // A write to the stream of the current save failed; the save then reports it.
+    bool m_bWriteFailed = false;
     ExtBSTR m_iniPath;
     IniCache m_iniCache;
     ExtBSTR m_nestedPrefix;

@@ -86,15 +86,16 @@ TEST_F(ExtBSTRRegistry, ReadsTerminatedStringValues) {
         {product + u"\\RootDirectory", nullptr, "/srv/maps"}, // default value, null name
         {product + u"\\RootDirectory", u"", "/srv/maps"},     // default value, empty name
         {u"hkey_local_machine\\SOFTWARE\\Nord&Vale\\Cartavion\\5.00.000", u"Name", "main"},
-        {product, nullptr, "kernel"},                   //
-        {product, u"Path", "%HOME%\\maps"},             // not expanded
-        {product + u"\\GDI16", nullptr, "<null>"},      // not a string
-        {product, u"Raw", "<null>"},                    // no terminator
-        {product, u"Missing", "<null>"},                //
-        {product + u"\\Missing", nullptr, "<null>"},    //
-        {u"HKEY_NOWHERE\\SOFTWARE", nullptr, "<null>"}, // unknown root
-        {u"HKEY_LOCAL_MACHINE", nullptr, "<null>"},     // a root alone
-        {product, u"TooLong", "<null>"},                // beyond 4095 units
+        {product, nullptr, "kernel"},                                           //
+        {product, u"Path", "%HOME%\\maps"},                                     // not expanded
+        {product + u"\\GDI16", nullptr, "<null>"},                              // not a string
+        {product, u"Raw", "<null>"},                                            // no terminator
+        {product, u"Missing", "<null>"},                                        //
+        {product + u"\\Missing", nullptr, "<null>"},                            //
+        {u"HKEY_NOWHERE\\SOFTWARE", nullptr, "<null>"},                         // unknown root
+        {u"HKEY_LOCAL_MACHINE", nullptr, "<null>"},                             // a root alone
+        {u"HKLM\\SOFTWARE\\Nord&Vale\\Cartavion\\5.00.000", u"Name", "<null>"}, // abbreviated
+        {product, u"TooLong", "<null>"},                                        // beyond 4095 units
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Show(ExtBSTR(c.key.c_str())) + " : " + Show(ExtBSTR(c.value)));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -348,6 +349,59 @@ TEST(PropertyStore, OwnerFailuresAreSwallowedAndTheRunEnds) {
               PropertyRecordWriter().Name(u"Detail.Level").Size(4).Int32(3).End().Bytes());
     EXPECT_EQ(owner->Mode(), PropertyStore::modeNone);
     EXPECT_FALSE(owner->GetStream());
+}
+
+// A stream that takes `budget` bytes and then refuses, with an error or by writing less.
+class CFullStream final : public ComObject<CFullStream, IStream> {
+public:
+    CFullStream(size_t budget, bool shortOnly) : m_budget(budget), m_shortOnly(shortOnly) {}
+
+    HRESULT Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+    HRESULT Write(const void*, ULONG cb, ULONG* pcbWritten) override {
+        const size_t n = std::min<size_t>(cb, m_budget);
+        m_budget -= n;
+        if (pcbWritten != nullptr) {
+            *pcbWritten = static_cast<ULONG>(n);
+        }
+        return n == cb || m_shortOnly ? S_OK : STG_E_MEDIUMFULL;
+    }
+    HRESULT Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+    HRESULT SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+    HRESULT CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT Commit(DWORD) override { return E_NOTIMPL; }
+    HRESULT Revert() override { return E_NOTIMPL; }
+    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
+    HRESULT Clone(IStream**) override { return E_NOTIMPL; }
+
+private:
+    size_t m_budget;
+    bool m_shortOnly;
+};
+
+// The record Detail.Level = 3 and the end mark take 42 bytes; a stream that cannot take them
+// all makes the save fail instead of answering S_OK for settings that were not stored.
+TEST(PropertyStore, StreamSaveReportsWritesTheStreamRefuses) {
+    ComPtr<CSettings> owner = MakeSettings();
+    owner->save = [](CSettings& s) {
+        s.WriteLong(ExtBSTR(u"Level"), 3);
+        s.WriteString(ExtBSTR(u"Name"), ExtBSTR(u"x"));
+    };
+    const size_t whole =
+        PropertyRecordWriter().Name(u"Detail.Level").Size(4).Int32(3).Bytes().size() +
+        PropertyRecordWriter().Name(u"Detail.Name").Name(u"x").End().Bytes().size();
+    for (const bool shortOnly : {false, true}) {
+        for (const size_t budget : {size_t{0}, size_t{20}, whole - 10, whole - 1, whole}) {
+            SCOPED_TRACE(::testing::Message() << "budget " << budget << " short " << shortOnly);
+            ComPtr<IStream> stream = MakeComObject<CFullStream>(budget, shortOnly);
+            EXPECT_EQ(static_cast<IPersistStream&>(*owner).Save(stream.Get(), TRUE),
+                      budget == whole ? S_OK : STG_E_WRITEFAULT);
+            EXPECT_EQ(owner->Mode(), PropertyStore::modeNone);
+        }
+    }
 }
 
 TEST(PropertyStore, InterfacesShareOneObject) {

@@ -36,7 +36,9 @@ public:
     HRESULT Set(REFIID iid, IUnknown* iface, int32_t mode);
     // The held interface with a new reference in *out (null on failure). E_POINTER for a null
     // out, E_FAIL for an empty holder, else the table's result; mode 2 hands out the direct
-    // pointer when the table cannot give one.
+    // pointer when the table cannot give one, also when the pointer could never be registered
+    // (no table at Set): the fallback exists for exactly that case, and refusing a pointer the
+    // holder keeps would leave a mode-2 holder unusable in the very apartment that set it.
     HRESULT Get(void** out);
     // Empties this holder and copies other's interface; a registration of other is
     // registered again for this holder (when that fails, this holder keeps no registration).

@@ -563,3 +563,40 @@ TEST_F(GeocoderOnTheSampleMap, FindsTheAddressesOfBothCountries) {
 }
 
 } // namespace
+
+// A street without house numbers has no sections of its own: it is found by its town and name
+// with or without its postcode, with the town it was searched in and its own postcode, typed
+// in full, with a letter missing and abbreviated, and the street's row comes first.
+TEST_F(GeocoderOnTheSampleMap, FindsStreetsWithoutHouseNumbersWithTheirTownAndPostcode) {
+    const struct {
+        const char16_t* town;
+        const char16_t* typed;
+        const char16_t* typedPostcode;
+        const char16_t* street;
+        const char16_t* postcode;
+    } cases[] = {
+        {u"Berlin", u"Friedrichstraße", u"", u"Friedrichstraße", u"10115"},
+        {u"Berlin", u"Friedrichstraße", u"10115", u"Friedrichstraße", u"10115"},
+        {u"Berlin", u"Fridrichstraße", u"", u"Friedrichstraße", u"10115"},
+        {u"Berlin", u"Friedrichstr.", u"", u"Friedrichstraße", u"10115"},
+        {u"Potsdam", u"Potsdamer Weg", u"", u"Potsdamer Weg", u"14467"},
+        {u"Rødby", u"Havnevej", u"", u"Havnevej", u"4970"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.typed) + " " + Narrow(c.typedPostcode));
+        const Bstr none(u"");
+        const Bstr town(c.town);
+        const Bstr street(c.typed);
+        const Bstr postcode(c.typedPostcode);
+        OwnedVariant found;
+        ASSERT_EQ(m_geocoder->FindCoordinates(none.value, postcode.value, town.value, none.value,
+                                              street.value, none.value, cfMERCATOR, &found.Get()),
+                  S_OK);
+        ASSERT_GE(VariantArray(found.Get()).Columns(), 1);
+        const std::vector<std::u16string> first = Row(found.Get(), 0);
+        EXPECT_EQ(first[erpStreet], c.street);
+        EXPECT_EQ(first[erpLocation], c.town);
+        EXPECT_EQ(first[erpPostCode], c.postcode);
+        EXPECT_NE(first[erpXCoord], u"0");
+    }
+}

@@ -219,16 +219,16 @@ TEST_F(ResultListTest, StreetResultMovesInFrontOfItsStreet) {
     EXPECT_EQ(order, (std::vector<std::string>{"OTHER1", "MAIN", "MAIN5", "MAIN7"}));
 }
 
-TEST_F(ResultListTest, TwoEqualStreetResultsDoNotSwapForever) {
+TEST_F(ResultListTest, EqualStreetResultsDoNotSwapForever) {
     m_settings.m_nSearchFlags = 0;
     CResultList list = MakeList(false);
-    for (int32_t id = 1; id <= 2; ++id) {
+    for (int32_t id = 1; id <= 3; ++id) {
         auto item = Item(u"BERLIN", u"MAIN", 50, u"", id);
         item->m_bQueryWithoutHouseNo = true;
         item->m_bStreetWithoutLocation = true;
         list.Add(std::move(item), false);
     }
-    EXPECT_EQ(list.Process(nullptr, nullptr), 2);
+    EXPECT_EQ(list.Process(nullptr, nullptr), 3);
 }
 
 TEST_F(ResultListTest, TownLevelStreetIsEmptiedForCoordinateSearches) {

@@ -21,6 +21,11 @@ CachePointer::~CachePointer() {
 }
 
 int32_t CachePointer::Initialize(FileCache* cache, int32_t fileId, int32_t offset, int32_t end) {
+    // A pointer rebound while locked lets its lock go first: kept, it would be released on the
+    // new binding's cache, and an Access of the new range would answer the old address.
+    if (m_pData != nullptr) {
+        Unlock();
+    }
     m_pCache = cache;
     m_nFileId = fileId;
     m_nOffset = offset;

@@ -22,7 +22,8 @@ public:
     CachePointer& operator=(const CachePointer&) = delete;
     ~CachePointer();
 
-    // Binds to [offset, end); end < 0 means offset + one cache page. Not while locked.
+    // Binds to [offset, end); end < 0 means offset + one cache page. A locked pointer is
+    // unlocked first.
     int32_t Initialize(FileCache* cache, int32_t fileId, int32_t offset, int32_t end);
     // 0 with the address of the first byte, or geoerr::CannotReadBuffer. A range that passes the
     // end of the file is cut there: Granted() tells how many bytes the lock covers.

@@ -4,6 +4,8 @@
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/PreloadJob.h"
+#include "kernel/geoaccess/TileSetBase.h"
 
 #include <algorithm>
 #include <new>
@@ -11,7 +13,8 @@
 namespace {
 constexpr uint16_t kGridCentre = 32768;
 constexpr uint16_t kGridRadius = 32767;
-constexpr int32_t kTileSections = 3;
+// The tile list and the data of the requested tiles.
+constexpr uint32_t kPreloadTiles = TileSetBase::kPreloadTileList | TileSetBase::kPreloadTileData;
 } // namespace
 
 void PreloadArea::Reset() {
@@ -134,31 +137,34 @@ int32_t GeoAccessSource::Access() {
 
 int32_t GeoAccessSource::Preload() {
     Access();
-    if (m_pGcd == nullptr || !m_pGcd->GetTileSet().HasImpl()) {
+    if (m_pGcd == nullptr || !m_pGcd->GetTileSet().HasImpl() || m_pManager == nullptr ||
+        m_pManager->GetFileCache() == nullptr) {
         return 0;
     }
     PreloadArea area;
     area.Reset();
     area.Add(0, kGridCentre, kGridCentre, kGridRadius);
-    // The geocoding tile set has no range marking of its own: the tiles the area touches are
-    // read section by section, which loads their pages as a preload job would.
-    GcdTileSetImpl* tiles = m_pGcd->GetTileSet().Impl();
-    const auto xMin = static_cast<uint16_t>(area.minX);
-    const auto xMax = static_cast<uint16_t>(area.maxX);
-    const auto yMin = static_cast<uint16_t>(area.minY);
-    const auto yMax = static_cast<uint16_t>(area.maxY);
-    GcdHandlePtr handle;
-    for (bool on = tiles->MoveFirst(handle, xMin, yMax, xMax, yMin); on && handle;
-         on = tiles->MoveNext(handle.get(), xMin, yMax, xMax, yMin)) {
-        for (int32_t section = 0; section < kTileSections; ++section) {
-            GcdCachePtr lock;
-            const uint8_t* begin = nullptr;
-            const uint8_t* end = nullptr;
-            if (tiles->LockTileSec(handle.get(), section, lock, begin, end) == 0) {
-                tiles->UnlockTileSec(handle.get(), lock);
-            }
-        }
+    // The tile set marks the tile list and the data of the tiles the area touches; the job
+    // then reads the marked blocks (a version-0 tile set marks nothing).
+    SPreloadRequest request;
+    for (int32_t i = 0; i < area.count; ++i) {
+        const PreloadArea::Circle& circle = area.circles[i];
+        SPreloadEntry& entry = request.entries[i];
+        entry.kind = 0;
+        entry.x = circle.x;
+        entry.y = circle.y;
+        entry.radius = circle.radius;
+        entry.level = circle.level;
     }
+    request.used = area.count;
+    request.rect[0] = area.minX;
+    request.rect[1] = area.maxY;
+    request.rect[2] = area.maxX;
+    request.rect[3] = area.minY;
+    request.area = area.nonEmpty ? 1 : 0;
+    CPreloadJob job(m_pManager->GetFileCache());
+    m_pGcd->GetTileSet().Impl()->Preload(job, request, kPreloadTiles);
+    job.Execute(0);
     return 0;
 }
 

@@ -69,8 +69,9 @@ public:
     int32_t Access();
     int32_t Unaccess();
     bool IsAccessed() const { return m_bAccessed; }
-    // Accesses the source and reads the sections of every tile of the geocoding data into the
-    // cache (the whole grid). The source stays accessed. 0.
+    // Accesses the source and preloads the geocoding data of the whole grid: the tile set marks
+    // its tile list and the data of its tiles in a preload job, which then reads the marked
+    // blocks into the cache. The source stays accessed. 0.
     int32_t Preload();
 
     CDataAccess* GetDataAccess() const { return m_pLv1; }

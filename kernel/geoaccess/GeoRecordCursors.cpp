@@ -672,6 +672,9 @@ int32_t CityRecordCursor::HasPointAtPosition(bool& found) {
     points->SetTileData(ranges.points, ranges.pointsEnd);
     for (int32_t step = points->MoveFirst(); step == 0 && !found;
          step = points->MoveNext(nullptr)) {
+        if (points->GetKind() == CPointReader::kExtendedKind) {
+            continue;
+        }
         int32_t column = 0;
         int32_t row = 0;
         points->GetPosition(column, row);

@@ -172,10 +172,14 @@ public:
     int32_t GetAttribute(uint8_t& value);
     int32_t GetAttribute2(uint8_t& value);
     int32_t GetFixedPoint(int32_t& x, int32_t& y) const;
-    // Whether a point record of the same ".lv1" tile lies at the city's offsets.
+    // Whether a point record of the same ".lv1" tile lies at the city's offsets. Records of
+    // kind 15 (those with an extra code, such as link points) do not count: they are the
+    // records that the readers of map points pass over (the geo searches skip them too), and
+    // they are no mark of a town on the map.
     int32_t HasPointAtPosition(bool& found);
-    // 2 a city with a postcode, 1 one without postcode and without a point at its position,
-    // else 0; geoerr::CannotOpenLv1 without ".lv1" data.
+    // 1 for a city without postcode and without a point at its position, else 2 (also when the
+    // point test fails, whose code is then returned); 0 with geoerr::CannotOpenLv1 without
+    // ".lv1" data.
     int32_t Classify(int32_t& value);
     int32_t GetX() const { return m_x; }
     int32_t GetY() const { return m_y; }

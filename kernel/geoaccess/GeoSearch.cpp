@@ -507,8 +507,8 @@ void CGeoSearch::FormSearchInDA(GeoResultList& result, CDataAccess& searched, CD
                 }
                 const int c = (column << shift) + ((x << shift) / kTile);
                 const int rr = (row << shift) + ((y << shift) / kTile);
-                MatchLevel1Point(level1, dataSetId, category, CutName(stored),
-                                 std::max(c - 1, level1Range.minColumn),
+                MatchLevel1Point(level1, static_cast<uint16_t>(level1.GetMetaInfo().GetDataSetId()),
+                                 category, CutName(stored), std::max(c - 1, level1Range.minColumn),
                                  std::min(rr + 1, level1Range.maxRow),
                                  std::min(c + 1, level1Range.maxColumn),
                                  std::max(rr - 1, level1Range.minRow), false, -1.0, -1.0, nullptr);

@@ -15,10 +15,12 @@
 // scaled polygon. NearestSearch returns nothing; an unserved request leaves the lists as they were.
 //
 // A level-1 file pairs with the level-L file whose path differs from its own only in the last
-// character. An object that no handle can name (an index beyond 4095, a column or row beyond
-// 0x7FFF) is not reported. A street whose expansion finds nothing is reported by the piece
-// found. A nearest search never delivers more than maxCount results (ties aside), also where a
-// known street moved forward.
+// character. A point found in a level-L file is reported as the matching point of its level-1
+// file, by both searches with the level-1 file's data set id: the handle names that file's
+// tile and record, and the lookup by handle finds level-1 files by that id. An object that no
+// handle can name (an index beyond 4095, a column or row beyond 0x7FFF) is not reported. A street
+// whose expansion finds nothing is reported by the piece found. A nearest search never delivers
+// more than maxCount results (ties aside), also where a known street moved forward.
 //
 // The data access objects, the caller's polygon, limit and result list are borrowed; the
 // search owns its scaled polygon, hit list, candidate list and super-segment cache. No lock:

@@ -21,8 +21,11 @@ uint64_t TextSize(const Utf8String& text) {
 }
 
 // Array payloads hold at least one element: an empty one cannot be told from a missing one.
+// An array payload that starts past its own end. One that ends where it starts is an array
+// without elements, which is what writing an empty array gives: it reads back as empty, so that
+// a list holding one is not lost as a whole.
 bool NoElementLeft(const ReaderHelper& reader, uint64_t payloadEnd) {
-    return reader.Offset() >= payloadEnd;
+    return reader.Offset() > payloadEnd;
 }
 
 // Writes every element and returns the last element's code.

@@ -12,8 +12,9 @@
 // The Get and Set of a value's own kind copy the value out or in; those of every other kind
 // return geoerr::NotImplemented and change nothing. Read returns 0, geoerr::EndOfData (bytes
 // missing, also a text whose zero byte lies past the payload end), geoerr::CannotReadBuffer (array
-// payload with no element) or geoerr::BadKeyValueFormat (raw payload that does not fill its
-// declared length). A value belongs to one user at a time.
+// payload that starts past its end) or geoerr::BadKeyValueFormat (raw payload that does not fill
+// its declared length). An array payload of no bytes is an empty array, as written for one.
+// A value belongs to one user at a time.
 
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,9 @@
 // Preloading of map data files: byte ranges are collected in blocks of 32 KB on the 32 KB
 // grid of the containing file, and Execute reads one byte of every marked block through the
 // FileCache, so the operating system brings those parts of the mapped files into memory.
+// A range's origin is the grid boundary at or before its first byte (not the first byte
+// itself): the block count is that of the grid blocks the range touches, and only an origin
+// on the grid lets those blocks cover the range's last bytes.
 // Codes: geoerr::Unknown bad range or index / lock failure, geoerr::LimitReached marked blocks
 // beyond the limit, geoerr::OutOfMemory out of memory. The cache is borrowed and must outlive the
 // job. One thread at a time.

@@ -22,6 +22,10 @@
 // The cache is borrowed. Access, Unaccess and the lazy locking of pages are serialised by the
 // pool's AccessLock; inserting needs the pool exclusively.
 //
+// The divided copies are kept as offsets into the divided-strings buffer, so growing that
+// buffer moves nothing that an insert would have to refuse: a name is refused only when memory
+// or room runs out, and then the pool stays as it was.
+//
 // Inserting writes the name into the locked pages themselves (views of a file open for
 // writing are shared with it); the data access object's commit writes them back to the disk
 // (FileCache::FlushFile). A pool on a file open read-only stores nothing.

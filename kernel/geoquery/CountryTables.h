@@ -5,7 +5,10 @@
 // number, region code, name, abbreviation). A region code is the number under which the state
 // or province has a country row of its own (California: 106, region 6 of country 100).
 //
-// Numbers and texts repeat in the country table; where they do, the later row decides.
+// Numbers and texts repeat in the country table; where they do, the later row decides. The
+// texts are stored without the stray blanks that five of them carry in the source table (the
+// names of Latvia, Romania, Ireland and the Netherlands end in one, Chad's ISO2 code starts
+// with one): "TD" then finds Chad and the names print without a trailing blank.
 // CountryText and CountryCodeOfText compare texts exactly; RegionNumberOfText ignores case.
 // Country columns are 0 vehicle code, 1 ISO2, 2 ISO3, 3 subdivision, 4 name; region columns are
 // 0 name, 1 abbreviation. No lookup fails: an unknown number or text answers 0 or the empty

@@ -117,8 +117,9 @@ void ReduceReverseRows(std::vector<CLocatingResultRecord>& rows, int32_t gridX, 
 }
 
 CReverseLocatingSearch::CReverseLocatingSearch(ReverseLocator* locator, CSyncMutex* locatorLock,
-                                               VARIANT& searchInfo)
-    : GeoPredicate(epkReverseSearch), m_locator(locator), m_engineLock(locatorLock) {
+                                               VARIANT& searchInfo, IUnknown* model)
+    : GeoPredicate(epkReverseSearch), m_locator(locator), m_engineLock(locatorLock),
+      m_connection(model) {
     VariantArray rows(searchInfo);
     POINT position{0, 0};
     if (rows.HasData() && rows.Columns() >= 2) {

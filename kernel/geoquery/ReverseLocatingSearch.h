@@ -8,14 +8,15 @@
 // Execute runs once and fails (no rows) when cancelled before or right after the locator's
 // search; a running search is not interrupted. The locator's lock is held from its preparation
 // to the end of the conversion; the searching thread's C locale is switched meanwhile. The
-// locator and its lock are borrowed from the town layer model; one filling thread, Cancel from
-// any.
+// locator and its lock are borrowed from the town layer model, which the node holds a reference
+// on (when given) so that they outlive it; one filling thread, Cancel from any.
 
 #include "kernel/geoquery/GeoPredicate.h"
 #include "kernel/geoquery/LocatingEngineSearch.h"
 #include "kernel/geoquery/LocatingResultRecord.h"
 
 #include "common/sync/SyncObject.h"
+#include "platform/com/ComPtr.h"
 #include "platform/com/Variant.h"
 
 #include <cstdint>
@@ -32,7 +33,9 @@ void ReduceReverseRows(std::vector<CLocatingResultRecord>& rows, int32_t gridX, 
 
 class CReverseLocatingSearch : public GeoPredicate {
 public:
-    CReverseLocatingSearch(ReverseLocator* locator, CSyncMutex* locatorLock, VARIANT& searchInfo);
+    // model: the town layer model that lends the locator and its lock; may be null.
+    CReverseLocatingSearch(ReverseLocator* locator, CSyncMutex* locatorLock, VARIANT& searchInfo,
+                           IUnknown* model = nullptr);
 
     void Reset() override;
     bool FetchNext(GeoRecord& record) override;
@@ -47,6 +50,7 @@ private:
     CSyncMutex* m_engineLock;  // borrowed; null: no lock
     bool m_busy = false;       // guarded by m_lock
     std::mutex m_lock;
+    ComPtr<IUnknown> m_connection; // the lending model, held for the node's life
     std::vector<CLocatingResultRecord> m_results;
     size_t m_cursor = 0;
     int32_t m_x = 0;

@@ -27,8 +27,10 @@
 //   gives E_FAIL with the operation's "An exception occured" message; get_CommandTimeout
 //   accepts it with S_OK.
 // Every successful Open rebuilds the country table from the files it opened, and the one
-// "AvailableCountries" property holds that list. Destroying the connection releases the files
-// that Close would.
+// "AvailableCountries" property holds that list: a reopen on another folder lists that folder's
+// countries only. Keeping the earlier folder's countries would offer a client countries the open
+// data does not have, and a further property per Open would leave empty duplicates behind the
+// first. Destroying the connection releases the files that Close would.
 //
 // A concrete model derives from GeoConnectionObject<Model, CLayerGeoConnection, ...> and
 // supplies CreateRecordset. Any thread may call.

@@ -16,10 +16,10 @@ namespace {
 
 constexpr const char* kKernelChannel = "CVN.KE";
 
-constexpr std::array<DispatchName, 4> kCollectionNames = {
-    {{u"count", 1}, {u"_NewEnum", DISPID_NEWENUM}, {u"Refresh", 2}, {u"Item", DISPID_VALUE}}};
-constexpr std::array<DispatchName, 5> kPropertyNames = {
-    {{u"Value", DISPID_VALUE}, {u"name", 1}, {u"Type", 2}, {u"Attributes", 3}}};
+constexpr auto kCollectionNames = std::to_array<DispatchName>(
+    {{u"count", 1}, {u"_NewEnum", DISPID_NEWENUM}, {u"Refresh", 2}, {u"Item", DISPID_VALUE}});
+constexpr auto kPropertyNames = std::to_array<DispatchName>(
+    {{u"Value", DISPID_VALUE}, {u"name", 1}, {u"Type", 2}, {u"Attributes", 3}});
 
 // A copy of text for an out parameter: the null BSTR for the empty text.
 HRESULT CopyOut(const ExtBSTR& text, BSTR* out) noexcept {

@@ -18,8 +18,12 @@ constexpr int32_t kListSelectionChanged = CBN_SELCHANGE;
 constexpr DWORD kBox = BS_AUTOCHECKBOX | WS_TABSTOP;
 constexpr DWORD kNumber = ES_AUTOHSCROLL | WS_TABSTOP;
 
-// Dialog 135, 226 x 120 dialog units, without its three group boxes.
+// Dialog 135, 226 x 120 dialog units: the state boxes, the detail level and the dim factor,
+// each in its frame.
 constexpr DialogItem kItems135[] = {
+    {-1, WC_BUTTONW, u"Status-Eigenschaften", BS_GROUPBOX, 2, 2, 222, 62},
+    {-1, WC_BUTTONW, u"Detaillierung", BS_GROUPBOX, 2, 66, 222, 26},
+    {-1, WC_BUTTONW, u"Dimmfaktor", BS_GROUPBOX, 2, 92, 222, 26},
     {kBoxVisible, WC_BUTTONW, u"Objekte sind generell sichtbar", kBox, 12, 14, 200, 10},
     {kBoxSelectable, WC_BUTTONW, u"Objekte können selektiert werden", kBox, 12, 26, 200, 10},
     {kBoxAllSelectable, WC_BUTTONW, u"Alle Objekte, auch die nicht sichtbaren, sind selektierbar",

@@ -15,6 +15,10 @@
 // SetMapData, GetVersion, GetCountryCount and Reserved needs one (neterr::NoSuchCountry
 // without). Road-editor overrides and toll data are read through the set. One object belongs
 // to one thread: the speed table follows the country of the last segment or teleporter query.
+//
+// A library does not write to its application's standard output: the unknown network version
+// of GetCountries and a node that is neither end of a link its list names (GetBannedTurns by
+// position) go to the log ("NetAccess" channel) instead of two lines printed there.
 
 #include "common/text/AnsiString.h"
 #include "kernel/geoaccess/UniqueEdge.h"

@@ -1,6 +1,7 @@
 #include "kernel/rendering/GraphicEnginePrint.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -92,20 +93,32 @@ int FillEllipse(RasterPoint p, RasterSize r, Engine e) {
 int EllipseOutline(RasterPoint p, RasterSize r, Engine e) {
     return Raster().EllipseOutline(Shift(e, p), r, e);
 }
+// The points of a polygon moved by the off-screen rectangle's corner: in the scratch array
+// when they fit, else in shifted, so that a polygon of any length is drawn whole.
+const RasterPoint* ShiftPolygon(CGraphicEngineBase* e, const RasterPoint* points, int32_t n,
+                                std::vector<RasterPoint>& shifted) {
+    if (n <= CGraphicEngineBase::kScratchPoints) {
+        return ShiftList(e, points, n);
+    }
+    shifted.assign(points, points + n);
+    CGraphicEngineBase::OffsetPoints(shifted.data(), n, Origin(e));
+    return shifted.data();
+}
 int FillPolygon(const RasterPoint* points, int32_t n, const FillPattern* pattern, Engine e) {
     n = static_cast<uint16_t>(std::max(n, 0));
-    // A polygon cannot be cut into pieces: one beyond the scratch array is not drawn.
-    if (points == nullptr || n == 0 || n > CGraphicEngineBase::kScratchPoints) {
+    if (points == nullptr || n == 0) {
         return 0;
     }
-    return Raster().FillPolygon(ShiftList(e, points, n), n, pattern, e);
+    std::vector<RasterPoint> shifted;
+    return Raster().FillPolygon(ShiftPolygon(e, points, n, shifted), n, pattern, e);
 }
 int PolygonOutline(const RasterPoint* points, int32_t n, Engine e) {
     n = static_cast<uint16_t>(std::max(n, 0));
-    if (points == nullptr || n == 0 || n > CGraphicEngineBase::kScratchPoints) {
+    if (points == nullptr || n == 0) {
         return 0;
     }
-    return Raster().PolygonOutline(ShiftList(e, points, n), n, e);
+    std::vector<RasterPoint> shifted;
+    return Raster().PolygonOutline(ShiftPolygon(e, points, n, shifted), n, e);
 }
 int ShiftedBitmap(RasterPoint p, const uint32_t* pixels, int32_t w, int32_t h,
                   const uint8_t* transparent, Engine e) {

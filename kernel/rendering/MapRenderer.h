@@ -78,6 +78,14 @@ public:
     int32_t FindStreetAt(POINT pixel, std::string& name, int32_t argument) {
         return m_impl->FindStreetAt(pixel, name, argument);
     }
+    // The same searches from a point in map-grid units, giving the handle of the object found
+    // (0 when none) for a caller that reads more of it than its name.
+    int32_t FindTownAt(POINT map, int32_t argument, ObjectHandle& town) {
+        return m_impl->FindTownAt(map, argument, town);
+    }
+    int32_t FindStreetAt(POINT map, int32_t argument, ObjectHandle& street) {
+        return m_impl->FindStreetAt(map, argument, street);
+    }
     void SetSegmentHook(SegmentHook0 hook, void* context) {
         m_impl->Hooks().hook0 = hook;
         m_impl->Hooks().context0 = context;

@@ -22,6 +22,13 @@
 // are map data, and building files are the ".bdb" files, or the ".bdg" files when there are
 // none.
 //
+// FindTownAt and FindStreetAt find the nearest town or street of the classes drawn at the
+// current scale, so that a name looked up at a point is one the map shows there. Each has two
+// forms: from a pixel point, giving the object's name (and a town's class), and from a point in
+// map-grid units, giving the object's handle; the pixel form converts its point and runs the
+// grid form. The map view's quick info uses the grid form, since it reads the found town's
+// position, data set and postcodes as well as its name.
+//
 // Ownership: the data access manager is borrowed when given, else owned; everything else is
 // owned. Threads: every drawing and view call holds CMapRenderer::GlobalLock() (re-entrant,
 // released on every path); SetCancel may be called from any thread: it only sets the flag that
@@ -149,6 +156,11 @@ public:
     void RemoveTrace(int32_t id);
     int32_t FindTownAt(POINT pixel, std::string& name, int16_t* townClass, int32_t argument);
     int32_t FindStreetAt(POINT pixel, std::string& name, int32_t argument);
+    // The searches behind the two above, from a point in map-grid units: the nearest town (or
+    // street) of the classes drawn at the current scale, its distance in map units truncated,
+    // or -1; the handle of the object found, else 0.
+    int32_t FindTownAt(POINT map, int32_t argument, ObjectHandle& town);
+    int32_t FindStreetAt(POINT map, int32_t argument, ObjectHandle& street);
     void CollectSegments(int32_t n, const SegmentCollectRequest* requests);
     void AddIconGroup(const std::vector<int32_t>& icons, POINT pixel, int32_t priority,
                       bool framed);

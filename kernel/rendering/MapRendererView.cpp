@@ -258,13 +258,29 @@ int32_t CMapRendererImpl::FindTownAt(POINT pixel, std::string& name, int16_t* to
         return -1;
     }
     const std::lock_guard lock(CMapRenderer::GlobalLock());
-    CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
     POINT map{};
-    ge->InverseTransformPoints(&pixel, &map, 1);
+    m_config->GetGraphicEngineManager()->InverseTransformPoints(&pixel, &map, 1);
+    ObjectHandle town = 0;
+    const int32_t distance = FindTownAt(map, argument, town);
+    if (distance < 0 || !m_townLayer->GetObjectName(town, name)) {
+        return -1;
+    }
+    if (townClass != nullptr) {
+        *townClass = static_cast<int16_t>(m_townLayer->GetObjectClass(town));
+    }
+    return distance;
+}
+
+int32_t CMapRendererImpl::FindTownAt(POINT map, int32_t argument, ObjectHandle& town) {
+    town = 0;
+    if (!m_initialized || !m_townLayer) {
+        return -1;
+    }
+    const std::lock_guard lock(CMapRenderer::GlobalLock());
     // The town classes drawn at this scale: up to the last class whose name threshold lies
     // above the scale factor. Town points are searched in the level-1 data, which holds every
     // town.
-    const double scale = ge->GetMapScale();
+    const double scale = m_config->GetGraphicEngineManager()->GetMapScale();
     int32_t townLevel = TownConfiguration::kClasses - 1;
     for (int32_t i = 0; i < TownConfiguration::kClasses; ++i) {
         if (!(m_config->Town().GetNameThreshold(i) > scale)) {
@@ -274,12 +290,10 @@ int32_t CMapRendererImpl::FindTownAt(POINT pixel, std::string& name, int16_t* to
     }
     const std::vector<LayerHit> hits =
         m_townLayer->NearestSearch(map.x, map.y, 1, argument, static_cast<uint16_t>(townLevel));
-    if (hits.empty() || !m_townLayer->GetObjectName(hits.front().handle, name)) {
+    if (hits.empty()) {
         return -1;
     }
-    if (townClass != nullptr) {
-        *townClass = static_cast<int16_t>(m_townLayer->GetObjectClass(hits.front().handle));
-    }
+    town = hits.front().handle;
     return static_cast<int32_t>(hits.front().distance);
 }
 
@@ -288,8 +302,23 @@ int32_t CMapRendererImpl::FindStreetAt(POINT pixel, std::string& name, int32_t a
         return -1;
     }
     const std::lock_guard lock(CMapRenderer::GlobalLock());
-    CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
-    const double scale = ge->GetMapScale();
+    POINT map{};
+    m_config->GetGraphicEngineManager()->InverseTransformPoints(&pixel, &map, 1);
+    ObjectHandle street = 0;
+    const int32_t distance = FindStreetAt(map, argument, street);
+    if (distance < 0 || !m_streetLayer->GetObjectName(street, name)) {
+        return -1;
+    }
+    return distance;
+}
+
+int32_t CMapRendererImpl::FindStreetAt(POINT map, int32_t argument, ObjectHandle& street) {
+    street = 0;
+    if (!m_initialized || !m_streetLayer) {
+        return -1;
+    }
+    const std::lock_guard lock(CMapRenderer::GlobalLock());
+    const double scale = m_config->GetGraphicEngineManager()->GetMapScale();
     if (scale >= m_config->GetStreetThreshold(0)) {
         return -1;
     }
@@ -302,13 +331,12 @@ int32_t CMapRendererImpl::FindStreetAt(POINT pixel, std::string& name, int32_t a
         }
         streetLevel = i;
     }
-    POINT map{};
-    ge->InverseTransformPoints(&pixel, &map, 1);
     const std::vector<LayerHit> hits =
         m_streetLayer->NearestSearch(map.x, map.y, 1, argument, static_cast<uint16_t>(streetLevel));
-    if (hits.empty() || !m_streetLayer->GetObjectName(hits.front().handle, name)) {
+    if (hits.empty()) {
         return -1;
     }
+    street = hits.front().handle;
     return static_cast<int32_t>(hits.front().distance);
 }
 

@@ -113,6 +113,32 @@ TEST(Transform, ShrinkTransThinsAndClipsButTransKeepsEveryPoint) {
     EXPECT_NEAR(same[0].y, 100, 2);
 }
 
+// A closely zoomed view (a hundred pixels per logical unit) converts points far outside it
+// to the ends of the 32-bit range, and back again without overflow.
+TEST(Transform, PointsFarOutsideACloseViewStayAtTheEndsOfTheRange) {
+    ComPtr<CTransform> transform = MakeComObject<CTransform>();
+    ASSERT_EQ(transform->put_PixelRect(RECT{0, 0, 1000, 1000}, kApply), S_OK);
+    ASSERT_EQ(transform->put_LogicalRect(RECT{0, 10, 10, 0}, kApply), S_OK);
+    std::vector<POINT> far{{30000000, 5}, {-30000000, 30000000}};
+    ASSERT_EQ(transform->Trans(cfLOGICAL, cfPIXEL, far.data(), 2), S_OK);
+    EXPECT_EQ(far[0].x, INT32_MAX);
+    EXPECT_EQ(far[1].x, INT32_MIN);
+    EXPECT_EQ(far[1].y, INT32_MIN);
+    std::vector<POINT> line{{5, 5}, {30000000, 5}, {5, 5}};
+    LONG count = static_cast<LONG>(line.size());
+    EXPECT_EQ(transform->ShrinkTrans(cfLOGICAL, cfPIXEL, line.data(), &count), S_OK);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(line[1].x, INT32_MAX) << "the far point stays, at the end of the range";
+
+    // Back from far pixels: a view of a millionth of a pixel per unit.
+    ComPtr<CTransform> wide = MakeComObject<CTransform>();
+    ASSERT_EQ(wide->put_PixelRect(RECT{0, 0, 1, 1}, kApply), S_OK);
+    ASSERT_EQ(wide->put_LogicalRect(RECT{0, 2000000, 2000000, 0}, kApply), S_OK);
+    std::vector<POINT> pixels{{2000000, 0}};
+    EXPECT_EQ(wide->Trans(cfPIXEL, cfLOGICAL, pixels.data(), 1), S_OK);
+    EXPECT_EQ(pixels[0].x, INT32_MAX);
+}
+
 TEST(Transform, SmallAnglesAreKeptButDoNotRotate) {
     ComPtr<CTransform> transform = SquareView();
     const POINT upright = PixelOf(*transform, POINT{0, 200});

@@ -51,12 +51,20 @@ bool SameRect(const RECT& a, const RECT& b) noexcept {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// Half away from zero, into 32 bits.
+// Into 32 bits, half away from zero or toward zero. A point far outside a closely zoomed view
+// lies beyond what 32 bits hold in pixels: it stays at the nearest end of the range, which
+// every clipping and drawing step takes as outside.
+LONG Saturated(double v) noexcept {
+    if (std::isnan(v)) {
+        return 0;
+    }
+    return static_cast<LONG>(std::clamp(v, double{INT32_MIN}, double{INT32_MAX}));
+}
 LONG Round(double v) noexcept {
-    return static_cast<LONG>(std::round(v));
+    return Saturated(std::round(v));
 }
 LONG Truncate(double v) noexcept {
-    return static_cast<LONG>(std::trunc(v));
+    return Saturated(std::trunc(v));
 }
 
 // The carry of a packed degrees-minutes-seconds value: 60.0 seconds become the next minute,

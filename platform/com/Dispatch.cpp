@@ -22,7 +22,8 @@ HRESULT DispatchGetIDsOfNames(std::span<const DispatchName> table, LPOLESTR* rgs
     rgDispId[0] = DISPID_UNKNOWN;
     if (rgszNames[0] != nullptr) {
         for (const DispatchName& entry : table) {
-            if (EqualNoCase(entry.name, rgszNames[0])) {
+            // An entry without a name (a table sized past its entries) matches nothing.
+            if (entry.name != nullptr && EqualNoCase(entry.name, rgszNames[0])) {
                 rgDispId[0] = entry.id;
                 break;
             }

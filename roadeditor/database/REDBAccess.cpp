@@ -2,6 +2,7 @@
 
 #include "common/text/AnsiString.h"
 #include "common/text/Utf8String.h"
+#include "kernel/layers/KernelError.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/base/Utf.h"
 #include "platform/com/Apartment.h"
@@ -180,13 +181,22 @@ AnsiString MakeJetInitString(const std::string& path) {
 
 AnsiString GetComErrorText(const _com_error& error) {
     const auto hr = static_cast<uint32_t>(error.Error());
+    // The system's text for the code, else the code itself.
     char message[64];
-    if (hr >= 0x80040200u && hr <= 0x8004FFFFu) {
-        std::snprintf(message, sizeof message, "IDispatch error #%u", hr - 0x80040200u);
-    } else {
-        std::snprintf(message, sizeof message, "Unknown error 0x%08X", hr);
+    std::snprintf(message, sizeof message, "Error 0x%08X", hr);
+    const ExtBSTR known = kernel::ResultCodeMessage(error.Error());
+    std::string text = known.Get() == nullptr ? std::string() : Utf16ToUtf8(known.Get());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
     }
-    std::string text = message;
+    if (text.empty() || text == message) {
+        if (hr >= 0x80040200u && hr <= 0x8004FFFFu) {
+            std::snprintf(message, sizeof message, "IDispatch error #%u", hr - 0x80040200u);
+        } else {
+            std::snprintf(message, sizeof message, "Unknown error 0x%08X", hr);
+        }
+        text = message;
+    }
     if (!error.Description().empty()) {
         text += ": " + Utf16ToUtf8(MaskConnectionPasswords(error.Description()));
     }

@@ -54,7 +54,9 @@ inline constexpr const char16_t* kJetPasswordValue = u"JetDatabasePassword";
 void RegisterRoadEditorSettings();
 // The password setting; the default when the registry has none.
 std::u16string ReadJetDatabasePassword();
-// The text of a COM error: its message, ": " and its description when it has one.
+// The text of a COM error: the system's text for its code (without a line break), else
+// "IDispatch error #n" (0x80040200 to 0x8004FFFF) or "Unknown error 0x%08X"; then ": " and its
+// description when it has one.
 AnsiString GetComErrorText(const _com_error& error);
 
 // The init string parts.

@@ -827,7 +827,8 @@ int32_t CLayerGenerator::Flush() {
                   kMaxTileBlockSize);
         return result;
     }
-    m_layer.modified = false;
+    // The modified flag is cleared only once the file holds the layer: after a failed open or
+    // write the change is still unwritten, and the next Flush stamps it as a modification.
     const std::string path = m_layer.Resolve(m_layer.layerName);
     platform::base::StdioFile file = platform::base::OpenStdioFile(path.c_str(), "wb");
     if (!file) {
@@ -840,7 +841,11 @@ int32_t CLayerGenerator::Flush() {
     }
     const bool closed = platform::base::CloseStdioFile(file);
     LogText(kChannel, loglevel::Debug, "CLayerGenerator::CLayer::Flush END");
-    return written && closed ? 0 : relayererr::kCloseFailed;
+    if (!written || !closed) {
+        return relayererr::kCloseFailed;
+    }
+    m_layer.modified = false;
+    return 0;
 }
 
 int32_t CLayerGenerator::Dump(const AnsiString& fileName, bool omitTimes) {

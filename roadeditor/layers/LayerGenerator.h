@@ -10,6 +10,11 @@
 // malformed (Open then keeps the countries read so far, Merge merges nothing); the reader never
 // reads past the end of the data.
 //
+// Flush stamps the layer's last modification time (the current time when a property changed
+// since the last written file, else the generation time) and writes the whole file; the change
+// counts as written only when the file was opened, written and closed, so a failed Flush keeps
+// it marked and the next Flush stamps it again.
+//
 // A generator owns its layers and everything in them; it shares nothing with other generators,
 // so generators on different threads need no lock. One generator belongs to one thread at a
 // time.

@@ -438,7 +438,11 @@ int32_t RELayerBuilder::WriteLayer(RELayerInfo& info, int32_t time, int32_t exte
 
         const int32_t flushed = m_generator->Flush();
         info.ConsiderationTime = time;
-        WriteLayerInfo(info);
+        // The info says the layer file is current; a file that was not written in full must
+        // not get one, or the next request would keep it.
+        if (flushed == 0) {
+            WriteLayerInfo(info);
+        }
         if (flushed != 0) {
             throw kx::CREInternalError(reerr::kInitLayer,
                                        AnsiString("Failed to create layer file ") + info.layerPath);
@@ -485,9 +489,15 @@ int32_t RELayerBuilder::BuildLayer(const AnsiString& name, const std::vector<REL
             }
         }
         if (validCount == 1) {
+            // A copy that fails leaves the old file; no info may then call it built.
             std::error_code ec;
             fs::copy_file(Str(sources[static_cast<size_t>(only)].layerPath), layerPath,
                           fs::copy_options::overwrite_existing, ec);
+            if (ec) {
+                throw kx::CREInternalError(reerr::kInitLayer,
+                                           AnsiString("Failed to create layer file ") +
+                                               AnsiString(layerPath.c_str()));
+            }
         } else {
             if (!m_generator || m_generator->Create(name, "RTELayerID", time) != 0) {
                 throw kx::CREInternalError(reerr::kInitLayer, AnsiString("Failed to init layer ") +
@@ -623,12 +633,23 @@ int32_t RELayerBuilder::GenerateLayerFiles(const AnsiString& folder, const AnsiS
         for (const SegmentAttributeExtra& p : reference.periods) {
             ids.push_back(p.ID);
         }
+        // Every period's file is attempted; the first that could not be written decides the
+        // result and its description, so a failed export is not reported as done.
+        int32_t result = 0;
+        AnsiString description;
         for (const int32_t id : ids) {
             RELayerInfo copy = reference;
             copy.ConsiderationTime = now;
             copy.layerPath =
                 AnsiString((target + Str(prefix) + "_" + std::to_string(id) + ".bin").c_str());
-            WriteLayer(copy, now, extendedCodes, Mode::kSinglePeriod, id);
+            const int32_t written = WriteLayer(copy, now, extendedCodes, Mode::kSinglePeriod, id);
+            if (written < 0 && written != reerr::kAddProperty && result == 0) {
+                result = written;
+                description = CREError::GetLastErrorDescription();
+            }
+        }
+        if (result != 0) {
+            throw kx::CREInternalError(result, description);
         }
         return 0;
     });

@@ -8,7 +8,8 @@
 // Results: 0 built, 1 an up-to-date layer was kept, -5203 built with refused ferry properties
 // (the layer and its info exist), or a negative code of reerr (-5115 no such attribute set,
 // -5201, -5202, -5504 and the database codes) with its description stored as the last error
-// description. Nothing is thrown.
+// description. Nothing is thrown. A layer file whose write fails gets no info file (-5202), so
+// a partly written file is built again at the next request rather than kept as up to date.
 //
 // Paths: the layer folder always ends in a separator once set ("/" is added when it ends in
 // neither "/" nor "\"). Layer files are addressed by name relative to it.
@@ -42,6 +43,9 @@ public:
     virtual int32_t SetLayerPath(const AnsiString& folder);
     virtual int32_t BuildLayer(const AnsiString& name, int32_t attributeSet, int32_t time,
                                uint8_t force, int32_t extendedCodes);
+    // From layer files: the only source valid at the time is copied, several are merged. A
+    // copy that fails gives -5202 "Failed to create layer file <path>" and writes no info, so
+    // the file it should have replaced is never taken as built from the sources.
     virtual int32_t BuildLayer(const AnsiString& name, const std::vector<RELayerInfo>& sources,
                                int32_t time, int32_t unused);
     virtual int32_t SearchLayerForDB(int32_t attributeSet, int32_t time, AnsiString& name);
@@ -50,6 +54,8 @@ public:
     virtual int32_t FindAttributeSetLayers(const AnsiString& folder, const AnsiString& setName,
                                            std::vector<RELayerInfo>& list);
     virtual int32_t LimitLayers(int32_t maximum);
+    // One layer file per validity period (and one for the attributes without a period) in the
+    // folder. Every file is attempted; the first that could not be written gives the result.
     virtual int32_t GenerateLayerFiles(const AnsiString& folder, const AnsiString& prefix,
                                        int32_t attributeSet, int32_t extendedCodes);
     virtual int32_t InitWithDBAccess(REDBAccess* access, const RtgMapData* mapData);

@@ -10,10 +10,12 @@
 #include "interfaces/map/MapInterfaces.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/layers/KernelError.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/base/Utf.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/sync/SyncObjects.h"
@@ -36,6 +38,7 @@
 
 namespace {
 
+using netstate::Debug;
 using netstate::Log;
 using netstate::StepError;
 using netstate::Utf8;
@@ -45,6 +48,22 @@ constexpr int32_t kBytesPerUnit = 1000000;
 std::string ThreadId() {
     return std::to_string(
         static_cast<int>(std::hash<std::thread::id>()(std::this_thread::get_id())));
+}
+
+// A date as the system's conversion to text writes it.
+std::string DateText(DATE date) {
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_DATE;
+    value.date = date;
+    VARIANT text;
+    VariantInit(&text);
+    std::string result;
+    if (SUCCEEDED(VariantChangeType(&text, &value, 0, VT_BSTR)) && text.bstrVal != nullptr) {
+        result = Utf8(com::BstrText(text.bstrVal));
+    }
+    VariantClear(&text);
+    return result;
 }
 
 std::string Numbers(std::initializer_list<int> values) {
@@ -70,6 +89,10 @@ template <typename Body> HRESULT AttachGuarded(Body&& body) noexcept {
 
 void netstate::Log(const std::string& text, int32_t level) {
     LogText(reobjects::kLogChannel, level, text.c_str());
+}
+
+void netstate::Debug(const std::string& text) noexcept {
+    reobjects::DebugLine(text);
 }
 
 const ClassEntry& NetStateClassEntry() noexcept {
@@ -127,10 +150,12 @@ RouteListerLink& RoutingModuleLink() noexcept {
 CoNetState::CoNetState() {
     CountObjectLifetime("CoNetState", true);
     Log("CoNetState::FinalConstruct");
+    Debug("CoNetState::FinalConstruct");
 }
 
 CoNetState::~CoNetState() {
     Log("CoNetState::FinalRelease");
+    Debug("CoNetState::FinalRelease");
     try {
         ExitKXRoadEditor();
     } catch (...) { // NOLINT(bugprone-empty-catch): a destructor cannot report
@@ -176,6 +201,7 @@ ComPtr<IUnknown> CoNetState::FirstLayerModel(REFCLSID clsid) const {
 }
 
 void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
+    Debug("CoNetState::InitKXRoadEditor BEGIN " + Masked(connection));
     Log("--> CoNetState::InitKXRoadEditor:  " + Masked(connection));
     if (m_pRoadEditor) {
         // A re-attach keeps the own data access manager for the next map data.
@@ -192,6 +218,7 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
     }
 
     // The data access manager: the kernel's when it is of this module's platform version.
+    Debug("CoNetState::InitKXRoadEditor Get DAM ");
     ComPtr<IMapPresenter> presenter;
     if (FAILED(m_pMapModel->QueryInterface(IID_IMapPresenter, presenter.PutVoid()))) {
         ComPtr<IMapModelManager> modelManager;
@@ -206,6 +233,7 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
         kernel->get_KXVersion(version.Out());
         const std::u16string kernelVersion = com::BstrText(version.Get());
         if (kernelVersion == kPlatformVersion) {
+            Debug("CoNetState::InitKXRoadEditor using kernel DAM: " + Utf8(kernelVersion));
             Log("CoNetState::InitKXRoadEditor using kernel DAM:  " + Utf8(kernelVersion));
             if (m_pDataAccessManager == nullptr) {
                 intptr_t manager = 0;
@@ -214,6 +242,8 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
                 m_OwnsDataAccessManager = false;
             }
         } else {
+            Debug("CoNetState::InitKXRoadEditor creating own DAM: " + Utf8(kPlatformVersion) + "/" +
+                  Utf8(kernelVersion));
             Log("CoNetState::InitKXRoadEditor creating own DAM: " + Utf8(kPlatformVersion));
             if (!m_OwnsDataAccessManager) {
                 // Owned while the flag is set; freed by DropOwnDataAccessManager.
@@ -227,9 +257,11 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
     OwnedBstr pathText;
     m_pMapModel->get_Path(pathText.Out());
     const std::string mapPath = Utf8(com::BstrText(pathText.Get()));
+    Debug("CoNetState::InitKXRoadEditor MapPath " + mapPath);
     Log("CoNetState::InitKXRoadEditor MapPath: " + mapPath);
     m_MapFolder = mapPath;
 
+    Debug("CoNetState::InitKXRoadEditor Init MapData ");
     if (!m_pMapData) {
         if (m_pDataAccessManager == nullptr) {
             throw StepError("Failed to init map");
@@ -243,6 +275,7 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
 
     // Routing: the street model registers with the map's route lister, whose layer
     // management the net state borrows.
+    Debug("CoNetState::InitKXRoadEditor Assign to Rtg ");
     const ComPtr<IUnknown> streetModel = FirstLayerModel(CLSID_StreetModel);
     const ComPtr<IUnknown> routeLister = FirstLayerModel(kRouteListerClass);
     if (routeLister) {
@@ -252,6 +285,7 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
             throw StepError("Failed to get Layer management");
         }
         Log("CoNetState::InitKXRoadEditor Assign to Rtg");
+        Debug("CoNetState::InitKXRoadEditor get Layer management");
         rtg::CLayerManagement* management =
             m_pRouteListerLink->GetLayerManagement(routeLister.Get());
         if (management == nullptr) {
@@ -276,14 +310,17 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
 
     m_Connection = connection;
     HandPointersToManagers();
+    Debug("CoNetState::InitKXRoadEditor END " + Masked(connection));
     Log("<-- CoNetState::InitKXRoadEditor");
 }
 
 void CoNetState::ExitKXRoadEditor(bool dropOwnManager) {
     Log("--> CoNetState::ExitKXRoadEditor");
+    Debug("CoNetState::ExitKXRoadEditor");
     if (const ComPtr<IUnknown> routeLister = FirstLayerModel(kRouteListerClass);
         routeLister && m_pRouteListerLink != nullptr) {
         Log("CoNetState::ExitKXRoadEditor Detach from Rtg");
+        Debug("CoNetState::ExitKXRoadEditor Detach from Rtg ");
         m_pRouteListerLink->PutRoadEditorInterface(routeLister.Get(), nullptr);
     }
     if (m_pRoadEditor) {
@@ -329,12 +366,14 @@ HRESULT CoNetState::put_TablePath(BSTR path) {
         }
         // Stored first, so a failed attach keeps the new path.
         m_TablePath = given;
+        Debug("CoNetState::put_TablePath BEGIN " + Utf8(given));
         if (given.empty()) {
             ExitKXRoadEditor();
         } else {
             const AnsiString jet = MakeJetInitString(Utf8(given));
             InitKXRoadEditor(platform::base::Utf8ToUtf16(jet.CStr() == nullptr ? "" : jet.CStr()));
         }
+        Debug("CoNetState::put_TablePath END " + Utf8(given));
         return S_OK;
     });
     Log("CoNetState::put_TablePath END");
@@ -374,7 +413,16 @@ HRESULT CoNetState::put_Connection(VARIANT connection) {
             if (text.empty()) {
                 ExitKXRoadEditor();
             } else {
-                InitKXRoadEditor(text);
+                try {
+                    InitKXRoadEditor(text);
+                } catch (const StepError& e) {
+                    Debug(e.what());
+                    throw;
+                } catch (const reobjects::CoreFailure&) {
+                    // The connection setter reports a code of the core or the builder as an
+                    // unknown error; the table path setter gives the core's description.
+                    throw std::runtime_error("attach failed");
+                }
             }
             m_TablePath.clear();
             return S_OK;
@@ -414,6 +462,7 @@ HRESULT CoNetState::put_LayerFilePath(BSTR path) {
         return E_UNEXPECTED;
     }
     Log("CoNetState::put_LayerFilePath BEGIN");
+    Debug("CoNetState::put_LayerFilePath: " + Utf8(com::BstrText(path)));
     const HRESULT hr = reobjects::Guarded(IID_INetState, [&] {
         return m_pLayerManagement->SetRELayerPath(Utf8(com::BstrText(path))) ? S_OK : E_INVALIDARG;
     });
@@ -577,8 +626,9 @@ HRESULT ChangeAttributeState(rtg::CLayerManagement* management, Step&& step) {
 
 HRESULT CoNetState::EnableSegmentAttribute(int32_t attrCode, short malusDir1, short malusDir2,
                                            short valueDir1, short valueDir2) {
-    Log(ThreadId() + " CoNetState::EnableSegmentAttribute: " +
-        Numbers({attrCode, malusDir1, malusDir2, valueDir1, valueDir2}));
+    const std::string numbers = Numbers({attrCode, malusDir1, malusDir2, valueDir1, valueDir2});
+    Log(ThreadId() + " CoNetState::EnableSegmentAttribute: " + numbers);
+    Debug("CoNetState::EnableSegmentAttribute: " + numbers);
     return ChangeAttributeState(m_pLayerManagement, [&](rtg::CLayerManagement& management) {
         return management.SetSegmentAttributeState(attrCode, malusDir1, malusDir2,
                                                    static_cast<uint16_t>(valueDir1),
@@ -588,6 +638,7 @@ HRESULT CoNetState::EnableSegmentAttribute(int32_t attrCode, short malusDir1, sh
 
 HRESULT CoNetState::DisableSegmentAttribute(int32_t attrCode) {
     Log(ThreadId() + " CoNetState::DisableSegmentAttribute: " + std::to_string(attrCode));
+    Debug("CoNetState::DisableSegmentAttribute: " + std::to_string(attrCode));
     return ChangeAttributeState(m_pLayerManagement, [&](rtg::CLayerManagement& management) {
         return management.ClearSegmentAttributeState(attrCode);
     });
@@ -595,6 +646,7 @@ HRESULT CoNetState::DisableSegmentAttribute(int32_t attrCode) {
 
 HRESULT CoNetState::EnableFerryAttribute(int32_t attrCode, short malus, short value) {
     Log(ThreadId() + " CoNetState::EnableFerryAttribute: " + Numbers({attrCode, malus, value}));
+    Debug("CoNetState::EnableFerryAttribute: " + Numbers({attrCode, malus, value}));
     return ChangeAttributeState(m_pLayerManagement, [&](rtg::CLayerManagement& management) {
         return management.SetTeleporterAttributeState(attrCode, malus,
                                                       static_cast<uint16_t>(value));
@@ -603,6 +655,7 @@ HRESULT CoNetState::EnableFerryAttribute(int32_t attrCode, short malus, short va
 
 HRESULT CoNetState::DisableFerryAttribute(int32_t attrCode) {
     Log(ThreadId() + " CoNetState::DisableFerryAttribute: " + std::to_string(attrCode));
+    Debug("CoNetState::DisableFerryAttribute: " + std::to_string(attrCode));
     return ChangeAttributeState(m_pLayerManagement, [&](rtg::CLayerManagement& management) {
         return management.ClearTeleporterAttributeState(attrCode);
     });
@@ -627,6 +680,7 @@ HRESULT CoNetState::put_Time(DATE newVal) {
         char line[96];
         std::snprintf(line, sizeof(line), "CoNetState::put_Time: %.3f/%u", newVal, seconds);
         Log(line);
+        Debug("CoNetState::put_Time: " + DateText(newVal));
         m_Time = newVal;
         return S_OK;
     });
@@ -647,6 +701,7 @@ HRESULT CoNetState::put_AttributeSet(LONG newVal) {
     return reobjects::Guarded(IID_INetState, [&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
+        Debug("CoNetState::put_AttributeSet: " + std::to_string(newVal));
         if (!m_pRoadEditor) {
             throw reobjects::NotAttached();
         }
@@ -689,6 +744,7 @@ HRESULT CoNetState::AddAdditionalAttributeSet(BSTR path, BSTR attributeSetName,
     const std::string folder = Utf8(com::BstrText(path));
     const std::string name = Utf8(com::BstrText(attributeSetName));
     Log("--> CoNetState::AddAdditionalAttributeSet:  " + folder + " - " + name);
+    Debug("CoNetState::AddAdditionalAttributeSet: " + folder + " - " + name);
     const HRESULT hr = reobjects::Guarded(IID_INetState, [&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
@@ -723,6 +779,7 @@ HRESULT CoNetState::AddAdditionalAttributeSet(BSTR path, BSTR attributeSetName,
 
 HRESULT CoNetState::RemoveAdditionalAttributeSet(BSTR attributeSetName) {
     Log("CoNetState::RemoveAdditionalAttributeSet: " + Utf8(com::BstrText(attributeSetName)));
+    Debug("CoNetState::RemoveAdditionalAttributeSet: " + Utf8(com::BstrText(attributeSetName)));
     return reobjects::Guarded(IID_INetState, [&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
@@ -739,6 +796,7 @@ HRESULT CoNetState::RemoveAdditionalAttributeSet(BSTR attributeSetName) {
 
 HRESULT CoNetState::put_AttributeSetCollisionStrategy(int32_t newVal) {
     Log("CoNetState::put_AttributeSetCollisionStrategy: " + std::to_string(newVal));
+    Debug("CoNetState::put_AttributeSetCollisionStrategy: " + std::to_string(newVal));
     CSyncLock lock(m_StateLock);
     lock.Lock(INFINITE);
     m_CollisionStrategy = newVal;
@@ -844,6 +902,45 @@ VARIANT UI2(uint16_t value) {
 
 namespace {
 
+// Runs one core call of the map update checks. A negative result fails with the description
+// of the error info the call left on the thread (a database provider's, for instance), else
+// with the system's text for the code taken as a result code, else "Unknown error 0x..." with
+// the code in hexadecimal, which is what the road editor's own codes give. The thread's slot
+// is emptied first, so an error info of an earlier call is never taken for this one's.
+template <typename Call> void RunMapUpdateCall(Call&& call) {
+    SetErrorInfo(0, nullptr);
+    const int32_t result = call();
+    if (result >= 0) {
+        return;
+    }
+    std::u16string description;
+    IErrorInfo* pending = nullptr;
+    if (GetErrorInfo(0, &pending) == S_OK && pending != nullptr) {
+        BSTR text = nullptr;
+        if (SUCCEEDED(pending->GetDescription(&text)) && text != nullptr) {
+            description.assign(text, SysStringLen(text));
+        }
+        SysFreeString(text);
+        pending->Release();
+    }
+    if (!description.empty()) {
+        throw StepError(Utf8(description));
+    }
+    const auto code = static_cast<uint32_t>(result);
+    char fallback[32];
+    std::snprintf(fallback, sizeof fallback, "Error 0x%08X", code);
+    const ExtBSTR known = kernel::ResultCodeMessage(static_cast<HRESULT>(result));
+    std::string message = known.Get() == nullptr ? std::string() : Utf8(known.Get());
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
+        message.pop_back();
+    }
+    if (message.empty() || message == fallback) {
+        std::snprintf(fallback, sizeof fallback, "Unknown error 0x%0X", code);
+        message = fallback;
+    }
+    throw StepError(message);
+}
+
 // The body of a check method: under the state lock, the invalid records that collect finds;
 // when there are any, the line "<method> Invalid <what> found: n" and a result array of fields
 // values per record, which fill writes row by row. S_OK with VT_EMPTY when all are valid.
@@ -854,14 +951,16 @@ HRESULT RunCheck(const std::string& method, const char* what, LONG attrSetID, VA
         return E_POINTER;
     }
     Log("--> " + method + ":  " + std::to_string(attrSetID));
+    Debug(method + " BEGIN: " + std::to_string(attrSetID));
     const HRESULT hr = AttachGuarded([&] {
         CSyncLock lock(stateLock);
         lock.Lock(INFINITE);
         std::vector<Record> invalid;
-        reobjects::CheckCore(collect(invalid));
+        RunMapUpdateCall([&] { return collect(invalid); });
         VARIANT result;
         VariantInit(&result);
         if (!invalid.empty()) {
+            Debug(method + " Num invalid: " + std::to_string(invalid.size()));
             Log(method + " Invalid " + what + " found: " + std::to_string(invalid.size()));
             auto rows = MakeResultArray(result, fields, static_cast<int32_t>(invalid.size()));
             if (!rows) {
@@ -872,6 +971,7 @@ HRESULT RunCheck(const std::string& method, const char* what, LONG attrSetID, VA
             }
         }
         *out = result;
+        Debug(method + " END: " + std::to_string(attrSetID));
         return S_OK;
     });
     Log("<-- " + method);
@@ -932,9 +1032,11 @@ HRESULT CoNetState::CheckFerries(LONG attrSetID, VARIANT* invalidFerrys) {
 HRESULT CoNetState::RelocateSegment(LONG attrSetID, LONG invalidSegmentIDHi,
                                     LONG invalidSegmentIDLo, LONG invalidSegmentKXOffsets,
                                     LONG validSegmentIDHi, LONG validSegmentIDLo) {
-    Log("CoNetState::RelocateSegment: " +
+    const std::string numbers =
         Numbers({invalidSegmentIDHi, invalidSegmentIDLo, invalidSegmentKXOffsets, validSegmentIDHi,
-                 validSegmentIDLo}));
+                 validSegmentIDLo});
+    Log("CoNetState::RelocateSegment: " + numbers);
+    Debug("CoNetState::RelocateSegment: " + numbers);
     return AttachGuarded([&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
@@ -942,7 +1044,7 @@ HRESULT CoNetState::RelocateSegment(LONG attrSetID, LONG invalidSegmentIDHi,
         const CUniqueEdge valid = MakeEdge(validSegmentIDHi, validSegmentIDLo, 0);
         const CUniqueEdge invalid =
             MakeEdge(invalidSegmentIDHi, invalidSegmentIDLo, invalidSegmentKXOffsets);
-        reobjects::CheckCore(core.RelocateSegment(attrSetID, invalid, valid));
+        RunMapUpdateCall([&] { return core.RelocateSegment(attrSetID, invalid, valid); });
         return S_OK;
     });
 }
@@ -952,9 +1054,11 @@ HRESULT CoNetState::RelocateFerry(LONG attrSetID, LONG invalidSegmentIDHi, LONG 
                                   LONG invalidCountryCodeTo, LONG validSegmentIDHi,
                                   LONG validSegmentIDLo, LONG validSegmentKXOffsets,
                                   LONG validCountryCodeFrom, LONG validCountryCodeTo) {
-    Log("CoNetState::RelocateFerry: " +
+    const std::string numbers =
         Numbers({invalidSegmentIDHi, invalidSegmentIDLo, invalidSegmentKXOffsets, validSegmentIDHi,
-                 validSegmentIDLo}));
+                 validSegmentIDLo});
+    Log("CoNetState::RelocateFerry: " + numbers);
+    Debug("CoNetState::RelocateFerry: " + numbers);
     return AttachGuarded([&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
@@ -968,28 +1072,33 @@ HRESULT CoNetState::RelocateFerry(LONG attrSetID, LONG invalidSegmentIDHi, LONG 
                     invalidTo);
         UnpackFerry(validSegmentIDHi, validSegmentIDLo, validSegmentKXOffsets,
                     validCountryCodeFrom & 0xFFFF, validCountryCodeTo & 0xFFFF, validFrom, validTo);
-        reobjects::CheckCore(
-            core.RelocateTeleporter(attrSetID, invalidFrom, invalidTo, validFrom, validTo));
+        RunMapUpdateCall([&] {
+            return core.RelocateTeleporter(attrSetID, invalidFrom, invalidTo, validFrom, validTo);
+        });
         return S_OK;
     });
 }
 
 HRESULT CoNetState::DeleteSegment(LONG attrSetID, LONG segmentIDHi, LONG segmentIDLo,
                                   LONG segmentKXOffsets) {
-    Log("CoNetState::DeleteSegment: " + Numbers({segmentIDHi, segmentIDLo, segmentKXOffsets}));
+    const std::string numbers = Numbers({segmentIDHi, segmentIDLo, segmentKXOffsets});
+    Log("CoNetState::DeleteSegment: " + numbers);
+    Debug("CoNetState::DeleteSegment: " + numbers);
     return AttachGuarded([&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
         RoadEditorImpl& core = AttachedCore();
-        reobjects::CheckCore(
-            core.DeleteSegment(attrSetID, MakeEdge(segmentIDHi, segmentIDLo, segmentKXOffsets)));
+        const CUniqueEdge edge = MakeEdge(segmentIDHi, segmentIDLo, segmentKXOffsets);
+        RunMapUpdateCall([&] { return core.DeleteSegment(attrSetID, edge); });
         return S_OK;
     });
 }
 
 HRESULT CoNetState::DeleteFerry(LONG attrSetID, LONG segmentIDHi, LONG segmentIDLo,
                                 LONG segmentKXOffsets, LONG countryCodeFrom, LONG countryCodeTo) {
-    Log("CoNetState::DeleteFerry: " + Numbers({segmentIDHi, segmentIDLo, segmentKXOffsets}));
+    const std::string numbers = Numbers({segmentIDHi, segmentIDLo, segmentKXOffsets});
+    Log("CoNetState::DeleteFerry: " + numbers);
+    Debug("CoNetState::DeleteFerry: " + numbers);
     return AttachGuarded([&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
@@ -998,7 +1107,7 @@ HRESULT CoNetState::DeleteFerry(LONG attrSetID, LONG segmentIDHi, LONG segmentID
         UniqueGeoID to;
         UnpackFerry(segmentIDHi, segmentIDLo, segmentKXOffsets, countryCodeFrom & 0xFFFF,
                     countryCodeTo & 0xFFFF, from, to);
-        reobjects::CheckCore(core.DeleteTeleporter(attrSetID, from, to));
+        RunMapUpdateCall([&] { return core.DeleteTeleporter(attrSetID, from, to); });
         return S_OK;
     });
 }

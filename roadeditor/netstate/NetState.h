@@ -110,7 +110,10 @@ public:
     // lister cannot be reached and an attach on a map that has one fails.
     void SetRouteListerLink(RouteListerLink* link) noexcept { m_pRouteListerLink = link; }
 
-    // INetState
+    // INetState. A failed attach gives E_FAIL: with the step's text ("Failed to init map",
+    // "Failed to get Layer management"); for a code of the core or the builder with the core's
+    // last error description through put_TablePath, and with "Unknown error" through
+    // put_Connection.
     HRESULT get_TablePath(BSTR* path) override;
     HRESULT put_TablePath(BSTR path) override;
     HRESULT get_Connection(VARIANT* connection) override;
@@ -178,7 +181,11 @@ public:
     std::vector<AttributeSetEntry> AttributeSets() const;
 
     // IREMapUpdate: under the state lock, so the attachment stays while they run. Before an
-    // attach every method gives E_FAIL with "Unknown error".
+    // attach every method gives E_FAIL with "Unknown error". A failed core call gives E_FAIL
+    // with the description of the error info it left on the thread, else the system's text of
+    // its code, else "Unknown error 0x..." and the code in hexadecimal (the road editor's own
+    // codes); the output of a failed check is left as it was passed in. Each method writes its
+    // trace lines to the log and to the debugger.
     HRESULT CheckSegments(LONG attrSetID, VARIANT* invalidSegments) override;
     HRESULT RelocateSegment(LONG attrSetID, LONG invalidSegmentIDHi, LONG invalidSegmentIDLo,
                             LONG invalidSegmentKXOffsets, LONG validSegmentIDHi,

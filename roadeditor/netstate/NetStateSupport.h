@@ -19,6 +19,9 @@ inline constexpr int32_t kDetail = 50;
 
 // Every line is formatted once and written as it stands.
 void Log(const std::string& text, int32_t level = kInfo);
+// A debugger line: the text and a line break, for a debugger attached to the process. A line
+// that cannot be made is skipped.
+void Debug(const std::string& text) noexcept;
 
 inline std::string Utf8(std::u16string_view text) {
     return platform::base::Utf16ToUtf8(text);

@@ -194,6 +194,7 @@ void CoNetState::RegisterDefaultLayer() {
     if (length > 0) {
         name.assign(value.data(), length);
     }
+    netstate::Debug("CoNetState::UpdateNetState default layer found: " + name);
     Log("CoNetState::UpdateNetState default layer found:  " + name, netstate::kDetail);
     HRESULT hr = S_OK;
     if (length > 0) {
@@ -224,6 +225,8 @@ void CoNetState::RegisterDefaultLayer() {
         }
     }
     if (hr != S_OK) {
+        netstate::Debug(
+            "CoNetState::UpdateNetState default layer rejected (attribute set already in use)");
         Log("CoNetState::UpdateNetState default layer rejected (attribute set already in use)",
             netstate::kDetail);
     }
@@ -241,11 +244,15 @@ bool CoNetState::AssertLayer(AttributeSetEntry& entry, int32_t seconds) {
         m_pLayerBuilder->SearchLayerForLayerFiles(entry.layerInfos, seconds, name);
     }
     entry.layerFileName = name;
+    netstate::Debug(std::string("CoNetState::AssertLayer BEGIN BuildLayer from ") + source + " " +
+                    Text(name));
     Log(std::string("CoNetState::UpdateNetState BEGIN BuildLayer from ") + source + " " +
         Text(name));
     const int32_t result = fromDatabase
                                ? m_pLayerBuilder->BuildLayer(name, entry.id, seconds, 0, 1)
                                : m_pLayerBuilder->BuildLayer(name, entry.layerInfos, seconds, 0);
+    netstate::Debug(std::string("CoNetState::AssertLayer END   BuildLayer from ") + source + " " +
+                    Text(name));
     Log(std::string("CoNetState::UpdateNetState END   BuildLayer from ") + source + " " +
         Text(name));
     // -5203: written, with some properties refused; the layer is new all the same.
@@ -290,6 +297,7 @@ int16_t CoNetState::FindFinalLayer(const std::vector<std::string>& sources, int3
         if (ReadSourceLayers(kept + ".lif") != sources) {
             continue;
         }
+        netstate::Debug("CoNetState::UpdateNetState found RCE final layer");
         Log("CoNetState::UpdateNetState found RCE final layer");
         // Leftovers of an update that failed before its insert would block the move.
         const std::string final = folder + kFinalLayerName + ".bin";
@@ -351,16 +359,22 @@ int16_t CoNetState::BuildFinalLayer(const std::string& timeTag, int32_t seconds)
             AssertLayer(entry, seconds);
             const std::string file = Text(entry.layerFileName);
             if (first) {
+                netstate::Debug("CoNetState::UpdateNetState BEGIN copy layer " + file +
+                                " to REFinal.bin");
                 Log("CoNetState::UpdateNetState BEGIN copy layer " + file);
                 CopyOver(folder + file, partial);
                 CheckGenerator(
                     generator->Open(AnsiString(partialName.c_str()), AnsiString(kFinalIdentifier)),
                     "Failed to read layer " + file);
+                netstate::Debug("CoNetState::UpdateNetState END   copy layer " + file +
+                                " to REFinal.bin");
                 Log("CoNetState::UpdateNetState END   copy layer " + file);
             } else {
+                netstate::Debug("CoNetState::UpdateNetState BEGIN MergeLayer " + file);
                 Log("CoNetState::UpdateNetState BEGIN merge layer " + file);
                 CheckGenerator(generator->Merge(AnsiString(file.c_str()), mergeMode),
                                "Failed to merge layer " + file);
+                netstate::Debug("CoNetState::UpdateNetState END   MergeLayer " + file);
                 Log("CoNetState::UpdateNetState END   merge layer " + file);
             }
             sources.push_back(file);
@@ -373,6 +387,7 @@ int16_t CoNetState::BuildFinalLayer(const std::string& timeTag, int32_t seconds)
             AssertLayer(entry, seconds);
             const std::string file = Text(entry.layerFileName);
             CopyOver(folder + file, partial);
+            netstate::Debug("CoNetState::UpdateNetState layer file copied to REFinal.bin " + file);
             Log("CoNetState::UpdateNetState layer file copied to REFinal.bin " + file);
             sources.push_back(file);
         }
@@ -389,11 +404,13 @@ int16_t CoNetState::BuildFinalLayer(const std::string& timeTag, int32_t seconds)
     MoveInPlace(partial, final);
     MoveInPlace(partialInfo, final + ".lif");
     partialFiles.done = true;
+    netstate::Debug("CoNetState::UpdateNetState final layer created " + finalName);
     Log("CoNetState::UpdateNetState final layer created " + finalName);
     return CacheOf(*m_pLayerManagement).InsertLayer(seconds, kFinalLayerName, sources);
 }
 
 void CoNetState::UpdateNetState() {
+    netstate::Debug("CoNetState::UpdateNetState BEGIN ");
     Log("CoNetState::UpdateNetState BEGIN");
     if (m_pLayerManagement == nullptr) {
         return;
@@ -457,6 +474,7 @@ void CoNetState::UpdateNetState() {
                 for (const int16_t candidate : candidates) {
                     rtg::CLayerManagement::CLayerCache& cache = CacheOf(management);
                     if (cache.GetLayerSources(candidate) == sources) {
+                        netstate::Debug("CoNetState::UpdateNetState found final layer in Cache");
                         Log("CoNetState::UpdateNetState found final layer in Cache");
                         if (cache.GetLastUsedTime(candidate) > 0) {
                             active = candidate;
@@ -477,5 +495,6 @@ void CoNetState::UpdateNetState() {
             put_AttributeSet(m_AttributeSets.front().id);
         }
     }
+    netstate::Debug("CoNetState::UpdateNetState END");
     Log("CoNetState::UpdateNetState END");
 }

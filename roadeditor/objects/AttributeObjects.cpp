@@ -9,6 +9,9 @@
 #include "roadeditor/objects/ObjectSupport.h"
 #include "roadeditor/objects/ResultArray.h"
 
+#include <cstdio>
+#include <string>
+
 using reobjects::Guarded;
 
 // --- attribute objects
@@ -122,6 +125,15 @@ template class CoRoadAttribute<IFerryAttribute, EFerryAttributeCode, kFerryAttri
 // --- helpers of the managers
 
 namespace {
+
+// An edge as the debugger lines write it: "(tile|(x,y,n)->(x,y,n))".
+std::string EdgeText(const CUniqueEdge& edge) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%d|(%d,%d,%d)->(%d,%d,%d))",
+                  static_cast<int>(edge.tileNumber), edge.from.x, edge.from.y, edge.from.n,
+                  edge.to.x, edge.to.y, edge.to.n);
+    return text;
+}
 
 // The record of an add method: code, both values and the period of the time period object.
 SegmentAttributeValue MakeRecord(int32_t code, const VARIANT& first, const VARIANT& second,
@@ -250,9 +262,14 @@ CUniqueEdge CoSegmentAttributeManager::FindSegment(LONG segmentIDHi, LONG segmen
 HRESULT CoSegmentAttributeManager::AddSegmentAttributeDirect(
     LONG segmentIDHi, LONG segmentIDLo, ESegmentAttributeCode code, VARIANT valueDir1,
     VARIANT valueDir2, ITimePeriod2* validityTime, LONG attrSetID, ISegmentAttribute** newAttr) {
+    reobjects::DebugLine(
+        "CoSegmentAttributeManager::AddSegmentAttributeDirect: " + std::to_string(segmentIDHi) +
+        "/" + std::to_string(segmentIDLo) + " - " + std::to_string(static_cast<int32_t>(code)));
     return Guarded(IID_ISegmentAttributeManager, [&] {
         RoadEditor& core = Core();
         const CUniqueEdge edge = FindSegment(segmentIDHi, segmentIDLo);
+        reobjects::DebugLine("CoSegmentAttributeManager::AddSegmentAttributeDirect: " +
+                             EdgeText(edge));
         SegmentAttributeValue record = MakeRecord(code, valueDir1, valueDir2, validityTime);
         if (ValidateSegmentAttribute(record.code, record.first, record.second) != 0) {
             throw std::runtime_error("invalid attribute value");
@@ -268,6 +285,8 @@ HRESULT CoSegmentAttributeManager::AddSegmentAttributeDirect(
 }
 
 HRESULT CoSegmentAttributeManager::GetSegmentAttribute(LONG id, ISegmentAttribute** attribute) {
+    reobjects::DebugLine("CoSegmentAttributeManager::GetSegmentAttribute - ID: " +
+                         std::to_string(id));
     if (attribute == nullptr) {
         return E_POINTER;
     }
@@ -286,9 +305,15 @@ HRESULT CoSegmentAttributeManager::GetSegmentAttributes(LONG segmentIDHi, LONG s
     if (attributes == nullptr) {
         return E_POINTER;
     }
+    const auto key = static_cast<int64_t>(uint64_t{static_cast<uint32_t>(segmentIDHi)} << 32 |
+                                          static_cast<uint32_t>(segmentIDLo));
+    reobjects::DebugLine("CoSegmentAttributeManager::GetSegmentAttributes: " + std::to_string(key));
+    reobjects::DebugLine("CoSegmentAttributeManager::GetSegmentAttributes: " +
+                         std::to_string(segmentIDHi) + "/" + std::to_string(segmentIDLo));
     return Guarded(IID_ISegmentAttributeManager, [&] {
         RoadEditor& core = Core();
         const CUniqueEdge edge = FindSegment(segmentIDHi, segmentIDLo);
+        reobjects::DebugLine("CoSegmentAttributeManager::GetSegmentAttributes: " + EdgeText(edge));
         SegmentAttributeValues values;
         reobjects::CheckCore(core.GetSegmentAttributes(attrSetID, edge, values));
         AttributeList(values, *attributes);
@@ -297,6 +322,8 @@ HRESULT CoSegmentAttributeManager::GetSegmentAttributes(LONG segmentIDHi, LONG s
 }
 
 HRESULT CoSegmentAttributeManager::GetAttributedSegments(LONG attrSetID, VARIANT* segments) {
+    reobjects::DebugLine("CoSegmentAttributeManager::GetAttributedSegments - AttrSetID: " +
+                         std::to_string(attrSetID));
     if (segments == nullptr) {
         return E_POINTER;
     }
@@ -321,6 +348,8 @@ HRESULT CoSegmentAttributeManager::GetAttributedSegments(LONG attrSetID, VARIANT
 }
 
 HRESULT CoSegmentAttributeManager::DeleteSegmentAttribute(LONG id) {
+    reobjects::DebugLine("CoSegmentAttributeManager::DeleteSegmentAttribute - ID: " +
+                         std::to_string(id));
     return Guarded(IID_ISegmentAttributeManager, [&] {
         reobjects::CheckCore(Core().DeleteSegmentAttribute(id));
         return S_OK;

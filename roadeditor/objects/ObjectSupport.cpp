@@ -4,6 +4,7 @@
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
 #include "kernel/network/AttributeValueVariant.h"
+#include "platform/base/DebugOutput.h"
 #include "platform/base/Utf.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/fs/FileSystem.h"
@@ -24,6 +25,13 @@ std::u16string HostProgramName() {
 
 } // namespace
 
+void DebugLine(const std::string& text) noexcept {
+    try {
+        OutputDebugStringW(platform::base::Utf8ToUtf16(text + "\n").c_str());
+    } catch (...) { // NOLINT(bugprone-empty-catch): a trace line that cannot be made is skipped
+    }
+}
+
 HRESULT Report(HRESULT code, REFIID iid, const std::string& message) noexcept {
     try {
         LogText(kLogChannel, loglevel::Error, message.c_str());
@@ -43,8 +51,8 @@ HRESULT ReportCaught(REFIID iid) noexcept {
         throw;
     } catch (const ArgumentError& e) {
         return Report(E_INVALIDARG, iid, e.what());
-    } catch (const NotAttached& e) {
-        return Report(E_UNEXPECTED, iid, e.what());
+    } catch (const NotAttached&) {
+        return Report(E_FAIL, iid, "Unknown error");
     } catch (const CoreFailure&) {
         std::string text;
         try {

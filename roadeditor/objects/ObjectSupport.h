@@ -6,9 +6,9 @@
 // Reporting: the message goes to the log channel "CVN.RE" at the error level, and into the
 // thread's error info with the method's interface, an empty help file, help context 0 and the
 // host program's file name as source. The guard maps ArgumentError to E_INVALIDARG,
-// NotAttached to E_UNEXPECTED, CoreFailure to E_FAIL with the core's last error description,
-// and anything else to E_FAIL with "Unknown error". Any thread; the error info goes to the
-// calling thread.
+// CoreFailure to E_FAIL with the core's last error description, and anything else (a manager
+// or net state without its core, NotAttached, among them) to E_FAIL with "Unknown error". Any
+// thread; the error info goes to the calling thread.
 
 #include "common/text/AnsiString.h"
 #include "common/time/OleDate.h"
@@ -32,7 +32,7 @@ class ArgumentError : public std::runtime_error {
 public:
     explicit ArgumentError(const std::string& message) : std::runtime_error(message) {}
 };
-// A manager without its core: E_UNEXPECTED.
+// A manager or net state without its core: E_FAIL with "Unknown error".
 class NotAttached : public std::runtime_error {
 public:
     NotAttached() : std::runtime_error("The road editor is not attached to a database") {}
@@ -46,6 +46,10 @@ public:
 private:
     int32_t m_code;
 };
+
+// A debugger line: the text and a line feed, for a debugger attached to the process (not the
+// log). A line that cannot be made is skipped.
+void DebugLine(const std::string& text) noexcept;
 
 // Logs the message and leaves it as the thread's error info; returns code.
 HRESULT Report(HRESULT code, REFIID iid, const std::string& message) noexcept;

@@ -254,6 +254,10 @@ const EngineError kEngineErrors[] = {
      "(1) Category Scope must be in increasing order (CategroyScope(NC[i]) >= "
      "CategroyScope(NC[i+1]))\n(2) Please check the routing parameter for CategoryScope",
      kOriginRouter, "ERROR"},
+    // The route search raises -3233 when a settled node has no calc field to trace a route
+    // back through (route reconstruction, reachable objects): the engine's list of codes leaves
+    // it out, but a host that gets the code would otherwise find no text for it, so it is
+    // catalogued with the text the search logs.
     {-3233, "No calcfield found.", "-", kOriginRouter, "FATAL"},
     {-3232, "The maximum cost exceeded (MAX is 0x1FFFFFFF)",
      "(1) The route is too long\n(2) Please check the routing malus-factors (decrease the "

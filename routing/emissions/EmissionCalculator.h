@@ -9,6 +9,12 @@
 // that fails half-way leaves the records written so far. The base's own CalculateRoute
 // returns false.
 //
+// Stations are handed their values at the segment their index names, every station of that
+// segment alike: the per-kilometre walk (CEN, HBEFA 3.1) gives them the total before the
+// segment, the HBEFA 2.1 walk the total including it. A walk that handled one station per
+// segment would give a second station at the same segment the route total and leave every
+// later one at zero; here each gets its own value.
+//
 // Calculators carry no locks: one thread at a time; a loaded calculator is only read by a walk.
 
 #include <cstdint>

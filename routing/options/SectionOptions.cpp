@@ -22,9 +22,12 @@ constexpr std::array<int16_t, kNetworkClasses> kDefaultNCFactors = {0, 0, 0, 10,
 // The speed of roads not for cars.
 constexpr uint8_t kNoCarSpeed = 5;
 
-// The low 8 bits of a weighted sum, truncated toward zero.
-uint8_t LowByte(double value) noexcept {
-    return static_cast<uint8_t>(static_cast<int64_t>(value) & 0xFF);
+// A weighted sum of speeds, truncated toward zero and kept within a byte. The weights of
+// network classes 0 and 3 add up to more than 1, so fast class speeds can sum to more than 255
+// km/h; such a sum stays at 255 rather than keeping its low 8 bits, which would make the
+// fastest roads the slowest (280 would read 24).
+uint8_t SpeedByte(double value) noexcept {
+    return static_cast<uint8_t>(std::clamp<int64_t>(static_cast<int64_t>(value), 0, 255));
 }
 
 } // namespace
@@ -87,15 +90,15 @@ bool CSectionOptions::DeriveSpeedProfile() noexcept {
     }
     // The weights are those the speed model was tuned with; they do not add up to 1.
     const std::array<std::array<uint8_t, 2>, kNetworkClasses> pairs = {{
-        {LowByte(0.7 * s[0] + 0.4 * s[1]), LowByte(0.5 * s[2] + 0.2 * s[3] + 0.3 * s[4])},
-        {LowByte(0.7 * s[0] + 0.3 * s[2]),
-         LowByte(0.1 * s[5] + 0.2 * s[7] + 0.5 * s[9] + 0.2 * s[10])},
-        {LowByte(0.4 * s[0] + 0.3 * s[3] + 0.3 * s[4]),
-         LowByte(0.1 * s[8] + 0.1 * s[9] + 0.8 * s[10])},
-        {LowByte(0.1 * s[3] + 0.3 * s[4] + 0.1 * s[5] + 0.5 * s[6] + 0.2 * s[7]),
-         LowByte(0.1 * s[9] + 0.8 * s[10] + 0.1 * s[11])},
-        {LowByte(0.5 * s[4] + 0.4 * s[5] + 0.1 * s[6]), LowByte(0.5 * s[10] + 0.5 * s[11])},
-        {LowByte(0.6 * s[6] + 0.4 * s[10]), LowByte(0.1 * s[10] + 0.9 * s[11])},
+        {SpeedByte(0.7 * s[0] + 0.4 * s[1]), SpeedByte(0.5 * s[2] + 0.2 * s[3] + 0.3 * s[4])},
+        {SpeedByte(0.7 * s[0] + 0.3 * s[2]),
+         SpeedByte(0.1 * s[5] + 0.2 * s[7] + 0.5 * s[9] + 0.2 * s[10])},
+        {SpeedByte(0.4 * s[0] + 0.3 * s[3] + 0.3 * s[4]),
+         SpeedByte(0.1 * s[8] + 0.1 * s[9] + 0.8 * s[10])},
+        {SpeedByte(0.1 * s[3] + 0.3 * s[4] + 0.1 * s[5] + 0.5 * s[6] + 0.2 * s[7]),
+         SpeedByte(0.1 * s[9] + 0.8 * s[10] + 0.1 * s[11])},
+        {SpeedByte(0.5 * s[4] + 0.4 * s[5] + 0.1 * s[6]), SpeedByte(0.5 * s[10] + 0.5 * s[11])},
+        {SpeedByte(0.6 * s[6] + 0.4 * s[10]), SpeedByte(0.1 * s[10] + 0.9 * s[11])},
         {Speed[14], Speed[14]},
         {kNoCarSpeed, kNoCarSpeed},
     }};

@@ -1,5 +1,6 @@
 // The vehicle options of a route section, reached through IVehicle and the IVehicleOptions
-// chain alike, and IVehicle's late-bound calls.
+// chain alike, and IVehicle's late-bound calls. A measure that its field cannot hold is refused
+// (E_INVALIDARG, as a negative one), not cut to its low bits.
 
 #include "routing/base/RouteLock.h"
 #include "routing/base/RtgException.h"
@@ -27,6 +28,14 @@ constexpr int32_t kStoredEuroEEV = 6;
 constexpr int32_t kMaxBioFuelRatio = 100;
 // An axle weight of 0 stands for no limit.
 constexpr uint16_t kUnlimitedAxleWeight = 65535;
+
+// The measures kept in 16 bits (length, width, height, cylinder capacity, axle weight) take 0
+// to 65535, the number of axles 0 to 255: a larger value is refused like a negative one
+// rather than stored as its low bits, which would restrict the route for another vehicle
+// (a length of 70000 would read 4464).
+bool Fits16Bits(LONG value) noexcept {
+    return value >= 0 && value <= std::numeric_limits<uint16_t>::max();
+}
 
 LONG VehicleTypeOf(int32_t code) noexcept {
     for (size_t i = 0; i < kVehicleCodes.size(); ++i) {
@@ -207,7 +216,7 @@ HRESULT CRouteOptions::get_Type(SHORT section, LONG* value) {
 }
 
 HRESULT CRouteOptions::put_Length(SHORT section, LONG value) {
-    return PutVehicle(u"put_Length", section, value >= 0, [&](TollVehicleParameter& v) {
+    return PutVehicle(u"put_Length", section, Fits16Bits(value), [&](TollVehicleParameter& v) {
         return SetOption(v.m_Length, static_cast<uint16_t>(value));
     });
 }
@@ -219,7 +228,7 @@ HRESULT CRouteOptions::get_Length(SHORT section, LONG* value) {
 }
 
 HRESULT CRouteOptions::put_Width(SHORT section, LONG value) {
-    return PutVehicle(u"put_Width", section, value >= 0, [&](TollVehicleParameter& v) {
+    return PutVehicle(u"put_Width", section, Fits16Bits(value), [&](TollVehicleParameter& v) {
         return SetOption(v.m_Width, static_cast<uint16_t>(value));
     });
 }
@@ -231,7 +240,7 @@ HRESULT CRouteOptions::get_Width(SHORT section, LONG* value) {
 }
 
 HRESULT CRouteOptions::put_Height(SHORT section, LONG value) {
-    return PutVehicle(u"put_Height", section, value >= 0, [&](TollVehicleParameter& v) {
+    return PutVehicle(u"put_Height", section, Fits16Bits(value), [&](TollVehicleParameter& v) {
         return SetOption(v.m_Height, static_cast<uint16_t>(value));
     });
 }
@@ -254,9 +263,10 @@ HRESULT CRouteOptions::get_HeightAboveFrontAxle(SHORT section, SHORT* value) {
 }
 
 HRESULT CRouteOptions::put_NumberOfAxles(SHORT section, LONG value) {
-    return PutVehicle(u"put_NumberOfAxles", section, value >= 0, [&](TollVehicleParameter& v) {
-        return SetOption(v.m_NumberOfAxles, static_cast<uint8_t>(value));
-    });
+    return PutVehicle(u"put_NumberOfAxles", section, value >= 0 && value <= 255,
+                      [&](TollVehicleParameter& v) {
+                          return SetOption(v.m_NumberOfAxles, static_cast<uint8_t>(value));
+                      });
 }
 
 HRESULT CRouteOptions::get_NumberOfAxles(SHORT section, LONG* value) {
@@ -305,7 +315,7 @@ HRESULT CRouteOptions::get_LoadWeight(SHORT section, LONG* value) {
 }
 
 HRESULT CRouteOptions::put_AxleWeight(SHORT section, LONG value) {
-    return PutVehicle(u"put_AxleWeight", section, value >= 0, [&](TollVehicleParameter& v) {
+    return PutVehicle(u"put_AxleWeight", section, Fits16Bits(value), [&](TollVehicleParameter& v) {
         const auto weight = static_cast<uint16_t>(value);
         return SetOption(v.m_AxleWeight, weight == 0 ? kUnlimitedAxleWeight : weight);
     });
@@ -318,9 +328,10 @@ HRESULT CRouteOptions::get_AxleWeight(SHORT section, LONG* value) {
 }
 
 HRESULT CRouteOptions::put_CylinderCapacity(SHORT section, LONG value) {
-    return PutVehicle(u"put_CylinderCapacity", section, value >= 0, [&](TollVehicleParameter& v) {
-        return SetOption(v.m_CylinderCapacity, static_cast<uint16_t>(value));
-    });
+    return PutVehicle(u"put_CylinderCapacity", section, Fits16Bits(value),
+                      [&](TollVehicleParameter& v) {
+                          return SetOption(v.m_CylinderCapacity, static_cast<uint16_t>(value));
+                      });
 }
 
 HRESULT CRouteOptions::get_CylinderCapacity(SHORT section, LONG* value) {

@@ -160,10 +160,54 @@ TEST(Text, ConversionsBetweenClasses) {
     EXPECT_EQ(shared.CStr(), bstr.CStr());
     EXPECT_EQ(bstr.Compare(u"a\u00E4?"), 0);
     EXPECT_EQ(bstr.Find("?"), 2);
-    auto detached = shared.Detach();
-    ASSERT_TRUE(detached.has_value());
-    EXPECT_EQ(*detached, u"a\u00E4?");
-    EXPECT_TRUE(shared.IsNull());
+}
+
+// Detach hands the caller a text it owns and frees with the class's own allocator; the string
+// and the strings sharing its buffer are not disturbed.
+TEST(Text, DetachHandsOverAnOwnedCopy) {
+    NarrowText narrow("abc");
+    const NarrowText narrowShare = narrow;
+    char* narrowOut = nullptr;
+    narrow.Detach(narrowOut);
+    ASSERT_NE(narrowOut, nullptr);
+    EXPECT_NE(narrowOut, narrowShare.CStr());
+    EXPECT_STREQ(narrowOut, "abc");
+    EXPECT_TRUE(narrow.IsNull());
+    EXPECT_EQ(S(narrowShare), "abc");
+    FreeText(narrowOut);
+
+    WideText wide(u"wx");
+    char16_t* wideOut = nullptr;
+    wide.Detach(wideOut);
+    ASSERT_NE(wideOut, nullptr);
+    EXPECT_EQ(std::u16string(wideOut), u"wx");
+    EXPECT_TRUE(wide.IsNull());
+    FreeText(wideOut);
+
+    BstrText bstr(u"a\u00E4?");
+    const BstrText bstrShare = bstr;
+    BSTR bstrOut = nullptr;
+    bstr.Detach(bstrOut);
+    ASSERT_NE(bstrOut, nullptr);
+    EXPECT_NE(bstrOut, bstrShare.CStr());
+    EXPECT_EQ(SysStringLen(bstrOut), 3U); // a real BSTR, with its length
+    EXPECT_EQ(std::u16string(bstrOut), u"a\u00E4?");
+    EXPECT_TRUE(bstr.IsNull());
+    SysFreeString(bstrOut);
+
+    // A string that holds nothing gives null; an empty text held by a reserved buffer is
+    // still a text.
+    NarrowText none;
+    char* noneOut = narrowOut;
+    none.Detach(noneOut);
+    EXPECT_EQ(noneOut, nullptr);
+    NarrowText reserved;
+    reserved.ReserveBuffer(4);
+    char* reservedOut = nullptr;
+    reserved.Detach(reservedOut);
+    ASSERT_NE(reservedOut, nullptr);
+    EXPECT_STREQ(reservedOut, "");
+    FreeText(reservedOut);
 }
 
 TEST(Text, OemCodePage) {

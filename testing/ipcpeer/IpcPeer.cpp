@@ -20,7 +20,8 @@
 //                         "stdin error"
 //   fds                   "fds" followed by every open descriptor above 2
 //   exit <code>           exits with that code
-//   hang                  waits until killed (or until its parent is gone)
+//   hang                  waits until killed, or until the process that started it is gone
+//                         (also when it went before this command)
 // The program exits with 0 after its last command, and with 2 on a command it does not know
 // or a word it cannot reach.
 
@@ -213,10 +214,10 @@ private:
         return kBadCommand;
     }
 
-    // Waits to be killed; a peer whose test has gone (its parent changed) ends by itself.
-    static int Hang() {
-        const pid_t parent = ::getppid();
-        while (::getppid() == parent) {
+    // Waits to be killed; a peer whose test has gone ends by itself: its parent is no longer
+    // the one that started it, also when that one ended before the peer came here.
+    int Hang() const {
+        while (::getppid() == m_parent) {
             Sleep(kHangCheckMilliseconds);
         }
         return 0;
@@ -230,6 +231,8 @@ private:
 
     int m_argc;
     char** m_argv;
+    // The process that started this one, taken before any command runs.
+    pid_t m_parent = ::getppid();
     int m_next = 1;
     std::string m_hostId;
     std::string m_instance;

@@ -592,6 +592,16 @@ TEST_F(FileCacheTest, CachePointerLocksCopiesAndReleases) {
     EXPECT_EQ(pointer.Access(m_cache.get(), file, 20000, 20010), nullptr);
     EXPECT_FALSE(pointer.IsLocked());
     EXPECT_EQ(pointer.Uninitialize(), 0);
+
+    // Rebinding a locked pointer lets its lock go: the next access reads the new range.
+    ASSERT_NE(pointer.Access(m_cache.get(), file, 100, 200), nullptr);
+    EXPECT_EQ(pointer.Initialize(m_cache.get(), file, 600, 700), 0);
+    EXPECT_FALSE(pointer.IsLocked());
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatLockedSlots), 0);
+    std::byte* moved = pointer.Access(m_cache.get(), file, 600, 700);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(Bytes(moved, 4), Expected(600, 4));
+    EXPECT_EQ(pointer.Unlock(), 0);
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/geoaccess/PreloadJob.h"
+#include "kernel/geoaccess/TileSetBase.h"
 #include "testing/ManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -107,6 +110,69 @@ TEST_F(GeoAccessSourceTest, PreloadReadsTheGeocodingTilesAndStaysAccessed) {
                                  static_cast<uint16_t>(area.minY)));
     EXPECT_EQ(handle->tile, 0x00030004u);
     EXPECT_EQ(source.Unaccess(), 0);
+}
+
+// Every tile set version takes the preload request: versions 1 and 2 mark their tile list and
+// tile data in the job, version 0 marks nothing; the job leaves no buffer locked.
+TEST_F(GeoAccessSourceTest, PreloadRunsThroughTheTileSetOfEveryVersion) {
+    const struct {
+        int32_t useCase; // tile set versions 0, 1 and 2
+        int32_t blocks;  // the one 32 KB block that holds the tile list and the tile
+    } cases[] = {{0x10000, 0}, {0x20000, 1}, {0x30100, 1}};
+    int32_t n = 0;
+    for (const auto& c : cases) {
+        const int32_t useCase = c.useCase;
+        SCOPED_TRACE(useCase);
+        const std::string base = "v" + std::to_string(n++);
+        WriteSet(base, true, false, false);
+        SGcdCreateParams create;
+        create.path = Path(base + ".gcd");
+        create.params.nTiles = 8;
+        create.params.nTileDataBytes = 512;
+        create.params.nPool0Bytes = 256;
+        create.params.bReserveEmpty = 1;
+        create.params.nGlobalDataBytes = 64;
+        create.params.nGlobalAreas = 2;
+        std::memcpy(create.metaBlock, "gcd identifier..", 16);
+        const int32_t versions[4] = {0x10000, 0x10000, 0x100, useCase};
+        for (int i = 0; i < 4; ++i) {
+            for (int b = 0; b < 4; ++b) {
+                create.metaBlock[16 + 4 * i + b] = static_cast<uint8_t>(versions[i] >> (8 * b));
+            }
+        }
+        {
+            CGcdDataAccess access(&Cache(), false);
+            ASSERT_EQ(access.Create(create), 0);
+            ASSERT_EQ(access.Access(), 0);
+            GcdHandlePtr handle;
+            const Bytes record{5, 0, 6, 0, 'a', 'b', 'c'};
+            ASSERT_EQ(access.GetTileSet().Impl()->InsertTile(
+                          0x00030004, record.data(), static_cast<int32_t>(record.size()), handle),
+                      0);
+            access.Unaccess();
+            ASSERT_EQ(access.Commit(), 0);
+            ASSERT_EQ(access.Close(), 0);
+        }
+        GeoAccessSource source(m_manager.get());
+        ASSERT_EQ(source.Open(Path(base)), geoerr::CannotOpenGcx);
+        EXPECT_EQ(source.Preload(), 0);
+        // The request the source makes, given to the tile set directly: the blocks it marks.
+        SPreloadRequest request;
+        request.entries[0] = {0, 32768, 32768, 32767, 0, nullptr, 0};
+        request.used = 1;
+        request.rect[0] = 1;
+        request.rect[1] = 65535;
+        request.rect[2] = 65535;
+        request.rect[3] = 1;
+        request.area = 1;
+        CPreloadJob job(&Cache());
+        source.GetGcdDataAccess()->GetTileSet().Impl()->Preload(
+            job, request, TileSetBase::kPreloadTileList | TileSetBase::kPreloadTileData);
+        EXPECT_EQ(job.Execute(0), c.blocks);
+        EXPECT_TRUE(source.IsAccessed());
+        EXPECT_EQ(source.Unaccess(), 0);
+        EXPECT_EQ(Cache().GetStatistic(FileCache::kStatLockedSlots), 0);
+    }
 }
 
 TEST(PreloadAreaTest, TwentyCirclesAtMost) {

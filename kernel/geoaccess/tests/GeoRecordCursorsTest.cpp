@@ -225,6 +225,45 @@ TEST_F(GeoRecordCursorsTest, CitiesOfARange) {
     EXPECT_EQ(y, 1);
 }
 
+// The classification looks for a point of the ".lv1" tile at the city's offsets; records of
+// kind 15 (with an extra code, such as link points) are passed over as the map point readers'
+// users pass them over.
+TEST_F(GeoRecordCursorsTest, ClassifyCountsOnlyPlainPointsAtTheCitysPosition) {
+    // Point record: {level << 4 | kind}, name word, column, row[, extra code for kind 15].
+    auto point = [](uint8_t kind, uint8_t column, uint8_t row) {
+        Bytes record = {static_cast<uint8_t>(0x30 | kind), 0, 0, 0, 0, column, row};
+        if (kind == 15) {
+            record.push_back('e');
+        }
+        return record;
+    };
+    struct Case {
+        const char* what;
+        Bytes points;
+        int32_t expected;
+    } cases[] = {
+        {"a plain point at the position", point(2, 4, 5), 2},
+        {"only a kind-15 point at the position", point(15, 4, 5), 1},
+        {"a plain point elsewhere", point(2, 5, 4), 1},
+        {"a kind-15 point, then a plain one", point(15, 4, 5) + point(2, 4, 5), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_source.reset();
+        Bytes block = {4, 0, 4, 0}; // no areas, no lines
+        block.insert(block.end(), c.points.begin(), c.points.end());
+        managertest::WriteLv1(*m_manager->GetFileCache(), Wide(m_tree / "de.lv1"), Tile(3, 3),
+                              std::string(block.begin(), block.end()));
+        m_source = std::make_unique<GeoAccessSource>(m_manager.get());
+        ASSERT_EQ(m_source->Open(Wide(m_tree / "de")), geoerr::CannotOpenGcx);
+        CityRecordCursor cursor(m_source.get());
+        ASSERT_EQ(cursor.MoveToRecord(Tile(3, 3), 3 << 16), 0);
+        int32_t value = -1;
+        ASSERT_EQ(cursor.Classify(value), 0);
+        EXPECT_EQ(value, c.expected);
+    }
+}
+
 namespace {
 
 struct TextCase {

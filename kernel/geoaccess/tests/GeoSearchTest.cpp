@@ -217,7 +217,9 @@ TEST_F(GeoSearchTest, CoarseLevelsArePairedByPathAndMatchedInLevel1) {
     Add("a/b/map.lv3",
         {.dataSetId = kMain, .tiles = {{262, 262, {}, {}, {{3, "Beta", 133, 133}}}}});
     Add("a/b/other.lv3", {.dataSetId = 8, .tiles = {{262, 262, {}, {}, {{3, "Beta", 133, 133}}}}});
-    Add("a/b/map.lv5", {.dataSetId = kMain, .tiles = {{16, 16, {}, {}, {{2, "Alpha", 103, 103}}}}});
+    // The handles of coarse hits name the level-1 object, so they carry the level-1 file's data
+    // set id also when the coarse file has one of its own.
+    Add("a/b/map.lv5", {.dataSetId = 9, .tiles = {{16, 16, {}, {}, {{2, "Alpha", 103, 103}}}}});
     const GeoRectF rect{1066500, 1067300, 1067300, 1066500};
     struct Case {
         uint8_t level;

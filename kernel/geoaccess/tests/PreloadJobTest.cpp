@@ -36,6 +36,10 @@ TEST(PreloadJob, ReadsOneByteOfEachMarkedBlockWithinItsLimit) {
     job.Clear();
     EXPECT_EQ(job.GetRangeCount(), 0);
     EXPECT_EQ(job.Execute(0), 0);
+    // A range that starts inside a block is laid on the file's grid: both blocks it touches
+    // are read.
+    EXPECT_EQ(job.AddAndMark(file, 30000, 40000), 0);
+    EXPECT_EQ(job.Execute(0), 2);
 }
 
 TEST(RegionTypeInformation, LoadsBlocksThatHoldExactlyTheirEntries) {

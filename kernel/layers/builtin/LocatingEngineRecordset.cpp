@@ -258,7 +258,7 @@ HRESULT CLocatingEngineGeoRecordset::BeginFill(const FillTexts& texts) {
 }
 
 HRESULT CLocatingEngineGeoRecordset::openAndFill(LONG baseProfile, VARIANT& searchInfo,
-                                                 LONG maxResults) {
+                                                 IUnknown* model, LONG maxResults) {
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         CSyncLock lock(RecordsetLock());
         lock.Lock(INFINITE);
@@ -282,8 +282,8 @@ HRESULT CLocatingEngineGeoRecordset::openAndFill(LONG baseProfile, VARIANT& sear
                 return FailWith(u"IGeoRecordset::openAndFill: Error accessing LocatingEngine",
                                 IID_IGeoRecordset);
             }
-            root = std::make_unique<geoquery::CReverseLocatingSearch>(&holder->Locator(),
-                                                                      locatorLock, searchInfo);
+            root = std::make_unique<geoquery::CReverseLocatingSearch>(
+                &holder->Locator(), locatorLock, searchInfo, model);
         } else {
             layers::LocatingEngine* shared = nullptr;
             CSyncMutex* engineLock = nullptr;
@@ -352,7 +352,7 @@ ComPtr<CLocatingEngineGeoRecordset> BoundRecordset(IGeoConnection& connection) {
 } // namespace
 
 ComPtr<IGeoRecordset> LocatingEngineRecordsetMaker::ExecuteSearch(IGeoConnection& connection,
-                                                                  ITownModel& /*model*/,
+                                                                  ITownModel& model,
                                                                   LONG baseProfile,
                                                                   const VARIANT& searchInfo,
                                                                   LONG resultLimit) {
@@ -362,7 +362,7 @@ ComPtr<IGeoRecordset> LocatingEngineRecordsetMaker::ExecuteSearch(IGeoConnection
     }
     OwnedVariant info;
     VariantCopy(&info.Get(), &searchInfo);
-    recordset->openAndFill(baseProfile, info.Get(), resultLimit);
+    recordset->openAndFill(baseProfile, info.Get(), &model, resultLimit);
     return ComPtr<IGeoRecordset>(static_cast<IGeoRecordset*>(recordset.Get()));
 }
 

@@ -87,8 +87,9 @@ public:
     CLocatingEngineGeoRecordset();
 
     // baseProfile 100: the reverse search of the searchInfo position; any other: the address
-    // search of the searchInfo rows with that base profile.
-    HRESULT openAndFill(LONG baseProfile, VARIANT& searchInfo, LONG maxResults);
+    // search of the searchInfo rows with that base profile. model: the town model that lends its
+    // reverse locator; the reverse search holds a reference on it (may be null).
+    HRESULT openAndFill(LONG baseProfile, VARIANT& searchInfo, IUnknown* model, LONG maxResults);
     HRESULT openAndFillNative(const NativeAddress& address, LONG maxResults);
 
     std::unique_ptr<layers::GeoRecordBase> CreateRecord() override;

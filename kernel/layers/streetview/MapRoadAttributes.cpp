@@ -114,8 +114,10 @@ void MapRoadAttributes::SetRoadEditorContext(const RoadEditorContext& context) {
 bool MapRoadAttributes::ReadAttributes(const SegmentKey& key, SegmentAttributes& attributes) {
     SegmentAttributeMap values;
     attributes = SegmentAttributes{};
+    // Both directions only: the network's blocking bits are also its one-way codes, so a
+    // segment blocked in one direction is a one-way street, not a closure to sign.
     attributes.hasRoadEditorEntries =
-        m_sources.Collect(RoutingFlagOverlay::EdgeOf(key), CUniqueID(), false, values);
+        m_sources.Collect(RoutingFlagOverlay::EdgeOf(key), CUniqueID(), true, values);
     for (const auto& [code, value] : values) {
         auto& slot = attributes.values[static_cast<int16_t>(code)];
         slot[0] = DisplayValueOf(value.first);

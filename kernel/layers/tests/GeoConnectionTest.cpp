@@ -378,6 +378,17 @@ TEST_F(GeoConnectionTest, AvailableCountriesIsOneReadOnlyArray) {
     EXPECT_EQ(ErrorText(), u"IGeoProperty::put_Value: Property must not be written");
     EXPECT_EQ(property->put_Attributes(0), E_NOTIMPL);
     EXPECT_EQ(properties->Refresh(), E_NOTIMPL);
+    // Late-bound callers find the property's members by name, in any case, and an unknown
+    // name is refused.
+    const std::pair<std::u16string, HRESULT> members[] = {
+        {u"Value", S_OK}, {u"attributes", S_OK}, {u"Colour", DISP_E_UNKNOWNNAME}};
+    for (auto [name, expected] : members) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        LPOLESTR names[] = {name.data()};
+        DISPID id = 0;
+        EXPECT_EQ(property->GetIDsOfNames(IID_NULL, names, 1, 0, &id), expected);
+        EXPECT_EQ(id == DISPID_UNKNOWN, expected != S_OK);
+    }
 
     const auto rows = Countries(*model);
     ASSERT_EQ(rows.size(), 2U);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -99,6 +101,18 @@ TEST_F(LayerViewPropertyPageTest, ProtocolBeforeAndAroundActivation) {
     EXPECT_EQ(m_page->SetObjects(1, nullptr), E_POINTER);
 
     PageDialog& dialog = Activate();
+    // The page's three frames carry their titles.
+    std::vector<std::u16string> texts;
+    for (HWND child = GetWindow(dialog.Window(), GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        char16_t text[64] = {};
+        GetWindowTextW(child, text, 64);
+        texts.emplace_back(text);
+    }
+    for (const char16_t* frame : {u"Status-Eigenschaften", u"Detaillierung", u"Dimmfaktor"}) {
+        EXPECT_NE(std::find(texts.begin(), texts.end(), frame), texts.end())
+            << std::string(frame, frame + std::char_traits<char16_t>::length(frame));
+    }
     EXPECT_TRUE(dialog.IsChecked(layers::kBoxVisible));
     EXPECT_EQ(dialog.GetText(layers::kDimmEdit), ExtBSTR(u"0"));
     EXPECT_EQ(dialog.GetText(layers::kLevelMaxLabel), ExtBSTR(u"0"));

@@ -1,4 +1,7 @@
 // The town view's settings interfaces and the saving and loading of its settings.
+//
+// A load reads the selected-text settings back as it reads every other one; replacing them by
+// fixed values on every load would lose what the user saved.
 
 #include "kernel/layers/townview/TownView.h"
 #include "kernel/rendering/RenderConfiguration.h"

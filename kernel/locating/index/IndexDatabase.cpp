@@ -5,8 +5,10 @@
 
 #include "common/log/LogClient.h"
 #include "kernel/locating/index/AddressFields.h"
+#include "kernel/locating/index/ConnectorConsistency.h"
 #include "kernel/locating/index/LocatingError.h"
 #include "kernel/locating/index/LocatingStatistics.h"
+#include "kernel/locating/index/MultiWordIndex.h"
 #include "platform/base/Utf.h"
 
 namespace {
@@ -18,6 +20,14 @@ constexpr uint16_t kUnknownLanguage = IndexHit::kUnknownLanguage;
 
 IndexDatabase::IndexDatabase(std::unique_ptr<CIndexBase> entryIndex)
     : m_pEntryIndex(std::move(entryIndex)) {}
+
+int32_t IndexDatabase::CheckConsistency() {
+    auto* words = dynamic_cast<MultiWordIndex*>(m_pEntryIndex.get());
+    if (words == nullptr) {
+        return locerr::FeatureNotSupported;
+    }
+    return CheckMultiWordConsistency(m_name.c_str(), m_list, *words);
+}
 
 IndexDatabase::~IndexDatabase() = default;
 

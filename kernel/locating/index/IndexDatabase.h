@@ -109,6 +109,10 @@ public:
         Attach(number, std::move(connection), name);
     }
     void LogResults(const IndexHitSet& hits) { DumpHits(hits); }
+    // The consistency check of a multi-word connector (ConnectorConsistency.h): 0, or -4219
+    // when a posting leads to a record of another language than its list entry's. A
+    // diagnostic that neither opening nor searching runs; -4111 on a single-word connector.
+    int32_t CheckConsistency();
 
 protected:
     // Calls visit(from, to, language) for every list entry of the parent that passes the

@@ -112,7 +112,7 @@ int32_t MultiWordIndex::FirstPosting(const IndexWordRecord& word, uint32_t& hand
     }
     m_nPostingCursor = word.first;
     PostingRecord posting = 0;
-    m_postings.Read(m_nPostingCursor, posting); // an unreadable posting stays 0
+    m_nPostingReadCode = m_postings.Read(m_nPostingCursor, posting); // unreadable: stays 0
     handle = static_cast<uint32_t>(posting);
     return 0;
 }
@@ -125,7 +125,7 @@ int32_t MultiWordIndex::NextPosting(const IndexWordRecord& word, uint32_t& handl
         return locerr::EndOfRecords;
     }
     PostingRecord posting = 0;
-    m_postings.Read(m_nPostingCursor, posting);
+    m_nPostingReadCode = m_postings.Read(m_nPostingCursor, posting);
     handle = static_cast<uint32_t>(posting);
     return 0;
 }
@@ -293,6 +293,8 @@ void MultiWordIndex::AddPostings(const IndexWordRecord& word, IndexHit hit, Inde
     uint32_t handle = 0;
     for (int32_t code = FirstPosting(word, handle); code == 0; code = NextPosting(word, handle)) {
         StatisticsTimer timer(lcActBinarySearchDataAccess);
+        // A posting that cannot be read is no hit for record 0: the search stops uncached.
+        kx::ThrowIfError(m_nPostingReadCode);
         hit.HandleId = handle;
         set.Insert(hit);
     }
@@ -329,6 +331,8 @@ int32_t MultiWordIndex::Search(const IndexSearchQuery& query, int32_t first, int
     }
     WordList words;
     PrepareQueryWords(query.GetText(), language, words);
+    // No word at all gives an empty hit set, which is cached, also with the override flag:
+    // Count answers nothing for it either, so a count and a search of one query agree.
     const bool allAffixes = words.AllAffixes(); // true for an empty list
     if (words.Count() != 0 && allAffixes && query.GetOverrideFlag() != 0) {
         hits.Insert(IndexHit::WithLanguage(language));

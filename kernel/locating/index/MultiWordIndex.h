@@ -9,13 +9,16 @@
 // begins with it (prefix lookup), is near it (fuzzy prefix scan) or is reached by the fuzzy
 // leapfrog; the per-word results are intersected, and requests are cached until ClearCache.
 // A query of affix words only gives one ANY hit (handle 0) when the override flag is set (not
-// cached), else the affix words are looked up; on a street index only streets whose name is
-// all affix words then remain. Count adds, per counter, the smallest over the query words.
+// cached), else the affix words are looked up; on a street index only streets whose name is all
+// affix words then remain. A query of no word at all gives no hit, with or without the flag
+// (cached), since Count adds nothing for it: a count and a search of one query agree. Count
+// adds, per counter, the smallest over the query words.
 //
 // Codes: 0; -4111 for a search mode other than 1, 2 or 4; -4401 at the end of a posting list.
-// Word records, texts and postings that cannot be read raise kx::ErrorCodeException with the
-// read's code (nothing is cached then). The preprocessor is borrowed and may be null (the text
-// is then split at blanks). One thread at a time per object.
+// In Search, word records, texts and postings that cannot be read raise kx::ErrorCodeException
+// with the read's code (nothing is cached then); GetEntries, the listing, ends at an unreadable
+// word record and lists an unreadable posting as handle 0. The preprocessor is borrowed and may be
+// null (the text is then split at blanks). One thread at a time per object.
 
 #include <cstdint>
 #include <map>
@@ -63,7 +66,9 @@ public:
                        uint32_t lastPosting, uint32_t& number) override;
     int32_t AppendPosting(int32_t handle, uint32_t& number) override;
 
-    // The posting enumeration of one word record: 0 with the handle, or -4401 at the end.
+    // The posting enumeration of one word record: 0 with the handle, or -4401 at the end. A
+    // posting that cannot be read gives handle 0 here (the listing of GetEntries keeps going);
+    // Search raises on it instead.
     int32_t FirstPosting(const IndexWordRecord& word, uint32_t& handle);
     int32_t NextPosting(const IndexWordRecord& word, uint32_t& handle);
 
@@ -97,6 +102,7 @@ private:
     WordFile m_words{".idx"};
     PostingFile m_postings{".mwe"};
     uint32_t m_nPostingCursor = 0;
+    int32_t m_nPostingReadCode = 0; // the read of the posting at the cursor
     int32_t m_nDataCode;
     IndexSearchCache m_cache;
 };

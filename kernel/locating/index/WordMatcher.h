@@ -182,8 +182,9 @@ public:
 // noFuzzy are ignored.
 //
 // Consecutive comparisons reuse the rows and columns of the words' common beginnings, and the
-// same pair with the same threshold is answered from a one-entry cache. Time to "Fuzzy
-// Compare".
+// same pair with the same threshold is answered from a one-entry cache. The cache keys on the
+// threshold as well as on the two words: the early stop depends on it, so a distance cut short
+// under one threshold would be a wrong answer under a lower one. Time to "Fuzzy Compare".
 class FuzzyMatcher : public WordMatcher {
 public:
     static constexpr int32_t kMaxWordLength = 63;

@@ -3,6 +3,10 @@
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/LineRecordCursor.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 namespace {
 
 constexpr int32_t kAnyNumber = 0;
@@ -10,17 +14,22 @@ constexpr int32_t kAnyNumberToo = 3;
 constexpr int32_t kOddNumbers = 1;
 constexpr int32_t kEvenNumbers = 2;
 
-// The number fitted to the scheme.
+// The number fitted to the scheme. f lies between two 32-bit numbers; a step to the next odd
+// or even number past the largest one stays at the largest.
 int32_t FitToScheme(double f, int32_t scheme) {
-    auto n = static_cast<int32_t>(f);
+    const auto whole = [](double value) {
+        return static_cast<int32_t>(
+            std::clamp(std::trunc(value), double{INT32_MIN}, double{INT32_MAX}));
+    };
+    const int32_t n = whole(f);
     switch (scheme) {
     case kAnyNumber:
     case kAnyNumberToo:
-        return static_cast<int32_t>(f < 0 ? f - 0.5 : f + 0.5);
+        return whole(f < 0 ? f - 0.5 : f + 0.5);
     case kOddNumbers:
-        return n % 2 == 0 ? static_cast<int32_t>(f + 1) : n;
+        return n % 2 == 0 ? whole(f + 1) : n;
     case kEvenNumbers:
-        return n % 2 != 0 ? static_cast<int32_t>(f + 1) : n;
+        return n % 2 != 0 ? whole(f + 1) : n;
     default:
         return n;
     }
@@ -97,7 +106,8 @@ void HouseNumberInterpolator::Interpolate(Utf8String& houseNumber, int32_t& side
     if (total <= 0.0 || !LengthToLinkedPoint(part)) {
         return;
     }
-    const double f = a + (b - a) * part / total;
+    // In floating point: the numbers of the map may lie further apart than 32 bits hold.
+    const double f = a + (static_cast<double>(b) - a) * part / total;
     houseNumber = Utf8String::FormatNew("%d", FitToScheme(f, scheme));
 }
 

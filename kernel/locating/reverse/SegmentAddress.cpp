@@ -24,9 +24,6 @@
 
 namespace {
 
-constexpr uint32_t kGlobalRegions = 0;
-constexpr int32_t kCountryRecord = 1;
-constexpr int32_t kStateNameRecord = 2;
 constexpr int32_t kStateNameType = 3;
 constexpr int32_t kStateLevel = 4;
 constexpr uint16_t kLowestCategory = 0;
@@ -224,6 +221,34 @@ int16_t SegmentAddress::LanguageId(GeoAccessSource& source) const {
     return id;
 }
 
+Utf8String SegmentAddress::StateOf(CityRecordCursor& town, int16_t language) {
+    // The state is the region of the state level above the town's own region: the walk goes
+    // up the town's region chain (a region met before ends it), and the state's name is the
+    // one of name type 3, else, where the map holds no such name, its name in the language.
+    GeoObjectId next;
+    if (town.GetParentID(next) != 0) {
+        return {};
+    }
+    RegionRecordCursor region(town.GetSource());
+    std::set<std::pair<int32_t, int32_t>> seen;
+    while (next != GeoObjectId{} && seen.insert({next.low, next.high}).second &&
+           region.MoveToRecord(static_cast<uint32_t>(next.low), next.high) == 0) {
+        if (region.GetType() == kStateLevel) {
+            Utf8String name;
+            int32_t found = 0;
+            if (region.GetNameByType(kStateNameType, language, name, found) == 0 &&
+                !name.IsEmpty()) {
+                return name;
+            }
+            return region.GetName(language, name, found) == 0 ? name : Utf8String();
+        }
+        if (region.GetType() < kStateLevel || region.GetParentID(next) != 0) {
+            break;
+        }
+    }
+    return {};
+}
+
 int32_t SegmentAddress::ReadLineNames(LineRecordCursor& cursor, ReverseLocationResult& result) {
     GeoAccessSource* source = cursor.GetSource();
     if (source == nullptr) {
@@ -270,19 +295,7 @@ int32_t SegmentAddress::ReadLineNames(LineRecordCursor& cursor, ReverseLocationR
         next = parent;
     }
     if (top) {
-        RegionRecordCursor regions(source);
-        for (int32_t code = regions.MoveToRecord(kGlobalRegions, kCountryRecord); code == 0;
-             code = regions.MoveNext()) {
-            if (regions.GetType() == kStateLevel) {
-                RegionRecordCursor state(source);
-                int32_t found = 0;
-                if (state.MoveToRecord(kGlobalRegions, kStateNameRecord) != 0 ||
-                    state.GetNameByType(kStateNameType, language, result.state, found) != 0) {
-                    result.state = Utf8String();
-                }
-                break;
-            }
-        }
+        result.state = StateOf(city, language);
     }
     return 0;
 }

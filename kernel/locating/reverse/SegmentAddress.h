@@ -5,6 +5,11 @@
 // with the road's own name from the routing network. Every result passes the search's filter
 // (ReverseLinker::AcceptResult) and completion before it is appended to the search's list.
 //
+// The state of a line's address is the state-level region above the line's town, by its name
+// of name type 3, else its name in the result language (the regions drawn in a map's tiles carry
+// their plain names only); every town of a country getting one fixed region's state name would
+// give most of them the wrong state.
+//
 // Nothing is reported beyond the log lines: "No SuperSegment found." (level 300) and
 // "ERROR -5100" (level 20) for a road whose network name cannot be read. A failure only
 // removes or thins out results. One object per segment, on the search's thread.
@@ -14,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+class CityRecordCursor;
 class GeoAccessSource;
 class LineRecordCursor;
 class ReverseLinker;
@@ -44,6 +50,8 @@ private:
     void LiftDistrict(GeoAccessSource& source, uint32_t tile, int16_t language,
                       ReverseLocationResult& result);
     int16_t LanguageId(GeoAccessSource& source) const;
+    // The state above the town the cursor stands on; empty when its regions name none.
+    static Utf8String StateOf(CityRecordCursor& town, int16_t language);
 
     ReverseLinker& m_linker; // borrowed
 };

@@ -130,8 +130,15 @@ void AddToResultListTask::FillCountryFields(ResultAddress& address) {
     if (GetDatabase()->Region().GetRecord(Result().Country->HandleId, 0, record) == 0 &&
         record != nullptr) {
         const int32_t codeType = settings != nullptr ? settings->CountryCodeType : 3;
+        // The country words that the input did not give are made once every code is known:
+        // the codes of a tiled country come from the index after the map record's.
+        const bool wordsGiven = !resultfields::CountryWords(address).IsEmpty();
         FillCountry(address, record->PositionCursor(), ResultLanguage(), codeType);
         FillCountryCodesFromIndex(address, *record, codeType);
+        if (!wordsGiven) {
+            resultfields::CountryWords(address) = Utf8String();
+            FillCountryWords(address);
+        }
     }
     address.IsCityDistrict = false;
     address.ExtensionClass = 0;

@@ -778,8 +778,10 @@ void GetDataTask::FillStreetEntry(const SectionFlags& flags,
         }
         ReadObjectText(address);
     } else {
-        // No single town from the street's own lines: the town the street was searched in
-        // stands for it when the chain has one, else the street has none.
+        // No single town from the street's own lines (several towns, or a street without
+        // house numbers, which has no sections): the town the street was searched in stands
+        // for the region that holds the street, since the map's line records carry no region
+        // reference of their own; without a town in the chain the street has none.
         (void)street;
         CityName(address) = Utf8String();
         MatchedCityName(address) = Utf8String();
@@ -795,19 +797,39 @@ void GetDataTask::FillStreetEntry(const SectionFlags& flags,
 }
 
 void GetDataTask::NamesOfSearchedTown(ResultAddress& address) {
-    const IndexHit* hit = Result().City;
-    if (hit == nullptr) {
+    // The town the street was searched in: the city hit's, else the town entry's. A town entry
+    // of a district gives the district and its town, as the town step does.
+    if (const IndexHit* hit = Result().City; hit != nullptr) {
+        PrimaryDataResult<CityLevel>* record = nullptr;
+        if (GetDatabase()->City().GetRecord(hit->HandleId, 0, record) != 0 || record == nullptr) {
+            return;
+        }
+        CityRecordCursor& cursor = record->PositionCursor();
+        std::tie(CityName(address), CityNameLanguage(address)) = NameOf(cursor, ResultLanguage());
+        std::tie(MatchedCityName(address), MatchedCityLanguage(address)) =
+            NameOf(cursor, hit->Language);
+        address.CityHandle = CurrentHandle(cursor);
         return;
     }
-    PrimaryDataResult<CityLevel>* record = nullptr;
-    if (GetDatabase()->City().GetRecord(hit->HandleId, 0, record) != 0 || record == nullptr) {
+    const IndexHit* town = Result().TownLevel;
+    if (town == nullptr) {
+        return;
+    }
+    PrimaryDataResult<TownLevel>* record = nullptr;
+    if (GetDatabase()->Town().GetRecord(town->HandleId, 0, record) != 0 || record == nullptr) {
         return;
     }
     CityRecordCursor& cursor = record->PositionCursor();
     std::tie(CityName(address), CityNameLanguage(address)) = NameOf(cursor, ResultLanguage());
-    std::tie(MatchedCityName(address), MatchedCityLanguage(address)) =
-        NameOf(cursor, hit->Language);
+    if (town->HasAlias()) {
+        MatchedCityName(address) = GetDatabase()->AliasIndex().GetAliasName(town->AliasId);
+        MatchedCityLanguage(address) = static_cast<int16_t>(town->Language);
+    } else {
+        std::tie(MatchedCityName(address), MatchedCityLanguage(address)) =
+            NameOf(cursor, town->Language);
+    }
     address.CityHandle = CurrentHandle(cursor);
+    PromoteParentCity(cursor, false, address);
 }
 
 void GetDataTask::FillFromStreet(ResultAddress& address) {
@@ -817,7 +839,12 @@ void GetDataTask::FillFromStreet(ResultAddress& address) {
     if (GetDatabase()->Street().GetRecord(hit.HandleId, 0, record) != 0 || record == nullptr) {
         return;
     }
-    const Utf8String streetPostcode = record->record.RepPostcode;
+    // The street's own postcode is a text of its index record, read with the record's names.
+    Utf8String streetPostcode;
+    if (GetDatabase()->Street().Fill(record->record, record->handle, record->languageOffset, 0,
+                                     kStandardNameForm) == 0) {
+        streetPostcode = record->record.RepPostcode;
+    }
     {
         LineRecordCursor& street = record->PositionCursor();
         std::tie(StreetName(address), StreetNameLanguage(address)) =

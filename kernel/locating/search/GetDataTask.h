@@ -105,7 +105,8 @@ private:
     void FillFromCity2(ResultAddress& address);
     void FillFromCity(ResultAddress& address);
     void FillFromStreet(ResultAddress& address);
-    // The names and handle of the city hit's town.
+    // The names and handle of the town the street was searched in: the city hit's, else the
+    // town entry's (a district's entry gives the district and its town).
     void NamesOfSearchedTown(ResultAddress& address);
     void FillFromHouseNumber(ResultAddress& address);
     void FillFromCrossing(ResultAddress& address);

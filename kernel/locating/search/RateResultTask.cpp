@@ -22,7 +22,18 @@ bool FoundByStreetSearch(int32_t foundBy) noexcept {
 }
 } // namespace
 
-int32_t AdjustScore(int32_t score, int32_t w, int32_t W, int32_t minFieldScore) {
+namespace {
+
+// A value of the 64-bit sums brought back to 32 bits, at the nearest end when it lies beyond.
+int32_t Saturated(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+// Weights and the largest dynamic penalty are settings of the host: the sums and products
+// over them are taken in 64 bits, so that large settings cannot overflow.
+int32_t AdjustScore(int32_t score, int32_t w, int64_t W, int32_t minFieldScore) {
     if (w == 0) {
         return score;
     }
@@ -32,8 +43,9 @@ int32_t AdjustScore(int32_t score, int32_t w, int32_t W, int32_t minFieldScore) 
     if (score < minFieldScore) {
         score = 0;
     }
-    const auto cap =
-        static_cast<int32_t>(100.0 - std::ceil(static_cast<double>(W) / static_cast<double>(w)));
+    const double quotient = std::ceil(static_cast<double>(W) / static_cast<double>(w));
+    const auto cap = static_cast<int32_t>(
+        std::clamp(std::trunc(100.0 - quotient), double{INT32_MIN}, double{INT32_MAX}));
     return score < cap ? score : cap;
 }
 
@@ -41,29 +53,33 @@ int32_t ScoreToPenalty(int32_t score, int32_t maxDynamic) {
     if (score == 100) {
         return 0;
     }
-    const int32_t penalty = (100 - score) * (maxDynamic - 1) / 100 + 1;
-    return penalty < 0 ? -1 : penalty;
+    const int64_t penalty = (int64_t{100} - score) * (int64_t{maxDynamic} - 1) / 100 + 1;
+    return penalty < 0 ? -1 : Saturated(penalty);
 }
 
-int32_t TotalScore(int32_t E, int32_t W) {
+int32_t TotalScore(int64_t E, int64_t W) {
     if (W == 0) {
         return 0;
     }
-    const int32_t q = E / W;
+    const int64_t q = E / W;
     if (q >= 99) {
-        return q;
+        return Saturated(q);
     }
-    return static_cast<int32_t>(std::lround(static_cast<double>(E) / static_cast<double>(W)));
+    return Saturated(std::llround(static_cast<double>(E) / static_cast<double>(W)));
 }
 
 int32_t CombineFieldScores(const FieldScores& s, const CSearchSettings& settings) {
-    const int32_t wP = s.townByUnion ? 0 : settings.FieldWeights[2];
-    const int32_t wT = s.townGiven ? settings.FieldWeights[0] + settings.FieldWeights[1] : 0;
-    const int32_t wS = s.streetGiven ? settings.FieldWeights[3] : 0;
-    const int32_t W = wT + wS + wP;
-    const int32_t P = AdjustScore(s.postcode, wP, W, settings.MinFieldScore);
-    const int32_t T = AdjustScore(s.town, wT, W, settings.MinFieldScore);
-    const int32_t S = AdjustScore(s.street, wS, W, settings.MinFieldScore);
+    const int64_t wP = s.townByUnion ? 0 : settings.FieldWeights[2];
+    const int64_t wT =
+        s.townGiven ? int64_t{settings.FieldWeights[0]} + settings.FieldWeights[1] : 0;
+    const int64_t wS = s.streetGiven ? settings.FieldWeights[3] : 0;
+    const int64_t W = wT + wS + wP;
+    const auto adjust = [&](int32_t score, int64_t w) {
+        return AdjustScore(score, Saturated(w), W, settings.MinFieldScore);
+    };
+    const int32_t P = adjust(s.postcode, wP);
+    const int32_t T = adjust(s.town, wT);
+    const int32_t S = adjust(s.street, wS);
     const int32_t m = s.townByUnion ? 100 : T;
     int32_t h = 0;
     if (s.hasStreetHit && s.streetGiven &&
@@ -74,7 +90,7 @@ int32_t CombineFieldScores(const FieldScores& s, const CSearchSettings& settings
             h = s.streetByUnion ? 100 : S;
         }
     }
-    const int32_t E = wS * h + wP * P + wT * m;
+    const int64_t E = wS * h + wP * P + wT * m;
     return TotalScore(E, W);
 }
 

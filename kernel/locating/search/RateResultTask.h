@@ -18,16 +18,18 @@ namespace rating {
 // The score of a field scored score with weight w out of the total weight W: unchanged when w
 // is 0 or the score is 100; a score below the minimum field score counts 0; every score but
 // 100 is capped at 100 - ceil(W / w), so an imperfect field can never stand for a perfect one.
-int32_t AdjustScore(int32_t score, int32_t w, int32_t W, int32_t minFieldScore);
+int32_t AdjustScore(int32_t score, int32_t w, int64_t W, int32_t minFieldScore);
 
 // The dynamic penalty of a total score: 0 for 100, else (100 - score) * (maxDynamic - 1) / 100
-// + 1, and -1 (infinite) when that is negative.
+// + 1, and -1 (infinite) when that is negative. Computed in 64 bits: a penalty beyond 32 bits
+// is the largest one.
 int32_t ScoreToPenalty(int32_t score, int32_t maxDynamic);
 
 // The total score of the weighted sum E over the total weight W: 0 without weight; an integer
 // quotient of 99 or more as it stands (so only a full 100 gives 100); else the quotient
-// rounded half away from zero.
-int32_t TotalScore(int32_t E, int32_t W);
+// rounded half away from zero. The weighted sum and the weights are 64-bit: the weights are
+// the host's settings, whose products with the scores may lie beyond 32 bits.
+int32_t TotalScore(int64_t E, int64_t W);
 
 // The field scores and what was given, as the rating combines them.
 struct FieldScores {

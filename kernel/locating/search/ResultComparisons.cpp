@@ -125,15 +125,24 @@ WordCompareResult CompareFieldWithRequest(CAddressStringField& input,
     return result;
 }
 
-void BestFieldCompare(CAddressStringField& input, const CAddressStringField& request,
-                      WordCompareResult& result, int32_t minimumScore) {
-    result = CompareFieldWithRequest(input, request, comparemethod::kFuzzy, true, minimumScore);
+void BestFieldCompare(const FieldComparison& compare, WordCompareResult& result,
+                      int32_t minimumScore) {
+    result = compare(comparemethod::kFuzzy, minimumScore);
     for (const int32_t method : {comparemethod::kStandard, comparemethod::kPhonetic}) {
-        const WordCompareResult other = CompareFieldWithRequest(input, request, method, true, 0);
+        const WordCompareResult other = compare(method, 0);
         if (other.score > result.score) {
             result = other;
         }
     }
+}
+
+void BestFieldCompare(CAddressStringField& input, const CAddressStringField& request,
+                      WordCompareResult& result, int32_t minimumScore) {
+    BestFieldCompare(
+        [&](int32_t method, int32_t minimum) {
+            return CompareFieldWithRequest(input, request, method, true, minimum);
+        },
+        result, minimumScore);
 }
 
 void BuildResultWordList(ResultAddress& address, CPreprocessor& preprocessor, WordList& words) {

@@ -10,6 +10,7 @@
 // borrowed for the call; one search thread.
 
 #include <cstdint>
+#include <functional>
 
 #include "kernel/locating/index/AddressFields.h"
 #include "kernel/locating/index/ResultAddress.h"
@@ -41,8 +42,14 @@ WordCompareResult CompareFieldWithRequest(CAddressStringField& input,
                                           const CAddressStringField& request, int32_t method,
                                           bool prefix, int32_t minimumScore);
 
-// The best of the three comparisons of input with request (methods 5 with the minimum score,
-// then 7 and 6 without), each taken only when it scores higher than the best so far.
+// One comparison by method and minimum score.
+using FieldComparison = std::function<WordCompareResult(int32_t method, int32_t minimumScore)>;
+// The best of three comparisons: the fuzzy one (method 5) with the minimum score, then the
+// plain (7) and the phonetic (6) one without minimum, each taken only when it scores higher
+// than the best so far.
+void BestFieldCompare(const FieldComparison& compare, WordCompareResult& result,
+                      int32_t minimumScore);
+// The same over the input field's comparisons of request, each over the whole field.
 void BestFieldCompare(CAddressStringField& input, const CAddressStringField& request,
                       WordCompareResult& result, int32_t minimumScore);
 

@@ -149,6 +149,19 @@ void ResultTask::ReadLevelNames(CityRecordCursor& city, const ObjectHandle& town
     pair.MatchedLanguage = static_cast<int16_t>(found);
 }
 
+void FillCountryWords(ResultAddress& address) {
+    Utf8String& words = resultfields::CountryWords(address);
+    if (!words.IsEmpty()) {
+        return;
+    }
+    words = address.CountryLongName;
+    for (const Utf8String* code : {&address.CountryISO2, &address.CountryISO3,
+                                   &address.CountryCodePlate, &address.CountryDialingCode}) {
+        words = words + " ";
+        words = words + *code;
+    }
+}
+
 int32_t FillCountry(ResultAddress& address, RegionRecordCursor& country, int32_t language,
                     int32_t codeType) {
     address.CountryObjectHandle = CurrentHandle(country);
@@ -182,25 +195,7 @@ int32_t FillCountry(ResultAddress& address, RegionRecordCursor& country, int32_t
         address.CountryName = address.CountryCodePlate;
         break;
     }
-    Utf8String& words = resultfields::CountryWords(address);
-    if (words.IsEmpty()) {
-        words = address.CountryLongName;
-        for (const Utf8String* code : codes) {
-            words = words + " ";
-            words = words + *code;
-        }
-    }
+    FillCountryWords(address);
     address.CountryCapital = Utf8String();
     return country.GetSecondText(language, address.CountryCapital, found);
-}
-
-void BestFieldCompare(const FieldComparison& compare, FieldMatch& result, int32_t minimumScore) {
-    compare(5, minimumScore, result);
-    FieldMatch other;
-    for (const int32_t method : {7, 6}) {
-        compare(method, 0, other);
-        if (other.Score > result.Score) {
-            result = other;
-        }
-    }
 }

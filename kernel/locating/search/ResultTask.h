@@ -10,7 +10,6 @@
 // data. The map data source and the database are borrowed; one search thread.
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 
@@ -145,13 +144,9 @@ class RegionRecordCursor;
 // were given and the capital. Returns the code of the capital's read.
 int32_t FillCountry(ResultAddress& address, RegionRecordCursor& country, int32_t language,
                     int32_t codeType);
-
-// One comparison of a field with a request by method and minimum score into a result; the
-// comparer's own code is ignored.
-using FieldComparison = std::function<void(int32_t method, int32_t minimumScore, FieldMatch&)>;
-// The best of three comparisons: the fuzzy one (method 5) with the minimum score, then the
-// plain (7) and the phonetic (6) one without minimum, each taken only when it scores higher.
-void BestFieldCompare(const FieldComparison& compare, FieldMatch& result, int32_t minimumScore);
+// When the country words are empty: the long name, the ISO2, ISO3, plate and dialling codes,
+// joined by blanks.
+void FillCountryWords(ResultAddress& address);
 
 class ResultTask : public CSearchTask {
 public:

@@ -260,10 +260,11 @@ int32_t CScheduler::StartSearch(int32_t inputMode) {
         if (switched != 0) {
             return switched;
         }
+        // A language the database does not know gives the default language (ResolveLanguage
+        // says so with -4800 and sets 48); only a map without language table leaves the code.
         int16_t code = m_settings.ResultLanguage;
-        if (ResolveLanguage(database, language, code) == 0) {
-            m_settings.ResultLanguage = code;
-        }
+        ResolveLanguage(database, language, code);
+        m_settings.ResultLanguage = code;
         for (const SearchUnit& unit : units) {
             m_queue.Push(CreateRegionSearchTask(&database, &m_timer, &m_settings, unit.RegionText,
                                                 m_settings.CountryCodeType, unit.Words));

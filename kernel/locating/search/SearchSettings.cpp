@@ -177,7 +177,9 @@ int32_t ReadSearchSettings(const CParameterSet& parameters, bool town, CSearchSe
     read.Long("Score.MinPostcodeScore", s.MinPostcodeScore);
     read.Long("Weight.MinSubwordWeight", s.MinSubwordWeight);
     const int32_t factor = read.LongOr("Weight.MissingWordFactor", INT32_MAX);
-    s.MissingWordFactor = static_cast<uint8_t>(std::min(factor, kMissingWordFactorMax));
+    // Kept in a byte: clamped to 0 ... 255, so that a negative value cannot wrap into a large
+    // factor (-1 would otherwise read as 255).
+    s.MissingWordFactor = static_cast<uint8_t>(std::clamp(factor, 0, kMissingWordFactorMax));
     read.Long("SwapAndSplitMode", s.SwapAndSplitMode);
     read.Long("Engine.StreetSearchTimeout", s.StreetSearchTimeout);
     read.Bool("MultiwordIndex.Enable", s.MultiwordIndexEnable);

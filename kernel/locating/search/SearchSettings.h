@@ -7,7 +7,8 @@
 // Readers pass the town flag ("Town.Active" set and every open database a town database) to
 // the town-aware getters. A penalty below 0 is stored as -1, which switches its step off. A
 // failed read leaves its field as it was; the reader returns the bitwise OR of the codes of
-// all reads (0 when every key was read). Only the allocator throws.
+// all reads (0 when every key was read). Only the allocator throws. "Weight.MissingWordFactor"
+// is clamped to 0 ... 255 where a plain byte store would wrap a negative value into a large one.
 // Threads: one thread at a time.
 
 #include <cstdint>
@@ -86,7 +87,7 @@ struct CSearchSettings {
     int32_t MinFieldScore = 0;
     int32_t MinPostcodeScore = 0;
     int32_t MinSubwordWeight = 0;
-    uint8_t MissingWordFactor = 0; // at most 255
+    uint8_t MissingWordFactor = 0; // the key clamped to 0 ... 255 (a negative value is 0)
     int32_t SwapAndSplitMode = 0;
     int32_t StreetSearchTimeout = 0; // milliseconds, -1 none
     bool MultiwordIndexEnable = false;

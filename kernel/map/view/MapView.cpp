@@ -176,10 +176,10 @@ LRESULT CMapView::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, BOO
                 !ShowProgress()) {
                 return 0;
             }
-            if (wParam == kAnimationTimer) {
+            // A quick frame draws into the back buffer that a running paint is building: the
+            // animation waits for the paint to end.
+            if (wParam == kAnimationTimer && !m_painting) {
                 AnimationTick();
-                handled = TRUE;
-                return 0;
             }
             if (wParam == kQuickInfoHoverTimer) {
                 OnHoverTimer();

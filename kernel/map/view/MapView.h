@@ -302,7 +302,8 @@ public:
     bool PaintThreadRunning() const noexcept { return m_paintThreadRunning; }
     // Set by WM_PAINT; the paint thread takes it.
     bool PaintRequested() const noexcept { return m_paintRequested; }
-    // The paint thread priority the settings asked for, when they named one.
+    // The paint thread priority the settings asked for, when they named one; the paint thread
+    // runs at it from its start, and a load while it runs changes it at once.
     std::optional<int> PaintThreadPriority() const { return m_paintThreadPriority; }
     int32_t CheckedBannerPixels() const noexcept { return m_checkedBannerPixels; }
     int32_t MaxBannerPixels() const noexcept { return m_maxBannerPixels; }
@@ -364,6 +365,10 @@ private:
     void StartPaintThread();
     void StopPaintThread();
     void PaintThreadProc();
+    // Sets the paint thread's priority to the one the settings named, when it runs.
+    void ApplyPaintThreadPriority();
+    // Waits for an ended paint thread and closes its handle.
+    void CloseEndedPaintThread();
     HDC PictureDC();
     // MapViewAnimation.cpp
     // False when the view repaints at once instead.
@@ -461,7 +466,7 @@ private:
     HANDLE m_stopEvent = nullptr;
     HANDLE m_paintRequest = nullptr;
     HANDLE m_threadEnded = nullptr;
-    std::thread m_paintThread;
+    HANDLE m_paintThread = nullptr;
     std::atomic<DWORD> m_paintThreadId{0};
     std::vector<PaintEntry> m_paintList;
     bool m_sectionConverged = false;

@@ -1,5 +1,10 @@
 // The map view's map model binding, its layer views in paint order and its interactors in
 // priority order.
+//
+// The standard interactors are made once, at the first binding of a map model; binding
+// another map later attaches the same interactors to it again (they read the new map's
+// settings). Making seven more at every binding would leave two of each on the view, each
+// drawing its scale bar, stripe or mark and answering the mouse.
 
 #include "common/bstr/ExtPath.h"
 #include "interfaces/map/MapViewInterfaces.h"

@@ -1,5 +1,12 @@
 // The map view's visible section: logical, total and pixel rectangles, rotation, scale,
 // zoom, scroll and the history. Every change of the section goes through put_LogicalRect.
+//
+// A section the transform refuses is not shown, and so it is neither recorded in the history
+// nor announced, and put_LogicalRect answers the transform's failure: reporting a section that
+// was never applied as a success would leave the history and the host's idea of the map
+// wrong. Sections are computed in 64 bits and brought into the 32-bit range at the end, so that
+// a centre, a zoom factor or a narrow section at the ends of the number range ends up inside
+// the total rectangle instead of overflowing.
 
 #include "common/log/LogClient.h"
 #include "kernel/map/view/MapView.h"
@@ -34,15 +41,23 @@ LONG RoundAway(double value) {
     return static_cast<LONG>(std::lround(value));
 }
 
+// A coordinate brought into the 32-bit range.
+LONG Saturate(int64_t value) {
+    return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// A rounded offset, limited to what two 32-bit coordinates can be apart.
+int64_t RoundOffset(double value) {
+    constexpr double kLimit = 4294967296.0;
+    return std::isnan(value) ? 0 : std::llround(std::clamp(value, -kLimit, kLimit));
+}
+
 // Scales a map rectangle about its centre.
 RECT ScaleAboutCentre(RECT r, double fx, double fy) {
-    const LONG dy = RoundAway((fy - 1.0) * (static_cast<double>(r.top) - r.bottom) / 2.0);
-    const LONG dx = RoundAway((fx - 1.0) * (static_cast<double>(r.right) - r.left) / 2.0);
-    r.left -= dx;
-    r.right += dx;
-    r.top += dy;
-    r.bottom -= dy;
-    return r;
+    const int64_t dy = RoundOffset((fy - 1.0) * (static_cast<double>(r.top) - r.bottom) / 2.0);
+    const int64_t dx = RoundOffset((fx - 1.0) * (static_cast<double>(r.right) - r.left) / 2.0);
+    return RECT{Saturate(r.left - dx), Saturate(r.top + dy), Saturate(r.right + dx),
+                Saturate(r.bottom - dy)};
 }
 
 RECT BoundingBox(const POINT* points, size_t count) {
@@ -113,46 +128,53 @@ RECT CMapView::GetRotatedWindowBounds() {
     return SUCCEEDED(hr) ? BoundingBox(corners, 4) : kNoSection;
 }
 
-bool CMapView::NormaliseSection(RECT& r) {
-    if (r.left > r.right || r.bottom > r.top) {
+bool CMapView::NormaliseSection(RECT& section) {
+    if (section.left > section.right || section.bottom > section.top) {
         return false;
     }
     RECT p = m_pixelRect;
     if (m_transform != nullptr) {
         m_transform->get_PixelRect(&p);
     }
-    const auto minW =
-        static_cast<LONG>((static_cast<double>(p.right) - p.left) / m_maxPixelsPerUnit);
-    if (static_cast<int64_t>(r.right) - r.left < minW) {
-        const LONG cx = static_cast<LONG>((static_cast<int64_t>(r.left) + r.right) / 2);
-        r.left = cx - minW / 2;
-        r.right = cx + minW / 2;
+    int64_t left = section.left;
+    int64_t top = section.top;
+    int64_t right = section.right;
+    int64_t bottom = section.bottom;
+    const auto smallest = [&](double pixels) {
+        return RoundOffset(std::trunc(pixels / m_maxPixelsPerUnit));
+    };
+    const int64_t minW = smallest(static_cast<double>(p.right) - p.left);
+    if (right - left < minW) {
+        const int64_t cx = (left + right) / 2;
+        left = cx - minW / 2;
+        right = cx + minW / 2;
     }
-    const auto minH =
-        static_cast<LONG>((static_cast<double>(p.bottom) - p.top) / m_maxPixelsPerUnit);
-    if (static_cast<int64_t>(r.top) - r.bottom < minH) {
-        const LONG cy = static_cast<LONG>((static_cast<int64_t>(r.top) + r.bottom) / 2);
-        r.top = cy + minH / 2;
-        r.bottom = cy - minH / 2;
+    const int64_t minH = smallest(static_cast<double>(p.bottom) - p.top);
+    if (top - bottom < minH) {
+        const int64_t cy = (top + bottom) / 2;
+        top = cy + minH / 2;
+        bottom = cy - minH / 2;
     }
     RECT t = kNoSection;
-    if (get_TotalRect(&t) != S_OK) {
-        return true;
+    if (get_TotalRect(&t) == S_OK) {
+        if (int64_t{t.right} - t.left < right - left) {
+            left = t.left;
+            right = t.right;
+        }
+        if (int64_t{t.top} - t.bottom < top - bottom) {
+            top = t.top;
+            bottom = t.bottom;
+        }
+        const int64_t dx =
+            std::max<int64_t>(t.left - left, 0) + std::min<int64_t>(t.right - right, 0);
+        const int64_t dy =
+            std::max<int64_t>(t.bottom - bottom, 0) + std::min<int64_t>(t.top - top, 0);
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
     }
-    if (static_cast<int64_t>(t.right) - t.left < static_cast<int64_t>(r.right) - r.left) {
-        r.left = t.left;
-        r.right = t.right;
-    }
-    if (static_cast<int64_t>(t.top) - t.bottom < static_cast<int64_t>(r.top) - r.bottom) {
-        r.top = t.top;
-        r.bottom = t.bottom;
-    }
-    const LONG dx = std::max<LONG>(t.left - r.left, 0) + std::min<LONG>(t.right - r.right, 0);
-    const LONG dy = std::max<LONG>(t.bottom - r.bottom, 0) + std::min<LONG>(t.top - r.top, 0);
-    r.left += dx;
-    r.right += dx;
-    r.top += dy;
-    r.bottom += dy;
+    section = RECT{Saturate(left), Saturate(top), Saturate(right), Saturate(bottom)};
     return true;
 }
 
@@ -459,12 +481,16 @@ HRESULT CMapView::put_Center(POINT newVal, ENavigateFlags navFlags) {
         POINT centre{};
         get_Center(&centre);
         RECT r = GetCurrentSection();
-        const LONG dx = newVal.x - centre.x;
-        const LONG dy = newVal.y - centre.y;
-        r.left += dx;
-        r.right += dx;
-        r.top += dy;
-        r.bottom += dy;
+        // The shift stops where the section reaches the end of the number range: it keeps
+        // its size.
+        const int64_t dx =
+            std::clamp<int64_t>(int64_t{newVal.x} - centre.x, int64_t{INT32_MIN} - r.left,
+                                int64_t{INT32_MAX} - r.right);
+        const int64_t dy =
+            std::clamp<int64_t>(int64_t{newVal.y} - centre.y, int64_t{INT32_MIN} - r.bottom,
+                                int64_t{INT32_MAX} - r.top);
+        r = RECT{Saturate(r.left + dx), Saturate(r.top + dy), Saturate(r.right + dx),
+                 Saturate(r.bottom + dy)};
         return put_LogicalRect(r, navFlags);
     });
 }
@@ -518,10 +544,9 @@ HRESULT CMapView::Zoom(double factor, ENavigateFlags navFlags) {
         } else {
             target = ScaleAboutCentre(GetCurrentSection(), factor, factor);
             if (factor > 1.0) {
-                target.left -= 1;
-                target.top += 1;
-                target.right += 1;
-                target.bottom -= 1;
+                target =
+                    RECT{Saturate(int64_t{target.left} - 1), Saturate(int64_t{target.top} + 1),
+                         Saturate(int64_t{target.right} + 1), Saturate(int64_t{target.bottom} - 1)};
             }
         }
         return put_LogicalRect(target, navFlags);

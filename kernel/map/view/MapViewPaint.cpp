@@ -201,10 +201,35 @@ void CMapView::StartPaintThread() {
     m_paintThreadRunning = true;
     ResetEvent(m_stopEvent);
     ResetEvent(m_threadEnded);
-    if (m_paintThread.joinable()) {
-        m_paintThread.join();
+    CloseEndedPaintThread();
+    // Started suspended so that the priority the settings named holds from its first paint.
+    m_paintThread = CreateThread(
+        nullptr, 0,
+        [](void* self) -> DWORD {
+            static_cast<CMapView*>(self)->PaintThreadProc();
+            return 0;
+        },
+        this, CREATE_SUSPENDED, nullptr);
+    if (m_paintThread == nullptr) {
+        m_paintThreadRunning = false;
+        return;
     }
-    m_paintThread = std::thread([this] { PaintThreadProc(); });
+    ApplyPaintThreadPriority();
+    ResumeThread(m_paintThread);
+}
+
+void CMapView::ApplyPaintThreadPriority() {
+    if (m_paintThread != nullptr && m_paintThreadPriority.has_value()) {
+        SetThreadPriority(m_paintThread, *m_paintThreadPriority);
+    }
+}
+
+void CMapView::CloseEndedPaintThread() {
+    if (m_paintThread != nullptr) {
+        WaitForSingleObject(m_paintThread, INFINITE);
+        CloseHandle(m_paintThread);
+        m_paintThread = nullptr;
+    }
 }
 
 void CMapView::StopPaintThread() {
@@ -216,9 +241,7 @@ void CMapView::StopPaintThread() {
     // The ending paint may still need messages from this thread: wait pumping them.
     CSyncObject ended(&m_threadEnded, 1);
     ended.WaitPumpingMessages(INFINITE);
-    if (m_paintThread.joinable()) {
-        m_paintThread.join();
-    }
+    CloseEndedPaintThread();
     KillTimer(OwnerWindow(), kQuickInfoHoverTimer);
 }
 

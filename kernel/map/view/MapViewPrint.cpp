@@ -58,8 +58,12 @@ double ExtraScale(CMapView& view) {
 
 } // namespace
 
-// The whole print job: the target's state, the band scale, the view's rectangles and display
-// mode are put back whatever happens inside.
+// The whole print job: the target's state, the band scale, the printer's scale correction, the
+// view's rectangles and display mode are put back whatever happens inside. The correction is
+// reset here and not only when the renderer's set-up is undone: a printer print that fails
+// before its renderer is set up (a stripe bitmap the printer refuses) would otherwise leave it
+// in force, and the scale correction the view answers on screen would be wrong until the next
+// print that succeeds.
 class PrintDCScope {
 public:
     PrintDCScope(CMapView& view, HDC target, const RECT& bounds, double deviceScale)
@@ -96,6 +100,7 @@ public:
         } catch (...) {
             // The rest is restored below all the same.
         }
+        m_view.m_printerScaleCorrection = 1.0;
         m_view.m_stripeCount = 1;
         m_view.m_stripeIndex = 0;
         RestoreDC(m_target, -1);

@@ -230,10 +230,14 @@ HRESULT CMapView::get_MessageBreak() {
 }
 
 HRESULT CMapView::put_MessageBreak() {
-    // The renderer's own interrupt comes with the painting; the paint loop stops on the flag.
+    // The renderer is interrupted only while it draws the picture in progress on its own
+    // surface (the layers' pass); the overlays drawn on the back buffer complete, as the
+    // overlay pass always does. The paint loop stops on the flag.
+    if (m_pictureSurface == 1) {
+        m_renderer.SetInterrupt(true);
+    }
     if (m_painting) {
         m_interrupt = true;
-        m_renderer.SetInterrupt(true);
     }
     return S_OK;
 }

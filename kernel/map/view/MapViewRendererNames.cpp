@@ -28,6 +28,8 @@ namespace {
 constexpr LONG kTownReach = 10;
 // The largest distance of a street from the point, in pixels.
 constexpr double kStreetReach = 10.0;
+// The renderer's searches find this many objects: the nearest.
+constexpr int32_t kNearestOnly = 1;
 
 ExtBSTR FromUtf8(const std::string& text) {
     return ExtBSTR(platform::base::Utf8ToUtf16(text).c_str());
@@ -38,8 +40,8 @@ std::u16string Plain(const ExtBSTR& text) {
                                  : std::u16string();
 }
 
-// The view's map renderer and its map data: the renderer's own street and town layers find
-// the objects.
+// The view's map renderer and its map data: the renderer's own searches find the objects, of
+// the classes it draws at the current scale.
 class RendererNameSource final : public MapNameSource {
 public:
     explicit RendererNameSource(CMapRenderer& renderer) : m_renderer(renderer) {}
@@ -47,19 +49,10 @@ public:
     bool Ready() override { return m_renderer.IsInitialized(); }
     RECT PixelRect() override { return m_renderer.GetSection(); }
 
+    // The renderer's searches take the number of objects to find as their argument: one, the
+    // nearest. The tolerance is not theirs; the caller checks the distance in pixels itself.
     int32_t FindStreet(POINT grid, int32_t /*tolerance*/) override {
-        m_street = 0;
-        CStreetLayer* layer = m_renderer.GetStreetLayer();
-        if (layer == nullptr) {
-            return -1;
-        }
-        const std::lock_guard lock(CMapRenderer::GlobalLock());
-        const auto hits = layer->NearestSearch(grid.x, grid.y, 1, 1);
-        if (hits.empty()) {
-            return -1;
-        }
-        m_street = hits.front().handle;
-        return static_cast<int32_t>(std::lround(hits.front().distance));
+        return m_renderer.FindStreetAt(grid, kNearestOnly, m_street);
     }
     bool StreetName(uint16_t /*language*/, ExtBSTR& name) override {
         CStreetLayer* layer = m_renderer.GetStreetLayer();
@@ -76,37 +69,47 @@ public:
     }
 
     int32_t FindTown(POINT grid, int32_t /*tolerance*/, POINT& position) override {
-        m_townFound = false;
+        m_town = 0;
         CTownLayer* layer = m_renderer.GetTownLayer();
         if (layer == nullptr) {
             return -1;
         }
         const std::lock_guard lock(CMapRenderer::GlobalLock());
-        const auto hits = layer->NearestSearch(grid.x, grid.y, 1, 1);
+        ObjectHandle town = 0;
+        const int32_t distance = m_renderer.FindTownAt(grid, kNearestOnly, town);
+        GeoDataCursor cursor;
         uint8_t part = 0;
-        if (hits.empty() || !layer->LoadObject(hits.front().handle, m_town, m_dataSet, part) ||
-            m_town.PointReader() == nullptr ||
-            !layer->GetObjectPosition(hits.front().handle, position)) {
+        if (distance < 0 || !layer->LoadObject(town, cursor, m_dataSet, part) ||
+            cursor.PointReader() == nullptr || !layer->GetObjectPosition(town, position)) {
             return -1;
         }
-        m_townFound = true;
-        return static_cast<int32_t>(std::lround(hits.front().distance));
+        m_town = town;
+        return distance;
     }
+    // The town is read again through a cursor of its own: a cursor kept open between the
+    // calls would hold the map data of a renderer that may be uninitialised meanwhile.
     bool TownName(uint16_t language, ExtBSTR& name) override {
-        if (!m_townFound || m_town.PointReader() == nullptr) {
+        CTownLayer* layer = m_renderer.GetTownLayer();
+        if (m_town == 0 || layer == nullptr) {
             return false;
         }
         const std::lock_guard lock(CMapRenderer::GlobalLock());
+        GeoDataCursor cursor;
+        uint16_t dataSet = 0;
+        uint8_t part = 0;
+        if (!layer->LoadObject(m_town, cursor, dataSet, part) || cursor.PointReader() == nullptr) {
+            return false;
+        }
         Utf8String text;
         int32_t found = 0;
-        if (m_town.PointReader()->GetName(language, text, found) < 0) {
+        if (cursor.PointReader()->GetName(language, text, found) < 0) {
             return false;
         }
         name = FromUtf8(text.CStr());
         return true;
     }
     ExtBSTR TownCountryCode() override {
-        return m_townFound ? ExtBSTR(geoquery::CountryText(m_dataSet, 0).c_str()) : ExtBSTR();
+        return m_town != 0 ? ExtBSTR(geoquery::CountryText(m_dataSet, 0).c_str()) : ExtBSTR();
     }
     // The renderer's town records carry no postcodes.
     int32_t TownPostcodeCount() override { return 0; }
@@ -115,9 +118,8 @@ public:
 private:
     CMapRenderer& m_renderer;
     ObjectHandle m_street = 0;
-    GeoDataCursor m_town;
+    ObjectHandle m_town = 0;
     uint16_t m_dataSet = 0;
-    bool m_townFound = false;
 };
 
 } // namespace

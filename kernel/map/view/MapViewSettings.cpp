@@ -203,6 +203,7 @@ void CMapView::LoadSettings(PropertyStore& store) {
     for (const auto& entry : kThreadPriorities) {
         if (upper == entry.word) {
             m_paintThreadPriority = entry.priority;
+            ApplyPaintThreadPriority();
         }
     }
 

@@ -91,6 +91,10 @@ HRESULT QuickInfoLists::InsertStatic(int32_t id, POINT point, const ExtBSTR& tex
         for (const StaticEntry& entry : m_static) {
             largest = std::max(largest, entry.id);
         }
+        // The largest ID possible has no next one.
+        if (largest == INT32_MAX) {
+            return E_INVALIDARG;
+        }
         id = largest + 1;
     } else if (std::any_of(m_static.begin(), m_static.end(), sameId)) {
         return E_INVALIDARG;

@@ -40,6 +40,9 @@ public:
     // line feeds; empty when none lies there.
     ExtBSTR TextsNear(POINT point);
 
+    // ID -1 takes the largest ID in the list plus 1 (0 for an empty list); E_INVALIDARG for an
+    // ID in use and for -1 when the largest is INT32_MAX, which has no next one; S_FALSE for an
+    // empty text.
     HRESULT InsertStatic(int32_t id, POINT point, const ExtBSTR& text);
     HRESULT RemoveStatic(int32_t id);
     void RemoveAllStatic();

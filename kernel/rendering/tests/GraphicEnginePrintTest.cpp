@@ -82,6 +82,30 @@ TEST_F(PrintEngine, BitmapsAreScaledAndLongListsStayInTheScratchArray) {
     t.WidePolyline(line.data(), 3, n, m_print.get());
 }
 
+// A polygon of more points than the scratch array holds is printed whole, as the screen
+// shows it: the square {1100, 2100} to {1300, 2300} given by 6000 points along its border.
+TEST_F(PrintEngine, PolygonsLongerThanTheScratchArrayArePrintedWhole) {
+    std::vector<RasterPoint> square;
+    for (int32_t side = 0; side < 4; ++side) {
+        for (int32_t i = 0; i < 1500; ++i) {
+            const int32_t t = i * 200 / 1500;
+            const RasterPoint corners[] = {
+                {1100 + t, 2100}, {1300, 2100 + t}, {1300 - t, 2300}, {1100, 2300 - t}};
+            square.push_back(corners[side]);
+        }
+    }
+    const auto n = static_cast<int32_t>(square.size());
+    ASSERT_GT(n, CGraphicEngineBase::kScratchPoints);
+    t.SetPenColour(RGB(0, 0, 255), m_print.get());
+    t.SetFillColour(RGB(0, 0, 255), m_print.get());
+    t.FillPolygon(square.data(), n, nullptr, m_print.get());
+    EXPECT_EQ(Pixel(200, 200), 0x0000FFu) << "the middle of the square";
+    EXPECT_EQ(Pixel(50, 50), 0u) << "outside it";
+    t.SetPenColour(RGB(255, 0, 0), m_print.get());
+    t.PolygonOutline(square.data(), n, m_print.get());
+    EXPECT_EQ(Pixel(100, 200), 0xFF0000u) << "its left border";
+}
+
 TEST(GraphicEngineManager, PrintModeMakesAPrintEngineOnlyInRasterMode) {
     CGraphicEngineManager manager;
     ASSERT_EQ(manager.Initialize({0, 0, 100, 100}), 0);

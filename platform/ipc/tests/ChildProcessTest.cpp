@@ -179,6 +179,72 @@ TEST(ChildProcess, AChildThatOutlivesItsObjectRunsOnAndIsReapedWhenItEnds) {
     EXPECT_FALSE(ProcessAlive(pid));
 }
 
+// A test's peer ends by itself when the process that started it has gone, also when that
+// process went before the peer came to its "hang" (it would otherwise outlive the test run).
+TEST(IpcPeer, EndsWhenTheProcessThatStartedItWentBeforeItsHang) {
+    int input[2];
+    int output[2];
+    int ids[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(ids, O_CLOEXEC), 0);
+    const std::string path = PeerPath();
+    char stdinCommand[] = "stdin";
+    char hangCommand[] = "hang";
+    std::string program = path;
+    char* const argv[] = {program.data(), stdinCommand, hangCommand, nullptr};
+    const pid_t starter = ::fork();
+    ASSERT_GE(starter, 0);
+    if (starter == 0) {
+        // Starts the peer, waits for its first output (it has begun), hands on its id, ends.
+        const pid_t peer = ::fork();
+        if (peer == 0) {
+            ::dup2(input[0], STDIN_FILENO);
+            ::dup2(output[1], STDERR_FILENO);
+            ::execv(path.c_str(), argv);
+            ::_exit(127);
+        }
+        char first = 0;
+        const bool begun = peer > 0 && ::read(output[0], &first, 1) == 1;
+        const bool told = ::write(ids[1], &peer, sizeof peer) == static_cast<ssize_t>(sizeof peer);
+        ::_exit(begun && told ? 0 : 1);
+    }
+    for (int fd : {input[0], output[1], ids[1]}) {
+        ::close(fd);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(starter, &status, 0), starter);
+    pid_t peer = -1;
+    ASSERT_EQ(::read(ids[0], &peer, sizeof peer), static_cast<ssize_t>(sizeof peer));
+    ::close(ids[0]);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // Its parent is gone; now it gets its input and comes to "hang". Its output ends with it.
+    ASSERT_EQ(::write(input[1], "x", 1), 1);
+    std::string seen;
+    bool ended = false;
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMilliseconds);
+    while (!ended && std::chrono::steady_clock::now() < give_up) {
+        pollfd entry{output[0], POLLIN, 0};
+        if (::poll(&entry, 1, 100) == 1) {
+            char buffer[256];
+            const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+            ended = n == 0;
+            if (n > 0) {
+                seen.append(buffer, static_cast<size_t>(n));
+            }
+        }
+    }
+    ::close(input[1]);
+    ::close(output[0]);
+    if (!ended) {
+        ::kill(peer, SIGKILL);
+    }
+    EXPECT_TRUE(ended) << "the peer still runs after its parent has gone";
+    EXPECT_NE(seen.find("stdin data\n"), std::string::npos) << seen;
+}
+
 TEST(ChildProcess, AnObjectHoldsOneChildAtATime) {
     PeerRun peer;
     ASSERT_TRUE(peer.Start("say ready hang"));

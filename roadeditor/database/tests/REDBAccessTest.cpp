@@ -193,6 +193,23 @@ TEST(REDBAccess, InitStringsAsATable) {
     EXPECT_EQ(Text(CreateQueryFormater("Provider=Microsoft.Jet.OLEDB.4.0")->GetTableHint()), "");
 }
 
+TEST(REDBAccess, ComErrorTextsNameTheCodeAsTheSystemDoes) {
+    const struct {
+        HRESULT code;
+        const char16_t* description;
+        const char* text;
+    } cases[] = {
+        {E_FAIL, u"", "Unspecified error"},
+        {E_INVALIDARG, u"bad", "The parameter is incorrect.: bad"},
+        {static_cast<HRESULT>(0x80040205), u"", "IDispatch error #5"},
+        {static_cast<HRESULT>(0x800A0E7D), u"no file", "Unknown error 0x800A0E7D: no file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Text(GetComErrorText(_com_error(c.code, c.description))), c.text);
+    }
+}
+
 TEST(REDBAccess, ReconnectionStartsWithTheStringThatWorked) {
     fixtures::RecordingDatabase database(u"Recording");
     for (int i = 0; i < 5; ++i) {

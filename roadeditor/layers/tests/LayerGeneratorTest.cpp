@@ -527,6 +527,29 @@ TEST_F(LayerGeneratorTest, RefusesWhatTheFormatCannotHoldAndReportsFailedWrites)
     EXPECT_EQ(missing.Flush(), -6051);
 }
 
+// A change that no file holds yet stays marked: a failed open or write keeps the modified flag,
+// and only the Flush that writes the file clears it.
+TEST_F(LayerGeneratorTest, FailedFlushKeepsTheChangeMarkedUnwritten) {
+    const std::string folder = m_folder.Path() + "/";
+    ASSERT_EQ(m_generator.Create("kept.bin", "", 0), 0);
+    ASSERT_EQ(m_generator.SetSegmentProperty({1, kTile, 1}, 1, 1, 0, 0), 0);
+    ASSERT_TRUE(m_generator.IsModified());
+    m_generator.SetLayerPath((folder + "absent/").c_str());
+    EXPECT_EQ(m_generator.Flush(), -6051);
+    EXPECT_TRUE(m_generator.IsModified());
+
+    CLayerGenerator full;
+    ASSERT_EQ(full.Create("/dev/full", "", 0), 0);
+    ASSERT_EQ(full.SetSegmentProperty({1, kTile, 1}, 1, 1, 0, 0), 0);
+    EXPECT_EQ(full.Flush(), -6061);
+    EXPECT_TRUE(full.IsModified());
+
+    m_generator.SetLayerPath(folder.c_str());
+    ASSERT_EQ(m_generator.Flush(), 0);
+    EXPECT_FALSE(m_generator.IsModified());
+    EXPECT_FALSE(FileBytes("kept.bin").empty());
+}
+
 TEST_F(LayerGeneratorTest, DumpOfTwoCountriesWithoutTimes) {
     platform::base::SetEnvironment("TZ", "UTC");
     tzset();

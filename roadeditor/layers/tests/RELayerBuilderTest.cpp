@@ -183,6 +183,29 @@ TEST_F(RELayerBuilderTest, AnUpToDateLayerIsKeptUntilAnEdit) {
     EXPECT_EQ(m_builder.BuildLayer("L.bin", m_setID, 2000, 0, 1), 1);
 }
 
+// A generator whose file is written but whose close fails, as on a full disk.
+class FailingClose : public CLayerGeneratorFunc {
+public:
+    int32_t Flush() override {
+        CLayerGeneratorFunc::Flush();
+        return relayererr::kCloseFailed;
+    }
+};
+
+// A layer whose file could not be written in full is never taken as up to date: its info is not
+// written, so the next request builds it again.
+TEST_F(RELayerBuilderTest, ALayerWhoseWriteFailedIsBuiltAgain) {
+    Add(20, AttributeValue::Int(40));
+    m_builder.SetGeneratorForTesting(std::make_unique<FailingClose>());
+    EXPECT_EQ(m_builder.BuildLayer("L.bin", m_setID, 1000, 0, 1), reerr::kInitLayer);
+    EXPECT_EQ(std::string(CREError::GetLastErrorDescription().CStr()),
+              "Failed to create layer file " + Layer("L.bin"));
+    EXPECT_FALSE(fs::exists(Layer("L.bin.lif")));
+    m_builder.SetGeneratorForTesting(std::make_unique<CLayerGeneratorFunc>());
+    EXPECT_EQ(m_builder.BuildLayer("L.bin", m_setID, 1000, 0, 1), 0);
+    EXPECT_EQ(m_builder.BuildLayer("L.bin", m_setID, 1000, 0, 1), 1);
+}
+
 TEST_F(RELayerBuilderTest, PropertyValuesAndExtendedCodes) {
     Add(600, AttributeValue::Bool(true));
     Add(6, AttributeValue::Bool(true));
@@ -225,6 +248,16 @@ TEST_F(RELayerBuilderTest, GenerateLayerFilesWritesOneFilePerPeriod) {
     EXPECT_EQ(
         std::string(m_builder.GeneratorForTesting()->Generator().WorkingLayer().layerPath.CStr()),
         m_layers + "/");
+}
+
+TEST_F(RELayerBuilderTest, GenerateLayerFilesReportsAFileThatCouldNotBeWritten) {
+    Add(21, AttributeValue::Int(5), {}, 100);
+    const std::string target = m_folder / "export";
+    fs::create_directories(target);
+    m_builder.SetGeneratorForTesting(std::make_unique<FailingClose>());
+    EXPECT_EQ(m_builder.GenerateLayerFiles(AnsiString(target.c_str()), "W", m_setID, 0),
+              reerr::kInitLayer);
+    EXPECT_EQ(Last(), "Failed to create layer file " + target + "/W_0.bin");
 }
 
 TEST_F(RELayerBuilderTest, AMissingAttributeSet) {
@@ -287,6 +320,11 @@ TEST_F(RELayerBuilderTest, LimitLayersDeletesTheLeastUsed) {
     EXPECT_TRUE(fs::is_empty(m_layers));
 }
 
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 TEST_F(RELayerBuilderTest, BuildFromLayerFilesCopiesTheOnlyValidSource) {
     Add(20, AttributeValue::Int(40));
     ASSERT_EQ(m_builder.BuildLayer("S1.bin", m_setID, 1000, 0, 1), 0);
@@ -300,6 +338,18 @@ TEST_F(RELayerBuilderTest, BuildFromLayerFilesCopiesTheOnlyValidSource) {
     ASSERT_EQ(
         m_builder.BuildLayer("REFinal2.bin", std::vector<RELayerInfo>{source, source}, 1000, 0), 0);
     EXPECT_TRUE(fs::exists(Layer("REFinal2.bin")));
+
+    // A source that cannot be copied fails the build; the layer it should have replaced keeps
+    // its old info, so it is not taken as built from that source.
+    const std::string oldInfo = Bytes(Layer("REFinal.bin") + ".lif");
+    RELayerInfo gone = source;
+    gone.layerPath = AnsiString(Layer("Gone.bin").c_str());
+    gone.AttributeSetName = AnsiString("Other");
+    EXPECT_EQ(m_builder.BuildLayer("REFinal.bin", std::vector<RELayerInfo>{gone}, 1000, 0),
+              reerr::kInitLayer);
+    EXPECT_EQ(std::string(CREError::GetLastErrorDescription().CStr()),
+              "Failed to create layer file " + Layer("REFinal.bin"));
+    EXPECT_EQ(Bytes(Layer("REFinal.bin") + ".lif"), oldInfo);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // route lister link that records what the net state asks of the route lister.
 
 #include "interfaces/routing/RouteListerInterfaces.h"
+#include "platform/com/ErrorInfo.h"
 #include "roadeditor/netstate/tests/NetStateFixture.h"
 #include "testing/BuildPaths.h"
 #include "testing/PostgresFixture.h"
@@ -98,6 +99,24 @@ TEST_F(NetStateAttachTest, ConnectionTypesAndTheMaskedString) {
     EXPECT_NE(text.find("***"), std::string::npos) << text;
 }
 
+// A database the core cannot open: the table path reports the core's description, the
+// connection string only "Unknown error".
+TEST_F(NetStateAttachTest, AFailedAttachReportsByTheSetterUsed) {
+    const std::string missing = m_mapFolder.Path() + "/absent/None.mdb";
+    EXPECT_EQ(Attach(m_state.Get(), missing), E_FAIL);
+    const std::string byPath = Description();
+    EXPECT_NE(byPath, "");
+    EXPECT_NE(byPath, "Unknown error");
+
+    VARIANT connection;
+    VariantInit(&connection);
+    connection.vt = VT_BSTR;
+    connection.bstrVal = Bstr("Provider=Microsoft.Jet.OLEDB.4.0;data source=" + missing);
+    EXPECT_EQ(m_state->put_Connection(connection), E_FAIL);
+    EXPECT_EQ(Description(), "Unknown error");
+    VariantClear(&connection);
+}
+
 TEST_F(NetStateAttachTest, PathWithASemicolonOpensExactlyThatFile) {
     const std::string odd = m_mapFolder.Path() + "/Road;Editor.mdb";
     fixtures::WriteRoadEditorSqlite(odd, kSqliteScript, false);
@@ -120,8 +139,18 @@ TEST_F(NetStateAttachTest, BeforeAnyAttachOrLayerManagement) {
     EXPECT_EQ(fresh->get_LayerAccess(&access), E_UNEXPECTED);
     BSTR folder = Bstr("/tmp");
     EXPECT_EQ(fresh->put_LayerFilePath(folder), E_UNEXPECTED);
-    SysFreeString(folder);
     EXPECT_EQ(fresh->LayerManagementLock(), E_UNEXPECTED);
+    // Without the core an attribute set cannot be chosen or added; the list stays empty.
+    EXPECT_EQ(fresh->put_AttributeSet(1), E_FAIL);
+    EXPECT_EQ(Description(), "Unknown error");
+    BSTR name = Bstr("X");
+    EXPECT_EQ(fresh->AddAdditionalAttributeSet(folder, name, VARIANT_FALSE), E_FAIL);
+    EXPECT_EQ(Description(), "Unknown error");
+    SysFreeString(name);
+    SysFreeString(folder);
+    LONG set = 0;
+    ASSERT_EQ(fresh->get_AttributeSet(&set), S_OK);
+    EXPECT_EQ(set, -1);
     // Without a layer management there is nothing to update.
     EXPECT_EQ(fresh->Update(), S_OK);
     // Without a map model the attach fails with its text.
@@ -179,7 +208,8 @@ TEST_F(NetStateAttachTest, ManagersAreMadeOnceAndFollowTheAttach) {
     EXPECT_EQ(first.Get(), second.Get());
     VARIANT all;
     VariantInit(&all);
-    EXPECT_EQ(first->GetAllAttributeSets(&all), E_UNEXPECTED);
+    EXPECT_EQ(first->GetAllAttributeSets(&all), E_FAIL); // no core before the attach
+    EXPECT_EQ(Description(), "Unknown error");
     ASSERT_EQ(Attach(m_state.Get(), m_dbPath), S_OK) << Description();
     EXPECT_EQ(first->GetAllAttributeSets(&all), S_OK);
     VariantClear(&all);
@@ -336,10 +366,13 @@ TEST_F(NetStateAttachTest, MapUpdateChecksOfStoredSegmentsAndFerries) {
 
     // An unstored ferry is refused by the core, not by the map lookup; country codes above
     // 65535 are used as their low 16 bits.
+    // The core's own codes have no system text: the code in hexadecimal (-5117, no such
+    // element), whatever error info an earlier call left on the thread.
+    ReportErrorInfo(E_FAIL, IID_INetState, u"x", u"stale");
     EXPECT_EQ(m_state->DeleteFerry(1, 5, 6, 7, 276 + 65536, 276), E_FAIL);
-    EXPECT_NE(Description(), "Failed to find segment");
+    EXPECT_EQ(Description(), "Unknown error 0xFFFFEC03");
     EXPECT_EQ(m_state->RelocateFerry(1, 5, 6, 7, 276, 276, 5, 6, 8, 276, 276), E_FAIL);
-    EXPECT_NE(Description(), "Failed to find segment");
+    EXPECT_EQ(Description(), "Unknown error 0xFFFFEC03");
 }
 
 // A route lister as the routing module offers it to the net state: IRouteLister takes the

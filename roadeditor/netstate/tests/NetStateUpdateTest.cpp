@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -125,6 +126,38 @@ protected:
         const HRESULT hr = m_state->RemoveAdditionalAttributeSet(text);
         SysFreeString(text);
         return hr;
+    }
+    // Stores, as an earlier map release left it, a segment the drawn map lacks (offsets of 128
+    // and more, so the low part of its identifier has its top bit set) with the minimum class
+    // code 9; the core itself refuses a segment the map lacks.
+    CUniqueEdge StoreLostSegment(int32_t set) {
+        CUniqueEdge lost;
+        lost.dataSetId = 276;
+        lost.tileNumber = Node('a').tileNumber;
+        lost.from = XYNOffset(200, 3, 0);
+        lost.to = XYNOffset(210, 4, 0);
+        const std::string tile = std::to_string(lost.tileNumber);
+        fixtures::RunSqliteStatements(
+            m_dbPath,
+            {"INSERT INTO RESegment (CountryCode, SnippetTileID, SnippetX1, SnippetY1, SnippetN1, "
+             "SnippetX2, SnippetY2, SnippetN2, FromNodeTileID, FromNodeX, FromNodeY, FromNodeN, "
+             "ToNodeTileID, ToNodeX, ToNodeY, ToNodeN, FromX, FromY, ToX, ToY, "
+             "REAttributeSetAutoID) VALUES (276, " +
+                 tile + ", 200, 3, 0, 210, 4, 0, " + tile + ", 200, 3, 0, " + tile +
+                 ", 210, 4, 0, 1, 2, 3, 4, " + std::to_string(set) + ")",
+             "INSERT INTO RESegmentAttribute (RESegmentAutoID, Code, ValueType, Dir1ValueInt) "
+             "SELECT MAX(AutoID), 20, 1, 9 FROM RESegment"});
+        return lost;
+    }
+    // The minimum class values of the set's stored segment.
+    std::vector<int> StoredValues(int32_t set, const CUniqueEdge& key) {
+        SegmentAttributeValues list;
+        EXPECT_EQ(m_core->GetSegmentAttributes(set, key, list), 0);
+        std::vector<int> values;
+        for (const SegmentAttributeValue& value : list) {
+            values.push_back(value.first.AsInt());
+        }
+        return values;
     }
     rtg::CLayerManagement::CLayerCache& Cache() { return *m_management.m_pLayerCache; }
     // The file of the active final layer in the layer folder.
@@ -445,23 +478,7 @@ TEST_F(NetStateUpdateTest, MapUpdateChecksTellStoredSegmentsTheMapLacks) {
     ASSERT_EQ(m_state->CheckSegments(set, &invalid), S_OK) << Description();
     EXPECT_EQ(invalid.vt, VT_EMPTY);
 
-    CUniqueEdge lost;
-    lost.dataSetId = 276;
-    lost.tileNumber = Node('a').tileNumber;
-    lost.from = XYNOffset(200, 3, 0);
-    lost.to = XYNOffset(210, 4, 0);
-    // Stored by an earlier map release: the core itself refuses a segment the map lacks.
-    const std::string tile = std::to_string(lost.tileNumber);
-    fixtures::RunSqliteStatements(
-        m_dbPath,
-        {"INSERT INTO RESegment (CountryCode, SnippetTileID, SnippetX1, SnippetY1, SnippetN1, "
-         "SnippetX2, SnippetY2, SnippetN2, FromNodeTileID, FromNodeX, FromNodeY, FromNodeN, "
-         "ToNodeTileID, ToNodeX, ToNodeY, ToNodeN, FromX, FromY, ToX, ToY, "
-         "REAttributeSetAutoID) VALUES (276, " +
-             tile + ", 200, 3, 0, 210, 4, 0, " + tile + ", 200, 3, 0, " + tile +
-             ", 210, 4, 0, 1, 2, 3, 4, " + std::to_string(set) + ")",
-         "INSERT INTO RESegmentAttribute (RESegmentAutoID, Code, ValueType, Dir1ValueInt) "
-         "SELECT MAX(AutoID), 20, 1, 9 FROM RESegment"});
+    const CUniqueEdge lost = StoreLostSegment(set);
     ASSERT_EQ(m_state->CheckSegments(set, &invalid), S_OK) << Description();
     ASSERT_EQ(invalid.vt, VT_ARRAY | VT_VARIANT);
     LONG lastRow = -1;
@@ -499,6 +516,132 @@ TEST_F(NetStateUpdateTest, MapUpdateChecksTellStoredSegmentsTheMapLacks) {
     // The row's first three values, the low part negative as it came, delete it.
     ASSERT_EQ(m_state->DeleteSegment(set, hi, lo, offsets), S_OK) << Description();
     ASSERT_EQ(m_state->CheckSegments(set, &invalid), S_OK);
+    EXPECT_EQ(invalid.vt, VT_EMPTY);
+}
+
+// A relocation moves a stored segment the map lacks onto a segment of the map: onto one the
+// set does not store, the stored row takes its place; onto one it already stores, the
+// attributes join that row and the stored one goes. Either way the check then finds nothing.
+TEST_F(NetStateUpdateTest, MapUpdateRelocationMovesTheAttributesOntoTheMap) {
+    const int32_t set = NewSet("Moved");
+    AddValue(set, 7); // on a-b
+    const auto edgeOf = [this](char from, char to) {
+        CUniqueEdge edge;
+        edge.dataSetId = 276;
+        edge.tileNumber = Node(from).tileNumber;
+        edge.from = Node(from).offset;
+        edge.to = Node(to).offset;
+        return edge;
+    };
+    const auto relocate = [&](const CUniqueEdge& lost, const CUniqueEdge& target) {
+        const uint64_t lostKey = lost.GetKey();
+        const uint64_t targetKey = target.GetKey();
+        const auto offsets = static_cast<LONG>(uint32_t{276} << 16);
+        return m_state->RelocateSegment(set, static_cast<LONG>(lostKey >> 32),
+                                        static_cast<LONG>(static_cast<uint32_t>(lostKey)), offsets,
+                                        static_cast<LONG>(targetKey >> 32),
+                                        static_cast<LONG>(static_cast<uint32_t>(targetKey)));
+    };
+    VARIANT invalid;
+    VariantInit(&invalid);
+
+    const CUniqueEdge first = StoreLostSegment(set);
+    ASSERT_EQ(relocate(first, edgeOf('e', 'f')), S_OK) << Description();
+    EXPECT_EQ(StoredValues(set, edgeOf('e', 'f')), std::vector<int>{9});
+    ASSERT_EQ(m_state->CheckSegments(set, &invalid), S_OK) << Description();
+    EXPECT_EQ(invalid.vt, VT_EMPTY);
+
+    const CUniqueEdge second = StoreLostSegment(set);
+    ASSERT_EQ(relocate(second, edgeOf('a', 'b')), S_OK) << Description();
+    std::vector<int> joined = StoredValues(set, edgeOf('a', 'b'));
+    std::sort(joined.begin(), joined.end());
+    EXPECT_EQ(joined, (std::vector<int>{7, 9}));
+    ASSERT_EQ(m_state->CheckSegments(set, &invalid), S_OK) << Description();
+    EXPECT_EQ(invalid.vt, VT_EMPTY);
+    std::vector<CUniqueEdge> stored;
+    ASSERT_EQ(m_core->GetAttributedSegments(set, stored), 0);
+    EXPECT_EQ(stored.size(), 2U); // a-b and e-f, no row left behind
+}
+
+// A stored ferry the map lacks is listed with its identifier, country codes and stored
+// coordinates; the row's values given back delete it.
+TEST_F(NetStateUpdateTest, MapUpdateFerryRowsGiveBackWhatDeletesTheFerry) {
+    const int32_t set = NewSet("Ferried");
+    const UniqueGeoID a = Node('a');
+    const std::string tile = std::to_string(a.tileNumber);
+    const std::string other = std::to_string(a.tileNumber + 1);
+    // From a tile of the map to the tile east of it, from country 276 to country 40.
+    fixtures::RunSqliteStatements(
+        m_dbPath,
+        {"INSERT INTO RETeleporter (FromNodeCountryCode, FromNodeTileID, FromNodeX, FromNodeY, "
+         "FromNodeN, ToNodeCountryCode, ToNodeTileID, ToNodeX, ToNodeY, ToNodeN, FromX, FromY, "
+         "ToX, ToY, REAttributeSetAutoID) VALUES (276, " +
+             tile + ", 201, 5, 255, 40, " + other + ", 7, 202, 255, -11, 12, 13, -14, " +
+             std::to_string(set) + ")",
+         "INSERT INTO RETeleporterAttribute (RETeleporterAutoID, Code, ValueType, Dir1ValueInt) "
+         "SELECT MAX(AutoID), 20, 1, 3 FROM RETeleporter"});
+    VARIANT invalid;
+    VariantInit(&invalid);
+    ASSERT_EQ(m_state->CheckFerries(set, &invalid), S_OK) << Description();
+    ASSERT_EQ(invalid.vt, VT_ARRAY | VT_VARIANT);
+    LONG lastRow = -1;
+    LONG lastField = -1;
+    ASSERT_EQ(SafeArrayGetUBound(invalid.parray, 2, &lastRow), S_OK);
+    ASSERT_EQ(SafeArrayGetUBound(invalid.parray, 1, &lastField), S_OK);
+    ASSERT_EQ(lastRow, 0);
+    ASSERT_EQ(lastField, 8);
+    std::vector<VARIANT> row(9);
+    for (LONG field = 0; field < 9; ++field) {
+        LONG index[2] = {field, 0};
+        VariantInit(&row[static_cast<size_t>(field)]);
+        ASSERT_EQ(SafeArrayGetElement(invalid.parray, index, &row[static_cast<size_t>(field)]),
+                  S_OK);
+    }
+    VariantClear(&invalid);
+    for (const LONG field : {0, 1, 2, 5, 6, 7, 8}) {
+        EXPECT_EQ(row[static_cast<size_t>(field)].vt, VT_I4) << field;
+    }
+    EXPECT_EQ(row[3].vt, VT_UI2);
+    EXPECT_EQ(row[4].vt, VT_UI2);
+    EXPECT_EQ(row[3].uiVal, 276);
+    EXPECT_EQ(row[4].uiVal, 40);
+    EXPECT_EQ(static_cast<uint32_t>(row[0].lVal), a.tileNumber | 0x80000000U); // two tiles
+    EXPECT_EQ(static_cast<uint32_t>(row[1].lVal), a.tileNumber + 1);
+    EXPECT_EQ(static_cast<uint32_t>(row[2].lVal), 0xC905'07CAU);
+    EXPECT_EQ(row[5].lVal, -11);
+    EXPECT_EQ(row[6].lVal, 12);
+    EXPECT_EQ(row[7].lVal, 13);
+    EXPECT_EQ(row[8].lVal, -14);
+
+    // Moved onto a ferry within one tile: the row then names the new ends, its high part
+    // carrying bits 31 and 15 and its low part the offsets; those values delete it.
+    const uint32_t offsets = 10U << 24 | 20U << 16 | 30U << 8 | 40U;
+    const auto sameTileHi = static_cast<LONG>(a.tileNumber | 0x8000'8000U);
+    const auto sameTileLo = static_cast<LONG>(offsets);
+    ASSERT_EQ(m_state->RelocateFerry(set, row[0].lVal, row[1].lVal, row[2].lVal, row[3].uiVal,
+                                     row[4].uiVal, sameTileHi, sameTileLo, 0, 276, 276),
+              S_OK)
+        << Description();
+    ASSERT_EQ(m_state->CheckFerries(set, &invalid), S_OK) << Description();
+    ASSERT_EQ(invalid.vt, VT_ARRAY | VT_VARIANT);
+    const auto cell = [&invalid](LONG field) {
+        LONG index[2] = {field, 0};
+        VARIANT value;
+        VariantInit(&value);
+        EXPECT_EQ(SafeArrayGetElement(invalid.parray, index, &value), S_OK);
+        return value;
+    };
+    EXPECT_EQ(cell(eiffSegmentIDHi).lVal, sameTileHi);
+    EXPECT_EQ(cell(eiffSegmentIDLo).lVal, sameTileLo);
+    EXPECT_EQ(cell(eiffKXOffsets).lVal, sameTileLo);
+    EXPECT_EQ(cell(eiffCountryCodeTo).uiVal, 276);
+    VariantClear(&invalid);
+    EXPECT_EQ(m_state->DeleteFerry(set, row[0].lVal, row[1].lVal, row[2].lVal, row[3].uiVal,
+                                   row[4].uiVal),
+              E_FAIL); // the old ends are no longer stored
+    ASSERT_EQ(m_state->DeleteFerry(set, sameTileHi, sameTileLo, sameTileLo, 276, 276), S_OK)
+        << Description();
+    ASSERT_EQ(m_state->CheckFerries(set, &invalid), S_OK) << Description();
     EXPECT_EQ(invalid.vt, VT_EMPTY);
 }
 

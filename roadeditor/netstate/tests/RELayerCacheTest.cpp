@@ -98,6 +98,22 @@ TEST_F(RELayerCacheTest, MaximumOfOneRemovesEveryLayerFirst) {
     EXPECT_EQ(cache.m_Entries.begin()->first, index);
 }
 
+TEST_F(RELayerCacheTest, MaximumOfZeroOrLessSetsNoLimit) {
+    for (const int16_t maximum : {int16_t{0}, int16_t{-3}}) {
+        SCOPED_TRACE(maximum);
+        factory.reLogOffs.clear();
+        LayerCacheState saved;
+        saved.m_MaxLayerCount = maximum;
+        CLayerManagement::CLayerCache cache(access.get(), control.get(), folder, "7_99", &saved);
+        cache.m_Entries[3].name = "x";
+        cache.m_Entries[4].name = "y";
+        Final();
+        cache.InsertLayer(1, "REFinal", {"s"});
+        EXPECT_TRUE(factory.reLogOffs.empty());
+        EXPECT_EQ(cache.m_Entries.size(), 3U);
+    }
+}
+
 TEST_F(RELayerCacheTest, ReinsertUnderAHeldIndexKeepsTheLastUse) {
     CLayerManagement::CLayerCache cache(access.get(), control.get(), folder, "7_99", nullptr);
     cache.m_MaxLayerCount = 5;

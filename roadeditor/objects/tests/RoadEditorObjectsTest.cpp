@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -122,22 +123,34 @@ TEST(CoTimePeriod, ReadsWritesAndRefusals) {
     }
 
     ASSERT_EQ(period->put_Begin(Date(36526.5)), S_OK);
+    // Each refusal gives E_INVALIDARG with its text (a date after 2038 with none in particular).
     const struct {
         const char* name;
-        HRESULT hr;
+        std::function<HRESULT()> call;
         const char* message;
     } refusals[] = {
-        {"text begin", period->put_Begin(Var(VT_BSTR)), "Variant type VT_NULL or VT_DATE expected"},
-        {"frequence -3", period->put_Frequence(-3), "-2 <= Frequence <= 255 expected"},
-        {"frequence 256", period->put_Frequence(256), "-2 <= Frequence <= 255 expected"},
-        {"months 13", period->put_PeriodMonths(13), "Value in the range 1-12 expected"},
-        {"begin day -30.5", period->put_PeriodBeginDay(-30.5),
+        {"text begin", [&] { return period->put_Begin(Var(VT_BSTR)); },
+         "Variant type VT_NULL or VT_DATE expected"},
+        {"frequence -3", [&] { return period->put_Frequence(-3); },
+         "-2 <= Frequence <= 255 expected"},
+        {"frequence 256", [&] { return period->put_Frequence(256); },
+         "-2 <= Frequence <= 255 expected"},
+        {"months 13", [&] { return period->put_PeriodMonths(13); },
+         "Value in the range 1-12 expected"},
+        {"begin day -30.5", [&] { return period->put_PeriodBeginDay(-30.5); },
          "Value in the range -30 to 31 expected"},
-        {"after 2038", period->put_End(Date(50424.2)), nullptr},
+        {"begin day 31.5", [&] { return period->put_PeriodBeginDay(31.5); },
+         "Value in the range -30 to 31 expected"},
+        {"after 2038", [&] { return period->put_End(Date(50424.2)); }, nullptr},
     };
     for (const auto& c : refusals) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.hr, E_INVALIDARG);
+        fixtures::TakeThreadError();
+        EXPECT_EQ(c.call(), E_INVALIDARG);
+        const std::string text = Description();
+        if (c.message != nullptr) {
+            EXPECT_EQ(text, c.message);
+        }
     }
     ASSERT_EQ(period->get_Begin(&v), S_OK);
     EXPECT_NEAR(v.date, 36526.5, 1e-9); // the refused text kept the old begin
@@ -500,7 +513,7 @@ TEST_F(RoadEditorObjectsTest, FerriesPackTheirNodes) {
     EXPECT_EQ(m_ferries->GetFerryAttribute(99, none.ReleaseAndGetAddressOf()), E_FAIL);
 }
 
-TEST(RoadEditorManagers, WithoutACoreEveryMethodIsUnexpected) {
+TEST(RoadEditorManagers, WithoutACoreEveryMethodFailsWithUnknownError) {
     ComPtr<IAttributeSetManager> sets = Make<IAttributeSetManager>(CLSID_AttributeSetManager);
     ComPtr<ISegmentAttributeManager> segments =
         Make<ISegmentAttributeManager>(CLSID_SegmentAttributeManager);
@@ -508,16 +521,19 @@ TEST(RoadEditorManagers, WithoutACoreEveryMethodIsUnexpected) {
         Make<IFerryAttributeManager>(CLSID_FerryAttributeManager);
     VARIANT out;
     ComPtr<IAttributeSet> set;
-    EXPECT_EQ(sets->DeleteAttributeSet(1), E_UNEXPECTED);
-    EXPECT_EQ(sets->GetAttributeSet(1, set.ReleaseAndGetAddressOf()), E_UNEXPECTED);
-    EXPECT_EQ(sets->GetAllAttributeSets(&out), E_UNEXPECTED);
-    EXPECT_EQ(segments->GetAttributedSegments(1, &out), E_UNEXPECTED);
-    EXPECT_EQ(segments->DeleteSegmentAttribute(1), E_UNEXPECTED);
-    EXPECT_EQ(segments->AddSegmentAttributeDirect(1, 2, esacIsBlockedForLKW, Bool(true),
-                                                  Var(VT_EMPTY), nullptr, 1, nullptr),
-              E_UNEXPECTED);
-    EXPECT_EQ(ferries->GetAttributedFerrys(1, &out), E_UNEXPECTED);
-    EXPECT_EQ(ferries->DeleteFerryAttribute(1), E_UNEXPECTED);
+    const auto fails = [](HRESULT hr) {
+        EXPECT_EQ(hr, E_FAIL);
+        EXPECT_EQ(Description(), "Unknown error");
+    };
+    fails(sets->DeleteAttributeSet(1));
+    fails(sets->GetAttributeSet(1, set.ReleaseAndGetAddressOf()));
+    fails(sets->GetAllAttributeSets(&out));
+    fails(segments->GetAttributedSegments(1, &out));
+    fails(segments->DeleteSegmentAttribute(1));
+    fails(segments->AddSegmentAttributeDirect(1, 2, esacIsBlockedForLKW, Bool(true), Var(VT_EMPTY),
+                                              nullptr, 1, nullptr));
+    fails(ferries->GetAttributedFerrys(1, &out));
+    fails(ferries->DeleteFerryAttribute(1));
 }
 
 } // namespace

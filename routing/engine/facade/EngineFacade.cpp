@@ -1319,7 +1319,8 @@ bool EngineFacade::FindTeleporterEnds(uint64_t id, UniqueGeoID& first, UniqueGeo
 
 namespace {
 
-// The language of a ferry's name in its segment record: the map's default names.
+// The language of a ferry's name in its segment record when the caller names none: the map's
+// default names.
 constexpr int32_t kFerryNameLanguage = 48;
 
 // A network position (country code in its level field) in map units.
@@ -1336,7 +1337,7 @@ std::array<int32_t, 2> MapUnitsOf(const UniqueGeoID& node) {
 } // namespace
 
 void EngineFacade::GetFerry(const UniqueGeoID& first, const UniqueGeoID& second, SegmentRecord& out,
-                            bool fromRoadEditor) {
+                            bool fromRoadEditor, int32_t language) {
     TeleporterInfo info;
     CUniqueID id;
     CheckEngineResult(LinkInfo().GetTeleporterInfo(first, second, info, &id), "GetTeleporter()");
@@ -1353,7 +1354,8 @@ void EngineFacade::GetFerry(const UniqueGeoID& first, const UniqueGeoID& second,
     out.node2 = GeoIdKey(second);
     std::u16string portFrom;
     std::u16string portTo;
-    out.text = FerryName(m_mapData, first, second, kFerryNameLanguage, portFrom, portTo);
+    out.text = FerryName(m_mapData, first, second, language != 0 ? language : kFerryNameLanguage,
+                         portFrom, portTo);
     out.polygon = {MapUnitsOf(first), MapUnitsOf(second)};
     if (m_ferryCourses && m_ferryCourses->MoveTo(first, second, nullptr, nullptr) == 0) {
         std::vector<FerryPoint> course;
@@ -1625,7 +1627,7 @@ void EngineFacade::ReadSegment(uint64_t segmentId, SegmentRecord& out, bool from
         if (!ReadSegmentNodes(segmentId, from, to)) {
             throw RtgException(E_FAIL, ExtBSTR("Ferry not found"));
         }
-        GetFerry(from, to, out, fromRoadEditor);
+        GetFerry(from, to, out, fromRoadEditor, language);
         return;
     }
     const CUniqueID key(static_cast<uint16_t>(segmentId >> 48U),

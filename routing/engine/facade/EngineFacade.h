@@ -230,13 +230,14 @@ public:
     // The ferry (teleporter) from the first node to the second as a segment record (its fields
     // replaced): the first node's country, or 99 between two countries; the length from the
     // teleporter's first value (seconds) in whole minutes, rounded; road type 12, segment type
-    // 7, classes 255; the extra value the teleporter's speed; the ferry's name (FerryNames.h);
+    // 7, classes 255; the extra value the teleporter's speed; the ferry's name (FerryNames.h)
+    // in the map data's language (0: the map's default names);
     // the polyline in map units: the ferry's course from the map's ferry files when they hold
     // a trail between the two ends, else the two ends; closure bits 0 and 1 from the
     // teleporter's first code, 2 and 3 from its second, the blocking byte from its flag. The
     // engine's failure throws at "GetTeleporter()".
     void GetFerry(const UniqueGeoID& first, const UniqueGeoID& second, SegmentRecord& out,
-                  bool fromRoadEditor = true);
+                  bool fromRoadEditor = true, int32_t language = 0);
     // The length in metres of a route over the segments (packed segment ids, or teleporter
     // ids of ferries): the sum of their stored lengths. False, with
     // distance untouched, for an empty list or a segment the network does not hold.
@@ -253,7 +254,9 @@ public:
     // (SegmentEditorAttributes.h) when fromRoadEditor is set; without it, or without either,
     // none. A road segment's line gives its tunnel or bridge (brunnelType 7 or 8); with a
     // language other than 0 the line's name in that language follows its name after "\\" (or
-    // stands alone when the line has no other name).
+    // stands alone when the line has no other name); a ferry is named in that language (its
+    // first name when it has none there). Languages are the map data's language ids
+    // (MARCTransform).
     void ReadSegment(uint64_t segmentId, SegmentRecord& out, bool fromRoadEditor = true,
                      int32_t language = 0);
     // A ferry of the network: its two ends (the country code in the level field).

@@ -739,7 +739,10 @@ int16_t CLayerManagement::CLayerCache::InsertLayer(int32_t requestTime, const st
         std::rename(Native(folder + baseName + extension).c_str(),
                     Native(folder + cacheName + extension).c_str());
     }
-    while (static_cast<int32_t>(m_Entries.size()) > m_MaxLayerCount - 1 && !m_Entries.empty()) {
+    // Room for the new layer; the limit less one is compared unsigned, so a maximum of 0 or
+    // less sets no limit rather than emptying the cache.
+    while (!m_Entries.empty() &&
+           m_Entries.size() > static_cast<uint32_t>(static_cast<int32_t>(m_MaxLayerCount) - 1)) {
         RemoveLeastRecentlyUsed();
     }
     int16_t index = -1;

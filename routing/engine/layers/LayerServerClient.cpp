@@ -484,6 +484,9 @@ void LayerControlClient::Request(const std::string& address, const std::string& 
             response = StatusText(1, 0);
             status = -1;
         } else {
+            // A file that cannot take its name answers 306 and keeps that code: a failed
+            // receive answers 1, but turning the 306 into 1 as well would hide why the request
+            // failed.
             const std::string target = InFolder(receiveFolder, third);
             const std::string nativeTarget = platform::fs::NativePath(target);
             const std::string nativeReceived = platform::fs::NativePath(received);

@@ -193,12 +193,10 @@ void FilterResponse(RouteListResponse& response, const ListerDetailParameter& pa
     }
     DetailFilter filter;
     filter.detailLevel = parameters.detailLevel;
-    filter.startArea = parameters.startArea.enabled;
-    filter.destinationArea = parameters.destinationArea.enabled;
-    filter.areaDistance =
-        std::max(parameters.startArea.distance, parameters.destinationArea.distance);
-    filter.areaLevel =
-        std::max(parameters.startArea.detailLevel, parameters.destinationArea.detailLevel);
+    filter.start = {parameters.startArea.enabled, parameters.startArea.distance,
+                    parameters.startArea.detailLevel};
+    filter.destination = {parameters.destinationArea.enabled, parameters.destinationArea.distance,
+                          parameters.destinationArea.detailLevel};
     filter.scale = scale;
     FilterManoeuvres(response.manoeuvres, lastPoints, response.points, filter);
 }

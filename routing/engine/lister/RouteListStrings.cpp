@@ -42,21 +42,24 @@ std::vector<Utf8String> StringManager::finalize() const {
 void FilterManoeuvres(std::vector<Manoeuvre>& manoeuvres, std::span<const GridPoint> lastPoints,
                       std::span<const GridPoint> polygon, const DetailFilter& filter) {
     const LatitudeScale scale = filter.scale != nullptr ? filter.scale : MercatorScale;
-    auto near = [&](GridPoint a, GridPoint b) {
+    // Within the area of one end: the manoeuvre's level and its segment's end.
+    auto inArea = [&](const DetailArea& area, int32_t level, GridPoint a, GridPoint b) {
+        if (!area.enabled || level > area.level) {
+            return false;
+        }
         const double distance =
             GetSegmentDistance({static_cast<double>(a.x), static_cast<double>(a.y)},
                                {static_cast<double>(b.x), static_cast<double>(b.y)}, scale, false);
-        return distance * 4.809543 <= filter.areaDistance;
+        return distance <= area.distance;
     };
     std::vector<int32_t> newIndex(manoeuvres.size(), kNone);
     std::vector<Manoeuvre> kept;
     for (size_t i = 0; i < manoeuvres.size(); ++i) {
         const Manoeuvre& m = manoeuvres[i];
         bool keep = m.detailLevel <= filter.detailLevel || (m.attributes.b & 0x0F) != 0;
-        if (!keep && i < lastPoints.size() && !polygon.empty() &&
-            m.detailLevel <= filter.areaLevel) {
-            keep = (filter.startArea && near(lastPoints[i], polygon.front())) ||
-                   (filter.destinationArea && near(lastPoints[i], polygon.back()));
+        if (!keep && i < lastPoints.size() && !polygon.empty()) {
+            keep = inArea(filter.start, m.detailLevel, lastPoints[i], polygon.front()) ||
+                   inArea(filter.destination, m.detailLevel, lastPoints[i], polygon.back());
         }
         if (keep) {
             newIndex[i] = static_cast<int32_t>(kept.size());

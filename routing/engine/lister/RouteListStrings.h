@@ -31,18 +31,27 @@ private:
     size_t m_nTotal = 0;
 };
 
+// One end's area of the detail filter: a manoeuvre whose segment ends within distance of the
+// route's first (start) or last (destination) polygon point and whose level is not above
+// level passes. The distance is the planar distance in map units scaled at the mean y, as
+// the route calculator measures it (GetSegmentDistance), not metres.
+struct DetailArea {
+    bool enabled = false;
+    int32_t distance = 0;
+    int32_t level = 255;
+};
+
 struct DetailFilter {
     int32_t detailLevel = 255;
-    bool startArea = false;
-    bool destinationArea = false;
-    int32_t areaDistance = 0; // metres
-    int32_t areaLevel = 255;
+    DetailArea start;
+    DetailArea destination;
     LatitudeScale scale = nullptr; // null: MercatorScale
 };
 
 // Keeps the manoeuvres that pass the filter, in order, and translates their reference
 // manoeuvres to the new indexes (kNone when the reference was dropped). lastPoints gives the
-// last polygon point of each manoeuvre's segment.
+// last polygon point of each manoeuvre's segment. The two areas are tested each with its own
+// distance and level.
 void FilterManoeuvres(std::vector<Manoeuvre>& manoeuvres, std::span<const GridPoint> lastPoints,
                       std::span<const GridPoint> polygon, const DetailFilter& filter);
 

@@ -11,9 +11,11 @@
 #include "routing/engine/manager/ProgressMeter.h"
 #include "routing/engine/manager/WorkerContext.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -258,6 +260,17 @@ void CDistanceManager::ConfigureRoadEditor(IUnknown* netState) {
 
     // Height, weight, width, length and axle load: the plain code, the directional code 20 on,
     // and whether the option is divided by ten (weight and axle load).
+    //
+    // The values come from the road-editor attribute options of the default section (their
+    // positions 0 to 4), not from the vehicle options: these are the options the host gives
+    // for evaluating the road editor's attributes, and the vehicle's own restrictions reach
+    // the engine through the router parameters in any case. The attribute options hold 32-bit
+    // values while the road editor takes 16-bit ones, so a value beyond that range enables
+    // the code with the largest (or smallest) value instead of a wrapped one.
+    const auto within16Bits = [](int32_t value) {
+        return static_cast<short>(std::clamp<int32_t>(value, std::numeric_limits<short>::min(),
+                                                      std::numeric_limits<short>::max()));
+    };
     struct Restriction {
         int32_t option;
         int32_t code;
@@ -271,10 +284,13 @@ void CDistanceManager::ConfigureRoadEditor(IUnknown* netState) {
         const int32_t value =
             index < options.size() && options[index].m_Set != 0 ? options[index].m_Value : 0;
         if (value != 0) {
-            const auto v = static_cast<short>(r.tenths ? value / 10 : value);
+            // Each value is kept within 16 bits on its own: the directional one is a tenth of
+            // the plain value before that is limited, as the layer management computes both.
+            const int32_t plain = r.tenths ? value / 10 : value;
+            const auto v = within16Bits(plain);
+            const auto directional = within16Bits(plain / 10);
             c.EnableSegmentAttribute(r.code, 0, 0, v, v);
-            c.EnableSegmentAttribute(r.code + 20, 0, 0, static_cast<short>(v / 10),
-                                     static_cast<short>(v / 10));
+            c.EnableSegmentAttribute(r.code + 20, 0, 0, directional, directional);
             c.EnableFerryAttribute(r.code, 0, v);
         } else {
             c.DisableSegmentAttribute(r.code);

@@ -153,7 +153,8 @@ public:
 
     // Lookups on the client's map folder and road matching. Answers as the post methods above;
     // ReadSegment answers E_POINTER for a null id out, and ReadSegment, GetFerries and the two
-    // ID lookups pass failures on as RtgException located at "CRouter::<name>".
+    // ID lookups pass failures on as RtgException located at "CRouter::<name>". The language of
+    // a segment read and a ferry search is the map data's language id (MARCTransform; 0 none).
     int32_t SetTrafficInformation(const std::u16string& path, int32_t clientId, int32_t* id,
                                   const VARIANT& rows);
     int32_t MatchSegment(const std::u16string& path, int32_t clientId, int32_t* id,
@@ -197,6 +198,9 @@ public:
     HRESULT SetDynamicDataPath(const std::u16string& mapPath, const std::u16string& layerPath);
     // The dynamic layer folder, empty while there is no engine. Always S_OK.
     HRESULT GetDynamicDataPath(ExtBSTR& out);
+    // The segment-read batch flag of the route lister's ReadSegmentBatchBegin/End. It is kept
+    // and answered but changes nothing: the net state update already skips a road-editor state
+    // equal to the one it applied last, batch or not, so there is nothing left for it to save.
     HRESULT SetSegmentBatch(bool on);
     bool SegmentBatch() const noexcept { return m_bSegmentBatch.load(); }
     // The node walk is not offered: E_POINTER for a null id out, else E_NOTIMPL; nothing runs.

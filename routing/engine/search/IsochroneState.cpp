@@ -5,6 +5,8 @@
 #include "routing/engine/search/BucketCalcFieldAgency.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace rtg {
 
@@ -75,7 +77,11 @@ int32_t IsochroneState::SetFromRequest(const CLinkDesc& start, int32_t requestTy
     maximumHorizon = 0;
     for (int32_t& horizon : horizons) {
         if (type == kTime) {
-            horizon *= 1000;
+            // Seconds to milliseconds; a horizon beyond what 32 bits hold in milliseconds
+            // (about 24.8 days) stays at the largest one instead of wrapping around.
+            horizon = static_cast<int32_t>(
+                std::clamp<int64_t>(int64_t{horizon} * 1000, std::numeric_limits<int32_t>::min(),
+                                    std::numeric_limits<int32_t>::max()));
         }
         maximumHorizon = std::max(maximumHorizon, horizon);
     }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -56,6 +58,27 @@ TEST(IsochroneState, HorizonsFromTheRequest) {
     EXPECT_EQ(state.SetFromRequest(unlinked), -3249);
     EXPECT_EQ(state.type, IsochroneState::kDistance);
     EXPECT_EQ(state.horizons, (std::vector<int32_t>{-5}));
+}
+
+// Time horizons in milliseconds fill 32 bits at 2147483 seconds (about 24.8 days); larger
+// ones, either way, stay at the limit rather than wrapping around.
+TEST(IsochroneState, TimeHorizonsSaturateAtTheLimitOfMilliseconds) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    struct Case {
+        int32_t seconds;
+        int32_t milliseconds;
+    };
+    for (const Case& c : {Case{2147483, 2147483000}, Case{2147484, kMax}, Case{kMax, kMax},
+                          Case{-2147483, -2147483000}, Case{-2147484, kMin}, Case{kMin, kMin}}) {
+        CIsochroneRouteRequest request;
+        Link(request, 0.0, 0.0);
+        request.m_Horizons = {60, c.seconds};
+        IsochroneState state;
+        ASSERT_EQ(state.SetFromRequest(request), 0);
+        EXPECT_EQ(state.horizons, (std::vector<int32_t>{60000, c.milliseconds})) << c.seconds;
+        EXPECT_EQ(state.maximumHorizon, std::max(60000, c.milliseconds)) << c.seconds;
+    }
 }
 
 TEST(IsochroneState, FindHorizon) {

@@ -333,6 +333,35 @@ TEST_F(OneToManySearch, StopRuleAndTravelTimeLimit) {
     EXPECT_GT(cut, 0);
 }
 
+// With the toll filter on, only toll links add length and time: on a network without toll
+// links every destination is reached at its full cost with distance and time 0.
+TEST_F(OneToManySearch, TollFilterCountsOnlyTollLinks) {
+    Open(38, 1500);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(Exact(false));
+    C1ToNRoutingParam tollOnly;
+    tollOnly.TollFilter = true;
+    SetDirection(0, tollOnly);
+    const std::vector<uint32_t> destinations = Pick(40, 38);
+    const uint32_t start = 77;
+    C1ToNRouteResponse response;
+    ASSERT_EQ(Run(start, destinations, response), 0);
+    int32_t reached = 0;
+    for (uint32_t i = 0; i < destinations.size(); ++i) {
+        const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+            m_network, reference, {{start, 0}}, {{destinations[i], 0}}, false);
+        if (!path.found || destinations[i] == start) {
+            continue;
+        }
+        ++reached;
+        EXPECT_EQ(response.m_pCosts[i], path.cost) << i;
+        EXPECT_GT(response.m_pCosts[i], 0) << i;
+        EXPECT_EQ(response.m_pLengths[i], 0) << i;
+        EXPECT_EQ(response.m_pTimes[i], 0) << i;
+    }
+    EXPECT_GT(reached, 0);
+}
+
 // With the class-0 flag off, class-0 links add their cost but neither length nor time.
 TEST_F(OneToManySearch, MaskedClassCountsOnlyInTheCost) {
     Open(38, 1500);

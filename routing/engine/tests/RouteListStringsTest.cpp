@@ -34,40 +34,84 @@ TEST(RouteListStrings, StringTable) {
     EXPECT_EQ(table[52], Utf8String::FromUtf8("Straße 50"));
 }
 
-TEST(RouteListStrings, DetailFilterKeepsAreaLandmarkAndNearWaypointManoeuvres) {
-    std::vector<Manoeuvre> manoeuvres(6);
-    const int32_t levels[] = {10, 200, 200, 30, 200, 200};
-    for (size_t i = 0; i < manoeuvres.size(); ++i) {
-        manoeuvres[i].detailLevel = levels[i];
-        manoeuvres[i].segment = static_cast<int32_t>(i);
-    }
-    manoeuvres[2].attributes.b = 1U << 2; // a landmark begins
-    manoeuvres[3].referenceManoeuvre = 2;
-    manoeuvres[4].referenceManoeuvre = 1; // dropped below
-    // Segment ends 1 km apart along x near Berlin; the first segment's end is near the start.
+// Half a map unit per unit: the filter's distances are scaled map units.
+double HalfScale(double /*y*/) {
+    return 0.5;
+}
+
+// Six manoeuvres whose segments end 100 map units apart along the route polygon, the first
+// passing by its level (10), the others at level 200.
+struct FilterFixture {
+    std::vector<Manoeuvre> manoeuvres = std::vector<Manoeuvre>(6);
     std::vector<GridPoint> polygon;
     std::vector<GridPoint> lastPoints;
-    for (int32_t i = 0; i <= 6; ++i) {
-        polygon.push_back({4300000 + i * 300, 5800000});
+    FilterFixture() {
+        const int32_t levels[] = {10, 200, 200, 30, 200, 200};
+        for (size_t i = 0; i < manoeuvres.size(); ++i) {
+            manoeuvres[i].detailLevel = levels[i];
+            manoeuvres[i].segment = static_cast<int32_t>(i);
+        }
+        for (int32_t i = 0; i <= 6; ++i) {
+            polygon.push_back({4300000 + i * 100, 5800000});
+        }
+        for (int32_t i = 0; i < 6; ++i) {
+            lastPoints.push_back(polygon[static_cast<size_t>(i) + 1]);
+        }
     }
-    for (int32_t i = 0; i < 6; ++i) {
-        lastPoints.push_back(polygon[static_cast<size_t>(i) + 1]);
+    std::vector<int32_t> Kept(const rtg::lister::DetailFilter& filter) {
+        rtg::lister::FilterManoeuvres(manoeuvres, lastPoints, polygon, filter);
+        std::vector<int32_t> segments;
+        for (const Manoeuvre& m : manoeuvres) {
+            segments.push_back(m.segment);
+        }
+        return segments;
     }
+};
+
+TEST(RouteListStrings, DetailFilterKeepsLandmarksAndRemapsReferences) {
+    FilterFixture route;
+    route.manoeuvres[2].attributes.b = 1U << 2; // a landmark begins
+    route.manoeuvres[3].referenceManoeuvre = 2;
+    route.manoeuvres[4].referenceManoeuvre = 1; // dropped below
     rtg::lister::DetailFilter filter;
     filter.detailLevel = 50;
-    filter.destinationArea = true;
-    filter.areaDistance = 800;
-    filter.areaLevel = 200;
-    rtg::lister::FilterManoeuvres(manoeuvres, lastPoints, polygon, filter);
-    // 0 and 3 by level, 2 by its landmark, 4 and 5 near the destination (about 0.9 km with
-    // the scale of Berlin's latitude... only 5 lies within 800 m).
-    std::vector<int32_t> segments;
-    for (const Manoeuvre& m : manoeuvres) {
-        segments.push_back(m.segment);
+    filter.scale = HalfScale;
+    filter.destination = {true, 100, 200};
+    // 0 and 3 by level, 2 by its landmark, 4 and 5 within 100 scaled units of the destination.
+    EXPECT_EQ(route.Kept(filter), (std::vector<int32_t>{0, 2, 3, 4, 5}));
+    EXPECT_EQ(route.manoeuvres[2].referenceManoeuvre, 1);
+    EXPECT_EQ(route.manoeuvres[3].referenceManoeuvre, kNone);
+}
+
+// Each area has its own distance (scaled map units) and level. Manoeuvre i's segment ends
+// 50 (i + 1) scaled units from the start and 50 (5 - i) from the destination.
+TEST(RouteListStrings, DetailFilterAreasEachWithTheirOwnDistanceAndLevel) {
+    using Area = rtg::lister::DetailArea;
+    struct Case {
+        const char* name;
+        Area start;
+        Area destination;
+        std::vector<int32_t> kept;
+    };
+    const Case cases[] = {
+        {"start area", {true, 100, 200}, {}, {0, 1, 3}},
+        {"start area, level below", {true, 100, 150}, {}, {0, 3}},
+        {"destination area", {}, {true, 100, 200}, {0, 3, 4, 5}},
+        {"start far, destination strict", {true, 100, 255}, {true, 50, 100}, {0, 1, 3}},
+        {"both", {true, 150, 200}, {true, 0, 200}, {0, 1, 2, 3, 5}},
+        {"disabled areas", {false, 1000, 255}, {false, 1000, 255}, {0, 3}},
+        {"everything near", {true, 1000, 255}, {}, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FilterFixture route;
+        rtg::lister::DetailFilter filter;
+        filter.detailLevel = 50;
+        filter.scale = HalfScale;
+        filter.start = c.start;
+        filter.destination = c.destination;
+        EXPECT_EQ(route.Kept(filter), c.kept);
     }
-    EXPECT_EQ(segments, (std::vector<int32_t>{0, 2, 3, 4, 5}));
-    EXPECT_EQ(manoeuvres[2].referenceManoeuvre, 1);
-    EXPECT_EQ(manoeuvres[3].referenceManoeuvre, kNone);
 }
 
 TEST(RouteListStrings, AreaNamesChainAndViolationText) {

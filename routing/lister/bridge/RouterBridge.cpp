@@ -1,11 +1,30 @@
 #include "routing/lister/bridge/RouterBridge.h"
 
 #include "interfaces/roadeditor/NetStateInterfaces.h"
+#include "kernel/geoaccess/MARCTransform.h"
 #include "routing/engine/router/Router.h"
+
+#include <cstdint>
+#include <string>
 
 namespace rtg {
 
 namespace {
+
+// The map data's language id of a three-letter language code ("ENG"), as the engine names
+// streets and ferries; 0 (no language) for an empty code.
+uint16_t MapLanguage(const std::u16string& code) {
+    if (code.empty()) {
+        return 0;
+    }
+    std::string narrow;
+    for (const char16_t c : code) {
+        narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    }
+    // The table adds rows on lookup, so each call reads a table of its own.
+    MARCTransform table;
+    return static_cast<uint16_t>(table.GetLanguageId(narrow.c_str()));
+}
 
 class Bridge final : public RouterPort {
 public:
@@ -87,9 +106,15 @@ public:
         return router->OptimizeStationSequenceExt(route, clientId, id, options, stations,
                                                   *optParams, allow1To1OnError);
     }
-    HRESULT ReadSegment(const std::u16string&, int32_t, int32_t*, int32_t, int32_t, INetState*,
-                        const std::u16string&) override {
-        return E_NOTIMPL;
+    HRESULT ReadSegment(const std::u16string& mapPath, int32_t clientId, int32_t* id,
+                        int32_t segIdLow, int32_t segIdHigh, INetState* netState,
+                        const std::u16string& language) override {
+        CRouter* router = CRouter::Instance();
+        // The road editor's attributes are read when the lister hands over its net state.
+        return router != nullptr
+                   ? router->ReadSegment(mapPath, clientId, id, segIdHigh, segIdLow, netState,
+                                         netState != nullptr, MapLanguage(language))
+                   : E_FAIL;
     }
     HRESULT NextNode(const std::u16string& mapPath, int32_t clientId, int32_t* id, int32_t x,
                      int32_t y) override {
@@ -110,9 +135,12 @@ public:
         CRouter* router = CRouter::Instance();
         return router != nullptr ? router->MatchSegment(mapPath, clientId, id, points) : E_FAIL;
     }
-    HRESULT GetFerries(const std::u16string&, int32_t, int32_t*, int32_t, int32_t, int32_t,
-                       const std::u16string&) override {
-        return E_NOTIMPL;
+    HRESULT GetFerries(const std::u16string& mapPath, int32_t clientId, int32_t* id, int32_t x,
+                       int32_t y, int32_t radius, const std::u16string& language) override {
+        CRouter* router = CRouter::Instance();
+        return router != nullptr
+                   ? router->GetFerries(mapPath, clientId, id, x, y, radius, MapLanguage(language))
+                   : E_FAIL;
     }
     HRESULT GetSegmentIDByProviderID(const std::u16string& mapPath, int32_t clientId, int32_t* id,
                                      int32_t countryCode, int32_t providerId) override {

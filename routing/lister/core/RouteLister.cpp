@@ -760,6 +760,11 @@ RouteListLocks::RouteListLocks(CRouteLister& lister, CRoute& route, bool withOpt
     m_data.Lock(INFINITE);
 }
 
+HRESULT CRouteLister::BuildRouteListOf(CRoute& route, int32_t alternative) {
+    const RouteListLocks locks(*this, route);
+    return m_steps->BuildRouteList(*this, route, alternative, 0);
+}
+
 void RouteListSteps::GetSegments(CRouteLister&, CRoute&, int32_t) {}
 HRESULT RouteListSteps::BuildRouteList(CRouteLister&, CRoute&, int32_t, int32_t) {
     return S_OK;

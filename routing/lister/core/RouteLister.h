@@ -305,6 +305,9 @@ public:
     // The lister's language, refreshed from the presenter (9 until one answers).
     int16_t LanguageId();
     const ExtBSTR& MapPath() const noexcept { return m_mapPath; }
+    // Builds the route list of the route's alternative with the lister's steps, under the
+    // route-list locks: the build's result (0 listed or already listed).
+    HRESULT BuildRouteListOf(CRoute& route, int32_t alternative);
     // Raises OnCalculated for the alternative of route with its distance (in the route's length
     // unit) and duration (seconds) to every connected sink: after an entry edit changed them.
     void RaiseCalculated(CRoute& route, int32_t alternative);

@@ -176,6 +176,7 @@ TollRouteSettings ReadTollRouteSettings(CRoute& route) {
     settings.isStartTime = route.m_General.IsTimeStartTime;
     settings.evaluation = route.m_General.EvaluationFlag;
     settings.countryList = route.m_General.AddCountryInfo;
+    settings.extendedList = route.m_General.UseTollCostExtension;
     for (const tStation& station : route.Stations()) {
         settings.viaRadii.push_back(station.ViaRadius);
     }

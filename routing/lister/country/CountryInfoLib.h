@@ -52,6 +52,7 @@ struct TollRouteSettings {
     bool isStartTime = true;       // dateTime is the start (else the arrival)
     int32_t evaluation = 1;        // EEvaluation
     bool countryList = false;      // the route adds country information
+    bool extendedList = false;     // the extended country list (UseTollCostExtension)
     std::vector<int32_t> viaRadii; // one per station
 };
 TollRouteSettings ReadTollRouteSettings(CRoute& route);

@@ -327,6 +327,21 @@ HRESULT GetCountryInfoData(CRouteLister& lister, CRoute& route, int32_t alternat
         if (!settings.countryList) {
             return 1;
         }
+        // The extended list holds the toll costs, which the list build works out: a route
+        // listed only as segments so far (no pauses, station buffers or corridor) is listed
+        // first, or its countries would be marked valid without them and never costed. An
+        // alternative without segment records (not calculated) has no list to build and
+        // answers as before: no countries.
+        bool listable = false;
+        {
+            CSyncLock data(route.DataLock());
+            data.Lock(INFINITE);
+            listable = !route.Alternative(alternative).Entries.empty();
+        }
+        if (settings.extendedList && listable &&
+            FAILED(lister.BuildRouteListOf(route, alternative))) {
+            throw RtgException(E_FAIL, ExtBSTR());
+        }
         CSyncLock data(route.DataLock());
         data.Lock(INFINITE);
         const std::vector<RouteListEntry>& records = route.Alternative(alternative).Entries;

@@ -86,6 +86,17 @@ emissions::Vehicle SectionVehicle(CRoute& route, int16_t section) {
     return ToTollVehicle(route.m_Sections.Find(section, false, false).Vehicle);
 }
 
+// The vehicle of a section for the query name: a section without options of its own is a
+// failure with "<name>: Section not found". The lookup's own answer for it is the code 1,
+// which would reach the host as S_FALSE with no result.
+emissions::Vehicle QueriedVehicle(CRoute& route, int16_t section, const std::u16string& name) {
+    try {
+        return SectionVehicle(route, section);
+    } catch (...) {
+        Fail(name + u": Section not found");
+    }
+}
+
 // Prepares the calculators for version (restoring the lister's own version).
 bool PrepareFor(EmissionSession& session, CRouteLister& lister, int32_t version) {
     ListerEmissionState& state = lister.EmissionState();
@@ -139,12 +150,8 @@ HRESULT GetVehicleEmissions(CRouteLister& lister, IRoute* route, int16_t section
             Fail(u"IRouteLister.GetVehicleEmissions: Failed to prepare emission calculation "
                  u"(may be wrong version)");
         }
-        emissions::Vehicle vehicle;
-        try {
-            vehicle = SectionVehicle(found, section);
-        } catch (...) {
-            Fail(u"IRouteLister.GetVehicleEmissions: Section not found");
-        }
+        const emissions::Vehicle vehicle =
+            QueriedVehicle(found, section, u"IRouteLister.GetVehicleEmissions");
         EmissionCalculatorFactory& factory = *CurrentEmissionCalculatorFactory();
         std::string message;
         if (!factory.CheckVehicle(vehicle, message)) {
@@ -233,8 +240,9 @@ HRESULT GetVehicleEmissionsByVersion(CRouteLister& lister, IRoute* route, int16_
         ListerEmissionState& state = lister.EmissionState();
         const std::u16string failed =
             u"IRouteLister.GetVehicleEmissionsByVersion: Failed to get emissions for vehicle";
+        const std::u16string name = u"IRouteLister.GetVehicleEmissionsByVersion";
         if (version == eve31) {
-            const emissions::Vehicle vehicle = SectionVehicle(found, section);
+            const emissions::Vehicle vehicle = QueriedVehicle(found, section, name);
             std::string message;
             if (!factory.CheckVehicle(vehicle, message)) {
                 Fail(u"IRouteLister.GetVehicleEmissionsByVersion: Invalid vehicle options: " +
@@ -255,7 +263,7 @@ HRESULT GetVehicleEmissionsByVersion(CRouteLister& lister, IRoute* route, int16_
             Fail(u"IRouteLister.GetVehicleEmissionsByVersion: No vehicle-related emissions "
                  u"available for this version");
         }
-        const emissions::Vehicle vehicle = SectionVehicle(found, section);
+        const emissions::Vehicle vehicle = QueriedVehicle(found, section, name);
         emissions::EmissionValuesCEN record(EmissionVersionToValuesType(version));
         if (cen == nullptr ||
             !factory.Factors(*cen, vehicle.fuelType, vehicle.bioFuelRatio, record)) {

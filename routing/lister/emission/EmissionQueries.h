@@ -7,8 +7,10 @@
 //
 // Failures are set as error info for IRouteLister ("IRouteLister.<method>: ..." texts) and
 // answered E_FAIL; an alternative outside 0 to 4 or a section the route does not have gives
-// E_INVALIDARG. The route-based queries hold the route's lock (-2001 "Route is in use!" while
-// it is calculated).
+// E_INVALIDARG. The vehicle queries answer a section without options of its own (the
+// general vehicle serves section 0) with E_FAIL "IRouteLister.<method>: Section not found"
+// for both methods alike, not with the lookup's code 1, which reads as success. The
+// route-based queries hold the route's lock (-2001 "Route is in use!" while it is calculated).
 
 #include "interfaces/routing/EmissionInterfaces.h"
 #include "platform/com/Variant.h"

@@ -5,6 +5,10 @@
 //
 // FillEmissionValues turns an emission record into that list: each value under its pollutant
 // key, and for a CEN record also the well-to-tank differences (eemEN_WTT, eemCO2_WTT).
+//
+// Item takes an integer index (by value) of a pollutant key; an index outside 0 to 255 names no
+// pollutant and answers E_INVALIDARG, rather than the pollutant of its low byte (259 would
+// otherwise read as key 3).
 
 #include "interfaces/routing/EmissionInterfaces.h"
 #include "platform/com/ComObject.h"

@@ -190,8 +190,8 @@ void CStation::GetPosition(LONG& x, LONG& y) const noexcept {
 }
 
 void CStation::Notify() const {
-    if (m_Sink != nullptr) {
-        m_Sink->OnStationsChanged();
+    if (m_Link) {
+        m_Link->Notify();
     }
 }
 
@@ -545,9 +545,16 @@ CStations::~CStations() {
 }
 
 void CStations::Notify() const {
-    if (m_Sink != nullptr) {
-        m_Sink->OnStationsChanged();
+    if (m_Link) {
+        m_Link->Notify();
     }
+}
+
+void CStations::SetSink(StationsChangeSink* sink) {
+    if (m_Link) {
+        m_Link->Cut();
+    }
+    m_Link = sink != nullptr ? std::make_shared<StationsChangeLink>(sink) : nullptr;
 }
 
 int32_t CStations::Find(const VARIANT& index) const noexcept {
@@ -636,7 +643,7 @@ HRESULT CStations::Add(LONG x, LONG y, BSTR Description) noexcept {
         record.XCoord = x;
         record.YCoord = y;
         record.Description = ExtBSTR(Description != nullptr ? Description : u"");
-        station->SetSink(m_Sink);
+        station->SetSink(m_Link);
         m_Stations.emplace_back(static_cast<IStation3*>(station.Get()));
         Notify();
         return S_OK;

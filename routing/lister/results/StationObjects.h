@@ -7,9 +7,12 @@
 // Change listener: the owner of a collection that must follow its changes (the routing
 // dispatch facade) creates it directly and sets a StationsChangeSink; a station made by the
 // collection's Add gets the same sink, and keeps it after it leaves the collection. The sink
-// is borrowed: its owner keeps it alive while the objects can call it. It is called, on the
-// caller's thread, by IStations::Add, Remove (of a station found), Clear, MoveToEnd of one
-// station that moved, and by a station's IMultiPoints::Add, Remove and put_Coordinate only.
+// is borrowed while it is set: the collection and its stations reach it through one shared
+// link, which the collection's SetSink (a new sink or null) cuts for all of them at once, so
+// that a station a host still holds after the owner has gone never calls into it. It is
+// called, on the caller's thread, by IStations::Add, Remove (of a station found), Clear,
+// MoveToEnd of one station that moved, and by a station's IMultiPoints::Add, Remove and
+// put_Coordinate only.
 //
 // Failures set the thread's error info with the source "STATIONS" (collection) or "STATION"
 // (station, multi-points), except the index failures of Item, Remove and MoveToEnd, which
@@ -21,6 +24,8 @@
 #include "platform/com/ServerModule.h"
 #include "routing/base/Station.h"
 
+#include <atomic>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -30,6 +35,21 @@ public:
 
 protected:
     ~StationsChangeSink() = default;
+};
+
+// The link from a collection and the stations it made to their sink; cut, it calls nothing.
+class StationsChangeLink {
+public:
+    explicit StationsChangeLink(StationsChangeSink* sink) noexcept : m_sink(sink) {}
+    void Notify() const {
+        if (StationsChangeSink* sink = m_sink.load()) {
+            sink->OnStationsChanged();
+        }
+    }
+    void Cut() noexcept { m_sink = nullptr; }
+
+private:
+    std::atomic<StationsChangeSink*> m_sink;
 };
 
 class CStation final
@@ -43,7 +63,9 @@ public:
     // The wrapped record, for the collection and the routing module's own code.
     tStation& Record() noexcept { return m_Station; }
     const tStation& Record() const noexcept { return m_Station; }
-    void SetSink(StationsChangeSink* sink) noexcept { m_Sink = sink; }
+    void SetSink(std::shared_ptr<const StationsChangeLink> link) noexcept {
+        m_Link = std::move(link);
+    }
     // The station's position, both coordinates at once.
     void GetPosition(LONG& x, LONG& y) const noexcept;
 
@@ -90,7 +112,7 @@ private:
     void Notify() const;
 
     tStation m_Station;
-    StationsChangeSink* m_Sink = nullptr; // borrowed, see above
+    std::shared_ptr<const StationsChangeLink> m_Link; // of the collection that made it
 };
 
 class CStations final : public ComObject<CStations, DualInterface<IStations>> {
@@ -100,7 +122,9 @@ public:
     CStations(const CStations&) = delete;
     CStations& operator=(const CStations&) = delete;
 
-    void SetSink(StationsChangeSink* sink) noexcept { m_Sink = sink; }
+    // Sets the sink (null: none), cutting the link of the previous one for the collection and
+    // every station it made.
+    void SetSink(StationsChangeSink* sink);
 
     HRESULT get_Count(LONG* count) noexcept override;
     HRESULT get_Item(VARIANT index, IStation** station) noexcept override;
@@ -122,7 +146,7 @@ private:
     void Notify() const;
 
     std::vector<ComPtr<IStation>> m_Stations;
-    StationsChangeSink* m_Sink = nullptr; // borrowed, see above
+    std::shared_ptr<StationsChangeLink> m_Link; // to the sink, shared with the stations made
 };
 
 // The class table rows of the two creatable classes (apartment threaded), for the routing

@@ -1,11 +1,20 @@
 #include "routing/lister/view/RoutingPresenter.h"
 
+#include "common/component/ObjectLifetime.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "interfaces/routing/RoutingViewInterfaces.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/OwnedBstr.h"
 
 namespace rtg {
+
+CRoutingPresenter::CRoutingPresenter() {
+    CountObjectLifetime("CRoutingPresenter", true);
+}
+
+CRoutingPresenter::~CRoutingPresenter() {
+    CountObjectLifetime("CRoutingPresenter", false);
+}
 
 HRESULT CRoutingPresenter::get_LayerViewCLSID(CLSID* out) {
     if (out == nullptr) {

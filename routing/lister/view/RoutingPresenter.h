@@ -3,8 +3,9 @@
 // the route lister as the layer's model class and the routing view as its view class, and
 // locates one route lister per map, under the map's folder (a lister already alive for the
 // same folder is shared). Connecting a located lister opens nothing: it only marks the
-// presenter connected. Locate and Unlocate report no failure of their own. Apartment-threaded;
-// the base's rules for its path and list apply.
+// presenter connected. Locate and Unlocate report no failure of their own. Construction and
+// destruction are counted ("CRoutingPresenter", ObjectLifetime.h). Apartment-threaded; the
+// base's rules for its path and list apply.
 
 #include "kernel/layers/LayerPresenter.h"
 
@@ -14,8 +15,8 @@ namespace rtg {
 
 class CRoutingPresenter : public CLayerPresenter<CRoutingPresenter> {
 public:
-    CRoutingPresenter() = default;
-    ~CRoutingPresenter() override = default;
+    CRoutingPresenter();
+    ~CRoutingPresenter() override;
 
     HRESULT get_LayerViewCLSID(CLSID* out) override;
     HRESULT get_LayerModelCLSID(CLSID* out) override;

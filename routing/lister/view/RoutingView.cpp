@@ -1,5 +1,6 @@
 #include "routing/lister/view/RoutingView.h"
 
+#include "common/component/ObjectLifetime.h"
 #include "common/log/LogClient.h"
 #include "interfaces/map/MapViewInterfaces.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
@@ -152,11 +153,13 @@ ULONG VaryColour(ULONG colour, int32_t position) {
     return ULONG{r} | (ULONG{g} << 8U) | (ULONG{b} << 16U);
 }
 
-CRoutingView::CRoutingView()
-    : CLayerView(&CLSID_RoutingView), CRoutingOptionFacades(*this, *this) {}
+CRoutingView::CRoutingView() : CLayerView(&CLSID_RoutingView), CRoutingOptionFacades(*this, *this) {
+    CountObjectLifetime("CRoutingView", true);
+}
 
 CRoutingView::~CRoutingView() {
     FinalRelease();
+    CountObjectLifetime("CRoutingView", false);
 }
 
 HRESULT CRoutingView::FinalConstruct() {

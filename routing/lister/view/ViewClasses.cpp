@@ -1,7 +1,6 @@
 #include "routing/lister/view/ViewClasses.h"
 
 #include "interfaces/routing/RoutingViewInterfaces.h"
-#include "kernel/map/Locator.h"
 #include "routing/lister/view/RoutingPresenter.h"
 #include "routing/lister/view/RoutingView.h"
 #include "routing/lister/view/RoutingViewPages.h"
@@ -10,7 +9,11 @@ namespace rtg {
 
 namespace {
 
-const CATID kPresenterCategories[] = {maps::CATID_ILayerPresenterCategory};
+// The category of the layer modules' presenters. The Locator does not enumerate it: it
+// reaches the routing presenter through its built-in classes (keyword "ROUTING"), and the
+// kernel's own presenter category stays for other makers' presenters.
+constexpr CATID kLayerModulePresenterCategory = MakeGuid("73162493-E6BE-4CAE-8A87-897D90F2C9C3");
+const CATID kPresenterCategories[] = {kLayerModulePresenterCategory};
 
 const ClassEntry kViewClasses[] = {
     {&CLSID_RoutingView, &CreateComInstance<CRoutingView>,

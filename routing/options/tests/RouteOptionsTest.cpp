@@ -307,15 +307,15 @@ TEST(VehicleOptions, NarrowingAndTranslatedValues) {
     route->get_AxleWeight(0, &value);
     EXPECT_EQ(value, 65535);
 
-    EXPECT_EQ(route->put_Length(0, 70000), S_OK);
-    EXPECT_EQ(route->m_Sections.Defaults().Vehicle.m_Length, 4464);
+    // The 16-bit measures read back unsigned up to 65535; the number of axles up to 255.
+    EXPECT_EQ(route->put_Length(0, 65535), S_OK);
     route->get_Length(0, &value);
-    EXPECT_EQ(value, 4464);
-    EXPECT_EQ(route->put_Length(0, 4464), S_FALSE);
+    EXPECT_EQ(value, 65535);
+    EXPECT_EQ(route->put_Length(0, 65535), S_FALSE);
 
-    EXPECT_EQ(route->put_NumberOfAxles(0, 300), S_OK);
+    EXPECT_EQ(route->put_NumberOfAxles(0, 255), S_OK);
     route->get_NumberOfAxles(0, &value);
-    EXPECT_EQ(value, 44);
+    EXPECT_EQ(value, 255);
 
     EXPECT_EQ(route->put_EmissionClass(0, ecEuroEEV), S_OK);
     EXPECT_EQ(route->m_Sections.Defaults().Vehicle.m_EmissionClass, 6);
@@ -351,6 +351,13 @@ TEST(VehicleOptions, OutOfRangeValuesAreRefusedWithoutErrorInfo) {
         {"ParticleFilterType 2", [&] { return route->put_ParticleFilterType(0, 2); }},
         {"HeightAboveFrontAxle -1", [&] { return route->put_HeightAboveFrontAxle(0, -1); }},
         {"Length on section 4 -1", [&] { return route->put_Length(4, -1); }},
+        // Beyond what the field holds: refused, not stored as its low bits.
+        {"Length 70000", [&] { return route->put_Length(0, 70000); }},
+        {"Width 65536", [&] { return route->put_Width(0, 65536); }},
+        {"Height 65536", [&] { return route->put_Height(0, 65536); }},
+        {"CylinderCapacity 65536", [&] { return route->put_CylinderCapacity(0, 65536); }},
+        {"AxleWeight 65536", [&] { return route->put_AxleWeight(0, 65536); }},
+        {"NumberOfAxles 300", [&] { return route->put_NumberOfAxles(0, 300); }},
     };
     for (const Case& c : cases) {
         com::ClearThreadErrorInfo();
@@ -359,6 +366,10 @@ TEST(VehicleOptions, OutOfRangeValuesAreRefusedWithoutErrorInfo) {
     }
     EXPECT_FALSE(route->m_Modified);
     EXPECT_FALSE(route->m_Sections.HasOwnOptions(4));
+    const rtg::TollVehicleParameter& vehicle = route->m_Sections.Defaults().Vehicle;
+    EXPECT_EQ(vehicle.m_Length, 420);
+    EXPECT_EQ(vehicle.m_AxleWeight, 920);
+    EXPECT_EQ(vehicle.m_NumberOfAxles, 2);
 }
 
 TEST(VehicleOptions, TypeSetsTheLorryFlagFromTheDefaults) {

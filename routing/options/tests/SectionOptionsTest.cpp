@@ -75,12 +75,14 @@ TEST(CSectionOptions, DefaultProfileIsDerivedFromTheClassSpeeds) {
     EXPECT_EQ(copy.SpeedProfile.m_Speeds[0][0], 100);
 }
 
-TEST(CSectionOptions, DerivationKeepsTheLowEightBits) {
+// Class 0's fast speed weighs its class speeds by 1.1 in all: 255 and 255 sum to 280, which
+// stays at the fastest speed a byte holds.
+TEST(CSectionOptions, DerivationKeepsAFastSumAtTheFastestSpeed) {
     CSectionOptions options;
     options.Speed[0] = 255;
     options.Speed[1] = 255;
     EXPECT_TRUE(options.DeriveSpeedProfile());
-    const uint8_t row[8] = {24, 31, 38, 45, 52, 59, 66, 73};
+    const uint8_t row[8] = {255, 229, 203, 177, 151, 125, 99, 73};
     for (int sc = 0; sc < 8; ++sc) {
         EXPECT_EQ(options.GetSpeed(0, sc), row[sc]) << sc;
     }

@@ -8,7 +8,6 @@
 #include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "interfaces/routing/RoutingViewInterfaces.h"
 #include "interfaces/routing/StationObjectInterfaces.h"
-#include "kernel/map/Locator.h"
 #include "platform/base/Environment.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/Apartment.h"
@@ -98,11 +97,12 @@ TEST_F(PathrelServerTest,
                                          com::GuidText(CLSID_RoutingPropertypage2)};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(classes, expected);
-    // The presenter is found by the Locator through the layer presenters' category.
+    // The presenter is one of the Locator's built-in presenters and registers in the layer
+    // modules' category, which the Locator does not enumerate.
     EXPECT_EQ(com::RegistrySubkeys(HKEY_CLASSES_ROOT, u"CLSID\\" +
                                                           com::GuidText(CLSID_RoutingPresenter) +
                                                           u"\\Implemented Categories"),
-              std::vector<std::u16string>{com::GuidText(maps::CATID_ILayerPresenterCategory)});
+              std::vector<std::u16string>{u"{73162493-E6BE-4CAE-8A87-897D90F2C9C3}"});
     std::u16string model;
     ASSERT_TRUE(com::ReadRegistryString(
         HKEY_CLASSES_ROOT, u"CLSID\\" + com::GuidText(CLSID_RouteLister) + u"\\InprocServer32",

@@ -59,7 +59,7 @@ protected:
     HRESULT Fill(LONG baseProfile) {
         VARIANT info;
         VariantInit(&info);
-        return m_recordset->openAndFill(baseProfile, info, 50);
+        return m_recordset->openAndFill(baseProfile, info, m_connection.Get(), 50);
     }
     bool AtEnd() {
         VARIANT_BOOL eof = VARIANT_FALSE;
@@ -148,6 +148,31 @@ TEST_F(LocatingRecordsetTest, TheReverseSearchOfAPositionWithoutAddressesIsEmpty
     ASSERT_EQ(Bind(), S_OK);
     EXPECT_EQ(Fill(100), S_OK) << ErrorText();
     EXPECT_TRUE(AtEnd());
+}
+
+// The reverse search borrows the town model's locator, so it holds the model for its own life:
+// a recordset bound to another connection since still keeps the lender alive. The address
+// search holds no such reference.
+TEST_F(LocatingRecordsetTest, TheReverseSearchHoldsTheModelThatLendsItsLocator) {
+    const auto references = [this] {
+        m_connection->AddRef();
+        return m_connection->Release();
+    };
+    ASSERT_EQ(Bind(), S_OK);
+    const ULONG bound = references();
+    ASSERT_EQ(Fill(0), S_OK) << ErrorText();
+    EXPECT_EQ(references(), bound);
+    m_recordset->Close();
+    ASSERT_EQ(Fill(100), S_OK) << ErrorText();
+    EXPECT_EQ(references(), bound + 1);
+    VARIANT none;
+    VariantInit(&none);
+    none.vt = VT_DISPATCH;
+    none.pdispVal = nullptr;
+    m_recordset->put_ActiveConnection(none);
+    EXPECT_EQ(references(), bound) << "the recordset let go of its connection, the node did not";
+    m_recordset = nullptr;
+    EXPECT_EQ(references(), bound - 1);
 }
 
 TEST_F(LocatingRecordsetTest, TheTimeLimitIsTheConnectionsCommandTimeout) {

@@ -40,19 +40,20 @@ constexpr uint16_t kGermany = 49;
 constexpr uint32_t kTile = 1; // column 0, row 1
 
 // a-b (column 0) is closed for cars, c-d (column 4) is open; e-f-g (column 8) is closed and
-// runs through the pass-through node f, so the map draws it in a short and a long piece. All
-// lie in tile 0/1.
+// runs through the pass-through node f, so the map draws it in a short and a long piece; h-i
+// (column 12) is a one-way street. All lie in tile 0/1.
 constexpr const char* kSketch = "map:\n"
-                                "  a   c   e\n"
-                                "  |   |   f\n"
-                                "  |   |   |\n"
-                                "  b   d   |\n"
+                                "  a   c   e   h\n"
+                                "  |   |   f   |\n"
+                                "  |   |   |   |\n"
+                                "  b   d   |   i\n"
                                 "          |\n"
                                 "          g\n"
                                 "ways:\n"
                                 "  ab \"Sperrweg\" class=local closed=3\n"
                                 "  cd \"Freiweg\" class=local\n"
                                 "  efg \"Zweiteil\" class=local closed=3\n"
+                                "  hi \"Einbahnweg\" class=local oneway\n"
                                 "countries:\n"
                                 "  49 \"Germany\" deu columns=0-59\n";
 
@@ -432,6 +433,30 @@ TEST_F(StreetViewMapAttributes, TheMapsDataAccessManagerGivesTheViewItsRoadAttri
     POINT point{1, 1};
     BSTR text = nullptr;
     EXPECT_EQ(m_view->get_RoutingFlagQuickInfo(&point, &text), E_ABORT);
+}
+
+// The network's blocking bits are the one-way codes: a street closed in one direction only is a
+// one-way street and gets no closure sign; a street closed both ways gets the sign over the
+// placeholder.
+TEST_F(StreetViewMapAttributes, AOneWayStreetGetsNoClosureSign) {
+    const struct Case {
+        const char* name;
+        SegmentKey key;
+        size_t signs;
+    } cases[] = {
+        {"closed both ways", KeyAt(0), 2},
+        {"one-way", KeyAt(12 * 16), 0},
+        {"one-way drawn from its other end", Reversed(KeyAt(12 * 16)), 0},
+        {"open", KeyAt(4 * 16), 0},
+    };
+    Prepare();
+    ASSERT_TRUE(m_log.signCallback);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.signs.clear();
+        CStreetView::SignCollector(m_view.Get(), c.key, POINT{100, 200}, 3);
+        EXPECT_EQ(m_log.signs.size(), c.signs);
+    }
 }
 
 // Both pieces of the closed segment e-f-g are closed, yet its signs are placed once: on the

@@ -10,6 +10,8 @@
 #include "testing/IndexTestSupport.h"
 #include "testing/TempTree.h"
 
+#include <string>
+
 using addressindex::MultiWordLayout;
 
 namespace {
@@ -224,6 +226,39 @@ TEST_F(MultiWordIndexTest, AffixWordsWithTheOverrideGiveOneAnyHitUncached) {
     EXPECT_EQ(m_index->Cache().Size(), cached);
 }
 
+// No word at all is no affix input: with or without the override flag it finds nothing and that
+// answer is cached, and the count of the same query adds nothing.
+TEST_F(MultiWordIndexTest, NoWordFindsNothingWithOrWithoutTheOverride) {
+    for (const char* text : {"", "  "}) {
+        for (const uint8_t override : {0, 1}) {
+            SCOPED_TRACE(std::string("'") + text + "' override " + std::to_string(override));
+            const size_t cached = m_index->Cache().Size();
+            EXPECT_EQ(Search(text, kRun1First, kRun1Last, 1, override).Size(), 0u);
+            EXPECT_EQ(m_index->Cache().Size(), cached + 1) << "the empty answer is cached";
+            IndexSearchQuery query(Utf8String(text), 1, 1, 0, 0);
+            query.SetOverrideFlag(override);
+            int32_t exact = 0;
+            int32_t prefix = 0;
+            EXPECT_EQ(m_index->Count(query, kRun1First, kRun1Last, 5, exact, prefix), 0);
+            EXPECT_EQ(exact, 0);
+            EXPECT_EQ(prefix, 0);
+        }
+    }
+}
+
+// Word 14 ("bahn") names a posting past the posting file: the search raises the read's code
+// and caches nothing, where a hit for record 0 would be made up.
+TEST_F(MultiWordIndexTest, APostingThatCannotBeReadStopsTheSearchUncached) {
+    for (const uint8_t override : {0, 1}) {
+        IndexSearchQuery query(Utf8String("bahn"), 1, 1, 0, 0);
+        query.SetOverrideFlag(override);
+        IndexHitSet hits;
+        EXPECT_THROW(m_index->Search(query, 14, 14, 5, hits), kx::ErrorCodeException);
+        EXPECT_EQ(hits.Size(), 0u);
+        EXPECT_EQ(m_index->Cache().Size(), 0u);
+    }
+}
+
 TEST_F(MultiWordIndexTest, RepeatedRequestsAreAnsweredFromTheCache) {
     Search("bahn", kRun1First, kRun1Last);
     const uint64_t loads = m_index->EntryLoads();
@@ -287,4 +322,21 @@ TEST(MultiWordIndexDatabase, BuiltFilesAreSearchedThroughTheConnector) {
     database.CountChildren(IndexSearchQuery(Utf8String("bahn"), 1, 1, 0, 0), exact, prefix);
     EXPECT_EQ(exact, 2);
     EXPECT_EQ(prefix, 2);
+
+    // The connector's consistency check: streets 7 and 8 are filed under language 1, so a
+    // street of language 3 is a violation.
+    struct Case {
+        uint16_t language8;
+        int32_t result;
+    } const cases[] = {{1, 0}, {3, locerr::IncompatibleFormat}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language8);
+        auto named = std::make_unique<FakeConnection>(32);
+        named->words = {{1, "bahn"}, {2, "haupt"}};
+        named->keys = {{7, {"bahnweg", 1}}, {8, {"hauptbahn", c.language8}}};
+        database.Attach(0, std::move(named), "City.Street.MN");
+        EXPECT_EQ(database.CheckConsistency(), c.result);
+    }
+    IndexDatabase single(std::make_unique<EntryIndex>(32, false));
+    EXPECT_EQ(single.CheckConsistency(), locerr::FeatureNotSupported);
 }

@@ -64,6 +64,13 @@ TEST(HouseNumberInterpolator, NumbersAlongTheStreet) {
         // 2 + 98 x 0.4 = 41.2 on the even side: 42.
         {"right of a right range", Street("2", "100", 2, 60, 1, -5.0), "42", reverse::kRangeSide},
         {"both sides, on the line", Street("2", "100", 2, 60, 2, 0.0), "42", reverse::kRangeSide},
+        // Numbers of the map far apart: their difference lies beyond 32 bits.
+        {"far apart, half way", Street("-2000000000", "2000000000", 0, 75), "0",
+         reverse::kRangeSide},
+        {"far apart, at the end", Street("-2147483648", "2147483647", 0, 150), "2147483647",
+         reverse::kRangeSide},
+        {"even, past the largest number", Street("-2147483648", "2147483647", 2, 150), "2147483647",
+         reverse::kRangeSide},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -456,3 +456,27 @@ TEST(ReverseLocatingManager, LentManagersAreNeverFreedAndTheOwnOneOutlivesItsDat
 }
 
 } // namespace
+// Each address carries the state its town lies in.
+TEST(ReverseLocatorEndToEnd, TheStateIsTheOneOfTheTown) {
+    ReverseMapFolder map;
+    ReverseLocator locator;
+    ASSERT_EQ(locator.OpenRoutingData(map.Path()), 0);
+    const struct {
+        char from, to;
+        const char* street;
+        const char* state;
+    } cases[] = {{'a', 'b', "Hauptstraße", "Berlin"},
+                 {'j', 'k', "Lindenweg", "Brandenburg"},
+                 {'t', 'u', "Vestergade", "Sjælland"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.street);
+        const auto [x, y] = Along(map, c.from, c.to, 0.5, -4);
+        const std::vector<Address> found = Search(locator, x, y);
+        ASSERT_FALSE(found.empty());
+        EXPECT_EQ(found[0].street, c.street);
+        ASSERT_EQ(locator.SelectResult(0), 0);
+        Utf8String state;
+        ASSERT_EQ(locator.GetResultState(state), 0);
+        EXPECT_STREQ(state.CStr(), c.state);
+    }
+}

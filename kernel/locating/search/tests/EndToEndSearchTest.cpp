@@ -1029,3 +1029,31 @@ TEST(EndToEndSearch, EveryResultCarriesTheStateOfTheProfilesCodeType) {
         }
     }
 }
+
+// A street found as a street tells whether it has house numbers: Hauptstraße has (2), the
+// street without any, Friedrichstraße, has not (1); its postcode is the street's own.
+TEST(EndToEndSearch, AStreetResultTellsWhetherItsStreetHasHouseNumbers) {
+    SampleEngine engine;
+    const struct {
+        const char* street;
+        int32_t directory;
+    } cases[] = {{"Hauptstraße", 2}, {"Friedrichstraße", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.street);
+        int32_t count = 0;
+        ASSERT_EQ(engine.Search({{"City", "Berlin"}, {"Street", c.street}}, count), 0);
+        ASSERT_GE(count, 1);
+        const Row row = engine.Result(0);
+        EXPECT_EQ(row.street, c.street);
+        EXPECT_EQ(row.level, dlStreet);
+        EXPECT_EQ(row.city, "Berlin");
+        EXPECT_EQ(row.postcode, "10115");
+        CResultSet* results = nullptr;
+        engine.Engine().GetResultSet(results);
+        const CResultFieldSet* fields = nullptr;
+        ASSERT_EQ(results->GetResult(0, fields), 0);
+        int32_t directory = -1;
+        fields->GetLong(Utf8String("HouseNrDirectory"), directory);
+        EXPECT_EQ(directory, c.directory);
+    }
+}

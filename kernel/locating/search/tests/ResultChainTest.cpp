@@ -110,6 +110,8 @@ TEST(ResultChain, BerlinHauptstrasseTwelveEndsAsOneResultOnTheStreet) {
     EXPECT_EQ(result->DetailLevel, dlHNrLink);
     EXPECT_EQ(result->FoundByCity, 32) << "the town of the street's line";
     EXPECT_EQ(result->CountryName, U("Germany"));
+    // Without country words in the input, the result's are the country's name and codes.
+    EXPECT_STREQ(CountryWords(*result).CStr(), "Germany DE DEU D 49");
     EXPECT_EQ(result->FoundByStreet, 1);
     EXPECT_FALSE(result->CityHandle.IsNone());
     EXPECT_FALSE(result->StreetHandle.IsNone());

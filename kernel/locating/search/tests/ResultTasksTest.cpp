@@ -15,6 +15,7 @@
 #include "kernel/locating/search/GetCityHandleTask.h"
 #include "kernel/locating/search/GetDataTask.h"
 #include "kernel/locating/search/RateResultTask.h"
+#include "kernel/locating/search/ResultComparisons.h"
 #include "kernel/locating/search/ResultList.h"
 #include "kernel/locating/search/SearchInput.h"
 #include "kernel/locating/search/SearchSettings.h"
@@ -177,6 +178,32 @@ TEST(Rating, PenaltyOfScores) {
     EXPECT_EQ(rating::ScoreToPenalty(0, 50), 50);
     EXPECT_EQ(rating::ScoreToPenalty(50, 11), 6);
     EXPECT_EQ(rating::ScoreToPenalty(0, -1000), -1);
+    // The largest dynamic penalty is a setting of the host: a large one does not overflow.
+    EXPECT_EQ(rating::ScoreToPenalty(0, INT32_MAX), INT32_MAX);
+    EXPECT_EQ(rating::ScoreToPenalty(-100, INT32_MAX), INT32_MAX);
+    EXPECT_EQ(rating::ScoreToPenalty(0, INT32_MIN), -1);
+}
+
+// Field weights are settings of the host: weights near the 32-bit limit rate as the same
+// proportions of small weights do.
+TEST(Rating, LargeFieldWeightsRateAsTheirProportions) {
+    rating::FieldScores scores;
+    scores.townGiven = scores.streetGiven = scores.hasStreetHit = true;
+    scores.foundByStreet = 1;
+    scores.town = 100;
+    scores.postcode = 100;
+    scores.street = 90;
+    const auto rate = [&](int32_t city, int32_t postcode, int32_t street) {
+        CSearchSettings settings;
+        settings.FieldWeights[0] = city;
+        settings.FieldWeights[1] = 0;
+        settings.FieldWeights[2] = postcode;
+        settings.FieldWeights[3] = street;
+        settings.MinFieldScore = 60;
+        return rating::CombineFieldScores(scores, settings);
+    };
+    EXPECT_EQ(rate(INT32_MAX / 2, INT32_MAX / 4, INT32_MAX / 4), rate(2, 1, 1));
+    EXPECT_EQ(rate(INT32_MAX, INT32_MAX, INT32_MAX), rate(1, 1, 1));
 }
 
 TEST(Rating, CombinesTheFieldsWithTheirWeights) {
@@ -425,14 +452,16 @@ TEST(BestFieldCompare, KeepsTheFuzzyResultUnlessAnotherScoresHigher) {
     for (const Case& c :
          {Case{80, 80, 70, 5}, Case{80, 60, 80, 5}, Case{80, 90, 70, 7}, Case{80, 85, 95, 6}}) {
         std::vector<std::pair<int32_t, int32_t>> calls;
-        const FieldComparison compare = [&](int32_t method, int32_t minimum, FieldMatch& out) {
+        const FieldComparison compare = [&](int32_t method, int32_t minimum) {
             calls.emplace_back(method, minimum);
-            out.Score = method == 5 ? c.fuzzy : method == 7 ? c.plain : c.phonetic;
-            out.FoundBy = method;
+            WordCompareResult out;
+            out.score = method == 5 ? c.fuzzy : method == 7 ? c.plain : c.phonetic;
+            out.method = method;
+            return out;
         };
-        FieldMatch result;
+        WordCompareResult result;
         BestFieldCompare(compare, result, 60);
-        EXPECT_EQ(result.FoundBy, c.expectedMethod)
+        EXPECT_EQ(result.method, c.expectedMethod)
             << c.fuzzy << " " << c.plain << " " << c.phonetic;
         ASSERT_EQ(calls.size(), 3U);
         EXPECT_EQ(calls[0], std::make_pair(5, 60));
@@ -870,4 +899,58 @@ TEST(GetDataOnTheSampleMap, ATownAndAStreetHit) {
     EXPECT_EQ(address.DetailLevel, dlStreet);
     EXPECT_EQ(address.FoundByStreet, 1);
     EXPECT_EQ(CityName(address), Utf8String("Berlin")) << "the town of the street's lines";
+}
+
+// A town-level hit fills the town from its entry: an entry with a postcode gives the postcode
+// level, the postcode handle on the town and the town's found-by; the town's own entry without
+// one takes the town's second postcode from the map, found by the map data (32).
+TEST(GetDataOnTheSampleMap, ATownLevelHitWithAndWithoutItsPostcode) {
+    SampleIndex& sample = SharedSampleIndex();
+    const addressindex::IndexedName* own = sample.Find("Region.Town.SN", "Berlin");
+    ASSERT_NE(own, nullptr);
+    std::map<std::string, uint32_t> entries{{"", own->handleId}};
+    for (const auto& name : sample.names) {
+        if (name.relation == "Town.Town.SN" && name.parent == own->handleId) {
+            Utf8String entryName;
+            Utf8String entryPostcode;
+            sample.database->GetTownNames(name.handleId, entryName, entryPostcode);
+            entries[entryPostcode.CStr()] = name.handleId;
+        }
+    }
+    ASSERT_EQ(entries.size(), 3U);
+    CSearchSettings settings;
+    settings.ResultLanguage = 0;
+    const struct {
+        const char* entryPostcode;
+        int32_t level;
+        const char* postcode;
+        int32_t foundByPostcode;
+        bool postcodeHandleOnTheTown;
+    } cases[] = {{"", dlCity, "10115", 32, false},
+                 {"10115", dlPostcode, "10115", 128, true},
+                 {"10117", dlPostcode, "10117", 128, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entryPostcode);
+        IndexHit town;
+        town.SetSource(2, entries.at(c.entryPostcode), 0);
+        town.Match.FoundBy = 1;
+        GetDataTask task(true);
+        task.SetDatabase(sample.database.get());
+        task.SetSettings(&settings);
+        task.Result().TownLevel = &town;
+        ASSERT_EQ(task.Execute(), 0);
+        ResultAddress& address = *task.Address();
+        EXPECT_EQ(address.DetailLevel, c.level);
+        EXPECT_STREQ(CityName(address).CStr(), "Berlin");
+        EXPECT_STREQ(PostalCode(address).CStr(), c.postcode);
+        EXPECT_EQ(address.FoundByCity, 128) << "the city of a town entry with a name";
+        EXPECT_EQ(address.FoundByCity2, 1);
+        EXPECT_EQ(address.FoundByPostcode, c.foundByPostcode);
+        EXPECT_FALSE(address.CityHandle.IsNone());
+        EXPECT_EQ(address.PostcodeHandle.IsNone(), !c.postcodeHandleOnTheTown);
+        if (c.postcodeHandleOnTheTown) {
+            EXPECT_EQ(address.PostcodeHandle.low, address.CityHandle.low);
+            EXPECT_EQ(address.PostcodeHandle.high, address.CityHandle.high);
+        }
+    }
 }

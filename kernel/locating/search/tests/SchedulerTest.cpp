@@ -36,6 +36,21 @@ TEST(CScheduler, TheOutsidePhoneticsAreTriedOnTheFirstSearchOfEachDatabaseOnly) 
     EXPECT_GE(f.factory.finished, 2) << "one region search per search at least";
 }
 
+// Each search translates "Result.Language" for every database: a language the map lacks gives
+// the default language (48), not the one an earlier search found.
+TEST(CScheduler, AResultLanguageTheMapLacksGivesTheDefaultLanguage) {
+    SchedulerFixture f;
+    f.parameters.SetString(Utf8String("Result.Language"), Utf8String("ger"));
+    EXPECT_EQ(f.Run(), 0);
+    ASSERT_NE(f.scheduler.Settings().ResultLanguage, 48) << "the map's German";
+    f.parameters.SetString(Utf8String("Result.Language"), Utf8String("xq"));
+    EXPECT_EQ(f.Run(), 0);
+    EXPECT_EQ(f.scheduler.Settings().ResultLanguage, 48);
+    f.parameters.SetString(Utf8String("Result.Language"), Utf8String("DEFAULT"));
+    EXPECT_EQ(f.Run(), 0);
+    EXPECT_EQ(f.scheduler.Settings().ResultLanguage, 48);
+}
+
 // A limit of 0 is reached at once: the queue drops the first tasks as timed out, and the
 // search reports the time-out.
 TEST(CScheduler, ACityTimeoutOfZeroStopsBeforeAnyFollowUp) {

@@ -55,6 +55,22 @@ TEST(SearchSettings, ReadsPenaltiesFactorsAndDependentFields) {
     EXPECT_EQ(town.PenaltyPostcodeOnlySearch, 0);
 }
 
+// The factor is kept in a byte: values outside 0 ... 255 are clamped, never wrapped.
+TEST(SearchSettings, MissingWordFactorIsClampedToAByte) {
+    struct Case {
+        int32_t value;
+        uint8_t factor;
+    } cases[] = {{-10, 0}, {-1, 0}, {0, 0}, {17, 17}, {255, 255}, {256, 255}, {INT32_MIN, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        CLocatingParameters parameters;
+        parameters.SetLong("Weight.MissingWordFactor", c.value);
+        CSearchSettings s;
+        EXPECT_EQ(ReadSearchSettings(parameters, false, s, nullptr), 0);
+        EXPECT_EQ(s.MissingWordFactor, c.factor);
+    }
+}
+
 TEST(SearchSettings, InputModes) {
     struct Case {
         int32_t mode;

@@ -67,6 +67,19 @@ TEST_F(MapViewNavigationTest, SectionChangesTable) {
          E_INVALIDARG, start},
         {"four pixels of 800 scroll nothing",
          [](auto& v) { return v.Scroll(4, 0, FALSE, navCHANGE); }, S_FALSE, start},
+        // Values at the ends of the number range are moved into the total rectangle.
+        {"a huge zoom factor shows the total rectangle",
+         [](auto& v) { return v.Zoom(1e12, navCHANGE); }, S_OK, kMapTotal},
+        {"a centre at the ends of the number range",
+         [](auto& v) {
+             return v.put_Center(POINT{INT32_MAX, INT32_MIN}, navCHANGE);
+         },
+         S_OK, RECT{49000, -49000, 50000, -50000}},
+        {"a narrow section at the end of the number range is widened and shifted inside",
+         [](auto& v) {
+             return v.put_LogicalRect(RECT{INT32_MAX - 10, 10, INT32_MAX, 0}, navCHANGE);
+         },
+         S_OK, RECT{49840, 63, 50000, -53}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(SUCCEEDED(m_view->put_LogicalRect(start, navNOHISTORY))) << c.name;

@@ -1,7 +1,11 @@
 // The map view's paint thread: the staged paint, coalesced requests, interrupts, the window
 // thread's synchronous paint, the copyright band and the progress display.
 
+#include "kernel/geoaccess/FileCache.h"
+#include "platform/com/Persist.h"
+#include "platform/sync/Threads.h"
 #include "testing/PaintDoubles.h"
+#include "testing/SampleMap.h"
 
 namespace {
 
@@ -198,6 +202,101 @@ TEST_F(MapViewPaintThreadsTest, TheProgressTimerShowsTheUnfinishedPicture) {
     slow->hold = false;
     SetEvent(slow->release);
     WaitForPaint();
+}
+
+TEST_F(MapViewPaintThreadsTest, ThePaintThreadRunsAtThePriorityTheSettingsName) {
+    auto layer = AddLayer("layer", {kBase});
+    std::atomic<int> seen{THREAD_PRIORITY_ERROR_RETURN};
+    layer->onPaintStarted = [&seen] { seen = GetThreadPriority(GetCurrentThread()); };
+    const auto paintedAt = [&] {
+        seen = THREAD_PRIORITY_ERROR_RETURN;
+        m_view->Refresh(FALSE);
+        Repaint();
+        WaitForPaint();
+        return seen.load();
+    };
+    // The map's settings are read as the model is bound, while the paint thread runs.
+    WriteMapIni("[MapView]\nPaintThreadPriority=lowest\n");
+    Bind();
+    WaitForPaint();
+    EXPECT_EQ(paintedAt(), THREAD_PRIORITY_LOWEST);
+
+    // A load while the thread runs changes it at once; an unknown word changes nothing.
+    const std::string other = m_host.Folder() + "/other.ini";
+    const auto loadWord = [&](const char* word) {
+        auto file = platform::base::OpenStdioFile(other.c_str(), "w");
+        ASSERT_TRUE(file != nullptr);
+        std::fprintf(file.get(), "[MapView]\nPaintThreadPriority=%s\n", word);
+        file.reset();
+        ASSERT_EQ(static_cast<IPersistFile&>(*m_view).Load(ExtBSTR(other.c_str()).Get(), 0), S_OK);
+    };
+    loadWord("Higher");
+    EXPECT_EQ(paintedAt(), THREAD_PRIORITY_ABOVE_NORMAL);
+    loadWord("fastest");
+    EXPECT_EQ(paintedAt(), THREAD_PRIORITY_ABOVE_NORMAL);
+
+    // A paint thread started later starts at the priority loaded before it.
+    m_view->put_MapModel(nullptr);
+    WriteMapIni("[MapView]\n");
+    Bind();
+    WaitForPaint();
+    EXPECT_EQ(paintedAt(), THREAD_PRIORITY_ABOVE_NORMAL);
+}
+
+TEST_F(MapViewPaintThreadsTest, ABreakInterruptsTheRendererOnlyWhileTheLayersDrawOnIt) {
+    auto base = AddLayer("base", {kBase});
+    auto overlay = AddLayer("overlay", {kOverlay});
+    {
+        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
+        mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
+    }
+    BindPath(m_host.MapFolder());
+    WaitForPaint();
+    ASSERT_TRUE(m_view->ViewRenderer().IsInitialized());
+    const auto holdAndBreak = [&](PaintLayerView& layer) {
+        layer.hold = true;
+        m_view->Refresh(FALSE);
+        Repaint();
+        WaitEntered(layer);
+        const int32_t surface = m_view->PictureSurface();
+        EXPECT_EQ(m_view->put_MessageBreak(), S_OK);
+        EXPECT_EQ(m_view->get_MessageBreak(), S_FALSE);
+        const bool interrupted = m_view->ViewRenderer().IsInterrupted();
+        layer.hold = false;
+        SetEvent(layer.release);
+        WaitForPaint();
+        return std::make_pair(surface, interrupted);
+    };
+    // The layers draw on the renderer's own surface: the renderer stops with them.
+    EXPECT_EQ(holdAndBreak(*base), std::make_pair(1, true));
+    // The overlays draw on the composed picture: the renderer is left to finish them.
+    EXPECT_EQ(holdAndBreak(*overlay), std::make_pair(3, false));
+    EXPECT_EQ(m_view->PaintStage(), 3);
+}
+
+TEST_F(MapViewPaintThreadsTest, AnAnimationDrawsNoFrameWhileAPaintRuns) {
+    auto slow = AddLayer("slow", {kBase});
+    BindAndSettle();
+    ASSERT_EQ(m_view->Zoom(0.5, navANIMATION), S_OK);
+    ASSERT_TRUE(m_view->AnimationRunning());
+    slow->hold = true;
+    m_view->Refresh(FALSE);
+    Repaint();
+    WaitEntered(*slow);
+    // The paint builds its picture in the back buffer: a quick frame must not draw into it.
+    ClearLog();
+    m_host.Clock().Advance(100);
+    m_host.PumpUntilIdle(50);
+    EXPECT_EQ(PopupPaints(17), 0U);
+    EXPECT_TRUE(m_view->AnimationRunning());
+    slow->hold = false;
+    SetEvent(slow->release);
+    WaitForPaint();
+    // After the paint the animation goes on to its end.
+    m_host.Clock().Advance(2000);
+    m_host.PumpUntilIdle(50);
+    WaitForPaint();
+    EXPECT_FALSE(m_view->AnimationRunning());
 }
 
 } // namespace

@@ -222,9 +222,15 @@ TEST_F(MapViewPrintTest, ARefusedBitmapEndsThePrintAsFailedWithTheViewRestored) 
     RECT logicalBefore{};
     m_view->get_PixelRect(&pixelBefore);
     m_view->get_LogicalRect(&logicalBefore);
+    double correctionBefore = 0.0;
+    ASSERT_EQ(m_view->ScaleCorrection(&correctionBefore), S_OK);
     HDC printer = CreateDCW(nullptr, u"A4-600-failing", nullptr, nullptr);
     EXPECT_EQ(PrintInto(printer, RECT{0, 0, 4960, 7016}), S_FALSE);
     EXPECT_TRUE(m_probes.empty());
+    // The 600-dpi printer's correction of 0.5 ends with the print, failed as it is.
+    double correctionAfter = 0.0;
+    ASSERT_EQ(m_view->ScaleCorrection(&correctionAfter), S_OK);
+    EXPECT_DOUBLE_EQ(correctionAfter, correctionBefore);
     RECT pixelAfter{};
     RECT logicalAfter{};
     m_view->get_PixelRect(&pixelAfter);

@@ -10,6 +10,8 @@
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/TownConfiguration.h"
+#include "testing/MapFixtureBuilder.h"
 #include "testing/PaintDoubles.h"
 #include "testing/SampleMap.h"
 
@@ -322,3 +324,75 @@ TEST_F(MapViewRendererTest, ASettledSectionLendsTheEnginesTheViewsTransform) {
 }
 
 } // namespace
+
+namespace {
+
+constexpr char kTownAndVillageMap[] = R"(map:
+  a-b-------------c
+ways:
+  ac "Landstraße" class=local
+countries:
+  49 "Germany" deu columns=0-39
+towns:
+  "Großstadt" country=49 class=0 at=a
+  "Dorf" country=49 class=5 at=b
+)";
+
+} // namespace
+
+// The quick info names the town the map shows at the scale: with the village's class drawn,
+// the village under the cursor; where only the city's class is drawn, the city a few pixels
+// away, although the village lies nearer.
+TEST_F(MapViewRendererTest, TheTownUnderTheCursorIsOneOfTheClassesDrawnAtTheScale) {
+    const mapfixture::Sketch sketch = mapfixture::ParseSketch(kTownAndVillageMap);
+    {
+        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
+        mapfixture::BuildMap(sketch, m_host.MapFolder() + "/", cache,
+                             mapfixture::kSampleMapOptions);
+    }
+    const auto mercator = [&](char id) {
+        const auto [x, y] =
+            mapfixture::GridPosition(sketch, *sketch.FindNode(id), mapfixture::kSampleMapOptions);
+        return POINT{coord::ScaleToMercatorOrigin(x), coord::ScaleToMercatorOrigin(y)};
+    };
+    const POINT city = mercator('a');
+    const POINT village = mercator('b');
+    // A model whose total rectangle holds the map, so that the view may go there.
+    m_model = MakeComObject<FolderMapModel>(
+        m_host.MapFolder(),
+        RECT{city.x - 50000, city.y + 50000, village.x + 50000, village.y - 50000},
+        m_presenter.Get());
+    ASSERT_EQ(m_view->put_MapModel(m_model.Get()), S_OK);
+    WaitForPaint();
+    maps::CMapViewRenderer& renderer = m_view->ViewRenderer();
+    ASSERT_TRUE(renderer.IsInitialized());
+    // The city 4 pixels left of the village.
+    RECT pixels{};
+    ASSERT_EQ(m_view->get_PixelRect(&pixels), S_OK);
+    const LONG half = (village.x - city.x) * (pixels.right - pixels.left) / 8;
+    ASSERT_TRUE(SUCCEEDED(m_view->put_LogicalRect(
+        RECT{village.x - half, village.y + half, village.x + half, village.y - half}, navCHANGE)));
+    WaitForPaint();
+    const double scale = renderer.GetScaleFactor();
+    ASSERT_GT(scale, 0.0);
+    POINT cursor = village;
+    ComPtr<ITransform> transform;
+    ASSERT_EQ(m_view->get_Transform(transform.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(transform->Trans(cfMERCATOR, cfPIXEL, &cursor, 1), S_OK);
+    const struct {
+        double villageThreshold; // the scale below which class 5 is named, in factors of scale
+        const char16_t* expected;
+    } cases[] = {{10.0, u"Dorf"}, {0.1, u"Großstadt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.villageThreshold);
+        TownConfiguration& towns = renderer.GetRenderConfiguration()->Town();
+        towns.SetNameThreshold(0, scale * 100);
+        for (int k = 1; k < 16; ++k) {
+            towns.SetNameThreshold(k, scale * c.villageThreshold);
+        }
+        ExtBSTR text;
+        ASSERT_TRUE(renderer.TownNameAt(cursor, text, 1));
+        const std::u16string shown(text.Get(), static_cast<size_t>(text.Length()));
+        EXPECT_EQ(shown.substr(shown.find(u' ') + 1), c.expected);
+    }
+}

@@ -40,6 +40,11 @@ TEST(QuickInfoLists, StaticEntriesTakeTheNextFreeIdAndRefuseOneInUse) {
     EXPECT_EQ(lists.RemoveStatic(5), E_INVALIDARG);
     EXPECT_EQ(lists.RemoveStatic(1), S_OK);
     EXPECT_EQ(lists.GetStatic(1, point, text), E_INVALIDARG);
+    // Past the largest ID there is no next one: refused, nothing added.
+    EXPECT_EQ(lists.InsertStatic(INT32_MAX, POINT{}, ExtBSTR(u"last")), S_OK);
+    const size_t count = lists.StaticEntryCount();
+    EXPECT_EQ(lists.InsertStatic(-1, POINT{}, ExtBSTR(u"beyond")), E_INVALIDARG);
+    EXPECT_EQ(lists.StaticEntryCount(), count);
     lists.RemoveAllStatic();
     EXPECT_EQ(lists.StaticEntryCount(), 0U);
 }

@@ -80,3 +80,20 @@ TEST(SegmentKeyedFlagsTest, AnUnknownLinkLeavesTheRecord) {
 
 } // namespace
 } // namespace rtg
+
+namespace {
+
+// A ferry's length in its segment record: the teleporter's seconds (its low 24 bits) in whole
+// minutes, rounded half up.
+TEST(FerryLength, SecondsRoundToWholeMinutes) {
+    struct Case {
+        uint32_t value;
+        int32_t minutes;
+    };
+    for (const Case& c : {Case{0, 0}, Case{29, 0}, Case{30, 1}, Case{89, 1}, Case{90, 2},
+                          Case{0xFF000000U | 90U, 2}, Case{0xFFFFFFU, 279620}}) {
+        EXPECT_EQ(rtg::FerryLengthMinutes(c.value), c.minutes) << c.value;
+    }
+}
+
+} // namespace

@@ -249,6 +249,32 @@ TEST_F(NetStateTest, TheRoadEditorIsConfiguredFromTheDefaultSectionOptions) {
         state->configured.end());
     EXPECT_EQ(state->configured.back(), "no ferry 46");
 
+    // Values beyond the road editor's 16 bits: the largest and smallest value, not a wrapped
+    // one (a height of 70000 would otherwise read 4464); the directional code takes a tenth of
+    // the value before it is limited, as the layer management does.
+    struct Beyond {
+        int32_t option; // position of the attribute option
+        int32_t value;
+        std::string plain;
+        std::string directional;
+    };
+    for (const Beyond& b :
+         {Beyond{0, 70000, "segment 20 0 0 32767 32767", "segment 40 0 0 7000 7000"},
+          Beyond{1, 400000, "segment 21 0 0 32767 32767", "segment 41 0 0 4000 4000"},
+          Beyond{3, -70000, "segment 23 0 0 -32768 -32768", "segment 43 0 0 -7000 -7000"},
+          Beyond{4, 327670, "segment 24 0 0 32767 32767", "segment 44 0 0 3276 3276"},
+          Beyond{2, 3276800, "segment 22 0 0 32767 32767", "segment 42 0 0 32767 32767"}}) {
+        SCOPED_TRACE(b.plain);
+        defaults.REAttributeOptions.assign(14, REAttributeOption{});
+        defaults.REAttributeOptions[static_cast<size_t>(b.option)] = REAttributeOption{1, b.value};
+        state->configured.clear();
+        manager.ConfigureRoadEditor(Unknown());
+        const auto at = std::find(state->configured.begin(), state->configured.end(), b.plain);
+        ASSERT_NE(at, state->configured.end());
+        ASSERT_NE(at + 1, state->configured.end());
+        EXPECT_EQ(*(at + 1), b.directional);
+    }
+
     // Automatic configuration not allowed: nothing.
     state->configured.clear();
     manager.General().AllowAutomaticConfiguration = false;

@@ -398,8 +398,7 @@ TEST_F(RoutingModuleEndToEnd, TheModuleItsOptionsAndTheEngineBridgeOnTheSampleMa
             }
         }));
     const auto port = MapPosition('p');
-    EXPECT_GE(router->GetFerries(MapFolder(), clientId, &id, port.first, port.second, 2000, 0x0407),
-              0);
+    EXPECT_GE(router->GetFerries(MapFolder(), clientId, &id, port.first, port.second, 2000, 52), 0);
     ++commands;
     drain();
     EXPECT_EQ(ferryResult, 0);

@@ -167,4 +167,37 @@ TEST_F(EmissionQueriesTest, VehicleValuesByVersionNeedTheSwitchAndAVehicleVersio
     EXPECT_EQ(version, rtg::eveCEN2012);
 }
 
+// Section 0 is the route's general vehicle; a later section needs options of its own, and one
+// without them is a failure with no result for every version, never S_FALSE.
+TEST_F(EmissionQueriesTest, VehicleValuesOfASectionWithoutOptionsAreAFailure) {
+    rtg::CRoute& route = EmissionRoute();
+    route.m_Sections.Find(1, true);
+    struct Case {
+        int16_t section;
+        HRESULT result;
+    };
+    const Case cases[] = {{0, S_OK}, {1, S_OK}, {2, E_FAIL}};
+    for (const int32_t version : {int32_t{rtg::eve31}, int32_t{rtg::eveCEN2012}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("version " + std::to_string(version) + " section " +
+                         std::to_string(c.section));
+            ComPtr<IEmissionValues> values;
+            EXPECT_EQ(rtg::GetVehicleEmissionsByVersion(*lister, m_route.Get(), c.section, version,
+                                                        values.ReleaseAndGetAddressOf()),
+                      c.result);
+            EXPECT_EQ(values.Get() != nullptr, c.result == S_OK);
+            if (c.result != S_OK) {
+                EXPECT_EQ(ErrorText(),
+                          u"IRouteLister.GetVehicleEmissionsByVersion: Section not found");
+            }
+        }
+    }
+    ASSERT_EQ(rtg::PutEmissionVersion(*lister, rtg::eve31), S_OK);
+    VARIANT list;
+    VariantInit(&list);
+    EXPECT_EQ(rtg::GetVehicleEmissions(*lister, m_route.Get(), 2, &list), E_FAIL);
+    EXPECT_EQ(ErrorText(), u"IRouteLister.GetVehicleEmissions: Section not found");
+    EXPECT_EQ(list.vt, VT_EMPTY);
+}
+
 } // namespace

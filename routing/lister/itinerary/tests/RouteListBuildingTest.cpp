@@ -10,6 +10,7 @@
 #include "platform/com/ComObject.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/lister/core/RouteLister.h"
+#include "routing/lister/country/CountryListVariant.h"
 #include "routing/lister/itinerary/ItinerarySteps.h"
 #include "routing/lister/itinerary/ListedEngineRoute.h"
 #include "routing/lister/results/Route.h"
@@ -17,6 +18,7 @@
 #include "testing/ListerFixture.h"
 #include "testing/ScratchFolder.h"
 #include "testing/ScriptedRouter.h"
+#include "testing/TollObjectDouble.h"
 
 #include <gtest/gtest.h>
 
@@ -532,6 +534,89 @@ TEST_F(RouteListBuildingTest, TollStepRunsOnTheAlternativesEngineRouteList) {
         EXPECT_EQ(Text(route->CountryInfo(0).Error),
                   withEngineRoute ? u"Failed to init CountryInfo" : u"");
     }
+}
+
+// A route without pauses, station buffers or a corridor is only evaluated into segments when it
+// is calculated: the toll costs of its extended country list come from the list build, which
+// reading the country list first runs, so that both orders give the same costed list.
+TEST_F(RouteListBuildingTest, CountryListReadBeforeTheRouteListHasTheTollCosts) {
+    testing_fakes::TollObjectDouble toll;
+    toll::SCountry germany;
+    germany.countryCode = 49;
+    germany.tollCosts = 1250;
+    germany.costsByTollType[1] = 1250;
+    germany.distanceByTollType[1] = 300;
+    toll.countries = {germany};
+    router.countryInfo = &toll;
+    const auto listed = [&](bool routeFirst) {
+        ComPtr<IRoute> host;
+        EXPECT_EQ(lister->CreateNewRoute(host.ReleaseAndGetAddressOf()), S_OK);
+        CRoute* object = lister->FindRouteInList(host.Get());
+        {
+            CSyncLock lock(object->m_Lock);
+            lock.Lock(INFINITE);
+            object->m_General.AddCountryInfo = true;
+            object->m_General.UseTollCostExtension = true;
+        }
+        {
+            CSyncLock lock(object->DataLock());
+            lock.Lock(INFINITE);
+            AlternativeRouteData& data = object->Alternative(0);
+            data.Entries.resize(3);
+            const int levels[] = {1, 5, 1};
+            for (size_t i = 0; i < 3; ++i) {
+                data.Entries[i].m_Importance = levels[i];
+                data.Entries[i].m_CountryCode = 49;
+                data.Entries[i].m_Distance = i == 1 ? 300 : 0;
+                data.Entries[i].m_StreetName = ExtBSTR(u"Mautstraße");
+            }
+            data.Calculated = true;
+            data.SegmentsEvaluated = true;
+            auto engine = std::make_shared<ListedEngineRoute>();
+            engine->toll.segments.resize(1);
+            engine->toll.nodes.resize(2);
+            data.EngineRoute = engine;
+            CountryEntry entry;
+            entry.CountryCode = 49;
+            object->CountryInfo(0).Countries = {entry};
+        }
+        if (routeFirst) {
+            VARIANT entries;
+            VariantInit(&entries);
+            EXPECT_EQ(lister->GetRoute(host.Get(), 0, 3, FALSE, &entries), S_OK);
+            VariantClear(&entries);
+        }
+        VARIANT list;
+        VariantInit(&list);
+        EXPECT_EQ(GetCountryList(*lister, host.Get(), 0, &list, false), S_OK);
+        std::vector<std::u16string> cells;
+        FlattenInto(list, cells);
+        VariantClear(&list);
+        return cells;
+    };
+    // An alternative that was not calculated still answers "no list".
+    {
+        ComPtr<IRoute> host;
+        ASSERT_EQ(lister->CreateNewRoute(host.ReleaseAndGetAddressOf()), S_OK);
+        CRoute* object = lister->FindRouteInList(host.Get());
+        {
+            CSyncLock lock(object->m_Lock);
+            lock.Lock(INFINITE);
+            object->m_General.AddCountryInfo = true;
+            object->m_General.UseTollCostExtension = true;
+        }
+        VARIANT list;
+        VariantInit(&list);
+        EXPECT_EQ(GetCountryList(*lister, host.Get(), 1, &list, false), 1);
+        EXPECT_EQ(list.vt, VT_EMPTY);
+    }
+    const std::vector<std::u16string> first = listed(false);
+    const std::vector<std::u16string> afterRoute = listed(true);
+    EXPECT_EQ(first, afterRoute);
+    // Row 1, column eclStandardTollCosts (9), in the array's memory order (rows first).
+    ASSERT_GT(first.size(), 10U);
+    const auto costs = std::find(first.begin(), first.end(), u"6:12.5");
+    EXPECT_NE(costs, first.end()) << "the toll costs of 12.50";
 }
 
 TEST(SegmentDirection, HeadingsInDegrees) {

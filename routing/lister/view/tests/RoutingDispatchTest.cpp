@@ -131,7 +131,9 @@ protected:
         ASSERT_EQ(point->Advise(static_cast<IHostEvents*>(host.Get()), &cookie), S_OK);
     }
     void TearDown() override {
-        view->put_LayerModel(nullptr);
+        if (view) {
+            view->put_LayerModel(nullptr);
+        }
         facade.Reset();
         view.Reset();
         ListerTest::TearDown();
@@ -497,6 +499,40 @@ TEST_F(RoutingDispatchTest, ACalculatedTimeFactorBecomesTheRoutesTimeFactor) {
     EXPECT_EQ(factor, 83);
     EXPECT_EQ(view->BusyTaskForTesting(), rtg::dtNone);
     EXPECT_EQ(host->Count(), 0U);
+}
+
+// A host may keep a station of the view's own collection after the view is gone: changing it
+// then changes the station alone (the sanitizers catch a call into the freed view).
+TEST_F(RoutingDispatchTest, AStationKeptAfterTheViewIsGoneStillChanges) {
+    Connect();
+    ComPtr<IStations> stations;
+    ASSERT_EQ(facade->get_Stations(stations.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(stations->Add(1000, 500, nullptr), S_OK);
+    ASSERT_EQ(stations->Add(2000, 700, nullptr), S_OK);
+    ComPtr<IStation> kept;
+    ASSERT_EQ(stations->get_Item(Long(0), kept.ReleaseAndGetAddressOf()), S_OK);
+    // One left the collection while the view lived.
+    ComPtr<IStation> removed;
+    ASSERT_EQ(stations->get_Item(Long(1), removed.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(stations->Remove(Long(1)), S_OK);
+    view->put_LayerModel(nullptr);
+    facade.Reset();
+    view.Reset();
+    for (IStation* station : {kept.Get(), removed.Get()}) {
+        ComPtr<IMultiPoints> points;
+        ASSERT_EQ(station->QueryInterface(IID_IMultiPoints, points.PutVoid()), S_OK);
+        EXPECT_EQ(points->Add(3000, 900), S_OK);
+        EXPECT_EQ(points->put_Coordinate(0, 3100, 950), S_OK);
+        LONG x = 0;
+        LONG y = 0;
+        EXPECT_EQ(points->get_Coordinate(0, &x, &y), S_OK);
+        EXPECT_EQ(x, 3100);
+        EXPECT_EQ(points->Remove(0), S_OK);
+    }
+    EXPECT_EQ(stations->Add(4000, 100, nullptr), S_OK);
+    LONG count = 0;
+    EXPECT_EQ(stations->get_Count(&count), S_OK);
+    EXPECT_EQ(count, 2);
 }
 
 TEST(RoutingDispatchNames, OnlyNamesThatCannotLeaveTheQuotedStringGoIntoAQuery) {

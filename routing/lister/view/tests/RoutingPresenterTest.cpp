@@ -2,7 +2,9 @@
 // map under the map's folder, connected without opening anything.
 
 #include "routing/lister/view/RoutingPresenter.h"
+#include "routing/lister/view/RoutingView.h"
 
+#include "common/component/ObjectLifetime.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "interfaces/routing/RoutingViewInterfaces.h"
 #include "testing/GeocoderKernelFakes.h"
@@ -42,6 +44,23 @@ TEST(RoutingPresenterTest, LocatingAMapConnectsItsListerWithoutOpeningIt) {
     EXPECT_EQ(presenter->Locate(map.Get()), S_OK);
     EXPECT_TRUE(presenter->IsConnected());
     EXPECT_EQ(presenter->Unlocate(map.Get()), S_OK);
+}
+
+// A diagnostic host that counts object lifetimes sees the presenter and the view come and go.
+TEST(RoutingPresenterTest, PresenterAndViewAreCountedForTheLeakReport) {
+    SetObjectLifetimeCounting(true);
+    {
+        ComPtr<CRoutingPresenter> presenter = MakeComObject<CRoutingPresenter>();
+        ComPtr<IRoutingView3> view;
+        ASSERT_EQ(CreateComInstance<rtg::CRoutingView>(nullptr, IID_IRoutingView3, view.PutVoid()),
+                  S_OK);
+    }
+    testing::internal::CaptureStderr();
+    ReportObjectLeaks();
+    const std::string report = testing::internal::GetCapturedStderr();
+    SetObjectLifetimeCounting(false);
+    EXPECT_NE(report.find("CRoutingPresenter: Konstr: 1 Destr: 1"), std::string::npos) << report;
+    EXPECT_NE(report.find("CRoutingView: Konstr: 1 Destr: 1"), std::string::npos) << report;
 }
 
 } // namespace
