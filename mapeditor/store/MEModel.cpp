@@ -706,8 +706,7 @@ HRESULT CMEModel::DeleteAllDataFromDB(ERefreshType rtRefresh) {
     return ChangeObjects(
         rtRefresh,
         [&] {
-            DropDataSet();
-            BuildDataSet();
+            RebuildDataSet();
             m_updateIds.clear();
         },
         [&](_Connection* connection) {
@@ -853,13 +852,20 @@ void CMEModel::DropDataSet() noexcept {
     m_filters.clear();
 }
 
+void CMEModel::RebuildDataSet() {
+    if (m_dataSet) {
+        (void)m_dataSet->raw_Close();
+        m_dataSet.Reset();
+    }
+    BuildDataSet();
+}
+
 void CMEModel::CheckCompaction() {
     if (!m_useDataSet) {
         return;
     }
     if (m_rowCount == 0) {
-        DropDataSet();
-        BuildDataSet();
+        RebuildDataSet();
         return;
     }
     if (m_changeCounter < std::max(m_rowCount, kMinCompactionThreshold)) {
