@@ -271,8 +271,7 @@ HRESULT CAMSchema::get_SchemaName(BSTR* bstrInternalName, BSTR* bstrExternalName
     *bstrInternalName = *bstrExternalName = *bstrPath = nullptr;
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
-            (void)NoDatabase(u"get_SchemaName");
-            return E_PENDING;
+            return E_FAIL;
         }
         (void)m_db->Connect();
         // The caller gets all three texts or, on a failure, none.
@@ -449,7 +448,7 @@ HRESULT CAMSchema::get_References(VARIANT* pvarReferences) {
     }
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
-            return NoDatabase(u"get_References");
+            return E_FAIL;
         }
         (void)m_db->Connect();
         // The caller's previous value is ours to release before the answer goes in.
@@ -623,7 +622,6 @@ HRESULT CAMSchema::UpdateGeoIndex(BSTR /*name*/, VARIANT* pvarSchemaFields) {
 HRESULT CAMSchema::DeleteGeoIndex(BSTR bstrGIName) {
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
-            (void)NoDatabase(u"DeleteGeoIndex");
             return E_FAIL;
         }
         const auto internal = m_db->GetLayerName();
@@ -668,7 +666,7 @@ HRESULT CAMSchema::DeleteGeoIndex(BSTR bstrGIName) {
 HRESULT CAMSchema::ReorgGeoIndex(BSTR /*name*/) {
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
-            return NoDatabase(u"ReorgGeoIndex");
+            return E_FAIL;
         }
         if (!m_db->Reorganize()) {
             SCHEMA_REPORT(u"ReorgGeoIndex", m_db->GetLastErrorText());

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -242,15 +243,29 @@ TEST_F(SchemaTest, SchemaNamesAreChecked) {
         const Bstr e(c.external);
         EXPECT_EQ(schema->put_SchemaName(i.b, e.b, nullptr), c.expected);
     }
-    // Without a database: nothing to name, nothing to reload.
+    // Without a database: nothing to name, nothing to reload. The maintenance methods fail
+    // with E_FAIL and leave no error info; get_Columns says the database is still to come.
     BSTR a = nullptr;
     BSTR b = nullptr;
     BSTR p = nullptr;
-    EXPECT_EQ(schema->get_SchemaName(&a, &b, &p), E_PENDING);
+    Owned references;
+    struct NoDatabaseCase {
+        const char* method;
+        std::function<HRESULT()> call;
+    };
+    for (const NoDatabaseCase& c : std::vector<NoDatabaseCase>{
+             {"get_SchemaName", [&] { return schema->get_SchemaName(&a, &b, &p); }},
+             {"get_References", [&] { return schema->get_References(&references.v); }},
+             {"DeleteGeoIndex", [&] { return schema->DeleteGeoIndex(nullptr); }},
+             {"ReorgGeoIndex", [&] { return schema->ReorgGeoIndex(nullptr); }}}) {
+        SCOPED_TRACE(c.method);
+        (void)fixtures::TakeThreadError();
+        EXPECT_EQ(c.call(), E_FAIL);
+        EXPECT_FALSE(fixtures::TakeThreadError().present);
+    }
     EXPECT_EQ(schema->ReloadSchemaFromDB(), S_FALSE);
     Owned columns;
     EXPECT_EQ(schema->get_Columns(&columns.v), E_PENDING);
-    EXPECT_EQ(schema->DeleteGeoIndex(nullptr), E_FAIL);
 }
 
 TEST_F(SchemaTest, ColumnInputAndAttributes) {
