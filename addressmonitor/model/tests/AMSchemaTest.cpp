@@ -4,6 +4,7 @@
 #include "addressmonitor/model/AMModel.h"
 #include "common/module/ModuleGlobals.h"
 #include "common/variant/VariantArray.h"
+#include "mapeditor/connection/DatabaseConnection.h"
 #include "platform/base/Environment.h"
 #include "platform/com/TextConvert.h"
 #include "platform/profile/ProfileStrings.h"
@@ -375,6 +376,23 @@ TEST_F(SchemaTest, CreateGeoIndexMakesTheFileUnderTheRootFolder) {
     EXPECT_EQ(fs::last_write_time(KundenFile()), modified);
     EXPECT_EQ(fixtures::ReadSqliteRows(KundenFile(), "SELECT VISIBLENAME FROM _PROPERTIES"),
               (Rows{{"Kunden"}}));
+}
+
+// A schema whose database is attached already opens it again in CreateGeoIndex (for the file
+// it makes, or finds there): the use it held of its earlier connection goes back to the pool,
+// so the schema's end leaves no connection behind.
+TEST_F(SchemaTest, CreatingAgainOnAnAttachedSchemaHoldsNoFormerConnection) {
+    const size_t before = ConnectionPool::Size();
+    {
+        auto schema = Named(u"KUNDEN", u"Kunden");
+        for (const HRESULT expected : {S_OK, S_FALSE, S_FALSE}) {
+            BSTR path = SysAllocString(u"");
+            EXPECT_EQ(schema->CreateGeoIndex(&path), expected);
+            SysFreeString(path);
+        }
+        EXPECT_EQ(ConnectionPool::Size(), before + 1);
+    }
+    EXPECT_EQ(ConnectionPool::Size(), before);
 }
 
 TEST_F(SchemaTest, EightCharacterNamesAndAFailureHalfWay) {
