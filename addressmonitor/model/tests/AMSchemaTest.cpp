@@ -315,6 +315,45 @@ TEST_F(SchemaTest, ColumnInputAndAttributes) {
     }
 }
 
+// A Basic host writes its small numbers as 2-byte integers: the schema takes them by value,
+// for the column types and sizes as for the reference roles.
+TEST_F(SchemaTest, NumbersAreTakenByValueWhateverTheirIntegerType) {
+    auto schema = MakeComObject<CAMSchema>();
+    const auto setShort = [](VariantArray& array, int32_t row, int32_t column, int16_t number) {
+        VARIANT value;
+        value.vt = VT_I2;
+        value.iVal = number;
+        array.SetAt(value, row, column);
+    };
+    Owned columns;
+    {
+        VariantArray array(columns.v, 3, 0, 1, 0);
+        Set(array, 0, 0, u"KDNR");
+        setShort(array, 1, 0, static_cast<int16_t>(msdText));
+        setShort(array, 2, 0, 12);
+    }
+    ASSERT_EQ(schema->put_Columns(&columns.v), S_OK);
+    ASSERT_EQ(schema->UserColumns().size(), 5U);
+    EXPECT_EQ(schema->UserColumns()[4].name, u"KDNR");
+    EXPECT_EQ(schema->UserColumns()[4].type, adVarWChar);
+    EXPECT_EQ(schema->UserColumns()[4].size, 12);
+    Owned references;
+    {
+        VariantArray array(references.v, 1, 0, 2, 0);
+        setShort(array, 0, 0, static_cast<int16_t>(msrefID));
+        Set(array, 0, 1, u"KDNR");
+    }
+    ASSERT_EQ(schema->put_References(&references.v), S_OK);
+    EXPECT_EQ(schema->Assignments(), (std::vector<std::u16string>{u"ID=KDNR"}));
+    Owned unnamed;
+    {
+        VariantArray array(unnamed.v, 3, 0, 1, 0);
+        setShort(array, 1, 0, static_cast<int16_t>(msdText));
+        setShort(array, 2, 0, 12);
+    }
+    EXPECT_EQ(schema->put_Columns(&unnamed.v), E_INVALIDARG); // a column needs its name
+}
+
 TEST_F(SchemaTest, ReferencesTakeRolesOneToNineteen) {
     auto schema = MakeComObject<CAMSchema>();
     Owned references;
