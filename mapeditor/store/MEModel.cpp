@@ -706,7 +706,8 @@ HRESULT CMEModel::DeleteAllDataFromDB(ERefreshType rtRefresh) {
     return ChangeObjects(
         rtRefresh,
         [&] {
-            RebuildDataSet();
+            DropDataSet();
+            BuildDataSet();
             m_updateIds.clear();
         },
         [&](_Connection* connection) {

@@ -18,11 +18,11 @@
 // layer name must be a plain name (no separator, not "." or ".."), else E_INVALIDARG.
 //
 // Temporary mode: the filter list held in memory (the filters of put_FilterProperties) is
-// emptied only when the data set is switched off or on. Deleting every object, deleting the
-// last, and a compaction rebuild the data set but keep the list, as the database's filter
-// table outlives a deletion of its objects: a rebuild that emptied it would give objects
-// inserted afterwards no scale and lose the host's filter without a word. A failed write of
-// the data set puts its row and its counters back.
+// emptied when the data set is switched off or on and by DeleteAllDataFromDB, which drops the
+// data set. The rebuilds the model does of its own accord, after the last object was deleted
+// and when it compacts the data set, keep the list: emptying it there would give objects
+// inserted afterwards no scale and lose the host's filter without a call that asked for it. A
+// failed write of the data set puts its row and its counters back.
 //
 // Readers: the model's own statements bind every value; a host's query (GetRecordSetByQuery)
 // runs read-only, and a text that would write is refused with E_INVALIDARG. In temporary mode
@@ -212,8 +212,7 @@ private:
     void BuildDataSet();
     // Closes the data set and empties the filter list (switching the data set off or on).
     void DropDataSet() noexcept;
-    // Replaces the data set by an empty one (deleting every object, or the last); the filter
-    // list stays, as the filter table of the database outlives its objects.
+    // Replaces the data set by an empty one after its last object went; the filter list stays.
     void RebuildDataSet();
     // Builds the compacted set beside the current one and swaps it in when it is complete; a
     // throw leaves the current set and the counters whole.
