@@ -88,9 +88,11 @@ TEST_F(PrintEngine, PolygonsLongerThanTheScratchArrayArePrintedWhole) {
     std::vector<RasterPoint> square;
     for (int32_t side = 0; side < 4; ++side) {
         for (int32_t i = 0; i < 1500; ++i) {
-            const int32_t t = i * 200 / 1500;
-            const RasterPoint corners[] = {
-                {1100 + t, 2100}, {1300, 2100 + t}, {1300 - t, 2300}, {1100, 2300 - t}};
+            const int32_t along = i * 200 / 1500;
+            const RasterPoint corners[] = {{1100 + along, 2100},
+                                           {1300, 2100 + along},
+                                           {1300 - along, 2300},
+                                           {1100, 2300 - along}};
             square.push_back(corners[side]);
         }
     }

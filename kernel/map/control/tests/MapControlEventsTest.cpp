@@ -105,6 +105,9 @@ TEST_F(MapControlTest, APaintRaisesBeginEachLayerEntryAndEndInOrder) {
 
 TEST_F(MapControlTest, ALayerSkippedByTheFirstSinkReachesTheSecondButNotTheMapEvents) {
     Create();
+    // The paint of the activation ends first: its layers, reaching the sinks before the first
+    // one is told to skip them, would reach the map events too.
+    PaintNow();
     auto first = Advise();
     auto second = Advise();
     first->stopOn = kDispIdOnNextLayerPaint;
