@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -576,6 +577,19 @@ TEST(AMModelShapes, PointInPolygonCountsLeftAndLowerEdgesInside) {
         EXPECT_EQ(PointInPolygon(triangle, 3, c.x, c.y), c.inside) << c.x << "," << c.y;
     }
     EXPECT_FALSE(PointInPolygon(triangle, 0, 0, 0));
+}
+
+// A polygon over the whole coordinate range: the crossing test stays exact where its product
+// no longer fits 64 bits.
+TEST(AMModelShapes, PointInPolygonHoldsAcrossTheWholeRange) {
+    const POINT triangle[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}};
+    const struct {
+        int64_t x, y;
+        bool inside;
+    } cases[] = {{INT_MIN, INT_MAX - 1, true}, {0, INT_MAX - 1, false}, {-10, -10, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(PointInPolygon(triangle, 3, c.x, c.y), c.inside) << c.x << "," << c.y;
+    }
 }
 
 class SearchModel : public SqliteModel {
