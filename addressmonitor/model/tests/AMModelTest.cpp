@@ -822,6 +822,9 @@ TEST_F(DistanceModel, NearestTakesTiesOnlyWithANegativeCount) {
     }
     Owned far;
     EXPECT_EQ(m_model->NearestSearch(POINT{5000000, 5000000}, 1, &far.v), S_FALSE);
+    // At the ends of the coordinate range the squares keep to the range.
+    Owned edge;
+    EXPECT_EQ(m_model->NearestSearch(POINT{INT_MAX - 10, INT_MIN + 10}, 1, &edge.v), S_FALSE);
 }
 
 // Without the transform class the distance searches cannot measure: each tells the failed
