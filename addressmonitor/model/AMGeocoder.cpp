@@ -363,6 +363,9 @@ std::u16string CAMGeocoder::ExtractHouseNumber(const std::u16string& street) {
     if (street.empty()) {
         return {};
     }
+    // Every run of blanks becomes one blank, however long. (Searching on behind each blank put
+    // in, as the tokenizer once did, leaves two of three blanks, and the empty token between
+    // them would cut "12-   14" down to "14", where "12-  14" and "12- 14" stay whole.)
     std::u16string copy = street;
     for (size_t at = copy.find(u"  "); at != std::u16string::npos; at = copy.find(u"  ", at)) {
         copy.erase(at, 1);

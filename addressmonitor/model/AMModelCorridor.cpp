@@ -403,10 +403,15 @@ HRESULT CAMModel::NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* 
                     if (hits.size() >= wanted) {
                         break;
                     }
-                    const GeoRect square{static_cast<int32_t>(referencePoint.x - r),
-                                         static_cast<int32_t>(referencePoint.y + r),
-                                         static_cast<int32_t>(referencePoint.x + r),
-                                         static_cast<int32_t>(referencePoint.y - r)};
+                    // A point near the ends of the coordinate range gets the part of its
+                    // square that the range holds.
+                    const auto edge = [](int64_t value) {
+                        return static_cast<int32_t>(
+                            std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+                    };
+                    const int64_t x = referencePoint.x;
+                    const int64_t y = referencePoint.y;
+                    const GeoRect square{edge(x - r), edge(y + r), edge(x + r), edge(y - r)};
                     statement = BuildRectangleQuery(*m_db, square);
                     if (statement.empty()) {
                         throw _com_error(E_FAIL, u"Missing or wrong references");

@@ -73,6 +73,8 @@ void StoreResultIds(VARIANT& out, const std::vector<int64_t>& ids) {
     }
 }
 
+__extension__ using Int128 = __int128;
+
 bool PointInPolygon(const POINT* points, LONG count, int64_t px, int64_t py) {
     bool inside = false;
     if (count <= 0 || points == nullptr) {
@@ -84,7 +86,10 @@ bool PointInPolygon(const POINT* points, LONG count, int64_t px, int64_t py) {
         const int64_t xj = points[j].x;
         const int64_t yj = points[j].y;
         if ((yi <= py && py < yj) || (yj <= py && py < yi)) {
-            const int64_t xc = xi + (xj - xi) * (py - yi) / (yj - yi);
+            // The product of two 33-bit differences needs more than 64 bits for a polygon
+            // that spans the coordinate range (a host's "everything" polygon).
+            const auto xc =
+                static_cast<Int128>(xi) + static_cast<Int128>(xj - xi) * (py - yi) / (yj - yi);
             if (px < xc) {
                 inside = !inside;
             }

@@ -272,8 +272,7 @@ HRESULT CAMSchema::get_SchemaName(BSTR* bstrInternalName, BSTR* bstrExternalName
     *bstrInternalName = *bstrExternalName = *bstrPath = nullptr;
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
-            (void)NoDatabase(u"get_SchemaName");
-            return E_PENDING;
+            return E_FAIL;
         }
         (void)m_db->Connect();
         // The caller gets all three texts or, on a failure, none.
@@ -319,24 +318,35 @@ bool CAMSchema::ReadColumnInput(VARIANT& input, int32_t fields,
             LONG indices[2] = {field, i};
             return SUCCEEDED(SafeArrayGetElement(input.parray, indices, held.Out()));
         };
-        SchemaColumnChange change;
-        if (!read(0) || element.vt != VT_BSTR) {
-            return false;
-        }
-        const auto name = com::BstrText(element.bstrVal);
-        if (!read(1) || element.vt != VT_I4) {
-            return false;
-        }
-        const int32_t type = element.lVal;
-        if (!read(2) || element.vt != VT_I4) {
-            return false;
-        }
-        static_cast<SchemaColumn&>(change) = InterfaceColumn(name, type, element.lVal);
-        if (fields == 4) {
-            if (!read(3) || element.vt != VT_BSTR) {
+        // Hosts pass the numbers in whatever integer type their language gives a literal (a
+        // 2-byte integer from Basic), so each cell is taken by its value, not by its type.
+        const auto number = [&](LONG field, int32_t& value) {
+            OwnedVariant converted;
+            if (!read(field) || FAILED(VariantChangeType(converted.Out(), &element, 0, VT_I4))) {
                 return false;
             }
-            change.currentName = com::BstrText(element.bstrVal);
+            value = converted.Get().lVal;
+            return true;
+        };
+        const auto text = [&](LONG field, std::u16string& value) {
+            OwnedVariant converted;
+            if (!read(field) || element.vt == VT_EMPTY || element.vt == VT_NULL ||
+                FAILED(VariantChangeType(converted.Out(), &element, 0, VT_BSTR))) {
+                return false;
+            }
+            value = com::BstrText(converted.Get().bstrVal);
+            return true;
+        };
+        SchemaColumnChange change;
+        std::u16string name;
+        int32_t type = 0;
+        int32_t size = 0;
+        if (!text(0, name) || !number(1, type) || !number(2, size)) {
+            return false;
+        }
+        static_cast<SchemaColumn&>(change) = InterfaceColumn(name, type, size);
+        if (fields == 4 && !text(3, change.currentName)) {
+            return false;
         }
         out.push_back(change);
     }
@@ -424,7 +434,7 @@ HRESULT CAMSchema::put_References(VARIANT* pvarReferences) {
             OwnedVariant role;
             LONG roleIndex[2] = {i, 0};
             const bool read = SUCCEEDED(SafeArrayGetElement(array, roleIndex, &role.Get()));
-            const int32_t value = read && role.Get().vt == VT_I4 ? role.Get().lVal : 0;
+            const int32_t value = read ? ToLong(role.Get(), 0) : 0;
             if (value < 1 || value > kRoles) {
                 SCHEMA_REPORT(u"put_References", ResourceText(kMsgDimensions));
                 return E_INVALIDARG;
@@ -450,7 +460,7 @@ HRESULT CAMSchema::get_References(VARIANT* pvarReferences) {
     }
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
-            return NoDatabase(u"get_References");
+            return E_FAIL;
         }
         (void)m_db->Connect();
         // The caller's previous value is ours to release before the answer goes in.
@@ -651,7 +661,6 @@ HRESULT CAMSchema::UpdateGeoIndex(BSTR /*name*/, VARIANT* pvarSchemaFields) {
 HRESULT CAMSchema::DeleteGeoIndex(BSTR bstrGIName) {
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
-            (void)NoDatabase(u"DeleteGeoIndex");
             return E_FAIL;
         }
         const auto internal = m_db->GetLayerName();
@@ -696,7 +705,7 @@ HRESULT CAMSchema::DeleteGeoIndex(BSTR bstrGIName) {
 HRESULT CAMSchema::ReorgGeoIndex(BSTR /*name*/) {
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
-            return NoDatabase(u"ReorgGeoIndex");
+            return E_FAIL;
         }
         if (!m_db->Reorganize()) {
             SCHEMA_REPORT(u"ReorgGeoIndex", m_db->GetLastErrorText());

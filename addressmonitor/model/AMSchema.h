@@ -14,9 +14,11 @@
 // "Name"); the connection string is written there without its password items, so a reopened
 // server layer takes its password from the database client's password file or from the host.
 //
-// Errors: error info on IAMSchema ("File: … [method]: text", logged on "CVN.AM"). The methods
-// that need an attached database answer E_PENDING with error info without one (get_SchemaName
-// and DeleteGeoIndex: E_FAIL). Threads: apartment-threaded, one caller at a time.
+// Errors: error info on IAMSchema ("File: … [method]: text", logged on "CVN.AM"). Without an
+// attached database get_SchemaName, get_References, DeleteGeoIndex and ReorgGeoIndex answer
+// E_FAIL without error info, as the maintenance methods are specified; get_Columns and
+// UpdateGeoIndex, whose behaviour there is left open, answer E_PENDING with error info.
+// Threads: apartment-threaded, one caller at a time.
 
 #include "addressmonitor/geoindex/GeoIndexDB.h"
 #include "common/bstr/ExtPath.h"

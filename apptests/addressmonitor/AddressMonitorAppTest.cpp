@@ -104,10 +104,15 @@ TEST_F(AddressMonitorApp, TheSchemaRefusesNullOutPointersAndCallsBeforeItsGeoInd
     apphost::OwnedBstr path;
     EXPECT_EQ(schema->get_SchemaName(nullptr, external.Put(), path.Put()), E_POINTER);
     apphost::ClearErrorInfo();
-    EXPECT_EQ(schema->get_SchemaName(internal.Put(), external.Put(), path.Put()), E_PENDING);
+    EXPECT_EQ(schema->get_SchemaName(internal.Put(), external.Put(), path.Put()), E_FAIL);
+    EXPECT_FALSE(apphost::TakeErrorInfo().present);
+    VARIANT columns;
+    VariantInit(&columns);
+    EXPECT_EQ(schema->get_Columns(&columns), E_PENDING);
     const apphost::ErrorReport report = apphost::TakeErrorInfo();
     EXPECT_TRUE(report.present);
     EXPECT_EQ(report.interfaceId, IID_IAMSchema);
+    VariantClear(&columns);
     EXPECT_EQ(schema->CreateGeoIndex(nullptr), E_POINTER);
 }
 

@@ -10,10 +10,13 @@ namespace {
 
 // Where the edge from (xi, yi) to (xj, yj) meets the horizontal line at y (yi != yj), with the
 // division truncating toward zero as the integer geometry of the map data does.
+// The product of two 33-bit differences needs more than 64 bits for an edge that spans the
+// coordinate range; the result itself lies between the edge's ends.
 int64_t CrossingAbscissa(const POINT& i, const POINT& j, int64_t y) noexcept {
+    __extension__ using Int128 = __int128;
     const int64_t dx = static_cast<int64_t>(j.x) - i.x;
     const int64_t dy = static_cast<int64_t>(j.y) - i.y;
-    return i.x + dx * (y - i.y) / dy;
+    return static_cast<int64_t>(i.x + static_cast<Int128>(dx) * (y - i.y) / dy);
 }
 
 enum : unsigned {

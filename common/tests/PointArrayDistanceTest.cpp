@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 namespace {
@@ -78,6 +79,16 @@ TEST(ScreenRect, ContainedOnlyWhollyInside) {
     EXPECT_FALSE(withNotch.ContainsScreenRect({45, 10, 55, 20})); // a vertex inside
     EXPECT_FALSE(withNotch.ContainsScreenRect({30, 5, 70, 20}));  // an edge through it
     EXPECT_TRUE(withNotch.ContainsScreenRect({30, 30, 70, 40}));
+}
+
+// A polygon over the whole coordinate range (a host's "everything" area): the crossing test
+// stays exact where its product no longer fits 64 bits.
+TEST(PolygonContains, PointsOfAPolygonOverTheWholeRange) {
+    const std::vector<POINT> triangle{{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}};
+    const CPointArray polygon(triangle.data(), 3);
+    EXPECT_TRUE(PolygonContainsPoint(polygon, INT_MIN, INT_MAX - 1));
+    EXPECT_FALSE(PolygonContainsPoint(polygon, 0, INT_MAX - 1));
+    EXPECT_TRUE(PolygonContainsPoint(polygon, -10, -10));
 }
 
 } // namespace

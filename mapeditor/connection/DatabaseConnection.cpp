@@ -1,5 +1,6 @@
 #include "mapeditor/connection/DatabaseConnection.h"
 
+#include "platform/base/DebugOutput.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/sync/SyncObjects.h"
@@ -463,6 +464,8 @@ bool DatabaseConnection::Execute(ComPtr<_Recordset>& recordset, const std::u16st
     } catch (const _com_error& e) {
         Remember(e);
         errorText = FailurePrefix() + e.Description();
+        // The statement that failed, for a developer watching in a debugger.
+        OutputDebugStringW((statement + u"\n").c_str());
         return false;
     }
 }

@@ -80,7 +80,8 @@ public:
     bool Close(std::u16string& errorText);
     // The provider connection (reconnecting first when asked); empty when there is none.
     ComPtr<_Connection> GetConnection(bool reconnect);
-    // Runs one statement; the recordset it gives (if any) goes to `recordset`.
+    // Runs one statement; the recordset it gives (if any) goes to `recordset`. A statement the
+    // provider refuses is also written to the debugger output, with a line break.
     bool Execute(ComPtr<_Recordset>& recordset, const std::u16string& statement,
                  std::u16string& errorText);
 

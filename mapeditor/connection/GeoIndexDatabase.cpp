@@ -27,7 +27,12 @@ GeoIndexDatabase::~GeoIndexDatabase() {
 }
 
 void GeoIndexDatabase::AcquireConnection(const std::u16string& connectionString) {
+    DatabaseConnection* const previous = m_connection;
+    // Taken before the old use goes, so a connection of the same string is not closed between.
     m_connection = ConnectionPool::Instance()->Acquire(connectionString);
+    if (previous != nullptr) {
+        ConnectionPool::Instance()->Release(previous);
+    }
 }
 
 GeoIndexDatabase::SharedOpen GeoIndexDatabase::OpenShared(const std::u16string& connectionString,

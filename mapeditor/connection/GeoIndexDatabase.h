@@ -105,7 +105,10 @@ public:
 protected:
     explicit GeoIndexDatabase(int32_t providerKind) : m_providerKind(providerKind) {}
 
-    // Takes one use of the pool's connection for the connection string.
+    // Takes one use of the pool's connection for the connection string. A use this object
+    // held already goes back to the pool first: an object opened again (the address monitor
+    // schema opens its database for each geo index it creates) holds one use, not one per
+    // open, so its end releases every connection it took.
     void AcquireConnection(const std::u16string& connectionString);
 
     // What OpenShared found.

@@ -853,13 +853,20 @@ void CMEModel::DropDataSet() noexcept {
     m_filters.clear();
 }
 
+void CMEModel::RebuildDataSet() {
+    if (m_dataSet) {
+        (void)m_dataSet->raw_Close();
+        m_dataSet.Reset();
+    }
+    BuildDataSet();
+}
+
 void CMEModel::CheckCompaction() {
     if (!m_useDataSet) {
         return;
     }
     if (m_rowCount == 0) {
-        DropDataSet();
-        BuildDataSet();
+        RebuildDataSet();
         return;
     }
     if (m_changeCounter < std::max(m_rowCount, kMinCompactionThreshold)) {

@@ -17,6 +17,13 @@
 // put_DBName makes a new layer on disk from the template database the module carries: a
 // layer name must be a plain name (no separator, not "." or ".."), else E_INVALIDARG.
 //
+// Temporary mode: the filter list held in memory (the filters of put_FilterProperties) is
+// emptied when the data set is switched off or on and by DeleteAllDataFromDB, which drops the
+// data set. The rebuilds the model does of its own accord, after the last object was deleted
+// and when it compacts the data set, keep the list: emptying it there would give objects
+// inserted afterwards no scale and lose the host's filter without a call that asked for it. A
+// failed write of the data set puts its row and its counters back.
+//
 // Readers: the model's own statements bind every value; a host's query (GetRecordSetByQuery)
 // runs read-only, and a text that would write is refused with E_INVALIDARG; it ends at the
 // layer's time limit (the connection key "QUERYTIMEOUT=", 60 seconds by default) with E_FAIL
@@ -205,7 +212,10 @@ private:
     // A new, empty, open data set with its 27 fields.
     ComPtr<_Recordset> MakeDataSet();
     void BuildDataSet();
+    // Closes the data set and empties the filter list (switching the data set off or on).
     void DropDataSet() noexcept;
+    // Replaces the data set by an empty one after its last object went; the filter list stays.
+    void RebuildDataSet();
     // Builds the compacted set beside the current one and swaps it in when it is complete; a
     // throw leaves the current set and the counters whole.
     void CheckCompaction();

@@ -619,7 +619,9 @@ void ObjectDrawer::DrawArrow(const Shape& shape) {
     const double theta = LineAngle(a, b);
     POINT apex = a;
     if (m_settings.apexPosition == eaMiddle) {
-        apex = {a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2};
+        // The middle in 64 bits: the ends may lie at the ends of the pixel range.
+        apex = {static_cast<LONG>(a.x + (static_cast<int64_t>(b.x) - a.x) / 2),
+                static_cast<LONG>(a.y + (static_cast<int64_t>(b.y) - a.y) / 2)};
     } else if (m_settings.apexPosition == eaEnd) {
         apex = b;
     }

@@ -1,6 +1,7 @@
 #include "rasterviewer/storage/BlockCache.h"
 
 #include "common/log/LogClient.h"
+#include "platform/base/DebugOutput.h"
 #include "rasterviewer/storage/LittleEndian.h"
 #include "rasterviewer/storage/RasterRecord.h"
 
@@ -477,8 +478,8 @@ bool BlockRef::Attach(int32_t handle) {
 bool BlockRef::Load() {
     if (m_handle != -1) {
         if (!m_cache.LoadBlock(m_handle, &m_buffer, m_kind)) {
-            RvLog(loglevel::Debug,
-                  "Ein Block konnte nicht geladen werden (evtl ungüliges BlockHandle)\n");
+            OutputDebugStringA(
+                "Ein Block konnte nicht geladen werden (evtl ungüliges BlockHandle)\n");
             m_buffer = nullptr;
             m_header = nullptr;
             return false;
@@ -486,7 +487,7 @@ bool BlockRef::Load() {
     } else {
         m_handle = m_cache.AllocBlock(&m_buffer, m_kind, 0);
         if (m_handle < 0) {
-            RvLog(loglevel::Debug, "Konnte keinen Speicher für neuen Block allozieren\n");
+            OutputDebugStringA("Konnte keinen Speicher für neuen Block allozieren\n");
             m_buffer = nullptr;
             m_header = nullptr;
             return false;

@@ -163,7 +163,7 @@ public:
 class BlockRef {
 public:
     // handle -1 allocates a new block of the maximum size. Throws BlockRefError when the
-    // block can neither be loaded nor allocated.
+    // block can neither be loaded nor allocated (Load has written why to the debugger output).
     BlockRef(BlockCache& cache, int32_t handle, int32_t kind);
     virtual ~BlockRef();
     BlockRef(const BlockRef&) = delete;

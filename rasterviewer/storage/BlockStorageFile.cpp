@@ -136,6 +136,10 @@ bool BlockStorageFile::Create(int32_t mode) {
         return false;
     }
     m_mode = mode;
+    // A new file starts with an empty directory. What the object still holds from a file it
+    // closed before names that file's table block and tree, which the new file does not have:
+    // written into it, they would make its Close fail and leave it unreadable.
+    m_root = NamedValueBuffer();
     const size_t slash = m_fileName.find_last_of("\\/");
     if (slash != std::string::npos && slash > 0) {
         ::mkdir(platform::fs::NativePath(m_fileName.substr(0, slash)).c_str(), 0755);

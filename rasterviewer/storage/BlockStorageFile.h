@@ -5,7 +5,9 @@
 // {8, bytes in use 12 + 8n, next unit or -1, n entries}. Integers are little-endian int32.
 //
 // Directory and table live in memory while the file is open and reach the file at Close
-// (the directory also at Create). The file is opened with the share mode "others may read":
+// (the directory also at Create). Create always starts with an empty directory, also on an
+// object that held another file before, whose directory would describe blocks the new file
+// does not have. The file is opened with the share mode "others may read":
 // while any open holds it, a writer's Create or read-write Open of the same file fails.
 //
 // Every operation reports failure by its result (false or -1) and throws nothing. A file

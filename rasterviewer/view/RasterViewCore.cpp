@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 namespace rasterviewer {
@@ -76,7 +78,13 @@ HRESULT PaintTiles(GeoTable& table, int32_t category, const RECT& update, ITrans
     while (search.FetchNext(record)) {
         const GeoRect& r = record.GetRect();
         std::array<POINT, 2> corners{{{r.left, r.top}, {r.right, r.bottom}}};
-        POINT origin{};
+        // Pixel sizes and positions are taken in 64 bits and kept to the int range: a tile far
+        // larger than the view has corners at the ends of the pixel range.
+        const auto inRange = [](int64_t value) {
+            return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+        };
+        int64_t x = 0;
+        int64_t y = 0;
         if (rotationAngle > 0) {
             POINT centre{};
             record.GetReferencePoint(centre);
@@ -84,14 +92,16 @@ HRESULT PaintTiles(GeoTable& table, int32_t category, const RECT& update, ITrans
             transform.put_RotationAngle(0, kNavChange);
             transform.Trans(cfMERCATOR, cfPIXEL, corners.data(), 2);
             transform.put_RotationAngle(rotationAngle, kNavChange);
-            origin = {centre.x - (corners[1].x - corners[0].x) / 2,
-                      centre.y - (corners[1].y - corners[0].y) / 2};
+            x = centre.x - (static_cast<int64_t>(corners[1].x) - corners[0].x) / 2;
+            y = centre.y - (static_cast<int64_t>(corners[1].y) - corners[0].y) / 2;
         } else {
             transform.Trans(cfMERCATOR, cfPIXEL, corners.data(), 2);
-            origin = corners[0];
+            x = corners[0].x;
+            y = corners[0].y;
         }
-        draw(folder + record.GetName(), origin.x, origin.y, corners[1].x - corners[0].x,
-             corners[1].y - corners[0].y);
+        draw(folder + record.GetName(), inRange(x), inRange(y),
+             inRange(static_cast<int64_t>(corners[1].x) - corners[0].x),
+             inRange(static_cast<int64_t>(corners[1].y) - corners[0].y));
     }
     return search.Failed() ? E_FAIL : S_OK;
 }

@@ -267,10 +267,15 @@ TEST(AMGeocoderText, HouseNumberAtTheEndOfTheStreet) {
     const struct {
         const char16_t* street;
         const char16_t* number;
-    } cases[] = {{u"Hauptstr. 12", u"12"},  {u"Hauptstr. 12- 14", u"12- 14"},
-                 {u"Hauptstr.12a", u"12a"}, {u"Hauptstr12", u"12"},
-                 {u"Hauptstraße", u""},     {u"", u""},
-                 {u"12 Rue Royale", u"12"}, {u"Am  Park   4", u"4"}};
+    } cases[] = {{u"Hauptstr. 12", u"12"},
+                 {u"Hauptstr. 12- 14", u"12- 14"},
+                 {u"Hauptstr.12a", u"12a"},
+                 {u"Hauptstr12", u"12"},
+                 {u"Hauptstraße", u""},
+                 {u"", u""},
+                 {u"12 Rue Royale", u"12"},
+                 {u"Am  Park   4", u"4"},
+                 {u"Hauptstr. 12-   14", u"12-   14"}}; // a run of blanks counts as one
     for (const auto& c : cases) {
         EXPECT_EQ(CAMGeocoder::ExtractHouseNumber(c.street), c.number) << com::ToUtf8(c.street);
     }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -652,6 +653,19 @@ TEST(AMModelShapes, PointInPolygonCountsLeftAndLowerEdgesInside) {
     EXPECT_FALSE(PointInPolygon(triangle, 0, 0, 0));
 }
 
+// A polygon over the whole coordinate range: the crossing test stays exact where its product
+// no longer fits 64 bits.
+TEST(AMModelShapes, PointInPolygonHoldsAcrossTheWholeRange) {
+    const POINT triangle[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}};
+    const struct {
+        int64_t x, y;
+        bool inside;
+    } cases[] = {{INT_MIN, INT_MAX - 1, true}, {0, INT_MAX - 1, false}, {-10, -10, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(PointInPolygon(triangle, 3, c.x, c.y), c.inside) << c.x << "," << c.y;
+    }
+}
+
 class SearchModel : public SqliteModel {
 protected:
     // Records R1 (2, 2), R2 (8, 8), R3 (1, 5) whose key lies above 32 bits, R4 (50, 50).
@@ -882,6 +896,9 @@ TEST_F(DistanceModel, NearestTakesTiesOnlyWithANegativeCount) {
     }
     Owned far;
     EXPECT_EQ(m_model->NearestSearch(POINT{5000000, 5000000}, 1, &far.v), S_FALSE);
+    // At the ends of the coordinate range the squares keep to the range.
+    Owned edge;
+    EXPECT_EQ(m_model->NearestSearch(POINT{INT_MAX - 10, INT_MIN + 10}, 1, &edge.v), S_FALSE);
 }
 
 // Without the transform class the distance searches cannot measure: each tells the failed

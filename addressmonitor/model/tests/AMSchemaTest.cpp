@@ -4,6 +4,7 @@
 #include "addressmonitor/model/AMModel.h"
 #include "common/module/ModuleGlobals.h"
 #include "common/variant/VariantArray.h"
+#include "mapeditor/connection/DatabaseConnection.h"
 #include "platform/base/Environment.h"
 #include "platform/com/TextConvert.h"
 #include "platform/profile/ProfileStrings.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -242,15 +244,29 @@ TEST_F(SchemaTest, SchemaNamesAreChecked) {
         const Bstr e(c.external);
         EXPECT_EQ(schema->put_SchemaName(i.b, e.b, nullptr), c.expected);
     }
-    // Without a database: nothing to name, nothing to reload.
+    // Without a database: nothing to name, nothing to reload. The maintenance methods fail
+    // with E_FAIL and leave no error info; get_Columns says the database is still to come.
     BSTR a = nullptr;
     BSTR b = nullptr;
     BSTR p = nullptr;
-    EXPECT_EQ(schema->get_SchemaName(&a, &b, &p), E_PENDING);
+    Owned references;
+    struct NoDatabaseCase {
+        const char* method;
+        std::function<HRESULT()> call;
+    };
+    for (const NoDatabaseCase& c : std::vector<NoDatabaseCase>{
+             {"get_SchemaName", [&] { return schema->get_SchemaName(&a, &b, &p); }},
+             {"get_References", [&] { return schema->get_References(&references.v); }},
+             {"DeleteGeoIndex", [&] { return schema->DeleteGeoIndex(nullptr); }},
+             {"ReorgGeoIndex", [&] { return schema->ReorgGeoIndex(nullptr); }}}) {
+        SCOPED_TRACE(c.method);
+        (void)fixtures::TakeThreadError();
+        EXPECT_EQ(c.call(), E_FAIL);
+        EXPECT_FALSE(fixtures::TakeThreadError().present);
+    }
     EXPECT_EQ(schema->ReloadSchemaFromDB(), S_FALSE);
     Owned columns;
     EXPECT_EQ(schema->get_Columns(&columns.v), E_PENDING);
-    EXPECT_EQ(schema->DeleteGeoIndex(nullptr), E_FAIL);
 }
 
 TEST_F(SchemaTest, ColumnInputAndAttributes) {
@@ -297,6 +313,45 @@ TEST_F(SchemaTest, ColumnInputAndAttributes) {
         EXPECT_EQ(column.attributes, cases[i].attributes);
         EXPECT_EQ(column.allowZeroLength, cases[i].zeroLength);
     }
+}
+
+// A Basic host writes its small numbers as 2-byte integers: the schema takes them by value,
+// for the column types and sizes as for the reference roles.
+TEST_F(SchemaTest, NumbersAreTakenByValueWhateverTheirIntegerType) {
+    auto schema = MakeComObject<CAMSchema>();
+    const auto setShort = [](VariantArray& array, int32_t row, int32_t column, int16_t number) {
+        VARIANT value;
+        value.vt = VT_I2;
+        value.iVal = number;
+        array.SetAt(value, row, column);
+    };
+    Owned columns;
+    {
+        VariantArray array(columns.v, 3, 0, 1, 0);
+        Set(array, 0, 0, u"KDNR");
+        setShort(array, 1, 0, static_cast<int16_t>(msdText));
+        setShort(array, 2, 0, 12);
+    }
+    ASSERT_EQ(schema->put_Columns(&columns.v), S_OK);
+    ASSERT_EQ(schema->UserColumns().size(), 5U);
+    EXPECT_EQ(schema->UserColumns()[4].name, u"KDNR");
+    EXPECT_EQ(schema->UserColumns()[4].type, adVarWChar);
+    EXPECT_EQ(schema->UserColumns()[4].size, 12);
+    Owned references;
+    {
+        VariantArray array(references.v, 1, 0, 2, 0);
+        setShort(array, 0, 0, static_cast<int16_t>(msrefID));
+        Set(array, 0, 1, u"KDNR");
+    }
+    ASSERT_EQ(schema->put_References(&references.v), S_OK);
+    EXPECT_EQ(schema->Assignments(), (std::vector<std::u16string>{u"ID=KDNR"}));
+    Owned unnamed;
+    {
+        VariantArray array(unnamed.v, 3, 0, 1, 0);
+        setShort(array, 1, 0, static_cast<int16_t>(msdText));
+        setShort(array, 2, 0, 12);
+    }
+    EXPECT_EQ(schema->put_Columns(&unnamed.v), E_INVALIDARG); // a column needs its name
 }
 
 TEST_F(SchemaTest, ReferencesTakeRolesOneToNineteen) {
@@ -360,6 +415,23 @@ TEST_F(SchemaTest, CreateGeoIndexMakesTheFileUnderTheRootFolder) {
     EXPECT_EQ(fs::last_write_time(KundenFile()), modified);
     EXPECT_EQ(fixtures::ReadSqliteRows(KundenFile(), "SELECT VISIBLENAME FROM _PROPERTIES"),
               (Rows{{"Kunden"}}));
+}
+
+// A schema whose database is attached already opens it again in CreateGeoIndex (for the file
+// it makes, or finds there): the use it held of its earlier connection goes back to the pool,
+// so the schema's end leaves no connection behind.
+TEST_F(SchemaTest, CreatingAgainOnAnAttachedSchemaHoldsNoFormerConnection) {
+    const size_t before = ConnectionPool::Size();
+    {
+        auto schema = Named(u"KUNDEN", u"Kunden");
+        for (const HRESULT expected : {S_OK, S_FALSE, S_FALSE}) {
+            BSTR path = SysAllocString(u"");
+            EXPECT_EQ(schema->CreateGeoIndex(&path), expected);
+            SysFreeString(path);
+        }
+        EXPECT_EQ(ConnectionPool::Size(), before + 1);
+    }
+    EXPECT_EQ(ConnectionPool::Size(), before);
 }
 
 TEST_F(SchemaTest, EightCharacterNamesAndAFailureHalfWay) {

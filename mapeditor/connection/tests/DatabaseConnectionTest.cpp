@@ -2,6 +2,7 @@
 
 #include "platform/sync/Clock.h"
 #include "platform/sync/SyncObjects.h"
+#include "testing/DebuggerOutput.h"
 #include "testing/RecordingDatabase.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +197,29 @@ TEST_F(DatabaseConnectionTest, FailedStatementTextBeginsWithTheModulesPrefix) {
         EXPECT_EQ(c.GetLastError().description, u"no such table: MML_X");
     }
     DatabaseConnection::SetFailurePrefix(saved);
+}
+
+// A statement the provider refuses is written to the debugger output as it stands, with a line
+// break; one that runs, or that a read-only connection refuses itself, is not.
+TEST_F(DatabaseConnectionTest, AStatementTheProviderRefusesGoesToTheDebuggerOutput) {
+    RecordingDatabase db;
+    DatabaseConnection c;
+    DatabaseConnection readOnly;
+    ASSERT_TRUE(Connect(c, u"Provider=Recording;Data Source=a"));
+    ASSERT_TRUE(Connect(readOnly, u"Provider=Recording;Data Source=b;FORCEREADONLY=TRUE"));
+    db.AnswerError("MML_X", E_FAIL, "no such table: MML_X");
+    const auto run = fixtures::DebuggerOutputOf([&] {
+        ComPtr<_Recordset> rs;
+        std::u16string error;
+        c.Execute(rs, u"SELECT COUNT(*) FROM MML_Roads", error);
+        c.Execute(rs, u"SELECT * FROM MML_X WHERE NAME = 'Ä'", error);
+        readOnly.Execute(rs, u"DELETE FROM MML_Roads", error);
+    });
+    if (!run.tracingAllowed) {
+        GTEST_SKIP() << "this machine does not let a process be traced";
+    }
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.text, "SELECT * FROM MML_X WHERE NAME = '\xC3\x84'\n");
 }
 
 TEST_F(DatabaseConnectionTest, PoolSharesOneConnectionPerString) {

@@ -489,6 +489,35 @@ TEST_P(Filters, RefusedRowLeavesTheOthers) {
     EXPECT_EQ(Get(u"Standard"), (FilterRows{{"A", 1.0}, {"C", 3.0}}));
 }
 
+// Deleting the objects one by one, down to the last, leaves the filter, and objects inserted
+// afterwards take its scale; so does a compaction of the data set. Deleting every object at
+// once keeps the database's filter table but drops the data set with its filter list.
+TEST_P(Filters, TheFilterOutlivesTheLastObjectAndACompaction) {
+    ASSERT_EQ(Put(u"Standard", {{{7, u"Points"}, {18, 2.5}}}), S_OK);
+    for (const LONG id : {m_pointId, m_polygonId, m_point100Id}) {
+        ASSERT_EQ(m_model->DeleteGeoDataFromDB(id, rtNO), S_OK);
+    }
+    EXPECT_EQ(Get(u"Standard"), (FilterRows{{"Points", 2.5}}));
+    const LONG id = Insert(kPoint);
+    const ado::OwnedBstr scale(u"2.5");
+    std::vector<std::vector<Entry>> objects;
+    ASSERT_EQ(Read(ftMAXSCALE, ado::Text(scale), objects), S_OK);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0][5].text, std::to_string(id));
+    if (Temporary()) {
+        for (int i = 0; i < 1000; ++i) {
+            MapObjectArray array(kPoint);
+            LONG same = id;
+            ASSERT_EQ(m_model->UpdateGeoDataFromDB(array.Get(), &same, rtNO), S_OK);
+        }
+        EXPECT_EQ(m_model->ChangeCounter(), 0); // compacted
+        EXPECT_EQ(Get(u"Standard"), (FilterRows{{"Points", 2.5}}));
+    }
+    ASSERT_EQ(m_model->DeleteAllDataFromDB(rtNO), S_OK);
+    const FilterRows left = Temporary() ? FilterRows{} : FilterRows{{"Points", 2.5}};
+    EXPECT_EQ(Get(u"Standard"), left);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, Filters, ::testing::Values(std::tuple{Backend::kSqlite, false}));
 INSTANTIATE_TEST_SUITE_P(Postgres, Filters,
                          ::testing::Values(std::tuple{Backend::kPostgres, false}));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 #include <map>
 #include <string>
@@ -146,6 +147,19 @@ TEST_F(Drawing, PolylineWithoutPenColourIsInvisible) {
                            "PushPen(0,3,000000)", "Polyline([20:20 40:40])", "PopPen", "SetRop2(9)",
                            "PushPen(0,3,FFFFFF)", "Polyline([20:20 40:40])", "PopPen",
                            "SetRop2(13)", "ReleasePenAndBrush"}));
+}
+
+// An arrow whose ends lie at the ends of the pixel range (an object reaching far beyond the
+// view) gets its middle head where the middle is.
+TEST_F(Drawing, AMiddleHeadOfAnArrowOverTheWholeRange) {
+    m_transform->unitsPerPixel = 1;
+    m_transform->originY = 0;
+    m_settings.apexPosition = eaMiddle;
+    const ObjectRow arrow =
+        Row(fsARROW, {INT_MIN + 1, 0, INT_MAX, 0}, {{INT_MIN + 1, 0}, {INT_MAX, 0}});
+    const auto polygons = Draw(arrow).Starting("Polygon");
+    ASSERT_EQ(polygons.size(), 1U);
+    EXPECT_EQ(polygons[0].rfind("Polygon([0:0 ", 0), 0U) << polygons[0];
 }
 
 TEST_F(Drawing, ArrowHeadsAndShortArrows) {

@@ -2,6 +2,7 @@
 
 #include "rasterviewer/storage/RasterRecord.h"
 #include "rasterviewer/storage/tests/StorageTestSupport.h"
+#include "testing/DebuggerOutput.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,30 @@ TEST_F(BlockCacheTest, RootValuesCopiedKeepTheTargetsOwnSizeAndTable) {
 TEST_F(BlockCacheTest, BlockRefThrowsWhenItsBlockCannotBeLoaded) {
     CreateCache(4);
     EXPECT_THROW(LeafBlockRef(m_cache, 42), BlockRefError);
+}
+
+// A block reference that fails says why in the debugger output before it throws: a block that
+// cannot be loaded, or one that cannot be allocated (a cache without its file).
+TEST_F(BlockCacheTest, AFailedBlockRefWritesItsReasonToTheDebuggerOutput) {
+    CreateCache(4);
+    LeafBlockCache closed;
+    const auto run = fixtures::DebuggerOutputOf([&] {
+        try {
+            LeafBlockRef unloadable(m_cache, 42);
+        } catch (const BlockRefError&) {
+        }
+        try {
+            LeafBlockRef unallocated(closed, -1);
+        } catch (const BlockRefError&) {
+        }
+        LeafBlockRef allocated(m_cache, -1);
+    });
+    if (!run.tracingAllowed) {
+        GTEST_SKIP() << "this machine does not let a process be traced";
+    }
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.text, "Ein Block konnte nicht geladen werden (evtl ungüliges BlockHandle)\n"
+                        "Konnte keinen Speicher für neuen Block allozieren\n");
 }
 
 } // namespace

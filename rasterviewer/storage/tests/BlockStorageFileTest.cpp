@@ -128,6 +128,39 @@ TEST_F(BlockStorageFileTest, ReadBlockRefusesHandlesWithoutStorageAndShortBuffer
     file.Close();
 }
 
+// An object created again after Close makes a new file as a fresh object would: nothing of
+// the earlier file's directory (its table's place, its values) is carried into it, so the new
+// file closes and opens with its own blocks.
+TEST_F(BlockStorageFileTest, CreatedAgainAfterCloseTheFileStartsAfresh) {
+    BlockStorageFileWithBAT file;
+    file.SetFileName(Path("first"));
+    ASSERT_TRUE(file.Create(1));
+    const uint8_t v[] = {1, 2, 3, 4};
+    ASSERT_TRUE(file.SetRootValue("old", v, 4));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_GE(file.AllocBlock(2), 0);
+    }
+    ASSERT_TRUE(file.Close());
+    file.SetFileName(Path("second"));
+    ASSERT_TRUE(file.Create(1));
+    const int32_t handle = file.AllocBlock(1);
+    EXPECT_EQ(handle, 0);
+    std::vector<uint8_t> block(512, 5);
+    EXPECT_TRUE(file.WriteBlock(handle, 1, block.data()));
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(FileBytes(Path("second")).size(), 24U * 512 + 512);
+
+    BlockStorageFileWithBAT reader;
+    reader.SetFileName(Path("second"));
+    ASSERT_TRUE(reader.Open(0));
+    EXPECT_EQ(reader.GetRootValue("old", nullptr, 0), -1);
+    EXPECT_EQ(reader.TableSize(), 1);
+    std::vector<uint8_t> back(512, 0);
+    EXPECT_TRUE(reader.ReadBlock(handle, 1, back.data()));
+    EXPECT_EQ(back, block);
+    reader.Close();
+}
+
 TEST_F(BlockStorageFileTest, CreateMakesOneMissingFolderLevel) {
     BlockStorageFileWithBAT file;
     file.SetFileName(Path("new\\db.rvDB"));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace rasterviewer {
 namespace {
 
@@ -118,6 +120,35 @@ TEST_F(PaintTilesTest, TurnedViewsPlaceEachTileByItsCentre) {
     ASSERT_EQ(drawn.size(), 1U);
     // Centre (650, 350) is pixel (650, 650); the tile is 100 x 100 pixels.
     EXPECT_EQ(drawn[0], (Drawn{"C:\\tiles\\b.png", 600, 600, 100, 100}));
+}
+
+// A tile over the whole coordinate range, drawn 1:1: its pixel size no longer fits an int and
+// is kept to the int range, turned or not.
+TEST(PaintTilesRange, ATileOverTheWholeRangeIsDrawnWithinTheIntRange) {
+    ScratchFolder folder{"rvwide"};
+    GeoTable table;
+    const GeoRect all{INT_MIN + 1, INT_MAX, INT_MAX, INT_MIN + 1};
+    ASSERT_TRUE(table.Create(folder.File("w.rvDB"), all, 4096, {}));
+    RasterRecord record;
+    record.SetCategory(1);
+    record.SetRect(all);
+    record.SetName("world.png");
+    ASSERT_GE(table.Insert(record), 0);
+    auto transform = MakeComObject<testing_fakes::LinearTransform>();
+    for (const double angle : {0.0, 0.5}) {
+        SCOPED_TRACE(angle);
+        std::vector<std::array<int, 4>> drawn;
+        EXPECT_EQ(PaintTiles(table, 1, {-10, 10, 10, -10}, *transform, angle, ExtBSTR(u"C:\\t"),
+                             [&](const std::string&, int x, int y, int w, int h) {
+                                 drawn.push_back({x, y, w, h});
+                                 return true;
+                             }),
+                  S_OK);
+        ASSERT_EQ(drawn.size(), 1U);
+        EXPECT_EQ(drawn[0][2], INT_MAX);
+        EXPECT_EQ(drawn[0][3], INT_MAX);
+    }
+    table.Close();
 }
 
 } // namespace
