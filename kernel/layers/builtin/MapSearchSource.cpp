@@ -97,8 +97,8 @@ public:
         const GeoRectI limit{request.limit.left, request.limit.top, request.limit.right,
                              request.limit.bottom};
         m_search.NearestSearch(&point, request.minCategory, request.maxCategory, request.minCount,
-                               request.maxCount, *m_hits, distances, request.keepTies, false, 0,
-                               request.mapLevel, &limit);
+                               request.maxCount, *m_hits, distances, request.keepTies,
+                               request.layerSwitch, 0, request.mapLevel, &limit);
         distances.resize(m_hits->GetCount(), 0.0);
         return distances;
     }
@@ -112,10 +112,10 @@ public:
         if (polygon.size() > std::numeric_limits<uint16_t>::max()) {
             return 0;
         }
-        const int32_t result =
-            m_search.FormSearch(request.form, request.minCategory, request.maxCategory, *m_hits,
-                                request.rect, polygon.empty() ? nullptr : polygon.data(),
-                                static_cast<uint16_t>(polygon.size()), false, request.mapLevel);
+        const int32_t result = m_search.FormSearch(
+            request.form, request.minCategory, request.maxCategory, *m_hits, request.rect,
+            polygon.empty() ? nullptr : polygon.data(), static_cast<uint16_t>(polygon.size()),
+            request.layerSwitch, request.mapLevel);
         return result == 0 ? m_hits->GetCount() : 0;
     }
 
