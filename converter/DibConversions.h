@@ -80,7 +80,10 @@ HGLOBAL CropDIB(HGLOBAL dib, int x, int y, int width, int height) noexcept;
 // Half width and height; pixel (i, j) is source pixel (2i, 2j).
 HGLOBAL HalveDIB(HGLOBAL dib) noexcept;
 // An RLE8 (8 bits) or RLE4 DIB decoded to the same depth uncompressed. Runs, absolute runs
-// and deltas that would pass the image's edge are cut there.
+// and deltas that would pass the image's edge are cut there. The output's colour table holds
+// exactly the input's N entries and says N colours used, so the pixels follow the last entry:
+// a table of N entries padded to 2^depth slots while saying N used would make every reader
+// of the DIB look for the pixels 4 x (2^depth - N) bytes too early.
 HGLOBAL ExpandRLEDIB(HGLOBAL dib) noexcept;
 
 } // namespace converter

@@ -45,7 +45,8 @@ HRESULT LoadImageFile(const FileName& name, HDC dc, double degrees, COLORREF* tr
 HRESULT SaveBitmapAs(HBITMAP bitmap, const FileName& name,
                      platform::image::ImageFormat format) noexcept;
 // Blends the bitmap onto dc at its origin with the opacity, within width x height pixels.
-// E_FAIL, drawing nothing, when no image can be made from the bitmap.
+// E_FAIL, drawing nothing, when no image can be made from the bitmap (a null or unreadable
+// handle): answering S_OK there would tell the caller that a picture was drawn.
 HRESULT DrawAlphaBitmap(HDC dc, HBITMAP bitmap, LONG width, LONG height, BYTE opacity) noexcept;
 // Turns the bitmap by the angle with a full opacity layer of the given maximum and draws it
 // at (x, y) of dc within areaWidth x areaHeight pixels. E_FAIL when no image can be made.

@@ -206,6 +206,9 @@ HRESULT CPropertyPageBase::DoApply() {
         return S_OK;
     }
     return com::Guarded(kPageSource, [&] {
+        // Only a page with its dialog writes: after Deactivate there are no controls to read,
+        // and writing what absent controls read (0, no selection) would overwrite every
+        // property of the object. The typed values are gone then; the page only turns clean.
         if (m_hwnd != nullptr) {
             if (IUnknown* object = FirstObject()) {
                 WriteObject(object);

@@ -10,9 +10,11 @@
 //
 // Result layout: see interfaces/map/MapSearchInterfaces.h. A layer contributes a record only
 // when its search answers exactly S_OK with a two-dimensional array of VARIANT of at least one
-// record and the fields its kind accepts: the map model takes 2 fields (3 or 4 for a nearest
-// search), so a layer's three-field filtered answer to a polygon or cut-line search adds
-// nothing; the map view takes at least 2 (at least 3 for a nearest search). The hits of one
+// record and the fields its kind accepts: the map model takes at least 2 fields (3 or 4 for a
+// nearest search), so a layer's three-field filtered answer to a free polygon or a cut line
+// (IDLOW once more) counts by its two handle fields; taking exactly 2 would drop every hit of
+// the street and town layers for any shape but an axis-parallel rectangle. The map view takes
+// at least 2 (at least 3 for a nearest search). The hits of one
 // layer go into a handle set in record order, a handle that is there already not twice; in a
 // nearest search the distance of a handle is that of its last record.
 //

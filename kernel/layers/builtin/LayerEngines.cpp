@@ -14,6 +14,11 @@ namespace {
 constexpr double kMercatorOffset = 20015087.0;
 constexpr double kMercatorWidth = 40030174.0;
 
+// A grid coordinate rounded to whole units, halves up.
+double WholeGridUnits(double value) noexcept {
+    return std::floor(value + 0.5);
+}
+
 // A street of type 7 or 11 is never a result of the street layer's range searches.
 bool Deliverable(const TownRecord& /*record*/) {
     return true;
@@ -115,8 +120,8 @@ template <class Record> bool NearestEngine<Record>::Execute() {
     m_results.clear();
     const double scale = m_source.MapGridScale();
     NearestRequest request;
-    request.x = MapToGridX(m_point.x, scale);
-    request.y = MapToGridY(m_point.y, scale);
+    request.x = WholeGridUnits(MapToGridX(m_point.x, scale));
+    request.y = WholeGridUnits(MapToGridY(m_point.y, scale));
     request.minCategory = Category(m_categoryMin);
     request.maxCategory = Category(m_categoryMax);
     request.minCount = static_cast<uint16_t>(std::abs(m_minElements));
@@ -125,11 +130,11 @@ template <class Record> bool NearestEngine<Record>::Execute() {
     request.layerSwitch = IsTown(static_cast<const Record*>(nullptr));
     request.mapLevel = static_cast<uint8_t>(m_mapLevel);
     const double limitEast = std::max(m_searchLimit.left, m_searchLimit.right);
-    request.limit =
-        GeoRect{static_cast<int32_t>(ShapeToGridX(m_searchLimit.left, limitEast, scale)),
-                static_cast<int32_t>(MapToGridY(m_searchLimit.top, scale)),
-                static_cast<int32_t>(ShapeToGridX(m_searchLimit.right, limitEast, scale)),
-                static_cast<int32_t>(MapToGridY(m_searchLimit.bottom, scale))};
+    request.limit = GeoRect{
+        static_cast<int32_t>(WholeGridUnits(ShapeToGridX(m_searchLimit.left, limitEast, scale))),
+        static_cast<int32_t>(WholeGridUnits(MapToGridY(m_searchLimit.top, scale))),
+        static_cast<int32_t>(WholeGridUnits(ShapeToGridX(m_searchLimit.right, limitEast, scale))),
+        static_cast<int32_t>(WholeGridUnits(MapToGridY(m_searchLimit.bottom, scale)))};
     const std::vector<double> distances = m_source.Nearest(request);
     {
         DataLockScope lock(m_dataLock);

@@ -28,7 +28,9 @@
 
 namespace builtinlayers {
 
-// One request of the geometric search, in map-grid units.
+// One request of the geometric search, in map-grid units. The nearest search's point and the
+// corners of its limit are whole grid units (rounded half up), as the map's own conversion of
+// a point gives them; the range searches' shapes keep their fractions.
 struct NearestRequest {
     double x = 0;
     double y = 0;
@@ -37,7 +39,8 @@ struct NearestRequest {
     uint16_t minCount = 0;
     uint16_t maxCount = 0;
     bool keepTies = false;
-    // 1 for the town layer, 0 for the street layer.
+    // 1 for the town layer, 0 for the street layer: the town layer's search gives one hit per
+    // bracketed part of a point's name.
     bool layerSwitch = false;
     uint8_t mapLevel = 0;
     GeoRect limit;

@@ -97,8 +97,8 @@ public:
         const GeoRectI limit{request.limit.left, request.limit.top, request.limit.right,
                              request.limit.bottom};
         m_search.NearestSearch(&point, request.minCategory, request.maxCategory, request.minCount,
-                               request.maxCount, *m_hits, distances, request.keepTies, false, 0,
-                               request.mapLevel, &limit);
+                               request.maxCount, *m_hits, distances, request.keepTies,
+                               request.layerSwitch, 0, request.mapLevel, &limit);
         distances.resize(m_hits->GetCount(), 0.0);
         return distances;
     }
@@ -112,10 +112,10 @@ public:
         if (polygon.size() > std::numeric_limits<uint16_t>::max()) {
             return 0;
         }
-        const int32_t result =
-            m_search.FormSearch(request.form, request.minCategory, request.maxCategory, *m_hits,
-                                request.rect, polygon.empty() ? nullptr : polygon.data(),
-                                static_cast<uint16_t>(polygon.size()), false, request.mapLevel);
+        const int32_t result = m_search.FormSearch(
+            request.form, request.minCategory, request.maxCategory, *m_hits, request.rect,
+            polygon.empty() ? nullptr : polygon.data(), static_cast<uint16_t>(polygon.size()),
+            request.layerSwitch, request.mapLevel);
         return result == 0 ? m_hits->GetCount() : 0;
     }
 
@@ -211,15 +211,25 @@ private:
         return false;
     }
 
-    // The street of the pieces; its handle is the main piece's.
+    // The street of the pieces. Its handle is that of the first piece, from the main piece on
+    // and wrapping round, whose ends lie apart: a piece that returns to its own start point
+    // cannot be told by its end points from another such loop at that point. With no such
+    // piece, the main piece's.
     bool ReadStreet(const std::vector<CUniqueEdge>& pieces, int32_t mainPiece,
                     StreetRecord& record) {
         if (pieces.empty()) {
             return false;
         }
-        const size_t main = mainPiece >= 0 && static_cast<size_t>(mainPiece) < pieces.size()
-                                ? static_cast<size_t>(mainPiece)
-                                : 0;
+        size_t main = mainPiece >= 0 && static_cast<size_t>(mainPiece) < pieces.size()
+                          ? static_cast<size_t>(mainPiece)
+                          : 0;
+        for (size_t step = 0; step < pieces.size(); ++step) {
+            const CUniqueEdge& piece = pieces[(main + step) % pieces.size()];
+            if (piece.from.x != piece.to.x || piece.from.y != piece.to.y) {
+                main = (main + step) % pieces.size();
+                break;
+            }
+        }
         StreetRecord street;
         for (size_t i = 0; i < pieces.size(); ++i) {
             GeoDataCursor cursor;

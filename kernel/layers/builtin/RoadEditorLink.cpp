@@ -102,6 +102,13 @@ HRESULT RoadEditorLink::Enable(bool enable, const std::u16string& modelPath, int
             m_enabled = true;
             return S_OK;
         }
+        // Without a folder the settings file and the database would be looked up in whatever
+        // the working folder is: the road editor would edit a database of no map.
+        const std::u16string folder = LayerFolder(modelPath);
+        if (folder.empty()) {
+            return ReportErrorInfo(E_ABORT, IID_IStreetModel, u"StreetModel",
+                                   u"The street model has no map folder for the road editor");
+        }
         if (FAILED(CoCreateInstance(CLSID_NetState, nullptr, CLSCTX_ALL, IID_INetState,
                                     m_netState.PutVoid())) ||
             !m_netState) {
@@ -111,7 +118,6 @@ HRESULT RoadEditorLink::Enable(bool enable, const std::u16string& modelPath, int
         if (FAILED(HandOver(m_netState.Get(), manager, mapModel))) {
             return RoadEditorFailure();
         }
-        const std::u16string folder = LayerFolder(modelPath);
         const std::u16string ini = folder + u"RoadEditor.ini";
         std::array<char16_t, kConnectionChars + 1> value{};
         GetPrivateProfileStringW(u"Database", u"DB", u"", value.data(),

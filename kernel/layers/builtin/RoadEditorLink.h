@@ -7,6 +7,8 @@
 // under "DB" in section "Database" of "RoadEditor.ini" there, or, when that is missing or
 // empty, the file "RoadEditor.mdb" there. Enabling an existing link only hands over the data
 // access manager and map model again. Enable(false) unlinks the database and drops the link.
+// A model path without a folder (an unopened model, a bare file name) links nothing: E_ABORT,
+// since the settings file and the database would otherwise be the working folder's.
 // A failing road-editor call answers E_ABORT with its error text as the thread's error info
 // for IStreetModel (a link created so far stays held); any other failure answers E_FAIL.
 //

@@ -185,7 +185,9 @@ int32_t ConvertResults(const LocatingResultList& hits, int32_t count,
         return -1;
     }
     const auto total = static_cast<size_t>(std::max(count, 0));
-    // Every hit converted once; the look-ahead and the postcode completion read these.
+    // Every hit converted once; the look-ahead and the postcode completion read these. A hit
+    // whose fields cannot all be read ends the conversion with its code before any record is
+    // handed out: the text search then fails as a whole, so no partial list would reach anyone.
     std::vector<TownRecord> converted(total);
     std::vector<bool> skippedHits(total, false);
     for (size_t i = 0; i < total; ++i) {
@@ -344,6 +346,8 @@ int32_t ConvertResults(const LocatingResultList& hits, int32_t count,
             for (size_t k = 0; k < total; ++k) {
                 const TownRecord& other = converted[k];
                 const std::u16string_view otherPostcode = other.m_postcode.View();
+                // A hit without a postcode completes nothing, not even at the same point: taking
+                // its empty text would lose the part of the postcode that was known.
                 if (k == i || otherPostcode.empty() || HasWildcard(otherPostcode)) {
                     continue;
                 }

@@ -53,14 +53,13 @@ void PrefixStage(Range begin, Range& end, FieldOf field, std::u16string_view val
     }
 }
 
+// The town, a blank and the district, upper-cased letter by letter also beyond ASCII: a user's
+// "MÜNCHEN" names the search's "München".
 std::u16string TownAndDistrict(std::u16string_view town, std::u16string_view district) {
     std::u16string text(town);
     text += u' ';
     text += district;
-    std::transform(text.begin(), text.end(), text.begin(), [](char16_t c) {
-        return c < 0x80 && c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c;
-    });
-    return text;
+    return platform::base::FoldCase(text);
 }
 
 int Parity(int32_t value) {

@@ -9,10 +9,11 @@
 // values A to C, 15 street, 16 house number, 17 the segment handles as a VT_I4 array (two per
 // pair), 18 country text, 19 postcode, 20 flags, 21 postcode with country. Column 22 is the
 // geometry column "MBR", the bounding rectangle as column 0 gives it (a selection's bounding
-// rectangle is read from it). A query names the columns as the catalogue (GetColumns) does:
-// BoundingRect, Type, IDHigh, IDLow, Size, ReferencePoint, Description, Town, Townpart,
-// PostcodeCopy, CountryCode, Category, ValueA, ValueB, ValueC, StreetName, HouseNumber,
-// SegmentIDs, Country, Postcode, Flags, CountryPostcode, MBR.
+// rectangle is read from it: "SELECT MBR WHERE ID IS ..." asks for this column, so an index 22
+// that answered nothing would leave every selection's rectangle empty). A query names the columns
+// as the catalogue (GetColumns) does: BoundingRect, Type, IDHigh, IDLow, Size, ReferencePoint,
+// Description, Town, Townpart, PostcodeCopy, CountryCode, Category, ValueA, ValueB, ValueC,
+// StreetName, HouseNumber, SegmentIDs, Country, Postcode, Flags, CountryPostcode, MBR.
 //
 // Packed form (flag 0: full form with UTF-8 texts; any other flag: compact form with code page
 // 1252 texts and the low half of the handle, which unpacking completes with the country code):

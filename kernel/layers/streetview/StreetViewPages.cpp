@@ -362,8 +362,11 @@ void CStreetViewFlagPage::WriteObject(IUnknown* object) {
     if (!view) {
         return;
     }
-    // The flags this page does not show keep the values it read.
+    // The flags this page does not show keep the values the view holds now, not those it held
+    // when the page read them: the other flag page, applied by the same OK, or a client may have
+    // changed them since, and writing the old word back would undo that.
     ULONG flags = m_flags;
+    view->get_SymbolFlags(&flags);
     for (const SymbolFlagRow& row : m_rows) {
         flags = IsItemChecked(row.check) ? flags | row.flag : flags & ~row.flag;
     }

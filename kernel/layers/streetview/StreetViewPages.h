@@ -5,7 +5,9 @@
 // - page 3: the signs and symbols, each switched by a symbol flag with its scale limit;
 // - page 4: the road colours per class, the toll and scenic colours and the width factor;
 // - page 5: the route markings, switched by symbol flags with their limits.
-// Pages 3 and 5 write back every symbol flag they do not show as they read it.
+// Pages 3 and 5 leave every symbol flag they do not show as the view holds it when they apply
+// (not as it was when they read it: the other flag page, applied by the same OK, or a client
+// may have changed it in between).
 //
 // Threads: apartment-threaded; every call comes on the host's user-interface thread.
 

@@ -9,6 +9,7 @@
 #include "platform/sync/MessageQueue.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace maps {
@@ -589,6 +590,10 @@ void CMapControl::GetDefaultFilePath(ExtBSTR& path) {
 }
 
 HRESULT CMapControl::SetDimmFactor(double value) {
+    // A factor that is no number passes the clamp unchanged and no layer could draw with it.
+    if (std::isnan(value)) {
+        return E_INVALIDARG;
+    }
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         value = std::clamp(value, -1.0, 1.0);
         if (value == m_dimmFactor) {

@@ -183,6 +183,8 @@ private:
     HRESULT Deactivate();
     HRESULT CloseControl();
     HRESULT Unlocate();
+    // Clamped into [-1, 1] and handed to every layer view; S_FALSE when unchanged, E_INVALIDARG
+    // for a value that is no number.
     HRESULT SetDimmFactor(double value);
 
     static LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -118,7 +118,10 @@ void CMapInteractor::GetDefaultFilePath(ExtBSTR& path) {
         return;
     }
     OwnedBstr folder;
-    if (FAILED(model->get_Path(folder.Out())) || folder.Get() == nullptr) {
+    // A map without a folder has no map.ini: joined with the empty path, the name alone would
+    // read whatever "map.ini" lies in the working folder.
+    if (FAILED(model->get_Path(folder.Out())) || folder.Get() == nullptr ||
+        SysStringLen(folder.Get()) == 0) {
         return;
     }
     ExtPath file(folder.Get());

@@ -2,7 +2,8 @@
 // CMapInteractor: the base of the kernel's map interactors (and of overlay interactors built
 // on them). It holds the view the interactor is attached to, its priority in the view's
 // list and its settings name, and persists its settings through PropertyStore: the section
-// is the settings name, the default file the "map.ini" in the folder of the view's map model.
+// is the settings name, the default file the "map.ini" in the folder of the view's map model
+// (none for a view without a map model or a map model without a folder: the defaults hold).
 //
 // Attaching (put_MapView with a view) stores the view and reads the settings again from that
 // "map.ini" (the file's values or the defaults the subclass passes), whatever a setter stored

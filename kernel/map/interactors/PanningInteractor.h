@@ -12,6 +12,14 @@
 // its release are consumed; WM_SETCURSOR during a pan answers E_ABORT so that the view keeps
 // the panning cursor. A view without _ICvn5 is refused at attachment (E_INVALIDARG).
 //
+// Three things keep the view's picture right where a plain write-back of the renderer's state
+// would not: the pan starts from the view's own section (the renderer is brought up to it
+// first) and the view moves by the distance the pan moved the renderer, so a renderer left
+// elsewhere by an animation frame or a cut-short paint makes no jump; the street and town
+// level deltas the pan's quick frames set to 0 are given back at its end, so the next full
+// paint draws every level again; and a renderer without a map applies nothing, instead of
+// sending the view to its empty centre.
+//
 // Threads: the window's thread only.
 
 #include "interfaces/map/InteractorInterfaces.h"

@@ -122,9 +122,11 @@ HDC DcFromValue(LONG value) {
     return HandleFromLong<HDC>(value);
 }
 
-// Boolean settings keep the low word of what the host passes, as the stored properties do.
-uint16_t LowWord(BOOL value) {
-    return static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFU);
+// Boolean settings keep the low word of what the host passes, as the stored properties do. The
+// word is signed, as a 16-bit flag of the component model is: TRUE as -1 (what scripting hosts
+// pass) reads back as -1, not as 65535, which no host takes for true.
+int16_t LowWord(BOOL value) {
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFU));
 }
 
 } // namespace

@@ -171,7 +171,7 @@ private:
     LONG m_compassSize = 80;
     LONG m_compassDistance = 0;
     ECompassVisible m_compassVisible = cvROTATION;
-    uint16_t m_useMiles = 0;
+    int16_t m_useMiles = 0;
     MultiLanguageText m_north;
     MultiLanguageText m_south;
     MultiLanguageText m_east;
@@ -181,7 +181,7 @@ private:
     ExtBSTR m_dataSupplier;
     RECT m_copyrightRect{0, 0, 0, 0};
     ExtBSTR m_copyrightText;
-    uint16_t m_copyrightAlwaysVisible = 0;
+    int16_t m_copyrightAlwaysVisible = 0;
     // yards, inches, miles, tmiles, cm, m, km, tkm
     MultiLanguageText m_units[8];
 };

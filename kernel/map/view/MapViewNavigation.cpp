@@ -418,6 +418,11 @@ HRESULT CMapView::get_MaxPixelsPerUnit(double* pVal) {
 
 HRESULT CMapView::put_MaxPixelsPerUnit(double newVal) {
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+        // A value that is no number passes the clamp unchanged; it would be kept and saved as
+        // the view's limit.
+        if (std::isnan(newVal)) {
+            return E_INVALIDARG;
+        }
         const double value = std::clamp(newVal, 0.00001, 5.0);
         if (value == m_maxPixelsPerUnit) {
             return S_FALSE;

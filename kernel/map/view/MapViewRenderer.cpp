@@ -207,8 +207,15 @@ void CMapViewRenderer::SyncCenter() {
     if (!m_renderer.IsInitialized()) {
         return;
     }
+    // A view without a section answers the centre (0, 0) of the empty rectangle: that centre
+    // names nothing and the renderer keeps its own. A section that really lies about (0, 0),
+    // as the whole world's does after ZoomTotal, is handed over like any other.
+    RECT section{};
+    if (m_view.get_LogicalRect(&section) != S_OK) {
+        return;
+    }
     POINT centre{};
-    if (FAILED(m_view.get_Center(&centre)) || (centre.x == 0 && centre.y == 0)) {
+    if (FAILED(m_view.get_Center(&centre))) {
         return;
     }
     coord::MercatorToGrid(centre);

@@ -9,6 +9,11 @@
 // model, an empty map path, a map the renderer refused, a refused pixel rectangle); the caller
 // then paints without the renderer. Nothing here throws except allocation failure.
 //
+// The centre: only a view without any section is left out (its centre reads (0, 0) and names
+// nothing). A section that really lies about (0, 0), as the whole world's after ZoomTotal,
+// reaches the renderer like any other; leaving out every centre of (0, 0) would draw such a
+// section about the previous centre, away from where the view's transform puts the map.
+//
 // Threads: the paint thread, or the view's thread for navigation and properties; the view
 // serialises paints with its view mutex. EnsureInitialized holds a process-wide mutex across
 // the renderer's initialisation, so that no two views initialise at once. SetInterrupt may run

@@ -78,7 +78,10 @@ ExtBSTR CMapView::DefaultSettingsFile() {
         return ExtBSTR(u"");
     }
     OwnedBstr path;
-    if (FAILED(m_mapModel->get_Path(path.Out()))) {
+    // A map without a folder has no map.ini: joined with the empty path, the name alone would
+    // name whatever "map.ini" lies in the working folder.
+    if (FAILED(m_mapModel->get_Path(path.Out())) || path.Get() == nullptr ||
+        SysStringLen(path.Get()) == 0) {
         return ExtBSTR(u"");
     }
     ExtPath file{ExtBSTR(path.Get())};

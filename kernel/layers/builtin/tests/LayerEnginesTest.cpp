@@ -77,7 +77,10 @@ TEST(LayerEngines, NearestKeysRoundHalvesUpAndKeepTheSearchOrderOnTies) {
     EXPECT_EQ(search.nearest[0].maxCount, 3);
     EXPECT_TRUE(search.nearest[0].keepTies);
     EXPECT_TRUE(search.nearest[0].layerSwitch);
-    EXPECT_DOUBLE_EQ(search.nearest[0].x, (10 + 20015087.0) / 2);
+    // The point in whole grid units, halves up: (10 + 20015087) / 2 = 10007548.5 and
+    // (20 + 20015087) / 2 = 10007553.5.
+    EXPECT_DOUBLE_EQ(search.nearest[0].x, 10007549.0);
+    EXPECT_DOUBLE_EQ(search.nearest[0].y, 10007554.0);
 
     // Reset rewinds without searching again; Matches compares handles.
     EXPECT_EQ((Drain<TownRecord>(engine)).size(), 5U);

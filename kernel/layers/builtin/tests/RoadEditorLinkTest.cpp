@@ -173,6 +173,18 @@ TEST_F(RoadEditorLinkTest, FailuresOfTheRoadEditorAnswerAbortWithItsText) {
     EXPECT_FALSE(unregistered.Linked());
 }
 
+TEST_F(RoadEditorLinkTest, AModelWithoutAFolderLinksNoDatabase) {
+    // Without a folder the ini and the database would be the working folder's.
+    for (const std::u16string& path : {std::u16string(), std::u16string(u"streets.lv1")}) {
+        RoadEditorLink link;
+        EXPECT_EQ(link.Enable(true, path, 0, nullptr), E_ABORT);
+        EXPECT_EQ(ErrorText(), u"The street model has no map folder for the road editor");
+        EXPECT_FALSE(link.Linked());
+        EXPECT_FALSE(link.Enabled());
+    }
+    EXPECT_TRUE(g_log.tablePaths.empty());
+}
+
 TEST_F(RoadEditorLinkTest, PutNetStateUnlinksTheOldOneAndLeavesTheFlagAlone) {
     RoadEditorLink link;
     EXPECT_EQ(link.PutNetState(nullptr), E_INVALIDARG);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <new>
@@ -657,3 +658,64 @@ TEST_F(TownModelMap, WithoutAnAddressSearchEngineATextConditionIsMissing) {
 }
 
 } // namespace
+
+namespace {
+
+// A town whose point name holds two bracketed parts, beside the plain "Dorf".
+const char* const kTwoPartsSketch = R"(
+map:
+  a-----------------------------b
+  |
+  c
+ways:
+  ab "Langer Weg" class=local
+  ac "Kurzer Weg" class=residential
+countries:
+  39 "Italy" ita columns=0-39
+towns:
+  "Bozen[Bolzano][Bulsan]" country=39 state="Trentino" postcodes=39100 at=a
+  "Dorf" country=39 state="Trentino" postcodes=39200 at=b
+)";
+
+// The (name, handle) of each town a query finds, by name and then handle.
+std::vector<std::pair<std::u16string, int64_t>> TownsFound(IGeoConnection& towns,
+                                                           const std::u16string& query) {
+    const ExtBSTR text(query.c_str());
+    ComPtr<IGeoRecordset> rows;
+    EXPECT_EQ(towns.Execute(text.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()), S_OK)
+        << ErrorText();
+    std::vector<std::pair<std::u16string, int64_t>> found;
+    if (rows) {
+        for (const TownRecord& record : Rows<TownRecord>(*rows.Get())) {
+            found.emplace_back(record.m_town.View(), record.m_handle);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace
+
+// The town layer's searches give one result per bracketed part of a town point's name, each
+// under its own handle; a plain name gives one.
+TEST(TownModelNameParts, EachBracketedPartOfATownsNameIsAResultOfItsOwn) {
+    const LayerMap map(kTwoPartsSketch, "ab");
+    ComPtr<ITownModel2> town = Make<CTownModel, ITownModel2>();
+    ComPtr<IGeoConnection> towns;
+    ASSERT_EQ(town->QueryInterface(IID_IGeoConnection, towns.PutVoid()), S_OK);
+    ASSERT_EQ(map.Open(*towns.Get()), S_OK);
+    const POINT a = map.nodes[0];
+    const POINT b = map.nodes[1];
+    const std::u16string nearest = u"SELECT * WHERE POINT IS (" + Decimal(a.x) + u"," +
+                                   Decimal(a.y) + u") RADIUS IS 1 NUMELEMENTS IN (1, 1)";
+    for (const std::u16string& query : {LayerMap::Around({a}), nearest}) {
+        const auto found = TownsFound(*towns.Get(), query);
+        ASSERT_EQ(found.size(), 2U) << Narrow(query);
+        EXPECT_EQ(found[0].first, u"Bozen");
+        EXPECT_EQ(found[1].first, u"Bozen");
+        EXPECT_NE(found[0].second, found[1].second);
+    }
+    const auto plain = TownsFound(*towns.Get(), LayerMap::Around({b}));
+    ASSERT_EQ(plain.size(), 1U);
+    EXPECT_EQ(plain[0].first, u"Dorf");
+}

@@ -100,6 +100,13 @@ TEST(TownOrdering, ExactTownThenStreetAndHouseNumber) {
     EXPECT_EQ(std::u16string(r.list[0]->m_houseNumber.View()), u"2-8");
 }
 
+TEST(TownOrdering, TheTownAloneGoesFirstWhateverTheCaseOfItsUmlauts) {
+    // The search delivers "München" however the user wrote it; "MÜNCHEN" names the same town.
+    Results r{{u"München", u"Schwabing"}, {u"München", u""}, {u"Münchenbernsdorf", u""}};
+    OrderResults(r.list, In(u"MÜNCHEN"), false);
+    EXPECT_EQ(r.Order(), (Order{"München//", "München/Schwabing/", "Münchenbernsdorf//"}));
+}
+
 TEST(TownOrdering, PostcodeOrderingEndsTheStages) {
     Results r{{u"Berg", u"", u"B", u"", u"200"},
               {u"Berg", u"", u"A", u"", u"100"},

@@ -123,6 +123,30 @@ TEST_F(StreetViewPages, TheMarkingPageKeepsOtherFlags) {
     EXPECT_EQ((Flags() & sfTOLLROUTE) != 0, !toll);
 }
 
+TEST_F(StreetViewPages, TwoFlagPagesAppliedTogetherKeepEachOthersChanges) {
+    // Both pages are open in one frame, each edits one flag, OK applies them one after the
+    // other: the second must not write back the first one's flag as it was when it opened.
+    Attach();
+    auto signs = MakeComObject<CStreetViewPropertyPage3>();
+    auto marks = MakeComObject<CStreetViewPropertyPage5>();
+    PageDriver signDriver(signs.Get(), {View()});
+    PageDriver markDriver(marks.Get(), {View()});
+    ASSERT_EQ(signDriver.Activate(), S_OK);
+    ASSERT_EQ(markDriver.Activate(), S_OK);
+    const bool oneWay = signDriver.Checked(203);
+    const bool toll = markDriver.Checked(259);
+    ASSERT_TRUE(signDriver.Click(203));
+    ASSERT_TRUE(markDriver.Click(259));
+    // A client changes a flag neither page shows while both are open.
+    ASSERT_EQ(m_view->put_SymbolFlags(Flags() ^ sfSHORTJAM), S_OK);
+    const bool jam = (Flags() & sfSHORTJAM) != 0;
+    EXPECT_EQ(signDriver.Apply(), S_OK);
+    EXPECT_EQ(markDriver.Apply(), S_OK);
+    EXPECT_EQ((Flags() & sfONEWAY) != 0, !oneWay);
+    EXPECT_EQ((Flags() & sfTOLLROUTE) != 0, !toll);
+    EXPECT_EQ((Flags() & sfSHORTJAM) != 0, jam);
+}
+
 TEST_F(StreetViewPages, TheColourPageSendsTheWidthFactorAndAChosenColour) {
     Attach();
     auto page = MakeComObject<CStreetViewPropertyPage4>();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 namespace controltest {
 namespace {
@@ -125,6 +126,15 @@ TEST_F(MapControlTest, DimmingIsClampedHandedToEveryLayerAndStored) {
         EXPECT_EQ(dimm, -1.0);
     }
     EXPECT_EQ(m_control->put_DimmFactor(-1.0), S_FALSE);
+    // A factor that is no number is refused: no layer would know how to draw with it.
+    EXPECT_EQ(m_control->put_DimmFactor(std::numeric_limits<double>::quiet_NaN()), E_INVALIDARG);
+    m_control->get_DimmFactor(&value);
+    EXPECT_EQ(value, -1.0);
+    for (const auto& layer : layers) {
+        double dimm = 0;
+        layer->get_DimmFactor(&dimm);
+        EXPECT_EQ(dimm, -1.0);
+    }
 
     // Saved and loaded with the view's state; a stored 2.5 loads as 1.0.
     ScratchFolder folder("controlstate");

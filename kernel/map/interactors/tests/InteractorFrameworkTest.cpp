@@ -83,6 +83,28 @@ TEST_F(InteractorFrameworkTest, AttachmentReadsTheMapsSettingsOrTheDefaults) {
     select->put_MapView(nullptr);
 }
 
+TEST_F(InteractorFrameworkTest, AMapWithoutAFolderGivesTheDefaultsNotTheWorkingFoldersFile) {
+    // A map.ini in the working folder belongs to no map: a map model without a path must not
+    // hand its settings to the interactors.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_host.Folder());
+    {
+        auto file = platform::base::OpenStdioFile((m_host.Folder() + "/map.ini").c_str(), "w");
+        ASSERT_TRUE(file != nullptr);
+        std::fputs("[ZoomInteractor]\nZoomFactorIn=0.125\n", file.get());
+    }
+    model = MakeComObject<FolderMapModel>("", mapviewtest::kMapTotal, presenter.Get());
+    ASSERT_EQ(view->put_MapModel(model.Get()), S_OK);
+    m_host.PumpUntilIdle();
+    auto zoom = MakeComObject<CZoomInteractor>();
+    EXPECT_EQ(zoom->put_MapView(view.Get()), S_OK);
+    double factor = 0;
+    zoom->get_ZoomFactor(&factor, 1);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(factor, 0.5);
+    zoom->put_MapView(nullptr);
+}
+
 TEST_F(InteractorFrameworkTest, SaveAndLoadThroughAFile) {
     const std::string file = m_host.Folder() + "/saved.ini";
     const ExtBSTR path(file.c_str());

@@ -116,6 +116,14 @@ TEST_F(ScaleTest, SettersClampRefuseAndRepaintOnlyOnChange) {
     EXPECT_EQ(scale->put_UseMiles(0x10001), S_OK);
     scale->get_UseMiles(&miles);
     EXPECT_EQ(miles, 1);
+    // A scripting host's true (-1) reads back as it was given.
+    EXPECT_EQ(scale->put_UseMiles(-1), S_OK);
+    scale->get_UseMiles(&miles);
+    EXPECT_EQ(miles, -1);
+    BOOL always = 0;
+    EXPECT_EQ(scale->put_CopyRightAlwaysVisible(-1), S_OK);
+    scale->get_CopyRightAlwaysVisible(&always);
+    EXPECT_EQ(always, -1);
 }
 
 TEST_F(ScaleTest, SettingsGoThroughTheSettersAndTheDataSupplierIsReadScrambled) {

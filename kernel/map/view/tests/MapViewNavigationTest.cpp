@@ -4,6 +4,7 @@
 #include "testing/MapViewDoubles.h"
 
 #include <functional>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -151,6 +152,16 @@ TEST_F(MapViewNavigationTest, RotationScaleAndTotalRectangleEdges) {
     EXPECT_EQ(m_view->put_Scale(scale * 1.0009, navCHANGE), S_FALSE);
     EXPECT_EQ(m_view->put_Scale(0.0, navCHANGE), E_INVALIDARG);
     EXPECT_EQ(m_view->put_Scale(scale / 2, navCHANGE), S_OK);
+
+    // Out of range is brought into 0.00001 ... 5; a value that is no number is refused, not
+    // stored and saved as the view's limit.
+    EXPECT_TRUE(SUCCEEDED(m_view->put_MaxPixelsPerUnit(9.0)));
+    double ppu = 0.0;
+    m_view->get_MaxPixelsPerUnit(&ppu);
+    EXPECT_EQ(ppu, 5.0);
+    EXPECT_EQ(m_view->put_MaxPixelsPerUnit(std::numeric_limits<double>::quiet_NaN()), E_INVALIDARG);
+    m_view->get_MaxPixelsPerUnit(&ppu);
+    EXPECT_EQ(ppu, 5.0);
 
     EXPECT_EQ(m_view->put_TotalRect(RECT{30000000, -10, -1000, 25000000}), S_OK);
     RECT total{};

@@ -188,6 +188,40 @@ TEST_F(MapViewRendererTest, TheScaleFactorFollowsTheSmallerRatio) {
     EXPECT_NEAR(renderer.GetScaleFactor(), vertical / 4.809543, 1e-9);
 }
 
+TEST_F(MapViewRendererTest, ACentreOfZeroZeroReachesTheRendererLikeAnyOther) {
+    maps::CMapViewRenderer& renderer = OpenSampleMap();
+    ASSERT_TRUE(renderer.IsInitialized());
+    const auto expectCentreOnRenderer = [&](const char* step) {
+        POINT centre{};
+        ASSERT_EQ(m_view->get_Center(&centre), S_OK);
+        coord::MercatorToGrid(centre);
+        double held[2] = {0.0, 0.0};
+        renderer.Renderer().GetCenter(held);
+        EXPECT_EQ(held[0], static_cast<double>(centre.x)) << step;
+        EXPECT_EQ(held[1], static_cast<double>(centre.y)) << step;
+    };
+    // The test map's total rectangle lies about (0, 0): moved away and back again, the
+    // renderer must follow both times, or it draws the map about the old centre.
+    ASSERT_TRUE(SUCCEEDED(m_view->put_Center(POINT{20000, -10000}, navCHANGE)));
+    WaitForPaint();
+    expectCentreOnRenderer("moved");
+    ASSERT_TRUE(SUCCEEDED(m_view->ZoomTotal(navCHANGE)));
+    WaitForPaint();
+    POINT centre{};
+    ASSERT_EQ(m_view->get_Center(&centre), S_OK);
+    ASSERT_EQ(centre.x, 0);
+    ASSERT_EQ(centre.y, 0);
+    expectCentreOnRenderer("whole map");
+    // The whole world as the total rectangle centres on (0, 0) as well.
+    constexpr LONG kWorld = 20015087;
+    ASSERT_TRUE(SUCCEEDED(m_view->put_Center(POINT{-30000, 40000}, navCHANGE)));
+    WaitForPaint();
+    ASSERT_EQ(m_view->put_TotalRect(RECT{-kWorld, kWorld, kWorld, -kWorld}), S_OK);
+    ASSERT_TRUE(SUCCEEDED(m_view->ZoomTotal(navCHANGE)));
+    WaitForPaint();
+    expectCentreOnRenderer("whole world");
+}
+
 TEST_F(MapViewRendererTest, OnTheSampleMapNamesFollowTheGeoLanguage) {
     BuildSampleMap(m_host.MapFolder());
     const uint16_t previousLanguage = layers::GeoLanguageID();

@@ -6,6 +6,7 @@
 #include "platform/com/Stream.h"
 #include "testing/MapViewDoubles.h"
 
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -175,6 +176,31 @@ TEST_F(MapViewSettingsTest, ValuesOfTheMapsSettingsFile) {
     m_view->get_TotalRect(&total);
     EXPECT_EQ(total.left, -1000);
     EXPECT_EQ(total.top, 1000);
+}
+
+TEST_F(MapViewSettingsTest, AMapWithoutAFolderDoesNotReadTheWorkingFoldersFile) {
+    // A map.ini in the working folder belongs to no map: binding a map model without a path, or
+    // starting the view's settings afresh, must not take them from it.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_host.Folder());
+    const std::string stray = m_host.Folder() + "/map.ini";
+    {
+        auto file = platform::base::OpenStdioFile(stray.c_str(), "w");
+        ASSERT_TRUE(file != nullptr);
+        std::fputs("[MapView]\nScrollFactor=20\n", file.get());
+    }
+    m_model = MakeComObject<FolderMapModel>("", kMapTotal, m_presenter.Get());
+    ASSERT_EQ(m_view->put_MapModel(m_model.Get()), S_OK);
+    LONG bound = 0;
+    m_view->get_ScrollFactor(&bound);
+    ComPtr<IPersistPropertyBag> bag;
+    ASSERT_EQ(m_view->QueryInterface(IID_IPersistPropertyBag, bag.PutVoid()), S_OK);
+    bag->InitNew();
+    LONG afresh = 0;
+    m_view->get_ScrollFactor(&afresh);
+    std::filesystem::current_path(previous);
+    EXPECT_NE(bound, 20);
+    EXPECT_NE(afresh, 20);
 }
 
 TEST_F(MapViewSettingsTest, DrawPositionsReorderTheLayerViewsIgnoringLetterCase) {
