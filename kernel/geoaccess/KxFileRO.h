@@ -15,8 +15,8 @@
 // their first 16 UTF-16 units. A name is decoded as UTF-8, not widened byte by byte, so that a
 // member with a non-ASCII name matches the file name the cache looks for (paths are UTF-8 on
 // this platform); a byte that starts no valid sequence stands for itself, which is what the
-// byte-by-byte widening gives, so ASCII and single-byte names read as before. After construction the object holds no pointer into the head
-// and is read-only, so any thread may query it.
+// byte-by-byte widening gives, so ASCII and single-byte names read as before. After construction
+// the object holds no pointer into the head and is read-only, so any thread may query it.
 
 #include <array>
 #include <cstdint>

@@ -128,9 +128,9 @@ int32_t TileSetSortHelper::Insert(const TileSortInfo& record, uint32_t& offset) 
 }
 
 std::pair<size_t, bool> TileSetSortHelper::Locate(const TileSortInfo& record) const {
-    const auto at = std::lower_bound(
-        m_records.begin(), m_records.end(), record.offset,
-        [](const TileSortInfo& r, uint32_t offset) { return r.offset < offset; });
+    const auto at =
+        std::lower_bound(m_records.begin(), m_records.end(), record.offset,
+                         [](const TileSortInfo& r, uint32_t offset) { return r.offset < offset; });
     if (at != m_records.end() && at->offset == record.offset && at->x == record.x &&
         at->y == record.y) {
         return {static_cast<size_t>(at - m_records.begin()), true};

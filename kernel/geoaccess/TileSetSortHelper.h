@@ -14,9 +14,9 @@
 // set, else the index of the first pair that holds it, or 2147483647 when none does.
 //
 // Results: 0; geoerr::OutOfMemory no memory in Reserve (the records stay); geoerr::NotFound no
-// record at the offset (with the same tile) or with the key of the record to resize or remove. Capacity: Add and Insert need a slot
-// reserved before (the owners reserve their table's capacity; geoerr::OutOfMemory when none is
-// free). One user at a time.
+// record at the offset (with the same tile) or with the key of the record to resize or remove.
+// Capacity: Add and Insert need a slot reserved before (the owners reserve their table's capacity;
+// geoerr::OutOfMemory when none is free). One user at a time.
 
 #include <cstddef>
 #include <cstdint>

@@ -44,11 +44,11 @@ TEST(GeoPredicates, MeetingTests) {
         {{{0, -50}, {0, -20}}, false},   // on the left edge's line, far below
         {{{-5, 10}, {20, 10}}, true},    // along the top edge, both ends outside
         {{{10, -5}, {10, 0}}, true},     // on the right edge's line, touching its corner
-        {{{-5, 5}, {15, 5}}, true},     // crossing without a point inside
-        {{{-5, 20}, {-5, 30}}, false},  // away
-        {{{5, 5}}, true},               // one point inside
-        {{{11, 0}, {20, -9}}, false},   // close, not touching
-        {{{10, 11}, {11, 10}}, false},  // past the corner
+        {{{-5, 5}, {15, 5}}, true},      // crossing without a point inside
+        {{{-5, 20}, {-5, 30}}, false},   // away
+        {{{5, 5}}, true},                // one point inside
+        {{{11, 0}, {20, -9}}, false},    // close, not touching
+        {{{10, 11}, {11, 10}}, false},   // past the corner
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.line.front().x << "," << c.line.front().y);
