@@ -45,7 +45,10 @@ public:
     // Whether the line of this segment crosses the other segment: the meeting point of the
     // lines must lie strictly inside the other segment's extent (and on this segment's
     // line, tolerance 0.1 in slope). A horizontal and a vertical segment cross where the
-    // meeting point lies strictly inside both.
+    // meeting point lies strictly inside both. The extent of a vertical segment is its y range:
+    // testing x alone, as for the others, would refuse every crossing of a vertical segment,
+    // and taking the slope markers for slopes would put the meeting point of a horizontal and
+    // a vertical segment nowhere.
     bool Crosses(const Segment& other) const;
 
 private:

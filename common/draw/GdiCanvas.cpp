@@ -115,6 +115,10 @@ void GdiCanvas::Attach(HDC reference, HDC target, const RECT& clip, double userF
 }
 
 bool GdiCanvas::SetBrightness(double value) {
+    // Not a number would pass the clamp and make every channel mapping undefined.
+    if (std::isnan(value)) {
+        return true;
+    }
     value = std::clamp(value, -1.0, 1.0);
     if (value == m_brightness) {
         return true;

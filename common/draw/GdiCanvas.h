@@ -43,7 +43,9 @@ public:
 
     void Attach(HDC reference, HDC target, const RECT& clip, double userFactor);
 
-    // Clamps to -1 ... 1; true (and nothing changes) when the value equals the brightness.
+    // Clamps to -1 ... 1; true (and nothing changes) when the value equals the brightness or
+    // is not a number (which no clamp turns into a brightness; the colour mapping would be
+    // undefined with it).
     bool SetBrightness(double value);
     COLORREF MapColor(COLORREF colour) const;
     static COLORREF ToGrey(COLORREF colour);

@@ -2,7 +2,10 @@
 // Memory-mapped access to one existing file: any number of views over parts of it are mapped,
 // flushed and unmapped by the caller, who owns the view records. The file can grow or shrink
 // only while no view is mapped. Sizes and offsets are 32 bits; files of 4 GiB and more are
-// refused. Every failure is a false result. One object is used by one thread at a time.
+// refused. Every failure is a false result. One object is used by one thread at a time. A view
+// must lie inside the file: an offset at or past the end, or a length that reaches past it, is
+// refused instead of mapping pages whose bytes would fault when touched (a length of 0 or one
+// above the file size still means "to the end of the file").
 // OpenMemory serves bytes held in memory the same way, in place of a file on disk.
 
 #include "common/text/WideString.h"

@@ -48,7 +48,11 @@ bool FileExists(const WideString& path);
 WideString GetCurrentDir();
 
 // Case-sensitive match of whole texts: "*" matches any run of units (also none), "?" exactly
-// one unit, every other unit itself. No length limit.
+// one unit, every other unit itself. No length limit. A mismatch lets the last star take one
+// more unit and tries the rest again, so a star gives units back when the rest of the pattern
+// repeats itself ("*aa" matches "aaa") and a "?" after a star stands for any unit ("*?b"
+// matches "ab"); a match that jumps from a star to the next occurrence of the unit after it,
+// without giving units back, would refuse both.
 bool WildcardMatch(const WideString& pattern, const WideString& text);
 
 // The C run time's stream for a path and a mode text ("rb", "wb", "w+b" ...); empty on failure.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -134,6 +135,11 @@ TEST(GdiCanvas, SetBrightnessClampsAndReportsAnUnchangedValue) {
     EXPECT_TRUE(canvas.SetBrightness(1.0));
     EXPECT_FALSE(canvas.SetBrightness(-7.0));
     EXPECT_DOUBLE_EQ(canvas.Brightness(), -1.0);
+    // Not a number is no brightness: it is refused like an unchanged value and the colours keep
+    // their mapping.
+    EXPECT_TRUE(canvas.SetBrightness(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_DOUBLE_EQ(canvas.Brightness(), -1.0);
+    EXPECT_EQ(canvas.MapColor(RGB(200, 100, 50)), RGB(0, 0, 0));
 }
 
 TEST(GdiCanvas, GreyWeighsTheChannels) {

@@ -3,7 +3,9 @@
 // identification and diagnostics. Each component server has its own list (the base library
 // is compiled into each). RegisterLibraryVersions, called from the module start-up, enters
 // "XmlLib" then "GeoLib"; UnregisterLibraryVersions, called at unload, drops both
-// registrations, and the list is freed with the last one.
+// registrations, and the list is freed with the last one. The pairs are entered by that call
+// rather than by static registrant objects, so their order does not depend on the order in
+// which the static initialisers of different files run.
 //
 // Not locked: registration and unregistration run inside the module's start-up and unload,
 // which are serialised; reading is safe between them.

@@ -203,7 +203,10 @@ int32_t CGcdCityReaderImpl::ReadHeader(IStringOffsetMapper* mapper) {
 }
 
 void CGcdCityReaderImpl::MainPostcodeFromHeader() {
-    if (m_postcodeMode != kSingleEntry && m_postcodeMode != kCountedEntries) {
+    // Only the record's own entries count: with no entry (mode 2, count 0) there is no main
+    // postcode, and with one entry the bytes after it belong to the next record and hide
+    // nothing.
+    if (m_nEntriesLeft <= 0) {
         return;
     }
     FieldReader in(m_pBegin, m_size, m_pos);
@@ -218,7 +221,7 @@ void CGcdCityReaderImpl::MainPostcodeFromHeader() {
     }
     // The second word lies five bytes on; when the tile ends before it, its mode counts 0.
     size_t wild = ModeOf(first);
-    if (in.Has(kEntryBytes + 4)) {
+    if (m_nEntriesLeft >= 2 && in.Has(kEntryBytes + 4)) {
         wild += ModeOf(in.Peek32(kEntryBytes));
     }
     if (wild != 0) {

@@ -19,6 +19,11 @@
 //   (offset bits 0-29, entry mode bits 30-31) and a key byte; version 3 adds, for an entry mode
 //   other than 1, a position: g, then either (g = 255) a uint32 tile (column << 16 | row) and
 //   two offset bytes, or one more byte (g is the column offset, then the row offset).
+// Main postcode of versions 0 and 1: the first entry's text, in mode 2 with its last w
+//   characters hidden by "*", w the entry modes of the first two entries added. Only entries
+//   the record holds count: mode 2 with count 0 has no main postcode, and with count 1 the
+//   word five bytes on (the next record's start) adds nothing, where a plain reading of the
+//   layout would take a postcode or hidden characters from the next record's bytes.
 //
 // Results: 0; geoerr::Unknown a record whose type is not 14 (its fields are decoded);
 // geoerr::NotImplemented an operation version 0 lacks; geoerr::EndOfData the end of the tile, a

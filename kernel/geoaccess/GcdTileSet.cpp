@@ -297,7 +297,10 @@ int32_t GcdTileSetImpl_v0::UpdateTileSection(GcdTileHandle* handle, int32_t sect
         if (result != 0) {
             return result;
         }
-        if (record != nullptr && !SplitRecordV0(record, recordEnd, sections)) {
+        // A record too short for its header holds no section: a fresh record replaces it. One
+        // with a header whose section ends point outside it is refused, its bytes kept.
+        if (record != nullptr && recordEnd - record >= 4 &&
+            !SplitRecordV0(record, recordEnd, sections)) {
             return geoerr::BadTileSetFormat;
         }
     }

@@ -211,6 +211,9 @@ public:
     int32_t InsertTile(uint32_t tile, const uint8_t* bytes, int32_t length,
                        GcdHandlePtr& handle) override;
     int32_t SetTileData(GcdTileHandle* handle, const uint8_t* record, int32_t length) override;
+    // Deletes the tile from every table that holds it: the first error, or geoerr::NoSuchTile
+    // (what a single table answers) when no table holds it, so a missing tile is not reported
+    // as deleted.
     int32_t DeleteTile(uint32_t tile) override;
     int32_t RecordBlock(const GcdTileHandle* handle, int32_t section) override;
     // Version 1 preloads table A, version 2 table C.

@@ -1,5 +1,6 @@
 #include "kernel/geoaccess/GeoPredicates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -28,7 +29,10 @@ int Side(double ax, double ay, double bx, double by, double px, double py) {
     return cross > 0.0 ? 1 : (cross < 0.0 ? -1 : 0);
 }
 
-// Two segments meet unless the ends of one lie strictly on one side of the other's line.
+// Two segments meet unless the ends of one lie strictly on one side of the other's line. When
+// all four ends lie on one line the side tests say nothing about where along it the segments
+// are: they meet only when their extents overlap (touching ends included), so a segment far
+// away on the line of a rectangle's side does not count as meeting it.
 bool SegmentsMeet(double ax, double ay, double bx, double by, double cx, double cy, double dx,
                   double dy) {
     const int c = Side(ax, ay, bx, by, cx, cy);
@@ -38,7 +42,17 @@ bool SegmentsMeet(double ax, double ay, double bx, double by, double cx, double 
     }
     const int a = Side(cx, cy, dx, dy, ax, ay);
     const int b = Side(cx, cy, dx, dy, bx, by);
-    return !(a != 0 && a == b);
+    if (a != 0 && a == b) {
+        return false;
+    }
+    if (a == 0 && b == 0 && c == 0 && d == 0) {
+        const auto overlap = [](double p0, double p1, double q0, double q1) {
+            return std::max(std::min(p0, p1), std::min(q0, q1)) <=
+                   std::min(std::max(p0, p1), std::max(q0, q1));
+        };
+        return overlap(ax, bx, cx, dx) && overlap(ay, by, cy, dy);
+    }
+    return true;
 }
 
 bool InRect(double x, double y, const GeoRectF& rect) {

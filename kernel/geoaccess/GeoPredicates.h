@@ -6,7 +6,9 @@
 // Distances come in two kinds. Without a scale function a distance is squared and in map units
 // (to compare and sort). With a scale function f (UnitLengthAtY for the map data) it is
 // s * sqrt(dx^2 + dy^2), s = f(mean y of the points involved), or with longitudeOnly
-// sqrt(dy^2 + (s * dx)^2). Meeting tests count touching and collinear contacts as meeting.
+// sqrt(dy^2 + (s * dx)^2). Meeting tests count touching and collinear contacts as meeting; two
+// segments on one line meet only where their extents overlap (a plain sign test of the cross
+// products would let a segment far away on the line of a rectangle's side meet the rectangle).
 // Pure functions; any thread.
 
 #include "kernel/geoaccess/PlanarGeometry.h"

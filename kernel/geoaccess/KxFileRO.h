@@ -12,8 +12,11 @@
 //
 // A head that fails a check opens as an archive without members, and a head whose records run
 // past its 1024 bytes keeps the members read before that, the last of them empty. Names keep
-// their first 16 UTF-16 units. After construction the object holds no pointer into the head
-// and is read-only, so any thread may query it.
+// their first 16 UTF-16 units. A name is decoded as UTF-8, not widened byte by byte, so that a
+// member with a non-ASCII name matches the file name the cache looks for (paths are UTF-8 on
+// this platform); a byte that starts no valid sequence stands for itself, which is what the
+// byte-by-byte widening gives, so ASCII and single-byte names read as before. After construction
+// the object holds no pointer into the head and is read-only, so any thread may query it.
 
 #include <array>
 #include <cstdint>

@@ -127,9 +127,20 @@ int32_t TileSetSortHelper::Insert(const TileSortInfo& record, uint32_t& offset) 
     return 0;
 }
 
+std::pair<size_t, bool> TileSetSortHelper::Locate(const TileSortInfo& record) const {
+    const auto at =
+        std::lower_bound(m_records.begin(), m_records.end(), record.offset,
+                         [](const TileSortInfo& r, uint32_t offset) { return r.offset < offset; });
+    if (at != m_records.end() && at->offset == record.offset && at->x == record.x &&
+        at->y == record.y) {
+        return {static_cast<size_t>(at - m_records.begin()), true};
+    }
+    return Find(record);
+}
+
 int32_t TileSetSortHelper::Resize(const TileSortInfo& record) {
     SortByOffset();
-    const auto [position, found] = Find(record);
+    const auto [position, found] = Locate(record);
     if (!found) {
         return geoerr::NotFound;
     }
@@ -143,7 +154,7 @@ int32_t TileSetSortHelper::Resize(const TileSortInfo& record) {
 
 int32_t TileSetSortHelper::Remove(const TileSortInfo& record) {
     SortByOffset();
-    const auto [position, found] = Find(record);
+    const auto [position, found] = Locate(record);
     if (!found) {
         return geoerr::NotFound;
     }

@@ -14,9 +14,9 @@
 // set, else the index of the first pair that holds it, or 2147483647 when none does.
 //
 // Results: 0; geoerr::OutOfMemory no memory in Reserve (the records stay); geoerr::NotFound no
-// record with the key of the record to resize or remove. Capacity: Add and Insert need a slot
-// reserved before (the owners reserve their table's capacity; geoerr::OutOfMemory when none is
-// free). One user at a time.
+// record at the offset (with the same tile) or with the key of the record to resize or remove.
+// Capacity: Add and Insert need a slot reserved before (the owners reserve their table's capacity;
+// geoerr::OutOfMemory when none is free). One user at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +62,12 @@ public:
 
 private:
     void SortByOffset();
+    // The record to resize or remove: the one at the record's offset when it holds the same
+    // tile, else the one with its key. The binary search by key alone assumes the data is in
+    // key order, which the modes other than 1 and 2 break by appending new records at the
+    // end; a miss there (ignored by the owners) would leave the offsets behind the change
+    // stale, and the next record would be written over the last one.
+    std::pair<size_t, bool> Locate(const TileSortInfo& record) const;
     bool Full() const { return m_records.size() >= m_nCapacity; }
 
     std::vector<TileSortInfo> m_records;

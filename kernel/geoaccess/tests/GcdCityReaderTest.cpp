@@ -207,6 +207,36 @@ TEST_F(GcdCityReaderTest, MainPostcodeOfASingleEntryAtTheEnd) {
     EXPECT_EQ(MainPostcode(*reader), "12**");
 }
 
+// Versions 0 and 1 compute the main postcode from the record's own entries: the bytes of the
+// next record are no entry, whatever their top bits hold.
+TEST_F(GcdCityReaderTest, MainPostcodeReadsOnlyTheRecordsOwnEntries) {
+    const uint32_t code = m_names.Add("1234");
+    const uint32_t next = m_names.Add("Nachbar");
+    OpenPool();
+    CityRecord following; // its first word has the top bits 3 (level 12)
+    following.level = 12;
+    following.name = next;
+    CityRecord one;
+    one.postcodeMode = 2;
+    one.entries = {{code, 2, 0, {}}};
+    CityRecord none;
+    none.postcodeMode = 2;
+    none.count = 0;
+    for (int32_t version : {0, 1}) {
+        SCOPED_TRACE(version);
+        auto reader = Reader(version, fixtures::CityRecordBytes(one, version) +
+                                          fixtures::CityRecordBytes(following, version));
+        ASSERT_EQ(reader->MoveFirst(), 0);
+        EXPECT_EQ(MainPostcode(*reader), "12**");
+        reader = Reader(version, fixtures::CityRecordBytes(none, version) +
+                                     fixtures::CityRecordBytes(following, version));
+        ASSERT_EQ(reader->MoveFirst(), 0);
+        EXPECT_EQ(MainPostcode(*reader), "");
+        ASSERT_EQ(reader->MoveNext(nullptr), 0);
+        EXPECT_EQ(Name(*reader), "Nachbar");
+    }
+}
+
 TEST_F(GcdCityReaderTest, CutRecordsAreRefusedInEveryVersion) {
     OpenPool();
     CityRecord city;

@@ -221,6 +221,12 @@ TEST_F(GcdTileSetTest, Version0RecordLayout) {
     EXPECT_EQ(Impl().LockTileSec(m_handle.get(), 0, m_lock, begin, end), geoerr::BadTileSetFormat);
     EXPECT_EQ(Impl().UpdateTileSection(m_handle.get(), 0, nullptr, 0), geoerr::BadTileSetFormat);
     EXPECT_EQ(Impl().InsertTile(Tile(4, 4), nullptr, 65537, m_handle), geoerr::TileTooLarge);
+    // A record shorter than its 4-byte header is replaced by a fresh one holding the section.
+    ASSERT_EQ(Impl().InsertTile(Tile(5, 5), Bytes{1, 2}.data(), 2, m_handle), 0);
+    ASSERT_EQ(Impl().UpdateTileSection(m_handle.get(), 1, TextBytes("ab").data(), 2), 0);
+    ASSERT_EQ(Impl().LockTileSec(m_handle.get(), 3, m_lock, begin, end), 0);
+    EXPECT_EQ(Bytes(begin - 6, end), (Bytes{4, 0, 6, 0, 'a', 'b'}));
+    Impl().UnlockTileSec(m_handle.get(), m_lock);
 }
 
 TEST_F(GcdTileSetTest, Version1TileOnlyInTableB) {

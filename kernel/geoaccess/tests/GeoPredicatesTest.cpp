@@ -40,12 +40,15 @@ TEST(GeoPredicates, MeetingTests) {
         std::vector<CPointI> line;
         bool meets;
     } cases[] = {
-        {{{100, 10}, {200, 10}}, true}, // on the top edge's line, far to its right
-        {{{-5, 5}, {15, 5}}, true},     // crossing without a point inside
-        {{{-5, 20}, {-5, 30}}, false},  // away
-        {{{5, 5}}, true},               // one point inside
-        {{{11, 0}, {20, -9}}, false},   // close, not touching
-        {{{10, 11}, {11, 10}}, false},  // past the corner
+        {{{100, 10}, {200, 10}}, false}, // on the top edge's line, far to its right
+        {{{0, -50}, {0, -20}}, false},   // on the left edge's line, far below
+        {{{-5, 10}, {20, 10}}, true},    // along the top edge, both ends outside
+        {{{10, -5}, {10, 0}}, true},     // on the right edge's line, touching its corner
+        {{{-5, 5}, {15, 5}}, true},      // crossing without a point inside
+        {{{-5, 20}, {-5, 30}}, false},   // away
+        {{{5, 5}}, true},                // one point inside
+        {{{11, 0}, {20, -9}}, false},    // close, not touching
+        {{{10, 11}, {11, 10}}, false},   // past the corner
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.line.front().x << "," << c.line.front().y);
@@ -68,6 +71,8 @@ TEST(GeoPredicates, MeetingTests) {
     const CPointF polygon[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
     const CPointI crossing[] = {{-5, 5}, {15, 5}};
     EXPECT_TRUE(PolylineMeetsPolygon(crossing, 2, polygon, 4));
+    const CPointI alongFar[] = {{20, 0}, {30, 0}}; // on the line of the bottom edge only
+    EXPECT_FALSE(PolylineMeetsPolygon(alongFar, 2, polygon, 4));
     const CPointI single[] = {{-5, 5}};
     EXPECT_FALSE(PolylineMeetsPolygon(single, 1, polygon, 4));
 

@@ -106,6 +106,26 @@ TEST(TileSetSortHelper, ResizeAndRemoveMoveTheLaterOffsets) {
     EXPECT_EQ(helper.Remove(Record(40, 40)), geoerr::NotFound);
 }
 
+// In the modes that append new records at the end, the data is not in key order: a record to
+// resize or remove is the one at its offset, so the offsets behind it stay right and the next
+// record is placed at the real end of the data.
+TEST(TileSetSortHelper, AppendingModesFindTheRecordAtItsOffset) {
+    TileSetSortHelper helper;
+    helper.SetMode(0);
+    ASSERT_EQ(helper.Reserve(3), 0);
+    helper.Add(Record(5, 5, 0, 10, 0));
+    helper.Add(Record(1, 0, 0, 10, 10)); // appended after a larger key
+    EXPECT_EQ(helper.Resize(Record(5, 5, 0, 14, 0)), 0);
+    EXPECT_EQ(helper.At(1).offset, 14u);
+    uint32_t offset = 0;
+    ASSERT_EQ(helper.Insert(Record(7, 7, 0, 10), offset), 0);
+    EXPECT_EQ(offset, 24u);
+    EXPECT_EQ(helper.Remove(Record(1, 0, 0, 10, 14)), 0);
+    ASSERT_EQ(helper.Count(), 2u);
+    EXPECT_EQ(helper.At(1).offset, 14u);
+    EXPECT_EQ(helper.At(1).x, 7);
+}
+
 TEST(TileSetSortHelper, AddedRecordsAreSortedByOffsetBeforeTheNextInsert) {
     TileSetSortHelper helper;
     ASSERT_EQ(helper.Reserve(3), 0);
