@@ -13,6 +13,9 @@
 // (-8303) of one segment layer; NothingFound (-8304) for a whole query; BadLayerData (-8008)
 // an object whose features or values reach beyond the store's tables.
 //
+// The radius test squares the differences in 64 bits, not in the 32 bits of the stored
+// queries: there a difference above 65535 wrapped and a far segment could match.
+//
 // Ownership: the object queries hand out the address of the store's own search result, valid
 // until the next query on the same store. Threads: one query at a time per store (the scratch
 // lists are reused).

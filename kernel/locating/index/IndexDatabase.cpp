@@ -82,7 +82,9 @@ void IndexDatabase::WalkChildren(const IndexSearchQuery& query, Visit&& visit) {
     if (first == 0 || last == 0 || first > last) {
         return;
     }
-    for (int32_t i = first; i <= last; ++i) {
+    // Counted in 64 bits: a damaged connector record may end its run at the largest int32.
+    for (int64_t entry = first; entry <= last; ++entry) {
+        const auto i = static_cast<int32_t>(entry);
         uint16_t language = kUnknownLanguage;
         const int32_t from = GetFirstIndexEntry(i, language);
         const int32_t to = GetLastIndexEntry(i, language);
@@ -116,7 +118,9 @@ int32_t IndexDatabase::ListChildren(int32_t parent, std::vector<IndexEntry>& ent
     if (first == 0) {
         return locerr::NoError;
     }
-    for (int32_t i = first; i <= last; ++i) {
+    // Counted in 64 bits: a damaged connector record may end its run at the largest int32.
+    for (int64_t entry = first; entry <= last; ++entry) {
+        const auto i = static_cast<int32_t>(entry);
         uint16_t language = kUnknownLanguage;
         const int32_t from = GetFirstIndexEntry(i, language);
         const int32_t to = GetLastIndexEntry(i, language);

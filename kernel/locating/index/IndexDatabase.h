@@ -9,9 +9,10 @@
 //
 // Files are directory + name + extension; ".con" and ".lst" are written in 4 and 8 bytes and
 // read in both sizes. Unreadable connector records give an empty walk, unreadable list entries
-// language 57 and 0. Searching before Attach: the entry index's -4402 (see EntryIndex.h).
-// CreateFiles keeps going after a failed step and logs the name once. The entry index and the
-// files are owned; one thread at a time per object.
+// language 57 and 0; a run that reaches the largest list entry number ends there. Searching
+// before Attach: the entry index's -4402 (see EntryIndex.h). CreateFiles keeps going after a
+// failed step and logs the name once. The entry index and the files are owned; one thread at a
+// time per object.
 
 #include <cstdint>
 #include <memory>

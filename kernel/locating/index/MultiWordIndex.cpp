@@ -273,14 +273,16 @@ int32_t MultiWordIndex::Count(const IndexSearchQuery& query, int32_t first, int3
         const LoadedWord& lower = Load(loaded, range.first, phonetic);
         WordCompareResult result;
         CompareWords(word.text, lower.Text, true, &result);
+        // The counters only grow: a damaged run whose postings end before they begin counts
+        // nothing, where the difference of its posting numbers would wrap.
         uint32_t exact = 0;
-        if (result.exact && lower.Record.first != 0) {
+        if (result.exact && lower.Record.first != 0 && lower.Record.second >= lower.Record.first) {
             exact = lower.Record.second - lower.Record.first + 1;
         }
         const LoadedWord& upper = Load(loaded, range.second - 1, phonetic);
         const uint32_t begin = lower.Record.first;
         const uint32_t end = upper.Record.first != 0 ? upper.Record.second + 1 : upper.Record.first;
-        const uint32_t prefix = end - begin;
+        const uint32_t prefix = end >= begin ? end - begin : 0;
         minExact = std::min(minExact, exact);
         minPrefix = std::min(minPrefix, prefix);
     }

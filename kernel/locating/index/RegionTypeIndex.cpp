@@ -142,6 +142,12 @@ int32_t CRegionTypeIndex::Search(const IndexSearchQuery& query, IndexHitSet& hit
         int64_t first = 0;
         int64_t last = 0;
         if (RangeFor(query.GetSelector(), nameType, first, last)) {
+            // A type range comes from the region file: one that reaches beyond the region
+            // entries lists only those that exist (entry 0 of the file is no region).
+            const uint32_t regions = m_pLevel->S().RecordCount();
+            if (nameType != 0 && regions > 0) {
+                last = std::min<int64_t>(last, int64_t{regions} - 1);
+            }
             for (int64_t i = first; i <= last; ++i) {
                 IndexHit hit;
                 hit.SetSource(kHitFieldType, static_cast<uint32_t>(i), IndexHit::kUnknownLanguage);

@@ -7,9 +7,11 @@
 // falls into the type's corrected range (ComputeIndexBounds; type 0 never gets bounds).
 //
 // A search with an empty text lists the type's range: the region records of the type table
-// under name types 1 to 5, the index entry positions of the bounds under name type 0. Name
-// type 6 searches name types 0 to 5 in turn. The region level is borrowed (set by Attach) and
-// must outlive the index; before Attach searches answer as the entry index does (-4402).
+// under name types 1 to 5 (never beyond the region entries of an open level: a damaged table
+// would otherwise list millions of regions that do not exist), the index entry positions of
+// the bounds under name type 0. Name type 6 searches name types 0 to 5 in turn. The region
+// level is borrowed (set by Attach) and must outlive the index; before Attach searches answer
+// as the entry index does (-4402).
 // One thread at a time.
 
 #include <array>

@@ -40,7 +40,8 @@ IndexDatabaseLayout ConnectorLayout(bool wide, FakeConnection& connection) {
     layout.entries = {{11, 0}, {12, 0}, {13, 0}, {14, 0}};
     connection.keys = {{11, {"MAIN", 1}}, {12, {"MAINZ", 1}}, {13, {"MAIN", 2}}, {14, {"MAIN", 1}}};
     layout.lists = {{1, 1, 2}, {2, 3, 3}, {1, 0, 3}, {1, 1, 0}, {1, 1, 2}, {1, 1, 2}, {1, 4, 4}};
-    layout.connectors = {{1, 1}, {3, 1}, {7, 0}, {0, 0}};
+    // Parent 5: a damaged record whose list entries run up to the largest int32 (wide files).
+    layout.connectors = {{1, 1}, {3, 1}, {7, 0}, {0, 0}, {0x7FFFFF00U, 255}};
     return layout;
 }
 
@@ -80,6 +81,7 @@ TEST_F(IndexDatabaseTest, SearchAndCountWalkTheParentsListEntries) {
         {3, false, {14}, 1, 1}, // {7, 0}: list entry 7 only
         {4, false, {}, 0, 0},   // no list entry
         {9, false, {}, 0, 0},   // beyond the connector file
+        {5, false, {}, 0, 0},   // list entries beyond the list file, up to INT32_MAX
     };
     for (const bool wide : {false, true}) {
         auto database = Make(wide);
@@ -118,6 +120,11 @@ TEST_F(IndexDatabaseTest, ListAndConnectorReadsGiveZeroWhereNothingCanBeRead) {
     EXPECT_EQ(entries.size(), 3u);
     EXPECT_EQ(database->ListChildren(4, entries), 0);
     EXPECT_TRUE(entries.empty());
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        EXPECT_EQ(Make(wide)->ListChildren(5, entries), 0);
+        EXPECT_TRUE(entries.empty());
+    }
 }
 
 TEST_F(IndexDatabaseTest, OpenReportsTheMissingListFile) {

@@ -70,6 +70,11 @@ protected:
         add("single", {99});
         layout.words.push_back({0, 1, 65536, 65536});
         layout.words.push_back({0, 1, 18, 0xFFFFFF}); // a damaged record: postings 18 on
+        // Damaged runs of "bahn" (offset 1) for the counts: 16 ends before it begins; 17-18
+        // ends with a word ("bahnhof", offset 17) that has no postings.
+        layout.words.push_back({0, 1, 9, 3});
+        layout.words.push_back({0, 1, 5, 6});
+        layout.words.push_back({0, 17, 0, 0});
         connection->keys = {{6, {"str", 1}}, {7, {"haupt str", 1}}};
         addressindex::WriteMultiWordIndex(m_tree.Root(), "City.Street.MN", layout);
         m_index = std::make_unique<MultiWordIndex>(32, false, &m_preprocessor);
@@ -124,8 +129,9 @@ TEST_F(MultiWordIndexTest, PostingsOfAWordRecord) {
         {13, 13, {99}}, // first = last
         {5, 4, {}},     // first above last
         {9, 9, {13, 14}},
-        {13, 500, {99, 0, 18, 99}}, // past the file: the readable records; 14's is unreadable
-        {15, 15, {18, 99}},         // a posting list ends with the posting file
+        {13, 500, {99, 0, 18, 99, 7, 1, 4}}, // past the file: the readable records; 14's is
+                                             // unreadable, 16's first is always listed
+        {15, 15, {18, 99}},                  // a posting list ends with the posting file
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
@@ -186,6 +192,30 @@ TEST_F(MultiWordIndexTest, CountTakesTheSmallestOverTheQueryWords) {
     EXPECT_EQ(m_index->Count(IndexSearchQuery(Utf8String("BERG"), 1, 64, 0, 0), kRun2First,
                              kRun2Last, 1, exact, prefix),
               locerr::FeatureNotSupported);
+}
+
+// The counts only grow: a damaged run whose postings end before they begin counts nothing,
+// where the differences of its posting numbers would wrap into a negative count.
+TEST_F(MultiWordIndexTest, ADamagedRunCountsNothing) {
+    struct Case {
+        int32_t first;
+        int32_t last;
+        int32_t exact;
+        int32_t prefix;
+    } cases[] = {
+        {16, 16, 0, 0}, // last posting 3 before first posting 9
+        {17, 18, 2, 0}, // the run's last word has no postings: its end is 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        int32_t exact = 10;
+        int32_t prefix = 10;
+        EXPECT_EQ(m_index->Count(IndexSearchQuery(Utf8String("bahn"), 1, 1, 0, 0), c.first, c.last,
+                                 1, exact, prefix),
+                  0);
+        EXPECT_EQ(exact, 10 + c.exact);
+        EXPECT_EQ(prefix, 10 + c.prefix);
+    }
 }
 
 TEST_F(MultiWordIndexTest, SearchIntersectsThePrefixHitsOfEveryWord) {

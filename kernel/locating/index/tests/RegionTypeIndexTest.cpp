@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/locating/index/AddressLevels.h"
 #include "testing/IndexTestSupport.h"
 #include "testing/LocatingTestSupport.h"
+#include "testing/TempTree.h"
 
 using addressindex::IndexDatabaseLayout;
 
@@ -145,4 +148,43 @@ TEST(CRegionTypeIndex, SearchesBeforeAttachAnswerAsTheEntryIndex) {
     CRegionTypeIndex index(nullptr, 2);
     IndexHitSet hits;
     EXPECT_EQ(index.Search(IndexSearchQuery(Utf8String("x"), 1, 1, 0, 0), hits), -4402);
+}
+
+// A type range is read from the region file; one that reaches beyond the region entries
+// (a damaged table, left unpatched since type 3 is empty) lists only the regions that exist.
+TEST(CRegionTypeIndex, AnEmptyTextListsOnlyRegionsThatExist) {
+    TempTree tree;
+    CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+    GeoAccessSource source{&manager};
+    const std::string directory = tree.Root() + "/";
+    {
+        RegionPrimaryDataAccess region;
+        region.SetDirectory(directory);
+        ASSERT_EQ(region.CreateFiles({1, 1, 0, 1, 1, 0}, &source, 1), 0);
+        uint32_t id = 0;
+        for (uint64_t handle = 1; handle <= 8; ++handle) {
+            RegionHandle entry;
+            entry.GeoAccessHandle = handle;
+            ASSERT_EQ(region.AppendHandle(entry, id), 0);
+        }
+        ASSERT_EQ(region.SetRegionTypeRange(5, 6, 100000), 0);
+        ASSERT_EQ(region.SetRegionTypeRange(6, 3, 4), 0);
+        ASSERT_EQ(region.WriteRegionTypeTable(), 0);
+        region.Close();
+    }
+    RegionPrimaryDataAccess level;
+    level.SetDirectory(directory);
+    std::array<uint8_t, 8> flags = {1, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE};
+    ASSERT_EQ(level.Open(&source, true, false, flags, 0), 0);
+    CRegionTypeIndex index{nullptr, 2};
+    index.Attach(0, &level, std::make_unique<NameTypeConnection>(level));
+    index.PrepareBounds(); // no index file: the bounds are computed all the same
+    level.SetNameType(1);
+    for (const auto& [type, handles] :
+         std::vector<std::pair<int32_t, std::vector<uint32_t>>>{{5, {6, 7, 8}}, {6, {3, 4}}}) {
+        SCOPED_TRACE(type);
+        IndexHitSet hits;
+        EXPECT_EQ(index.Search(IndexSearchQuery(Utf8String(), type, 1, 0, 0), hits), 0);
+        EXPECT_EQ(Handles(hits), handles);
+    }
 }
