@@ -1,5 +1,7 @@
 #include "testing/AddressIndexDamage.h"
 
+#include "testing/FixtureBytes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -17,23 +19,6 @@ constexpr size_t kExtensionLength = 8;
 constexpr size_t kDataLength = 10;
 constexpr size_t kRecordLength = 14;
 constexpr size_t kDamageBytes = 8;
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + path);
-    }
-}
 
 bool IsLocFile(const std::vector<uint8_t>& bytes) {
     return bytes.size() >= kFileHeader && std::memcmp(bytes.data(), "LOC", 3) == 0;
@@ -94,7 +79,7 @@ std::vector<std::string> AddressIndexFiles(const std::string& folder) {
 }
 
 bool DamageIndexFile(const std::string& path, IndexDamage damage, uint32_t seed) {
-    std::vector<uint8_t> bytes = ReadAll(path);
+    std::vector<uint8_t> bytes = ReadFileBytesOrThrow(path);
     if (!IsLocFile(bytes)) {
         throw std::runtime_error(path + " is no LOC file");
     }
@@ -142,7 +127,7 @@ bool DamageIndexFile(const std::string& path, IndexDamage damage, uint32_t seed)
         break;
     }
     }
-    WriteAll(path, bytes);
+    WriteFileBytesOrThrow(path, bytes);
     return true;
 }
 

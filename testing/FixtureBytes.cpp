@@ -1,6 +1,8 @@
 #include "testing/FixtureBytes.h"
 
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
 
 namespace fixtures {
 
@@ -20,6 +22,20 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
+}
+
+std::vector<uint8_t> ReadFileBytesOrThrow(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFileBytesOrThrow(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (!WriteFileBytes(path, bytes)) {
+        throw std::runtime_error("cannot write " + path);
+    }
 }
 
 } // namespace fixtures

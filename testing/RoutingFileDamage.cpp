@@ -1,5 +1,7 @@
 #include "testing/RoutingFileDamage.h"
 
+#include "testing/FixtureBytes.h"
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -23,23 +25,6 @@ constexpr size_t kDescriptionHeader = 7;
 // The record header's link reference table end (bytes 5 and 6 of a network record).
 constexpr size_t kReferencesField = 5;
 constexpr size_t kNetworkHeader = 11;
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + path);
-    }
-}
 
 uint32_t U32(const std::vector<uint8_t>& bytes, int64_t at) {
     if (at < 0 || static_cast<uint64_t>(at) + 4 > bytes.size()) {
@@ -137,20 +122,20 @@ size_t PayloadOf(const std::vector<uint8_t>& bytes, int64_t record, size_t heade
 } // namespace
 
 int64_t TileRecordOffset(const std::string& path, uint32_t tile) {
-    return RecordOffsetIn(ReadAll(path), tile);
+    return RecordOffsetIn(ReadFileBytesOrThrow(path), tile);
 }
 
 void DamageTileRecord(const std::string& path, uint32_t tile) {
-    std::vector<uint8_t> bytes = ReadAll(path);
+    std::vector<uint8_t> bytes = ReadFileBytesOrThrow(path);
     const size_t field =
         PayloadOf(bytes, RecordOffsetIn(bytes, tile), kNetworkHeader, true) + kReferencesField;
     bytes[field] = 0xFF;
     bytes[field + 1] = 0x3F;
-    WriteAll(path, bytes);
+    WriteFileBytesOrThrow(path, bytes);
 }
 
 void DamageDescriptionRecord(const std::string& path, uint32_t tile) {
-    std::vector<uint8_t> bytes = ReadAll(path);
+    std::vector<uint8_t> bytes = ReadFileBytesOrThrow(path);
     uint32_t index = 0;
     TileEntryAt(bytes, tile, index);
     const int64_t vector = SectionStart(bytes, kDescVector);
@@ -165,34 +150,34 @@ void DamageDescriptionRecord(const std::string& path, uint32_t tile) {
         kLinkValuesField;
     bytes[field] = 0xFF;
     bytes[field + 1] = 0xFF;
-    WriteAll(path, bytes);
+    WriteFileBytesOrThrow(path, bytes);
 }
 
 void DamageTileLink(const std::string& path, uint32_t tile) {
-    std::vector<uint8_t> bytes = ReadAll(path);
+    std::vector<uint8_t> bytes = ReadFileBytesOrThrow(path);
     uint32_t index = 0;
     TileEntryAt(bytes, tile, index);
     PutU32(bytes, SectionStart(bytes, kTileLinks) + int64_t{4} * index, 0);
-    WriteAll(path, bytes);
+    WriteFileBytesOrThrow(path, bytes);
 }
 
 void InvertSectionWord(const std::string& path, int32_t section, int32_t offset) {
-    std::vector<uint8_t> bytes = ReadAll(path);
+    std::vector<uint8_t> bytes = ReadFileBytesOrThrow(path);
     const int64_t at = SectionStart(bytes, section) + offset;
     if (offset < 0 || static_cast<uint64_t>(at) + 2 > bytes.size()) {
         throw std::runtime_error("the word lies past the file");
     }
     bytes[static_cast<size_t>(at)] ^= 0xFF;
     bytes[static_cast<size_t>(at) + 1] ^= 0xFF;
-    WriteAll(path, bytes);
+    WriteFileBytesOrThrow(path, bytes);
 }
 
 void RenumberSection(const std::string& path, int32_t from, int32_t to) {
-    std::vector<uint8_t> bytes = ReadAll(path);
+    std::vector<uint8_t> bytes = ReadFileBytesOrThrow(path);
     for (const FrameEntry& entry : Sections(bytes)) {
         if (entry.id == from) {
             PutU32(bytes, entry.idAt, static_cast<uint32_t>(to));
-            WriteAll(path, bytes);
+            WriteFileBytesOrThrow(path, bytes);
             return;
         }
     }
