@@ -177,7 +177,8 @@ void RasterCore::StandardLine(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
         // pixel either side; a lone centre pixel thus becomes two.
         const int32_t d0 = odd ? -h : 1 - h;
         const int32_t d1 = h;
-        m_penReach.assign(static_cast<size_t>(d1 - d0 + 1), 0);
+        const int32_t rows = d1 - d0 + 1;
+        m_penReach.assign(static_cast<size_t>(rows), 0);
         for (int32_t d = d0; d <= d1; ++d) {
             int32_t reach = 0;
             if (odd) {

@@ -17,6 +17,7 @@
 #include "kernel/geoaccess/PreloadJob.h"
 #include "kernel/locating/index/LocFileFormat.h"
 #include "kernel/locating/index/LocatingError.h"
+#include "platform/base/Environment.h"
 #include "platform/fs/NativePath.h"
 
 namespace {
@@ -87,7 +88,7 @@ void NoteOpenError(const std::string& path, int error) {
     t_lastOpenError =
         path + ": " +
         (OutOfDescriptors(error) ? std::string(kNoDescriptorsText)
-                                 : std::string("cannot be opened: ") + std::strerror(error));
+                                 : "cannot be opened: " + platform::base::SystemErrorText(error));
     if (OutOfDescriptors(error)) {
         LogFormat("ZudoradaZev", loglevel::Error, "%s", t_lastOpenError.c_str());
     }

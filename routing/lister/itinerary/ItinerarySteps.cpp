@@ -75,8 +75,11 @@ void ItinerarySteps::ReadSettings(CRouteLister& lister, const ExtBSTR& mapPath) 
                       ProfileIniKeys(ExtBSTR(file.c_str())));
     // A refused language table is named: its itineraries come in another language.
     for (const std::u16string& refused : texts.RefusedTables()) {
-        const std::u16string text =
-            u"IRouteLister.put_Path: language table refused, " + refused + u" (" + file + u")";
+        std::u16string text = u"IRouteLister.put_Path: language table refused, ";
+        text += refused;
+        text += u" (";
+        text += file;
+        text += u")";
         kernel::ReportComError(ExtBSTR(text.c_str()), IID_IRouteLister, kRoutingLogChannel);
     }
     ItineraryState& state = ItineraryStateOf(lister);
