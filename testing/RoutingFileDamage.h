@@ -31,6 +31,9 @@ void DamageDescriptionRecord(const std::string& path, uint32_t tile);
 // 0, as a damaged word of the tile links does: a step along it no longer reaches the neighbour.
 void DamageTileLink(const std::string& path, uint32_t tile);
 
+// The two functions below read only the version-4 frame, so they damage any map data file of
+// that container (".gcd" and ".lv1" as well as ".rtg").
+
 // Inverts every bit of the 16-bit word at `offset` bytes into the section of id `section`.
 void InvertSectionWord(const std::string& path, int32_t section, int32_t offset);
 

@@ -16,6 +16,7 @@
 #include "testing/ErrorInfoReader.h"
 #include "testing/GeocoderTestSupport.h"
 #include "testing/IndexedMapSupport.h"
+#include "testing/RoutingFileDamage.h"
 
 #include "testing/GeocoderEventSinks.h"
 #include "testing/MapFixtureBuilder.h"
@@ -685,6 +686,69 @@ TEST_F(GeocoderOnTheSampleMap, SearchesWithoutAReferenceTableFailAndNameTheMapFo
     ASSERT_TRUE(second.present);
     EXPECT_NE(second.description.find(Wide(folder)), std::u16string::npos)
         << Narrow(second.description);
+}
+
+// A damaged map data file of the town layer's data set (its ".gcd": frame, tile list, cut
+// short) refuses the data set, and the search fails naming the file instead of answering
+// "nothing found".
+TEST_F(GeocoderOnTheSampleMap, ADamagedGeocodingDataFileFailsTheSearchAndNamesTheFile) {
+    const ScratchFolder scratch("geocoder-damaged-gcd");
+    constexpr int32_t kTileList = 2;
+    constexpr int32_t kTileData = 1;
+    const struct {
+        const char* name;
+        void (*damage)(const std::string& gcd);
+    } cases[] = {
+        {"tile list lost from the frame",
+         [](const std::string& gcd) { fixtures::RenumberSection(gcd, kTileList, 0x7D); }},
+        {"tile data lost from the frame",
+         [](const std::string& gcd) { fixtures::RenumberSection(gcd, kTileData, 0x7D); }},
+        // The upper half of the first tile number: the list no longer ascends.
+        {"tile numbers out of order",
+         [](const std::string& gcd) { fixtures::InvertSectionWord(gcd, kTileList, 2); }},
+        // The second tile's record offset: the offsets fall.
+        {"tile offset out of order",
+         [](const std::string& gcd) { fixtures::InvertSectionWord(gcd, kTileList, 12); }},
+        {"file cut short",
+         [](const std::string& gcd) {
+             std::filesystem::resize_file(gcd, std::filesystem::file_size(gcd) / 2);
+         }},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string copy = scratch.Path() + "/run" + std::to_string(run++) + ".geo";
+        std::filesystem::copy(Sample().folder, copy, std::filesystem::copy_options::recursive);
+        const std::string gcd = copy + "/Town.twn/deu.gcd";
+        c.damage(gcd);
+        CLSID clsid{};
+        ASSERT_EQ(CLSIDFromProgID(u"Cartavion5.Geocoder", &clsid), S_OK);
+        ComPtr<IGeocoder> geocoder;
+        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder,
+                                   geocoder.PutVoid()),
+                  S_OK);
+        VARIANT map;
+        VariantInit(&map);
+        map.vt = VT_BSTR;
+        map.bstrVal = SysAllocString(ExtBSTR(copy.c_str()).Get());
+        EXPECT_EQ(geocoder->SetMap(map), S_OK);
+        VariantClear(&map);
+        (void)fixtures::TakeThreadError();
+        const Bstr none(u"");
+        const Bstr town(u"Berlin");
+        const Bstr street(u"Hauptstraße 12");
+        OwnedVariant found;
+        EXPECT_TRUE(
+            FAILED(geocoder->FindCoordinates(none.value, none.value, town.value, none.value,
+                                             street.value, none.value, cfMERCATOR, &found.Get())));
+        const fixtures::ThreadError error = fixtures::TakeThreadError();
+        ASSERT_TRUE(error.present);
+        EXPECT_NE(Narrow(error.description).find(gcd + ": map data file refused: "),
+                  std::string::npos)
+            << Narrow(error.description);
+        geocoder.Reset();
+        std::filesystem::remove_all(copy);
+    }
 }
 
 // The damage campaign: every index file of the sample map's town layer, damages of the

@@ -222,6 +222,19 @@ int32_t CGcdDataAccess::InternInitialize() {
     if (!m_tileSet.HasImpl()) {
         return geoerr::VersionMismatch;
     }
+    // Read tile data comes with its tile list (ids 1 and 2, 11 and 12, 18 and 19): data
+    // without a list is a frame that lost a section, and the tile set would read as empty. A
+    // list with tiles but no data is refused when the list is first read (TileSetBase).
+    for (size_t pair = 0; m_bReadOnly && pair + 1 < std::size(kTileSections); pair += 2) {
+        const int32_t list = kTileSections[pair].id;
+        const int32_t data = kTileSections[pair + 1].id;
+        if (m_frame.GetSectionOffset(list) < 0 &&
+            m_frame.GetSectionEnd(data) > m_frame.GetSectionOffset(data)) {
+            LogFormat(kChannel, loglevel::Error, "Section %d of %s has no section %d beside it",
+                      data, Utf8String(m_path).CStr(), list);
+            return geoerr::BadTileSetFormat;
+        }
+    }
     for (const SSectionKind& section : kTileSections) {
         result = BindTileSection(section.id, section.kind);
         if (result != 0) {
@@ -231,6 +244,15 @@ int32_t CGcdDataAccess::InternInitialize() {
     result = m_tileSet.Impl()->Initialize();
     if (result != 0) {
         return result;
+    }
+    if (m_bReadOnly) {
+        // The first use period reads the tile lists and refuses a damaged one, so a file
+        // that cannot be read is refused at its open, not met as an empty search later.
+        result = m_tileSet.Impl()->Access(false);
+        if (result != 0) {
+            return result;
+        }
+        m_tileSet.Impl()->Unaccess(false);
     }
     const int32_t poolBegin = m_frame.GetSectionOffset(kPoolSection);
     if (poolBegin >= 0) {

@@ -54,17 +54,20 @@ GeoAccessSource::~GeoAccessSource() {
 
 int32_t GeoAccessSource::Open(const WideString& basePath) {
     Close();
+    m_refusedFile = WideString();
     if (m_pManager == nullptr) {
         return geoerr::NotOpen;
     }
     const int32_t lv1 = m_pManager->GetDataAccess(basePath + u".lv1", m_pLv1, true, true);
     if (lv1 != 0 && lv1 != geoerr::FileNotFound) {
+        m_refusedFile = basePath + u".lv1";
         return lv1;
     }
     const int32_t gcd = m_pManager->GetGcdDataAccess(basePath + u".gcd", m_pGcd, true, true);
     if (gcd != 0 && gcd != geoerr::FileNotFound) {
         m_pManager->ReleaseDataAccess(m_pLv1);
         m_pLv1 = nullptr;
+        m_refusedFile = basePath + u".gcd";
         return gcd;
     }
     int32_t gcx = geoerr::OutOfMemory;

@@ -11,7 +11,8 @@
 // the manager as they come (an
 // ".lv1" already taken is given back). Every file that exists stays open in every case; a
 // ".gcx" that fails for another reason only stays closed. IsOpen: the ".lv1" and ".gcd"
-// files are open.
+// files are open. RefusedFile: after a failed Open, the ".lv1" or ".gcd" that the manager
+// refused for a reason other than its absence (a damaged file), else empty.
 //
 // Access brackets reading; it does not nest (a second Access answers 0, one Unaccess ends the
 // bracket). Close and the destructor end the bracket and give the objects back.
@@ -77,6 +78,7 @@ public:
     CDataAccess* GetDataAccess() const { return m_pLv1; }
     CGcdDataAccess* GetGcdDataAccess() const { return m_pGcd; }
     CGcxDataAccess* GetGcxDataAccess() const { return m_pGcx.get(); }
+    const WideString& RefusedFile() const { return m_refusedFile; }
 
 private:
     CDataAccess* m_pLv1 = nullptr;       // borrowed from the manager
@@ -84,4 +86,5 @@ private:
     CDataAccessManager_Impl* m_pManager; // borrowed
     std::unique_ptr<CGcxDataAccess> m_pGcx;
     bool m_bAccessed = false;
+    WideString m_refusedFile;
 };

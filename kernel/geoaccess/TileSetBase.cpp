@@ -136,6 +136,9 @@ int32_t TileSetBase::TileStructPagesInit(bool creating) {
     m_nLastKey = 0;
     m_nDataEndOffset = 0;
     uint32_t previousKey = 0;
+    uint32_t previousChecked = 0;
+    int32_t previousOffset = 0;
+    int32_t checkedTiles = 0;
     int64_t windowStart = m_nTableBegin;
     int64_t windowBoundary = boundary;
     const int64_t tableEnd = m_nTableBegin + int64_t{total} * kEntrySize;
@@ -171,6 +174,35 @@ int32_t TileSetBase::TileStructPagesInit(bool creating) {
         };
         if (counted == 0 && page->inWindow > 0) {
             m_nFirstKey = entryAt(0).tile;
+        }
+        if (!found && !creating) {
+            // The used entries and their terminator as the format has them: tile numbers
+            // ascending, records in list order inside the tile data. A list that breaks this
+            // is damaged; reading it would find the wrong tiles or cut records apart.
+            for (int32_t i = 0; i < page->inWindow; ++i) {
+                const TileEntry entry = entryAt(i);
+                const bool terminator = entry.tile == 0;
+                if ((!terminator && checkedTiles > 0 && entry.tile <= previousChecked) ||
+                    (!terminator && m_bRecordsInListOrder && m_nDataBegin < 0) ||
+                    (m_bRecordsInListOrder &&
+                     (entry.offset < previousOffset ||
+                      (m_nDataBegin >= 0 && entry.offset > m_nDataEnd - m_nDataBegin)))) {
+                    LogFormat("GeoAccess", loglevel::Error,
+                              "The tile list of file %d is damaged at entry %d (tile 0x%08x, "
+                              "offset %d)",
+                              m_nFileId, counted + i, entry.tile, entry.offset);
+                    page->pointer.Unlock();
+                    m_pages.clear();
+                    m_nUsed = -1;
+                    return geoerr::BadTileSetFormat;
+                }
+                if (terminator) {
+                    break;
+                }
+                previousChecked = entry.tile;
+                previousOffset = entry.offset;
+                ++checkedTiles;
+            }
         }
         if (!found) {
             if (page->inWindow > 0 && entryAt(page->inWindow - 1).tile != 0) {

@@ -6,7 +6,10 @@
 // relative to the tile data section)} in ascending tile-number order, followed by one
 // terminator entry with tile number 0 whose offset is the end of the used tile data; and the
 // tile data section (reader kind 3) with each tile's record running from its offset to the
-// next entry's offset. The list holds size / 8 - 1 tiles at most (count).
+// next entry's offset. The list holds size / 8 - 1 tiles at most (count). A list read from a
+// file whose tile numbers do not ascend, whose offsets fall or leave the tile data, or that
+// holds tiles without a tile data section is refused when the first use period builds the
+// page table (geoerr::BadTileSetFormat).
 //
 // The list is read through the FileCache in windows that follow the cache's page boundaries
 // (TileStructPage); an entry cut by a boundary is assembled once into its window's copy, so
@@ -181,6 +184,9 @@ protected:
 
     FileCache* m_pCache; // borrowed
     bool m_bWithTilePrefix;
+    // The records follow the list's order in the tile data (false for TileSetCategorySorted),
+    // so a read list's offsets never fall.
+    bool m_bRecordsInListOrder = true;
     int32_t m_nFileId = -1;
     int32_t m_nTableBegin = -1;
     int32_t m_nTableEnd = -1;

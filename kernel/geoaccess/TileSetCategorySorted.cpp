@@ -172,7 +172,9 @@ int32_t SizeOfRecord(int32_t dataBegin, int32_t dataEnd, int32_t offset, int32_t
 } // namespace
 
 TileSetCategorySorted::TileSetCategorySorted(bool readOnly, FileCache* cache)
-    : TileSetBase(cache, false), m_bReadOnly(readOnly) {}
+    : TileSetBase(cache, false), m_bReadOnly(readOnly) {
+    m_bRecordsInListOrder = false;
+}
 
 TileSetCategorySorted::~TileSetCategorySorted() {
     Close();

@@ -31,8 +31,10 @@ protected:
     ~TileSetBaseTest() override { CloseTable(); }
     WideString Path(const char* name) const { return Wide(m_tree / name); }
 
-    // Tile data in section 1, the list in section 2; the table is accessed.
-    void OpenTable(const char* name, const Bytes& list, const Bytes& data, bool writable) {
+    // Tile data in section 1, the list in section 2; the table is accessed unless `access`
+    // is false.
+    void OpenTable(const char* name, const Bytes& list, const Bytes& data, bool writable,
+                   bool access = true) {
         CloseTable();
         ASSERT_TRUE(WriteSectionFile(*m_cache, Path(name), {{1, data}, {2, list}}));
         m_frame = std::make_unique<FileFrame>(!writable, m_cache.get());
@@ -48,13 +50,14 @@ protected:
                       0);
         }
         ASSERT_EQ(m_table->Finalize(), 0);
-        ASSERT_EQ(m_table->Access(), 0);
+        if (access) {
+            ASSERT_EQ(m_table->Access(), 0);
+        }
     }
-    // A new table for `tiles` tiles with `dataBytes` of data.
+    // A new table for `tiles` tiles with `dataBytes` of data, over a list section of garbage.
     void NewTable(const char* name, int32_t tiles, int32_t dataBytes) {
         OpenTable(name, Bytes(static_cast<size_t>(8 * tiles + 8), 0xAB),
-                  Bytes(static_cast<size_t>(dataBytes), 0), true);
-        ASSERT_EQ(m_table->Unaccess(), 0);
+                  Bytes(static_cast<size_t>(dataBytes), 0), true, false);
         ASSERT_EQ(m_table->InitNew(), 0);
         ASSERT_EQ(m_table->Access(), 0);
     }
@@ -290,6 +293,38 @@ TEST_F(TileSetBaseTest, SizedRecordsAreReadWithOneOrTwoLocks) {
     }
 }
 
+// A list read from a file that breaks the format (tile numbers not ascending, offsets falling
+// or leaving the tile data, tiles without data) is refused when it is first read, so that a
+// damaged map data file is refused at its open instead of finding the wrong tiles later.
+TEST_F(TileSetBaseTest, DamagedTileListsAreRefusedWhenFirstRead) {
+    const struct {
+        const char* name;
+        Bytes list;
+        Bytes data;
+        int32_t access;
+    } cases[] = {
+        {"sound", Entries({{1, 0}, {2, 4}, {0, 8}}), Zeros(8), 0},
+        {"empty records", Entries({{1, 4}, {2, 4}, {0, 4}}), Zeros(8), 0},
+        {"tiles descending", Entries({{2, 0}, {1, 4}, {0, 8}}), Zeros(8), geoerr::BadTileSetFormat},
+        {"tile twice", Entries({{2, 0}, {2, 4}, {0, 8}}), Zeros(8), geoerr::BadTileSetFormat},
+        {"offsets falling", Entries({{1, 4}, {2, 0}, {0, 8}}), Zeros(8), geoerr::BadTileSetFormat},
+        {"negative offset", Entries({{1, -8}, {0, 4}}), Zeros(8), geoerr::BadTileSetFormat},
+        {"offset past the data", Entries({{1, 0x7FFFFFF0}, {0, 4}}), Zeros(8),
+         geoerr::BadTileSetFormat},
+        {"end past the data", Entries({{1, 0}, {0, 9}}), Zeros(8), geoerr::BadTileSetFormat},
+        {"tiles without data", Entries({{1, 0}, {0, 4}}), {}, geoerr::BadTileSetFormat},
+        {"no tiles, no data", Entries({{0, 0}}), {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenTable("list.lv1", c.list, c.data, false, false);
+        EXPECT_EQ(m_table->Access(), c.access);
+        if (c.access == 0) {
+            EXPECT_EQ(m_table->Unaccess(), 0);
+        }
+    }
+}
+
 // Lengths and offsets from the file are checked against the tile data before any lock.
 TEST_F(TileSetBaseTest, SizedRecordsOutsideTheTileDataAreRefused) {
     struct Case {
@@ -302,8 +337,6 @@ TEST_F(TileSetBaseTest, SizedRecordsOutsideTheTileDataAreRefused) {
          Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F} + Zeros(6)},
         {"long prefix cut", Entries({{1, 0}, {0, 4}}), Bytes{0, 0, 0xFF, 0xFF}},
         {"empty record at the end", Entries({{1, 4}, {0, 4}}), Bytes{1, 0, 9, 0}},
-        {"negative offset", Entries({{1, -8}, {0, 4}}), Bytes{1, 0, 9, 0}},
-        {"offset past the end", Entries({{1, 0x7FFFFFF0}, {0, 4}}), Bytes{1, 0, 9, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,9 +352,7 @@ TEST_F(TileSetBaseTest, SizedRecordsOutsideTheTileDataAreRefused) {
         EXPECT_EQ(m_table->ReadSizedRecord(position, pointer, begin, end),
                   geoerr::BadTileSetFormat);
         EXPECT_EQ(begin, nullptr);
-        EXPECT_EQ(m_table->LockTileData(position, pointer, begin, end),
-                  std::string(c.name).find("offset") != std::string::npos ? geoerr::BadTileSetFormat
-                                                                          : 0);
+        EXPECT_EQ(m_table->LockTileData(position, pointer, begin, end), 0);
     }
 }
 

@@ -340,6 +340,11 @@ int32_t CAddressDatabase::OpenSource() {
         m_pSource->Close();
     }
     int32_t code = m_pSource->Open(m_directory + m_baseName);
+    m_sourceRefusal.clear();
+    if (code != 0 && !m_pSource->RefusedFile().IsEmpty()) {
+        m_sourceRefusal =
+            Utf8(m_pSource->RefusedFile()) + ": map data file refused: " + GeoAccessErrorText(code);
+    }
     if (code == geoerr::CannotOpenGcx) {
         m_openFlags[1] = 0;
         code = 0;

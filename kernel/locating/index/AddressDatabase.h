@@ -143,6 +143,9 @@ public:
     bool HasStreetDirectory() const noexcept { return m_openFlags[2] != 0; }
     bool HasCityParts() const noexcept { return m_openFlags[0] != 0; }
     bool HasGcx() const noexcept { return m_openFlags[1] != 0; }
+    // After SetPath or Open: "<file>: map data file refused: <reason>" when the data set's
+    // ".lv1" or ".gcd" is there but could not be opened (a damaged file), else empty.
+    const std::string& SourceRefusal() const noexcept { return m_sourceRefusal; }
     // Mandatory [0..3] and found [4..7] flags of standard, phonetic, multi-word standard and
     // multi-word phonetic data.
     const std::array<uint8_t, 8>& SearchDataFlags() const noexcept { return m_searchData; }
@@ -200,6 +203,7 @@ protected:
     // street-directory flag.
     std::array<uint8_t, 3> m_openFlags{1, 0, 0};
     std::array<uint8_t, 8> m_searchData{};
+    std::string m_sourceRefusal;
 
 private:
     int32_t OpenSource();

@@ -181,6 +181,11 @@ int32_t CAddressDatabaseList::AddDatabase(const WideString& directory, const Wid
         if (!damage.empty()) {
             return refuse(damage);
         }
+        // The data set's map data files are there (the locator found both) but one of them
+        // was refused: a damaged data set, not a map without address data.
+        if (!database->SourceRefusal().empty()) {
+            return refuse(database->SourceRefusal());
+        }
         if (code == locerr::FileOpen) {
             LogFormat(kChannel, loglevel::Error, "The database %s%s does not exist", dir.c_str(),
                       stem.c_str());

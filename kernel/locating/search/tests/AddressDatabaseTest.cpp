@@ -536,9 +536,12 @@ TEST(CAddressDatabaseList, ADataSetThatFailsLeavesTheOtherUnderTheGroup) {
     ASSERT_EQ(list.GetFirstDatabase(database), 0);
     EXPECT_EQ(database->GetName(name), 0);
     EXPECT_EQ(name, Utf8String("deu"));
+    // The data set's map data file is there but damaged: the refusal names it.
+    const std::string refusal = "The database " + map.dir + "dnk could not be opened: " + map.dir +
+                                "dnk.gcd: map data file refused: ";
+    EXPECT_EQ(list.OpenFailure().rfind(refusal, 0), 0u) << list.OpenFailure();
     if (log.Active()) {
-        EXPECT_TRUE(log.Contains("The database " + map.dir + "dnk could not be opened."))
-            << log.Text();
+        EXPECT_TRUE(log.Contains(refusal)) << log.Text();
     }
     EXPECT_EQ(list.RemoveDatabases(1), 0);
     EXPECT_EQ(list.GetFirstDatabase(database), locerr::EndOfRecords);
