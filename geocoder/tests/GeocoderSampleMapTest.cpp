@@ -688,39 +688,45 @@ TEST_F(GeocoderOnTheSampleMap, SearchesWithoutAReferenceTableFailAndNameTheMapFo
         << Narrow(second.description);
 }
 
-// A damaged map data file of the town layer's data set (its ".gcd": frame, tile list, cut
-// short) refuses the data set, and the search fails naming the file instead of answering
-// "nothing found".
-TEST_F(GeocoderOnTheSampleMap, ADamagedGeocodingDataFileFailsTheSearchAndNamesTheFile) {
-    const ScratchFolder scratch("geocoder-damaged-gcd");
+// A damaged map data file of the town layer's data set (its ".gcd" or ".gcx": frame, tile
+// list, cut short) refuses the data set, and the search fails naming the file instead of
+// answering "nothing found".
+TEST_F(GeocoderOnTheSampleMap, ADamagedMapDataFileOfTheDataSetFailsTheSearchAndNamesTheFile) {
+    const ScratchFolder scratch("geocoder-damaged-map-data");
     constexpr int32_t kTileList = 2;
     constexpr int32_t kTileData = 1;
     const struct {
         const char* name;
-        void (*damage)(const std::string& gcd);
+        const char* file;
+        void (*damage)(const std::string& path);
     } cases[] = {
-        {"tile list lost from the frame",
-         [](const std::string& gcd) { fixtures::RenumberSection(gcd, kTileList, 0x7D); }},
-        {"tile data lost from the frame",
-         [](const std::string& gcd) { fixtures::RenumberSection(gcd, kTileData, 0x7D); }},
+        {"tile list lost from the frame", "deu.gcd",
+         [](const std::string& path) { fixtures::RenumberSection(path, kTileList, 0x7D); }},
+        {"tile data lost from the frame", "deu.gcd",
+         [](const std::string& path) { fixtures::RenumberSection(path, kTileData, 0x7D); }},
         // The upper half of the first tile number: the list no longer ascends.
-        {"tile numbers out of order",
-         [](const std::string& gcd) { fixtures::InvertSectionWord(gcd, kTileList, 2); }},
+        {"tile numbers out of order", "deu.gcd",
+         [](const std::string& path) { fixtures::InvertSectionWord(path, kTileList, 2); }},
         // The second tile's record offset: the offsets fall.
-        {"tile offset out of order",
-         [](const std::string& gcd) { fixtures::InvertSectionWord(gcd, kTileList, 12); }},
-        {"file cut short",
-         [](const std::string& gcd) {
-             std::filesystem::resize_file(gcd, std::filesystem::file_size(gcd) / 2);
+        {"tile offset out of order", "deu.gcd",
+         [](const std::string& path) { fixtures::InvertSectionWord(path, kTileList, 12); }},
+        {"file cut short", "deu.gcd",
+         [](const std::string& path) {
+             std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
          }},
+        // The crossings file is optional, but one that is there and damaged is no absent one.
+        {"crossings' tile data lost from the frame", "deu.gcx",
+         [](const std::string& path) { fixtures::RenumberSection(path, kTileData, 0x7D); }},
+        {"crossings' first record offset", "deu.gcx",
+         [](const std::string& path) { fixtures::InvertSectionWord(path, kTileList, 4); }},
     };
     int run = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string copy = scratch.Path() + "/run" + std::to_string(run++) + ".geo";
         std::filesystem::copy(Sample().folder, copy, std::filesystem::copy_options::recursive);
-        const std::string gcd = copy + "/Town.twn/deu.gcd";
-        c.damage(gcd);
+        const std::string damaged = copy + "/Town.twn/" + c.file;
+        c.damage(damaged);
         CLSID clsid{};
         ASSERT_EQ(CLSIDFromProgID(u"Cartavion5.Geocoder", &clsid), S_OK);
         ComPtr<IGeocoder> geocoder;
@@ -743,7 +749,7 @@ TEST_F(GeocoderOnTheSampleMap, ADamagedGeocodingDataFileFailsTheSearchAndNamesTh
                                              street.value, none.value, cfMERCATOR, &found.Get())));
         const fixtures::ThreadError error = fixtures::TakeThreadError();
         ASSERT_TRUE(error.present);
-        EXPECT_NE(Narrow(error.description).find(gcd + ": map data file refused: "),
+        EXPECT_NE(Narrow(error.description).find(damaged + ": map data file refused: "),
                   std::string::npos)
             << Narrow(error.description);
         geocoder.Reset();

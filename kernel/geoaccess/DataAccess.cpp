@@ -377,6 +377,9 @@ int32_t CDataAccess::InternInitialize() {
     m_nTileFactor = m_meta.GetTileFactor();
     const std::string path = Utf8String(Path()).CStr();
     m_nMapLevel = !path.empty() && IsDigit(path.back()) ? path.back() - '0' : 1;
+    if (result == 0 && ReadOnly()) {
+        result = m_tileSet.CheckReadList();
+    }
     return result;
 }
 
@@ -503,7 +506,7 @@ int32_t CGcxDataAccess::InternInitialize() {
     if (GetCommonMetaInfo().GetUseCaseVersion() < kGcxVersionLimit) {
         m_nVersion = 0;
     }
-    return 0;
+    return ReadOnly() ? m_tileSet.CheckReadList() : 0;
 }
 
 int32_t CGcxDataAccess::Create(const WideString& path, const SCreateParams& params,

@@ -16,7 +16,9 @@
 //
 // Readers from the factories belong to the caller; a factory answers null and logs a line when
 // the reader cannot be made. Results as in DataAccessBase.h, and geoerr::NoMetaInfo for an ".lv1"
-// without meta information. The cache is borrowed; one thread at a time per object.
+// without meta information. A file opened read-only reads its tile list at the open and is
+// refused when the list is damaged (TileSetBase::CheckReadList). The cache is borrowed; one thread
+// at a time per object.
 
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/DataAccessBase.h"

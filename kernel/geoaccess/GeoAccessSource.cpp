@@ -55,12 +55,14 @@ GeoAccessSource::~GeoAccessSource() {
 int32_t GeoAccessSource::Open(const WideString& basePath) {
     Close();
     m_refusedFile = WideString();
+    m_refusedCode = 0;
     if (m_pManager == nullptr) {
         return geoerr::NotOpen;
     }
     const int32_t lv1 = m_pManager->GetDataAccess(basePath + u".lv1", m_pLv1, true, true);
     if (lv1 != 0 && lv1 != geoerr::FileNotFound) {
         m_refusedFile = basePath + u".lv1";
+        m_refusedCode = lv1;
         return lv1;
     }
     const int32_t gcd = m_pManager->GetGcdDataAccess(basePath + u".gcd", m_pGcd, true, true);
@@ -68,6 +70,7 @@ int32_t GeoAccessSource::Open(const WideString& basePath) {
         m_pManager->ReleaseDataAccess(m_pLv1);
         m_pLv1 = nullptr;
         m_refusedFile = basePath + u".gcd";
+        m_refusedCode = gcd;
         return gcd;
     }
     int32_t gcx = geoerr::OutOfMemory;
@@ -79,6 +82,10 @@ int32_t GeoAccessSource::Open(const WideString& basePath) {
             gcx = m_pGcx->Open(basePath + u".gcx");
             if (gcx != 0) {
                 m_pGcx.reset();
+            }
+            if (gcx != 0 && gcx != geoerr::FileNotFound) {
+                m_refusedFile = basePath + u".gcx";
+                m_refusedCode = gcx;
             }
         }
     }

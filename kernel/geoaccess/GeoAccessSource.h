@@ -11,8 +11,9 @@
 // the manager as they come (an
 // ".lv1" already taken is given back). Every file that exists stays open in every case; a
 // ".gcx" that fails for another reason only stays closed. IsOpen: the ".lv1" and ".gcd"
-// files are open. RefusedFile: after a failed Open, the ".lv1" or ".gcd" that the manager
-// refused for a reason other than its absence (a damaged file), else empty.
+// files are open. RefusedFile and RefusedCode: after Open, the file that is there but could
+// not be opened (a damaged file) and its code: the ".lv1" or ".gcd" that failed the Open, or
+// the ".gcx" that stays closed; else empty and 0.
 //
 // Access brackets reading; it does not nest (a second Access answers 0, one Unaccess ends the
 // bracket). Close and the destructor end the bracket and give the objects back.
@@ -79,6 +80,7 @@ public:
     CGcdDataAccess* GetGcdDataAccess() const { return m_pGcd; }
     CGcxDataAccess* GetGcxDataAccess() const { return m_pGcx.get(); }
     const WideString& RefusedFile() const { return m_refusedFile; }
+    int32_t RefusedCode() const { return m_refusedCode; }
 
 private:
     CDataAccess* m_pLv1 = nullptr;       // borrowed from the manager
@@ -87,4 +89,5 @@ private:
     std::unique_ptr<CGcxDataAccess> m_pGcx;
     bool m_bAccessed = false;
     WideString m_refusedFile;
+    int32_t m_refusedCode = 0;
 };

@@ -241,6 +241,17 @@ int32_t TileSetBase::TileStructPagesInit(bool creating) {
     return 0;
 }
 
+int32_t TileSetBase::CheckReadList() {
+    if (m_nTableBegin < 0) {
+        return m_nDataBegin >= 0 && m_nDataEnd > m_nDataBegin ? geoerr::BadTileSetFormat : 0;
+    }
+    const int32_t result = Access();
+    if (result == 0) {
+        Unaccess();
+    }
+    return result;
+}
+
 bool TileSetBase::LockWindow(TileStructPage& page) {
     if (page.data != nullptr) {
         return true;

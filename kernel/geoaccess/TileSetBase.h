@@ -110,6 +110,10 @@ public:
     // Not open, windows unlocked, page table freed.
     int32_t Release();
     bool IsOpen() const { return m_nUsed >= 0; }
+    // The check of a file opened for reading: one use period reads the list, so a damaged list
+    // (or tile data without a list) is refused at the open, not met as missing tiles later.
+    // 0 for a sound list and for a file with neither list nor data.
+    int32_t CheckReadList();
 
     int32_t Count() const { return m_nCount; }
     int32_t UsedCount() const { return m_nUsed; }

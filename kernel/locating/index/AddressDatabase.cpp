@@ -341,9 +341,11 @@ int32_t CAddressDatabase::OpenSource() {
     }
     int32_t code = m_pSource->Open(m_directory + m_baseName);
     m_sourceRefusal.clear();
-    if (code != 0 && !m_pSource->RefusedFile().IsEmpty()) {
-        m_sourceRefusal =
-            Utf8(m_pSource->RefusedFile()) + ": map data file refused: " + GeoAccessErrorText(code);
+    // A damaged ".gcx" leaves the source open without crossings; the data set is refused all
+    // the same, as its searches would answer without the crossings as if there were none.
+    if (!m_pSource->RefusedFile().IsEmpty()) {
+        m_sourceRefusal = Utf8(m_pSource->RefusedFile()) + ": map data file refused: " +
+                          GeoAccessErrorText(m_pSource->RefusedCode());
     }
     if (code == geoerr::CannotOpenGcx) {
         m_openFlags[1] = 0;

@@ -143,8 +143,9 @@ public:
     bool HasStreetDirectory() const noexcept { return m_openFlags[2] != 0; }
     bool HasCityParts() const noexcept { return m_openFlags[0] != 0; }
     bool HasGcx() const noexcept { return m_openFlags[1] != 0; }
-    // After SetPath or Open: "<file>: map data file refused: <reason>" when the data set's
-    // ".lv1" or ".gcd" is there but could not be opened (a damaged file), else empty.
+    // After SetPath or Open: "<file>: map data file refused: <reason>" when one of the data
+    // set's map data files (".lv1", ".gcd", ".gcx") is there but could not be opened (a
+    // damaged file), else empty.
     const std::string& SourceRefusal() const noexcept { return m_sourceRefusal; }
     // Mandatory [0..3] and found [4..7] flags of standard, phonetic, multi-word standard and
     // multi-word phonetic data.

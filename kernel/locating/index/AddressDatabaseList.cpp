@@ -165,10 +165,10 @@ int32_t CAddressDatabaseList::AddDatabase(const WideString& directory, const Wid
         LogFormat(kChannel, loglevel::Error, "%s", text.c_str());
         return locerr::DatabaseNotOpened;
     };
-    if (code == locerr::NoError && !damage.empty()) {
+    if (code == locerr::NoError && (!damage.empty() || !database->SourceRefusal().empty())) {
         handle = 0;
         database->Close();
-        return refuse(damage);
+        return refuse(!damage.empty() ? damage : database->SourceRefusal());
     }
     if (code != locerr::NoError) {
         handle = 0;
