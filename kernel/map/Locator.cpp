@@ -668,7 +668,17 @@ HRESULT CLocator::RemoveMap(BSTR path) {
     return com::Guarded(kSource, [&]() -> HRESULT {
         const ExtPath folder = NormalizedMapPath(ExtBSTR(path));
         if (folder.Length() == 0) {
-            return E_INVALIDARG;
+            // A map whose folder has gone since it was inserted (deleted, renamed, its drive
+            // taken away) is still listed under its path, and is taken out all the same: else
+            // no RemoveMap, RemoveAllMaps or FinalizeRemote could ever take it out of the
+            // presenter, which it keeps alive with its layers. A path nobody lists stays
+            // E_INVALIDARG.
+            const ExtPath listed = WithoutTrailingBackslash(ExtBSTR(path));
+            ComPtr<IMapModel> model;
+            if (m_bSingleMap || listed.Length() == 0 || FAILED(FindMapModel(listed, model))) {
+                return E_INVALIDARG;
+            }
+            return RemoveMapModelOfPath(listed, true);
         }
         return RemoveMapModelOfPath(folder, true);
     });

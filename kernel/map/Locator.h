@@ -15,6 +15,9 @@
 // second InitializeRemote or a FinalizeRemote without one; E_INVALIDARG for a null or unfit
 // presenter, a folder that is no map, and a data dictionary file that does not exist; S_FALSE
 // for a map already present; E_NOTIMPL for the server methods; E_FAIL on unexpected failures.
+// RemoveMap (and so RemoveAllMaps and FinalizeRemote) also takes out a listed map whose folder
+// has gone since it was inserted: refusing it as "no map folder" would keep it, and the
+// presenter it refers back to, alive for ever.
 // Presenters that cannot be created, and failures of single presenters and maps during the
 // settings load and the pairing, are skipped without a message.
 //

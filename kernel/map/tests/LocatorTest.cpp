@@ -253,6 +253,31 @@ TEST_F(LocatorTest, TheSettingsBesideTheHostWinAndMapKeysNameTheMaps) {
     m_locator->Finalize();
 }
 
+// A map whose folder is deleted after it was inserted still leaves the presenter: by its path,
+// with every map, and at the end (else it would keep the presenter alive through its back
+// reference). A path that no map has and no folder is still refused.
+TEST_F(LocatorTest, AMapWhoseFolderHasGoneIsStillRemoved) {
+    ASSERT_EQ(m_locator->InitializeRemote(m_presenter.Get(), nullptr), S_OK);
+    const struct {
+        const char* name;
+        bool all;
+    } cases[] = {{"RemoveMap", false}, {"RemoveAllMaps", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string gone = m_root.AddMap(std::string(c.name) + ".geo", MapIni{});
+        const std::string kept = m_root.AddMap(std::string(c.name) + "Kept.geo", MapIni{});
+        ASSERT_EQ(m_locator->InsertMap(Text(gone)), S_OK);
+        ASSERT_EQ(m_locator->InsertMap(Text(kept)), S_OK);
+        ASSERT_EQ(MapNames().size(), 2u);
+        std::filesystem::remove_all(gone);
+        EXPECT_EQ(c.all ? m_locator->RemoveAllMaps() : m_locator->RemoveMap(Text(gone)), S_OK);
+        EXPECT_EQ(MapNames().size(), c.all ? 0u : 1u);
+        EXPECT_EQ(m_locator->RemoveMap(Text(gone)), E_INVALIDARG);
+        m_locator->RemoveAllMaps();
+    }
+    m_locator->FinalizeRemote();
+}
+
 TEST_F(LocatorTest, InitialisationStatesAndTheDefaultRoot) {
     EXPECT_EQ(m_locator->InsertMap(Text(m_folder.Path())), E_PENDING);
     EXPECT_EQ(m_locator->FinalizeRemote(), E_ABORT);
