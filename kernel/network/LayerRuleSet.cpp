@@ -25,6 +25,7 @@ constexpr int32_t modeSmaller = 3;
 AggregationEntry MakeEntry(size_t slots, uint32_t slotKind, int32_t slotDefault, uint16_t key,
                            int32_t mode) {
     AggregationEntry entry;
+    entry.configured = true;
     entry.slotKinds.assign(slots, slotKind);
     entry.slotDefaults.assign(slots, slotDefault);
     entry.keySlot = key;
