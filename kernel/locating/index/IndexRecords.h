@@ -224,7 +224,8 @@ struct TownHandle : CityHandle {
 };
 
 // The in-memory street entry; on disk Length and LengthPhoneme ride in the top bytes of
-// LanguageIndex and Reserved1.
+// LanguageIndex and Reserved1. Packing works on the bytes written, so the caller's entry keeps
+// its own fields (it is not left with the length bytes ORed into LanguageIndex and Reserved1).
 struct StreetHandle {
     uint32_t LanguageIndex = 0; // below 2^24
     uint64_t GeoAccessHandle = 0;
