@@ -202,6 +202,46 @@ TEST(CLocatingTaskFactory, StreetHitsLeadToResultsAndHouseNumbers) {
     EXPECT_EQ(f.list.back()->GetPriority(), -1);
 }
 
+// The first street of a crossing leads to searches of the second street in the town where the
+// first was found, one per method and street hit; the second street's own search leads to no
+// further crossing.
+TEST(CLocatingTaskFactory, OnlyTheFirstStreetOfACrossingSearchesTheSecond) {
+    FactoryFixture f;
+    f.preprocessor.SetIntersectionSeparators(Utf8String::FromUtf8(" / \xC2\xA4"));
+    f.settings.PenaltyBinaryIntersectionStreetSearch = 1;
+    f.settings.PenaltyFuzzyIntersectionStreetSearch = 1;
+    f.settings.PenaltyPhoneticIntersectionStreetSearch = 1;
+    f.settings.IntersectionsEnable = true;
+    f.settings.PenaltyStreetHNrCombinationStreet1AddOn = 0;
+    f.settings.PenaltyStreetHNrCombinationStreet2AddOn = 0;
+    f.Address("Berlin", "", "Hauptstrasse / Friedrichstrasse", "");
+    ASSERT_TRUE(f.settings.StreetHoldsIntersection);
+    StreetInputField* first = f.input.StreetFields.Find(4);
+    StreetInputField* second = f.input.StreetFields.Find(8);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    IndexHit city = Hit(3, 4);
+    const struct {
+        int32_t kind;
+        StreetInputField* field;
+        size_t crossings;
+    } cases[] = {{4, first, 6}, {8, second, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto street = Finished<StreetSearchTask>({Hit(9, 32), Hit(11, 32)});
+        street->SetModes(0, nullptr, c.kind, c.field, nullptr);
+        street->Result().City = &city;
+        f.FollowUps(*street);
+        EXPECT_EQ(f.Count(ttCrossingStreetSearch), c.crossings);
+        for (const auto& task : f.list) {
+            if (task->GetTaskType() == ttCrossingStreetSearch) {
+                // Searched under the town, not under the first street's hit.
+                EXPECT_EQ(static_cast<LevelSearchTask&>(*task).GetHandle(), 3);
+            }
+        }
+    }
+}
+
 // A street the union of the street words found, without a house-number field: every number
 // among the words is looked for; a street found otherwise looks for the field alone.
 TEST(CLocatingTaskFactory, AUnionStreetLooksForEveryNumberAmongTheWords) {
