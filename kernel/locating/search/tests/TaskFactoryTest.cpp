@@ -315,6 +315,25 @@ TEST(CLocatingTaskFactory, SingleLineRegionHitsCountTheWordsFirst) {
     }
 }
 
+// A region task whose time is up still has its words counted (that loop does not watch the
+// time), but starts none of the searches of the loops that do.
+TEST(CLocatingTaskFactory, ATimedOutRegionTaskMakesOnlyTheFollowUpsThatDoNotWatchTheTime) {
+    FactoryFixture f;
+    f.settings.SearchMethods = 7;
+    f.settings.SingleFieldInput = true;
+    f.Address("Berlin", "10115", "Hauptstrasse", "");
+    SearchTimer timer;
+    timer.SetCityTimeout(0);
+    timer.SetStreetTimeout(0);
+    timer.Start();
+    auto region = Finished<RegionSearchTask>({Hit(1, 2), Hit(2, 2)});
+    region->SetTimer(&timer);
+    ASSERT_TRUE(region->IsTimedOut());
+    EXPECT_EQ(f.FollowUps(*region), 0);
+    EXPECT_EQ(f.Types(), (std::vector<int32_t>{ttDetermineMultiwordFrequency,
+                                               ttDetermineMultiwordFrequency}));
+}
+
 TEST(CLocatingTaskFactory, GlobalHitsFindTheirCityFirst) {
     FactoryFixture f;
     auto global = Finished<GlobalPostcodeSearchTask>({Hit(4, 16), Hit(0, 16)});
