@@ -330,8 +330,8 @@ TEST(CLocatingTaskFactory, ATimedOutRegionTaskMakesOnlyTheFollowUpsThatDoNotWatc
     region->SetTimer(&timer);
     ASSERT_TRUE(region->IsTimedOut());
     EXPECT_EQ(f.FollowUps(*region), 0);
-    EXPECT_EQ(f.Types(), (std::vector<int32_t>{ttDetermineMultiwordFrequency,
-                                               ttDetermineMultiwordFrequency}));
+    EXPECT_EQ(f.Types(),
+              (std::vector<int32_t>{ttDetermineMultiwordFrequency, ttDetermineMultiwordFrequency}));
 }
 
 TEST(CLocatingTaskFactory, GlobalHitsFindTheirCityFirst) {
