@@ -291,6 +291,39 @@ TEST(CLocatingTaskFactory, RegionFollowUpsWithAndWithoutStateCheck) {
     EXPECT_EQ(f.Count(ttCitySearch), 0u);
 }
 
+// Single-line input with a word that can only be a state: each distinct region hit gets one
+// state check for it, and no follow-ups are made at the penalty of an input without state.
+// With the state word also a possible town, the input may be without state as well.
+TEST(CLocatingTaskFactory, AStateOnlyWordChecksEachRegionOnce) {
+    for (const bool alsoTown : {false, true}) {
+        SCOPED_TRACE(alsoTown);
+        FactoryFixture f;
+        f.settings.SearchMethods = 1;
+        f.settings.SingleFieldInput = true;
+        f.settings.RegionCheckState = true;
+        f.Address("Berlin", "", "", "");
+        auto region = Finished<RegionSearchTask>({Hit(1, 2), Hit(2, 2)});
+        const AddressFieldSet state = AddressFieldSet::State();
+        region->Words().SplitIfNotEmpty(Utf8String("bayern"),
+                                        alsoTown ? AddressFieldSet(static_cast<uint16_t>(
+                                                       state.Bits() | AddressFieldSet::T().Bits()))
+                                                 : state);
+        region->Words().SplitIfNotEmpty(Utf8String("berlin"), AddressFieldSet::T());
+        EXPECT_EQ(f.FollowUps(*region), 0);
+        EXPECT_EQ(f.Count(ttCheckState), 2u);
+        size_t withoutState = 0;
+        for (const auto& task : f.list) {
+            withoutState += task->GetPriority() >= 500000000 ? 1 : 0;
+        }
+        if (alsoTown) {
+            EXPECT_GT(withoutState, 0u);
+        } else {
+            EXPECT_EQ(withoutState, 0u);
+            EXPECT_EQ(f.list.size(), 2u);
+        }
+    }
+}
+
 // Single-line input: every region hit first has the input words counted, one frequency task
 // per hit that runs ahead of the region's other follow-ups; structured input makes none.
 TEST(CLocatingTaskFactory, SingleLineRegionHitsCountTheWordsFirst) {
