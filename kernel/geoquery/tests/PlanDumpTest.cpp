@@ -44,7 +44,7 @@ TEST(PlanDump, OneLinePerPredicateOnTheKernelChannel) {
                                  "dikat");
 }
 
-// Each leaf predicate's line, as a reader of the plan dump sees it: the indent (at least one
+// Each leaf predicate's line (and an empty logic node's), as a reader of the plan dump sees it: the indent (at least one
 // blank), the kind, the predicate's own values and the cost.
 TEST(PlanDump, TheLinesOfTheLeafPredicates) {
     FakeLogRecord* record = fixtures::FreshLogRecord();
@@ -58,6 +58,8 @@ TEST(PlanDump, TheLinesOfTheLeafPredicates) {
     RangePredicate other(rect, tokCUT, 0, 255, false, 0);
     NearestPredicate nearest(POINT{5, 6}, 0, 255, 1, 5, 4, GeoRect{});
     AttributePredicate attribute(epkAttribute, 3, 8, 2);
+    AndPredicate noAnd;
+    OrPredicate noOr;
     const struct {
         GeoPredicate* predicate;
         int32_t indent;
@@ -70,6 +72,8 @@ TEST(PlanDump, TheLinesOfTheLeafPredicates) {
         {&other, 0, "  (3)Range, Shape = 9, (0,255), MapLevel(0) $1.00"},
         {&nearest, 0, "  (4)Nearest, Point(5,6), Elements(1,5), MapLevel(4) $1.00"},
         {&attribute, 0, "  (2)Attribute, (3,8), MapLevel(2) $1.00"},
+        {&noAnd, 0, "  (9)AND $99999.00"},
+        {&noOr, 3, "    (10)OR $99999.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
