@@ -44,8 +44,8 @@ TEST(PlanDump, OneLinePerPredicateOnTheKernelChannel) {
                                  "dikat");
 }
 
-// Each leaf predicate's line (and an empty logic node's), as a reader of the plan dump sees it: the indent (at least one
-// blank), the kind, the predicate's own values and the cost.
+// Each leaf predicate's line (and an empty logic node's), as a reader of the plan dump sees it: the
+// indent (at least one blank), the kind, the predicate's own values and the cost.
 TEST(PlanDump, TheLinesOfTheLeafPredicates) {
     FakeLogRecord* record = fixtures::FreshLogRecord();
     ASSERT_NE(record, nullptr);
