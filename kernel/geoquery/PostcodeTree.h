@@ -16,6 +16,8 @@
 // raise Exception with "ERROR - While reading file". Open raises Exception for every failure
 // after the file was opened, printing "Exception: %s -- %s\n" with its two texts to standard
 // output first. The tree writes only on Close of a writable tree (the directory and the root).
+// Only an open that fails raises "ERROR - While opening file": descriptor 0 is a file like any
+// other (the system hands it out when standard input is closed), not a failure.
 //
 // One object belongs to one thread.
 

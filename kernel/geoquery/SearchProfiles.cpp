@@ -15,7 +15,9 @@
 #include "platform/base/Utf.h"
 #include "platform/com/Hresult.h"
 
+#include <algorithm>
 #include <exception>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,17 @@ constexpr int32_t kCountryCodeTypes[] = {3, 1, 2, 3, 0};
 
 void LogUsing(const std::string& what) {
     LogText(kChannel, loglevel::Detail, ("Using profile: " + what).c_str());
+}
+
+// A search timeout in milliseconds from the connection's time limit in seconds: -1 (none)
+// below 1 second; a limit whose product exceeds 32 bits gives the longest timeout instead of a
+// wrapped one.
+int32_t Timeout(int32_t seconds, int32_t factor) {
+    if (seconds < 1) {
+        return -1;
+    }
+    return static_cast<int32_t>(
+        std::min<int64_t>(int64_t{seconds} * factor, std::numeric_limits<int32_t>::max()));
 }
 
 Utf8String Key(const char* key) {
@@ -147,10 +160,8 @@ int32_t ConfigureSearchProfile(ILocatingEngine& engine, int32_t timeLimitSeconds
             steps.push_back({"Town.Active", 0, true});
         }
     }
-    steps.push_back({"Engine.StreetSearchTimeout",
-                     timeLimitSeconds >= 1 ? timeLimitSeconds * 1000 : -1, false});
-    steps.push_back(
-        {"Engine.CitySearchTimeout", timeLimitSeconds >= 1 ? timeLimitSeconds * 1200 : -1, false});
+    steps.push_back({"Engine.StreetSearchTimeout", Timeout(timeLimitSeconds, 1000), false});
+    steps.push_back({"Engine.CitySearchTimeout", Timeout(timeLimitSeconds, 1200), false});
     steps.push_back({"Engine.MaxResults", maxResults, false});
     for (const Step& step : steps) {
         const int32_t result = step.isBool ? parameters->SetBool(Key(step.key), step.value != 0)

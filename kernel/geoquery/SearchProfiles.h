@@ -36,6 +36,8 @@ int32_t LoadSearchProfileFile(ILocatingEngine& engine, const std::u16string& pat
 // (a file of its name in the kernel module's folder in place of the built-in one), then the
 // flags' parameters (none for -1), the time limits (seconds; below 1: none), the maximum, the
 // result language of the process's geo language and the country code type (-1: unchanged).
+// Street timeout = limit x 1000 ms, town timeout = limit x 1200 ms, each capped at the largest
+// 32-bit value (the limit is the connection's CommandTimeout, which a client sets freely).
 int32_t ConfigureSearchProfile(ILocatingEngine& engine, int32_t timeLimitSeconds, bool bestMatch,
                                int32_t flags, int32_t countryCodeType, int32_t maxResults);
 // The sort order, every field ascending: by street with a street given, by postcode with a

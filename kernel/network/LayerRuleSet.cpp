@@ -131,6 +131,7 @@ int32_t PropertyConnector::Evaluate(const std::map<std::string, std::string>& re
 
 ActionAggregation ActionAggregation::Standard() {
     ActionAggregation table;
+    // Kinds without an entry of their own keep this one, unconfigured.
     for (auto& entry : table.entries) {
         entry = MakeEntry(5, AggregationEntry::slotLiteral, 0, 0, modeSmaller);
     }
@@ -143,6 +144,10 @@ ActionAggregation ActionAggregation::Standard() {
         MakeEntry(3, AggregationEntry::slotProperty, 0, 1, modeLarger);
     table.entries[actionSetLosHbefa] =
         MakeEntry(1, AggregationEntry::slotProperty, 0, 0, modeLarger);
+    for (const ActionKind kind : {actionBonusMalus, actionSetAbsoluteSpeed, actionSetLosSpeed,
+                                  actionSetLosDisplay, actionSetLosHbefa}) {
+        table.entries[kind].configured = true;
+    }
     return table;
 }
 

@@ -16,7 +16,12 @@
 // value that is not a binary number.
 //
 // Rule definitions whose action value list is shorter than its kind's aggregation entry, or
-// whose conditions name a property the layer does not define, are not compiled.
+// whose conditions (exemptions included) name a property the layer does not define, are not
+// compiled: matching them would read past the feature's values.
+//
+// A feature without any time domain (kind NONE and no terms) holds at every time, also when
+// the request has a reference time: evaluated, a domain without terms answers NoTerms, which
+// would turn every timed request over a layer of plain features into an error.
 //
 // Threads: a request and a feature layer are used by one evaluating thread at a time; the
 // identity counter is process-wide and atomic.

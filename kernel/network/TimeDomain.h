@@ -10,7 +10,10 @@
 // Results: 0 the domain holds; layererr::NoValue (-8000) it does not; NoTerms (-8501) a domain
 // without terms; TooFewTerms (-8502) fewer terms than the kind needs; BadTime (-8500) a
 // reference time that cannot be converted. A COMPLEX expression that names a term the domain
-// does not have, or that runs out of operands, is invalid data and does not hold.
+// does not have, or that runs out of operands, is invalid data and does not hold. A term
+// number left on top of the stack at the end is evaluated like an operand (the expression
+// holds when its term does); counting any entry other than 0 as true would let an unevaluated
+// term hold whatever the time.
 //
 // Threads: the functions are re-entrant (localtime_r); a ReferenceTime is set once and then
 // only read.

@@ -46,6 +46,7 @@ RoadEditorLayer::~RoadEditorLayer() {
 
 void RoadEditorLayer::CloseNetAccess() {
     m_net.reset();
+    m_bBound = false;
     if (m_renderer != nullptr) {
         m_renderer->SetSegmentHook(nullptr, nullptr);
     }
@@ -67,7 +68,9 @@ int32_t RoadEditorLayer::Initialize(CMapRenderer* renderer, CDataAccessManager_I
     }
     m_points.clear();
     m_pointsOfFrame = false;
-    if (m_folder.IsEmpty() || m_folder != folder) {
+    // A folder whose binding failed is bound again: skipping it would answer 0 over a network
+    // access that holds no routing data (or none at all after a refusal).
+    if (m_folder.IsEmpty() || m_folder != folder || !m_bBound) {
         CloseNetAccess();
         // The tile list points at the map data given back below; the next preparation
         // computes the list of the new folder's files even for an unchanged view.
@@ -88,6 +91,7 @@ int32_t RoadEditorLayer::Initialize(CMapRenderer* renderer, CDataAccessManager_I
             CloseNetAccess();
             return kRefused;
         }
+        m_bBound = true;
     }
     m_renderer = renderer;
     return 0;

@@ -16,6 +16,9 @@
 // changes); kNoRoutingData (-5080) when the module has no current routing map data set (the
 // new network access stays unbound and the renderer is not stored); kRefused (-5081) when the
 // network access refuses the set. SetAttributeStyle answers kRefused for an unknown id.
+// Initialize with the stored folder only binds the renderer again, unless the last binding of
+// that folder failed: then it is opened and bound anew, instead of answering 0 over a network
+// access without routing data.
 //
 // Ownership: the renderer and the data access manager are borrowed and must outlive the layer
 // (or the next Initialize with another folder); the owner removes the layer from the renderer
@@ -156,6 +159,7 @@ private:
     std::vector<int32_t> m_categories{kCategory};
     WideString m_folder;
     std::unique_ptr<NetAccess> m_net;
+    bool m_bBound = false; // m_net holds the routing data set of m_folder
     std::array<AttributeStyle, kStyleCount> m_styles{};
     bool m_active = false;
     bool m_inFrame = false;       // a band of the current frame has begun

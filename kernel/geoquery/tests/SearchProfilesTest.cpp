@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -148,6 +149,25 @@ TEST_F(SearchProfilesTest, FlagsLimitsAndLanguage) {
     EXPECT_FALSE(Bool("Search.Fuzzy"));
     EXPECT_FALSE(Bool("Search.Binary"));
     EXPECT_EQ(Long("Country.CodeType"), 0);
+
+    // A time limit whose milliseconds exceed 32 bits gives the longest timeout, not a wrapped
+    // (negative or short) one.
+    const struct {
+        int32_t seconds;
+        int32_t street;
+        int32_t city;
+    } limits[] = {
+        {1789569, 1789569000, 2147482800},
+        {1789570, 1789570000, INT32_MAX},
+        {2147484, INT32_MAX, INT32_MAX},
+        {INT32_MAX, INT32_MAX, INT32_MAX},
+    };
+    for (const auto& c : limits) {
+        SCOPED_TRACE(c.seconds);
+        ASSERT_EQ(ConfigureSearchProfile(*m_engine, c.seconds, false, 0, -1, 40), 0);
+        EXPECT_EQ(Long("Engine.StreetSearchTimeout"), c.street);
+        EXPECT_EQ(Long("Engine.CitySearchTimeout"), c.city);
+    }
 
     EXPECT_EQ(ConfigureSearchProfile(*m_engine, 2, false, 0, 5, 77), E_INVALIDARG);
     EXPECT_EQ(Long("Engine.MaxResults"), 77) << "set before the country code type failed";

@@ -16,6 +16,9 @@
 //
 // Range, nearest and the ID fallback read the layer's files through the search source the
 // factory makes; without one they answer null, which the parser reports as a missing predicate.
+// They do not need the address search engine (only the ID predicate uses it, to read the towns
+// from the engine's map data), so a map without an address index still answers area, nearest
+// and ID queries on its towns instead of failing them for want of an engine they never use.
 // A text predicate without the layer's address search engine fails the query (LayerRecordsets.h).
 //
 // GetStreetModel: the street layer model of the connection's town model, asked for once (at

@@ -43,14 +43,17 @@ public:
                                   int32_t& candidates);
     // Every index entry of the parent's runs; 0 or the first failing listing's code.
     int32_t ListChildren(int32_t parent, std::vector<IndexEntry>& entries);
-    // Opens ".con", ".lst" and ".idx" for reading: 0 or the first failing file's code.
+    // Opens ".con", ".lst" and ".idx" for reading: 0 or the first failing file's code. The
+    // later files are then left closed (the database leaves the whole group out) and the code
+    // stays one the caller can read: the OR of two negative codes would name neither failure.
     int32_t Open();
     int32_t Close();
     // True once a search, count or listing has read the connector since construction.
     bool WasUsed() const noexcept { return m_bUsed; }
     // Marks the ranges of the three files in the usage map, and hands their head areas to the
     // collector (files read from a block container; plain files give nothing); the OR of the
-    // files' results.
+    // files' results, so that a failure of the connector or list file is not hidden behind the
+    // entry index's success.
     int32_t MarkUsage(CPreloadJob& usageMap);
     int32_t Preload(SpeedupIndex& collector);
     // True when the speedup file holds a copy of the head of one of the three files.

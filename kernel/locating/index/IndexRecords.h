@@ -11,6 +11,16 @@
 //          byte 8 bits 16-23 and bytes 9-10 bits 0-15 of the second); ".mwe" an i32
 //   ".lan" 6 bytes: u32 name offset, u16 language
 //   ".hdl" the handle entry of the level (LevelHandles below)
+//
+// Connector and list records have two stored forms. The packed 4- and 8-byte forms above are
+// the layout of the index data files, and the only one this system writes (building, appends).
+// The 5- and 10-byte forms are the same records with every field at its full width (first
+// list entry i32 and count u8; language i16 and two i32 index entries), as an index database
+// describes them when it creates its connector and list files; a data set built that way is
+// read as it stands rather than refused with RecordSize, since nothing is lost by reading it.
+// The two forms of one file kind never meet those of the other (a ".con" opened as a ".lst"
+// is still refused), and a file keeps its form: appending packed records to a wide file
+// answers RecordSize.
 
 #include <array>
 #include <cstdint>
@@ -214,7 +224,8 @@ struct TownHandle : CityHandle {
 };
 
 // The in-memory street entry; on disk Length and LengthPhoneme ride in the top bytes of
-// LanguageIndex and Reserved1.
+// LanguageIndex and Reserved1. Packing works on the bytes written, so the caller's entry keeps
+// its own fields (it is not left with the length bytes ORed into LanguageIndex and Reserved1).
 struct StreetHandle {
     uint32_t LanguageIndex = 0; // below 2^24
     uint64_t GeoAccessHandle = 0;

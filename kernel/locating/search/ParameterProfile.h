@@ -10,6 +10,11 @@
 // when the file cannot be opened (logged on "ZudoradaZev" at level 20); -4018 from
 // WriteProfile when a sort field has no name (the file is still written). Only the allocator
 // throws.
+// WriteProfile writes beside the target and replaces it only once the whole text is on disk:
+// a write or close that fails answers -4202 and leaves the previous profile as it was, where
+// writing in place would leave a cut-off profile and report the sort section's 0. ReadProfile
+// answers -4204 for a file that cannot be read to its end instead of loading what came.
+// SortFieldsNumber below 0 is a malformed section (-4019).
 // Threads: the caller's, on parameters and an order no other thread uses meanwhile.
 
 #include <cstdint>

@@ -9,6 +9,14 @@
 //
 // The search input, settings, result list and timer are borrowed for a search (Bind); the hits
 // the new tasks point to are kept by the factory until Reset. One search, one thread.
+//
+// The second street of a crossing is searched under the town in which the first street was
+// found: the city hit of the first street's search, or the handle under which the town level
+// lists the town's streets. Taking instead the handle of the first street hit (as the handle
+// choice for a first-street combination would give) names a street, under which the street
+// index lists no streets, so the crossing could never be found. For the same reason the street
+// searches below a town-level hit are made per handle under which the town level lists streets
+// (a town entry's extra value), once per such handle and hit, not per town-level entry handle.
 
 #include <cstdint>
 #include <memory>

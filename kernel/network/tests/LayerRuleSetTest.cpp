@@ -452,6 +452,7 @@ TEST(ActionAggregation, EntriesOfTheStandardTable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         const AggregationEntry& entry = table.entries[static_cast<size_t>(c.kind)];
+        EXPECT_EQ(entry.configured, c.slots != 5) << "the default entry is not configured";
         EXPECT_EQ(entry.SlotCount(), c.slots);
         EXPECT_EQ(entry.slotKinds.at(0), c.slotKind);
         EXPECT_EQ(entry.slotDefaults.at(0), c.slotDefault);

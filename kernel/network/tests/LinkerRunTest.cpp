@@ -413,6 +413,26 @@ TEST_F(LinkerRunTest, FuzzyLinkListsEveryAcceptableSegmentOnceInOrder) {
     }
 }
 
+// A radius below a tile's width never leaves out a tile of its box by the tile's corners: on
+// the tile's west border at mid-height every corner of the tile lies about 610 m away, yet the
+// two streets from a, about 154 m east, are found within 200 m.
+TEST_F(LinkerRunTest, ASmallFuzzyRadiusSearchesEveryTileOfItsBox) {
+    CLinkRequest request;
+    CLocation location = Located(At('a', -32, -1), CLocation::ltFuzzy);
+    Request(request, {&location}, {4});
+    request.m_pWaypointList[0].m_nFuzzyRadius = 200;
+    CLinkResponse response;
+    ASSERT_EQ(m_linker.Link(&request, &response), 0);
+    const CLinkDesc& linked = response.m_pLinkDescList[0];
+    ASSERT_EQ(linked.m_nLinkCount, 2u);
+    for (uint32_t i = 0; i < linked.m_nLinkCount; ++i) {
+        const CStandardLinkDesc& description = linked.m_pLinkList[i];
+        EXPECT_TRUE(description.m_pRtgNodeIds[0] == Node('a') ||
+                    description.m_pRtgNodeIds[1] == Node('a'));
+        EXPECT_LT(description.m_dDistance, 200.0);
+    }
+}
+
 TEST_F(LinkerRunTest, CombinedTransportNotFoundLeavesOneDefaultDescription) {
     CLinkRequest request;
     request.SetWaypointCount(1);

@@ -193,6 +193,9 @@ TEST_F(TimeDomainTest, KindsCombineTheirTerms) {
     EXPECT_EQ(Evaluate(domainComplex, {morning, later}, at0845, {1, 2}), kNot);
     EXPECT_EQ(Evaluate(domainComplex, {morning, evening}, at1830, {0x101, 0x7702, 0xFE}), kHolds);
     EXPECT_EQ(Evaluate(domainComplex, {morning}, at0815, {7, 7, 7}), kHolds);
+    // A term number left on top holds only when its term does.
+    EXPECT_EQ(Evaluate(domainComplex, {morning, later}, at0815, {1, 1, 2}), kNot);
+    EXPECT_EQ(Evaluate(domainComplex, {morning, later}, at0845, {1, 1, 2}), kHolds);
     // Unknown operator bytes give false.
     EXPECT_EQ(Evaluate(domainComplex, {morning, later}, at0845, {1, 2, 200}), kNot);
 }

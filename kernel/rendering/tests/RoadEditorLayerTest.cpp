@@ -202,12 +202,25 @@ TEST_F(RoadEditorLayerTest, InitializeNeedsRendererManagerAndRoutingData) {
     EXPECT_FALSE(layer.Prepare(true)) << "no renderer yet";
 
     RtgMapData::SetCurrent(nullptr);
-    EXPECT_EQ(layer.Initialize(&m_renderer, &m_manager, Wide(m_folder)),
+    // The folder in its stored form (final "/"), so that the same text names it again below.
+    const std::string folder = m_folder + "/";
+    EXPECT_EQ(layer.Initialize(&m_renderer, &m_manager, Wide(folder)),
               RoadEditorLayer::kNoRoutingData);
     EXPECT_NE(layer.GetNetAccess(), nullptr) << "created, unbound";
     EXPECT_EQ(layer.GetRenderer(), nullptr);
 
+    // The same folder again once the routing data is there: the binding is made now, not
+    // skipped as for a folder that is already bound (which would answer 0 over an unbound
+    // network access).
     RtgMapData::SetCurrent(m_set.get());
+    ASSERT_EQ(layer.Initialize(&m_renderer, &m_manager, Wide(folder)), 0);
+    ASSERT_NE(layer.GetNetAccess(), nullptr);
+    int32_t countries = 0;
+    EXPECT_EQ(layer.GetNetAccess()->GetCountryCount(countries), 0);
+    EXPECT_GT(countries, 0) << "bound to the set";
+    EXPECT_EQ(layer.GetRenderer(), &m_renderer);
+    EXPECT_EQ(layer.GetMapData().size(), 1U);
+
     RoadEditorLayer bound(m_config);
     EXPECT_EQ(bound.Initialize(&m_renderer, &m_manager, Wide(m_folder)), 0);
     EXPECT_EQ(bound.GetRenderer(), &m_renderer);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -389,6 +390,24 @@ TEST_F(ParameterProfileTest, FilesThatCannotBeOpened) {
         log.Contains("Error writing profile " + missingFolder + " (probably the file is locked)"));
     EXPECT_TRUE(log.Contains("ZudoradaZev 20 Error opening profile " + missingFile +
                              " (probably the file does not exists)"));
+}
+
+// A profile that cannot be written or read whole is reported, not taken for a complete one:
+// the target "profile.xml" is a folder here, so the finished text cannot replace it, and
+// reading it fails after the open.
+TEST_F(ParameterProfileTest, WritesAndReadsThatFailOnTheWayAreReported) {
+    TempTree tree;
+    tree.Folder("profile.xml");
+    tree.File("profile.xml/keep", "x");
+    const std::string path = tree / "profile.xml";
+    EXPECT_EQ(WriteProfile(m_parameters, m_order, WideString(path.c_str())), -4202);
+    EXPECT_TRUE(std::filesystem::is_directory(path)) << "the previous entry stays";
+    EXPECT_FALSE(std::filesystem::exists(path + ".partial")) << "nothing is left behind";
+    m_parameters.SetBool("Town.Active", true);
+    EXPECT_EQ(ReadProfile(m_parameters, m_order, WideString(path.c_str())), -4204);
+    bool active = false;
+    m_parameters.GetBool("Town.Active", active);
+    EXPECT_TRUE(active) << "nothing was loaded";
 }
 
 TEST_F(ParameterProfileTest, ReplacesAnExistingProfileWhole) {

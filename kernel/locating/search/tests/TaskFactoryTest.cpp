@@ -202,6 +202,46 @@ TEST(CLocatingTaskFactory, StreetHitsLeadToResultsAndHouseNumbers) {
     EXPECT_EQ(f.list.back()->GetPriority(), -1);
 }
 
+// The first street of a crossing leads to searches of the second street in the town where the
+// first was found, one per method and street hit; the second street's own search leads to no
+// further crossing.
+TEST(CLocatingTaskFactory, OnlyTheFirstStreetOfACrossingSearchesTheSecond) {
+    FactoryFixture f;
+    f.preprocessor.SetIntersectionSeparators(Utf8String::FromUtf8(" / \xC2\xA4"));
+    f.settings.PenaltyBinaryIntersectionStreetSearch = 1;
+    f.settings.PenaltyFuzzyIntersectionStreetSearch = 1;
+    f.settings.PenaltyPhoneticIntersectionStreetSearch = 1;
+    f.settings.IntersectionsEnable = true;
+    f.settings.PenaltyStreetHNrCombinationStreet1AddOn = 0;
+    f.settings.PenaltyStreetHNrCombinationStreet2AddOn = 0;
+    f.Address("Berlin", "", "Hauptstrasse / Friedrichstrasse", "");
+    ASSERT_TRUE(f.settings.StreetHoldsIntersection);
+    StreetInputField* first = f.input.StreetFields.Find(4);
+    StreetInputField* second = f.input.StreetFields.Find(8);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    IndexHit city = Hit(3, 4);
+    const struct {
+        int32_t kind;
+        StreetInputField* field;
+        size_t crossings;
+    } cases[] = {{4, first, 6}, {8, second, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto street = Finished<StreetSearchTask>({Hit(9, 32), Hit(11, 32)});
+        street->SetModes(0, nullptr, c.kind, c.field, nullptr);
+        street->Result().City = &city;
+        f.FollowUps(*street);
+        EXPECT_EQ(f.Count(ttCrossingStreetSearch), c.crossings);
+        for (const auto& task : f.list) {
+            if (task->GetTaskType() == ttCrossingStreetSearch) {
+                // Searched under the town, not under the first street's hit.
+                EXPECT_EQ(static_cast<LevelSearchTask&>(*task).GetHandle(), 3);
+            }
+        }
+    }
+}
+
 // A street the union of the street words found, without a house-number field: every number
 // among the words is looked for; a street found otherwise looks for the field alone.
 TEST(CLocatingTaskFactory, AUnionStreetLooksForEveryNumberAmongTheWords) {
@@ -251,6 +291,39 @@ TEST(CLocatingTaskFactory, RegionFollowUpsWithAndWithoutStateCheck) {
     EXPECT_EQ(f.Count(ttCitySearch), 0u);
 }
 
+// Single-line input with a word that can only be a state: each distinct region hit gets one
+// state check for it, and no follow-ups are made at the penalty of an input without state.
+// With the state word also a possible town, the input may be without state as well.
+TEST(CLocatingTaskFactory, AStateOnlyWordChecksEachRegionOnce) {
+    for (const bool alsoTown : {false, true}) {
+        SCOPED_TRACE(alsoTown);
+        FactoryFixture f;
+        f.settings.SearchMethods = 1;
+        f.settings.SingleFieldInput = true;
+        f.settings.RegionCheckState = true;
+        f.Address("Berlin", "", "", "");
+        auto region = Finished<RegionSearchTask>({Hit(1, 2), Hit(2, 2)});
+        const AddressFieldSet state = AddressFieldSet::State();
+        region->Words().SplitIfNotEmpty(Utf8String("bayern"),
+                                        alsoTown ? AddressFieldSet(static_cast<uint16_t>(
+                                                       state.Bits() | AddressFieldSet::T().Bits()))
+                                                 : state);
+        region->Words().SplitIfNotEmpty(Utf8String("berlin"), AddressFieldSet::T());
+        EXPECT_EQ(f.FollowUps(*region), 0);
+        EXPECT_EQ(f.Count(ttCheckState), 2u);
+        size_t withoutState = 0;
+        for (const auto& task : f.list) {
+            withoutState += task->GetPriority() >= 500000000 ? 1 : 0;
+        }
+        if (alsoTown) {
+            EXPECT_GT(withoutState, 0u);
+        } else {
+            EXPECT_EQ(withoutState, 0u);
+            EXPECT_EQ(f.list.size(), 2u);
+        }
+    }
+}
+
 // Single-line input: every region hit first has the input words counted, one frequency task
 // per hit that runs ahead of the region's other follow-ups; structured input makes none.
 TEST(CLocatingTaskFactory, SingleLineRegionHitsCountTheWordsFirst) {
@@ -273,6 +346,25 @@ TEST(CLocatingTaskFactory, SingleLineRegionHitsCountTheWordsFirst) {
             }
         }
     }
+}
+
+// A region task whose time is up still has its words counted (that loop does not watch the
+// time), but starts none of the searches of the loops that do.
+TEST(CLocatingTaskFactory, ATimedOutRegionTaskMakesOnlyTheFollowUpsThatDoNotWatchTheTime) {
+    FactoryFixture f;
+    f.settings.SearchMethods = 7;
+    f.settings.SingleFieldInput = true;
+    f.Address("Berlin", "10115", "Hauptstrasse", "");
+    SearchTimer timer;
+    timer.SetCityTimeout(0);
+    timer.SetStreetTimeout(0);
+    timer.Start();
+    auto region = Finished<RegionSearchTask>({Hit(1, 2), Hit(2, 2)});
+    region->SetTimer(&timer);
+    ASSERT_TRUE(region->IsTimedOut());
+    EXPECT_EQ(f.FollowUps(*region), 0);
+    EXPECT_EQ(f.Types(),
+              (std::vector<int32_t>{ttDetermineMultiwordFrequency, ttDetermineMultiwordFrequency}));
 }
 
 TEST(CLocatingTaskFactory, GlobalHitsFindTheirCityFirst) {
