@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "kernel/locating/index/AddressDatabase.h"
-#include "kernel/locating/index/AddressResultDatabase.h"
 #include "kernel/locating/index/LocatingStatistics.h"
 #include "kernel/locating/index/Preprocessor.h"
 #include "kernel/locating/index/ResultAddress.h"
@@ -175,15 +173,10 @@ int32_t ClassificationFilter::Collect(ResultAddress& entry) {
     }
     CPreprocessor* previous = CPreprocessor::GetInstance();
     CPreprocessor::SetInstance(m_pPreprocessor);
-    // The entry is judged with its own database's preprocessing data (special characters,
-    // abbreviations, affixes), as the search that found it: without them "Hauptstrasse" would
-    // not be the exact match of "Hauptstraße" that the search took it for.
-    DictionaryDb* const dictionaries =
-        m_pPreprocessor != nullptr ? m_pPreprocessor->GetDictionaryDb() : nullptr;
-    const auto* source = dynamic_cast<const AddressResultDatabase*>(entry.Database);
-    if (m_pPreprocessor != nullptr && source != nullptr && source->Database() != nullptr) {
-        m_pPreprocessor->SetDictionaryDb(source->Database()->Preprocessor().GetDictionaryDb());
-    }
+    // The entry is judged with its own database's preprocessing data, as the search that found
+    // it: without them "Hauptstrasse" would not be the exact match of "Hauptstraße" that the
+    // search took it for.
+    const EntryPreprocessing data(m_pPreprocessor, entry);
     if (m_settings != nullptr && m_settings->SingleFieldInput) {
         TextsByWordAssignment(entry);
         entry.NumberOfUnmatchedWords = m_nUnmatched;
@@ -195,9 +188,6 @@ int32_t ClassificationFilter::Collect(ResultAddress& entry) {
     entry.AddressClassification = AddressClassificationOf(entry.Classification);
     if (entry.AddressClassification == 4) {
         ++m_nExact;
-    }
-    if (m_pPreprocessor != nullptr) {
-        m_pPreprocessor->SetDictionaryDb(dictionaries);
     }
     CPreprocessor::SetInstance(previous);
     return 0;
