@@ -28,7 +28,8 @@
 // once the operation is done; a wait that fails answers E_FAIL and leaves the list alone.
 //
 // Failures inside an operation (allocation included) answer E_FAIL. The views still listed when
-// the model goes are not released: the map model removes every view before it lets go.
+// the model goes are released with the list (the map model removes every view before it lets
+// go; a view left listed would otherwise keep a reference no one gives back).
 // Threads: the view list may be changed from any thread; the path, names and presenter are set
 // by the presenter right after creation and only read afterwards.
 

@@ -69,6 +69,16 @@ std::u16string_view PathUnitsOf(const ExtBSTR& text) {
     return text.Get() == nullptr ? std::u16string_view() : std::u16string_view(text.Get());
 }
 
+// The identity of a map model (its IUnknown), null for none.
+const IUnknown* IdentityOf(IMapModel* map) {
+    if (map == nullptr) {
+        return nullptr;
+    }
+    ComPtr<IUnknown> identity;
+    map->QueryInterface(IID_IUnknown, identity.PutVoid());
+    return identity.Get();
+}
+
 // Whether the model's path names path.
 bool NamesPath(ILayerModel* model, std::u16string_view path) {
     OwnedBstr text;
@@ -142,17 +152,6 @@ ComPtr<ILayerModel> LayerModelRegistry::Find(const ExtBSTR& path) {
         }
     }
     return nullptr;
-}
-
-bool LayerModelRegistry::IsOnlyRegistration(const ExtBSTR& path) {
-    CSyncReadLock lock(m_state->lock);
-    size_t count = 0;
-    for (ILayerModel* model : m_state->models) {
-        if (NamesPath(model, PathUnitsOf(path))) {
-            ++count;
-        }
-    }
-    return count <= 1;
 }
 
 void LayerModelRegistry::Add(ILayerModel* model) {
@@ -283,6 +282,7 @@ HRESULT LayerPresenterCore::LocateLayerModel(ILayerPresenter& self, PresenterLin
 
         registry.Add(model.Get());
         m_models.push_back(model);
+        m_maps.push_back(IdentityOf(mapModel));
         return S_OK;
     });
 }
@@ -290,19 +290,32 @@ HRESULT LayerPresenterCore::LocateLayerModel(ILayerPresenter& self, PresenterLin
 HRESULT LayerPresenterCore::UnlocateLayerModel(ILayerPresenter&, IMapModel* mapModel, BSTR path) {
     return com::Guarded(kSource, [&] {
         const ExtBSTR wanted(path);
-        const auto found =
-            std::find_if(m_models.begin(), m_models.end(), [&](const ComPtr<ILayerModel>& model) {
-                return NamesPath(model.Get(), PathUnitsOf(wanted));
-            });
-        if (found == m_models.end()) {
+        // The model located for this map, else the first of the path.
+        const IUnknown* map = IdentityOf(mapModel);
+        size_t found = m_models.size();
+        for (size_t i = 0; i < m_models.size(); ++i) {
+            if (NamesPath(m_models[i].Get(), PathUnitsOf(wanted))) {
+                if (found == m_models.size()) {
+                    found = i;
+                }
+                if (m_maps[i] == map) {
+                    found = i;
+                    break;
+                }
+            }
+        }
+        if (found == m_models.size()) {
             return E_INVALIDARG;
         }
         // The list's reference keeps the model alive until the end of this call.
-        const ComPtr<ILayerModel> model = std::move(*found);
-        m_models.erase(found);
+        const ComPtr<ILayerModel> model = std::move(m_models[found]);
+        m_models.erase(m_models.begin() + static_cast<std::ptrdiff_t>(found));
+        m_maps.erase(m_maps.begin() + static_cast<std::ptrdiff_t>(found));
 
         LayerModelRegistry& registry = LayerModelRegistry::Instance();
-        const bool last = registry.IsOnlyRegistration(wanted);
+        // The last registration of this model: a street model shares its path with the street
+        // models of other maps, which are not its registrations.
+        const bool last = registry.CountOf(model.Get()) <= 1;
         if (mapModel != nullptr) {
             mapModel->RemoveLayerModel(model.Get());
         }

@@ -19,8 +19,10 @@
 // model (one entry per presenter and map) without a reference of its own. LocateLayerModel reuses
 // the first registered model of the same data file (SamePath), except street models, which are
 // never shared; a new model is created by class, connected, given its path and linked to this
-// presenter. UnlocateLayerModel drops this presenter's registration; the last registration of a
-// model unlinks it from its presenter, ending their mutual references.
+// presenter. UnlocateLayerModel drops this presenter's registration of the model it located for
+// that map (the first of the path when the map located none: two maps of one street file have
+// a street model each, and each map must lose its own); the last registration of a model
+// unlinks it from its presenter, ending their mutual references.
 //
 // Threads: the registry may be used from any thread (its own read/write lock); a presenter's
 // path and list belong to the thread that drives the locator.
@@ -50,8 +52,6 @@ public:
 
     // The first registered model whose path names path, with a reference; null when none.
     ComPtr<ILayerModel> Find(const ExtBSTR& path);
-    // True when no registration after the first for path names it too.
-    bool IsOnlyRegistration(const ExtBSTR& path);
     void Add(ILayerModel* model);
     // Removes the first registration for path.
     void RemoveFirst(const ExtBSTR& path);
@@ -110,6 +110,9 @@ public:
 private:
     ExtPath m_path;
     std::vector<ComPtr<ILayerModel>> m_models;
+    // For each located model, the map model it was located for (its identity only, no
+    // reference), so that unlocating a map finds that map's own model of a path.
+    std::vector<const IUnknown*> m_maps;
 };
 
 } // namespace layers

@@ -10,7 +10,9 @@
 // code the first wins. The plate (shortcut) and ISO codes are kept under the reserved
 // language identifiers 0xFFFF, 0xFFFE and 0xFFFD and never written into the name series.
 // Writing renumbers the sections from 1 in ascending code order and removes the further
-// numbered sections of the file that a reader would otherwise take in.
+// numbered sections of the file that a reader would otherwise take in: left standing, they
+// would come back as entries beside the tables written. A code whose low 16 bits are 0 is
+// passed over when reading, since written back it would end the table for the next reader.
 //
 // Results: E_POINTER for a null out pointer; E_INVALIDARG for a code or language variant that
 // does not convert to a number, a code not in the table, a ReadFile path that names no file

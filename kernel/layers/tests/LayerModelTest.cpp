@@ -50,6 +50,16 @@ TEST_F(LayerModelTest, SameViewTwiceIsRefusedAndHeldOnce) {
     EXPECT_EQ(m_model->RemoveLayerView(m_view.Get()), E_INVALIDARG);
 }
 
+// A model let go with views still listed gives their references back rather than keep them
+// for ever.
+TEST_F(LayerModelTest, AModelLetGoReleasesTheViewsStillListed) {
+    ASSERT_EQ(m_model->InsertLayerView(m_view.Get()), S_OK);
+    m_view->m_model = nullptr; // the view no longer holds the model
+    EXPECT_EQ(m_view->Count(), 2u);
+    m_model = nullptr;
+    EXPECT_EQ(m_view->Count(), 1u);
+}
+
 TEST_F(LayerModelTest, ViewThatRefusesTheLinkIsNotListed) {
     m_view->refuse = true;
     EXPECT_EQ(m_model->InsertLayerView(m_view.Get()), E_ABORT);

@@ -128,6 +128,32 @@ TEST_F(LayerPresenterTest, StreetModelsAreNeverShared) {
     EXPECT_EQ(TestModel::live, 0);
 }
 
+// Unlocating a map takes that map's own street model out of it, whichever map goes first, and
+// unlinks it from the presenter; the other map keeps its model, still linked.
+TEST_F(LayerPresenterTest, EachMapLosesItsOwnStreetModel) {
+    auto street = MakeComObject<TestPresenter>(true);
+    street->layerText = u"Street.str";
+    ASSERT_EQ(street->Locate(m_first.Get()), S_OK);
+    ASSERT_EQ(street->Locate(m_second.Get()), S_OK);
+    ASSERT_EQ(m_second->models.size(), 1u);
+    ComPtr<ILayerModel> second = m_second->models[0];
+    ComPtr<ILayerModel> first = m_first->models[0];
+
+    street->Unlocate(m_second.Get());
+    EXPECT_TRUE(m_second->models.empty()) << "the second map's model left it";
+    ASSERT_EQ(m_first->models.size(), 1u);
+    EXPECT_EQ(m_first->models[0].Get(), first.Get());
+    EXPECT_FALSE(PresenterOf(second.Get())) << "the model unlocated is unlinked";
+    EXPECT_TRUE(PresenterOf(first.Get())) << "the other map's model stays linked";
+
+    street->Unlocate(m_first.Get());
+    EXPECT_TRUE(m_first->models.empty());
+    EXPECT_FALSE(PresenterOf(first.Get()));
+    first = nullptr;
+    second = nullptr;
+    EXPECT_EQ(TestModel::live, 0);
+}
+
 TEST_F(LayerPresenterTest, UnlocateWithoutMapModelStillUnregisters) {
     ExtBSTR path(u"D:\\maps\\de\\Town.twn");
     ASSERT_EQ(m_presenter->LocateLayerModel(nullptr, path.Get()), S_OK);

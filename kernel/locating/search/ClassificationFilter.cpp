@@ -173,6 +173,10 @@ int32_t ClassificationFilter::Collect(ResultAddress& entry) {
     }
     CPreprocessor* previous = CPreprocessor::GetInstance();
     CPreprocessor::SetInstance(m_pPreprocessor);
+    // The entry is judged with its own database's preprocessing data, as the search that found
+    // it: without them "Hauptstrasse" would not be the exact match of "Hauptstraße" that the
+    // search took it for.
+    const EntryPreprocessing data(m_pPreprocessor, entry);
     if (m_settings != nullptr && m_settings->SingleFieldInput) {
         TextsByWordAssignment(entry);
         entry.NumberOfUnmatchedWords = m_nUnmatched;

@@ -3,7 +3,9 @@
 // input words went into which address field (by the word assignment when the whole address
 // came in one text, else from the input fields), classifies each field and the whole result,
 // and marks a single exact result of the run as unique. It removes nothing. The preprocessor is
-// borrowed from the constructor; one search thread.
+// borrowed from the constructor; while an entry is judged it works with the preprocessing data
+// (special characters, abbreviations, affixes) of the entry's own database, as the search did,
+// and gets its own back afterwards. One search thread.
 
 #include <array>
 #include <cstdint>

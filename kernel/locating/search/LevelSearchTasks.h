@@ -9,6 +9,12 @@
 // streets), which may use the multi-word indices and thins its hits. With the fallback set, an
 // empty text or a search without hits lists every entry under the handle.
 //
+// A run reads its index without reading it ahead first: the map data files are mapped into
+// memory, and an index marks its whole files for a read-ahead, so doing it before each of the
+// hundreds of level searches of one search would walk every index file again each time. The
+// database reads its indices ahead once, when it is opened with its preload option. The
+// same holds for the counts of the set combiner and of the town postcode search.
+//
 // Indices, database, input field and settings are borrowed from the engine; one thread.
 
 #include <cstdint>

@@ -75,6 +75,7 @@ int32_t ExactPostcodeFilter::Reset() {
 }
 
 bool ExactPostcodeFilter::Matches(const ResultAddress& entry) const {
+    const EntryPreprocessing data(m_pPreprocessor, entry);
     Utf8String postcode = entry.Names[niPostalCode];
     if (m_pPreprocessor != nullptr) {
         m_pPreprocessor->Preprocess(postcode);
@@ -112,6 +113,7 @@ int32_t FirstWordFilter::Collect(ResultAddress& entry) {
     if (!Active(entry)) {
         return 0;
     }
+    const EntryPreprocessing data(m_pPreprocessor, entry);
     const bool district = !entry.MatchedNames[niCity2].IsEmpty();
     const Utf8String& name = district ? entry.MatchedNames[niCity2] : entry.MatchedNames[niCity];
     const int16_t language =
@@ -205,6 +207,7 @@ int32_t ClassificationScoreFilter::Collect(ResultAddress& entry) {
     if (entry.TotalScore + 1 > 100) {
         return 0;
     }
+    const EntryPreprocessing data(m_pPreprocessor, entry);
     // The first typed town word.
     Utf8String first;
     if (m_input != nullptr) {

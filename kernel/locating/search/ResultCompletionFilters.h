@@ -5,7 +5,8 @@
 // the completion of the matching postcode digits and the house-number directory flag.
 //
 // The filters that compare names preprocess with the search's word preprocessor, borrowed at
-// construction (null: the texts are compared as they stand). One search thread.
+// construction (null: the texts are compared as they stand), working with the preprocessing
+// data of each entry's own database while they look at the entry. One search thread.
 
 #include <cstdint>
 #include <set>

@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "common/log/LogClient.h"
+#include "kernel/locating/index/AddressDatabase.h"
+#include "kernel/locating/index/AddressResultDatabase.h"
 #include "kernel/locating/index/LocatingError.h"
 #include "kernel/locating/index/LocatingStatistics.h"
+#include "kernel/locating/index/Preprocessor.h"
+#include "kernel/locating/index/ResultAddress.h"
 #include "kernel/locating/search/ResultList.h"
 #include "kernel/locating/search/SearchSettings.h"
 
@@ -73,6 +77,24 @@ void ResultListProcessor::Run(SearchInput* input, CResultList& list,
     }
     for (ResultListFilter* filter : m_filters) {
         filter->Finish();
+    }
+}
+
+EntryPreprocessing::EntryPreprocessing(CPreprocessor* preprocessor, const ResultAddress& entry)
+    : m_pPreprocessor(preprocessor) {
+    if (m_pPreprocessor == nullptr) {
+        return;
+    }
+    m_pOwn = m_pPreprocessor->GetDictionaryDb();
+    const auto* source = dynamic_cast<const AddressResultDatabase*>(entry.Database);
+    if (source != nullptr && source->Database() != nullptr) {
+        m_pPreprocessor->SetDictionaryDb(source->Database()->Preprocessor().GetDictionaryDb());
+    }
+}
+
+EntryPreprocessing::~EntryPreprocessing() {
+    if (m_pPreprocessor != nullptr) {
+        m_pPreprocessor->SetDictionaryDb(m_pOwn);
     }
 }
 

@@ -57,6 +57,25 @@ protected:
 // Removes every marked result of the list.
 void RemoveMarked(CResultList& list);
 
+class CPreprocessor;
+class DictionaryDb;
+
+// While it lives, the preprocessor works with the preprocessing data (special characters,
+// abbreviations, affixes) of the database the entry came from, as the search that found the
+// entry did; its own data comes back at the end. A filter's preprocessor is the scheduler's,
+// which has none. Nothing changes for a null preprocessor or an entry of no address database.
+class EntryPreprocessing {
+public:
+    EntryPreprocessing(CPreprocessor* preprocessor, const ResultAddress& entry);
+    ~EntryPreprocessing();
+    EntryPreprocessing(const EntryPreprocessing&) = delete;
+    EntryPreprocessing& operator=(const EntryPreprocessing&) = delete;
+
+private:
+    CPreprocessor* m_pPreprocessor; // borrowed
+    DictionaryDb* m_pOwn = nullptr;
+};
+
 // Keeps the results whose total score is negative or within "Score.MaxDeltaToBest" of the
 // best one. Needs the settings.
 class ScoreDeltaFilter : public ResultListFilter {

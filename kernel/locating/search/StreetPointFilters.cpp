@@ -15,10 +15,13 @@ double PositionFraction(int32_t n, int32_t first, int32_t last, int32_t structur
     if (first == last) {
         return 0.5;
     }
-    const int32_t span = last - first;
-    const int32_t steps = structure == 1 || structure == 2 ? span / 2 : span;
-    const double slot = 1.0 / (steps + 1);
-    return static_cast<double>(n - first) / span * steps * slot + slot / 2;
+    // In 64 bits: the numbers of a damaged map may lie further apart than 32 bits hold.
+    const int64_t span = int64_t{last} - first;
+    const int64_t steps = structure == 1 || structure == 2 ? span / 2 : span;
+    const double slot = 1.0 / static_cast<double>(steps + 1);
+    return static_cast<double>(int64_t{n} - first) / static_cast<double>(span) *
+               static_cast<double>(steps) * slot +
+           slot / 2;
 }
 
 std::pair<int32_t, int32_t> PointAtFraction(const std::vector<std::pair<int32_t, int32_t>>& line,

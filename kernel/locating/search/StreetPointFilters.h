@@ -14,7 +14,8 @@
 
 // Where number n lies along a section first..last: the centre of its slot among the steps + 1
 // slots of the section (steps: the span, halved for a section of odd or even numbers only,
-// structure 1 or 2); 0.5 when first equals last.
+// structure 1 or 2); 0.5 when first equals last. Taken in 64 bits, so that the numbers of a
+// damaged map may lie any distance apart.
 double PositionFraction(int32_t n, int32_t first, int32_t last, int32_t structure) noexcept;
 
 // The point at fraction t of the polyline's length, each coordinate rounded by adding 0.5 and

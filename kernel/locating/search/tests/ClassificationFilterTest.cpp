@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "kernel/locating/index/AddressResultDatabase.h"
 #include "kernel/locating/index/Preprocessor.h"
 #include "kernel/locating/search/AddressInputObject.h"
 #include "kernel/locating/search/SearchInput.h"
 #include "kernel/locating/search/SearchSettings.h"
 #include "kernel/locating/search/tests/ResultTestSupport.h"
+#include "kernel/locating/search/tests/SampleIndexSupport.h"
 
 namespace {
 
@@ -115,4 +117,32 @@ TEST(ClassificationFilter, UnmatchedWordsOfAOneLineAddress) {
     EXPECT_EQ(run.filter.FieldTexts()[2], U("Berlin"));
     EXPECT_EQ(run.filter.FieldTexts()[5], U("Hauptstraße"));
     EXPECT_EQ(entry->Classification, 5) << "every field exact but one word unmatched";
+}
+
+// A result is classified with the preprocessing data of the database it came from: there the
+// German "ß" of a German name reads as the "ss" typed for it, so the typed street is its exact
+// match, as the search took it; without a database nothing is transliterated.
+TEST(ClassificationFilter, AResultIsJudgedWithItsDatabasesSpecialCharacters) {
+    const std::optional<int16_t> german =
+        SharedSampleIndex().database->Languages().LanguageId(Utf8String("GER"));
+    ASSERT_TRUE(german.has_value());
+    const AddressResultDatabase source(SharedSampleIndex().database.get());
+    const struct {
+        const ResultDatabase* database;
+        int32_t streetClass;
+    } cases[] = {{&source, 7}, {nullptr, 5}};
+    for (const auto& c : cases) {
+        Classification run({{"City", "Berlin"}, {"Street", "Hauptstrasse"}});
+        ResultAddress found = Found(10, "Berlin", "Hauptstraße", "");
+        found.MatchedNameLanguages[2] = *german;
+        found.Database = c.database;
+        CResultList list;
+        list.AddResult(found, 0);
+        run.Run(list);
+        ResultAddress* entry = nullptr;
+        ASSERT_EQ(list.First(entry), 0);
+        EXPECT_EQ(entry->StreetClassification, c.streetClass)
+            << (c.database != nullptr ? "with" : "without") << " its database";
+        EXPECT_EQ(run.preprocessor.GetDictionaryDb(), nullptr) << "the filter's own data is kept";
+    }
 }

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "kernel/locating/index/AddressResultDatabase.h"
 #include "kernel/locating/index/Preprocessor.h"
 #include "kernel/locating/search/SearchInput.h"
 #include "kernel/locating/search/SearchSettings.h"
 #include "kernel/locating/search/tests/ResultTestSupport.h"
+#include "kernel/locating/search/tests/SampleIndexSupport.h"
 
 namespace {
 
@@ -121,6 +123,52 @@ TEST(ClassificationScoreFilter, ScoresTheClassificationsWithAFirstWordBonus) {
         filter.SetInput(&input);
         filter.Collect(entry);
         EXPECT_EQ(entry.TotalScore, c.score);
+    }
+}
+
+// The names of an entry are read with the preprocessing data of the database it came from:
+// there the German "ü" of a German town name reads as the "ue" typed for it. Without a database
+// nothing is transliterated, so no name begins with the typed word.
+TEST(FirstWordFilter, ReadsAnEntrysNamesWithItsDatabasesSpecialCharacters) {
+    const std::optional<int16_t> german =
+        SharedSampleIndex().database->Languages().LanguageId(Utf8String("GER"));
+    ASSERT_TRUE(german.has_value());
+    const AddressResultDatabase source(SharedSampleIndex().database.get());
+    CPreprocessor preprocessor;
+    SearchInput input;
+    Type(input, "Muenchen", AddressFieldSet::T());
+    const auto make = [&](int32_t score, const char* city, const ResultDatabase* database) {
+        ResultAddress entry = Entry(score, dlCity, "");
+        entry.Names[niCity] = entry.MatchedNames[niCity] = Utf8String::FromUtf8(city);
+        entry.MatchedNameLanguages[0] = *german;
+        entry.Database = database;
+        return entry;
+    };
+    const struct {
+        const ResultDatabase* database;
+        std::vector<std::string> kept;
+        int32_t bonusScore;
+    } cases[] = {{&source, {"München Nord"}, 81}, {nullptr, {"München Nord", "Nord München"}, 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.database != nullptr ? "with its database" : "without");
+        FirstWordFilter filter(&preprocessor);
+        CResultProcessingSettings settings;
+        settings.PreferFirstWordMatches = true;
+        CResultList list;
+        list.AddResult(make(10, "München Nord", c.database), 0);
+        list.AddResult(make(20, "Nord München", c.database), 0);
+        RunFilter(filter, list, input, settings);
+        EXPECT_EQ(Cities(list), c.kept);
+
+        ClassificationScoreFilter score(&preprocessor);
+        ResultAddress entry = make(0, "München", c.database);
+        entry.PostalCodeClassification = 5;
+        entry.TownClassification = 7;
+        entry.StreetClassification = 2;
+        score.SetInput(&input);
+        score.Collect(entry);
+        EXPECT_EQ(entry.TotalScore, c.bonusScore) << "the first-word bonus";
+        EXPECT_EQ(preprocessor.GetDictionaryDb(), nullptr) << "the filter's own data is kept";
     }
 }
 

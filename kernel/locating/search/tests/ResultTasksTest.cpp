@@ -8,10 +8,12 @@
 #include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressLevels.h"
+#include "kernel/locating/index/AddressResultDatabase.h"
 #include "kernel/locating/search/AddToResultListTask.h"
 #include "kernel/locating/search/CombinedTransportSearchTask.h"
 #include "kernel/locating/search/CrossingSearchTask.h"
 #include "kernel/locating/search/ExtendedPostcodeSearchTask.h"
+#include "kernel/locating/search/GetAllChildrenFilter.h"
 #include "kernel/locating/search/GetCityHandleTask.h"
 #include "kernel/locating/search/GetDataTask.h"
 #include "kernel/locating/search/RateResultTask.h"
@@ -931,6 +933,47 @@ TEST(GetDataOnTheSampleMap, ATownLevelHitWithAndWithoutItsPostcode) {
         if (c.postcodeHandleOnTheTown) {
             EXPECT_EQ(address.PostcodeHandle.low, address.CityHandle.low);
             EXPECT_EQ(address.PostcodeHandle.high, address.CityHandle.high);
+        }
+    }
+}
+
+// With "City.ReturnAllCity2" a town result found through the town level is expanded into its
+// children; a combined transport or an extended postcode result on the same town entry is
+// neither expanded nor removed.
+TEST(GetAllChildrenOnTheSampleMap, CombinedTransportsAndExtendedPostcodesAreNeverExpanded) {
+    SampleIndex& sample = SharedSampleIndex();
+    const addressindex::IndexedName* berlin = sample.Find("Region.Town.SN", "Berlin");
+    ASSERT_NE(berlin, nullptr);
+    const AddressResultDatabase source(sample.database.get());
+    SearchInput input;
+    CResultProcessingSettings settings;
+    settings.ReturnAllCity2Names = true;
+    settings.ReturnAllPostcodes = true;
+    settings.ReturnAllCity2 = true;
+    const struct {
+        int32_t level;
+        bool expanded;
+    } cases[] = {{dlCity, true}, {dlCombinedTransport, false}, {dlExtendedPostcode, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        ResultAddress entry;
+        entry.DetailLevel = c.level;
+        entry.HasTownLevelHit = true;
+        entry.TownIndexHandle = static_cast<int32_t>(berlin->handleId);
+        entry.Database = &source;
+        CResultList list;
+        ASSERT_EQ(list.AddResult(entry, 0), 0);
+        GetAllChildrenFilter filter;
+        filter.SetSettings(&settings);
+        filter.SetInput(&input);
+        filter.Reset();
+        filter.Apply(list);
+        filter.Finish();
+        EXPECT_EQ(list.Count() > 1, c.expanded) << list.Count() << " results";
+        if (!c.expanded) {
+            ResultAddress* kept = nullptr;
+            ASSERT_EQ(list.First(kept), 0);
+            EXPECT_EQ(kept->DetailLevel, c.level) << "the result itself stays";
         }
     }
 }

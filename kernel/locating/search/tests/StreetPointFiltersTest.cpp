@@ -40,6 +40,9 @@ TEST(HouseNumberPlacement, FractionOfTheSlotsAndPointOnTheLine) {
     EXPECT_DOUBLE_EQ(PositionFraction(9, 1, 9, 1), 0.9);
     EXPECT_DOUBLE_EQ(PositionFraction(7, 7, 7, 0), 0.5);
     EXPECT_DOUBLE_EQ(PositionFraction(3, 1, 5, 0), 0.5) << "both sides: every number a step";
+    // A range of a damaged map wider than 32 bits hold: the middle number stays in the middle.
+    EXPECT_NEAR(PositionFraction(0, -2000000000, 2000000000, 0), 0.5, 1e-9);
+    EXPECT_NEAR(PositionFraction(-2000000000, -2000000000, 2000000000, 2), 0.0, 1e-9);
     const std::vector<std::pair<int32_t, int32_t>> line{{0, 0}, {100, 0}, {100, 100}};
     EXPECT_EQ(PointAtFraction(line, 0.25), (std::pair<int32_t, int32_t>{50, 0}));
     EXPECT_EQ(PointAtFraction(line, 0.75), (std::pair<int32_t, int32_t>{100, 50}));

@@ -284,6 +284,14 @@ TEST(CLocatingTaskFactory, RegionFollowUpsWithAndWithoutStateCheck) {
     ASSERT_EQ(f.Types(), unchecked);
     EXPECT_GE(f.list.front()->GetPriority(), 500000000);
 
+    // A region search that found nothing has no follow-ups, with or without the state check.
+    auto nothing = Finished<RegionSearchTask>({});
+    for (const bool checked : {false, true}) {
+        f.settings.RegionCheckState = checked;
+        f.FollowUps(*nothing);
+        EXPECT_TRUE(f.list.empty()) << (checked ? "checked" : "unchecked");
+    }
+
     // A switched-off step makes none of its tasks.
     f.settings.RegionCheckState = false;
     f.settings.PenaltyBinaryCitySearch = -1;
