@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -179,6 +180,30 @@ TEST(RenderConfigurationDefaults, EmptyOrMissingFileKeepsEveryDefault) {
     EXPECT_FALSE(
         missing.ReadConfig(WideString(std::u16string(path.begin(), path.end()).c_str()), false));
     same(missing);
+}
+
+// The map view restores the defaults before it reads a file again: nothing of the earlier
+// file may stay behind.
+TEST(RenderConfigurationDefaults, SetDefaultsUndoesWhatAFileSet) {
+    auto c = Loaded("[detail]\nstreetMaxDeltaLevel=3\nstreet=2\n"
+                    "[map]\ntotalrect=10,20,30,5\nmaxresolution=1\n"
+                    "[config.sign.mainnode]\nshortName=1\n"
+                    "[config.street.generic]\nlanguage=49\n");
+    ASSERT_TRUE(c->GetMainNodeShortName());
+    ASSERT_EQ(c->GetStreetMaxDeltaLevel(), 3);
+    ASSERT_EQ(c->GetTotalRect().right, 30);
+    c->SetDefaults(false);
+    const CRenderConfiguration defaults;
+    EXPECT_EQ(c->GetMainNodeShortName(), defaults.GetMainNodeShortName());
+    EXPECT_EQ(c->GetStreetMaxDeltaLevel(), 8);
+    const RECT total = c->GetTotalRect();
+    EXPECT_EQ(total.left, 0);
+    EXPECT_EQ(total.top, 8323072);
+    EXPECT_EQ(total.right, 8323072);
+    EXPECT_EQ(total.bottom, 2080768);
+    EXPECT_EQ(c->GetStreetDetail(), 0);
+    EXPECT_EQ(c->GetMaxResolution(), 0.04);
+    EXPECT_EQ(c->GetLanguage(), 0);
 }
 
 // ---- Keys ----
@@ -395,6 +420,10 @@ TEST(RenderConfiguration, DimmingByModeAndFactor) {
     EXPECT_EQ(c.DimColor(0x000080, 0.5), 0x8080C0U);  // towards white
     EXPECT_EQ(c.DimColor(0x0000FF, -0.5), 0x00007FU); // towards black
     EXPECT_EQ(c.DimColor(0xABCDEF, 0), 0xABCDEFU);
+    // A factor that is not a number dims to black like one outside -1..1, in both modes.
+    EXPECT_EQ(c.DimColor(0xABCDEF, std::nan("")), 0U);
+    c.SetDimMode(1);
+    EXPECT_EQ(c.DimColor(0xABCDEF, std::nan("")), 0U);
 }
 
 // ---- Fonts ----
