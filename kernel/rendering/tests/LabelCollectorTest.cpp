@@ -131,6 +131,35 @@ TEST_F(Collector, ShortStreetNamesAreNotKept) {
     EXPECT_EQ(collector->Labels().Count(), 2);
 }
 
+// A horizontal or a vertical street reaching out of the view keeps its name, along the part
+// of the street that the view shows.
+TEST_F(Collector, AStreetReachingOutOfTheViewIsNamedAlongItsVisiblePart) {
+    struct Case {
+        POINT a;
+        POINT b;
+        POINT visibleA;
+        POINT visibleB;
+    };
+    const Case cases[] = {
+        {{-1000, 300}, {600, 300}, {0, 300}, {600, 300}},  // horizontal, from the left
+        {{200, 300}, {5000, 300}, {800, 300}, {200, 300}}, // horizontal, out to the right
+        {{400, -900}, {400, 200}, {400, 0}, {400, 200}},   // vertical, from below
+        {{-100, 300}, {900, 300}, {800, 300}, {0, 300}},   // across the whole view
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y);
+        Recording<CPixelLabelCollector> fresh(*config, grid);
+        fresh.BeginFrame();
+        fresh.AddLineLabel("Allee", c.a, c.b, {}, lclStreetName, 100, 1, 0);
+        ASSERT_EQ(fresh.Labels().Count(), 1);
+        const LabelRecord& label = fresh.Labels().At(0);
+        EXPECT_EQ(label.pixelAnchor[0].x, c.visibleA.x);
+        EXPECT_EQ(label.pixelAnchor[0].y, c.visibleA.y);
+        EXPECT_EQ(label.pixelAnchor[1].x, c.visibleB.x);
+        EXPECT_EQ(label.pixelAnchor[1].y, c.visibleB.y);
+    }
+}
+
 TEST_F(Collector, SymbolLabelsNearTheView) {
     collector->AddSymbolLabel("a", {-25, 300}, 0, 0, 0, 1250);
     EXPECT_EQ(collector->Labels().Count(), 0);
