@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -364,6 +365,47 @@ std::vector<std::string> DrawnSymbol(int32_t kind) {
 }
 
 } // namespace
+
+// A dimmed map dims its motorway junction signs with the streets: their light grey fill
+// becomes a darker grey, as every other colour of the streets does.
+TEST(JunctionSigns, AreDimmedWithTheStreets) {
+    const auto drawnColours = [](double dim) {
+        auto config = MakePlainConfiguration(1.0, 400, 300);
+        std::vector<uint32_t> colours;
+        if (config == nullptr) {
+            return colours;
+        }
+        config->SetStreetDimFactor(dim);
+        CGraphicEngineManager* ge = config->GetGraphicEngineManager();
+        ge->SetFillColour(0xFFFFFF);
+        ge->Clear();
+        auto grid = std::make_shared<CCoverGridInPixel>();
+        grid->Attach({0, 0, 800, 600}, *config);
+        Recording<CPixelLabelCollector> collector(*config, grid);
+        collector.BeginFrame();
+        POINT map{};
+        const POINT pixel{100, 100};
+        ge->InverseTransformPoints(&pixel, &map, 1);
+        collector.AddPointLabel(lclJunction, "Kreuz", map, map, {}, 600, 0, 0, 0);
+        collector.OutputBand(nullptr, {0, 0, 800, 600}, 0, 50000);
+        for (int32_t y = 80; y < 120; ++y) {
+            for (int32_t x = 80; x < 120; ++x) {
+                uint32_t value = 0;
+                ge->Table().GetPixel({x, y}, &value, ge->ActiveEngine());
+                colours.push_back(value & 0xFFFFFF);
+            }
+        }
+        return colours;
+    };
+    const auto has = [](const std::vector<uint32_t>& colours, uint32_t colour) {
+        return std::find(colours.begin(), colours.end(), colour) != colours.end();
+    };
+    const std::vector<uint32_t> plain = drawnColours(0);
+    EXPECT_TRUE(has(plain, 0xEEEEEE)) << "the sign's light grey fill";
+    const std::vector<uint32_t> dimmed = drawnColours(-0.5);
+    EXPECT_FALSE(has(dimmed, 0xEEEEEE));
+    EXPECT_TRUE(has(dimmed, 0x777777)) << "light grey dimmed half way to black";
+}
 
 TEST(TownSymbols, GoldenImages) {
     // Pixel rows 12 down to 4 of a class-0 symbol of each kind: 0 a framed square, 1 a framed
