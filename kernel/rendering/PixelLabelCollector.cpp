@@ -492,7 +492,13 @@ bool CMapLabelCollector::PlaceLabel(LabelRecord& record, int32_t size, int32_t /
     }
     const auto length = static_cast<int32_t>(record.text.size());
     if (record.labelKind == lclSymbolText) {
-        const FixedPoint at{int64_t{record.position.x} * 256, int64_t{record.position.y} * 256};
+        // A symbol text (a house number) keeps its pixel position for drawing; its place on
+        // the map grid is the map point under that pixel.
+        POINT map = record.position;
+        if (CGraphicEngineManager* ge = m_configuration.GetGraphicEngineManager()) {
+            ge->InverseTransformPoints(&record.position, &map, 1);
+        }
+        const FixedPoint at{int64_t{map.x} * 256, int64_t{map.y} * 256};
         return m_grid->OccupySymbolAt(at, length, size);
     }
     return m_grid->OccupySymbolAt(

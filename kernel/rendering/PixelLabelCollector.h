@@ -3,6 +3,9 @@
 // labels in pixels on a CCoverGridInPixel, trying the positions right, above, left and below;
 // CMapLabelCollector (label mode 1) keeps positions in map units x 256 on a CCoverGridInMap, so
 // that labels keep their place while the view moves, and tries only the position right.
+// House numbers are laid out in pixels in both modes (the pixel collector's construction); the
+// map collector tests each one on its grid at the map point under its pixel, so numbers on one
+// spot do not overlap.
 // Contracts as CLabelCollector (LabelCollector.h).
 
 #include "kernel/rendering/LabelCollector.h"

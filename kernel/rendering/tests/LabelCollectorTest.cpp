@@ -261,6 +261,27 @@ TEST_F(Collector, AreaNamesNearerTheCentreWin) {
     EXPECT_EQ(collector->textPoints[0].x, 400);
 }
 
+// In label mode 1 house numbers stand where their pixels are and take their place on the map
+// there: of two numbers on one pixel only the first is written, a number elsewhere is too.
+TEST(MapCollector, HouseNumbersTakeTheirPlaceWhereTheyAreDrawn) {
+    auto config = MakePlainConfiguration(1.0, 1000000, 3000000);
+    ASSERT_NE(config, nullptr);
+    auto grid = std::make_shared<CCoverGridInMap>();
+    ASSERT_TRUE(grid->Attach({0, 0, 800, 600}, *config));
+    Recording<CMapLabelCollector> collector(*config, grid);
+    collector.BeginFrame();
+    collector.AddSymbolLabel("12", {400, 300}, 0, 0, 11000, 0);
+    collector.AddSymbolLabel("13", {400, 300}, 0, 0, 11000, 0);
+    collector.AddSymbolLabel("14", {100, 500}, 0, 0, 11000, 0);
+    collector.OutputBand(nullptr, {0, 0, 800, 600}, 0, 50000);
+    EXPECT_EQ(collector.texts, (std::vector<std::u16string>{u"12", u"14"}));
+    ASSERT_EQ(collector.textPoints.size(), 2U);
+    EXPECT_EQ(collector.textPoints[0].x, 400);
+    EXPECT_EQ(collector.textPoints[0].y, 300);
+    EXPECT_EQ(collector.textPoints[1].x, 100);
+    EXPECT_EQ(collector.textPoints[1].y, 500);
+}
+
 TEST(MapCollector, AreaNamesKeepTheGreaterWeight) {
     auto config = MakePlainConfiguration(1.0, 1000000, 3000000);
     ASSERT_NE(config, nullptr);
