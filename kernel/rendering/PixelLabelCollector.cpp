@@ -545,6 +545,60 @@ void CMapLabelCollector::ResolveAreaNames() {
     }
 }
 
+int32_t CMapLabelCollector::FontHeight(int32_t fontIndex) const {
+    CFontMapper* mapper = m_configuration.GetFontMapper();
+    FontRecord* font = nullptr;
+    if (mapper == nullptr) {
+        return 0;
+    }
+    mapper->GetFont(fontIndex, 0, &font);
+    return font != nullptr ? std::abs(int32_t{font->size}) : 0;
+}
+
+namespace {
+
+RECT Widened(const RECT& r, int64_t dx, int64_t dy) {
+    const auto clamp = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    return {clamp(int64_t{std::min(r.left, r.right)} - dx),
+            clamp(int64_t{std::min(r.top, r.bottom)} - dy),
+            clamp(int64_t{std::max(r.left, r.right)} + dx),
+            clamp(int64_t{std::max(r.top, r.bottom)} + dy)};
+}
+
+} // namespace
+
+RECT CMapLabelCollector::TownViewRect() const {
+    const RECT& view = m_configuration.GetPixelRect();
+    const TownConfiguration& town = m_configuration.Town();
+    if (!town.GetNamesVisible()) {
+        return view;
+    }
+    const int region = town.RegionOfScale(m_configuration.GetScale());
+    int64_t f = 0;
+    for (int k = 0; k < TownConfiguration::kClasses; ++k) {
+        f = std::max<int64_t>(f, FontHeight(town.GetFont(k, region)));
+    }
+    return Widened(view, 4 * f, f);
+}
+
+RECT CMapLabelCollector::StreetViewRect() const {
+    const RECT& view = m_configuration.GetPixelRect();
+    bool named = false;
+    int64_t f = 0;
+    for (int i = 0; i < CRenderConfiguration::kNameTypes; ++i) {
+        named = named || m_configuration.IsStreetNameVisible(i);
+        f = std::max<int64_t>(f, FontHeight(m_configuration.GetCurrentStreetFont(i)));
+    }
+    if (!m_configuration.GetShowStreetName() || !named) {
+        return view;
+    }
+    const StreetGridConfiguration& grid = m_configuration.StreetGrid();
+    return Widened(view, std::max<int64_t>(4 * f, grid.GetCellWidth()),
+                   std::max<int64_t>(2 * f, grid.GetCellHeight()));
+}
+
 bool CMapLabelCollector::ClipSegment(POINT& a, POINT& b) {
     const RECT& view = m_configuration.GetPixelRect();
     return (Outcode(view, a) & Outcode(view, b)) == 0;

@@ -59,6 +59,12 @@ public:
                     int32_t extraMargin, bool testOnly) override;
     bool PlaceSymbol(LabelRecord& record, LabelExtent size) override;
     bool PlaceTextBlock(LabelRecord& record) override;
+    // The view rectangles of the town and street labels read for the frame: the pixel view
+    // widened by the label fonts' size (and, for streets, at least the street grid's cells), so
+    // that a name whose point lies just outside the view is still collected and keeps its place
+    // on the map while the view moves.
+    RECT TownViewRect() const override;
+    RECT StreetViewRect() const override;
     bool InPixelRect(POINT /*p*/, int32_t /*margin*/) const override { return true; }
     bool InMapRect(POINT /*p*/, int32_t /*margin*/) const override { return true; }
     bool FilterHouseNumberEnds(bool& first, bool& last, POINT /*point*/) override {
@@ -70,6 +76,7 @@ public:
     std::vector<int32_t> GetPlacementPositions() const override;
 
 private:
+    int32_t FontHeight(int32_t fontIndex) const;
     FixedPoint MapPosition(const LabelRecord& record, int32_t position, LabelExtent size) const;
     bool PlaceBox(LabelRecord& record, LabelExtent size);
 };

@@ -282,6 +282,35 @@ TEST(MapCollector, HouseNumbersTakeTheirPlaceWhereTheyAreDrawn) {
     EXPECT_EQ(collector.textPoints[1].y, 500);
 }
 
+// Label mode 1 reads the towns and streets of a rectangle wider than the view by the size of
+// their names, so that a name whose point lies just outside still shows its part inside.
+TEST(MapCollector, ReadsTownsAndStreetsAroundTheViewByTheSizeOfTheirNames) {
+    auto config = MakePlainConfiguration(1.0, 1000000, 3000000);
+    ASSERT_NE(config, nullptr);
+    auto grid = std::make_shared<CCoverGridInMap>();
+    ASSERT_TRUE(grid->Attach({0, 0, 800, 600}, *config));
+    Recording<CMapLabelCollector> collector(*config, grid);
+    const auto expect = [](const RECT& r, RECT wanted) {
+        EXPECT_EQ(r.left, wanted.left);
+        EXPECT_EQ(r.top, wanted.top);
+        EXPECT_EQ(r.right, wanted.right);
+        EXPECT_EQ(r.bottom, wanted.bottom);
+    };
+    // Scale 1: town region 0, whose largest default town font is 32 high; the street fonts
+    // are 13 and 11 high, below the street grid's cells of 100.
+    expect(collector.TownViewRect(), {-128, -32, 928, 632});
+    expect(collector.StreetViewRect(), {-100, -100, 900, 700});
+    config->Town().SetNamesVisible(false);
+    config->SetShowStreetName(false);
+    expect(collector.TownViewRect(), {0, 0, 800, 600});
+    expect(collector.StreetViewRect(), {0, 0, 800, 600});
+    // The pixel collector reads the view itself.
+    Recording<CPixelLabelCollector> pixels(*config, std::make_shared<CCoverGridInPixel>());
+    config->Town().SetNamesVisible(true);
+    config->SetShowStreetName(true);
+    expect(pixels.TownViewRect(), {0, 0, 800, 600});
+}
+
 TEST(MapCollector, AreaNamesKeepTheGreaterWeight) {
     auto config = MakePlainConfiguration(1.0, 1000000, 3000000);
     ASSERT_NE(config, nullptr);
