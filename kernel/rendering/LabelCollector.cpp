@@ -155,7 +155,16 @@ void CLabelCollector::BeginFrame() {
 }
 
 bool CLabelCollector::Add(const LabelRecord& record) {
-    m_labels.Add(record);
+    // The collector measures and places a label with the font group of its country value, the
+    // labelers draw it with that of its style index: both hold one value, so that a label is
+    // drawn in the fonts it was measured with.
+    LabelRecord added = record;
+    if (added.labelKind == lclSymbolText) {
+        added.countryValue = added.styleIndex;
+    } else {
+        added.styleIndex = added.countryValue;
+    }
+    m_labels.Add(added);
     m_dirty = true;
     ++m_added;
     return true;

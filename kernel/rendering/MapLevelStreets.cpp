@@ -242,6 +242,9 @@ void CMapLevelRenderer::PlaceStreetName(const LineRecord& line, const std::strin
             LabelStyle style;
             style.font = m_config->GetCurrentStreetFont(line.nameType);
             style.textColour = m_config->GetCurrentStreetNameColor(line.nameType);
+            // The data set's country selects the font group of the name (render.ini's font
+            // group map), as it does for the road number signs.
+            style.countryValue = m_category;
             m_labelCollector->AddLineLabel(namePart, a, b, style, lclStreetName,
                                            kStreetNamePriority + line.nameType, m_rank,
                                            line.nameType);
@@ -509,6 +512,7 @@ void CMapLevelRenderer::LabelPoint(CPointReader& reader, int32_t tileX, int32_t 
         LabelStyle style;
         style.font = towns.GetCurrentFont(townClass);
         style.textColour = towns.GetCurrentColor(townClass);
+        style.countryValue = m_category;
         m_labelCollector->AddTownLabel(label, at, townClass, true, !m_config->GetTownSymbolsOff(),
                                        style);
         return;

@@ -164,6 +164,11 @@ TEST_F(MapLevelStreetsTest, StreetNameSitsOnTheOnlySegmentAndTheArrowPointsForwa
     EXPECT_EQ(names[0]->mapAnchor[0].x, kStreetStart);
     EXPECT_EQ(names[0]->mapAnchor[1].x, kStreetEnd);
     EXPECT_EQ(names[0]->mapAnchor[0].y, kStreetY);
+    // The name is written in the fonts of its data set's country (its font group).
+    ASSERT_GT(m_renderer.m_category, 0);
+    const int32_t country = m_renderer.m_category % 1000;
+    EXPECT_EQ(names[0]->countryValue, country > 30 ? 49 : country);
+    EXPECT_EQ(names[0]->styleIndex, names[0]->countryValue); // drawn in the fonts measured
     // The arrowhead points at its first anchor: the street is drivable from a to b.
     const auto arrows = LabelsOfKind(lclOneWay);
     ASSERT_EQ(arrows.size(), 1U);
@@ -249,6 +254,10 @@ TEST_F(MapLevelStreetsTest, TownsAndJunctionsOfTheTileAreLabelled) {
     ASSERT_EQ(towns.size(), 1U);
     EXPECT_EQ(towns[0]->text, u"Springfield");
     EXPECT_EQ(towns[0]->townClass, 2);
+    ASSERT_GT(m_renderer.m_category, 0);
+    const int32_t country = m_renderer.m_category % 1000;
+    EXPECT_EQ(towns[0]->countryValue, country > 300 ? 49 : country);
+    EXPECT_EQ(towns[0]->styleIndex, towns[0]->countryValue);
     const auto junctions = LabelsOfKind(lclJunction);
     ASSERT_EQ(junctions.size(), 1U);
     EXPECT_EQ(junctions[0]->text, u"(12)");
@@ -295,6 +304,7 @@ TEST_F(MapLevelStreetsTest, AreasAreKeptOrDrawnByScaleAndTheirNamesLabelled) {
         ASSERT_EQ(names.size(), kept ? 1U : 0U);
         if (kept) {
             EXPECT_EQ(names[0]->text, u"See");
+            EXPECT_EQ(names[0]->countryValue, m_renderer.m_category);
         }
     }
 }
