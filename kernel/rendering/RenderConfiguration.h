@@ -263,6 +263,8 @@ public:
     void SetLineStyleColorB(uint32_t colour);
     uint32_t GetLineStyleColorA() const { return m_lineStyleColorA; }
     uint32_t GetLineStyleColorB() const { return m_lineStyleColorB; }
+    uint32_t GetDimmedLineStyleColorA() const { return m_dimmedLineStyleColorA; }
+    uint32_t GetDimmedLineStyleColorB() const { return m_dimmedLineStyleColorB; }
     uint32_t GetLabelColor(int index) const;
     uint32_t GetDimmedLabelColor(int index) const;
     void SetTownViewPair(int index, int32_t value, bool flag);

@@ -155,6 +155,21 @@ TEST_F(MapLevelStreetsTest, StreetShowsItsCasingAtTheEdgeAndItsInnerColourAtTheC
     EXPECT_EQ(Pixel(300, 300), kWhite); // west of the street's start
 }
 
+// A dimmed street layer draws its streets in the dimmed colours: half way to black here.
+TEST_F(MapLevelStreetsTest, ADimmedStreetIsDrawnInItsDimmedColours) {
+    Build("");
+    m_config->SetStreetDimFactor(-0.5);
+    m_renderer.Draw(100, 200);
+    ASSERT_EQ(m_lines.size(), 1U);
+    const uint32_t inner = m_config->DimColor(kInner, -0.5);
+    const uint32_t frame = m_config->DimColor(kFrame, -0.5);
+    ASSERT_NE(inner, kInner);
+    EXPECT_EQ(Pixel(400, 300), inner);
+    EXPECT_TRUE(ColourIn(frame, 400, 292, 297)); // north edge
+    EXPECT_TRUE(ColourIn(frame, 400, 303, 308)); // south edge
+    EXPECT_FALSE(ColourIn(kFrame, 400, 290, 310));
+}
+
 TEST_F(MapLevelStreetsTest, StreetNameSitsOnTheOnlySegmentAndTheArrowPointsForward) {
     Build("");
     m_renderer.Draw(100, 200);
