@@ -78,6 +78,14 @@ void CPixelLabelCollector::AddSymbolLabel(std::string_view text, POINT position,
     Add(r);
 }
 
+int64_t CPixelLabelCollector::SegmentLength(POINT /*mapFirst*/, POINT /*mapLast*/,
+                                            POINT pixelFirst, POINT pixelLast) const {
+    const double scale = m_configuration.GetScale() > 0 ? m_configuration.GetScale() : 1;
+    return static_cast<int64_t>(
+        Octagonal(int64_t{pixelLast.x} - pixelFirst.x, int64_t{pixelLast.y} - pixelFirst.y) /
+        scale);
+}
+
 void CPixelLabelCollector::AddHouseNumbers(const LineRecord& segment, int32_t first, int32_t last,
                                            int32_t shift) {
     const auto count = static_cast<int32_t>(segment.points.size());
@@ -98,20 +106,18 @@ void CPixelLabelCollector::AddHouseNumbers(const LineRecord& segment, int32_t fi
         const POINT p = segment.points[static_cast<size_t>(i)];
         return p.x != 0 && p.x != kTileSize && p.y != 0 && p.y != kTileSize;
     };
-    auto pixel = [&](int32_t i) {
+    auto map = [&](int32_t i) {
         const POINT p = segment.points[static_cast<size_t>(i)];
         const int64_t x = (int64_t{segment.tileX} * kTileSize + p.x) << shift;
         const int64_t y = (int64_t{segment.tileY} * kTileSize + p.y) << shift;
-        return ToPixels({static_cast<int32_t>(x), static_cast<int32_t>(y)});
+        return POINT{static_cast<int32_t>(x), static_cast<int32_t>(y)};
     };
+    auto pixel = [&](int32_t i) { return ToPixels(map(i)); };
     const POINT p0 = pixel(first);
     const POINT p1 = pixel(first + 1);
     const POINT q0 = pixel(last);
     const POINT q1 = pixel(last - 1);
-    const double scale = m_configuration.GetScale() > 0 ? m_configuration.GetScale() : 1;
-    const auto length =
-        static_cast<int64_t>(Octagonal(int64_t{q0.x} - p0.x, int64_t{q0.y} - p0.y) / scale);
-    const bool shortSegment = length < kShortSegment;
+    const bool shortSegment = SegmentLength(map(first), map(last), p0, q0) < kShortSegment;
     const bool firstUsable = usable(first);
     const bool lastUsable = usable(last);
     const int32_t font = m_configuration.GetHouseNumberFont();
@@ -543,6 +549,13 @@ void CMapLabelCollector::ResolveAreaNames() {
             (a.weight > b.weight || a.weight == b.weight ? b : a).rankWord |= kHidden;
         }
     }
+}
+
+int64_t CMapLabelCollector::SegmentLength(POINT mapFirst, POINT mapLast, POINT /*pixelFirst*/,
+                                          POINT /*pixelLast*/) const {
+    const double scale = m_configuration.GetScale() > 0 ? m_configuration.GetScale() : 1;
+    return static_cast<int64_t>(
+        Octagonal(int64_t{mapLast.x} - mapFirst.x, int64_t{mapLast.y} - mapFirst.y) / scale);
 }
 
 int32_t CMapLabelCollector::FontHeight(int32_t fontIndex) const {

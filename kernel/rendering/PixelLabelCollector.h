@@ -4,8 +4,8 @@
 // CMapLabelCollector (label mode 1) keeps positions in map units x 256 on a CCoverGridInMap, so
 // that labels keep their place while the view moves, and tries only the position right.
 // House numbers are laid out in pixels in both modes (the pixel collector's construction); the
-// map collector tests each one on its grid at the map point under its pixel, so numbers on one
-// spot do not overlap.
+// map collector judges a short segment by its map length divided by the scale and tests each
+// number on its grid at the map point under its pixel, so numbers on one spot do not overlap.
 // Contracts as CLabelCollector (LabelCollector.h).
 
 #include "kernel/rendering/LabelCollector.h"
@@ -42,6 +42,11 @@ public:
     std::vector<int32_t> GetPlacementPositions() const override;
 
 protected:
+    // The length of a street segment for the short-segment rule of the house numbers: in this
+    // collector its ends' octagonal pixel distance divided by the scale, in the map collector
+    // their octagonal map distance divided by the scale.
+    virtual int64_t SegmentLength(POINT mapFirst, POINT mapLast, POINT pixelFirst,
+                                  POINT pixelLast) const;
     LabelExtent Measure(LabelRecord& record) const;
     LabelExtent BlockSize(const LabelRecord& record) const;
 };
@@ -74,6 +79,10 @@ public:
     void ResolveAreaNames() override;
     bool ClipSegment(POINT& a, POINT& b) override;
     std::vector<int32_t> GetPlacementPositions() const override;
+
+protected:
+    int64_t SegmentLength(POINT mapFirst, POINT mapLast, POINT pixelFirst,
+                          POINT pixelLast) const override;
 
 private:
     int32_t FontHeight(int32_t fontIndex) const;

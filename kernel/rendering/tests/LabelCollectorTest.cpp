@@ -311,6 +311,38 @@ TEST(MapCollector, ReadsTownsAndStreetsAroundTheViewByTheSizeOfTheirNames) {
     expect(pixels.TownViewRect(), {0, 0, 800, 600});
 }
 
+// In label mode 1 a segment is short (numbers at its first end only) by its map length divided
+// by the scale; the pixel collector divides its pixel length by the scale once more. A segment
+// of 200 map units at scale 2 (100 pixels) is long in map mode, short in pixel mode.
+TEST(MapCollector, AShortSegmentIsJudgedByItsMapLength) {
+    // Tile (3937, 11811) starts at map (999998, 2999994), inside the map's area.
+    auto config = MakePlainConfiguration(2.0, 1000108, 3000034);
+    ASSERT_NE(config, nullptr);
+    LineRecord segment;
+    segment.tileX = 3937;
+    segment.tileY = 11811;
+    segment.points = {{10, 40}, {210, 40}};
+    segment.firstLeft = 1;
+    segment.lastLeft = 9;
+    const auto numbers = [&](CLabelCollector& collector) {
+        collector.BeginFrame();
+        collector.AddHouseNumbers(segment, 0, 1, 0);
+        std::vector<std::u16string> texts;
+        for (int32_t i = 0; i < collector.Labels().Count(); ++i) {
+            texts.push_back(collector.Labels().At(i).text);
+        }
+        return texts;
+    };
+    auto mapGrid = std::make_shared<CCoverGridInMap>();
+    ASSERT_TRUE(mapGrid->Attach({0, 0, 800, 600}, *config));
+    Recording<CMapLabelCollector> map(*config, mapGrid);
+    EXPECT_EQ(numbers(map), (std::vector<std::u16string>{u"1", u"9"}));
+    auto pixelGrid = std::make_shared<CCoverGridInPixel>();
+    ASSERT_TRUE(pixelGrid->Attach({0, 0, 800, 600}, *config));
+    Recording<CPixelLabelCollector> pixels(*config, pixelGrid);
+    EXPECT_EQ(numbers(pixels), (std::vector<std::u16string>{u"1"}));
+}
+
 TEST(MapCollector, AreaNamesKeepTheGreaterWeight) {
     auto config = MakePlainConfiguration(1.0, 1000000, 3000000);
     ASSERT_NE(config, nullptr);
