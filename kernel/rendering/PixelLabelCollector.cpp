@@ -78,8 +78,8 @@ void CPixelLabelCollector::AddSymbolLabel(std::string_view text, POINT position,
     Add(r);
 }
 
-int64_t CPixelLabelCollector::SegmentLength(POINT /*mapFirst*/, POINT /*mapLast*/,
-                                            POINT pixelFirst, POINT pixelLast) const {
+int64_t CPixelLabelCollector::SegmentLength(POINT /*mapFirst*/, POINT /*mapLast*/, POINT pixelFirst,
+                                            POINT pixelLast) const {
     const double scale = m_configuration.GetScale() > 0 ? m_configuration.GetScale() : 1;
     return static_cast<int64_t>(
         Octagonal(int64_t{pixelLast.x} - pixelFirst.x, int64_t{pixelLast.y} - pixelFirst.y) /
