@@ -376,6 +376,21 @@ INSTANTIATE_TEST_SUITE_P(RenderConfiguration, RenderIniKeys, testing::ValuesIn(k
                              return std::string(param.param.name);
                          });
 
+// The street switches of a file stand for the whole section: a key left out restores the
+// default, also over what a setter (the street view) had set.
+TEST(RenderConfiguration, StreetSwitchesAbsentFromTheFileReturnToTheirDefaults) {
+    CRenderConfiguration c;
+    c.SetShowStreetName(false);
+    c.SetShowStreetLine(false);
+    ASSERT_TRUE(
+        c.ReadConfig(*Document("[config.street.visible]\nline=0\n"), false, WideString(u"")));
+    EXPECT_TRUE(c.GetShowStreetName());
+    EXPECT_FALSE(c.GetShowStreetLine());
+    ASSERT_TRUE(c.ReadConfig(*Document(""), false, WideString(u"")));
+    EXPECT_TRUE(c.GetShowStreetLine());
+    EXPECT_FALSE(c.GetShowHiddenStreets());
+}
+
 TEST(RenderConfiguration, KeysApplyInTheTablesOrderWhateverTheFileOrder) {
     // Written in reverse: the street fonts and widths still see the new region counts, the
     // town fonts the new town regions, and the dimmed colours the dim mode and factor.
