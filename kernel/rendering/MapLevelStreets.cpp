@@ -480,6 +480,19 @@ void CMapLevelRenderer::LabelPoints(CPointReader& reader, int32_t tileX, int32_t
     constexpr int32_t kFineViewLevel = 6;
     const int32_t viewLevel = m_config->GetLevel();
     for (int32_t rc = reader.MoveFirst(); rc == 0 && !Cancelled(); rc = reader.MoveNext(nullptr)) {
+        // Coarse levels of newer data leave the towns of a country with level-5 data of its own
+        // to that data; a town of any other country sets this level's rank.
+        if (m_dataVersionFlag && m_shared.dataSetOrder != nullptr) {
+            uint16_t country = 0;
+            reader.GetTownCountryId(country); // 0 for a town without one
+            const bool ownData = m_shared.dataSetOrder->count(country) != 0;
+            if (ownData && country != 0) {
+                continue;
+            }
+            if (!ownData) {
+                m_rank = kForeignTownRank;
+            }
+        }
         const uint8_t townClass = reader.GetLevel();
         if (m_level5 != 0 && ((viewLevel == kFinestViewLevel && townClass != 0) ||
                               (viewLevel == kFineViewLevel && townClass > 1))) {

@@ -55,8 +55,8 @@ constexpr LONG kStreetEnd = 25528;
 class MapLevelStreetsTest : public ::testing::Test {
 protected:
     // Builds the sketch with the way attributes given (in place of WAY) and opens its level.
-    void Build(const std::string& wayAttributes, double scale = 1.0) {
-        std::string text = kStreetTile;
+    void Build(const std::string& wayAttributes, double scale = 1.0,
+               std::string text = kStreetTile) {
         text.replace(text.find("WAY"), 3, wayAttributes);
         if (m_access) {
             m_access->Close();
@@ -280,6 +280,53 @@ TEST_F(MapLevelStreetsTest, TownsAndJunctionsOfTheTileAreLabelled) {
     m_config->Town().SetClassVisible(2, false);
     m_renderer.Draw(300, 500);
     EXPECT_EQ(LabelsOfKind(lclTownName).size(), 1U); // no second label
+}
+
+// At the coarse levels 6 and 7 of newer data (version x.3.3 and later) a town of a country that
+// has level-5 data of its own is left to that data, which labels it; a point of any other
+// country is labelled and the level takes the rank 99.
+TEST_F(MapLevelStreetsTest, CoarseNewerLevelsLeaveTheTownsOfCountriesWithTheirOwnData) {
+    std::string text = kStreetTile;
+    // The town's stored name carries its country: "Springfield", byte 22, "49".
+    text.replace(text.find("\"Springfield\""), 13, std::string("\"Springfield\x16") + "49\"");
+    Build("", 1.0, text);
+    m_access->GetMetaInfo().MutableRecord().dataVersion = (5 << 16) | (3 << 8) | 3;
+    CMapLabelCollector labels(*m_config, std::make_shared<CCoverGridInMap>());
+    labels.BeginFrame();
+    constexpr int32_t kLevelSixMask = 1 << 10; // 4 to the power 5
+    const auto townsAt = [&](bool countryHasItsOwnData, int32_t& rank) {
+        labels.Flush();
+        m_order.clear();
+        if (countryHasItsOwnData) {
+            m_order[49] = CMapLevelRenderer::kOrderMark;
+        }
+        CMapLevelRenderer coarse;
+        EXPECT_EQ(
+            coarse.Initialize(m_access.get(), m_config.get(), &labels, m_shared, kLevelSixMask, {}),
+            0);
+        EXPECT_TRUE(coarse.DataVersionFlag());
+        coarse.m_drawNow = 1;
+        coarse.m_labelTiles = {100, 100, 100, 100};
+        coarse.Draw(300, 500);
+        rank = coarse.m_rank;
+        std::vector<std::u16string> towns;
+        for (int32_t i = 0; i < labels.Labels().Count(); ++i) {
+            if (labels.Labels().At(i).labelKind == lclTownName) {
+                towns.push_back(labels.Labels().At(i).text);
+            }
+        }
+        return towns;
+    };
+    int32_t rank = 0;
+    EXPECT_TRUE(townsAt(true, rank).empty());
+    // The junction point carries no country (code 0, which no level-5 data marks): it stays.
+    bool junction = false;
+    for (int32_t i = 0; i < labels.Labels().Count(); ++i) {
+        junction = junction || labels.Labels().At(i).labelKind == lclJunction;
+    }
+    EXPECT_TRUE(junction);
+    EXPECT_EQ(townsAt(false, rank), (std::vector<std::u16string>{u"Springfield"}));
+    EXPECT_EQ(rank, CMapLevelRenderer::kForeignTownRank);
 }
 
 // At scales below the area sorting scale the areas are kept in the area store (with their
