@@ -13,7 +13,8 @@
 // draws nothing more. Then, each in its band: the areas of the visible tiles (drawn at once or
 // kept in the area store for the frame's sorted drawing, their names handed to the label
 // collector), the streets of the outer tiles (collected with their names, one-way arrows and
-// road-number signs, then drawn as casings, requested segments, inner lines and hook lines) and
+// road-number signs, then drawn as casings, requested segments, inner lines and hook lines;
+// with the street lines hidden only the requested segments, another layer's drawing) and
 // the towns and motorway junctions of the label tiles. On levels 6 and 7 of newer data
 // (version x.3.3 and later) a town whose country has level-5 data of its own is left to that
 // data; a town of another country gives the level the rank kForeignTownRank.

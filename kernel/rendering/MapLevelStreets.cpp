@@ -83,6 +83,10 @@ void CMapLevelRenderer::DrawStreets() {
     });
     m_config->CountLines(static_cast<int32_t>(m_shared.lines->size()));
     if (!m_config->GetShowStreetLine()) {
+        // The requested segments are the asking layer's drawing (the road editor's, the road
+        // attributes'), not the street lines': they are drawn while the lines are hidden too.
+        DrawRequestedSegments(true);
+        DrawRequestedSegments(false);
         return;
     }
     std::vector<StreetLinePixels> pixels;

@@ -8,6 +8,7 @@
 #include "kernel/rendering/MapLevelRenderer.h"
 #include "kernel/rendering/PixelLabelCollector.h"
 #include "kernel/rendering/PolygonConfiguration.h"
+#include "kernel/rendering/SegmentHooks.h"
 #include "kernel/rendering/TownConfiguration.h"
 #include "testing/DataAccessTestSupport.h"
 #include "testing/MapFixtureBuilder.h"
@@ -280,6 +281,46 @@ TEST_F(MapLevelStreetsTest, TownsAndJunctionsOfTheTileAreLabelled) {
     m_config->Town().SetClassVisible(2, false);
     m_renderer.Draw(300, 500);
     EXPECT_EQ(LabelsOfKind(lclTownName).size(), 1U); // no second label
+}
+
+// The segments another layer asked for (the road editor's, the street view's road attributes)
+// are drawn in that layer's style also while the street lines themselves are hidden.
+TEST_F(MapLevelStreetsTest, RequestedSegmentsAreDrawnAlsoWithStreetLinesHidden) {
+    constexpr uint32_t kHookPen = 0x30C030; // symmetric, as kFrame
+    Build("");
+    SegmentHookBlock hooks;
+    hooks.hook2 = [](void*, const SegmentKey&, int32_t, HookLineStyle& style) {
+        style.pen = static_cast<int32_t>(kHookPen);
+        style.widthFactor = -3; // 3 pixels
+        return true;
+    };
+    hooks.requestCount = 1;
+    SegmentRequest& request = hooks.requests[0];
+    request.category = m_renderer.m_category;
+    request.points = {{kStreetStart, kStreetY}, {kStreetEnd, kStreetY}};
+    CollectedSegment segment;
+    segment.keyHigh = 100;
+    segment.keyLow = 100;
+    segment.roadClass = kLocal;
+    segment.kind = kNameType;
+    segment.pointCount = 2;
+    request.segments = {segment};
+    // Requested segments are drawn by the levels above the finest one.
+    CMapLevelRenderer coarser;
+    ASSERT_EQ(coarser.Initialize(m_access.get(), m_config.get(), m_labels.get(), m_shared, 4, {}),
+              0);
+    coarser.SetSegmentHooks(&hooks);
+    coarser.m_drawNow = 1;
+    coarser.m_outerTiles = {100, 100, 100, 100};
+    for (const bool lines : {true, false}) {
+        SCOPED_TRACE(lines);
+        m_config->SetShowStreetLine(lines);
+        CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
+        ge->SetPenColour(kWhite);
+        ge->FillRect({0, 0}, {800, 600});
+        coarser.Draw(100, 200);
+        EXPECT_EQ(Pixel(400, 300), kHookPen);
+    }
 }
 
 // At the coarse levels 6 and 7 of newer data (version x.3.3 and later) a town of a country that
