@@ -229,7 +229,7 @@ int32_t CFreeType::ExtraBitmapWidth(int32_t needed) {
 }
 
 bool CFreeType::SetMatrixFromAngle(double angle) {
-    if (angle == 0 || angle < 0 || angle > 360)
+    if (!(angle > 0 && angle <= 360))
         return false;
     double a = angle;
     if (a >= 180 && a <= 270)
@@ -456,6 +456,10 @@ void CFreeType::DrawText(LabelRecord* label, const char16_t* text, int32_t lengt
                          int32_t y) {
     if (label == nullptr || text == nullptr || length <= 0 || m_initialized == 0)
         return;
+    // An angle that is not a number passes every range test of the rotation and the underline
+    // and would be converted to integers: such a label is drawn horizontally.
+    if (std::isnan(label->angle))
+        label->angle = 0;
     if (label->workBitmap == LabelRecord::kNoSlot) {
         SelectSizeBitmap(label);
         EnsureBitmap(label, RoundAway(m_pointSize * length * kCharWidthFactor) + 10);

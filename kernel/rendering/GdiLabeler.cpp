@@ -15,8 +15,12 @@ constexpr int32_t kTiltedKind = 6;
 constexpr int8_t kSmallBoldSize = -9;
 constexpr int8_t kLargeSize = -12;
 
+// Toward zero, held at the ends of the 32-bit range; a value that is not a number gives 0.
 int32_t Truncate(double v) {
-    return static_cast<int32_t>(v);
+    if (!(v == v)) {
+        return 0;
+    }
+    return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 int32_t RoundHalfAway(double v) {
     return Truncate(v > 0 ? v + 0.5 : v - 0.5);
@@ -196,7 +200,7 @@ int32_t CGDILabeler::Escapement(double angle) {
     if (t == 0) {
         return 0;
     }
-    int32_t e = (t + 8100) % 1800;
+    int32_t e = static_cast<int32_t>((int64_t{t} + 8100) % 1800);
     e = e > 899 ? e - 900 : e + 2700;
     // Exact axes are nudged off them.
     if (e == 0) {

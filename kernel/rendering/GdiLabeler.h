@@ -34,7 +34,9 @@ public:
     // The anchor moved so that text drawn centred on its baseline sits as the alignment code
     // asks, for a text of width x height pixels.
     POINT Place(POINT anchor, int32_t width, int32_t height, uint8_t alignment) const;
-    // Escapement in tenths of a degree for an angle in degrees; -1 when no font is made.
+    // Escapement in tenths of a degree for an angle in degrees; -1 when no font is made. An
+    // angle that is not a number is taken as 0 (a horizontal label), one beyond the 32-bit range
+    // of tenths as its end of that range.
     static int32_t Escapement(double angle);
 
     int32_t LastWidth() const { return m_lastWidth; }

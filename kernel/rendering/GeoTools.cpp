@@ -65,12 +65,20 @@ bool IntersectLines(const Line& line1, const Line& line2, double& x, double& y) 
     if (axis1 || axis2) {
         const Line& axis = axis1 ? line1 : line2;
         const Line& other = axis1 ? line2 : line1;
+        // An axis-parallel other line is met exactly: its stand-in slope would put the point
+        // anywhere on the axis line.
         if (IsVertical(axis)) {
+            if (IsVertical(other)) {
+                return false;
+            }
             x = axis.x1;
-            y = LineYAt(other, x);
+            y = IsHorizontal(other) ? other.y1 : LineYAt(other, x);
         } else {
+            if (IsHorizontal(other)) {
+                return false;
+            }
             y = axis.y1;
-            x = LineXAt(other, y);
+            x = IsVertical(other) ? other.x1 : LineXAt(other, y);
         }
         return true;
     }
@@ -124,8 +132,11 @@ void ClipSegmentToRect(const GeoRect& rect, IntPoint a, IntPoint b, std::vector<
         if (!InClosed(r, p.x, p.y)) {
             continue;
         }
+        // A vertical segment is measured along y at every edge, a horizontal one along x:
+        // along the other axis its ends do not differ.
+        const bool byX = IsVertical(segment) ? false : (IsHorizontal(segment) ? true : edge.byX);
         const bool between =
-            edge.byX ? IsBetweenX(p.x, a.x, b.x) : IsBetweenY(segment, static_cast<double>(p.y));
+            byX ? IsBetweenX(p.x, a.x, b.x) : IsBetweenY(segment, static_cast<double>(p.y));
         if (!between) {
             continue;
         }

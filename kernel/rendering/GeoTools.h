@@ -3,8 +3,11 @@
 // intersection, and the cut of a segment by an axis-parallel rectangle.
 //
 // Vertical and horizontal lines carry stand-in slopes (kVerticalSlope, kHorizontalSlope)
-// instead of an infinite slope and 0; IntersectLines treats axis-parallel lines by their axis,
-// so only the between-tests of ClipSegmentToRect see those stand-ins.
+// instead of an infinite slope and 0. IntersectLines meets axis-parallel lines exactly (two
+// vertical or two horizontal lines do not meet), and ClipSegmentToRect measures a vertical
+// segment along y and a horizontal one along x: the stand-in slopes put the crossing of such a
+// segment with an edge anywhere on the edge, so a horizontal or vertical street reaching out
+// of the view lost its label or got one along a slanted base.
 //
 // Every function is pure; any thread may call.
 

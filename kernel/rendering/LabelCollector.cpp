@@ -155,7 +155,16 @@ void CLabelCollector::BeginFrame() {
 }
 
 bool CLabelCollector::Add(const LabelRecord& record) {
-    m_labels.Add(record);
+    // The collector measures and places a label with the font group of its country value, the
+    // labelers draw it with that of its style index: both hold one value, so that a label is
+    // drawn in the fonts it was measured with.
+    LabelRecord added = record;
+    if (added.labelKind == lclSymbolText) {
+        added.countryValue = added.styleIndex;
+    } else {
+        added.styleIndex = added.countryValue;
+    }
+    m_labels.Add(added);
     m_dirty = true;
     ++m_added;
     return true;
@@ -675,6 +684,9 @@ void CLabelCollector::OutputBand(HDC target, const RECT& rect, int32_t from, int
                 break;
             }
             if (m_configuration.GetLabelMode() == 1) {
+                // The map grid's box takes one margin: the street names' additional space, as
+                // the pixel grid's text and both grids' symbols take it; the label is occupied,
+                // not only tested.
                 placed =
                     m_grid->OccupyTextBetween(r.mapAnchor[0], r.mapAnchor[1], n, size, false, false,
                                               m_configuration.GetStreetNameAdditionalSpace());
@@ -870,13 +882,12 @@ void CLabelCollector::DrawOneWay(LabelRecord& r) {
         plus = p(bx + t * dy / (2 * e), by - t * dx / (2 * e));
         minus = p(bx - t * dy / (2 * e), by + t * dx / (2 * e));
     }
-    const double dim = m_configuration.GetStreetDimFactor();
     const RasterPoint triangle[3] = {tip, plus, minus};
     ge->SetRasterOp(ropCopy);
-    ge->SetPenColour(m_configuration.DimColor(kOneWayFill, dim));
+    ge->SetPenColour(m_configuration.GetDimmedLabelColor(kOneWayFillColour));
     ge->FillPolygon(triangle, 3, nullptr);
     ge->SetPenWidth(1);
-    ge->SetPenColour(m_configuration.DimColor(0, dim));
+    ge->SetPenColour(m_configuration.GetDimmedLabelColor(kOneWayOutlineColour));
     const RasterPoint outline[4] = {tip, plus, minus, tip};
     ge->Polyline(outline, 4);
 }
@@ -929,9 +940,9 @@ void CLabelCollector::DrawIconGroup(LabelRecord& r) {
                                         p(x - bb, y + a)};
         if (ge != nullptr) {
             ge->SetPenWidth(static_cast<uint16_t>(s));
-            ge->SetPenColour(kCalloutFill);
+            ge->SetPenColour(m_configuration.GetLabelColor(kCalloutFillColour));
             ge->FillPolygon(callout, 6, nullptr);
-            ge->SetPenColour(0);
+            ge->SetPenColour(m_configuration.GetLabelColor(kCalloutFrameColour));
             ge->PolygonOutline(callout, 6);
         }
         cx = x - bb - w + RoundHalfAway(w / 2.0);
@@ -989,8 +1000,9 @@ void CLabelCollector::DrawSignLabel(LabelRecord& r) {
         ge->SelectFont(r.fontIndex, r.countryValue);
         ge->MeasureLabel(&r, &size.width, &size.height);
     }
-    uint32_t fill = kLightGrey;
-    uint32_t frame = 0;
+    // A junction sign takes the configuration's junction colours, dimmed with the streets.
+    uint32_t fill = m_configuration.GetDimmedLabelColor(kJunctionFillColour);
+    uint32_t frame = m_configuration.GetDimmedLabelColor(kJunctionFrameColour);
     LabelRecord text = r;
     if (r.labelKind == lclJunction) {
         const auto cut = std::find(text.text.begin(), text.text.end(), u'\x07');

@@ -58,8 +58,15 @@ public:
     static constexpr int32_t kHorizontalSpacing = 4;
     static constexpr int32_t kVerticalSpacing = 5;
     static constexpr int32_t kStreetNameMinimumFactor = 20;
-    static constexpr uint32_t kOneWayFill = 0x00CCCCCC;
-    static constexpr uint32_t kCalloutFill = 13816530;
+    // The configuration's label colours (GetLabelColor): the junction sign's fill and frame
+    // and the one-way arrow's fill and outline are drawn in their copies dimmed with the
+    // streets; the icon callout's fill and frame as they are.
+    static constexpr int kJunctionFillColour = 0;
+    static constexpr int kJunctionFrameColour = 1;
+    static constexpr int kOneWayFillColour = 2;
+    static constexpr int kOneWayOutlineColour = 3;
+    static constexpr int kCalloutFillColour = 4;
+    static constexpr int kCalloutFrameColour = 5;
     static constexpr uint32_t kIconTransparent = 16711935;
 
     CLabelCollector(CRenderConfiguration& configuration, std::shared_ptr<CCoverGrid> grid);

@@ -268,6 +268,7 @@ void CMapLevelRenderer::AddAreaLabel(const CAreaRecord& area, const std::string&
     style.font = list.GetFont();
     style.textColour = frame;
     style.frameColour = frame;
+    style.countryValue = m_category;
     m_labelCollector->AddTextLabel(outline.data(), static_cast<int32_t>(outline.size()), tileSquare,
                                    name, style, kAreaLabelPriority + area.areaType, lclAreaName,
                                    m_rank);

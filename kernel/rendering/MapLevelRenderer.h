@@ -13,8 +13,11 @@
 // draws nothing more. Then, each in its band: the areas of the visible tiles (drawn at once or
 // kept in the area store for the frame's sorted drawing, their names handed to the label
 // collector), the streets of the outer tiles (collected with their names, one-way arrows and
-// road-number signs, then drawn as casings, requested segments, inner lines and hook lines) and
-// the towns and motorway junctions of the label tiles.
+// road-number signs, then drawn as casings, requested segments, inner lines and hook lines;
+// with the street lines hidden only the requested segments, another layer's drawing) and
+// the towns and motorway junctions of the label tiles. On levels 6 and 7 of newer data
+// (version x.3.3 and later) a town whose country has level-5 data of its own is left to that
+// data; a town of another country gives the level the rank kForeignTownRank.
 //
 // The name-word flags of a line record the street passes read: F1 bridge, F2 tunnel, F3 one-way
 // towards the last point, F4 one-way towards the first point, F5 hidden street. Attribute A of a
@@ -54,6 +57,9 @@ public:
     static constexpr size_t kPrefixBLength = 8;
     // The mark of a level-5 category in the data-set order map.
     static constexpr uint8_t kOrderMark = 1;
+    // The rank a coarse level of newer data takes when it labels a town of a country without
+    // level-5 data of its own.
+    static constexpr int32_t kForeignTownRank = 99;
 
     // What the map renderer lends every level renderer.
     struct Shared {

@@ -83,6 +83,10 @@ void CMapLevelRenderer::DrawStreets() {
     });
     m_config->CountLines(static_cast<int32_t>(m_shared.lines->size()));
     if (!m_config->GetShowStreetLine()) {
+        // The requested segments are the asking layer's drawing (the road editor's, the road
+        // attributes'), not the street lines': they are drawn while the lines are hidden too.
+        DrawRequestedSegments(true);
+        DrawRequestedSegments(false);
         return;
     }
     std::vector<StreetLinePixels> pixels;
@@ -242,6 +246,9 @@ void CMapLevelRenderer::PlaceStreetName(const LineRecord& line, const std::strin
             LabelStyle style;
             style.font = m_config->GetCurrentStreetFont(line.nameType);
             style.textColour = m_config->GetCurrentStreetNameColor(line.nameType);
+            // The data set's country selects the font group of the name (render.ini's font
+            // group map), as it does for the road number signs.
+            style.countryValue = m_category;
             m_labelCollector->AddLineLabel(namePart, a, b, style, lclStreetName,
                                            kStreetNamePriority + line.nameType, m_rank,
                                            line.nameType);
@@ -477,6 +484,19 @@ void CMapLevelRenderer::LabelPoints(CPointReader& reader, int32_t tileX, int32_t
     constexpr int32_t kFineViewLevel = 6;
     const int32_t viewLevel = m_config->GetLevel();
     for (int32_t rc = reader.MoveFirst(); rc == 0 && !Cancelled(); rc = reader.MoveNext(nullptr)) {
+        // Coarse levels of newer data leave the towns of a country with level-5 data of its own
+        // to that data; a town of any other country sets this level's rank.
+        if (m_dataVersionFlag && m_shared.dataSetOrder != nullptr) {
+            uint16_t country = 0;
+            reader.GetTownCountryId(country); // 0 for a town without one
+            const bool ownData = m_shared.dataSetOrder->count(country) != 0;
+            if (ownData && country != 0) {
+                continue;
+            }
+            if (!ownData) {
+                m_rank = kForeignTownRank;
+            }
+        }
         const uint8_t townClass = reader.GetLevel();
         if (m_level5 != 0 && ((viewLevel == kFinestViewLevel && townClass != 0) ||
                               (viewLevel == kFineViewLevel && townClass > 1))) {
@@ -509,6 +529,7 @@ void CMapLevelRenderer::LabelPoint(CPointReader& reader, int32_t tileX, int32_t 
         LabelStyle style;
         style.font = towns.GetCurrentFont(townClass);
         style.textColour = towns.GetCurrentColor(townClass);
+        style.countryValue = m_category;
         m_labelCollector->AddTownLabel(label, at, townClass, true, !m_config->GetTownSymbolsOff(),
                                        style);
         return;

@@ -78,6 +78,14 @@ void CPixelLabelCollector::AddSymbolLabel(std::string_view text, POINT position,
     Add(r);
 }
 
+int64_t CPixelLabelCollector::SegmentLength(POINT /*mapFirst*/, POINT /*mapLast*/, POINT pixelFirst,
+                                            POINT pixelLast) const {
+    const double scale = m_configuration.GetScale() > 0 ? m_configuration.GetScale() : 1;
+    return static_cast<int64_t>(
+        Octagonal(int64_t{pixelLast.x} - pixelFirst.x, int64_t{pixelLast.y} - pixelFirst.y) /
+        scale);
+}
+
 void CPixelLabelCollector::AddHouseNumbers(const LineRecord& segment, int32_t first, int32_t last,
                                            int32_t shift) {
     const auto count = static_cast<int32_t>(segment.points.size());
@@ -98,20 +106,18 @@ void CPixelLabelCollector::AddHouseNumbers(const LineRecord& segment, int32_t fi
         const POINT p = segment.points[static_cast<size_t>(i)];
         return p.x != 0 && p.x != kTileSize && p.y != 0 && p.y != kTileSize;
     };
-    auto pixel = [&](int32_t i) {
+    auto map = [&](int32_t i) {
         const POINT p = segment.points[static_cast<size_t>(i)];
         const int64_t x = (int64_t{segment.tileX} * kTileSize + p.x) << shift;
         const int64_t y = (int64_t{segment.tileY} * kTileSize + p.y) << shift;
-        return ToPixels({static_cast<int32_t>(x), static_cast<int32_t>(y)});
+        return POINT{static_cast<int32_t>(x), static_cast<int32_t>(y)};
     };
+    auto pixel = [&](int32_t i) { return ToPixels(map(i)); };
     const POINT p0 = pixel(first);
     const POINT p1 = pixel(first + 1);
     const POINT q0 = pixel(last);
     const POINT q1 = pixel(last - 1);
-    const double scale = m_configuration.GetScale() > 0 ? m_configuration.GetScale() : 1;
-    const auto length =
-        static_cast<int64_t>(Octagonal(int64_t{q0.x} - p0.x, int64_t{q0.y} - p0.y) / scale);
-    const bool shortSegment = length < kShortSegment;
+    const bool shortSegment = SegmentLength(map(first), map(last), p0, q0) < kShortSegment;
     const bool firstUsable = usable(first);
     const bool lastUsable = usable(last);
     const int32_t font = m_configuration.GetHouseNumberFont();
@@ -492,7 +498,13 @@ bool CMapLabelCollector::PlaceLabel(LabelRecord& record, int32_t size, int32_t /
     }
     const auto length = static_cast<int32_t>(record.text.size());
     if (record.labelKind == lclSymbolText) {
-        const FixedPoint at{int64_t{record.position.x} * 256, int64_t{record.position.y} * 256};
+        // A symbol text (a house number) keeps its pixel position for drawing; its place on
+        // the map grid is the map point under that pixel.
+        POINT map = record.position;
+        if (CGraphicEngineManager* ge = m_configuration.GetGraphicEngineManager()) {
+            ge->InverseTransformPoints(&record.position, &map, 1);
+        }
+        const FixedPoint at{int64_t{map.x} * 256, int64_t{map.y} * 256};
         return m_grid->OccupySymbolAt(at, length, size);
     }
     return m_grid->OccupySymbolAt(
@@ -537,6 +549,67 @@ void CMapLabelCollector::ResolveAreaNames() {
             (a.weight > b.weight || a.weight == b.weight ? b : a).rankWord |= kHidden;
         }
     }
+}
+
+int64_t CMapLabelCollector::SegmentLength(POINT mapFirst, POINT mapLast, POINT /*pixelFirst*/,
+                                          POINT /*pixelLast*/) const {
+    const double scale = m_configuration.GetScale() > 0 ? m_configuration.GetScale() : 1;
+    return static_cast<int64_t>(
+        Octagonal(int64_t{mapLast.x} - mapFirst.x, int64_t{mapLast.y} - mapFirst.y) / scale);
+}
+
+int32_t CMapLabelCollector::FontHeight(int32_t fontIndex) const {
+    CFontMapper* mapper = m_configuration.GetFontMapper();
+    FontRecord* font = nullptr;
+    if (mapper == nullptr) {
+        return 0;
+    }
+    mapper->GetFont(fontIndex, 0, &font);
+    return font != nullptr ? std::abs(int32_t{font->size}) : 0;
+}
+
+namespace {
+
+RECT Widened(const RECT& r, int64_t dx, int64_t dy) {
+    const auto clamp = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    return {clamp(int64_t{std::min(r.left, r.right)} - dx),
+            clamp(int64_t{std::min(r.top, r.bottom)} - dy),
+            clamp(int64_t{std::max(r.left, r.right)} + dx),
+            clamp(int64_t{std::max(r.top, r.bottom)} + dy)};
+}
+
+} // namespace
+
+RECT CMapLabelCollector::TownViewRect() const {
+    const RECT& view = m_configuration.GetPixelRect();
+    const TownConfiguration& town = m_configuration.Town();
+    if (!town.GetNamesVisible()) {
+        return view;
+    }
+    const int region = town.RegionOfScale(m_configuration.GetScale());
+    int64_t f = 0;
+    for (int k = 0; k < TownConfiguration::kClasses; ++k) {
+        f = std::max<int64_t>(f, FontHeight(town.GetFont(k, region)));
+    }
+    return Widened(view, 4 * f, f);
+}
+
+RECT CMapLabelCollector::StreetViewRect() const {
+    const RECT& view = m_configuration.GetPixelRect();
+    bool named = false;
+    int64_t f = 0;
+    for (int i = 0; i < CRenderConfiguration::kNameTypes; ++i) {
+        named = named || m_configuration.IsStreetNameVisible(i);
+        f = std::max<int64_t>(f, FontHeight(m_configuration.GetCurrentStreetFont(i)));
+    }
+    if (!m_configuration.GetShowStreetName() || !named) {
+        return view;
+    }
+    const StreetGridConfiguration& grid = m_configuration.StreetGrid();
+    return Widened(view, std::max<int64_t>(4 * f, grid.GetCellWidth()),
+                   std::max<int64_t>(2 * f, grid.GetCellHeight()));
 }
 
 bool CMapLabelCollector::ClipSegment(POINT& a, POINT& b) {

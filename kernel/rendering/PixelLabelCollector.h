@@ -3,6 +3,9 @@
 // labels in pixels on a CCoverGridInPixel, trying the positions right, above, left and below;
 // CMapLabelCollector (label mode 1) keeps positions in map units x 256 on a CCoverGridInMap, so
 // that labels keep their place while the view moves, and tries only the position right.
+// House numbers are laid out in pixels in both modes (the pixel collector's construction); the
+// map collector judges a short segment by its map length divided by the scale and tests each
+// number on its grid at the map point under its pixel, so numbers on one spot do not overlap.
 // Contracts as CLabelCollector (LabelCollector.h).
 
 #include "kernel/rendering/LabelCollector.h"
@@ -39,6 +42,11 @@ public:
     std::vector<int32_t> GetPlacementPositions() const override;
 
 protected:
+    // The length of a street segment for the short-segment rule of the house numbers: in this
+    // collector its ends' octagonal pixel distance divided by the scale, in the map collector
+    // their octagonal map distance divided by the scale.
+    virtual int64_t SegmentLength(POINT mapFirst, POINT mapLast, POINT pixelFirst,
+                                  POINT pixelLast) const;
     LabelExtent Measure(LabelRecord& record) const;
     LabelExtent BlockSize(const LabelRecord& record) const;
 };
@@ -56,6 +64,12 @@ public:
                     int32_t extraMargin, bool testOnly) override;
     bool PlaceSymbol(LabelRecord& record, LabelExtent size) override;
     bool PlaceTextBlock(LabelRecord& record) override;
+    // The view rectangles of the town and street labels read for the frame: the pixel view
+    // widened by the label fonts' size (and, for streets, at least the street grid's cells), so
+    // that a name whose point lies just outside the view is still collected and keeps its place
+    // on the map while the view moves.
+    RECT TownViewRect() const override;
+    RECT StreetViewRect() const override;
     bool InPixelRect(POINT /*p*/, int32_t /*margin*/) const override { return true; }
     bool InMapRect(POINT /*p*/, int32_t /*margin*/) const override { return true; }
     bool FilterHouseNumberEnds(bool& first, bool& last, POINT /*point*/) override {
@@ -66,7 +80,12 @@ public:
     bool ClipSegment(POINT& a, POINT& b) override;
     std::vector<int32_t> GetPlacementPositions() const override;
 
+protected:
+    int64_t SegmentLength(POINT mapFirst, POINT mapLast, POINT pixelFirst,
+                          POINT pixelLast) const override;
+
 private:
+    int32_t FontHeight(int32_t fontIndex) const;
     FixedPoint MapPosition(const LabelRecord& record, int32_t position, LabelExtent size) const;
     bool PlaceBox(LabelRecord& record, LabelExtent size);
 };

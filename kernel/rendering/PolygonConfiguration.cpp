@@ -318,7 +318,7 @@ int32_t PolygonConfigurationImpl::GetWidthRegionCount(int type) const {
 void PolygonConfigurationImpl::SetWidthRegionCount(int type, int32_t count) {
     MarkChanged();
     WidthTable* table = Table(type);
-    if (table == nullptr || count < 0 || count == table->count) {
+    if (table == nullptr || count < 0 || count > kMaxWidthRegions || count == table->count) {
         return;
     }
     // New arrays start at 0, so a count without its bounds and widths draws with width 0

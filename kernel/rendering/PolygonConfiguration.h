@@ -19,7 +19,9 @@
 // Colours are colour references (0x00BBGGRR). Transparencies are given in percent and kept
 // as bytes (0 opaque ... 255). Errors: none are reported: absent or empty keys leave settings
 // as they are, text that is not a number reads as 0, and a pattern that cannot be loaded
-// leaves its type without one. Only the allocator throws.
+// leaves its type without one. A width table count above kMaxWidthRegions is ignored like a
+// negative one: such a count in a file would have the table allocate gigabytes (and die) for
+// a list nobody writes. Only the allocator throws.
 //
 // Ownership: the implementation owns every array, pattern bitmap, pattern record and hatch
 // brush; the owner (for the output scale) and the change flag are borrowed from the render
@@ -55,6 +57,8 @@ class PolygonConfigurationImpl : public BaseConfiguration {
 public:
     static constexpr int kFirstLineType = 32;
     static constexpr int kLineTypeCount = 4;
+    // The most scale bands a line type's width table takes (the defaults use 30).
+    static constexpr int32_t kMaxWidthRegions = 1000;
     static constexpr int kRailType = 33;
     static constexpr int kLineStyleSolid = 0;
     static constexpr int kLineStyleDashed = 1;

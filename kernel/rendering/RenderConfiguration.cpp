@@ -204,6 +204,9 @@ const std::vector<uint8_t>& CRenderConfiguration::GetBuiltInImage(int index) con
 void CRenderConfiguration::SetDefaults(bool keepLevels) {
     m_maxResolution = 0.04;
     m_houseNumberDistance = 18;
+    m_mainNodeShortName = false;
+    m_streetMaxDeltaLevel = 8;
+    SetTotalRect(CSectionGuard::kDefaultTotalRect);
     m_background->Reset();
     m_currentArea = m_background->Get(0);
     m_heights->SetDefaults();
@@ -469,7 +472,8 @@ uint32_t CRenderConfiguration::DimColor(uint32_t colour, double factor) const {
     if (factor == 0) {
         return colour;
     }
-    if (factor < -1 || factor > 1) {
+    // A factor that is not a number passes no range test and would convert NaN to a channel.
+    if (!(factor >= -1 && factor <= 1)) {
         return 0;
     }
     uint32_t result = 0;

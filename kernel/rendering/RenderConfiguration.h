@@ -19,8 +19,12 @@
 // fixed-level output is on, and a view has been derived before, it only stores the scale and
 // the rectangles: the output keeps the level, flags, fonts and widths of the last screen view.
 //
-// Colours are colour references (0x00BBGGRR). Array getters answer 0 outside their ranges;
+// Colours are colour references (0x00BBGGRR). A dim factor outside -1..1, and one that is
+// not a number, dims every colour to black. Array getters answer 0 outside their ranges;
 // setters with indexes outside their ranges do nothing.
+//
+// SetDefaults restores every setting, also the main nodes' short names, the street data's
+// largest level distance and the total rectangle, which a file read earlier may have set.
 //
 // Ownership: every owned object lives as long as the configuration; the pointers handed out
 // are borrowed. Threads: the painting thread and the layer views' setters, all under the
@@ -259,6 +263,8 @@ public:
     void SetLineStyleColorB(uint32_t colour);
     uint32_t GetLineStyleColorA() const { return m_lineStyleColorA; }
     uint32_t GetLineStyleColorB() const { return m_lineStyleColorB; }
+    uint32_t GetDimmedLineStyleColorA() const { return m_dimmedLineStyleColorA; }
+    uint32_t GetDimmedLineStyleColorB() const { return m_dimmedLineStyleColorB; }
     uint32_t GetLabelColor(int index) const;
     uint32_t GetDimmedLabelColor(int index) const;
     void SetTownViewPair(int index, int32_t value, bool flag);

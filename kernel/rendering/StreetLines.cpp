@@ -121,12 +121,12 @@ void DrawStreetCasings(CRenderConfiguration& config, std::span<const StreetLineP
         if (line.bridge && bridges) {
             const uint16_t bridgeWidth = PenWidth(width * config.GetBridgeWidthFactor());
             ge->SetPenWidth(bridgeWidth);
-            ge->SetPenColour(config.GetLineStyleColorA());
+            ge->SetPenColour(config.GetDimmedLineStyleColorA());
             DrawTransparent(*ge, kBridgeTransparency);
             StrokeSegments(*ge, line.points, pattern, bridgeWidth);
             DrawOpaque(*ge);
         }
-        ge->SetPenColour(config.GetStreetFrameColor(line.roadClass));
+        ge->SetPenColour(config.GetDimmedStreetFrameColor(line.roadClass));
         const bool ferry = line.roadClass == kFerryRoadClass || line.roadClass == kThinRoadClass;
         const int32_t casing = line.roadClass == kThinRoadClass ? 1 : width;
         ge->SetPenWidth(static_cast<uint16_t>(casing));
@@ -167,7 +167,7 @@ void DrawStreetInnerLines(CRenderConfiguration& config, std::span<const StreetLi
         if (inner <= 0) {
             continue;
         }
-        ge->SetPenColour(config.GetStreetInnerColor(line.roadClass));
+        ge->SetPenColour(config.GetDimmedStreetInnerColor(line.roadClass));
         ge->SetPenWidth(static_cast<uint16_t>(inner));
         const CRenderConfiguration::LinePattern pattern =
             config.GetStreetLinePattern(line.roadClass);
@@ -178,7 +178,7 @@ void DrawStreetInnerLines(CRenderConfiguration& config, std::span<const StreetLi
         }
         if (line.tunnel && tunnels) {
             ge->SetPenWidth(PenWidth(config.GetTunnelWidthFactor() * inner * kTunnelBandFactor));
-            ge->SetPenColour(config.GetLineStyleColorB());
+            ge->SetPenColour(config.GetDimmedLineStyleColorB());
             DrawTransparent(*ge, kTunnelTransparency);
             ge->Polyline(line.points.data(), static_cast<int32_t>(line.points.size()));
             DrawOpaque(*ge);

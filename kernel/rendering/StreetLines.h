@@ -11,6 +11,7 @@
 // A road class with a dash pattern draws its inner line dashed over the casing, each bit of the
 // pattern covering as many pixels of length as the inner line is wide, so that the dashes keep
 // their proportions at every width; the pattern starts afresh at each line's first point.
+// Every colour is the configuration's copy dimmed with the street dim factor.
 //
 // Nothing here fails; the graphic engine's results are not checked per stroke.
 // Threads: under the renderer's render lock, like the configuration it draws with.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -126,6 +127,8 @@ TEST_F(TextFixture, AnglesAreTurnedUpright) {
         EXPECT_EQ(turned, Draw(u"Weg", c.upright));
     }
     EXPECT_NE(Draw(u"Weg", 20), Draw(u"Weg", 0));
+    // An angle that is not a number draws the text horizontally.
+    EXPECT_EQ(Draw(u"Weg", std::nan("")), Draw(u"Weg", 0));
 }
 
 TEST_F(TextFixture, LongTextsGetExtraBitmaps) {
@@ -272,6 +275,14 @@ TEST_F(TextFixture, UnderlineIsDrawnBelowTheText) {
         }
         EXPECT_FALSE(red && black) << y;
     }
+    // With an angle that is not a number the line is the one of a horizontal label.
+    Fill(0x00FFFFFF);
+    LabelRecord strange;
+    strange.textColour = 0x000000FF;
+    strange.angle = std::nan("");
+    m_engine.MeasureText(&strange, u"HHHH", 4, &width, &height);
+    m_engine.DrawText(&strange, u"HHHH", 4, 150, 60);
+    EXPECT_EQ(Picture(), picture);
 }
 
 } // namespace

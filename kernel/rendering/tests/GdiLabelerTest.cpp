@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -68,6 +69,11 @@ TEST(GdiLabeler, EscapementOfAnAngle) {
         SCOPED_TRACE(c.angle);
         EXPECT_EQ(CGDILabeler::Escapement(c.angle), c.escapement);
     }
+    // Angles no geometry gives: not a number is horizontal, a huge one still a valid escapement.
+    EXPECT_EQ(CGDILabeler::Escapement(std::nan("")), 0);
+    const int32_t huge = CGDILabeler::Escapement(1e12);
+    EXPECT_GE(huge, 0);
+    EXPECT_LT(huge, 3600);
 }
 
 TEST(GdiLabeler, BaseLabelerDrawsAndMeasuresNothing) {

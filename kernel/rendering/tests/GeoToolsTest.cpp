@@ -30,6 +30,11 @@ TEST(GeoTools, ClipSegmentToRect) {
         {"crossing", {-50, 20}, {150, 70}, {{100, 58}, {0, 33}}},
         {"through a corner", {-10, -20}, {110, 220}, {{0, 0}, {50, 100}}},
         {"wholly outside", {-50, 20}, {-10, 80}, {}},
+        {"horizontal, entering", {-10, 50}, {50, 50}, {{0, 50}, {50, 50}}},
+        {"horizontal, crossing", {-10, 50}, {150, 50}, {{100, 50}, {0, 50}}},
+        {"vertical, entering", {50, -10}, {50, 50}, {{50, 0}, {50, 50}}},
+        {"vertical, crossing", {50, -100}, {50, 200}, {{50, 0}, {50, 100}}},
+        {"vertical, beside", {150, -100}, {150, 200}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -37,6 +42,16 @@ TEST(GeoTools, ClipSegmentToRect) {
         geotools::ClipSegmentToRect(rect, c.a, c.b, out);
         EXPECT_EQ(out, c.expected);
     }
+}
+
+TEST(GeoTools, AxisParallelLinesMeetExactly) {
+    double x = 0;
+    double y = 0;
+    ASSERT_TRUE(geotools::IntersectLines({0, 0, 100, 0}, {30, -5, 30, 80}, x, y));
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, 0);
+    EXPECT_FALSE(geotools::IntersectLines({0, 0, 100, 0}, {0, 7, 50, 7}, x, y));
+    EXPECT_FALSE(geotools::IntersectLines({4, 0, 4, 10}, {9, 0, 9, 10}, x, y));
 }
 
 TEST(GeoTools, InsideEndPointPrefersTheFirstPoint) {

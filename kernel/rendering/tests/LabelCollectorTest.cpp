@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,35 @@ TEST_F(Collector, ShortStreetNamesAreNotKept) {
     EXPECT_EQ(collector->Labels().Count(), 2);
 }
 
+// A horizontal or a vertical street reaching out of the view keeps its name, along the part
+// of the street that the view shows.
+TEST_F(Collector, AStreetReachingOutOfTheViewIsNamedAlongItsVisiblePart) {
+    struct Case {
+        POINT a;
+        POINT b;
+        POINT visibleA;
+        POINT visibleB;
+    };
+    const Case cases[] = {
+        {{-1000, 300}, {600, 300}, {0, 300}, {600, 300}},  // horizontal, from the left
+        {{200, 300}, {5000, 300}, {800, 300}, {200, 300}}, // horizontal, out to the right
+        {{400, -900}, {400, 200}, {400, 0}, {400, 200}},   // vertical, from below
+        {{-100, 300}, {900, 300}, {800, 300}, {0, 300}},   // across the whole view
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y);
+        Recording<CPixelLabelCollector> fresh(*config, grid);
+        fresh.BeginFrame();
+        fresh.AddLineLabel("Allee", c.a, c.b, {}, lclStreetName, 100, 1, 0);
+        ASSERT_EQ(fresh.Labels().Count(), 1);
+        const LabelRecord& label = fresh.Labels().At(0);
+        EXPECT_EQ(label.pixelAnchor[0].x, c.visibleA.x);
+        EXPECT_EQ(label.pixelAnchor[0].y, c.visibleA.y);
+        EXPECT_EQ(label.pixelAnchor[1].x, c.visibleB.x);
+        EXPECT_EQ(label.pixelAnchor[1].y, c.visibleB.y);
+    }
+}
+
 TEST_F(Collector, SymbolLabelsNearTheView) {
     collector->AddSymbolLabel("a", {-25, 300}, 0, 0, 0, 1250);
     EXPECT_EQ(collector->Labels().Count(), 0);
@@ -229,6 +259,88 @@ TEST_F(Collector, AreaNamesNearerTheCentreWin) {
     collector->OutputBand(nullptr, {0, 0, 800, 600}, 0, 50000);
     ASSERT_EQ(collector->texts.size(), 1U);
     EXPECT_EQ(collector->textPoints[0].x, 400);
+}
+
+// In label mode 1 house numbers stand where their pixels are and take their place on the map
+// there: of two numbers on one pixel only the first is written, a number elsewhere is too.
+TEST(MapCollector, HouseNumbersTakeTheirPlaceWhereTheyAreDrawn) {
+    auto config = MakePlainConfiguration(1.0, 1000000, 3000000);
+    ASSERT_NE(config, nullptr);
+    auto grid = std::make_shared<CCoverGridInMap>();
+    ASSERT_TRUE(grid->Attach({0, 0, 800, 600}, *config));
+    Recording<CMapLabelCollector> collector(*config, grid);
+    collector.BeginFrame();
+    collector.AddSymbolLabel("12", {400, 300}, 0, 0, 11000, 0);
+    collector.AddSymbolLabel("13", {400, 300}, 0, 0, 11000, 0);
+    collector.AddSymbolLabel("14", {100, 500}, 0, 0, 11000, 0);
+    collector.OutputBand(nullptr, {0, 0, 800, 600}, 0, 50000);
+    EXPECT_EQ(collector.texts, (std::vector<std::u16string>{u"12", u"14"}));
+    ASSERT_EQ(collector.textPoints.size(), 2U);
+    EXPECT_EQ(collector.textPoints[0].x, 400);
+    EXPECT_EQ(collector.textPoints[0].y, 300);
+    EXPECT_EQ(collector.textPoints[1].x, 100);
+    EXPECT_EQ(collector.textPoints[1].y, 500);
+}
+
+// Label mode 1 reads the towns and streets of a rectangle wider than the view by the size of
+// their names, so that a name whose point lies just outside still shows its part inside.
+TEST(MapCollector, ReadsTownsAndStreetsAroundTheViewByTheSizeOfTheirNames) {
+    auto config = MakePlainConfiguration(1.0, 1000000, 3000000);
+    ASSERT_NE(config, nullptr);
+    auto grid = std::make_shared<CCoverGridInMap>();
+    ASSERT_TRUE(grid->Attach({0, 0, 800, 600}, *config));
+    Recording<CMapLabelCollector> collector(*config, grid);
+    const auto expect = [](const RECT& r, RECT wanted) {
+        EXPECT_EQ(r.left, wanted.left);
+        EXPECT_EQ(r.top, wanted.top);
+        EXPECT_EQ(r.right, wanted.right);
+        EXPECT_EQ(r.bottom, wanted.bottom);
+    };
+    // Scale 1: town region 0, whose largest default town font is 32 high; the street fonts
+    // are 13 and 11 high, below the street grid's cells of 100.
+    expect(collector.TownViewRect(), {-128, -32, 928, 632});
+    expect(collector.StreetViewRect(), {-100, -100, 900, 700});
+    config->Town().SetNamesVisible(false);
+    config->SetShowStreetName(false);
+    expect(collector.TownViewRect(), {0, 0, 800, 600});
+    expect(collector.StreetViewRect(), {0, 0, 800, 600});
+    // The pixel collector reads the view itself.
+    Recording<CPixelLabelCollector> pixels(*config, std::make_shared<CCoverGridInPixel>());
+    config->Town().SetNamesVisible(true);
+    config->SetShowStreetName(true);
+    expect(pixels.TownViewRect(), {0, 0, 800, 600});
+}
+
+// In label mode 1 a segment is short (numbers at its first end only) by its map length divided
+// by the scale; the pixel collector divides its pixel length by the scale once more. A segment
+// of 200 map units at scale 2 (100 pixels) is long in map mode, short in pixel mode.
+TEST(MapCollector, AShortSegmentIsJudgedByItsMapLength) {
+    // Tile (3937, 11811) starts at map (999998, 2999994), inside the map's area.
+    auto config = MakePlainConfiguration(2.0, 1000108, 3000034);
+    ASSERT_NE(config, nullptr);
+    LineRecord segment;
+    segment.tileX = 3937;
+    segment.tileY = 11811;
+    segment.points = {{10, 40}, {210, 40}};
+    segment.firstLeft = 1;
+    segment.lastLeft = 9;
+    const auto numbers = [&](CLabelCollector& collector) {
+        collector.BeginFrame();
+        collector.AddHouseNumbers(segment, 0, 1, 0);
+        std::vector<std::u16string> texts;
+        for (int32_t i = 0; i < collector.Labels().Count(); ++i) {
+            texts.push_back(collector.Labels().At(i).text);
+        }
+        return texts;
+    };
+    auto mapGrid = std::make_shared<CCoverGridInMap>();
+    ASSERT_TRUE(mapGrid->Attach({0, 0, 800, 600}, *config));
+    Recording<CMapLabelCollector> map(*config, mapGrid);
+    EXPECT_EQ(numbers(map), (std::vector<std::u16string>{u"1", u"9"}));
+    auto pixelGrid = std::make_shared<CCoverGridInPixel>();
+    ASSERT_TRUE(pixelGrid->Attach({0, 0, 800, 600}, *config));
+    Recording<CPixelLabelCollector> pixels(*config, pixelGrid);
+    EXPECT_EQ(numbers(pixels), (std::vector<std::u16string>{u"1"}));
 }
 
 TEST(MapCollector, AreaNamesKeepTheGreaterWeight) {
@@ -335,6 +447,47 @@ std::vector<std::string> DrawnSymbol(int32_t kind) {
 }
 
 } // namespace
+
+// A dimmed map dims its motorway junction signs with the streets: their light grey fill
+// becomes a darker grey, as every other colour of the streets does.
+TEST(JunctionSigns, AreDimmedWithTheStreets) {
+    const auto drawnColours = [](double dim) {
+        auto config = MakePlainConfiguration(1.0, 400, 300);
+        std::vector<uint32_t> colours;
+        if (config == nullptr) {
+            return colours;
+        }
+        config->SetStreetDimFactor(dim);
+        CGraphicEngineManager* ge = config->GetGraphicEngineManager();
+        ge->SetFillColour(0xFFFFFF);
+        ge->Clear();
+        auto grid = std::make_shared<CCoverGridInPixel>();
+        grid->Attach({0, 0, 800, 600}, *config);
+        Recording<CPixelLabelCollector> collector(*config, grid);
+        collector.BeginFrame();
+        POINT map{};
+        const POINT pixel{100, 100};
+        ge->InverseTransformPoints(&pixel, &map, 1);
+        collector.AddPointLabel(lclJunction, "Kreuz", map, map, {}, 600, 0, 0, 0);
+        collector.OutputBand(nullptr, {0, 0, 800, 600}, 0, 50000);
+        for (int32_t y = 80; y < 120; ++y) {
+            for (int32_t x = 80; x < 120; ++x) {
+                uint32_t value = 0;
+                ge->Table().GetPixel({x, y}, &value, ge->ActiveEngine());
+                colours.push_back(value & 0xFFFFFF);
+            }
+        }
+        return colours;
+    };
+    const auto has = [](const std::vector<uint32_t>& colours, uint32_t colour) {
+        return std::find(colours.begin(), colours.end(), colour) != colours.end();
+    };
+    const std::vector<uint32_t> plain = drawnColours(0);
+    EXPECT_TRUE(has(plain, 0xEEEEEE)) << "the sign's light grey fill";
+    const std::vector<uint32_t> dimmed = drawnColours(-0.5);
+    EXPECT_FALSE(has(dimmed, 0xEEEEEE));
+    EXPECT_TRUE(has(dimmed, 0x777777)) << "light grey dimmed half way to black";
+}
 
 TEST(TownSymbols, GoldenImages) {
     // Pixel rows 12 down to 4 of a class-0 symbol of each kind: 0 a framed square, 1 a framed

@@ -8,6 +8,7 @@
 #include "kernel/rendering/MapLevelRenderer.h"
 #include "kernel/rendering/PixelLabelCollector.h"
 #include "kernel/rendering/PolygonConfiguration.h"
+#include "kernel/rendering/SegmentHooks.h"
 #include "kernel/rendering/TownConfiguration.h"
 #include "testing/DataAccessTestSupport.h"
 #include "testing/MapFixtureBuilder.h"
@@ -55,8 +56,8 @@ constexpr LONG kStreetEnd = 25528;
 class MapLevelStreetsTest : public ::testing::Test {
 protected:
     // Builds the sketch with the way attributes given (in place of WAY) and opens its level.
-    void Build(const std::string& wayAttributes, double scale = 1.0) {
-        std::string text = kStreetTile;
+    void Build(const std::string& wayAttributes, double scale = 1.0,
+               std::string text = kStreetTile) {
         text.replace(text.find("WAY"), 3, wayAttributes);
         if (m_access) {
             m_access->Close();
@@ -155,6 +156,21 @@ TEST_F(MapLevelStreetsTest, StreetShowsItsCasingAtTheEdgeAndItsInnerColourAtTheC
     EXPECT_EQ(Pixel(300, 300), kWhite); // west of the street's start
 }
 
+// A dimmed street layer draws its streets in the dimmed colours: half way to black here.
+TEST_F(MapLevelStreetsTest, ADimmedStreetIsDrawnInItsDimmedColours) {
+    Build("");
+    m_config->SetStreetDimFactor(-0.5);
+    m_renderer.Draw(100, 200);
+    ASSERT_EQ(m_lines.size(), 1U);
+    const uint32_t inner = m_config->DimColor(kInner, -0.5);
+    const uint32_t frame = m_config->DimColor(kFrame, -0.5);
+    ASSERT_NE(inner, kInner);
+    EXPECT_EQ(Pixel(400, 300), inner);
+    EXPECT_TRUE(ColourIn(frame, 400, 292, 297)); // north edge
+    EXPECT_TRUE(ColourIn(frame, 400, 303, 308)); // south edge
+    EXPECT_FALSE(ColourIn(kFrame, 400, 290, 310));
+}
+
 TEST_F(MapLevelStreetsTest, StreetNameSitsOnTheOnlySegmentAndTheArrowPointsForward) {
     Build("");
     m_renderer.Draw(100, 200);
@@ -164,6 +180,11 @@ TEST_F(MapLevelStreetsTest, StreetNameSitsOnTheOnlySegmentAndTheArrowPointsForwa
     EXPECT_EQ(names[0]->mapAnchor[0].x, kStreetStart);
     EXPECT_EQ(names[0]->mapAnchor[1].x, kStreetEnd);
     EXPECT_EQ(names[0]->mapAnchor[0].y, kStreetY);
+    // The name is written in the fonts of its data set's country (its font group).
+    ASSERT_GT(m_renderer.m_category, 0);
+    const int32_t country = m_renderer.m_category % 1000;
+    EXPECT_EQ(names[0]->countryValue, country > 30 ? 49 : country);
+    EXPECT_EQ(names[0]->styleIndex, names[0]->countryValue); // drawn in the fonts measured
     // The arrowhead points at its first anchor: the street is drivable from a to b.
     const auto arrows = LabelsOfKind(lclOneWay);
     ASSERT_EQ(arrows.size(), 1U);
@@ -249,6 +270,10 @@ TEST_F(MapLevelStreetsTest, TownsAndJunctionsOfTheTileAreLabelled) {
     ASSERT_EQ(towns.size(), 1U);
     EXPECT_EQ(towns[0]->text, u"Springfield");
     EXPECT_EQ(towns[0]->townClass, 2);
+    ASSERT_GT(m_renderer.m_category, 0);
+    const int32_t country = m_renderer.m_category % 1000;
+    EXPECT_EQ(towns[0]->countryValue, country > 300 ? 49 : country);
+    EXPECT_EQ(towns[0]->styleIndex, towns[0]->countryValue);
     const auto junctions = LabelsOfKind(lclJunction);
     ASSERT_EQ(junctions.size(), 1U);
     EXPECT_EQ(junctions[0]->text, u"(12)");
@@ -256,6 +281,93 @@ TEST_F(MapLevelStreetsTest, TownsAndJunctionsOfTheTileAreLabelled) {
     m_config->Town().SetClassVisible(2, false);
     m_renderer.Draw(300, 500);
     EXPECT_EQ(LabelsOfKind(lclTownName).size(), 1U); // no second label
+}
+
+// The segments another layer asked for (the road editor's, the street view's road attributes)
+// are drawn in that layer's style also while the street lines themselves are hidden.
+TEST_F(MapLevelStreetsTest, RequestedSegmentsAreDrawnAlsoWithStreetLinesHidden) {
+    constexpr uint32_t kHookPen = 0x30C030; // symmetric, as kFrame
+    Build("");
+    SegmentHookBlock hooks;
+    hooks.hook2 = [](void*, const SegmentKey&, int32_t, HookLineStyle& style) {
+        style.pen = static_cast<int32_t>(kHookPen);
+        style.widthFactor = -3; // 3 pixels
+        return true;
+    };
+    hooks.requestCount = 1;
+    SegmentRequest& request = hooks.requests[0];
+    request.category = m_renderer.m_category;
+    request.points = {{kStreetStart, kStreetY}, {kStreetEnd, kStreetY}};
+    CollectedSegment segment;
+    segment.keyHigh = 100;
+    segment.keyLow = 100;
+    segment.roadClass = kLocal;
+    segment.kind = kNameType;
+    segment.pointCount = 2;
+    request.segments = {segment};
+    // Requested segments are drawn by the levels above the finest one.
+    CMapLevelRenderer coarser;
+    ASSERT_EQ(coarser.Initialize(m_access.get(), m_config.get(), m_labels.get(), m_shared, 4, {}),
+              0);
+    coarser.SetSegmentHooks(&hooks);
+    coarser.m_drawNow = 1;
+    coarser.m_outerTiles = {100, 100, 100, 100};
+    for (const bool lines : {true, false}) {
+        SCOPED_TRACE(lines);
+        m_config->SetShowStreetLine(lines);
+        CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
+        ge->SetPenColour(kWhite);
+        ge->FillRect({0, 0}, {800, 600});
+        coarser.Draw(100, 200);
+        EXPECT_EQ(Pixel(400, 300), kHookPen);
+    }
+}
+
+// At the coarse levels 6 and 7 of newer data (version x.3.3 and later) a town of a country that
+// has level-5 data of its own is left to that data, which labels it; a point of any other
+// country is labelled and the level takes the rank 99.
+TEST_F(MapLevelStreetsTest, CoarseNewerLevelsLeaveTheTownsOfCountriesWithTheirOwnData) {
+    std::string text = kStreetTile;
+    // The town's stored name carries its country: "Springfield", byte 22, "49".
+    text.replace(text.find("\"Springfield\""), 13, std::string("\"Springfield\x16") + "49\"");
+    Build("", 1.0, text);
+    m_access->GetMetaInfo().MutableRecord().dataVersion = (5 << 16) | (3 << 8) | 3;
+    CMapLabelCollector labels(*m_config, std::make_shared<CCoverGridInMap>());
+    labels.BeginFrame();
+    constexpr int32_t kLevelSixMask = 1 << 10; // 4 to the power 5
+    const auto townsAt = [&](bool countryHasItsOwnData, int32_t& rank) {
+        labels.Flush();
+        m_order.clear();
+        if (countryHasItsOwnData) {
+            m_order[49] = CMapLevelRenderer::kOrderMark;
+        }
+        CMapLevelRenderer coarse;
+        EXPECT_EQ(
+            coarse.Initialize(m_access.get(), m_config.get(), &labels, m_shared, kLevelSixMask, {}),
+            0);
+        EXPECT_TRUE(coarse.DataVersionFlag());
+        coarse.m_drawNow = 1;
+        coarse.m_labelTiles = {100, 100, 100, 100};
+        coarse.Draw(300, 500);
+        rank = coarse.m_rank;
+        std::vector<std::u16string> towns;
+        for (int32_t i = 0; i < labels.Labels().Count(); ++i) {
+            if (labels.Labels().At(i).labelKind == lclTownName) {
+                towns.push_back(labels.Labels().At(i).text);
+            }
+        }
+        return towns;
+    };
+    int32_t rank = 0;
+    EXPECT_TRUE(townsAt(true, rank).empty());
+    // The junction point carries no country (code 0, which no level-5 data marks): it stays.
+    bool junction = false;
+    for (int32_t i = 0; i < labels.Labels().Count(); ++i) {
+        junction = junction || labels.Labels().At(i).labelKind == lclJunction;
+    }
+    EXPECT_TRUE(junction);
+    EXPECT_EQ(townsAt(false, rank), (std::vector<std::u16string>{u"Springfield"}));
+    EXPECT_EQ(rank, CMapLevelRenderer::kForeignTownRank);
 }
 
 // At scales below the area sorting scale the areas are kept in the area store (with their
@@ -295,6 +407,7 @@ TEST_F(MapLevelStreetsTest, AreasAreKeptOrDrawnByScaleAndTheirNamesLabelled) {
         ASSERT_EQ(names.size(), kept ? 1U : 0U);
         if (kept) {
             EXPECT_EQ(names[0]->text, u"See");
+            EXPECT_EQ(names[0]->countryValue, m_renderer.m_category);
         }
     }
 }

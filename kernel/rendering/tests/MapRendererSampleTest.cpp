@@ -5,6 +5,7 @@
 #include "kernel/geoaccess/ObjectHandle.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/LabelCollector.h"
+#include "kernel/rendering/PixelLabelCollector.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "kernel/rendering/tests/MapRendererTestAccess.h"
 #include "platform/base/Environment.h"
@@ -178,6 +179,36 @@ TEST_F(MapRendererSampleTest, SampleMapDrawnToPng) {
 } // namespace
 
 namespace {
+
+// In label mode 1 (labels placed in map units) the map is labelled as well: Berlin's name in
+// dark text beside its town point, and the named building carries its name.
+TEST_F(MapRendererSampleTest, LabelModeOneLabelsTheMapToo) {
+    m_renderer.GetRenderConfiguration()->SetLabelMode(1);
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, false, 0, 0));
+    ASSERT_TRUE(m_renderer.RenderMap(false, false, false, 0, 50000));
+    CLabelCollector* collector = ImplOf(m_renderer).GetLabelCollector();
+    ASSERT_NE(dynamic_cast<CMapLabelCollector*>(collector), nullptr);
+    std::set<std::string> labels;
+    for (int32_t i = 0; i < collector->Labels().Count(); ++i) {
+        labels.insert(platform::base::Utf16ToUtf8(collector->Labels().At(i).text));
+    }
+    EXPECT_EQ(labels.count("Berlin"), 1U) << "labels: " << labels.size();
+    const std::vector<uint32_t> picture = Picture();
+    ASSERT_EQ(picture.size(), static_cast<size_t>(kWidth) * kHeight);
+    auto at = [&](POINT p) {
+        return p.x >= 0 && p.x < kWidth && p.y >= 0 && p.y < kHeight
+                   ? picture[static_cast<size_t>(p.y) * kWidth + p.x]
+                   : 0xFFFFFFU;
+    };
+    const POINT berlin = PixelOf(MapX(6), MapY(4));
+    int dark = 0;
+    for (LONG y = berlin.y - 16; y <= berlin.y + 16; ++y) {
+        for (LONG x = berlin.x - 8; x <= berlin.x + 96; ++x) {
+            dark += (at({x, y}) & 0xFFFFFF) < 0x202020 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 100);
+}
 
 TEST_F(MapRendererSampleTest, BandCallsAndOneCallGiveTheSamePicture) {
     m_renderer.SetFrameCache(false);

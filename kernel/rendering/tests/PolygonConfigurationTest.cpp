@@ -189,6 +189,13 @@ TEST_F(Background, ReadsEverySectionFamily) {
          [](B b) { return b->GetWidths(32)[1]; }, 4},
         {"[config.background.region.width]\nnumber33=3\nwidth33=9,8,7",
          [](B b) { return b->GetWidthRegions(33)[1]; }, 8},
+        // A count no table holds is ignored: the default table stays and draws.
+        {"[config.background.region.width]\nnumber34=2000000000\nwidth34=7",
+         [](B b) { return b->GetWidthRegionCount(34); }, 30},
+        {"[config.background.region.width]\nnumber34=2000000000\nwidth34=7",
+         [](B b) { return b->GetWidthAtScale(34, 0.1); }, 7},
+        {"[config.background.region.width]\nnumber32=1000\n",
+         [](B b) { return b->GetWidthRegionCount(32); }, 1000},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.snippet);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -181,6 +182,30 @@ TEST(RenderConfigurationDefaults, EmptyOrMissingFileKeepsEveryDefault) {
     same(missing);
 }
 
+// The map view restores the defaults before it reads a file again: nothing of the earlier
+// file may stay behind.
+TEST(RenderConfigurationDefaults, SetDefaultsUndoesWhatAFileSet) {
+    auto c = Loaded("[detail]\nstreetMaxDeltaLevel=3\nstreet=2\n"
+                    "[map]\ntotalrect=10,20,30,5\nmaxresolution=1\n"
+                    "[config.sign.mainnode]\nshortName=1\n"
+                    "[config.street.generic]\nlanguage=49\n");
+    ASSERT_TRUE(c->GetMainNodeShortName());
+    ASSERT_EQ(c->GetStreetMaxDeltaLevel(), 3);
+    ASSERT_EQ(c->GetTotalRect().right, 30);
+    c->SetDefaults(false);
+    const CRenderConfiguration defaults;
+    EXPECT_EQ(c->GetMainNodeShortName(), defaults.GetMainNodeShortName());
+    EXPECT_EQ(c->GetStreetMaxDeltaLevel(), 8);
+    const RECT total = c->GetTotalRect();
+    EXPECT_EQ(total.left, 0);
+    EXPECT_EQ(total.top, 8323072);
+    EXPECT_EQ(total.right, 8323072);
+    EXPECT_EQ(total.bottom, 2080768);
+    EXPECT_EQ(c->GetStreetDetail(), 0);
+    EXPECT_EQ(c->GetMaxResolution(), 0.04);
+    EXPECT_EQ(c->GetLanguage(), 0);
+}
+
 // ---- Keys ----
 
 struct KeyCase {
@@ -351,6 +376,21 @@ INSTANTIATE_TEST_SUITE_P(RenderConfiguration, RenderIniKeys, testing::ValuesIn(k
                              return std::string(param.param.name);
                          });
 
+// The street switches of a file stand for the whole section: a key left out restores the
+// default, also over what a setter (the street view) had set.
+TEST(RenderConfiguration, StreetSwitchesAbsentFromTheFileReturnToTheirDefaults) {
+    CRenderConfiguration c;
+    c.SetShowStreetName(false);
+    c.SetShowStreetLine(false);
+    ASSERT_TRUE(
+        c.ReadConfig(*Document("[config.street.visible]\nline=0\n"), false, WideString(u"")));
+    EXPECT_TRUE(c.GetShowStreetName());
+    EXPECT_FALSE(c.GetShowStreetLine());
+    ASSERT_TRUE(c.ReadConfig(*Document(""), false, WideString(u"")));
+    EXPECT_TRUE(c.GetShowStreetLine());
+    EXPECT_FALSE(c.GetShowHiddenStreets());
+}
+
 TEST(RenderConfiguration, KeysApplyInTheTablesOrderWhateverTheFileOrder) {
     // Written in reverse: the street fonts and widths still see the new region counts, the
     // town fonts the new town regions, and the dimmed colours the dim mode and factor.
@@ -395,6 +435,10 @@ TEST(RenderConfiguration, DimmingByModeAndFactor) {
     EXPECT_EQ(c.DimColor(0x000080, 0.5), 0x8080C0U);  // towards white
     EXPECT_EQ(c.DimColor(0x0000FF, -0.5), 0x00007FU); // towards black
     EXPECT_EQ(c.DimColor(0xABCDEF, 0), 0xABCDEFU);
+    // A factor that is not a number dims to black like one outside -1..1, in both modes.
+    EXPECT_EQ(c.DimColor(0xABCDEF, std::nan("")), 0U);
+    c.SetDimMode(1);
+    EXPECT_EQ(c.DimColor(0xABCDEF, std::nan("")), 0U);
 }
 
 // ---- Fonts ----
