@@ -223,10 +223,15 @@ int32_t GetSegments(CRouteLister& lister, CRoute& route, int32_t alternative) {
         }
         SegmentSettings settings;
         double dateTime = 0.0;
+        // A calculator the host handed to the route itself goes before the lister's.
+        ComPtr<IUnknown> calculator;
         {
             CSyncLock lock(route.m_Lock);
             lock.Lock(INFINITE);
             const GeneralOptions& general = route.m_General;
+            if (general.BreakCalculator.IsSet()) {
+                general.BreakCalculator.Get(calculator.PutVoid());
+            }
             settings.EvaluationKind = general.EvaluationFlag;
             settings.CountrySums = general.AddCountryInfo;
             settings.Toll = general.UseTollCostExtension;
@@ -245,7 +250,10 @@ int32_t GetSegments(CRouteLister& lister, CRoute& route, int32_t alternative) {
             texts = state.m_texts;
         }
         std::vector<BreakRecord> breaks;
-        if (ComPtr<IUnknown> calculator = lister.BreakCalculator()) {
+        if (!calculator) {
+            calculator = lister.BreakCalculator();
+        }
+        if (calculator) {
             // The calculator gets the legs the engine reported for the alternative.
             std::vector<BreakLegRecord> legs;
             legs.reserve(data.Legs.size());
