@@ -56,6 +56,20 @@ TEST_F(RouteListerTest, NoRouterFailsCreation) {
     EXPECT_FALSE(fixtures::TakeThreadError().present);
 }
 
+TEST_F(RouteListerTest, ListerThatLetGoOfTheRouterSaysSoForTrafficInformation) {
+    // Without a layer presenter, ReleaseDependencies unregisters and drops the router.
+    ASSERT_EQ(lister->ReleaseDependencies(), S_OK);
+    fixtures::TakeThreadError();
+    EXPECT_EQ(lister->SetTrafficInformation(Variant().v), E_FAIL);
+    const auto error = fixtures::TakeThreadError();
+    EXPECT_EQ(error.description, u"IRouteLister.SetTrafficInformation: Router was not created");
+    EXPECT_TRUE(error.iid == IID_IRouteLister2);
+    // The node walk fails before anything else, without error info.
+    EXPECT_EQ(lister->NextNode(1, 2), E_FAIL);
+    EXPECT_FALSE(fixtures::TakeThreadError().present);
+    EXPECT_TRUE(router.Posts().empty());
+}
+
 TEST_F(RouteListerTest, SecondRequestWhileOneRunsIsRefusedAndTheFirstGoesOn) {
     ComPtr<IRoute> first = NewRoute();
     ComPtr<IRoute> second = NewRoute();
