@@ -10,6 +10,11 @@
 // stumps whose ends meet. GetPolyline then gives the course from the start terminal to the
 // destination terminal without doubled joints.
 //
+// Two national stumps meet where their traced trails end: the start stumps are followed to
+// their ends like the destination stumps, and a stump whose trace gave no points takes no
+// part. Comparing a start stump's first line alone would join stumps on a point that the
+// drawn course, which follows the whole trail, never passes.
+//
 // A trail is followed from line piece to line piece across tile borders and levels; a point
 // where two pieces continue ends the trace with -1105; a line of another kind touching a
 // type-7 trail ends it ("Abort: ReachedLand"); a piece met twice (a circular trail) ends it.
