@@ -18,6 +18,9 @@
 // A trail is followed from line piece to line piece across tile borders and levels; a point
 // where two pieces continue ends the trace with -1105; a line of another kind touching a
 // type-7 trail ends it ("Abort: ReachedLand"); a piece met twice (a circular trail) ends it.
+// A visitor that is done with the candidate's own line ends the trail there, on every level:
+// walking on from another level would carry the trail's end away from the point the visitor
+// stopped at (a candidate ending at its target would be reported farther from it).
 //
 // Newer ferry files (teleporter ids available) name each line of an international ferry
 // after its two terminals: the search then follows only lines of that name, and when the
