@@ -300,9 +300,13 @@ public:
     ExtBSTR HeightDataPath() const { return m_heightDataPath; }
     // The map model whose version new routes take (none: "Map.ini" of the map folder).
     void SetMapModel(IMapModel* model);
-    // The language of the attached presenter into language; unchanged without one.
+    // The language of the geographic names of the attached presenter into language;
+    // unchanged without one. A calculated route takes it for its names.
     void GetGeoLanguageId(int16_t& language);
-    // The lister's language, refreshed from the presenter (9 until one answers).
+    // The lister's language, that of its texts: refreshed from the user interface language of
+    // the attached presenter (9 until one answers, or what put_ActualLanguageID stored). The
+    // phrases of an itinerary are read in the host's user interface, like the presenter's own
+    // texts; only the names of places follow the map's language of geographic names.
     int16_t LanguageId();
     const ExtBSTR& MapPath() const noexcept { return m_mapPath; }
     // Builds the route list of the route's alternative with the lister's steps, under the

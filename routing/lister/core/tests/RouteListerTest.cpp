@@ -765,12 +765,15 @@ TEST_F(RouteListerTest, BreakCalculatorOnlyWhileIdle) {
 
 TEST_F(RouteListerTest, LanguageOfTheAttachedPresenter) {
     EXPECT_EQ(lister->LanguageId(), 9);
-    auto presenter = MakeComObject<Presenter>(7);
+    // The texts follow the user interface (German), a calculated route's names the language
+    // of the geographic names (French).
+    auto presenter = MakeComObject<Presenter>(0x0407, 0x040C);
     lister->SetMapPresenter(static_cast<ILanguageID*>(presenter.Get()));
-    EXPECT_EQ(lister->LanguageId(), 7);
+    EXPECT_EQ(lister->LanguageId(), 0x0407);
     ComPtr<IRoute> route = NewRoute();
     ASSERT_EQ(lister->CalcRouteSimple(route.Get()), S_OK);
-    EXPECT_EQ(RouteObject(route.Get()).m_General.LanguageId, 7);
+    EXPECT_EQ(RouteObject(route.Get()).m_General.LanguageId, 0x040C);
+    EXPECT_EQ(lister->LanguageId(), 0x0407);
 }
 
 TEST_F(RouteListerTest, InitializedEntryLayout) {

@@ -76,10 +76,14 @@ public:
         return S_OK;
     }
     HRESULT put_GuiLanguageID(LONG) override { return E_NOTIMPL; }
-    HRESULT get_GuiLanguageID(LONG*) override { return E_NOTIMPL; }
+    // The toll texts follow the user interface language; the names' language is another.
+    HRESULT get_GuiLanguageID(LONG* value) override {
+        *value = language;
+        return S_OK;
+    }
     HRESULT put_GeoLanguageID(LONG) override { return E_NOTIMPL; }
     HRESULT get_GeoLanguageID(LONG* value) override {
-        *value = language;
+        *value = 0x0C;
         return S_OK;
     }
     HRESULT put_GeoLanguageIDs(VARIANT) override { return E_NOTIMPL; }
