@@ -136,8 +136,8 @@ TEST(ManoeuvreGroups, BoxesTakeTheAspectRatioAndNoRatioLeavesThemAsMeasured) {
     ASSERT_GT(w, h);
     ASSERT_GT(h, 0);
     struct Case {
-        double ratio;   // height over width; 0 and below: none
-        double wanted;  // the box's height over width afterwards
+        double ratio;  // height over width; 0 and below: none
+        double wanted; // the box's height over width afterwards
     };
     // The ratios above 0 are chosen so that the box grows to them.
     const double measuredRatio = static_cast<double>(h) / w;

@@ -298,9 +298,9 @@ TEST_F(SectionQueriesTest, BreakCalculatorOfTheRouteGoesBeforeTheListers) {
             ASSERT_EQ(routeBreaks->put_BreakCalculator(ofRoute->GetUnknown()), S_FALSE);
         }
         if (c.listerCalculator) {
-            ASSERT_EQ(lister->put_BreakCalculator(
-                          static_cast<IExternalBreakCalculator*>(ofLister.Get())),
-                      S_OK);
+            ASSERT_EQ(
+                lister->put_BreakCalculator(static_cast<IExternalBreakCalculator*>(ofLister.Get())),
+                S_OK);
         }
         // The second section starts with the station that takes the break.
         EXPECT_EQ(Figures(2).first, 1000);
