@@ -255,6 +255,25 @@ TEST_F(CountryInfoLibTest, OptionsFollowTheLogSettingAndTheLanguage) {
     EXPECT_EQ(options.m_LogPath, "D:\\Logs\\");
     EXPECT_EQ(options.m_Language, toll::LanguageIdOf("GER"));
     EXPECT_NE(options.m_Language, toll::LanguageIdOf("UND"));
+
+    // Settings that do not name the log folder keep it; an empty one switches the log off.
+    struct Case {
+        const char* ini;
+        bool logging;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"[Rtg]\nOther=1\n", true, "D:\\Logs\\"},
+        {"", true, "D:\\Logs\\"},
+        {"[Rtg]\nCountryInfoLog=\n", false, "C:\\TollLog\\"},
+    };
+    for (const Case& c : cases) {
+        WriteRtgIni(c.ini);
+        rtg::ReadCountryInfoLogSetting(*lister, lister->MapPath());
+        options = rtg::CountryInfoOptions(*lister);
+        EXPECT_EQ(options.m_Logging, c.logging) << c.ini;
+        EXPECT_EQ(options.m_LogPath, c.folder) << c.ini;
+    }
 }
 
 TEST_F(CountryInfoLibTest, EveryBindingSetsTheOptionsAndTellsTheRenderingViews) {
