@@ -167,8 +167,12 @@ int32_t EvaluateSegments(AlternativeRouteData& alternative, CountryInfoList& cou
         if (r.m_DirInfoNodeType == kMarkedLocation) {
             CutAtMarker(r.m_DirectionInfo);
         }
-        if (r.m_Importance > 1 && texts != nullptr) {
-            texts->PrefixJunctionName(r.m_NodeText, r.m_NodeType);
+        // Junction names get their prefix in the direction and location texts of every
+        // record, in the node text of every record but a station's.
+        if (texts != nullptr) {
+            if (r.m_Importance > 1) {
+                texts->PrefixJunctionName(r.m_NodeText, r.m_NodeType);
+            }
             texts->PrefixJunctionName(r.m_DirectionInfo, r.m_DirInfoNodeType);
             texts->PrefixJunctionName(r.m_LocationInfo, r.m_LocationType);
         }
