@@ -25,6 +25,10 @@
 //
 // Component methods never throw; failures are reported as the thread's error info (the
 // source "IRouteLister") and answered with their code.
+//
+// The lister answers no persistence interface (IPersistPropertyBag and the like): like every
+// layer model here it keeps no persisted settings of its own. It writes none, and what it
+// reads comes from the map folder's "Rtg.ini" when the host sets its path.
 
 #include "common/bstr/ExtBSTR.h"
 #include "common/sync/SyncObject.h"
