@@ -21,6 +21,9 @@
 // A visitor that is done with the candidate's own line ends the trail there, on every level:
 // walking on from another level would carry the trail's end away from the point the visitor
 // stopped at (a candidate ending at its target would be reported farther from it).
+// Pieces meet where their ends have the same x and y, on every level: the line reader gives a
+// piece's points without node bytes, so a national piece's direction and the pieces at a point
+// are not told apart by the node byte.
 //
 // Newer ferry files (teleporter ids available) name each line of an international ferry
 // after its two terminals: the search then follows only lines of that name, and when the
