@@ -39,7 +39,8 @@ RouterPortProvider& Provider() {
     return provider;
 }
 
-const ExtBSTR kSource(u"IRouteLister");
+// The error prefix of the lister's reports: "ROUTELISTER.<location>: <message> (HRESULT: n)".
+const ExtBSTR kSource(u"ROUTELISTER");
 
 } // namespace
 

@@ -23,8 +23,9 @@
 // RouteLock holder then gives the options lock back at once). The route-list lock, the refresh
 // lock, the progress lock and the synchronous-slot lock are taken alone.
 //
-// Component methods never throw; failures are reported as the thread's error info (the
-// source "IRouteLister") and answered with their code.
+// Component methods never throw; failures are reported as the thread's error info, read as
+// "ROUTELISTER.<location>: <message> (HRESULT: n)" (the fixed texts of a few methods begin
+// "IRouteLister.<method>:"), and answered with their code.
 //
 // The lister answers no persistence interface (IPersistPropertyBag and the like): like every
 // layer model here it keeps no persisted settings of its own. It writes none, and what it

@@ -3,6 +3,7 @@
 #include "routing/base/RouteListEntry.h"
 #include "routing/lister/core/ListerLog.h"
 #include "routing/lister/core/RouteLister.h"
+#include "routing/lister/itinerary/ItineraryGuard.h"
 #include "routing/lister/itinerary/ItinerarySteps.h"
 #include "routing/lister/itinerary/ManeuverInfoBuilder.h"
 #include "routing/lister/itinerary/RouteListTextBuilder.h"
@@ -280,7 +281,7 @@ int32_t GetSegments(CRouteLister& lister, CRoute& route, int32_t alternative) {
     } catch (...) {
         return CurrentFailure(ExtBSTR(u"GetSegments"))
             .Report(static_cast<IRouteLister15*>(&lister), IID_IRouteLister,
-                    ExtBSTR(u"IRouteLister"));
+                    ItineraryErrorPrefix());
     }
 }
 

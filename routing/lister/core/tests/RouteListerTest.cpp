@@ -309,6 +309,28 @@ TEST_F(RouteListerTest, CalculationOfOneStationFailsWithNoStations) {
     EXPECT_TRUE(router.Posts().empty());
 }
 
+TEST_F(RouteListerTest, FailuresOfTheCallsReadWithTheListersPrefix) {
+    // What a host reads in the error info of a refused call: the prefix, the place, the
+    // message and the code.
+    ComPtr<IRoute> first = NewRoute();
+    ComPtr<IRoute> second = NewRoute();
+    ComPtr<IRoute> single = NewRoute(1);
+    fixtures::TakeThreadError();
+    EXPECT_EQ(lister->CalcRouteSimple(single.Get()), -71);
+    EXPECT_EQ(fixtures::TakeThreadError().description,
+              u"ROUTELISTER.CalcRouteIntern: Unknown error (HRESULT: -71)");
+    EXPECT_EQ(lister->CalcNextAltRoute(first.Get(), FALSE), -2004);
+    EXPECT_EQ(fixtures::TakeThreadError().description,
+              u"ROUTELISTER.CalcNextAltRoute/PrepareForRouting: Unknown error (HRESULT: -2004)");
+    ASSERT_EQ(lister->CalcRouteSimple(first.Get()), S_OK);
+    EXPECT_EQ(lister->CalcRouteSimple(second.Get()), -2001);
+    EXPECT_EQ(fixtures::TakeThreadError().description,
+              u"ROUTELISTER.CalcRouteIntern: RouteLister is busy! (HRESULT: -2001)");
+    EXPECT_EQ(lister->CalcTimeFactor(1, 2), -2001);
+    EXPECT_EQ(fixtures::TakeThreadError().description,
+              u"ROUTELISTER.CalcTimeFactor: RouteLister is busy! (HRESULT: -2001)");
+}
+
 TEST_F(RouteListerTest, NextAlternativeAfterNewStationsNeedsANewCalculation) {
     ComPtr<IRoute> route = NewRoute();
     EXPECT_EQ(lister->CalcNextAltRoute(route.Get(), FALSE), -2004);
