@@ -463,12 +463,12 @@ HRESULT GetCountryList(CRouteLister& lister, IRoute* route, int32_t alternative,
     } catch (RtgException& e) {
         e.AddLocation(ExtBSTR(name));
         return e.Report(static_cast<IRouteLister15*>(&lister), IID_IRouteLister,
-                        ExtBSTR(u"IRouteLister"));
+                        ExtBSTR(u"ROUTELISTER"));
     } catch (...) {
         RtgException failure(E_FAIL, ExtBSTR());
         failure.AddLocation(ExtBSTR(name));
         return failure.Report(static_cast<IRouteLister15*>(&lister), IID_IRouteLister,
-                              ExtBSTR(u"IRouteLister"));
+                              ExtBSTR(u"ROUTELISTER"));
     }
 }
 

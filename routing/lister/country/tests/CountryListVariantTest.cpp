@@ -246,8 +246,9 @@ TEST_F(CountryListTest, AListerThatLetGoOfTheRouterAnswersThePlainListAndRefuses
     List extended;
     fixtures::TakeThreadError();
     EXPECT_EQ(rtg::GetCountryList(*lister, m_route.Get(), 0, &extended.v, false), E_FAIL);
-    EXPECT_NE(fixtures::TakeThreadError().description.find(u"Failed to init CountryInfo"),
-              std::u16string::npos);
+    EXPECT_EQ(fixtures::TakeThreadError().description,
+              u"ROUTELISTER.GetCountryListSingle: Failed to init CountryInfo (HRESULT: "
+              u"-2147467259)");
 }
 
 TEST_F(CountryListTest, TheListerAnswersBothListsOfARoute) {
