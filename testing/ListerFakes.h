@@ -211,11 +211,20 @@ private:
     HRESULT m_answer;
 };
 
+// A map presenter whose user interface and geographic names have the given languages (one
+// language for both when only one is given).
 class Presenter final : public ComObject<Presenter, LanguageIdDual, _ICvn5MapPresenter> {
 public:
-    explicit Presenter(LONG language) : m_language(language) {}
-    HRESULT put_GuiLanguageID(LONG) override { return E_NOTIMPL; }
-    HRESULT get_GuiLanguageID(LONG*) override { return E_NOTIMPL; }
+    explicit Presenter(LONG language) : m_gui(language), m_language(language) {}
+    Presenter(LONG gui, LONG geo) : m_gui(gui), m_language(geo) {}
+    HRESULT put_GuiLanguageID(LONG value) override {
+        m_gui = value;
+        return S_OK;
+    }
+    HRESULT get_GuiLanguageID(LONG* value) override {
+        *value = m_gui;
+        return S_OK;
+    }
     HRESULT put_GeoLanguageID(LONG value) override {
         m_language = value;
         return S_OK;
@@ -236,6 +245,7 @@ public:
     }
 
 private:
+    LONG m_gui;
     LONG m_language;
 };
 

@@ -103,6 +103,9 @@ public:
     // The class of a turn of magnitude m (5 U-turn .. 0 straight, -1 a slight bend the other
     // way); none below; raises the running maximum.
     std::optional<int32_t> turnClass(int32_t m, int32_t& maximum) const;
+    // Gives m the kind, grade, side and level of a turn class. A manoeuvre that already
+    // enters or leaves class 0, or is a roundabout, transport or border manoeuvre (kind 4 and
+    // above) keeps all of them: its grade and side describe that manoeuvre, not a turn.
     static void applyTurnClass(Manoeuvre& m, int32_t turnClassValue, bool right);
     void classifyTurn(Manoeuvre& m, int32_t angle) const;
     void classifyFork(Manoeuvre& m, int32_t angle) const;

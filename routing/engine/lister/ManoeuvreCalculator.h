@@ -5,6 +5,18 @@
 // is. Junctions are judged over sequences of close nodes, so a turn made over several small
 // nodes is one manoeuvre and the nodes inside it are marked as part of it. Works on what the
 // segment list builder made; one calculator per listing, on the caller's thread.
+//
+// Three points where the rules are settled here:
+// - A transport segment (a ferry, a car train) ends the open sequence of close nodes. The
+//   first junction after it would otherwise close a sequence opened before the ferry: the
+//   ferry's own manoeuvres would be marked as inner nodes of a turn and the manoeuvre before
+//   the ferry would lead onto a road behind it.
+// - Leaving a roundabout checks for class 0 at once, like a junction does, so that a
+//   roundabout left straight onto a motorway or its ramp gives "leave the roundabout onto
+//   class 0" (kind 12) on its own exit; otherwise that kind could never be given.
+// - When a junction of an open sequence is turned on its own, a junction that was pending
+//   in that sequence is not classified once more: it was already judged when it became
+//   pending, and the sequence it would be judged in is the one being closed.
 
 #include "kernel/geoaccess/PlanarGeometry.h"
 #include "routing/engine/EngineRoute.h"

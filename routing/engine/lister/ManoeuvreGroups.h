@@ -5,6 +5,11 @@
 // manoeuvre. Every group gets a map box around the polygon stretch it covers, with a margin by
 // location type, square or at an aspect ratio when asked. Pure computation on the caller's
 // thread.
+//
+// The aspect ratio (height over width) applies only when it is above 0: the default -1 means
+// none, and fitting the box to it as to a ratio would give a box narrower than its own points
+// (for -1, left and right swapped past each other) or divide by zero; such a box is left as
+// measured.
 
 #include "kernel/geoaccess/PlanarGeometry.h"
 #include "routing/engine/lister/Manoeuvre.h"

@@ -125,6 +125,8 @@ int32_t CRouteListerImpl::Calc(const RouteListRequest* request, CRouteListRespon
         return listerr::EmptyRouteList;
     }
     int32_t result = 0;
+    // A route without nodes lists only its waypoints and returns at once, without the end line.
+    const bool waypointsOnly = request->route->m_pRoute->NodeCount() == 0;
     try {
         result = list(*request->route->m_pRoute, *response);
     } catch (const std::exception& e) {
@@ -146,7 +148,9 @@ int32_t CRouteListerImpl::Calc(const RouteListRequest* request, CRouteListRespon
             response->m_Polygon.push_back({point.x, point.y});
         }
     }
-    LogText("Router", loglevel::Trace, "<-- CRouteListerImpl::Calc()");
+    if (!waypointsOnly) {
+        LogText("Router", loglevel::Trace, "<-- CRouteListerImpl::Calc()");
+    }
     return result;
 }
 

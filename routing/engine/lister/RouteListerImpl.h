@@ -6,6 +6,9 @@
 // caller sets; without either, links give no attributes, texts or points and only the totals
 // are listed. One listing at a time, on the facade's worker thread;
 // the progress callback is called on that thread and may cancel.
+//
+// A listing without a route to list (-3304) also empties the response it is given: a response
+// left from an earlier listing must not pass for this one's.
 
 #include "kernel/geoaccess/PlanarGeometry.h"
 #include "routing/engine/lister/InternalSegmentListBuilder.h"

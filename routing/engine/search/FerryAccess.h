@@ -10,9 +10,20 @@
 // stumps whose ends meet. GetPolyline then gives the course from the start terminal to the
 // destination terminal without doubled joints.
 //
+// Two national stumps meet where their traced trails end: the start stumps are followed to
+// their ends like the destination stumps, and a stump whose trace gave no points takes no
+// part. Comparing a start stump's first line alone would join stumps on a point that the
+// drawn course, which follows the whole trail, never passes.
+//
 // A trail is followed from line piece to line piece across tile borders and levels; a point
 // where two pieces continue ends the trace with -1105; a line of another kind touching a
 // type-7 trail ends it ("Abort: ReachedLand"); a piece met twice (a circular trail) ends it.
+// A visitor that is done with the candidate's own line ends the trail there, on every level:
+// walking on from another level would carry the trail's end away from the point the visitor
+// stopped at (a candidate ending at its target would be reported farther from it).
+// Pieces meet where their ends have the same x and y, on every level: the line reader gives a
+// piece's points without node bytes, so a national piece's direction and the pieces at a point
+// are not told apart by the node byte.
 //
 // Newer ferry files (teleporter ids available) name each line of an international ferry
 // after its two terminals: the search then follows only lines of that name, and when the

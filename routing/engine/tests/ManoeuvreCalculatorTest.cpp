@@ -165,6 +165,22 @@ TEST(ManoeuvreCalculator, ClosedSequenceMarksItsInnerManoeuvres) {
     EXPECT_EQ(m[0].nextSegment, 3);
 }
 
+TEST(ManoeuvreCalculator, AFerryEndsTheSequenceOpenBeforeIt) {
+    // Segment 1 holds the sequence of segment 0 open; segment 2 is a ferry.
+    Drawn d = Straight({2, 2, 2, 2, 2});
+    d.list.segments[1].attributes.flags |= 1U << 10;
+    d.list.segments[2].attributes.flags |= segmentbit::TransportLow;
+    const std::vector<Manoeuvre> m = Calc(d);
+    // Neither the ferry nor the manoeuvre before it is an inner node of a turn, and the
+    // manoeuvre that opened the sequence does not lead onto the ferry.
+    for (const size_t k : {1, 2}) {
+        EXPECT_EQ(m[k].attributes.b & (1U << 4), 0U) << k;
+    }
+    EXPECT_EQ(m[1].kind, manoeuvrekind::BeforeTransport);
+    EXPECT_EQ(m[2].kind, manoeuvrekind::Transport);
+    EXPECT_EQ(m[0].nextSegment, 1);
+}
+
 TEST(ManoeuvreCalculator, TurnAtAJunction) {
     Drawn d = Straight({2, 2});
     Roads(d.internals[0], 90, {0});

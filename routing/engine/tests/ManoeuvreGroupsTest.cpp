@@ -126,4 +126,40 @@ TEST(ManoeuvreGroups, MarginsGrowWithTheLocationType) {
     }
 }
 
+TEST(ManoeuvreGroups, BoxesTakeTheAspectRatioAndNoRatioLeavesThemAsMeasured) {
+    // One group around points 3000 map units wide, no height of their own: the margin box.
+    const GridPoint points[2] = {{4300000, 5800000}, {4303000, 5800000}};
+    GroupParameters plain;
+    const rtg::lister::MapBox measured = rtg::lister::ComputeBox(points, 200, {}, false, plain);
+    const int32_t w = measured.right - measured.left;
+    const int32_t h = measured.top - measured.bottom;
+    ASSERT_GT(w, h);
+    ASSERT_GT(h, 0);
+    struct Case {
+        double ratio;  // height over width; 0 and below: none
+        double wanted; // the box's height over width afterwards
+    };
+    // The ratios above 0 are chosen so that the box grows to them.
+    const double measuredRatio = static_cast<double>(h) / w;
+    const Case cases[] = {
+        {-1.0, measuredRatio}, // the default: the box stays as measured
+        {0.0, measuredRatio},
+        {measuredRatio / 2, measuredRatio / 2},
+        {2.0, 2.0},
+    };
+    for (const Case& c : cases) {
+        GroupParameters parameters;
+        parameters.aspectRatio = c.ratio;
+        const rtg::lister::MapBox box = rtg::lister::ComputeBox(points, 200, {}, false, parameters);
+        // The box still holds the points, left of right and below top.
+        EXPECT_LE(box.left, points[0].x) << c.ratio;
+        EXPECT_GE(box.right, points[1].x) << c.ratio;
+        EXPECT_LE(box.bottom, points[0].y) << c.ratio;
+        EXPECT_GE(box.top, points[0].y) << c.ratio;
+        const double ratio =
+            static_cast<double>(box.top - box.bottom) / static_cast<double>(box.right - box.left);
+        EXPECT_NEAR(ratio, c.wanted, 0.002) << c.ratio;
+    }
+}
+
 } // namespace

@@ -39,7 +39,8 @@ RouterPortProvider& Provider() {
     return provider;
 }
 
-const ExtBSTR kSource(u"IRouteLister");
+// The error prefix of the lister's reports: "ROUTELISTER.<location>: <message> (HRESULT: n)".
+const ExtBSTR kSource(u"ROUTELISTER");
 
 } // namespace
 
@@ -495,20 +496,21 @@ void CRouteLister::SetMapModel(IMapModel* model) {
     m_mapModel = ComPtr<IMapModel>(model);
 }
 
-void CRouteLister::GetGeoLanguageId(int16_t& language) {
+namespace {
+
+// One of the presenter's two languages into language; unchanged without a presenter that
+// answers it.
+void PresenterLanguage(IUnknown* presenter, bool geographic, int16_t& language) {
     try {
-        ComPtr<IUnknown> presenter;
-        {
-            const std::lock_guard lock(m_holderLock);
-            presenter = m_mapPresenter;
-        }
-        if (!presenter) {
+        if (presenter == nullptr) {
             return;
         }
         ComPtr<ILanguageID> ids;
         if (SUCCEEDED(presenter->QueryInterface(IID_ILanguageID, ids.PutVoid())) && ids) {
             LONG value = 0;
-            if (SUCCEEDED(ids->get_GeoLanguageID(&value))) {
+            const HRESULT hr =
+                geographic ? ids->get_GeoLanguageID(&value) : ids->get_GuiLanguageID(&value);
+            if (SUCCEEDED(hr)) {
                 language = static_cast<int16_t>(value);
             }
         }
@@ -517,9 +519,16 @@ void CRouteLister::GetGeoLanguageId(int16_t& language) {
     }
 }
 
+} // namespace
+
+void CRouteLister::GetGeoLanguageId(int16_t& language) {
+    PresenterLanguage(MapPresenter().Get(), true, language);
+}
+
 int16_t CRouteLister::LanguageId() {
+    // The vocabulary of the texts follows the host's user interface language.
     int16_t language = m_languageId.load();
-    GetGeoLanguageId(language);
+    PresenterLanguage(MapPresenter().Get(), false, language);
     m_languageId = language;
     return language;
 }

@@ -23,8 +23,13 @@
 // RouteLock holder then gives the options lock back at once). The route-list lock, the refresh
 // lock, the progress lock and the synchronous-slot lock are taken alone.
 //
-// Component methods never throw; failures are reported as the thread's error info (the
-// source "IRouteLister") and answered with their code.
+// Component methods never throw; failures are reported as the thread's error info, read as
+// "ROUTELISTER.<location>: <message> (HRESULT: n)" (the fixed texts of a few methods begin
+// "IRouteLister.<method>:"), and answered with their code.
+//
+// The lister answers no persistence interface (IPersistPropertyBag and the like): like every
+// layer model here it keeps no persisted settings of its own. It writes none, and what it
+// reads comes from the map folder's "Rtg.ini" when the host sets its path.
 
 #include "common/bstr/ExtBSTR.h"
 #include "common/sync/SyncObject.h"
@@ -300,9 +305,13 @@ public:
     ExtBSTR HeightDataPath() const { return m_heightDataPath; }
     // The map model whose version new routes take (none: "Map.ini" of the map folder).
     void SetMapModel(IMapModel* model);
-    // The language of the attached presenter into language; unchanged without one.
+    // The language of the geographic names of the attached presenter into language;
+    // unchanged without one. A calculated route takes it for its names.
     void GetGeoLanguageId(int16_t& language);
-    // The lister's language, refreshed from the presenter (9 until one answers).
+    // The lister's language, that of its texts: refreshed from the user interface language of
+    // the attached presenter (9 until one answers, or what put_ActualLanguageID stored). The
+    // phrases of an itinerary are read in the host's user interface, like the presenter's own
+    // texts; only the names of places follow the map's language of geographic names.
     int16_t LanguageId();
     const ExtBSTR& MapPath() const noexcept { return m_mapPath; }
     // Builds the route list of the route's alternative with the lister's steps, under the

@@ -208,7 +208,10 @@ HRESULT CRouteLister::CalcRouteIntern(IRoute* route, bool extended, bool drawImm
         }
         found->SetDrawImmediately(drawImmediately);
         found->put_RouteIsSimple(extended ? -1 : 0);
-        const int16_t language = LanguageId();
+        // The route's names follow the presenter's language of geographic names; without a
+        // presenter the lister's own language stands.
+        int16_t language = m_languageId.load();
+        GetGeoLanguageId(language);
         {
             CSyncLock lock(found->m_Lock);
             lock.Lock();

@@ -39,6 +39,8 @@ HRESULT CRouteLister::get_CorridorObject(IRoute* route, ICorridorObject** corrid
     if (corridorObject == nullptr) {
         return E_POINTER;
     }
+    // A refused call leaves no stale pointer for the caller to release.
+    *corridorObject = nullptr;
     return Boundary(u"get_CorridorObject", IID_IRouteLister, [&] {
         CRoute* found = FindRouteInList(route);
         if (found == nullptr) {

@@ -4,6 +4,7 @@
 #include "common/log/LogClient.h"
 #include "common/os/PlatformWrappers.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"
+#include "kernel/layers/KernelError.h"
 #include "platform/com/QuietGuard.h"
 #include "routing/base/Station.h"
 #include "routing/lister/core/RouteListerTemplates.h"
@@ -231,10 +232,16 @@ HRESULT CRouteLister::SetNetStates(INetState* netState) {
 }
 
 HRESULT CRouteLister::SetTrafficInformation(VARIANT trafficInformation) {
+    if (m_router == nullptr) {
+        // A lister that let go of the router (ReleaseDependencies) says so in its own words.
+        return com::QuietGuarded(E_FAIL, [] {
+            kernel::ReportComError(
+                ExtBSTR(u"IRouteLister.SetTrafficInformation: Router was not created"),
+                IID_IRouteLister2);
+            return E_FAIL;
+        });
+    }
     return Boundary(u"SetTrafficInformation", IID_IRouteLister, [&] {
-        if (m_router == nullptr) {
-            throw RtgException(E_FAIL, ExtBSTR(u"Router was not created"));
-        }
         return RouterCommand(true, [&](int32_t& id) {
             return m_router->SetTrafficInformation(Text(m_mapPath), m_clientId, &id,
                                                    trafficInformation);

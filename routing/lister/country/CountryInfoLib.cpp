@@ -118,8 +118,11 @@ void ReadCountryInfoLogSetting(CRouteLister& lister, const ExtBSTR& mapPath) {
         file += u'/';
     }
     file += u"Rtg.ini";
+    // A map folder whose settings do not name a log folder keeps the one the lister has.
+    const ExtBSTR current = lister.TollState().LogFolder();
+    const std::u16string kept = Wide(current);
     std::array<char16_t, 1024> value{};
-    GetPrivateProfileStringW(u"Rtg", u"CountryInfoLog", u"", value.data(),
+    GetPrivateProfileStringW(u"Rtg", u"CountryInfoLog", kept.c_str(), value.data(),
                              static_cast<DWORD>(value.size()), file.c_str());
     lister.TollState().SetLogFolder(ExtBSTR(value.data()));
 }

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace rtg {
@@ -427,15 +428,21 @@ HRESULT GetCountryList(CRouteLister& lister, IRoute* route, int32_t alternative,
                 return hr;
             }
         }
+        // Only the extended list needs the toll object and with it the engine of the map; a
+        // lister that let go of the router still answers the plain list.
         RouterPort* router = lister.Router();
         const ExtBSTR& path = lister.MapPath();
-        CSyncLock engine(router->EngineLock(
-            path.Get() == nullptr
-                ? std::u16string()
-                : std::u16string(path.Get(), static_cast<size_t>(path.Length()))));
+        std::optional<CSyncLock> engine;
         toll::CCountryInfo* countryInfo = nullptr;
         if (options.Extended) {
-            engine.Lock(INFINITE);
+            if (router == nullptr) {
+                throw RtgException(E_FAIL, ExtBSTR(u"Failed to init CountryInfo"));
+            }
+            engine.emplace(router->EngineLock(
+                path.Get() == nullptr
+                    ? std::u16string()
+                    : std::u16string(path.Get(), static_cast<size_t>(path.Length()))));
+            engine->Lock(INFINITE);
             countryInfo = InitCountryInfoLib(lister);
         }
         // The route builds the list from its own options, with the lister's toll object for the
@@ -456,12 +463,12 @@ HRESULT GetCountryList(CRouteLister& lister, IRoute* route, int32_t alternative,
     } catch (RtgException& e) {
         e.AddLocation(ExtBSTR(name));
         return e.Report(static_cast<IRouteLister15*>(&lister), IID_IRouteLister,
-                        ExtBSTR(u"IRouteLister"));
+                        ExtBSTR(u"ROUTELISTER"));
     } catch (...) {
         RtgException failure(E_FAIL, ExtBSTR());
         failure.AddLocation(ExtBSTR(name));
         return failure.Report(static_cast<IRouteLister15*>(&lister), IID_IRouteLister,
-                              ExtBSTR(u"IRouteLister"));
+                              ExtBSTR(u"ROUTELISTER"));
     }
 }
 

@@ -25,7 +25,8 @@ const ExtBSTR kSource(u"ROUTELISTER");
 constexpr double kUnixEpochDate = 25569.0;
 constexpr int32_t kSpecialFactors = 10;
 constexpr int32_t kSpecialFactorText = 2;
-constexpr int32_t kLastScenarioId = 1000;
+// The largest scenario id the toll library hands out.
+constexpr int32_t kLastScenarioId = 999;
 
 IUnknown* Owner(CRouteLister& lister) {
     return static_cast<IRouteLister15*>(&lister);

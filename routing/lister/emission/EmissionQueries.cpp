@@ -17,6 +17,8 @@ namespace rtg {
 namespace {
 
 const ExtBSTR kSource(u"IRouteLister");
+// The prefix of the failures the queries do not word themselves, as for every lister call.
+const ExtBSTR kPrefix(u"ROUTELISTER");
 
 // A failure the method words itself.
 class QueryFailure {
@@ -47,11 +49,11 @@ HRESULT Query(CRouteLister& lister, const char16_t* name, Body&& body) noexcept 
                                failure.Text().c_str());
     } catch (RtgException& e) {
         e.AddLocation(ExtBSTR(name));
-        return e.Report(Owner(lister), IID_IRouteLister, kSource);
+        return e.Report(Owner(lister), IID_IRouteLister, kPrefix);
     } catch (...) {
         RtgException failure(E_FAIL, ExtBSTR());
         failure.AddLocation(ExtBSTR(name));
-        return failure.Report(Owner(lister), IID_IRouteLister, kSource);
+        return failure.Report(Owner(lister), IID_IRouteLister, kPrefix);
     }
 }
 

@@ -72,6 +72,7 @@ inline constexpr IID IID_IExternalBreakCalculator =
 class IExternalBreakCalculator : public IUnknown {
 public:
     static constexpr const IID& kIid = IID_IExternalBreakCalculator;
+    using Base = IUnknown;
     // input: the five-element array BuildBreakInput makes; output: one element per break, each a
     // two-dimensional array of (key, value) rows. The result code is not looked at.
     virtual HRESULT Calculate(VARIANT input, VARIANT* output) = 0;

@@ -91,6 +91,8 @@ public:
     // The persisted language map of the route lister's settings: when "LanguageMap.Count" is
     // above 0 the languages become those of the map (no templates; prefixes when "parse" is
     // set). Reads through the store's typed reads, so it runs inside a load of the store.
+    // Nothing in the module calls it yet: the route lister, like every layer model here, keeps
+    // no persisted settings of its own, so there is no load to run it in.
     void LoadLanguageMap(PropertyStore& settings);
 
     void SelectLanguage(uint16_t langId);

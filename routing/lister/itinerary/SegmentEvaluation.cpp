@@ -3,6 +3,7 @@
 #include "routing/base/RouteListEntry.h"
 #include "routing/lister/core/ListerLog.h"
 #include "routing/lister/core/RouteLister.h"
+#include "routing/lister/itinerary/ItineraryGuard.h"
 #include "routing/lister/itinerary/ItinerarySteps.h"
 #include "routing/lister/itinerary/ManeuverInfoBuilder.h"
 #include "routing/lister/itinerary/RouteListTextBuilder.h"
@@ -167,8 +168,12 @@ int32_t EvaluateSegments(AlternativeRouteData& alternative, CountryInfoList& cou
         if (r.m_DirInfoNodeType == kMarkedLocation) {
             CutAtMarker(r.m_DirectionInfo);
         }
-        if (r.m_Importance > 1 && texts != nullptr) {
-            texts->PrefixJunctionName(r.m_NodeText, r.m_NodeType);
+        // Junction names get their prefix in the direction and location texts of every
+        // record, in the node text of every record but a station's.
+        if (texts != nullptr) {
+            if (r.m_Importance > 1) {
+                texts->PrefixJunctionName(r.m_NodeText, r.m_NodeType);
+            }
             texts->PrefixJunctionName(r.m_DirectionInfo, r.m_DirInfoNodeType);
             texts->PrefixJunctionName(r.m_LocationInfo, r.m_LocationType);
         }
@@ -223,10 +228,15 @@ int32_t GetSegments(CRouteLister& lister, CRoute& route, int32_t alternative) {
         }
         SegmentSettings settings;
         double dateTime = 0.0;
+        // A calculator the host handed to the route itself goes before the lister's.
+        ComPtr<IUnknown> calculator;
         {
             CSyncLock lock(route.m_Lock);
             lock.Lock(INFINITE);
             const GeneralOptions& general = route.m_General;
+            if (general.BreakCalculator.IsSet()) {
+                general.BreakCalculator.Get(calculator.PutVoid());
+            }
             settings.EvaluationKind = general.EvaluationFlag;
             settings.CountrySums = general.AddCountryInfo;
             settings.Toll = general.UseTollCostExtension;
@@ -245,7 +255,10 @@ int32_t GetSegments(CRouteLister& lister, CRoute& route, int32_t alternative) {
             texts = state.m_texts;
         }
         std::vector<BreakRecord> breaks;
-        if (ComPtr<IUnknown> calculator = lister.BreakCalculator()) {
+        if (!calculator) {
+            calculator = lister.BreakCalculator();
+        }
+        if (calculator) {
             // The calculator gets the legs the engine reported for the alternative.
             std::vector<BreakLegRecord> legs;
             legs.reserve(data.Legs.size());
@@ -268,7 +281,7 @@ int32_t GetSegments(CRouteLister& lister, CRoute& route, int32_t alternative) {
     } catch (...) {
         return CurrentFailure(ExtBSTR(u"GetSegments"))
             .Report(static_cast<IRouteLister15*>(&lister), IID_IRouteLister,
-                    ExtBSTR(u"IRouteLister"));
+                    ItineraryErrorPrefix());
     }
 }
 

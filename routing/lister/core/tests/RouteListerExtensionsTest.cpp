@@ -377,9 +377,11 @@ TEST_F(ListerExtensionsTest, CorridorObjectOfAStrangerRouteIsRefused) {
     EXPECT_EQ(lister->put_CorridorObject(stranger.Get(), corridor.Get()), S_FALSE);
     EXPECT_NE(ErrorTextOf(fixtures::TakeThreadError().description).find("Unknown Route object"),
               std::string::npos);
-    ComPtr<ICorridorObject> none;
-    EXPECT_EQ(lister->get_CorridorObject(stranger.Get(), none.ReleaseAndGetAddressOf()), E_FAIL);
-    EXPECT_EQ(none.Get(), nullptr);
+    // The out value is written also when the call is refused: what the caller left in it is
+    // not answered back as an object.
+    ICorridorObject* none = corridor.Get();
+    EXPECT_EQ(lister->get_CorridorObject(stranger.Get(), &none), E_FAIL);
+    EXPECT_EQ(none, nullptr);
     EXPECT_FALSE(rtg::CRouteLister::NeedsRouteLists(*other->FindRouteInList(stranger.Get())));
 }
 

@@ -56,6 +56,20 @@ TEST_F(RouteListerTest, NoRouterFailsCreation) {
     EXPECT_FALSE(fixtures::TakeThreadError().present);
 }
 
+TEST_F(RouteListerTest, ListerThatLetGoOfTheRouterSaysSoForTrafficInformation) {
+    // Without a layer presenter, ReleaseDependencies unregisters and drops the router.
+    ASSERT_EQ(lister->ReleaseDependencies(), S_OK);
+    fixtures::TakeThreadError();
+    EXPECT_EQ(lister->SetTrafficInformation(Variant().v), E_FAIL);
+    const auto error = fixtures::TakeThreadError();
+    EXPECT_EQ(error.description, u"IRouteLister.SetTrafficInformation: Router was not created");
+    EXPECT_TRUE(error.iid == IID_IRouteLister2);
+    // The node walk fails before anything else, without error info.
+    EXPECT_EQ(lister->NextNode(1, 2), E_FAIL);
+    EXPECT_FALSE(fixtures::TakeThreadError().present);
+    EXPECT_TRUE(router.Posts().empty());
+}
+
 TEST_F(RouteListerTest, SecondRequestWhileOneRunsIsRefusedAndTheFirstGoesOn) {
     ComPtr<IRoute> first = NewRoute();
     ComPtr<IRoute> second = NewRoute();
@@ -293,6 +307,28 @@ TEST_F(RouteListerTest, CalculationOfOneStationFailsWithNoStations) {
     EXPECT_EQ(lister->CalcRouteSimple(route.Get()), -71);
     EXPECT_FALSE(lister->IsBusy());
     EXPECT_TRUE(router.Posts().empty());
+}
+
+TEST_F(RouteListerTest, FailuresOfTheCallsReadWithTheListersPrefix) {
+    // What a host reads in the error info of a refused call: the prefix, the place, the
+    // message and the code.
+    ComPtr<IRoute> first = NewRoute();
+    ComPtr<IRoute> second = NewRoute();
+    ComPtr<IRoute> single = NewRoute(1);
+    fixtures::TakeThreadError();
+    EXPECT_EQ(lister->CalcRouteSimple(single.Get()), -71);
+    EXPECT_EQ(fixtures::TakeThreadError().description,
+              u"ROUTELISTER.CalcRouteIntern: Unknown error (HRESULT: -71)");
+    EXPECT_EQ(lister->CalcNextAltRoute(first.Get(), FALSE), -2004);
+    EXPECT_EQ(fixtures::TakeThreadError().description,
+              u"ROUTELISTER.CalcNextAltRoute/PrepareForRouting: Unknown error (HRESULT: -2004)");
+    ASSERT_EQ(lister->CalcRouteSimple(first.Get()), S_OK);
+    EXPECT_EQ(lister->CalcRouteSimple(second.Get()), -2001);
+    EXPECT_EQ(fixtures::TakeThreadError().description,
+              u"ROUTELISTER.CalcRouteIntern: RouteLister is busy! (HRESULT: -2001)");
+    EXPECT_EQ(lister->CalcTimeFactor(1, 2), -2001);
+    EXPECT_EQ(fixtures::TakeThreadError().description,
+              u"ROUTELISTER.CalcTimeFactor: RouteLister is busy! (HRESULT: -2001)");
 }
 
 TEST_F(RouteListerTest, NextAlternativeAfterNewStationsNeedsANewCalculation) {
@@ -751,12 +787,15 @@ TEST_F(RouteListerTest, BreakCalculatorOnlyWhileIdle) {
 
 TEST_F(RouteListerTest, LanguageOfTheAttachedPresenter) {
     EXPECT_EQ(lister->LanguageId(), 9);
-    auto presenter = MakeComObject<Presenter>(7);
+    // The texts follow the user interface (German), a calculated route's names the language
+    // of the geographic names (French).
+    auto presenter = MakeComObject<Presenter>(0x0407, 0x040C);
     lister->SetMapPresenter(static_cast<ILanguageID*>(presenter.Get()));
-    EXPECT_EQ(lister->LanguageId(), 7);
+    EXPECT_EQ(lister->LanguageId(), 0x0407);
     ComPtr<IRoute> route = NewRoute();
     ASSERT_EQ(lister->CalcRouteSimple(route.Get()), S_OK);
-    EXPECT_EQ(RouteObject(route.Get()).m_General.LanguageId, 7);
+    EXPECT_EQ(RouteObject(route.Get()).m_General.LanguageId, 0x040C);
+    EXPECT_EQ(lister->LanguageId(), 0x0407);
 }
 
 TEST_F(RouteListerTest, InitializedEntryLayout) {

@@ -1,7 +1,11 @@
 #include "routing/lister/corridor/CorridorScanCall.h"
 
+#include "common/variant/VariantArray.h"
+#include "platform/com/ComObject.h"
+
 #include "routing/lister/corridor/CorridorObject.h"
 #include "testing/CorridorDoubles.h"
+#include "testing/ErrorInfoReader.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +65,66 @@ TEST_F(CorridorScanCallTest, AllObjectsAreStoredUnderTheirScanPoint) {
     request.progressSink = nullptr;
     ASSERT_EQ(SearchForCorridorObjects(request, entries, nullptr, nullptr, records), S_OK);
     EXPECT_TRUE(sink->values.empty());
+}
+
+// A host's corridor object without connection points: its scan finds one object at the
+// first scan point.
+class PlainCorridor final : public ComObject<PlainCorridor, ICorridorObject> {
+public:
+    HRESULT InsertLayerCommando(ILayerCommando*) override { return E_NOTIMPL; }
+    HRESULT RemoveLayerCommando(ILayerCommando*) override { return E_NOTIMPL; }
+    HRESULT Scan(VARIANT points, VARIANT* found) override {
+        const VariantArray scan(points);
+        VariantInit(found);
+        VariantArray outer(*found, scan.Columns(), 1, -1, 0);
+        VARIANT objects;
+        VariantInit(&objects);
+        {
+            VariantArray cells(objects, 1, 1, 6, 1);
+            for (int32_t column = 1; column <= 6; ++column) {
+                VARIANT cell;
+                VariantInit(&cell);
+                if (column == 2) {
+                    cell.vt = VT_BSTR;
+                    cell.bstrVal = SysAllocString(u"A, inn");
+                } else {
+                    cell.vt = VT_I4;
+                    cell.lVal = 0;
+                }
+                cells.SetAt(cell, 1, column);
+                VariantClear(&cell);
+            }
+        }
+        outer.SetAt(objects, 1);
+        VariantClear(&objects);
+        return S_OK;
+    }
+    HRESULT put_SearchMode(ECorridorSearchMode) override { return S_OK; }
+    HRESULT get_SearchMode(ECorridorSearchMode* value) override {
+        *value = ecsmAllObjects;
+        return S_OK;
+    }
+    HRESULT put_MaxDistance(LONG) override { return S_OK; }
+    HRESULT get_MaxDistance(LONG* value) override {
+        *value = 500;
+        return S_OK;
+    }
+};
+
+TEST_F(CorridorScanCallTest, ObjectWithoutProgressPointIsScannedAndTheFailedAdviceNamed) {
+    const ComPtr<PlainCorridor> plain = MakeComObject<PlainCorridor>();
+    const ComPtr<corridortest::ProgressSink> sink = MakeComObject<corridortest::ProgressSink>();
+    CorridorScanRequest request;
+    request.object = plain.Get();
+    request.progressSink = static_cast<IProgressCtrl*>(sink.Get());
+    fixtures::TakeThreadError();
+    ASSERT_EQ(SearchForCorridorObjects(request, entries, nullptr, nullptr, records), S_OK);
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_EQ(records[0].Entry, 0);
+    const fixtures::ThreadError error = fixtures::TakeThreadError();
+    EXPECT_EQ(error.description, u"IRouteLister.: Interface IProgressCtrl couldn't be advised at "
+                                 u"Corridorobject . Errorcode: -2147467262");
+    EXPECT_TRUE(error.iid == IID_IRouteLister);
 }
 
 TEST_F(CorridorScanCallTest, FailedScanStoresNothing) {

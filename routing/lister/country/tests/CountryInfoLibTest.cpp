@@ -76,10 +76,14 @@ public:
         return S_OK;
     }
     HRESULT put_GuiLanguageID(LONG) override { return E_NOTIMPL; }
-    HRESULT get_GuiLanguageID(LONG*) override { return E_NOTIMPL; }
+    // The toll texts follow the user interface language; the names' language is another.
+    HRESULT get_GuiLanguageID(LONG* value) override {
+        *value = language;
+        return S_OK;
+    }
     HRESULT put_GeoLanguageID(LONG) override { return E_NOTIMPL; }
     HRESULT get_GeoLanguageID(LONG* value) override {
-        *value = language;
+        *value = 0x0C;
         return S_OK;
     }
     HRESULT put_GeoLanguageIDs(VARIANT) override { return E_NOTIMPL; }
@@ -251,6 +255,25 @@ TEST_F(CountryInfoLibTest, OptionsFollowTheLogSettingAndTheLanguage) {
     EXPECT_EQ(options.m_LogPath, "D:\\Logs\\");
     EXPECT_EQ(options.m_Language, toll::LanguageIdOf("GER"));
     EXPECT_NE(options.m_Language, toll::LanguageIdOf("UND"));
+
+    // Settings that do not name the log folder keep it; an empty one switches the log off.
+    struct Case {
+        const char* ini;
+        bool logging;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"[Rtg]\nOther=1\n", true, "D:\\Logs\\"},
+        {"", true, "D:\\Logs\\"},
+        {"[Rtg]\nCountryInfoLog=\n", false, "C:\\TollLog\\"},
+    };
+    for (const Case& c : cases) {
+        WriteRtgIni(c.ini);
+        rtg::ReadCountryInfoLogSetting(*lister, lister->MapPath());
+        options = rtg::CountryInfoOptions(*lister);
+        EXPECT_EQ(options.m_Logging, c.logging) << c.ini;
+        EXPECT_EQ(options.m_LogPath, c.folder) << c.ini;
+    }
 }
 
 TEST_F(CountryInfoLibTest, EveryBindingSetsTheOptionsAndTellsTheRenderingViews) {

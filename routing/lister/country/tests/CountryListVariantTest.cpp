@@ -5,6 +5,7 @@
 #include "routing/base/RtgException.h"
 #include "routing/lister/country/CountryEntryOps.h"
 #include "routing/lister/country/CountryInfoLib.h"
+#include "testing/ErrorInfoReader.h"
 #include "testing/ListerFixture.h"
 #include "testing/TollObjectDouble.h"
 
@@ -230,6 +231,24 @@ TEST_F(CountryListTest, AmountsAreDistributedOverThePassedCountries) {
 
     route.m_General.AddCountryInfo = false;
     EXPECT_EQ(rtg::GetCountryInfoData(*lister, route, 0, rtg::ReadTollRouteSettings(route)), 1);
+}
+
+TEST_F(CountryListTest, AListerThatLetGoOfTheRouterAnswersThePlainListAndRefusesTheExtended) {
+    rtg::CRoute& route = Passing({{4, 1}, {1, 2}}, {4, 1});
+    route.CountryInfo(0).Valid = true;
+    // Without a layer presenter, ReleaseDependencies unregisters and drops the router.
+    ASSERT_EQ(lister->ReleaseDependencies(), S_OK);
+    route.m_General.UseTollCostExtension = false;
+    List plain;
+    ASSERT_EQ(rtg::GetCountryList(*lister, m_route.Get(), 0, &plain.v, false), S_OK);
+    EXPECT_EQ(plain.Cells().Rows(), 2);
+    route.m_General.UseTollCostExtension = true;
+    List extended;
+    fixtures::TakeThreadError();
+    EXPECT_EQ(rtg::GetCountryList(*lister, m_route.Get(), 0, &extended.v, false), E_FAIL);
+    EXPECT_EQ(fixtures::TakeThreadError().description,
+              u"ROUTELISTER.GetCountryListSingle: Failed to init CountryInfo (HRESULT: "
+              u"-2147467259)");
 }
 
 TEST_F(CountryListTest, TheListerAnswersBothListsOfARoute) {

@@ -215,12 +215,15 @@ TEST_F(TollConfigurationTest, ScenarioChoicesAndTheSwitch) {
         int32_t id;
         HRESULT expected;
     };
-    for (const Case& c : {Case{1, S_OK}, Case{999, S_OK}, Case{1000, S_OK}, Case{0, E_FAIL},
+    for (const Case& c : {Case{1, S_OK}, Case{999, S_OK}, Case{1000, E_FAIL}, Case{0, E_FAIL},
                           Case{1001, E_FAIL}, Case{-1, E_FAIL}}) {
         toll.currentScenario[40] = c.id;
         LONG value = 77;
+        fixtures::TakeThreadError();
         EXPECT_EQ(rtg::GetCurrentScenario(*lister, 40, &value), c.expected) << c.id;
         EXPECT_EQ(value, c.expected == S_OK ? c.id : 77) << c.id;
+        // An id outside 1 to 999 is refused without error info.
+        EXPECT_FALSE(fixtures::TakeThreadError().present) << c.id;
     }
 }
 

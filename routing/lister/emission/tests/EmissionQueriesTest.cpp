@@ -116,7 +116,8 @@ TEST_F(EmissionQueriesTest, TotalsOnlyOfTheCalculatedVersion) {
     RouteObject(m_route.Get()).Alternative(0).EmissionError =
         ExtBSTR(u"Failed to calc emissions HBEFA 3.1");
     EXPECT_EQ(rtg::GetTotalEmissions(*lister, m_route.Get(), 0, &list), E_FAIL);
-    EXPECT_NE(ErrorText().find(u"Failed to calc emissions HBEFA 3.1"), std::u16string::npos);
+    EXPECT_EQ(ErrorText(), u"ROUTELISTER.GetTotalEmissions: Failed to calc emissions HBEFA 3.1 "
+                           u"(HRESULT: -2147467259)");
 }
 
 TEST_F(EmissionQueriesTest, FactorsOfTheCenVersionsOnly) {

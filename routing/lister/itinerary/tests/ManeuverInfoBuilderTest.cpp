@@ -64,6 +64,12 @@ struct GroupCase {
 TEST(ManeuverGrouping, RecordSequences) {
     const Rec plain{u"B3"};
     const Rec motorway{u"A7", 1};
+    // A motorway exit node on a ramp: it opens an entry manoeuvre.
+    const Rec exitNode{u"", 0, 5, u"AS Ulm", 5};
+    // The same 1 km long, so that no manoeuvre is near another.
+    const Rec far{u"B3", 0, 0, u"", 0, 0, 12, 1000};
+    const Rec farExit{u"", 0, 5, u"AS Ulm", 5, 0, 12, 1000};
+    const Rec farMotorway{u"A7", 1, 0, u"", 0, 0, 12, 1000};
     const std::vector<GroupCase> cases{
         {"no junctions",
          {plain, plain, plain, plain},
@@ -95,6 +101,11 @@ TEST(ManeuverGrouping, RecordSequences) {
          {0, 1, 2, 3},
          {0, 6, 0, 0},
          {u"", u"AD Ulm@A7/E45@A7", u"", u""}},
+        {"three-leg without a name takes the one of the record before",
+         {{u"A7/E45", 1, 0, u"West"}, {u"A7/E45", 1, 6, u""}, {u"A7", 1, 0, u"Ost"}, motorway},
+         {0, 1, 2, 3},
+         {0, 6, 0, 0},
+         {u"", u"West@A7/E45@A7", u"", u""}},
         {"three-leg changes the road",
          {motorway, {u"A7", 1, 6, u"AD Ulm"}, {u"A70", 1}, {u"A70", 1}},
          {0, 1, 2, 3},
@@ -119,6 +130,26 @@ TEST(ManeuverGrouping, RecordSequences) {
          {motorway, {u"A7", 1, 6, u"AD"}, {u"", 1, 0, u"Lager", 0, 0, 1}, motorway},
          {0, 1, 2, 3},
          {},
+         {}},
+        {"station right after an entry keeps it open",
+         {plain, exitNode, {u"", 0, 0, u"", 0, 0, 1}, motorway},
+         {0, 1, 1, 2},
+         {0, 2, 0, 0},
+         {u"", u"AS Ulm@B3@A7", u"", u""}},
+        {"entry off the motorway kept when a motorway follows in time",
+         {far, farExit, far, far, far, far, farMotorway, farMotorway},
+         {0, 1, 1, 2, 3, 4, 5, 6},
+         {0, 2, 0, 0, 0, 0, 0, 0},
+         {}},
+        {"entry off the motorway withdrawn at the third record after its close",
+         {far, farExit, far, far, far, far, far, farMotorway},
+         {0, 1, 1, 2, 3, 4, 6, 6},
+         {0, 0, 0, 0, 0, 0, 8, 0},
+         {}},
+        {"a manoeuvre opened near the last one joins it",
+         {plain, exitNode, plain, plain, plain, plain, plain, motorway},
+         {0, 1, 1, 1, 1, 1, 1, 1},
+         {0, 0, 0, 0, 0, 0, 8, 0},
          {}},
     };
     for (const GroupCase& c : cases) {

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -390,6 +392,78 @@ TEST_F(RouteListBuildingTest, CalculatedRouteIsEvaluatedAndListedWithItsTexts) {
     }
     EXPECT_EQ(descriptions,
               std::vector<std::u16string>{u"rechts abbiegen auf Friedrichstra\u00dfe "});
+}
+
+TEST_F(RouteListBuildingTest, ItineraryTextsAreInTheLanguageOfTheHostsUserInterface) {
+    // A vocabulary with German (built in) and English texts; the host's user interface is
+    // German while its map shows the geographic names in English.
+    {
+        const std::string content = "[NewDescription1]\r\nLanguageID=9.1\r\nturn=turn\r\n"
+                                    "right=right\r\non=onto\r\norder=avdir,verb,destp,desto\r\n";
+        std::FILE* file = std::fopen((folder.Path() + "/Rtg.ini").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(content.data(), 1, content.size(), file);
+        std::fclose(file);
+    }
+    ASSERT_EQ(lister->put_Path(ExtBSTR(folder.Path().c_str()).Get()), S_OK);
+    struct Case {
+        LONG gui;
+        LONG geo;
+        const char16_t* description;
+    };
+    const Case cases[] = {
+        {0x0407, 0x0409, u"rechts abbiegen auf Lindenweg "},
+        {0x0409, 0x0407, u"right turn onto Lindenweg "},
+    };
+    for (const Case& c : cases) {
+        const auto presenter = MakeComObject<listerfakes::Presenter>(c.gui, c.geo);
+        lister->SetMapPresenter(static_cast<ILanguageID*>(presenter.Get()));
+        ComPtr<IRoute> host;
+        ASSERT_EQ(lister->CreateNewRoute(host.ReleaseAndGetAddressOf()), S_OK);
+        listerfakes::Variant stations;
+        listerfakes::StationList(stations.v, 2);
+        ASSERT_EQ(lister->put_RouteStations(host.Get(), stations.v), S_OK);
+        CRoute* object = lister->FindRouteInList(host.Get());
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(lister->CalcRouteExtended(host.Get(), FALSE), S_OK);
+        router.Answer(listerfakes::ListedAfter(
+            [&] {
+                CSyncLock lock(object->DataLock());
+                lock.Lock(INFINITE);
+                AlternativeRouteData& data = object->Alternative(0);
+                data.Entries.resize(3);
+                const int levels[] = {1, 5, 1};
+                for (size_t i = 0; i < 3; ++i) {
+                    data.Entries[i].m_Importance = levels[i];
+                    data.Entries[i].m_Distance = i == 1 ? 200 : 0;
+                    data.Entries[i].m_X = static_cast<int32_t>(i) * 100;
+                }
+                RouteListEntry& turn = data.Entries[1];
+                turn.m_SuccessorRoad = ExtBSTR(u"Lindenweg");
+                turn.m_ManeuverKind = 2;
+                turn.m_Turn = 2;
+            },
+            0, 0, true));
+        router.RunAll();
+        VARIANT list;
+        VariantInit(&list);
+        ASSERT_EQ(lister->GetRoute(host.Get(), 0, 3, VARIANT_FALSE, &list), S_OK);
+        VariantClear(&list);
+        std::vector<std::u16string> descriptions;
+        CResultListTree& tree = object->Tree(0);
+        tree.ResetCursor();
+        TreeElement* element = nullptr;
+        ExtBSTR error;
+        int32_t level = 0;
+        while (tree.MoveNext(element, error, level, 3, true, true)) {
+            if (element->Item && element->Item->Index == 1) {
+                descriptions.push_back(Text(element->Item->Description));
+            }
+        }
+        EXPECT_EQ(descriptions, std::vector<std::u16string>{c.description}) << c.gui;
+        lister->SetMapPresenter(nullptr);
+        ASSERT_EQ(lister->DestroyRoute(host.Get(), TRUE, 0), S_OK);
+    }
 }
 
 TEST_F(RouteListBuildingTest, LoadedRouteListsAsTheSavedOneAndSavesTheSameBytes) {

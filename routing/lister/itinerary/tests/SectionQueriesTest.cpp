@@ -5,6 +5,7 @@
 
 #include "common/variant/VariantArray.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/lister/core/RouteLister.h"
@@ -235,6 +236,85 @@ TEST_F(SectionQueriesTest, BreakCalculatorGetsTheLegsOfTheAlternative) {
     EXPECT_EQ(Figures(1).first, 1000);
     EXPECT_EQ(calculator->first, (std::vector<int32_t>{60, 70}));
     EXPECT_EQ(calculator->second, (std::vector<int32_t>{1000, 900}));
+}
+
+// A break calculator that answers one break at the second station.
+class OneBreak final : public ComObject<OneBreak, IExternalBreakCalculator> {
+public:
+    explicit OneBreak(int32_t kind) : m_kind(kind) {}
+    HRESULT Calculate(VARIANT /*input*/, VARIANT* output) override {
+        VariantInit(output);
+        VariantArray breaks(*output, 1, 0, -1, 0);
+        OwnedVariant pairs;
+        {
+            VariantArray cells(pairs.Get(), 4, 0, 2, 0);
+            const int32_t values[4][2] = {{ebfRestType, m_kind},
+                                          {ebfStartTime, 60},
+                                          {ebfDuration, 600},
+                                          {ebfStationIndex, 1}};
+            for (int32_t row = 0; row < 4; ++row) {
+                for (int32_t column = 0; column < 2; ++column) {
+                    VARIANT value;
+                    VariantInit(&value);
+                    value.vt = VT_I4;
+                    value.lVal = values[row][column];
+                    cells.SetAt(value, row, column);
+                }
+            }
+        }
+        breaks.SetAt(pairs.Get(), 0);
+        return S_OK;
+    }
+
+private:
+    int32_t m_kind;
+};
+
+TEST_F(SectionQueriesTest, BreakCalculatorOfTheRouteGoesBeforeTheListers) {
+    // Which calculator answers shows in the total the break adds to and in the station's rest
+    // type: the waiting break counts as buffer, the break at the stop as prescribed.
+    struct Case {
+        bool routeCalculator;
+        bool listerCalculator;
+        int32_t restType;
+        int32_t buffer;
+        int32_t prescribed;
+    };
+    const Case cases[] = {
+        {true, true, ertWaiting, 1 + 600, 2},
+        {true, false, ertWaiting, 1 + 600, 2},
+        {false, true, ertBreakAtStop, 1, 2 + 600},
+    };
+    for (const Case& c : cases) {
+        if (&c != &cases[0]) {
+            TearDown();
+            SetUp();
+        }
+        const ComPtr<OneBreak> ofRoute = MakeComObject<OneBreak>(ertWaiting);
+        const ComPtr<OneBreak> ofLister = MakeComObject<OneBreak>(ertBreakAtStop);
+        ComPtr<IExternalBreaks> routeBreaks;
+        ASSERT_EQ(host->QueryInterface(IID_IExternalBreaks, routeBreaks.PutVoid()), S_OK);
+        if (c.routeCalculator) {
+            ASSERT_EQ(routeBreaks->put_BreakCalculator(ofRoute->GetUnknown()), S_FALSE);
+        }
+        if (c.listerCalculator) {
+            ASSERT_EQ(
+                lister->put_BreakCalculator(static_cast<IExternalBreakCalculator*>(ofLister.Get())),
+                S_OK);
+        }
+        // The second section starts with the station that takes the break.
+        EXPECT_EQ(Figures(2).first, 1000);
+        EXPECT_EQ(route->Alternative(0).Entries[2].m_RestType, c.restType);
+        EXPECT_EQ(route->Alternative(0).Entries[2].m_StayTime, 600);
+        LONG buffer = 0;
+        LONG prescribed = 0;
+        LONG respite = 0;
+        ComPtr<IRouteLister6> own;
+        ASSERT_EQ(lister->QueryInterface(IID_IRouteLister6, own.PutVoid()), S_OK);
+        EXPECT_EQ(own->GetPauseInfo(host.Get(), 0, &buffer, &prescribed, &respite), S_OK);
+        EXPECT_EQ(buffer, c.buffer) << c.routeCalculator << c.listerCalculator;
+        EXPECT_EQ(prescribed, c.prescribed) << c.routeCalculator << c.listerCalculator;
+    }
 }
 
 TEST(SectionQueries, ColumnCountsOfTheLayouts) {

@@ -4,6 +4,7 @@
 
 #include "routing/lister/itinerary/SegmentEvaluation.h"
 #include "routing/lister/itinerary/ItineraryPreparation.h"
+#include "routing/lister/itinerary/RouteListTextBuilder.h"
 
 #include "routing/base/RouteListEntry.h"
 #include "routing/base/RtgException.h"
@@ -191,6 +192,34 @@ TEST(SegmentEvaluation, MarkerIsCutOnlyForLocationType13) {
     ASSERT_EQ(EvaluateSegments(data, countries, {}, {}, nullptr, {}), 0);
     EXPECT_EQ(Text(data.Entries[0].m_LocationInfo), u"Ulm");
     EXPECT_EQ(Text(data.Entries[1].m_LocationInfo), u"Ulm@&Nord");
+}
+
+TEST(SegmentEvaluation, JunctionPrefixesOnEveryRecordAndOnNodesAboveStations) {
+    // The built-in vocabulary: "AS " for exits (code 5), "AD " for three-leg junctions (6).
+    RouteListTextBuilder texts;
+    texts.LoadFromIni(
+        [](const ExtBSTR&, const ExtBSTR&, const ExtBSTR& defaultValue) { return defaultValue; });
+    struct Case {
+        int level;
+        const char16_t* node;
+    };
+    const Case cases[] = {{1, u"Ulm"}, {5, u"AS Ulm"}};
+    for (const Case& c : cases) {
+        AlternativeRouteData data;
+        Fill(data, {{c.level}, {12}});
+        RouteListEntry& r = data.Entries[0];
+        r.m_NodeText = ExtBSTR(u"Ulm");
+        r.m_NodeType = 5;
+        r.m_LocationInfo = ExtBSTR(u"Ulm-West");
+        r.m_LocationType = 5;
+        r.m_DirectionInfo = ExtBSTR(u"Elchingen");
+        r.m_DirInfoNodeType = 6;
+        CountryInfoList countries;
+        ASSERT_EQ(EvaluateSegments(data, countries, {}, {}, &texts, {}), 0);
+        EXPECT_EQ(Text(r.m_NodeText), c.node) << c.level;
+        EXPECT_EQ(Text(r.m_LocationInfo), u"AS Ulm-West") << c.level;
+        EXPECT_EQ(Text(r.m_DirectionInfo), u"AD Elchingen") << c.level;
+    }
 }
 
 TEST(SegmentEvaluation, CancelEmptiesTheAlternative) {
