@@ -9,6 +9,8 @@
 // the plain setters address) and the single-route slot of put_RouteToConnectTo; routes added
 // through put_RoutesToConnectTo follow it. A new entry copies the template and varies its
 // colours by its position (VaryColour). A route argument is found by its identifying string.
+// put_RouteToConnectTo unregisters the change receiver of every route it lets go before it
+// empties the list, so a dropped route never calls a view that no longer holds it.
 //
 // Settings: the template's "Route<i>Color", "Route<i>Visible", "Route<i>Transparency", the sign
 // font, spaces, expansions, the six persisted drawing switches, "RelativeTextPrio",
