@@ -668,6 +668,8 @@ void TollCalc::MatchSections(int32_t country, TollError& status, bool& noNationa
                     }
                     matched = true;
                 }
+                // The earlier match is always the latest one taken, so a further match deletes
+                // the location just passed and never one that moved into a deleted place.
                 earlierMatch = i;
                 p = VisitIndexOf(i);
                 if (p < static_cast<int32_t>(m_visits.size())) {
