@@ -1420,7 +1420,10 @@ void CRoutingView::LoadProperties() {
             if (ReadBool(RouteKey(i, u"Visible"), true)) {
                 mask |= 1 << i;
             }
-            first.Transparencies[i] = ReadLong(RouteKey(i, u"Transparency"), 100);
+            // A transparency outside 0 to 100 is a damaged store: the default stays, as
+            // put_RouteTransparency refuses such a value.
+            const int32_t transparency = ReadLong(RouteKey(i, u"Transparency"), 100);
+            first.Transparencies[i] = transparency >= 0 && transparency <= 100 ? transparency : 100;
         }
         first.VisibleMask = mask;
         if (m_entries.size() > 1) {

@@ -555,6 +555,44 @@ TEST_F(RoutingViewSettingsTest, AStoredPaletteOfNEntriesAppliesNMinusOne) {
     CoTaskMemFree(back);
 }
 
+// A stored transparency outside 0 to 100 is a damaged store, refused as the setter refuses it:
+// the route keeps the default, and its lines keep an alpha the polygon service can take.
+TEST_F(RoutingViewSettingsTest, StoredTransparenciesOutsideTheirRangeKeepTheDefault) {
+    ComPtr<IPropertyBag> bag = Save();
+    const struct {
+        const char16_t* key;
+        LONG stored;
+        LONG loaded;
+    } cases[] = {{u"Route0Transparency", 100000, 100},
+                 {u"Route1Transparency", 30, 30},
+                 {u"Route2Transparency", -5, 100},
+                 {u"Route3Transparency", 101, 100},
+                 {u"Route4Transparency", 0, 0}};
+    for (const auto& c : cases) {
+        VARIANT value{};
+        value.vt = VT_I4;
+        value.lVal = c.stored;
+        ASSERT_EQ(bag->Write(c.key, &value), S_OK);
+    }
+    ComPtr<CRoutingView> loaded = LoadedFrom(bag.Get());
+    const rtg::RouteViewEntry template_ = loaded->EntrySettings(0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(template_.Transparencies[i], cases[i].loaded);
+    }
+
+    ComPtr<PolygonMapView> drawn = MakeComObject<PolygonMapView>();
+    ASSERT_EQ(loaded->put_MapView(static_cast<IMapView4*>(drawn.Get())), S_OK);
+    ComPtr<CRoute> route = TenPointRoute(u"r1");
+    ASSERT_EQ(loaded->put_RouteToConnectTo(AsUnknown(route.Get())), S_OK);
+    ASSERT_FALSE(drawn->added.empty());
+    for (const PolygonMapView::Polyline& line : drawn->added) {
+        // Alternative 1 at transparency 30 (alpha 168), the basis route at 100 (alpha 0).
+        EXPECT_EQ(line.alpha, line.priority == 97 ? 168 : 0);
+    }
+    loaded->put_MapView(nullptr);
+}
+
 // A damaged store's palette count is refused at once: the initial palette stays.
 TEST_F(RoutingViewSettingsTest, AnOversizedStoredPaletteCountKeepsThePalette) {
     for (const LONG stored : {LONG{0x10000}, LONG{2000000000}, LONG{INT32_MAX}}) {
