@@ -366,14 +366,20 @@ void CRoutingView::BuildPolylines(_IKXPolygons& polygons, RouteViewEntry& entry,
                                        &alternatives, &flags, &data) != S_OK) {
         return;
     }
-    auto width = static_cast<int16_t>(-m_baseExpansion);
+    // The widths run in 64 bits and are handed over within what a polyline's width can carry:
+    // the expansions are the host's values as given.
+    int64_t wide = -int64_t{m_baseExpansion};
+    const auto polylineWidth = [](int64_t value) {
+        return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+    };
     for (int i = kAlternatives - 1; i >= 0; --i) {
         if ((alternatives & (1 << i)) == 0 || static_cast<size_t>(i) >= data.Alternatives.size()) {
             continue;
         }
+        const int16_t width = polylineWidth(wide);
+        wide -= m_altExpansion;
         if (onlyMissing && entry.Built[static_cast<size_t>(i)]) {
             // Built sets stay: adding them again would leave the old polylines behind.
-            width = static_cast<int16_t>(width - m_altExpansion);
             continue;
         }
         const AltDrawData& alt = data.Alternatives[static_cast<size_t>(i)];
@@ -419,7 +425,6 @@ void CRoutingView::BuildPolylines(_IKXPolygons& polygons, RouteViewEntry& entry,
             entry.Built[static_cast<size_t>(i)] = false;
             m_pendingRebuild = true;
         }
-        width = static_cast<int16_t>(width - m_altExpansion);
     }
 }
 

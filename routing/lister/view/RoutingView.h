@@ -18,7 +18,8 @@
 // 0xFFFF is a damaged store: the palette stays, and a warning goes to "CVN.RTG"). Saving also saves
 // the layer model's route lister as "RouteLister". Setting a layer model reads
 // "UseStreetLayerSigns" from the "Rtg.ini" in the layer model's folder and sets the relative text
-// priority to 0. A stored transparency outside 0 to 100 is read as the default 100.
+// priority to 0. A stored transparency outside 0 to 100 is read as the default 100. The route
+// expansions are taken as given; a line width beyond a polyline's 16 bits stops at their limit.
 //
 // Errors: the IRoutingView family reports through the routing exception report (source
 // "ROUTINGVIEW"); argument ranges give E_INVALIDARG with nothing changed.

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -364,6 +365,38 @@ TEST_F(RoutingViewTest, PolylinesFollowExpansionsTransparencyAndThinStretches) {
     }
     EXPECT_EQ(added[0].colour, 0x00FA00U);
     EXPECT_EQ(added[3].colour, 0xA00000U);
+}
+
+// Expansions are taken as the host gives them; widths beyond what a polyline can carry stop at
+// its limits instead of wrapping round.
+TEST_F(RoutingViewTest, ExpansionsBeyondAPolylinesWidthStopAtItsLimits) {
+    const struct {
+        LONG basis, alternative;
+        int16_t alternativeWidth, basisWidth;
+    } cases[] = {{12, 8, -12, -20},
+                 {std::numeric_limits<LONG>::min(), 8, 32767, 32767},
+                 {40000, 8, -32768, -32768},
+                 {0, std::numeric_limits<LONG>::max(), 0, -32768},
+                 {-5, 3, 5, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.basis);
+        ComPtr<PolygonMapView> drawn = MakeComObject<PolygonMapView>();
+        ComPtr<IRoutingView3> created;
+        ASSERT_EQ(CreateComInstance<CRoutingView>(nullptr, IID_IRoutingView3, created.PutVoid()),
+                  S_OK);
+        ASSERT_TRUE(SUCCEEDED(created->put_RouteExpansion(c.basis, c.alternative)));
+        ComPtr<ILayerView> layer;
+        ASSERT_EQ(created->QueryInterface(IID_ILayerView, layer.PutVoid()), S_OK);
+        ASSERT_EQ(layer->put_MapView(static_cast<IMapView4*>(drawn.Get())), S_OK);
+        ComPtr<CRoute> route = TenPointRoute(u"r1");
+        ASSERT_EQ(created->put_RouteToConnectTo(AsUnknown(route.Get())), S_OK);
+        ASSERT_EQ(drawn->added.size(), 6U);
+        // Alternative 1 first, then the basis route; the thin stretches keep width 2.
+        EXPECT_EQ(drawn->added[0].width, c.alternativeWidth);
+        EXPECT_EQ(drawn->added[1].width, 2);
+        EXPECT_EQ(drawn->added[3].width, c.basisWidth);
+        layer->put_MapView(nullptr);
+    }
 }
 
 TEST_F(RoutingViewTest, ARefusedPolylineDropsItsAlternativeUntilTheNextInitPaint) {
