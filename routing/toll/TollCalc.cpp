@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <ctime>
 #include <exception>
+#include <limits>
 #include <numeric>
 #include <set>
 
@@ -69,7 +70,10 @@ bool Matches(const LegPrice& kept, const LegPrice& price) {
 void MergeLegPrice(std::vector<LegPrice>& list, const LegPrice& price) {
     for (LegPrice& kept : list) {
         if (Matches(kept, price)) {
-            kept.price += price.price;
+            // The sum stops at the ends of its 32 bits.
+            kept.price = static_cast<int32_t>(std::clamp<int64_t>(
+                int64_t{kept.price} + price.price, std::numeric_limits<int32_t>::min(),
+                std::numeric_limits<int32_t>::max()));
             return;
         }
     }

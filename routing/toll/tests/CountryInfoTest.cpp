@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace toll {
 namespace {
@@ -350,6 +352,43 @@ TEST_F(CountryInfoTest, DistancePricedSectionAndZeroPricedOnes) {
     }
     EXPECT_EQ(countries[0].tollSectionCount, sections.size());
 }
+
+// A distance factor of the toll file that prices a section beyond what an amount can hold
+// gives the largest amount, not a wrapped one; a factor that is no number prices nothing.
+class DistancePriceTest : public CountryInfoTest,
+                          public ::testing::WithParamInterface<std::pair<float, int32_t>> {};
+
+TEST_P(DistancePriceTest, StopsAtTheLimitOfAnAmount) {
+    Country("deu", GateFile(49, {Section(12, 1, 2, 1, -1, 12345)}, {}, GetParam().first));
+    Open();
+    Route route(12);
+    for (size_t i = 5; i < 7; ++i) {
+        route.entries[i].attributes |= routeattribute::kRegionalToll;
+    }
+    ASSERT_EQ(route.Set(info), 0);
+    std::vector<SCountry> countries = Calculate();
+    ASSERT_EQ(countries.size(), 1u);
+    int32_t price = 0;
+    for (const TollSectionResult& s : Sections(0, countries[0])) {
+        if (s.type == 9) {
+            price = s.price;
+        }
+    }
+    EXPECT_EQ(price, GetParam().second);
+    // The country's sum holds the section (and the regional toll beside it), at the limit too.
+    if (GetParam().second == std::numeric_limits<int32_t>::max()) {
+        EXPECT_EQ(countries[0].tollCosts, GetParam().second);
+    } else {
+        EXPECT_GE(countries[0].tollCosts, GetParam().second);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, DistancePriceTest,
+                         ::testing::Values(std::pair{0.25f, 309},
+                                           std::pair{1e12f, std::numeric_limits<int32_t>::max()},
+                                           std::pair{std::numeric_limits<float>::infinity(),
+                                                     std::numeric_limits<int32_t>::max()},
+                                           std::pair{std::numeric_limits<float>::quiet_NaN(), 0}));
 
 TEST_F(CountryInfoTest, NegativeSpecialChargeLowersTheNationalCosts) {
     Country("deu", GateFile(49, {Section(12, 1, 2, 1, 0), Section(23, 2, 3, 3, 1)},
