@@ -620,7 +620,9 @@ void CiToll::PriceCountry(size_t k, SCountry& country, std::vector<TollSectionRe
     for (size_t j = 0; j < sections.size(); ++j) {
         TollSectionResult& s = sections[j];
         const int32_t signedPrice = s.price;
-        s.price = std::abs(signedPrice);
+        // The size of the lowest amount is one above the largest: it stops there.
+        s.price = static_cast<int32_t>(std::min<int64_t>(std::llabs(int64_t{signedPrice}),
+                                                         std::numeric_limits<int32_t>::max()));
         s.toManoeuvre = 5;
         const bool typed = s.type >= 0 && s.type < kTollTypes;
         const int32_t earlier = typed ? lastOfType[s.type] : -1;

@@ -20,7 +20,8 @@
 // entry's. Each break is counted once.
 //
 // Amounts and distances are taken from the toll files as they stand: a distance price beyond an
-// int32 amount is the largest amount (none for a factor that is no number), and the sums per
+// int32 amount is the largest amount (none for a factor that is no number), a section's amount
+// of the lowest price is the largest amount, and the sums per
 // country, toll type and leg stop at the ends of their 32 bits instead of wrapping round.
 //
 // Ownership: the data access manager and the route list arrays are borrowed; the arrays must

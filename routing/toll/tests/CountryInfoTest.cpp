@@ -390,6 +390,25 @@ INSTANTIATE_TEST_SUITE_P(Factors, DistancePriceTest,
                                                      std::numeric_limits<int32_t>::max()},
                                            std::pair{std::numeric_limits<float>::quiet_NaN(), 0}));
 
+// Prices of the toll file at the ends of an amount's range are taken as they stand: the
+// section shows their size, and the sums stop at the limits.
+TEST_F(CountryInfoTest, FilePricesAtTheEndsOfTheRangeStopTheSumsAtTheirLimits) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    Country("deu",
+            GateFile(49, {Section(12, 1, 2, 1, 0), Section(23, 2, 3, 1, 1)},
+                     {CarAndLorry(kMax, 1), CarAndLorry(std::numeric_limits<int32_t>::min(), 1)}));
+    Open();
+    Route route(20);
+    ASSERT_EQ(route.Set(info), 0);
+    std::vector<SCountry> countries = Calculate();
+    ASSERT_EQ(countries.size(), 1u);
+    const std::vector<TollSectionResult> sections = Sections(0, countries[0]);
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0].price, kMax);
+    EXPECT_EQ(sections[1].price, kMax); // the size of the lowest amount, as far as it goes
+    EXPECT_EQ(countries[0].tollCosts, kMax);
+}
+
 TEST_F(CountryInfoTest, NegativeSpecialChargeLowersTheNationalCosts) {
     Country("deu", GateFile(49, {Section(12, 1, 2, 1, 0), Section(23, 2, 3, 3, 1)},
                             {CarAndLorry(1000, 1000), CarAndLorry(-200, -200)}));
