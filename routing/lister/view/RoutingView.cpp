@@ -24,6 +24,7 @@
 #include <cstring>
 #include <cwchar>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -1289,13 +1290,22 @@ HRESULT CRoutingView::ShowRoute(IUnknown* route, LONG alternative) {
     if (!routeObject || routeObject->GetSurroundingRect(alternative, &rect) != S_OK) {
         return E_FAIL;
     }
+    // An alternative without results answers the empty rectangle: nothing to show.
+    if (rect.left > rect.right || rect.bottom > rect.top) {
+        return E_FAIL;
+    }
+    // In 64 bits, each side kept within the coordinates' range.
     constexpr double kFactor = 1.2;
-    const auto dx = static_cast<LONG>(std::lround((kFactor - 1.0) * (rect.right - rect.left) / 2));
-    const auto dy = static_cast<LONG>(std::lround((kFactor - 1.0) * (rect.top - rect.bottom) / 2));
-    rect.left -= dx;
-    rect.right += dx;
-    rect.top += dy;
-    rect.bottom -= dy;
+    const auto dx = std::llround((kFactor - 1.0) * (int64_t{rect.right} - rect.left) / 2);
+    const auto dy = std::llround((kFactor - 1.0) * (int64_t{rect.top} - rect.bottom) / 2);
+    const auto side = [](int64_t value) {
+        return static_cast<LONG>(std::clamp<int64_t>(value, std::numeric_limits<LONG>::min(),
+                                                     std::numeric_limits<LONG>::max()));
+    };
+    rect.left = side(int64_t{rect.left} - dx);
+    rect.right = side(int64_t{rect.right} + dx);
+    rect.top = side(int64_t{rect.top} + dy);
+    rect.bottom = side(int64_t{rect.bottom} - dy);
     ComPtr<INavigate> navigate;
     if (!MapView() || FAILED(MapView()->QueryInterface(IID_INavigate, navigate.PutVoid()))) {
         return E_FAIL;

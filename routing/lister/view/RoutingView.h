@@ -117,7 +117,8 @@ struct EntryPaintData {
 inline constexpr IID IID__IRoutingViewShow = MakeGuid("5B0E2C41-7A93-4F11-B2D8-6C1E9A3F4D10");
 
 // The routing view's "show this alternative" for its own property pages (private to the
-// routing module).
+// routing module): the alternative's rectangle enlarged by 1.2 about its centre, within the
+// coordinates' range; E_FAIL and the map left as it is for an alternative without results.
 class _IRoutingViewShow : public IUnknown {
 public:
     static constexpr const IID& kIid = IID__IRoutingViewShow;

@@ -722,6 +722,27 @@ TEST_F(RoutingViewTest, ShowRouteEnlargesTheRectangleWithoutHistory) {
     EXPECT_EQ(view->ShowRoute(nullptr, 0), E_FAIL);
 }
 
+// An alternative without results has an empty rectangle: there is nothing to show, and the map
+// keeps its view; a rectangle at the ends of the coordinates is shown as far as they go.
+TEST_F(RoutingViewTest, ShowRouteOfAnAlternativeWithoutResultsLeavesTheMapAsItIs) {
+    ComPtr<CRoute> route = TenPointRoute(u"r1");
+    EXPECT_EQ(view->ShowRoute(AsUnknown(route.Get()), 3), E_FAIL);
+    EXPECT_TRUE(map->logicalRects.empty());
+
+    constexpr LONG kMin = std::numeric_limits<LONG>::min();
+    constexpr LONG kMax = std::numeric_limits<LONG>::max();
+    route->Alternative(0).RouteRect = GeoRect{};
+    route->Alternative(0).RouteRect.ExtendByPoint(kMin, kMin);
+    route->Alternative(0).RouteRect.ExtendByPoint(kMax, kMax);
+    ASSERT_EQ(view->ShowRoute(AsUnknown(route.Get()), 0), S_OK);
+    ASSERT_EQ(map->logicalRects.size(), 1U);
+    const RECT r = map->logicalRects[0];
+    EXPECT_EQ(r.left, kMin);
+    EXPECT_EQ(r.right, kMax);
+    EXPECT_EQ(r.top, kMax);
+    EXPECT_EQ(r.bottom, kMin);
+}
+
 TEST_F(RoutingViewTest, PagesAreTheLayerPageAndTheTwoRoutingPages) {
     CAUUID pages{};
     ASSERT_EQ(view->GetPages(&pages), S_OK);
