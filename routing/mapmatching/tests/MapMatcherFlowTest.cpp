@@ -177,6 +177,21 @@ TEST_F(FlowTest, FixesOffTheEarthAreRefusedAndTheTrackGoesOn) {
     }
 }
 
+// A fix a hair from a pole lies on the earth, but its search radius in map units has no end:
+// the search reads only the tiles of the grid that can hold a country's links, and the fix
+// finds no candidate.
+TEST_F(FlowTest, AFixAtAPoleSearchesOnlyTheTilesOfTheCountries) {
+    Init();
+    int32_t time = 1;
+    for (const double latitude : {89.9999999999999, -89.9999999999999, 89.9999}) {
+        SCOPED_TRACE(latitude);
+        MapMatcherInput pole = On('a', 'b', 0.5, 90, 10, time++);
+        pole.latitude = latitude;
+        EXPECT_EQ(Match(pole), mmerr::NoCandidate);
+        EXPECT_TRUE(m_output.records.empty());
+    }
+}
+
 TEST_F(FlowTest, WithoutHistoryEveryFixGivesItsBestCandidate) {
     m_config.m_bDoHistoryHandling = false;
     m_config.m_nMinPropability = 0;
