@@ -20,6 +20,8 @@
 // "UseStreetLayerSigns" from the "Rtg.ini" in the layer model's folder and sets the relative text
 // priority to 0. A stored transparency outside 0 to 100 is read as the default 100. The route
 // expansions are taken as given; a line width beyond a polyline's 16 bits stops at their limit.
+// The map view's output scale (a print's) draws as on the screen when it is no finite number
+// above 0 and stops at 1000 beyond that.
 //
 // Errors: the IRoutingView family reports through the routing exception report (source
 // "ROUTINGVIEW"); argument ranges give E_INVALIDARG with nothing changed.
