@@ -122,6 +122,11 @@ public:
         rendered.emplace_back(first, last);
         return S_OK;
     }
+    // The print's output scale the view draws its symbols with (1 on the screen).
+    HRESULT get_ExtraScaleFactor(double* out) override {
+        *out = extraScale;
+        return S_OK;
+    }
     HRESULT put_LogicalRect(RECT rect, ENavigateFlags flags) override {
         logicalRects.push_back(rect);
         logicalFlags.push_back(flags);
@@ -144,6 +149,7 @@ public:
     LONG nextId = 1;
     int adds = 0;
     int refuseAt = 0;
+    double extraScale = 1.0;
     std::vector<Polyline> added;
     std::vector<LONG> removed;
     std::vector<std::pair<LONG, LONG>> rendered;

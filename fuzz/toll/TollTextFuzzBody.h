@@ -44,6 +44,23 @@ inline void Currencies(const uint8_t* data, size_t size) {
     }
 }
 
+// The modified cost factors file (binary records) is read and asked; a change is saved through
+// the temporary file and read again.
+inline void ModifiedCostFactors(const uint8_t* data, size_t size) {
+    Write("ModifiedCostFactors.bin", data, size);
+    unlink((Folder() + "/ModifiedCostFactors.bin.tmp").c_str());
+    toll::TollError status;
+    toll::CModifiedCostFactorFileAccess access(Folder(), "ModifiedCostFactors.bin", status);
+    for (const toll::ModifiedCostFactor& record : access.Records()) {
+        float factor = 0.0f;
+        access.GetCostFactor(record.country, record.classId, record.specialFactorId, factor);
+    }
+    access.SetCostFactor(49, 3, 0, 0.25f);
+    if (access.SaveModifiedCostFactors(status)) {
+        access.Initialize(status);
+    }
+}
+
 inline void Types(const uint8_t* data, size_t size) {
     Write("Types.ini", data, size);
     toll::TollError status;

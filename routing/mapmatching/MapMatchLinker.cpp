@@ -5,6 +5,7 @@
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/search/GetSegmentDistance.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mapmatch {
@@ -19,8 +20,22 @@ bool Meets(const RECT& country, double left, double bottom, double right, double
            country.top >= bottom;
 }
 
+// Tile numbers have 16 bits for a column and a row: a reach beyond them is cut there.
+constexpr double kTileNumbers = 0x10000;
+
 int32_t LowerTiles(double offset, double radius) {
-    return radius > offset ? static_cast<int32_t>(std::ceil((radius - offset) / kTile)) : 0;
+    return radius > offset
+               ? static_cast<int32_t>(std::min(std::ceil((radius - offset) / kTile), kTileNumbers))
+               : 0;
+}
+
+// The columns (or rows) from first to end, end exclusive, that lie on the tile grid and within
+// the country's rectangle from low to high (map units), widened by a tile either way.
+void ClampTiles(int32_t& first, int32_t& end, LONG low, LONG high) {
+    const auto lowTile = static_cast<int32_t>(std::floor(low / kTile)) - 1;
+    const auto highTile = static_cast<int32_t>(std::floor(high / kTile)) + 2;
+    first = std::max({first, 0, lowTile});
+    end = std::min({end, static_cast<int32_t>(kTileNumbers), highTile});
 }
 
 AttributeLayer* LayerOf(const RtgMapData* data, uint16_t countryCode) {
@@ -128,14 +143,20 @@ int32_t MapMatchLinker::LinkArea(const LinkAreaRequest& request,
     const double bottom = range.firstRow * kTile;
     const double top = range.endRow * kTile;
     for (uint16_t country = 0; country < data->CountryCount(); ++country) {
-        if (!Meets(data->GetCountryRect(country), left, bottom, right, top)) {
+        const RECT countryRect = data->GetCountryRect(country);
+        if (!Meets(countryRect, left, bottom, right, top)) {
             continue;
         }
-        for (int32_t column = range.firstColumn; column < range.endColumn; ++column) {
-            for (int32_t row = range.firstRow; row < range.endRow; ++row) {
-                if (column < 0 || row < 0 || column > 0xFFFF || row > 0xFFFF) {
-                    continue;
-                }
+        // Only tiles of the grid that can hold the country's links are read: a radius that
+        // reaches far (near a pole) would otherwise walk tiles without end.
+        int32_t firstColumn = range.firstColumn;
+        int32_t endColumn = range.endColumn;
+        int32_t firstRow = range.firstRow;
+        int32_t endRow = range.endRow;
+        ClampTiles(firstColumn, endColumn, countryRect.left, countryRect.right);
+        ClampTiles(firstRow, endRow, countryRect.bottom, countryRect.top);
+        for (int32_t column = firstColumn; column < endColumn; ++column) {
+            for (int32_t row = firstRow; row < endRow; ++row) {
                 const NetTile& tile = m_network.Tile(country, TileNumber(column, row));
                 // A tile holds at most 65535 links (16-bit count).
                 const auto count = static_cast<uint16_t>(tile.links.size());

@@ -8,6 +8,10 @@
 // by the cosine of latitude at the mean y of the position and the two section ends, times
 // 4.809543 m. The configuration is the caller's object (read for m_eVehicleType and
 // m_bUseBlockingInfo at every use) and, like the network, must outlive the linker. One thread.
+//
+// LinkArea reads only the tiles of its range that lie on the 16-bit tile grid and within (a
+// tile around) the rectangle of a country it searches: near a pole the radius in map units has
+// no end, and the range would otherwise leave the integers and be walked without end.
 
 #include "routing/mapmatching/MapMatchNetwork.h"
 #include "routing/mapmatching/MapMatcherConfig.h"

@@ -10,8 +10,9 @@
 // use) and copied; SetConfig copies another (with a heading weight of 0 the heading tolerance
 // becomes 360, with a quality weight of 0 the minimum quality becomes 0) without rebuilding the
 // rating functions. MatchPosition returns 0 or a negative code (mmerr::, MapMatcherTypes.h) and
-// fills the caller's output, which it empties first. One matcher serves one track on one
-// thread.
+// fills the caller's output, which it empties first; a position off the earth (a latitude at
+// or beyond a pole, a longitude beyond 180 degrees either way, a coordinate that is no number)
+// answers mmerr::NoMercatorPoint. One matcher serves one track on one thread.
 
 #include "routing/mapmatching/MapMatcherConfig.h"
 #include "routing/mapmatching/MapMatcherTypes.h"

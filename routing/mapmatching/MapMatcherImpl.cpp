@@ -43,9 +43,10 @@ void ToDegrees(double x, double y, double& longitude, double& latitude) {
 }
 
 // The position in Mercator metres; mmerr::NoMercatorPoint for one that has none (a latitude
-// at or beyond a pole, a coordinate that is not a number).
+// at or beyond a pole, a longitude beyond the date line, a coordinate that is not a number):
+// such a point would lie outside every tile the network can number.
 int32_t ToMercator(const MapMatcherInput& input, MercatorPoint& point) {
-    if (!(std::fabs(input.latitude) < 90.0)) {
+    if (!(std::fabs(input.latitude) < 90.0) || !(std::fabs(input.longitude) <= 180.0)) {
         point = MercatorPoint();
         return mmerr::NoMercatorPoint;
     }

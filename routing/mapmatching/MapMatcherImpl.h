@@ -1,6 +1,12 @@
 #pragma once
 // The one implementation of MapMatcher (MapMatcher.h states the contract). Its state, the
 // movement detection and the record builders are open for tests.
+//
+// Movement detection keeps two things sound that a literal reading would get wrong: the heading
+// change of the turn detection is folded to at most 180 degrees, so a vehicle crossing north
+// (359 to 1 degrees) does not turn; and a position whose Mercator conversion fails ends the
+// movement update at once, so the standstill decision and the previous positions are not fed a
+// point that does not exist.
 
 #include "routing/mapmatching/MapMatchLinker.h"
 #include "routing/mapmatching/MapMatchNetwork.h"

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <new>
 
 namespace toll {
@@ -30,6 +31,14 @@ TollVehicle VehicleOf(const TollVehicleParameter& parameter) {
     TollVehicle vehicle;
     vehicle.parameter = parameter;
     return vehicle;
+}
+
+// A sum of amounts or distances stops at the ends of its 32 bits: the toll file's prices and
+// factors are taken as they stand.
+void AddSaturated(int32_t& sum, int64_t value) {
+    sum = static_cast<int32_t>(std::clamp<int64_t>(int64_t{sum} + value,
+                                                   std::numeric_limits<int32_t>::min(),
+                                                   std::numeric_limits<int32_t>::max()));
 }
 
 bool IsTruck(const TollVehicleParameter& vehicle) {
@@ -590,7 +599,14 @@ void CiToll::PriceCountry(size_t k, SCountry& country, std::vector<TollSectionRe
             if (price) {
                 const double amount = std::floor(
                     static_cast<uint32_t>(s.distance) * s.regionalReductionFactor * f * 0.1 + 0.5);
-                s.price = static_cast<int32_t>(amount);
+                // A factor of the file that prices beyond an amount gives the largest amount;
+                // one that is no number prices nothing.
+                s.price = std::isnan(amount) ? 0
+                          : amount >= static_cast<double>(std::numeric_limits<int32_t>::max())
+                              ? std::numeric_limits<int32_t>::max()
+                          : amount <= static_cast<double>(std::numeric_limits<int32_t>::min())
+                              ? std::numeric_limits<int32_t>::min()
+                              : static_cast<int32_t>(amount);
             }
         }
         if (s.price != 0) {
@@ -604,7 +620,9 @@ void CiToll::PriceCountry(size_t k, SCountry& country, std::vector<TollSectionRe
     for (size_t j = 0; j < sections.size(); ++j) {
         TollSectionResult& s = sections[j];
         const int32_t signedPrice = s.price;
-        s.price = std::abs(signedPrice);
+        // The size of the lowest amount is one above the largest: it stops there.
+        s.price = static_cast<int32_t>(std::min<int64_t>(std::llabs(int64_t{signedPrice}),
+                                                         std::numeric_limits<int32_t>::max()));
         s.toManoeuvre = 5;
         const bool typed = s.type >= 0 && s.type < kTollTypes;
         const int32_t earlier = typed ? lastOfType[s.type] : -1;
@@ -634,23 +652,23 @@ void CiToll::PriceCountry(size_t k, SCountry& country, std::vector<TollSectionRe
             }
         }
         if (typed) {
-            country.costsByTollType[s.type] += amount;
+            AddSaturated(country.costsByTollType[s.type], amount);
             if (signedPrice >= 1) {
-                country.distanceByTollType[s.type] += s.distance;
+                AddSaturated(country.distanceByTollType[s.type], s.distance);
                 if (s.type >= 8) {
-                    country.distanceByTollType[1] += s.distance;
+                    AddSaturated(country.distanceByTollType[1], s.distance);
                 }
             }
             if (s.type >= 8) {
-                country.costsByTollType[1] += amount;
+                AddSaturated(country.costsByTollType[1], amount);
             }
             if (s.type >= 3 && s.type <= 7) {
-                country.costsByTollType[0] += amount;
+                AddSaturated(country.costsByTollType[0], amount);
                 if (signedPrice < 0 && country.costsByTollType[9] >= amount) {
-                    country.costsByTollType[1] -= amount;
-                    country.costsByTollType[9] -= amount;
+                    AddSaturated(country.costsByTollType[1], -int64_t{amount});
+                    AddSaturated(country.costsByTollType[9], -int64_t{amount});
                 } else if (signedPrice >= 0) {
-                    country.distanceByTollType[0] += s.distance;
+                    AddSaturated(country.distanceByTollType[0], s.distance);
                 }
             }
         }
@@ -666,16 +684,20 @@ void CiToll::PriceCountry(size_t k, SCountry& country, std::vector<TollSectionRe
         }
     }
     if (country.byTypeFlag != 0) {
-        country.tollDistance = country.distanceByTollType[1] + country.distanceByTollType[2] +
-                               country.distanceByTollType[0];
+        country.tollDistance = 0;
+        for (const int32_t type : {1, 2, 0}) {
+            AddSaturated(country.tollDistance, country.distanceByTollType[type]);
+        }
     } else {
         country.tollDistance = 0;
         for (const int32_t distance : country.tollDistanceByClass) {
-            country.tollDistance += distance;
+            AddSaturated(country.tollDistance, distance);
         }
     }
-    country.tollCosts =
-        country.costsByTollType[1] + country.costsByTollType[2] + country.costsByTollType[0];
+    country.tollCosts = 0;
+    for (const int32_t type : {1, 2, 0}) {
+        AddSaturated(country.tollCosts, country.costsByTollType[type]);
+    }
     (void)k;
 }
 

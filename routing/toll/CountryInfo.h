@@ -19,6 +19,11 @@
 // break taken at or before its last node; its duration is that time minus the previous
 // entry's. Each break is counted once.
 //
+// Amounts and distances are taken from the toll files as they stand: a distance price beyond an
+// int32 amount is the largest amount (none for a factor that is no number), so is the size of
+// a section priced at the lowest amount, and the sums per country, toll type and leg stop at
+// the ends of their 32 bits instead of wrapping round.
+//
 // Ownership: the data access manager and the route list arrays are borrowed; the arrays must
 // stay valid until CalculateCountryInfo returns. One object serves one thread at a time.
 

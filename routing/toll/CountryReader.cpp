@@ -73,11 +73,12 @@ bool InCyclicRange(int32_t value, int32_t begin, int32_t count, int32_t first, i
 }
 
 bool TimeOfDayInside(int32_t timeOfDay, int32_t start, int32_t duration) {
-    constexpr int32_t kDay = 86400;
+    constexpr int64_t kDay = 86400;
     if (duration == 0 || duration >= kDay) {
         return true;
     }
-    const int32_t end = start + duration;
+    // In 64 bits: the file's start and duration are taken as they stand.
+    const int64_t end = int64_t{start} + duration;
     if (end <= kDay) {
         return timeOfDay >= start && timeOfDay < end;
     }

@@ -3,7 +3,9 @@
 // currency per line, "ID;CODE;factor;LNG;name;LNG;name...", the factor being units of the
 // currency per euro; and the currency service that answers factors, lists the currencies with
 // their names in the options' language, changes factors and converts amounts to and from
-// euros.
+// euros. A conversion works on the amount's magnitude and keeps its sign (a negative amount, a
+// toll reduction, would otherwise turn into a huge positive sum), truncates toward zero and
+// clamps a result beyond the int32 range to it.
 //
 // Reading stops at the end of the file or at the first line with fewer than 3 fields. A save
 // writes the temporary file and only then puts it in the place of the file. Status codes: the

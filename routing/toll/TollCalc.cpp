@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <ctime>
 #include <exception>
+#include <limits>
 #include <numeric>
 #include <set>
 
@@ -69,7 +70,10 @@ bool Matches(const LegPrice& kept, const LegPrice& price) {
 void MergeLegPrice(std::vector<LegPrice>& list, const LegPrice& price) {
     for (LegPrice& kept : list) {
         if (Matches(kept, price)) {
-            kept.price += price.price;
+            // The sum stops at the ends of its 32 bits.
+            kept.price = static_cast<int32_t>(std::clamp<int64_t>(
+                int64_t{kept.price} + price.price, std::numeric_limits<int32_t>::min(),
+                std::numeric_limits<int32_t>::max()));
             return;
         }
     }
@@ -668,6 +672,8 @@ void TollCalc::MatchSections(int32_t country, TollError& status, bool& noNationa
                     }
                     matched = true;
                 }
+                // The earlier match is always the latest one taken, so a further match deletes
+                // the location just passed and never one that moved into a deleted place.
                 earlierMatch = i;
                 p = VisitIndexOf(i);
                 if (p < static_cast<int32_t>(m_visits.size())) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -460,7 +461,11 @@ int32_t CCorridorObject::HalfSide(int32_t latitude, int32_t distance, bool perLa
     const int32_t wholeDegrees = latitude / 100000;
     const double phi = perLayer ? latitude * std::numbers::pi / 100000.0 / 180.0
                                 : static_cast<double>(wholeDegrees) * std::numbers::pi / 180.0;
-    return static_cast<int32_t>(std::abs(std::trunc(distance * 1.05 / std::cos(phi))));
+    // A half side beyond the coordinates' range reaches their end.
+    const double half = std::abs(std::trunc(distance * 1.05 / std::cos(phi)));
+    return half < static_cast<double>(std::numeric_limits<int32_t>::max())
+               ? static_cast<int32_t>(half)
+               : std::numeric_limits<int32_t>::max();
 }
 
 bool CCorridorObject::Progress(int32_t value) {
@@ -692,10 +697,16 @@ HRESULT CCorridorObject::RunScan(VARIANT& pointsVariant, VARIANT* found) {
             const Point p = points[static_cast<size_t>(j)];
             const int32_t d = HalfSide(geo[static_cast<size_t>(j)].y, distance, perLayer);
             LONG* rect = data + (static_cast<ptrdiff_t>(j) * 4);
-            rect[0] = p.x - d;
-            rect[1] = p.y + d;
-            rect[2] = p.x + d;
-            rect[3] = p.y - d;
+            // Sides past the coordinates' range stop at its ends.
+            const auto side = [](int64_t value) {
+                return static_cast<LONG>(std::clamp<int64_t>(value,
+                                                             std::numeric_limits<int32_t>::min(),
+                                                             std::numeric_limits<int32_t>::max()));
+            };
+            rect[0] = side(int64_t{p.x} - d);
+            rect[1] = side(int64_t{p.y} + d);
+            rect[2] = side(int64_t{p.x} + d);
+            rect[3] = side(int64_t{p.y} - d);
             if (a == 0) {
                 m_pointCounts.push_back(0);
             }

@@ -7,7 +7,8 @@
 // Registration decides the mode: InsertLayerCommando registrations use the global search mode
 // and maximal distance; the first InsertLayerCommandoExt switches to the per-layer mode, in
 // which every layer carries its own mode and distance, until the list is empty again. The two
-// kinds cannot be mixed (-3001).
+// kinds cannot be mixed (-3001). A distance whose squares reach past the map's integer
+// coordinates searches up to the ends of their range.
 //
 // Answer of Scan: a one-dimensional array of variants from 1 with one element per route point,
 // empty or a [1..k][1..6] array: 1 distance, 2 visible layer name + ", " + description, 3 x,

@@ -3,6 +3,10 @@
 // tree's entry variants and the flat segment list.
 //
 // The entry's kind code is its importance (1 station, 2 pause, 4 to 10 important, 12 detail).
+//
+// The segment length of variant 1 is the entry's length in metres (or yards) for ferries too:
+// a listed entry holds no ferry length of its own. The route-file position that could carry one
+// holds the entry's duration, which the pauses, the section times and the country times read.
 
 #include "common/bstr/ExtBSTR.h"
 #include "interfaces/routing/RouteListFields.h"

@@ -5,6 +5,10 @@
 // for a route without results, its stations. The builders work on the alternative's data
 // given to them; the route object calls them under its data lock. The VARIANT form is the one
 // GetRouteLineData hands to clients without the private interface.
+//
+// A station entry other than the start stands where its entry's polyline ends: the route list
+// writes a leg's end station onto the leg's last segment, whose own position is where that
+// segment begins, so the symbol would otherwise sit one segment short of the station.
 
 #include "common/bstr/ExtBSTR.h"
 #include "common/coord/GeoRect.h"

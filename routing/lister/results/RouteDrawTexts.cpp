@@ -14,6 +14,9 @@ constexpr double kSecondsPerDay = 86400.0;
 // minute shows that minute.
 constexpr double kDateRounding = 1.1574e-7;
 constexpr int64_t kOleEpochToCivilDays = 693899; // days from 0000-03-01 to 1899-12-30
+// The days an OLE date names: 1 January 100 to 31 December 9999.
+constexpr double kFirstOleDay = -657434.0;
+constexpr double kEndOfOleDays = 2958466.0;
 
 struct CivilTime {
     int64_t year;
@@ -113,7 +116,11 @@ ExtBSTR QuickInfoText(const ExtBSTR& pattern, int32_t metres, int32_t seconds, d
             Append(out, std::to_string(seconds / 3600) + ":" + TwoDigits((seconds % 3600) / 60));
         } else if (selector == u'3') {
             const double date = startDate + seconds / kSecondsPerDay + kDateRounding;
-            AppendClock(out, text.substr(i), CivilOf(date));
+            // A date beyond the calendar (the host's start date is taken as given) has no
+            // clock time to show.
+            if (date >= kFirstOleDay && date < kEndOfOleDays) {
+                AppendClock(out, text.substr(i), CivilOf(date));
+            }
             break;
         }
     }

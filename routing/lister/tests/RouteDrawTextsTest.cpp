@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,13 @@ TEST(RouteDrawTexts, QuickInfoTemplates) {
         {u"@3H:m Uhr \u00fcber", 0, 0, 0.25, true, u"6:00 Uhr \u00fcber"},
         {u"@x@2", 0, 59, 0.0, true, u"0:00"}, // an unknown selector is skipped
         {u"end@", 0, 0, 0.0, true, u"end"},
+        // A start date that names no day of the calendar (the host's date is not checked) has
+        // no clock time: its part stays empty, the text before it stands.
+        {u"at @3D.M.Y H:m", 0, 0, 1e300, true, u"at "},
+        {u"at @3D.M.Y H:m", 0, 0, -1e300, true, u"at "},
+        {u"at @3D.M.Y H:m", 0, 0, std::numeric_limits<double>::quiet_NaN(), true, u"at "},
+        {u"@3D.M.Y", 0, 0, 2958465.0, true, u"31.12.9999"}, // the last day an OLE date names
+        {u"@3D.M.Y", 0, 0, -657434.0, true, u"1.1.100"},    // and the first
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Text(rtg::QuickInfoText(ExtBSTR(c.pattern), c.metres, c.seconds, c.startDate,

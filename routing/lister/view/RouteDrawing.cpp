@@ -11,6 +11,7 @@
 #include "platform/com/QuietGuard.h"
 #include "platform/sync/BaseTypes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -90,13 +91,20 @@ COLORREF HintColour(ULONG colour) {
 } // namespace
 
 double CRoutingView::PaintScale() {
+    // The map view's output scale is the host's value: one that is no finite number above 0
+    // draws as on the screen, one beyond any device stops at kMaxPaintScale, so that the pixel
+    // sizes of the symbols stay within their integers.
+    constexpr double kMaxPaintScale = 1000.0;
     double scale = 1.0;
     ComPtr<IMapView4> view4;
     if (MapView() && SUCCEEDED(MapView()->QueryInterface(IID_IMapView4, view4.PutVoid())) &&
         FAILED(view4->get_ExtraScaleFactor(&scale))) {
         scale = 1.0;
     }
-    return scale;
+    if (!(scale > 0.0) || !std::isfinite(scale)) {
+        return 1.0;
+    }
+    return std::min(scale, kMaxPaintScale);
 }
 
 bool CRoutingView::Break() {

@@ -234,7 +234,8 @@ private:
         Expect(tokIS, "IS expected");
         request.Alternative = Number();
         if (Token() == tokAND) {
-            // An AND here belongs to the predicate only when INSERTCORRIDOROBJECTS follows.
+            // An AND after the alternative must go on with INSERTCORRIDOROBJECTS: a predicate
+            // cannot be joined to a following factor by AND.
             Next();
             ExpectWord(u"INSERTCORRIDOROBJECTS", "INSERTCORRIDOROBJECTS expected");
             Expect(tokIS, "IS expected");

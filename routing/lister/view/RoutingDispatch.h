@@ -10,6 +10,14 @@
 // answers E_FAIL without error info. While a calculation runs every calculating member fails
 // with "Routing currently busy!"; the other members keep working.
 //
+// put_Pause answers the first refusal of its two option calls: answering S_OK for a pause the
+// options refused would tell the host that a pause was set which is not.
+//
+// get_RouteList builds the query text the lister's geo connection takes, but opens it on a
+// routing recordset of its own over the facade's route: the connection's scanner upper-cases
+// the route name and compares it exactly, so a save name with lower-case letters would never
+// be found there; here the name matches exactly, failing that in any letter case.
+//
 // Events: the facade's sink on the route lister (IRouteListerEvents11, IProgressCtrl) ends the
 // running task; a synchronous member waits for that (pumping messages) and no host event is
 // raised, otherwise the host's IRoutingDispatchEvents sinks get the outcome through their

@@ -1,5 +1,6 @@
 #include "routing/lister/view/RoutingRecordSet.h"
 
+#include "common/log/LogClient.h"
 #include "interfaces/routing/RouteListFields.h"
 #include "kernel/layers/KernelError.h"
 #include "platform/com/SafeArray.h"
@@ -483,6 +484,10 @@ HRESULT CRoutingRecordSet::OpenLocked(const VARIANT& source, LONG options) {
         kernel::ReportComError(ExtBSTR(u"IGeoRecordset::Open: Vonnection is not valid"),
                                IID_IGeoRecordset);
         return E_FAIL;
+    }
+    if (CurrentState() == geoStateOpen) {
+        LogText("CVN.RTG", loglevel::Detail, "Recordset was still open!");
+        Close();
     }
     if (source.vt != VT_BSTR) {
         return E_FAIL;

@@ -11,7 +11,8 @@
 //
 // Open: without a connection and without a provider "IGeoRecordset::Open: Vonnection is not
 // valid"; a parse failure sets the grammar's message as error info; a condition with NOT cannot
-// be opened; all E_FAIL. An open recordset is parsed again. The asynchronous option (0x20)
+// be opened; all E_FAIL. An open recordset is closed (with the line "Recordset was still open!"
+// on "CVN.RTG" at level 50) and parsed again. The asynchronous option (0x20)
 // answers state 8 and S_OK; the first fetch then runs in the first call that needs rows.
 // Threads: every method holds the recordset's mutex (the kernel recordset's rule).
 

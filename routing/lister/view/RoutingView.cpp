@@ -24,6 +24,7 @@
 #include <cstring>
 #include <cwchar>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -366,14 +367,20 @@ void CRoutingView::BuildPolylines(_IKXPolygons& polygons, RouteViewEntry& entry,
                                        &alternatives, &flags, &data) != S_OK) {
         return;
     }
-    auto width = static_cast<int16_t>(-m_baseExpansion);
+    // The widths run in 64 bits and are handed over within what a polyline's width can carry:
+    // the expansions are the host's values as given.
+    int64_t wide = -int64_t{m_baseExpansion};
+    const auto polylineWidth = [](int64_t value) {
+        return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+    };
     for (int i = kAlternatives - 1; i >= 0; --i) {
         if ((alternatives & (1 << i)) == 0 || static_cast<size_t>(i) >= data.Alternatives.size()) {
             continue;
         }
+        const int16_t width = polylineWidth(wide);
+        wide -= m_altExpansion;
         if (onlyMissing && entry.Built[static_cast<size_t>(i)]) {
             // Built sets stay: adding them again would leave the old polylines behind.
-            width = static_cast<int16_t>(width - m_altExpansion);
             continue;
         }
         const AltDrawData& alt = data.Alternatives[static_cast<size_t>(i)];
@@ -419,7 +426,6 @@ void CRoutingView::BuildPolylines(_IKXPolygons& polygons, RouteViewEntry& entry,
             entry.Built[static_cast<size_t>(i)] = false;
             m_pendingRebuild = true;
         }
-        width = static_cast<int16_t>(width - m_altExpansion);
     }
 }
 
@@ -1284,13 +1290,22 @@ HRESULT CRoutingView::ShowRoute(IUnknown* route, LONG alternative) {
     if (!routeObject || routeObject->GetSurroundingRect(alternative, &rect) != S_OK) {
         return E_FAIL;
     }
+    // An alternative without results answers the empty rectangle: nothing to show.
+    if (rect.left > rect.right || rect.bottom > rect.top) {
+        return E_FAIL;
+    }
+    // In 64 bits, each side kept within the coordinates' range.
     constexpr double kFactor = 1.2;
-    const auto dx = static_cast<LONG>(std::lround((kFactor - 1.0) * (rect.right - rect.left) / 2));
-    const auto dy = static_cast<LONG>(std::lround((kFactor - 1.0) * (rect.top - rect.bottom) / 2));
-    rect.left -= dx;
-    rect.right += dx;
-    rect.top += dy;
-    rect.bottom -= dy;
+    const auto dx = std::llround((kFactor - 1.0) * (int64_t{rect.right} - rect.left) / 2);
+    const auto dy = std::llround((kFactor - 1.0) * (int64_t{rect.top} - rect.bottom) / 2);
+    const auto side = [](int64_t value) {
+        return static_cast<LONG>(std::clamp<int64_t>(value, std::numeric_limits<LONG>::min(),
+                                                     std::numeric_limits<LONG>::max()));
+    };
+    rect.left = side(int64_t{rect.left} - dx);
+    rect.right = side(int64_t{rect.right} + dx);
+    rect.top = side(int64_t{rect.top} + dy);
+    rect.bottom = side(int64_t{rect.bottom} - dy);
     ComPtr<INavigate> navigate;
     if (!MapView() || FAILED(MapView()->QueryInterface(IID_INavigate, navigate.PutVoid()))) {
         return E_FAIL;
@@ -1420,7 +1435,10 @@ void CRoutingView::LoadProperties() {
             if (ReadBool(RouteKey(i, u"Visible"), true)) {
                 mask |= 1 << i;
             }
-            first.Transparencies[i] = ReadLong(RouteKey(i, u"Transparency"), 100);
+            // A transparency outside 0 to 100 is a damaged store: the default stays, as
+            // put_RouteTransparency refuses such a value.
+            const int32_t transparency = ReadLong(RouteKey(i, u"Transparency"), 100);
+            first.Transparencies[i] = transparency >= 0 && transparency <= 100 ? transparency : 100;
         }
         first.VisibleMask = mask;
         if (m_entries.size() > 1) {

@@ -9,6 +9,8 @@
 // the plain setters address) and the single-route slot of put_RouteToConnectTo; routes added
 // through put_RoutesToConnectTo follow it. A new entry copies the template and varies its
 // colours by its position (VaryColour). A route argument is found by its identifying string.
+// put_RouteToConnectTo unregisters the change receiver of every route it lets go before it
+// empties the list, so a dropped route never calls a view that no longer holds it.
 //
 // Settings: the template's "Route<i>Color", "Route<i>Visible", "Route<i>Transparency", the sign
 // font, spaces, expansions, the six persisted drawing switches, "RelativeTextPrio",
@@ -16,7 +18,10 @@
 // 0xFFFF is a damaged store: the palette stays, and a warning goes to "CVN.RTG"). Saving also saves
 // the layer model's route lister as "RouteLister". Setting a layer model reads
 // "UseStreetLayerSigns" from the "Rtg.ini" in the layer model's folder and sets the relative text
-// priority to 0.
+// priority to 0. A stored transparency outside 0 to 100 is read as the default 100. The route
+// expansions are taken as given; a line width beyond a polyline's 16 bits stops at their limit.
+// The map view's output scale (a print's) draws as on the screen when it is no finite number
+// above 0 and stops at 1000 beyond that.
 //
 // Errors: the IRoutingView family reports through the routing exception report (source
 // "ROUTINGVIEW"); argument ranges give E_INVALIDARG with nothing changed.
@@ -114,7 +119,8 @@ struct EntryPaintData {
 inline constexpr IID IID__IRoutingViewShow = MakeGuid("5B0E2C41-7A93-4F11-B2D8-6C1E9A3F4D10");
 
 // The routing view's "show this alternative" for its own property pages (private to the
-// routing module).
+// routing module): the alternative's rectangle enlarged by 1.2 about its centre, within the
+// coordinates' range; E_FAIL and the map left as it is for an alternative without results.
 class _IRoutingViewShow : public IUnknown {
 public:
     static constexpr const IID& kIid = IID__IRoutingViewShow;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // Two roads about 460 m apart that do not meet.
@@ -147,6 +149,47 @@ TEST_F(FlowTest, AFixWithoutAMercatorPointLeavesTheMovementAsItWas) {
     ASSERT_EQ(m_output.records.size(), 1U);
     EXPECT_NEAR(m_output.records[0].stepDistance, 923.0 * 0.02, 1.0);
     EXPECT_NEAR(m_output.records[0].odometerSum, m_output.records[0].stepDistance, 1e-9);
+}
+
+// A fix whose coordinates lie off the earth is refused the same way, whatever the receiver
+// sent, and the track goes on with the next good fix.
+TEST_F(FlowTest, FixesOffTheEarthAreRefusedAndTheTrackGoesOn) {
+    m_config.m_bDoHistoryHandling = false;
+    m_config.m_nMinPropability = 0;
+    Init();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double longitude, latitude;
+    } cases[] = {{0, 90.0},  {0, -90.0},  {0, nan},    {1e300, 0}, {-1e300, 0},
+                 {180.5, 0}, {-180.5, 0}, {nan, 45.0}, {1e12, 45}};
+    int32_t time = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.longitude);
+        MapMatcherInput off = On('a', 'b', 0.5, 90, 10, time++);
+        off.longitude = c.longitude;
+        if (c.latitude != 0) {
+            off.latitude = c.latitude;
+        }
+        EXPECT_EQ(Match(off), mmerr::NoMercatorPoint);
+        EXPECT_TRUE(m_output.records.empty());
+        ASSERT_EQ(Match(On('a', 'b', 0.2, 90, 10, time++)), 0);
+        EXPECT_EQ(m_output.records.size(), 1U);
+    }
+}
+
+// A fix a hair from a pole lies on the earth, but its search radius in map units has no end:
+// the search reads only the tiles of the grid that can hold a country's links, and the fix
+// finds no candidate.
+TEST_F(FlowTest, AFixAtAPoleSearchesOnlyTheTilesOfTheCountries) {
+    Init();
+    int32_t time = 1;
+    for (const double latitude : {89.9999999999999, -89.9999999999999, 89.9999}) {
+        SCOPED_TRACE(latitude);
+        MapMatcherInput pole = On('a', 'b', 0.5, 90, 10, time++);
+        pole.latitude = latitude;
+        EXPECT_EQ(Match(pole), mmerr::NoCandidate);
+        EXPECT_TRUE(m_output.records.empty());
+    }
 }
 
 TEST_F(FlowTest, WithoutHistoryEveryFixGivesItsBestCandidate) {

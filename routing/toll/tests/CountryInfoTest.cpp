@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace toll {
 namespace {
@@ -349,6 +351,62 @@ TEST_F(CountryInfoTest, DistancePricedSectionAndZeroPricedOnes) {
         EXPECT_NE(s.price, 0);
     }
     EXPECT_EQ(countries[0].tollSectionCount, sections.size());
+}
+
+// A distance factor of the toll file that prices a section beyond what an amount can hold
+// gives the largest amount, not a wrapped one; a factor that is no number prices nothing.
+class DistancePriceTest : public CountryInfoTest,
+                          public ::testing::WithParamInterface<std::pair<float, int32_t>> {};
+
+TEST_P(DistancePriceTest, StopsAtTheLimitOfAnAmount) {
+    Country("deu", GateFile(49, {Section(12, 1, 2, 1, -1, 12345)}, {}, GetParam().first));
+    Open();
+    Route route(12);
+    for (size_t i = 5; i < 7; ++i) {
+        route.entries[i].attributes |= routeattribute::kRegionalToll;
+    }
+    ASSERT_EQ(route.Set(info), 0);
+    std::vector<SCountry> countries = Calculate();
+    ASSERT_EQ(countries.size(), 1u);
+    int32_t price = 0;
+    for (const TollSectionResult& s : Sections(0, countries[0])) {
+        if (s.type == 9) {
+            price = s.price;
+        }
+    }
+    EXPECT_EQ(price, GetParam().second);
+    // The country's sum holds the section (and the regional toll beside it), at the limit too.
+    if (GetParam().second == std::numeric_limits<int32_t>::max()) {
+        EXPECT_EQ(countries[0].tollCosts, GetParam().second);
+    } else {
+        EXPECT_GE(countries[0].tollCosts, GetParam().second);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, DistancePriceTest,
+                         ::testing::Values(std::pair{0.25f, 309},
+                                           std::pair{1e12f, std::numeric_limits<int32_t>::max()},
+                                           std::pair{std::numeric_limits<float>::infinity(),
+                                                     std::numeric_limits<int32_t>::max()},
+                                           std::pair{std::numeric_limits<float>::quiet_NaN(), 0}));
+
+// Prices of the toll file at the ends of an amount's range are taken as they stand: the
+// section shows their size, and the sums stop at the limits.
+TEST_F(CountryInfoTest, FilePricesAtTheEndsOfTheRangeStopTheSumsAtTheirLimits) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    Country("deu",
+            GateFile(49, {Section(12, 1, 2, 1, 0), Section(23, 2, 3, 1, 1)},
+                     {CarAndLorry(kMax, 1), CarAndLorry(std::numeric_limits<int32_t>::min(), 1)}));
+    Open();
+    Route route(20);
+    ASSERT_EQ(route.Set(info), 0);
+    std::vector<SCountry> countries = Calculate();
+    ASSERT_EQ(countries.size(), 1u);
+    const std::vector<TollSectionResult> sections = Sections(0, countries[0]);
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0].price, kMax);
+    EXPECT_EQ(sections[1].price, kMax); // the size of the lowest amount, as far as it goes
+    EXPECT_EQ(countries[0].tollCosts, kMax);
 }
 
 TEST_F(CountryInfoTest, NegativeSpecialChargeLowersTheNationalCosts) {

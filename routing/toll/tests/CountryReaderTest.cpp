@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 namespace toll {
 namespace {
@@ -246,6 +247,22 @@ TEST_F(CountryReaderTest, TimePeriodBoundaries) {
         reader.IsInTimePeriod(Local(2024, 1, 1), fixtures::TollTimePeriodOffset(0), status));
     EXPECT_EQ(status.code, -7019);
     EXPECT_EQ(status.message, "WeekDayType != 0 not supported!");
+}
+
+// A damaged file's time of day beyond a day is taken by the same rule as one that passes
+// midnight, without its end leaving the 32 bits.
+TEST_F(CountryReaderTest, ATimeOfDayBeyondTheRangeOfTheFileIsAnsweredByTheMidnightRule) {
+    TollDataFile file = CountryFile(49, 1);
+    file.timePeriods.push_back(
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, std::numeric_limits<int32_t>::max(), 3600});
+    Country("deu", "001", file);
+    CCountryReader reader(&m_manager);
+    TollError status;
+    ASSERT_TRUE(reader.SetOptions(Options(), status));
+    ASSERT_TRUE(reader.OpenFileAccess(49, kCurrentScenario, status));
+    EXPECT_TRUE(reader.IsInTimePeriod(Local(2024, 11, 5, 12, 0), fixtures::TollTimePeriodOffset(3),
+                                      status));
+    EXPECT_TRUE(status.Ok());
 }
 
 TEST_F(CountryReaderTest, ProvidersAreReadOnceAndIdZeroReadsNothing) {

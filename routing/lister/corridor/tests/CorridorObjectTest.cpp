@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,22 @@ TEST_F(CorridorObjectTest, HalfSideFollowsTheLatitude) {
     object->put_MaxDistance(1000);
     EXPECT_EQ(ScanPoints({{10000, 20000}, {30000, 20000}}), S_OK);
     EXPECT_EQ(layerA->rectangles[0], 10000 - 1633);
+}
+
+// A distance whose rectangles reach past the map's integer coordinates searches up to their
+// ends: the rectangles stay whole, from the lowest to the highest coordinate.
+TEST_F(CorridorObjectTest, AHugeDistanceSearchesToTheEndsOfTheCoordinates) {
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(CCorridorObject::HalfSide(5000000, kMax, true), kMax);
+    EXPECT_EQ(CCorridorObject::HalfSide(8999999, 2000000000, false), kMax);
+    object->InsertLayerCommando(layerA.Get());
+    object->put_MaxDistance(2000000000);
+    EXPECT_EQ(ScanPoints({{10000, -20000}, {30000, 20000}}), S_OK);
+    // The half side is the largest coordinate: each side lies that far from its point, or at
+    // the end of the range.
+    EXPECT_EQ(layerA->rectangles, (std::vector<int32_t>{10000 - kMax, -20000 + kMax, kMax, kMin,
+                                                        30000 - kMax, kMax, kMax, 20000 - kMax}));
 }
 
 TEST_F(CorridorObjectTest, OneKeyKeepsItsNearestFind) {

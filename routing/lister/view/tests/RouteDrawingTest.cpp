@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using rtg::CRoute;
@@ -195,6 +197,28 @@ TEST_F(RouteDrawingTest, FlagsSignsAndStationTextsAreDrawn) {
         below += r.top > kRoadY ? 1 : 0;
     }
     EXPECT_GE(below, 2);
+}
+
+// The map view's output scale is taken as the host set it: one that is no finite number draws
+// as on the screen, one beyond any device's stops at the view's limit; the pass still paints.
+TEST_F(RouteDrawingTest, AnOutputScaleBeyondAnyDeviceStillPaints) {
+    const struct {
+        double scale;
+        bool asOnTheScreen;
+    } cases[] = {{std::numeric_limits<double>::infinity(), true},
+                 {std::numeric_limits<double>::quiet_NaN(), true},
+                 {1e300, false},
+                 {1e6, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        map->extraScale = c.scale;
+        clip->taken.clear();
+        LONG count = 0;
+        EXPECT_EQ(PaintPass(&count), (std::vector<HRESULT>{S_OK, S_OK}));
+        if (c.asOnTheScreen) {
+            EXPECT_GT(SignPixels(), 50);
+        }
+    }
 }
 
 TEST_F(RouteDrawingTest, ASignWhosePlaceIsTakenIsNotDrawnButStationTextsAre) {

@@ -488,6 +488,43 @@ TEST_F(RoutingDispatchTest, AnAsyncDistanceEndsInOnResultWithTheCalculatedValues
     EXPECT_EQ(host->Count(), 2U);
 }
 
+TEST_F(RoutingDispatchTest, OnlyANegativeErrorCodeEndsAnAsynchronousCalculation) {
+    Connect();
+    AddStations(2);
+    ASSERT_EQ(facade->CalcDistanceAsync(), S_OK);
+    ComPtr<IUnknown> own;
+    ASSERT_EQ(view->get_RouteConnectedTo(own.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IRoute> route;
+    ASSERT_EQ(own->QueryInterface(IID_IRoute, route.PutVoid()), S_OK);
+    ComPtr<IRouteListerEvents11> events;
+    ASSERT_EQ(view->QueryInterface(IID_IRouteListerEvents11, events.PutVoid()), S_OK);
+    // Codes of 0 and above are notes: the task runs on and the host hears nothing.
+    for (const LONG code : {LONG{0}, LONG{3}, LONG{2147483647}}) {
+        SCOPED_TRACE(code);
+        BSTR note = SysAllocString(u"note");
+        EXPECT_EQ(events->OnError(route.Get(), code, 0, note), S_OK);
+        SysFreeString(note);
+        EXPECT_EQ(host->Count(), 0U);
+        (void)fixtures::TakeThreadError();
+        EXPECT_EQ(facade->CalcDistanceAsync(), E_FAIL);
+        EXPECT_EQ(fixtures::TakeThreadError().description, u"Routing currently busy!");
+    }
+    // A negative code ends it with a failed result that carries the lister's text.
+    BSTR failure = SysAllocString(u"No route found");
+    EXPECT_EQ(events->OnError(route.Get(), -3, 0, failure), S_OK);
+    SysFreeString(failure);
+    ASSERT_TRUE(host->WaitFor(1));
+    const DispatchHost::Event& result = host->At(0);
+    ASSERT_EQ(result.id, routingeventid::OnResult);
+    EXPECT_EQ(result.args[0].Get().boolVal, VARIANT_FALSE);
+    EXPECT_EQ(result.args[4].Get().boolVal, VARIANT_FALSE); // a distance lists no route
+    EXPECT_EQ(std::u16string(result.args[6].Get().bstrVal), u"No route found");
+    // The facade is idle again: a further start is not refused as busy.
+    (void)fixtures::TakeThreadError();
+    facade->CalcDistanceAsync();
+    EXPECT_NE(fixtures::TakeThreadError().description, u"Routing currently busy!");
+}
+
 TEST_F(RoutingDispatchTest, ACalculatedTimeFactorBecomesTheRoutesTimeFactor) {
     Connect();
     router.Answer([](rtg::IRouterClient& client, const listerfakes::Posted& p) {

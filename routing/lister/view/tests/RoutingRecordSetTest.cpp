@@ -267,3 +267,32 @@ TEST_F(RoutingRecordSetTest, FieldsAreFoundByNameInAnyCase) {
 }
 
 } // namespace
+
+TEST_F(RoutingRecordSetTest, OpeningAnOpenRecordsetClosesItFirst) {
+    Fill(3);
+    ASSERT_EQ(Open(Query(u"Km").c_str()), S_OK);
+    ASSERT_EQ(m_recordset->MoveNext(), S_OK);
+
+    // A second open that fails leaves no rows of the first one behind.
+    VARIANT number;
+    VariantInit(&number);
+    number.vt = VT_I4;
+    number.lVal = 7;
+    VARIANT none;
+    VariantInit(&none);
+    EXPECT_EQ(m_recordset->Open(number, none, 0, 0, -1), E_FAIL);
+    LONG state = -1;
+    ASSERT_EQ(m_recordset->get_State(&state), S_OK);
+    EXPECT_EQ(state, geoStateClosed);
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    ASSERT_EQ(m_recordset->get_EOF(&eof), S_OK);
+    EXPECT_EQ(eof, VARIANT_TRUE);
+
+    // One that succeeds starts again at the first row.
+    ASSERT_EQ(Open(Query(u"Km").c_str()), S_OK);
+    VARIANT km;
+    VariantInit(&km);
+    ASSERT_EQ(Impl().RecordGetColumnValue(6, &km), S_OK);
+    EXPECT_EQ(km.vt, VT_R8);
+    EXPECT_EQ(km.dblVal, 0.0);
+}

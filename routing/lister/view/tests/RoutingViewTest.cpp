@@ -21,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -366,6 +367,38 @@ TEST_F(RoutingViewTest, PolylinesFollowExpansionsTransparencyAndThinStretches) {
     EXPECT_EQ(added[3].colour, 0xA00000U);
 }
 
+// Expansions are taken as the host gives them; widths beyond what a polyline can carry stop at
+// its limits instead of wrapping round.
+TEST_F(RoutingViewTest, ExpansionsBeyondAPolylinesWidthStopAtItsLimits) {
+    const struct {
+        LONG basis, alternative;
+        int16_t alternativeWidth, basisWidth;
+    } cases[] = {{12, 8, -12, -20},
+                 {std::numeric_limits<LONG>::min(), 8, 32767, 32767},
+                 {40000, 8, -32768, -32768},
+                 {0, std::numeric_limits<LONG>::max(), 0, -32768},
+                 {-5, 3, 5, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.basis);
+        ComPtr<PolygonMapView> drawn = MakeComObject<PolygonMapView>();
+        ComPtr<IRoutingView3> created;
+        ASSERT_EQ(CreateComInstance<CRoutingView>(nullptr, IID_IRoutingView3, created.PutVoid()),
+                  S_OK);
+        ASSERT_TRUE(SUCCEEDED(created->put_RouteExpansion(c.basis, c.alternative)));
+        ComPtr<ILayerView> layer;
+        ASSERT_EQ(created->QueryInterface(IID_ILayerView, layer.PutVoid()), S_OK);
+        ASSERT_EQ(layer->put_MapView(static_cast<IMapView4*>(drawn.Get())), S_OK);
+        ComPtr<CRoute> route = TenPointRoute(u"r1");
+        ASSERT_EQ(created->put_RouteToConnectTo(AsUnknown(route.Get())), S_OK);
+        ASSERT_EQ(drawn->added.size(), 6U);
+        // Alternative 1 first, then the basis route; the thin stretches keep width 2.
+        EXPECT_EQ(drawn->added[0].width, c.alternativeWidth);
+        EXPECT_EQ(drawn->added[1].width, 2);
+        EXPECT_EQ(drawn->added[3].width, c.basisWidth);
+        layer->put_MapView(nullptr);
+    }
+}
+
 TEST_F(RoutingViewTest, ARefusedPolylineDropsItsAlternativeUntilTheNextInitPaint) {
     ComPtr<CRoute> route = TenPointRoute(u"r1");
     map->refuseAt = 2; // alternative 1's thin stretch
@@ -555,6 +588,44 @@ TEST_F(RoutingViewSettingsTest, AStoredPaletteOfNEntriesAppliesNMinusOne) {
     CoTaskMemFree(back);
 }
 
+// A stored transparency outside 0 to 100 is a damaged store, refused as the setter refuses it:
+// the route keeps the default, and its lines keep an alpha the polygon service can take.
+TEST_F(RoutingViewSettingsTest, StoredTransparenciesOutsideTheirRangeKeepTheDefault) {
+    ComPtr<IPropertyBag> bag = Save();
+    const struct {
+        const char16_t* key;
+        LONG stored;
+        LONG loaded;
+    } cases[] = {{u"Route0Transparency", 100000, 100},
+                 {u"Route1Transparency", 30, 30},
+                 {u"Route2Transparency", -5, 100},
+                 {u"Route3Transparency", 101, 100},
+                 {u"Route4Transparency", 0, 0}};
+    for (const auto& c : cases) {
+        VARIANT value{};
+        value.vt = VT_I4;
+        value.lVal = c.stored;
+        ASSERT_EQ(bag->Write(c.key, &value), S_OK);
+    }
+    ComPtr<CRoutingView> loaded = LoadedFrom(bag.Get());
+    const rtg::RouteViewEntry template_ = loaded->EntrySettings(0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(template_.Transparencies[i], cases[i].loaded);
+    }
+
+    ComPtr<PolygonMapView> drawn = MakeComObject<PolygonMapView>();
+    ASSERT_EQ(loaded->put_MapView(static_cast<IMapView4*>(drawn.Get())), S_OK);
+    ComPtr<CRoute> route = TenPointRoute(u"r1");
+    ASSERT_EQ(loaded->put_RouteToConnectTo(AsUnknown(route.Get())), S_OK);
+    ASSERT_FALSE(drawn->added.empty());
+    for (const PolygonMapView::Polyline& line : drawn->added) {
+        // Alternative 1 at transparency 30 (alpha 168), the basis route at 100 (alpha 0).
+        EXPECT_EQ(line.alpha, line.priority == 97 ? 168 : 0);
+    }
+    loaded->put_MapView(nullptr);
+}
+
 // A damaged store's palette count is refused at once: the initial palette stays.
 TEST_F(RoutingViewSettingsTest, AnOversizedStoredPaletteCountKeepsThePalette) {
     for (const LONG stored : {LONG{0x10000}, LONG{2000000000}, LONG{INT32_MAX}}) {
@@ -649,6 +720,27 @@ TEST_F(RoutingViewTest, ShowRouteEnlargesTheRectangleWithoutHistory) {
     EXPECT_EQ(r.bottom, -50);
     EXPECT_EQ(map->logicalFlags[0], navNOHISTORY);
     EXPECT_EQ(view->ShowRoute(nullptr, 0), E_FAIL);
+}
+
+// An alternative without results has an empty rectangle: there is nothing to show, and the map
+// keeps its view; a rectangle at the ends of the coordinates is shown as far as they go.
+TEST_F(RoutingViewTest, ShowRouteOfAnAlternativeWithoutResultsLeavesTheMapAsItIs) {
+    ComPtr<CRoute> route = TenPointRoute(u"r1");
+    EXPECT_EQ(view->ShowRoute(AsUnknown(route.Get()), 3), E_FAIL);
+    EXPECT_TRUE(map->logicalRects.empty());
+
+    constexpr LONG kMin = std::numeric_limits<LONG>::min();
+    constexpr LONG kMax = std::numeric_limits<LONG>::max();
+    route->Alternative(0).RouteRect = GeoRect{};
+    route->Alternative(0).RouteRect.ExtendByPoint(kMin, kMin);
+    route->Alternative(0).RouteRect.ExtendByPoint(kMax, kMax);
+    ASSERT_EQ(view->ShowRoute(AsUnknown(route.Get()), 0), S_OK);
+    ASSERT_EQ(map->logicalRects.size(), 1U);
+    const RECT r = map->logicalRects[0];
+    EXPECT_EQ(r.left, kMin);
+    EXPECT_EQ(r.right, kMax);
+    EXPECT_EQ(r.top, kMax);
+    EXPECT_EQ(r.bottom, kMin);
 }
 
 TEST_F(RoutingViewTest, PagesAreTheLayerPageAndTheTwoRoutingPages) {
