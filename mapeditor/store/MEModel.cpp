@@ -722,8 +722,15 @@ HRESULT CMEModel::DeleteAllDataFromDB(ERefreshType rtRefresh) {
 HRESULT CMEModel::ChangeObjects(ERefreshType rtRefresh, const std::function<void()>& inDataSet,
                                 const std::function<void(_Connection*)>& inDatabase) {
     if (UsesDataSet()) {
+        // A failed call of the data set is reported as a database failure is.
         const HRESULT hr = com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
-            inDataSet();
+            try {
+                inDataSet();
+            } catch (const _com_error& e) {
+                kernel::ReportComError(ExtBSTR(e.Description().c_str()), IID_IMEModel,
+                                       kLogChannel);
+                return E_FAIL;
+            }
             return S_OK;
         });
         if (FAILED(hr)) {

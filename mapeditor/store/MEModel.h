@@ -10,9 +10,9 @@
 // insert leaves the old object. A read-only connection ("FORCEREADONLY=TRUE") refuses every
 // writer with "You have only permission to read data!" as error info.
 //
-// Results: E_POINTER for a null out-pointer, E_FAIL for a failure (a database failure of the
-// deleters with error info; the inserter without, as hosts expect), Null plRecordID:
-// E_POINTER.
+// Results: E_POINTER for a null out-pointer, E_FAIL for a failure (a failed call of the
+// database or of the data set in the deleters with error info; the inserter without, as hosts
+// expect), Null plRecordID: E_POINTER.
 //
 // put_DBName makes a new layer on disk from the template database the module carries: a
 // layer name must be a plain name (no separator, not "." or ".."), else E_INVALIDARG.
