@@ -29,7 +29,14 @@
 // layer's time limit (the connection key "QUERYTIMEOUT=", 60 seconds by default) with E_FAIL
 // and a text that says so, the connection serving the next query. In temporary mode
 // a query is a filter criterion, or a statement beginning with SELECT whose condition behind
-// "WHERE" becomes the criterion.
+// "WHERE" becomes the criterion. A criterion that only holds the letters of SELECT somewhere (a group
+// named "Selection", a text value) stays a criterion: taken for a statement without "WHERE",
+// it would make such a group impossible to find.
+//
+// Searches: in temporary mode the box of the whole layer (GetMinimalBoundingRect without IDs)
+// is the box of the data set's objects, as every other search of that mode reads them: the
+// layer database holds none of the objects the layer shows then, and a temporary layer may
+// have no database at all.
 //
 // Threads: the model runs on its callers' threads without a lock of its own; a database
 // write holds the shared connection's use lock for its run.
