@@ -91,7 +91,8 @@ public:
         }
         return defineResult;
     }
-    CARTAVION_FAKE_NOT_USED(RemoveFilter(BSTR))
+    HRESULT removeResult = S_OK;
+    HRESULT RemoveFilter(BSTR) override { return removeResult; }
     HRESULT get_FilterNames(BSTR* names) override {
         *names = SysAllocStringLen(namesText.data(), static_cast<UINT>(namesText.size()));
         return S_OK;
@@ -223,9 +224,23 @@ TEST_F(ScriptedView, ARefusedCommitAnswersTheModelsFailureAndReloads) {
     EXPECT_EQ(filter->get_Textfield1(&shown), S_OK);
     EXPECT_EQ(U8(shown), "Name"); // what the model holds
     SysFreeString(shown);
+    // Save and Remove tell a refusal by their flag; a refused Remove changes nothing more.
     BOOL saved = TRUE;
-    EXPECT_EQ(filter->Save(text.b, &saved), E_FAIL);
+    EXPECT_EQ(filter->Save(text.b, &saved), S_OK);
     EXPECT_EQ(saved, FALSE);
+    ASSERT_EQ(GetErrorInfo(0, error.ReleaseAndGetAddressOf()), S_OK);
+    m_model->namesText = u"A"; // A alone: a removal would define "Standard" in its place
+    m_model->removeResult = E_FAIL;
+    const auto defines = m_model->defines;
+    Bstr a(u"A");
+    BOOL removed = TRUE;
+    EXPECT_EQ(filter->Remove(a.b, &removed), S_OK);
+    EXPECT_EQ(removed, FALSE);
+    EXPECT_EQ(m_model->defines, defines); // no "Standard" defined in its place
+    BSTR current = nullptr;
+    ASSERT_EQ(m_view->get_CurrentFilter(&current), S_OK);
+    EXPECT_EQ(U8(current), "A");
+    SysFreeString(current);
 }
 
 TEST_F(ScriptedView, ANullStretchCellReadsZero) {
