@@ -1,6 +1,7 @@
 // The named graphical filters of a geo index: one row per condition in the filter-definitions
 // table, one row per property set in the filter-properties table, both keyed by FILTERNAME.
-// The filter name reaches a statement only as a bound text parameter.
+// The filter name reaches a statement only as a bound text parameter. A failure that is not a
+// database error ends an operation with "unknown error" and rolls back what it began.
 
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/geoindex/GeoIndexDB.h"
@@ -16,6 +17,7 @@ namespace addressmonitor {
 namespace {
 
 constexpr int32_t kMsgNoSchemaMemory = 309;
+constexpr int32_t kMsgUnknown = 310;
 constexpr int32_t kMsgInvalidDimensions = 321;
 constexpr int32_t kMsgFilterNotFound = 322;
 
@@ -248,6 +250,13 @@ bool GeoIndexDB::StoreFilter(const std::u16string& name, const VARIANT& conditio
             (void)connection->raw_RollbackTrans();
         }
         return false;
+    } catch (...) {
+        // Any other failure (no memory for a value) leaves no transaction open either.
+        if (begun && connection) {
+            (void)connection->raw_RollbackTrans();
+        }
+        m_lastErrorText = ResourceText(kMsgUnknown);
+        return false;
     }
 }
 
@@ -338,6 +347,9 @@ bool GeoIndexDB::GetFilterConditions(const std::u16string& name, VARIANT* condit
     } catch (const _com_error& e) {
         ReportComError(e, kLabel + sql);
         return false;
+    } catch (...) {
+        m_lastErrorText = ResourceText(kMsgUnknown);
+        return false;
     }
 }
 
@@ -368,6 +380,9 @@ bool GeoIndexDB::GetFilterProperties(const std::u16string& name, VARIANT* proper
         return false;
     } catch (const _com_error& e) {
         ReportComError(e, kLabel + sql);
+        return false;
+    } catch (...) {
+        m_lastErrorText = ResourceText(kMsgUnknown);
         return false;
     }
 }
@@ -401,6 +416,12 @@ bool GeoIndexDB::DeleteFilter(const std::u16string& name) {
         if (connection) {
             (void)connection->raw_RollbackTrans();
         }
+        return false;
+    } catch (...) {
+        if (connection) {
+            (void)connection->raw_RollbackTrans();
+        }
+        m_lastErrorText = ResourceText(kMsgUnknown);
         return false;
     }
 }
