@@ -253,11 +253,10 @@ void CAMView::SpiderPass(const RECT& rect, POINT centre, ITransform2& transform,
             IID_IAMView, kAMLogChannel);
         FireAMError(u"SpiderSearch", description, nullptr);
     } catch (...) {
-        kernel::ReportComError(
-            ExtBSTR(ErrorText(__FILE__, __LINE__, u"SpiderSearch",
-                              u"error while drawing address monitor objects")
-                        .c_str()),
-            IID_IAMView, kAMLogChannel);
+        kernel::ReportComError(ExtBSTR(ErrorText(__FILE__, __LINE__, u"SpiderSearch",
+                                                 u"error while drawing address monitor objects")
+                                           .c_str()),
+                               IID_IAMView, kAMLogChannel);
         FireAMError(u"SpiderSearch", u"Internal error", nullptr);
     }
     // A pass that failed may have left the recordset closed already: the search goes on, and

@@ -727,8 +727,7 @@ HRESULT CMEModel::ChangeObjects(ERefreshType rtRefresh, const std::function<void
             try {
                 inDataSet();
             } catch (const _com_error& e) {
-                kernel::ReportComError(ExtBSTR(e.Description().c_str()), IID_IMEModel,
-                                       kLogChannel);
+                kernel::ReportComError(ExtBSTR(e.Description().c_str()), IID_IMEModel, kLogChannel);
                 return E_FAIL;
             }
             return S_OK;

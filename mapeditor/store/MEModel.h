@@ -29,8 +29,8 @@
 // layer's time limit (the connection key "QUERYTIMEOUT=", 60 seconds by default) with E_FAIL
 // and a text that says so, the connection serving the next query. In temporary mode
 // a query is a filter criterion, or a statement beginning with SELECT whose condition behind
-// "WHERE" becomes the criterion. A criterion that only holds the letters of SELECT somewhere (a group
-// named "Selection", a text value) stays a criterion: taken for a statement without "WHERE",
+// "WHERE" becomes the criterion. A criterion that only holds the letters of SELECT somewhere (a
+// group named "Selection", a text value) stays a criterion: taken for a statement without "WHERE",
 // it would make such a group impossible to find.
 //
 // Searches: in temporary mode the box of the whole layer (GetMinimalBoundingRect without IDs)
