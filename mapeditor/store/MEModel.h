@@ -192,9 +192,10 @@ private:
     // Reads: a statement (table placeholders, "?" markers bound to the values) on the layer
     // database, as a client-side, static, read-only recordset. A host's text runs as a read-only
     // command: one that would write is refused with E_INVALIDARG and error info.
+    // A statement the database refuses leaves the refusal's own code in *refusal (when given).
     HRESULT QueryDatabase(const std::u16string& sqlTemplate,
                           const std::vector<mestore::Bound>& values, bool hostText,
-                          ComPtr<_Recordset>& result);
+                          ComPtr<_Recordset>& result, HRESULT* refusal = nullptr);
     // A sorted clone of the data set filtered by a criterion, or by the condition of a statement
     // (a text beginning with the word SELECT) behind its "WHERE"; E_INVALIDARG with the clone
     // as far as it got when the criterion does not apply.
