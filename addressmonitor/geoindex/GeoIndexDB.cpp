@@ -413,6 +413,9 @@ bool GeoIndexDB::RewriteOneRowTable(int32_t kind, const std::u16string& label,
     } catch (const _com_error& e) {
         ReportComError(e, label + sql);
         return false;
+    } catch (...) {
+        m_lastErrorText = ResourceText(kMsgUnknownError);
+        return false;
     }
 }
 

@@ -17,7 +17,6 @@ namespace addressmonitor {
 namespace {
 
 constexpr int32_t kMsgNoSchemaMemory = 309;
-constexpr int32_t kMsgUnknown = 310;
 constexpr int32_t kMsgInvalidDimensions = 321;
 constexpr int32_t kMsgFilterNotFound = 322;
 
@@ -255,7 +254,7 @@ bool GeoIndexDB::StoreFilter(const std::u16string& name, const VARIANT& conditio
         if (begun && connection) {
             (void)connection->raw_RollbackTrans();
         }
-        m_lastErrorText = ResourceText(kMsgUnknown);
+        m_lastErrorText = ResourceText(kMsgUnknownError);
         return false;
     }
 }
@@ -348,7 +347,7 @@ bool GeoIndexDB::GetFilterConditions(const std::u16string& name, VARIANT* condit
         ReportComError(e, kLabel + sql);
         return false;
     } catch (...) {
-        m_lastErrorText = ResourceText(kMsgUnknown);
+        m_lastErrorText = ResourceText(kMsgUnknownError);
         return false;
     }
 }
@@ -382,7 +381,7 @@ bool GeoIndexDB::GetFilterProperties(const std::u16string& name, VARIANT* proper
         ReportComError(e, kLabel + sql);
         return false;
     } catch (...) {
-        m_lastErrorText = ResourceText(kMsgUnknown);
+        m_lastErrorText = ResourceText(kMsgUnknownError);
         return false;
     }
 }
@@ -421,7 +420,7 @@ bool GeoIndexDB::DeleteFilter(const std::u16string& name) {
         if (connection) {
             (void)connection->raw_RollbackTrans();
         }
-        m_lastErrorText = ResourceText(kMsgUnknown);
+        m_lastErrorText = ResourceText(kMsgUnknownError);
         return false;
     }
 }
