@@ -821,6 +821,12 @@ bool GeoIndexDB::ExecuteInTransaction(const std::u16string& statement,
         }
         ReportComError(e, label + statement);
         return false;
+    } catch (...) {
+        if (begun && connection) {
+            (void)connection->raw_RollbackTrans();
+        }
+        m_lastErrorText = ResourceText(kMsgUnknownError);
+        return false;
     }
 }
 
