@@ -4,6 +4,7 @@
 #include "mapeditor/view/MEBoundQuery.h"
 #include "mapeditor/view/MEView.h"
 #include "mapeditor/view/MapEditSettings.h"
+#include "mapeditor/view/ViewFailure.h"
 #include "platform/ado/Ado.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
@@ -310,20 +311,24 @@ HRESULT CMEView::get_ObjectAttributes(VARIANT* pvarAttributes) {
 }
 
 HRESULT CMEView::put_ObjectAttributes(VARIANT varAttributes) {
-    return com::Guarded(kObjectErrors, [&] {
-        std::vector<meview::AttributeValue> changes;
-        if (FAILED(meview::ReadAttributeChanges(varAttributes, changes))) {
-            return E_FAIL;
-        }
-        std::vector<int32_t> ids;
-        if (FAILED(SelectedIds(ids))) {
-            return E_FAIL;
-        }
-        BatchInput input;
-        input.changes = &changes;
-        BatchUpdate(ids, input);
-        return S_OK;
-    });
+    // An unexpected failure is the view's report "put_ObjectAttributes", naming no interface.
+    return meview::ViewGuardedAs(
+        u"put_ObjectAttributes",
+        [&] {
+            std::vector<meview::AttributeValue> changes;
+            if (FAILED(meview::ReadAttributeChanges(varAttributes, changes))) {
+                return E_FAIL;
+            }
+            std::vector<int32_t> ids;
+            if (FAILED(SelectedIds(ids))) {
+                return E_FAIL;
+            }
+            BatchInput input;
+            input.changes = &changes;
+            BatchUpdate(ids, input);
+            return S_OK;
+        },
+        GUID_NULL);
 }
 
 HRESULT CMEView::get_MBR(POINT ptRef, LONG* plCount, RECT* prcMBR) {
