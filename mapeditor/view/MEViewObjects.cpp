@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -814,15 +815,35 @@ HRESULT CMEView::GeometryWrite(VARIANT& geometry, bool isNew) {
             }
             c += 2 * count;
             if (!geographic && !points.empty()) {
+                // Sizes and offsets are worked in 64 bits; one that no 32-bit value holds (points
+                // of a host's array across the whole range) refuses the array.
+                const auto narrow = [](int64_t value, LONG& out) {
+                    if (value < INT32_MIN || value > INT32_MAX) {
+                        return false;
+                    }
+                    out = static_cast<LONG>(value);
+                    return true;
+                };
                 if (type == fsTEXTBOX) {
                     const POINT a = ToPixels({rect.left, rect.top});
                     const POINT b = ToPixels({rect.right, rect.bottom});
-                    points.front() = {b.x - a.x, b.y - a.y};
+                    POINT size{};
+                    if (!narrow(static_cast<int64_t>(b.x) - a.x, size.x) ||
+                        !narrow(static_cast<int64_t>(b.y) - a.y, size.y)) {
+                        return E_INVALIDARG;
+                    }
+                    points.front() = size;
                 } else {
-                    const POINT centre{(rect.right - rect.left) / 2 + rect.left,
-                                       (rect.top - rect.bottom) / 2 + rect.bottom};
+                    const POINT centre{
+                        static_cast<LONG>((static_cast<int64_t>(rect.right) - rect.left) / 2 +
+                                          rect.left),
+                        static_cast<LONG>((static_cast<int64_t>(rect.top) - rect.bottom) / 2 +
+                                          rect.bottom)};
                     for (POINT& p : points) {
-                        p = {p.x - centre.x, p.y - centre.y};
+                        if (!narrow(static_cast<int64_t>(p.x) - centre.x, p.x) ||
+                            !narrow(static_cast<int64_t>(p.y) - centre.y, p.y)) {
+                            return E_INVALIDARG;
+                        }
                     }
                     const POINT at = ToMap(centre);
                     rect = {at.x, at.y, at.x, at.y};

@@ -277,6 +277,20 @@ TEST_P(Objects, NewObjectsAndGeometryReads) {
     // A type code in the last column is not read.
     MapObjectArray typeLast({{21, 0}, {19, fsPOINT}});
     EXPECT_EQ(m_view->put_ObjectGeometryMercator(typeLast.Get(), 1), E_FAIL);
+
+    // Pixel points across the whole range: their offsets from the centre fit no 32-bit value,
+    // so the array is refused and nothing is written.
+    const auto before = Rows(u"SELECT COUNT(*) FROM %IndexTab%");
+    MapObjectArray wide({{19, fsPOLYLINE},
+                         {1, 1},
+                         {21, 2},
+                         {{}, INT32_MIN},
+                         {{}, INT32_MIN},
+                         {{}, INT32_MAX},
+                         {{}, INT32_MAX},
+                         {23, 0}});
+    EXPECT_EQ(m_view->put_ObjectGeometryMercator(wide.Get(), 1), E_INVALIDARG);
+    EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM %IndexTab%"), before);
 }
 
 TEST_P(Objects, HostsVetoTheDrawing) {
