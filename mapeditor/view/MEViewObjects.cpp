@@ -22,6 +22,14 @@ namespace {
 const com::ErrorSource kObjectErrors{IID_IMEObject, u"Cartavion5.MapEditor.View", E_FAIL};
 
 constexpr const char16_t* kNewTextOut = u"< ??????? >";
+
+// p moved by d, kept to the coordinate range (stored rows may lie at its ends).
+POINT Shifted(POINT p, POINT d) {
+    const auto kept = [](int64_t v) {
+        return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    return {kept(static_cast<int64_t>(p.x) + d.x), kept(static_cast<int64_t>(p.y) + d.y)};
+}
 constexpr int32_t kEntryRotation = 19;
 
 // The statement that reads objects in the object layout (index values, record entries, point
@@ -960,18 +968,21 @@ HRESULT CMEView::GeometryRead(VARIANT* result) {
         ref = ToPixels({row.index[meview::kIndexLeft], row.index[meview::kIndexTop]});
         const int32_t align = row.Long(ftOBJECTALIGN, 1);
         if ((align & oaHCENTER) != 0) {
-            ref.x -= size.x / 2;
+            ref = Shifted(ref, {-(size.x / 2), 0});
         } else if ((align & oaHRIGHT) != 0) {
-            ref.x -= size.x;
+            ref = Shifted(ref, {size.x == INT32_MIN ? INT32_MAX : -size.x, 0});
         }
         if ((align & oaVCENTER) != 0) {
-            ref.y -= size.y / 2;
+            ref = Shifted(ref, {0, -(size.y / 2)});
         } else if ((align & oaVBOTTOM) != 0) {
-            ref.y -= size.y;
+            ref = Shifted(ref, {0, size.y == INT32_MIN ? INT32_MAX : -size.y});
         }
     } else {
-        ref = ToPixels({(row.index[meview::kIndexLeft] + row.index[meview::kIndexRight]) / 2,
-                        (row.index[meview::kIndexTop] + row.index[meview::kIndexBottom]) / 2});
+        const auto mid = [](int32_t a, int32_t b) {
+            return static_cast<LONG>((static_cast<int64_t>(a) + b) / 2);
+        };
+        ref = ToPixels({mid(row.index[meview::kIndexLeft], row.index[meview::kIndexRight]),
+                        mid(row.index[meview::kIndexTop], row.index[meview::kIndexBottom])});
     }
     const auto p = static_cast<LONG>(points.size());
     SAFEARRAYBOUND bounds[2] = {{2, 0}, {static_cast<ULONG>(2 * p + 4), 0}};
@@ -990,9 +1001,9 @@ HRESULT CMEView::GeometryRead(VARIANT* result) {
                 point = ToPixels(point);
             }
         } else if (type == fsTEXTBOX) {
-            point = ToMap({point.x + ref.x, point.y + ref.y});
+            point = ToMap(Shifted(point, ref));
         } else {
-            point = {point.x + ref.x, point.y + ref.y};
+            point = Shifted(point, ref);
         }
         PutCell(cells, 1, c++, Long(point.x));
         PutCell(cells, 1, c++, Long(point.y));

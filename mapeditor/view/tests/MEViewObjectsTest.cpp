@@ -291,6 +291,12 @@ TEST_P(Objects, NewObjectsAndGeometryReads) {
                          {23, 0}});
     EXPECT_EQ(m_view->put_ObjectGeometryMercator(wide.Get(), 1), E_INVALIDARG);
     EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM %IndexTab%"), before);
+
+    // A stored object at the range's end reads back: its centre is worked in 64 bits.
+    const LONG corner = Insert({{19, fsPOINT}, {20, 0}, {{}, INT32_MAX}, {{}, INT32_MAX}, {21, 0}});
+    Select({corner});
+    OwnedVariant far;
+    EXPECT_EQ(m_view->get_ObjectGeometryMercator(&far.Get()), S_OK);
 }
 
 TEST_P(Objects, HostsVetoTheDrawing) {
