@@ -518,7 +518,8 @@ void CMEView::BatchUpdate(const std::vector<int32_t>& ids, const BatchInput& inp
                 const bool plainTextBox = type == fsTEXTBOX && input.changes == nullptr;
                 if (!plainTextBox) {
                     pixelAnchored = !(geographic && row.index[meview::kIndexCount] != 0);
-                    ref = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+                    ref = {static_cast<LONG>((static_cast<int64_t>(rect.left) + rect.right) / 2),
+                           static_cast<LONG>((static_cast<int64_t>(rect.top) + rect.bottom) / 2)};
                 } else {
                     geographic = true;
                     pixelAnchored = true;
@@ -614,16 +615,18 @@ void CMEView::BatchUpdate(const std::vector<int32_t>& ids, const BatchInput& inp
                     }
                 }
                 if (input.offset.x != 0 || input.offset.y != 0) {
+                    // A host's offset moves the object at most to the ends of the range.
                     changed = true;
-                    ref = {ref.x + input.offset.x, ref.y + input.offset.y};
+                    ref = Shifted(ref, input.offset);
                     if (pixelAnchored) {
                         rect = {ref.x, ref.y, ref.x, ref.y};
                     } else {
                         for (POINT& p : row.points) {
-                            p = {p.x + input.offset.x, p.y + input.offset.y};
+                            p = Shifted(p, input.offset);
                         }
-                        rect = {rect.left + input.offset.x, rect.top + input.offset.y,
-                                rect.right + input.offset.x, rect.bottom + input.offset.y};
+                        const POINT topLeft = Shifted({rect.left, rect.top}, input.offset);
+                        const POINT bottomRight = Shifted({rect.right, rect.bottom}, input.offset);
+                        rect = {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
                     }
                 }
                 if (changed) {
@@ -664,9 +667,9 @@ bool CMEView::WriteObject(bool isNew, int32_t id, int32_t type, const RECT& rect
         return false;
     }
     // The reference point goes with a single-point rectangle and with every text box.
-    bool withRef =
-        ((rect.left + rect.right) / 2 == rect.left && (rect.top + rect.bottom) / 2 == rect.top) ||
-        type == fsTEXTBOX;
+    bool withRef = ((static_cast<int64_t>(rect.left) + rect.right) / 2 == rect.left &&
+                    (static_cast<int64_t>(rect.top) + rect.bottom) / 2 == rect.top) ||
+                   type == fsTEXTBOX;
     if (type == fsPOLYLINE && points.size() == 1) {
         withRef = false;
     }

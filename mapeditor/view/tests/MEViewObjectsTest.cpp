@@ -218,6 +218,11 @@ TEST_P(Objects, MovesByPixelsAndNothingForZero) {
     const ado::OwnedBstr text(com::ToUtf16(std::to_string(id)));
     ASSERT_EQ(m_view->get_Changed(text.Get(), &changed), S_OK);
     EXPECT_EQ(changed, VARIANT_TRUE);
+    // A host's offset past the range's end moves the object to the end, no further.
+    ASSERT_EQ(m_view->put_OffsetValueMercator({INT32_MAX, INT32_MAX}), S_OK);
+    EXPECT_EQ(Rows(u"SELECT Left_X, Top_Y FROM %IndexTab%"),
+              (std::vector<std::vector<std::string>>{
+                  {std::to_string(INT32_MAX), std::to_string(INT32_MAX)}}));
 }
 
 TEST_P(Objects, HitTestAgainstTheSelectionExtent) {
