@@ -828,11 +828,11 @@ HRESULT CMEView::GeometryWrite(VARIANT& geometry, bool isNew) {
             if (!geographic && !points.empty()) {
                 // Sizes and offsets are worked in 64 bits; one that no 32-bit value holds (points
                 // of a host's array across the whole range) refuses the array.
-                const auto narrow = [](int64_t value, LONG& out) {
-                    if (value < INT32_MIN || value > INT32_MAX) {
+                const auto narrow = [](int64_t wide, LONG& out) {
+                    if (wide < INT32_MIN || wide > INT32_MAX) {
                         return false;
                     }
-                    out = static_cast<LONG>(value);
+                    out = static_cast<LONG>(wide);
                     return true;
                 };
                 if (type == fsTEXTBOX) {
