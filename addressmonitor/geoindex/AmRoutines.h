@@ -80,7 +80,10 @@ HRESULT StringOut(std::u16string_view text, BSTR* out) noexcept;
 int32_t NearestInteger(double value) noexcept;
 
 // True when first <= second in text order (letter case first folded to upper case by the
-// caller where wanted; compared by code unit here).
+// caller where wanted; compared by code unit here). The platform has no collation of the
+// user's locale: for letters without accents, digits and blanks the two orders agree, while a
+// letter with an accent or umlaut sorts after "Z" here (in a locale's order it sorts beside
+// its base letter), so a text range over such letters must name them in its bounds.
 bool TextOrder(std::u16string_view first, std::u16string_view second);
 
 // The installed database access version as a number, read once per process; -1 when it

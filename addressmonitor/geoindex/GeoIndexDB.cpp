@@ -413,6 +413,9 @@ bool GeoIndexDB::RewriteOneRowTable(int32_t kind, const std::u16string& label,
     } catch (const _com_error& e) {
         ReportComError(e, label + sql);
         return false;
+    } catch (...) {
+        m_lastErrorText = ResourceText(kMsgUnknownError);
+        return false;
     }
 }
 
@@ -817,6 +820,12 @@ bool GeoIndexDB::ExecuteInTransaction(const std::u16string& statement,
             (void)connection->raw_RollbackTrans();
         }
         ReportComError(e, label + statement);
+        return false;
+    } catch (...) {
+        if (begun && connection) {
+            (void)connection->raw_RollbackTrans();
+        }
+        m_lastErrorText = ResourceText(kMsgUnknownError);
         return false;
     }
 }

@@ -1,6 +1,7 @@
 // The named graphical filters of a geo index: one row per condition in the filter-definitions
 // table, one row per property set in the filter-properties table, both keyed by FILTERNAME.
-// The filter name reaches a statement only as a bound text parameter.
+// The filter name reaches a statement only as a bound text parameter. A failure that is not a
+// database error ends an operation with "unknown error" and rolls back what it began.
 
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/geoindex/GeoIndexDB.h"
@@ -248,6 +249,13 @@ bool GeoIndexDB::StoreFilter(const std::u16string& name, const VARIANT& conditio
             (void)connection->raw_RollbackTrans();
         }
         return false;
+    } catch (...) {
+        // Any other failure (no memory for a value) leaves no transaction open either.
+        if (begun && connection) {
+            (void)connection->raw_RollbackTrans();
+        }
+        m_lastErrorText = ResourceText(kMsgUnknownError);
+        return false;
     }
 }
 
@@ -338,6 +346,9 @@ bool GeoIndexDB::GetFilterConditions(const std::u16string& name, VARIANT* condit
     } catch (const _com_error& e) {
         ReportComError(e, kLabel + sql);
         return false;
+    } catch (...) {
+        m_lastErrorText = ResourceText(kMsgUnknownError);
+        return false;
     }
 }
 
@@ -368,6 +379,9 @@ bool GeoIndexDB::GetFilterProperties(const std::u16string& name, VARIANT* proper
         return false;
     } catch (const _com_error& e) {
         ReportComError(e, kLabel + sql);
+        return false;
+    } catch (...) {
+        m_lastErrorText = ResourceText(kMsgUnknownError);
         return false;
     }
 }
@@ -401,6 +415,12 @@ bool GeoIndexDB::DeleteFilter(const std::u16string& name) {
         if (connection) {
             (void)connection->raw_RollbackTrans();
         }
+        return false;
+    } catch (...) {
+        if (connection) {
+            (void)connection->raw_RollbackTrans();
+        }
+        m_lastErrorText = ResourceText(kMsgUnknownError);
         return false;
     }
 }

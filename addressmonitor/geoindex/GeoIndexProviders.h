@@ -161,7 +161,8 @@ public:
     // database stays as it was).
     bool Reorganize() override;
     // The path after the first "Data Source=" (case-sensitive) up to the next ";"; the layer
-    // name is its file name without extension. Without "auto_commit" (any case) the connection
+    // name is its file name without extension (taken to the end of the string, an item behind
+    // the file would become part of its path). Without "auto_commit" (any case) the connection
     // items go in front of the string. False with an error text without "Data Source=".
     bool ParseConnectionString() override;
     std::u16string GetProviderName() override { return u"IBOLE.Provider.v4"; }
@@ -176,7 +177,9 @@ public:
     std::u16string TableName(int32_t kind) override;
     std::optional<std::u16string> QuoteName(const std::u16string& name, bool quote) override;
     // Every select item upper-cased in '"': items already quoted stay, "name AS alias" quotes
-    // both names, "*" stays, items holding "[" are dropped.
+    // both names, "*" stays, items holding "[" are dropped. Items are trimmed first (the blank
+    // after a comma would otherwise stand inside the quotes and name no column), and a dropped
+    // last item leaves no comma before "FROM".
     std::u16string PrepareSelect(const std::u16string& statement) override;
 
     // The connection items put in front of a connection string (with the account when the

@@ -3,7 +3,8 @@
 // AUTOINC key, read by ID under the connection's lock. A text longer than its column is cut to
 // it, except the ID: a cut ID would store the record under another one's ID (or one that is
 // never found again) and report success, so an ID that does not fit is refused with a text
-// that says so.
+// that says so. A failure that is not a database error ends a writer with "unknown error" and
+// rolls back the transaction it began.
 
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/geoindex/GeoIndexDB.h"
@@ -258,6 +259,13 @@ bool GeoIndexDB::InsertRecord(VARIANT* columns) {
             (void)connection->raw_RollbackTrans();
         }
         return false;
+    } catch (...) {
+        // Any other failure (no memory for a value) leaves no transaction open either.
+        if (connection) {
+            (void)connection->raw_RollbackTrans();
+        }
+        m_lastErrorText = ResourceText(kMsgUnknownError);
+        return false;
     }
 }
 
@@ -348,6 +356,12 @@ bool GeoIndexDB::UpdateRecord(VARIANT* columns) {
             (void)connection->raw_RollbackTrans();
         }
         return false;
+    } catch (...) {
+        if (connection) {
+            (void)connection->raw_RollbackTrans();
+        }
+        m_lastErrorText = ResourceText(kMsgUnknownError);
+        return false;
     }
 }
 
@@ -397,6 +411,12 @@ bool GeoIndexDB::DeleteRecord(const VARIANT& recordId) {
         if (begun && connection) {
             (void)connection->raw_RollbackTrans();
         }
+        return false;
+    } catch (...) {
+        if (begun && connection) {
+            (void)connection->raw_RollbackTrans();
+        }
+        m_lastErrorText = ResourceText(kMsgUnknownError);
         return false;
     }
 }

@@ -29,11 +29,13 @@ AddressFields HostFields(BSTR country, BSTR postalCode, BSTR town, BSTR townPart
                          com::BstrText(townPart), com::BstrText(street)};
 }
 
-// Who failed: the model, the method and whether a geocoder failure's own code goes back.
+// Who failed: the model, the method, whether a geocoder failure's own code goes back, and
+// whether a failed call's text is told with the file and line of the report.
 struct GeocoderCallSource : com::ErrorSource {
     CAMModel& model;
     const std::u16string& method;
     bool ownResult;
+    bool placedText;
 };
 
 // The model's words for a failed geocoder call, told to its error events and its log channel.
@@ -46,7 +48,7 @@ HRESULT ReportGeocoderCall(const com::ErrorSource& source, HRESULT /*code*/,
         } catch (const _com_error& e) {
             const auto text = CAMModel::ComErrorText(e.Error(), e.Description());
             call.model.ReportModelError(text, call.method);
-            CAMModel::ReportComError(call.ownResult ? AM_ERROR_TEXT(call.method, text) : text);
+            CAMModel::ReportComError(call.placedText ? AM_ERROR_TEXT(call.method, text) : text);
             return E_FAIL;
         } catch (const AMGeocodeError& e) {
             call.model.ReportModelError(e.Text(), call.method);
@@ -66,38 +68,50 @@ constexpr com::ErrorReporting kGeocoderCallReporting{&ReportGeocoderCall, &Repor
 } // namespace
 
 // The setup calls answer E_FAIL for every failure; the run's calls hand a geocoder failure's
-// own result on.
+// own result on. A failed call of the run, of SetGeocoder and of the reference tables is told
+// as "File: ..., Line: ... [method]: " and its description; of the profile and flag calls as
+// its description alone.
+template <class Body>
+HRESULT GeocoderCall(CAMModel& model, const std::u16string& method, bool ownResult, Body&& body,
+                     bool placedText) {
+    const GeocoderCallSource source{
+        {IID_IAMModel, u"", S_OK, &kGeocoderCallReporting}, model, method, ownResult, placedText};
+    return com::Guarded(source, std::forward<Body>(body));
+}
 template <class Body>
 HRESULT GeocoderCall(CAMModel& model, const std::u16string& method, bool ownResult, Body&& body) {
-    const GeocoderCallSource source{
-        {IID_IAMModel, u"", S_OK, &kGeocoderCallReporting}, model, method, ownResult};
-    return com::Guarded(source, std::forward<Body>(body));
+    return GeocoderCall(model, method, ownResult, std::forward<Body>(body), ownResult);
 }
 
 HRESULT CAMModel::SetGeocoder(BSTR bstrGeocoderCLSID) {
-    return GeocoderCall(*this, u"SetGeocoder", false, [&] {
-        return m_geocoder->SetGeocoderClass(com::BstrText(bstrGeocoderCLSID));
-    });
+    return GeocoderCall(
+        *this, u"SetGeocoder", false,
+        [&] { return m_geocoder->SetGeocoderClass(com::BstrText(bstrGeocoderCLSID)); }, true);
 }
 
 HRESULT CAMModel::AddReferenceTable(BSTR bstrRefTableName, IUnknown* piTable) {
-    return GeocoderCall(*this, u"AddReferenceTable", false, [&] {
-        const HRESULT hr = m_geocoder->AddReferenceTable(bstrRefTableName, piTable);
-        if (hr == E_NOINTERFACE) {
-            const std::u16string text = u"The geocoder class offers no administration interface";
-            ReportModelError(text, u"AddReferenceTable");
-            ReportComError(u"AddReferenceTable: " + text);
-        }
-        return hr;
-    });
+    return GeocoderCall(
+        *this, u"AddReferenceTable", false,
+        [&] {
+            const HRESULT hr = m_geocoder->AddReferenceTable(bstrRefTableName, piTable);
+            if (hr == E_NOINTERFACE) {
+                const std::u16string text =
+                    u"The geocoder class offers no administration interface";
+                ReportModelError(text, u"AddReferenceTable");
+                ReportComError(u"AddReferenceTable: " + text);
+            }
+            return hr;
+        },
+        true);
 }
 
 HRESULT CAMModel::GetReferenceTables(VARIANT* pvarReferenceTableList) {
     if (pvarReferenceTableList == nullptr) {
         return E_POINTER;
     }
-    return GeocoderCall(*this, u"GetReferenceTables", false,
-                        [&] { return m_geocoder->GetReferenceTables(pvarReferenceTableList); });
+    return GeocoderCall(
+        *this, u"GetReferenceTables", false,
+        [&] { return m_geocoder->GetReferenceTables(pvarReferenceTableList); }, true);
 }
 
 HRESULT CAMModel::Geocode(VARIANT varRefTables, VARIANT* varAMIDs, LONG lInfoDistributionMask,

@@ -749,13 +749,15 @@ HRESULT CAMPresenter::AddServerLayers(IMapPresenter* mapPresenter,
             tables->Close();
         } catch (const _com_error& error) {
             std::u16string description;
+            std::u16string source;
             try {
                 description = error.Description();
+                source = error.Source();
             } catch (...) {
                 description.clear();
             }
             ReportError(std::u16string(kAdoErrorText) + MaskConnectionPasswords(description));
-            RaiseADOError(u"", error.Error(), description, table, model.Get());
+            RaiseADOError(source, error.Error(), description, table, model.Get());
             TraceStep(u"ADO error. " + table + u" " + MaskConnectionPasswords(description));
             result = E_FAIL;
             if (!added) {

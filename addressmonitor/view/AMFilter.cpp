@@ -288,10 +288,13 @@ HRESULT CAMFilter::Save(BSTR name, BOOL* pVal) {
     }
     *pVal = FALSE;
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
-        const HRESULT hr = Define(com::BstrText(name));
-        if (FAILED(hr)) {
+        if (!m_host.FilterManager()) {
+            return E_FAIL;
+        }
+        // A refusal is told by pVal, with the model's error info left on the thread.
+        if (FAILED(Define(com::BstrText(name)))) {
             ReloadKeepingError();
-            return hr;
+            return S_OK;
         }
         *pVal = -1;
         return S_OK;
@@ -313,10 +316,11 @@ HRESULT CAMFilter::Remove(BSTR name, BOOL* pVal) {
         if (!manager) {
             return E_FAIL;
         }
-        const HRESULT hr = manager->RemoveFilter(name);
-        if (FAILED(hr)) {
+        // A refusal is told by pVal and changes nothing more: going on to the successor would
+        // reset and define "Standard" again although the filter was not removed.
+        if (FAILED(manager->RemoveFilter(name))) {
             ReloadKeepingError();
-            return hr;
+            return S_OK;
         }
         *pVal = -1;
         std::u16string successor;

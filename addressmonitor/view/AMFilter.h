@@ -8,8 +8,11 @@
 // tables (FilterTables.h) and commit every change at once, which stores the filter in the
 // model under the view's current filter name and makes every view of the model reload it. A
 // commit that the model refuses answers the model's failure with its error info, and the view
-// reloads what the model holds. A condition object addresses a row of the table: after Add,
-// Remove, Clear or a reload clients fetch conditions again.
+// reloads what the model holds (reporting success there would hide that nothing was stored).
+// Save and Remove tell a refusal by their flag (false, S_OK, the model's error info on the
+// thread); a refused Remove changes nothing more (going on would define "Standard" with the
+// placeholder conditions although nothing was removed). A condition object addresses a row of the
+// table: after Add, Remove, Clear or a reload clients fetch conditions again.
 //
 // Threads: the view's thread; reference counts are interlocked.
 

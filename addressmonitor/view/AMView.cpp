@@ -119,18 +119,21 @@ std::vector<std::u16string> TrimmedFilterNames(const std::u16string& text) {
     }
 }
 
-LONG RoundHalfAway(double value) {
-    return static_cast<LONG>(std::round(value));
-}
-
 } // namespace
 
 RECT ScaleRect(const RECT& rect, double horizontal, double vertical) {
-    const LONG d =
-        RoundHalfAway(static_cast<double>(rect.top - rect.bottom) * (vertical - 1.0) / 2.0);
-    const LONG f =
-        RoundHalfAway(static_cast<double>(rect.right - rect.left) * (horizontal - 1.0) / 2.0);
-    return RECT{rect.left - f, rect.top + d, rect.right + f, rect.bottom - d};
+    // Worked in doubles and kept to the coordinate range: a rectangle near the range's ends
+    // grows past them.
+    const double d =
+        std::round((static_cast<double>(rect.top) - rect.bottom) * (vertical - 1.0) / 2.0);
+    const double f =
+        std::round((static_cast<double>(rect.right) - rect.left) * (horizontal - 1.0) / 2.0);
+    const auto kept = [](double value) {
+        return static_cast<LONG>(
+            std::clamp(value, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+    };
+    return RECT{kept(rect.left - f), kept(rect.top + d), kept(rect.right + f),
+                kept(rect.bottom - d)};
 }
 
 CAMView::CAMView() : CLayerView(&CLSID_AMView), m_currentFilter(kNoFilter) {

@@ -5,6 +5,9 @@
 // Choices: the postal code, town and town part are read by their roles, so a role without a
 // column gives empty text and never shifts the others; a negative result count other than the
 // pair (-1, -1) answers E_INVALIDARG; a binary identifier's text uses its first 16 bytes.
+//
+// A pass that fails is told as "File: ..., Line: ... [SpiderSearch]: " and the reason, and the
+// search goes on with the next square, also when the failure left the recordset closed.
 
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/model/AMModel.h"
@@ -245,16 +248,23 @@ void CAMView::SpiderPass(const RECT& rect, POINT centre, ITransform2& transform,
     } catch (const _com_error& error) {
         const std::u16string description =
             error.Description().empty() ? u"unknown error" : error.Description();
-        kernel::ReportComError(ExtBSTR((u"AMView::SpiderSearch - " + description).c_str()),
-                               IID_IAMView, kAMLogChannel);
+        kernel::ReportComError(
+            ExtBSTR(ErrorText(__FILE__, __LINE__, u"SpiderSearch", description).c_str()),
+            IID_IAMView, kAMLogChannel);
         FireAMError(u"SpiderSearch", description, nullptr);
     } catch (...) {
-        kernel::ReportComError(
-            ExtBSTR(u"AMView::SpiderSearch - error while drawing address monitor objects"),
-            IID_IAMView, kAMLogChannel);
+        kernel::ReportComError(ExtBSTR(ErrorText(__FILE__, __LINE__, u"SpiderSearch",
+                                                 u"error while drawing address monitor objects")
+                                           .c_str()),
+                               IID_IAMView, kAMLogChannel);
         FireAMError(u"SpiderSearch", u"Internal error", nullptr);
     }
-    recordset->Close();
+    // A pass that failed may have left the recordset closed already: the search goes on, and
+    // the pass's report stays the thread's error info.
+    LONG state = adStateClosed;
+    if (SUCCEEDED(recordset->get_State(&state)) && (state & adStateOpen) != 0) {
+        (void)recordset->raw_Close();
+    }
     std::stable_sort(
         m_spiderResults.begin(), m_spiderResults.end(),
         [](const SpiderResult& a, const SpiderResult& b) { return a.distance < b.distance; });

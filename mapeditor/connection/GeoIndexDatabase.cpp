@@ -165,7 +165,9 @@ void GeoIndexDatabase::RewriteOneRow(_Connection& connection, const std::u16stri
         fill(*recordset.Get());
         recordset->Update();
         connection.CommitTrans();
-    } catch (const _com_error&) {
+    } catch (...) {
+        // Whatever failed (a database call, no memory for a value), no transaction stays open
+        // on the shared connection.
         if (begun) {
             (void)connection.raw_RollbackTrans();
         }

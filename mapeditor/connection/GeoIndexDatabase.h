@@ -75,7 +75,8 @@ public:
     // The statement that selects the row of a one-row table: every row whose key is not -1.
     static std::u16string OneRowSelect(const std::u16string& table, const std::u16string& key);
     // Replaces the rows the statement selects by the one row that fill writes, in one
-    // transaction; a failure rolls it back and throws the provider's _com_error.
+    // transaction; any failure rolls it back and is thrown on (a provider's _com_error as it
+    // came).
     static void RewriteOneRow(_Connection& connection, const std::u16string& select,
                               const std::function<void(_Recordset&)>& fill);
     // The column's value in the first row the statement selects (forward, read-only); nullopt

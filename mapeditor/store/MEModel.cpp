@@ -722,8 +722,14 @@ HRESULT CMEModel::DeleteAllDataFromDB(ERefreshType rtRefresh) {
 HRESULT CMEModel::ChangeObjects(ERefreshType rtRefresh, const std::function<void()>& inDataSet,
                                 const std::function<void(_Connection*)>& inDatabase) {
     if (UsesDataSet()) {
+        // A failed call of the data set is reported as a database failure is.
         const HRESULT hr = com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
-            inDataSet();
+            try {
+                inDataSet();
+            } catch (const _com_error& e) {
+                kernel::ReportComError(ExtBSTR(e.Description().c_str()), IID_IMEModel, kLogChannel);
+                return E_FAIL;
+            }
             return S_OK;
         });
         if (FAILED(hr)) {
@@ -1353,7 +1359,7 @@ HRESULT CMEModel::ReportReadFailure(const std::u16string& text) {
 
 HRESULT CMEModel::QueryDatabase(const std::u16string& sqlTemplate,
                                 const std::vector<mestore::Bound>& values, bool hostText,
-                                ComPtr<_Recordset>& result) {
+                                ComPtr<_Recordset>& result, HRESULT* refusal) {
     return StoreGuarded(StoreFailure::Read, u"", [&]() -> HRESULT {
         if (!m_layerDatabase) {
             return ReportReadFailure(u"");
@@ -1384,6 +1390,9 @@ HRESULT CMEModel::QueryDatabase(const std::u16string& sqlTemplate,
                 return E_FAIL;
             }
             if (!hostText || e.Error() != E_ACCESSDENIED) {
+                if (refusal != nullptr) {
+                    *refusal = e.Error();
+                }
                 throw;
             }
             // A query of a host may read the layer, never change it.
@@ -2551,12 +2560,14 @@ HRESULT CMEModel::GetMinimalBoundingRect(VARIANT objectIDs, RECT* boundingRect) 
                     return ReportReadFailure(kNoCoordinates);
                 }
             } else {
+                // A refused aggregate query answers the database's own code (with its report).
                 ComPtr<_Recordset> rs;
+                HRESULT refusal = S_OK;
                 const HRESULT hr = QueryDatabase(u"SELECT MIN(Left_X), MAX(Top_Y), MAX(Right_X), "
                                                  u"MIN(Bottom_Y) FROM %IndexTab%",
-                                                 {}, false, rs);
+                                                 {}, false, rs, &refusal);
                 if (FAILED(hr)) {
-                    return hr;
+                    return FAILED(refusal) ? refusal : hr;
                 }
                 std::array<std::optional<int32_t>, 4> values;
                 if (!rs->GetEOF()) {

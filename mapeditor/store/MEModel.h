@@ -10,9 +10,9 @@
 // insert leaves the old object. A read-only connection ("FORCEREADONLY=TRUE") refuses every
 // writer with "You have only permission to read data!" as error info.
 //
-// Results: E_POINTER for a null out-pointer, E_FAIL for a failure (a database failure of the
-// deleters with error info; the inserter without, as hosts expect), Null plRecordID:
-// E_POINTER.
+// Results: E_POINTER for a null out-pointer, E_FAIL for a failure (a failed call of the
+// database or of the data set in the deleters with error info; the inserter without, as hosts
+// expect), Null plRecordID: E_POINTER.
 //
 // put_DBName makes a new layer on disk from the template database the module carries: a
 // layer name must be a plain name (no separator, not "." or ".."), else E_INVALIDARG.
@@ -29,7 +29,14 @@
 // layer's time limit (the connection key "QUERYTIMEOUT=", 60 seconds by default) with E_FAIL
 // and a text that says so, the connection serving the next query. In temporary mode
 // a query is a filter criterion, or a statement beginning with SELECT whose condition behind
-// "WHERE" becomes the criterion.
+// "WHERE" becomes the criterion. A criterion that only holds the letters of SELECT somewhere (a
+// group named "Selection", a text value) stays a criterion: taken for a statement without "WHERE",
+// it would make such a group impossible to find.
+//
+// Searches: in temporary mode the box of the whole layer (GetMinimalBoundingRect without IDs)
+// is the box of the data set's objects, as every other search of that mode reads them: the
+// layer database holds none of the objects the layer shows then, and a temporary layer may
+// have no database at all.
 //
 // Threads: the model runs on its callers' threads without a lock of its own; a database
 // write holds the shared connection's use lock for its run.
@@ -185,9 +192,10 @@ private:
     // Reads: a statement (table placeholders, "?" markers bound to the values) on the layer
     // database, as a client-side, static, read-only recordset. A host's text runs as a read-only
     // command: one that would write is refused with E_INVALIDARG and error info.
+    // A statement the database refuses leaves the refusal's own code in *refusal (when given).
     HRESULT QueryDatabase(const std::u16string& sqlTemplate,
                           const std::vector<mestore::Bound>& values, bool hostText,
-                          ComPtr<_Recordset>& result);
+                          ComPtr<_Recordset>& result, HRESULT* refusal = nullptr);
     // A sorted clone of the data set filtered by a criterion, or by the condition of a statement
     // (a text beginning with the word SELECT) behind its "WHERE"; E_INVALIDARG with the clone
     // as far as it got when the criterion does not apply.

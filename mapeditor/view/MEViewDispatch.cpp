@@ -492,18 +492,22 @@ HRESULT CMEView::get_Objects(IMEObjectsDispatch** pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    auto objects = MakeComObject<ObjectsDispatch>(this);
-    *pVal = objects.Detach();
-    return S_OK;
+    *pVal = nullptr;
+    return com::QuietGuarded(E_OUTOFMEMORY, [&]() -> HRESULT {
+        *pVal = MakeComObject<ObjectsDispatch>(this).Detach();
+        return S_OK;
+    });
 }
 
 HRESULT CMEView::get_Interactor(IMEInteractorDispatch** pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    auto interactor = MakeComObject<InteractorDispatch>(m_keptInteractor);
-    *pVal = interactor.Detach();
-    return S_OK;
+    *pVal = nullptr;
+    return com::QuietGuarded(E_OUTOFMEMORY, [&]() -> HRESULT {
+        *pVal = MakeComObject<InteractorDispatch>(m_keptInteractor).Detach();
+        return S_OK;
+    });
 }
 
 HRESULT CMEView::get_TopLayer(VARIANT_BOOL* pVal) {

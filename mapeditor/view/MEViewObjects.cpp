@@ -4,6 +4,7 @@
 #include "mapeditor/view/MEBoundQuery.h"
 #include "mapeditor/view/MEView.h"
 #include "mapeditor/view/MapEditSettings.h"
+#include "mapeditor/view/ViewFailure.h"
 #include "platform/ado/Ado.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -20,6 +22,14 @@ namespace {
 const com::ErrorSource kObjectErrors{IID_IMEObject, u"Cartavion5.MapEditor.View", E_FAIL};
 
 constexpr const char16_t* kNewTextOut = u"< ??????? >";
+
+// p moved by d, kept to the coordinate range (stored rows may lie at its ends).
+POINT Shifted(POINT p, POINT d) {
+    const auto kept = [](int64_t v) {
+        return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    return {kept(static_cast<int64_t>(p.x) + d.x), kept(static_cast<int64_t>(p.y) + d.y)};
+}
 constexpr int32_t kEntryRotation = 19;
 
 // The statement that reads objects in the object layout (index values, record entries, point
@@ -310,20 +320,24 @@ HRESULT CMEView::get_ObjectAttributes(VARIANT* pvarAttributes) {
 }
 
 HRESULT CMEView::put_ObjectAttributes(VARIANT varAttributes) {
-    return com::Guarded(kObjectErrors, [&] {
-        std::vector<meview::AttributeValue> changes;
-        if (FAILED(meview::ReadAttributeChanges(varAttributes, changes))) {
-            return E_FAIL;
-        }
-        std::vector<int32_t> ids;
-        if (FAILED(SelectedIds(ids))) {
-            return E_FAIL;
-        }
-        BatchInput input;
-        input.changes = &changes;
-        BatchUpdate(ids, input);
-        return S_OK;
-    });
+    // An unexpected failure is the view's report "put_ObjectAttributes", naming no interface.
+    return meview::ViewGuardedAs(
+        u"put_ObjectAttributes",
+        [&] {
+            std::vector<meview::AttributeValue> changes;
+            if (FAILED(meview::ReadAttributeChanges(varAttributes, changes))) {
+                return E_FAIL;
+            }
+            std::vector<int32_t> ids;
+            if (FAILED(SelectedIds(ids))) {
+                return E_FAIL;
+            }
+            BatchInput input;
+            input.changes = &changes;
+            BatchUpdate(ids, input);
+            return S_OK;
+        },
+        GUID_NULL);
 }
 
 HRESULT CMEView::get_MBR(POINT ptRef, LONG* plCount, RECT* prcMBR) {
@@ -504,7 +518,8 @@ void CMEView::BatchUpdate(const std::vector<int32_t>& ids, const BatchInput& inp
                 const bool plainTextBox = type == fsTEXTBOX && input.changes == nullptr;
                 if (!plainTextBox) {
                     pixelAnchored = !(geographic && row.index[meview::kIndexCount] != 0);
-                    ref = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+                    ref = {static_cast<LONG>((static_cast<int64_t>(rect.left) + rect.right) / 2),
+                           static_cast<LONG>((static_cast<int64_t>(rect.top) + rect.bottom) / 2)};
                 } else {
                     geographic = true;
                     pixelAnchored = true;
@@ -600,16 +615,18 @@ void CMEView::BatchUpdate(const std::vector<int32_t>& ids, const BatchInput& inp
                     }
                 }
                 if (input.offset.x != 0 || input.offset.y != 0) {
+                    // A host's offset moves the object at most to the ends of the range.
                     changed = true;
-                    ref = {ref.x + input.offset.x, ref.y + input.offset.y};
+                    ref = Shifted(ref, input.offset);
                     if (pixelAnchored) {
                         rect = {ref.x, ref.y, ref.x, ref.y};
                     } else {
                         for (POINT& p : row.points) {
-                            p = {p.x + input.offset.x, p.y + input.offset.y};
+                            p = Shifted(p, input.offset);
                         }
-                        rect = {rect.left + input.offset.x, rect.top + input.offset.y,
-                                rect.right + input.offset.x, rect.bottom + input.offset.y};
+                        const POINT topLeft = Shifted({rect.left, rect.top}, input.offset);
+                        const POINT bottomRight = Shifted({rect.right, rect.bottom}, input.offset);
+                        rect = {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
                     }
                 }
                 if (changed) {
@@ -650,9 +667,9 @@ bool CMEView::WriteObject(bool isNew, int32_t id, int32_t type, const RECT& rect
         return false;
     }
     // The reference point goes with a single-point rectangle and with every text box.
-    bool withRef =
-        ((rect.left + rect.right) / 2 == rect.left && (rect.top + rect.bottom) / 2 == rect.top) ||
-        type == fsTEXTBOX;
+    bool withRef = ((static_cast<int64_t>(rect.left) + rect.right) / 2 == rect.left &&
+                    (static_cast<int64_t>(rect.top) + rect.bottom) / 2 == rect.top) ||
+                   type == fsTEXTBOX;
     if (type == fsPOLYLINE && points.size() == 1) {
         withRef = false;
     }
@@ -809,15 +826,35 @@ HRESULT CMEView::GeometryWrite(VARIANT& geometry, bool isNew) {
             }
             c += 2 * count;
             if (!geographic && !points.empty()) {
+                // Sizes and offsets are worked in 64 bits; one that no 32-bit value holds (points
+                // of a host's array across the whole range) refuses the array.
+                const auto narrow = [](int64_t wide, LONG& out) {
+                    if (wide < INT32_MIN || wide > INT32_MAX) {
+                        return false;
+                    }
+                    out = static_cast<LONG>(wide);
+                    return true;
+                };
                 if (type == fsTEXTBOX) {
                     const POINT a = ToPixels({rect.left, rect.top});
                     const POINT b = ToPixels({rect.right, rect.bottom});
-                    points.front() = {b.x - a.x, b.y - a.y};
+                    POINT size{};
+                    if (!narrow(static_cast<int64_t>(b.x) - a.x, size.x) ||
+                        !narrow(static_cast<int64_t>(b.y) - a.y, size.y)) {
+                        return E_INVALIDARG;
+                    }
+                    points.front() = size;
                 } else {
-                    const POINT centre{(rect.right - rect.left) / 2 + rect.left,
-                                       (rect.top - rect.bottom) / 2 + rect.bottom};
+                    const POINT centre{
+                        static_cast<LONG>((static_cast<int64_t>(rect.right) - rect.left) / 2 +
+                                          rect.left),
+                        static_cast<LONG>((static_cast<int64_t>(rect.top) - rect.bottom) / 2 +
+                                          rect.bottom)};
                     for (POINT& p : points) {
-                        p = {p.x - centre.x, p.y - centre.y};
+                        if (!narrow(static_cast<int64_t>(p.x) - centre.x, p.x) ||
+                            !narrow(static_cast<int64_t>(p.y) - centre.y, p.y)) {
+                            return E_INVALIDARG;
+                        }
                     }
                     const POINT at = ToMap(centre);
                     rect = {at.x, at.y, at.x, at.y};
@@ -934,18 +971,21 @@ HRESULT CMEView::GeometryRead(VARIANT* result) {
         ref = ToPixels({row.index[meview::kIndexLeft], row.index[meview::kIndexTop]});
         const int32_t align = row.Long(ftOBJECTALIGN, 1);
         if ((align & oaHCENTER) != 0) {
-            ref.x -= size.x / 2;
+            ref = Shifted(ref, {-(size.x / 2), 0});
         } else if ((align & oaHRIGHT) != 0) {
-            ref.x -= size.x;
+            ref = Shifted(ref, {size.x == INT32_MIN ? INT32_MAX : -size.x, 0});
         }
         if ((align & oaVCENTER) != 0) {
-            ref.y -= size.y / 2;
+            ref = Shifted(ref, {0, -(size.y / 2)});
         } else if ((align & oaVBOTTOM) != 0) {
-            ref.y -= size.y;
+            ref = Shifted(ref, {0, size.y == INT32_MIN ? INT32_MAX : -size.y});
         }
     } else {
-        ref = ToPixels({(row.index[meview::kIndexLeft] + row.index[meview::kIndexRight]) / 2,
-                        (row.index[meview::kIndexTop] + row.index[meview::kIndexBottom]) / 2});
+        const auto mid = [](int32_t a, int32_t b) {
+            return static_cast<LONG>((static_cast<int64_t>(a) + b) / 2);
+        };
+        ref = ToPixels({mid(row.index[meview::kIndexLeft], row.index[meview::kIndexRight]),
+                        mid(row.index[meview::kIndexTop], row.index[meview::kIndexBottom])});
     }
     const auto p = static_cast<LONG>(points.size());
     SAFEARRAYBOUND bounds[2] = {{2, 0}, {static_cast<ULONG>(2 * p + 4), 0}};
@@ -964,9 +1004,9 @@ HRESULT CMEView::GeometryRead(VARIANT* result) {
                 point = ToPixels(point);
             }
         } else if (type == fsTEXTBOX) {
-            point = ToMap({point.x + ref.x, point.y + ref.y});
+            point = ToMap(Shifted(point, ref));
         } else {
-            point = {point.x + ref.x, point.y + ref.y};
+            point = Shifted(point, ref);
         }
         PutCell(cells, 1, c++, Long(point.x));
         PutCell(cells, 1, c++, Long(point.y));

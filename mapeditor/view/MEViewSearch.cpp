@@ -204,20 +204,20 @@ HRESULT CMEView::Draw(LONG dc) {
     if (!m_temporary || m_temporary->index[meview::kIndexType] == 0) {
         return S_OK;
     }
-    return com::QuietGuarded(S_FALSE, [&] {
-        const HDC context = ContextOf(dc);
-        const int rop = SetROP2(context, R2_NOT);
+    const HDC context = ContextOf(dc);
+    const int rop = SetROP2(context, R2_NOT);
+    const HRESULT hr = com::QuietGuarded(S_FALSE, [&] {
         PrepareSettings();
-        {
-            meview::GdiObjectSurface surface(context, Canvas());
-            meview::PassState pass;
-            auto transform = Transform();
-            meview::ObjectDrawer drawer(surface, transform.Get(), nullptr, m_settings, pass);
-            drawer.DrawObject(*m_temporary, false, layers::kAllRect);
-        }
-        SetROP2(context, rop);
+        meview::GdiObjectSurface surface(context, Canvas());
+        meview::PassState pass;
+        auto transform = Transform();
+        meview::ObjectDrawer drawer(surface, transform.Get(), nullptr, m_settings, pass);
+        drawer.DrawObject(*m_temporary, false, layers::kAllRect);
         return S_OK;
     });
+    // Also after a failed drawing: the host's device context must not stay inverting.
+    SetROP2(context, rop);
+    return hr;
 }
 
 HRESULT CMEView::get_Bitmap(ULONG* hBitmap) {

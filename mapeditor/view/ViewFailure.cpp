@@ -11,7 +11,7 @@ HRESULT ReportFixedMessage(const com::ErrorSource& source, HRESULT /*code*/,
                            const OLECHAR* /*text*/) noexcept {
     const auto& fixed = static_cast<const FixedMessageSource&>(source);
     try {
-        kernel::ReportComError(ExtBSTR(fixed.message), IID_IMEView, kLogChannel);
+        kernel::ReportComError(ExtBSTR(fixed.message), fixed.iid, kLogChannel);
     } catch (...) {
         // No memory for the message: the method still fails with its code.
     }

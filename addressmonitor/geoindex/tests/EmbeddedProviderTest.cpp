@@ -87,6 +87,12 @@ TEST_F(Embedded, ConnectionStringGivesPathLayerFolderAndItems) {
     (void)own.OpenDatabase(u"AUTO_commit=false;Data Source=C:\\x\\A.GDB", u"", u"");
     EXPECT_EQ(own.GetConnectionString(), u"AUTO_commit=false;Data Source=C:\\x\\A.GDB");
 
+    // An item behind the file is no part of its path.
+    GeoIndexDBEmbedded behind;
+    (void)behind.OpenDatabase(u"Data Source=C:\\x\\B.GDB;ctype=win1251", u"", u"");
+    EXPECT_EQ(behind.GetDatabaseName(), u"C:\\x\\B.GDB");
+    EXPECT_EQ(behind.GetLayerName(), u"B");
+
     GeoIndexDBEmbedded none;
     EXPECT_FALSE(none.OpenDatabase(u"Provider=IBOLE.Provider.v4;File=A.GDB", u"", u""));
     EXPECT_FALSE(none.GetLastErrorText().empty());

@@ -183,6 +183,10 @@ TEST(ScaleRect, AboutItsCentre) {
     const RECT half = ScaleRect({0, 1, 1, 0}, 2.0, 2.0); // 0.5 rounds away from zero
     EXPECT_EQ((std::array<LONG, 4>{half.left, half.top, half.right, half.bottom}),
               (std::array<LONG, 4>{-1, 2, 2, -1}));
+    // The whole coordinate range doubled stays at the range's ends.
+    const RECT whole = ScaleRect({INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN}, 2.0, 2.0);
+    EXPECT_EQ((std::array<LONG, 4>{whole.left, whole.top, whole.right, whole.bottom}),
+              (std::array<LONG, 4>{INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN}));
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 #include "common/variant/VariantArray.h"
 #include "kernel/layers/LayerModel.h"
 #include "platform/com/ErrorInfo.h"
+#include "testing/FakeMapView.h"
 #include "testing/FakeNotUsed.h"
+
+#include <cmath>
 
 namespace viewtest {
 namespace {
@@ -91,7 +94,8 @@ public:
         }
         return defineResult;
     }
-    CARTAVION_FAKE_NOT_USED(RemoveFilter(BSTR))
+    HRESULT removeResult = S_OK;
+    HRESULT RemoveFilter(BSTR) override { return removeResult; }
     HRESULT get_FilterNames(BSTR* names) override {
         *names = SysAllocStringLen(namesText.data(), static_cast<UINT>(namesText.size()));
         return S_OK;
@@ -117,7 +121,11 @@ public:
     CARTAVION_FAKE_NOT_USED(UpdateGeoRecord(VARIANT*))
     CARTAVION_FAKE_NOT_USED(DeleteGeoRecord(VARIANT))
     CARTAVION_FAKE_NOT_USED(DeleteAllGeoRecords())
-    CARTAVION_FAKE_NOT_USED(GetRecordSetByQuery(BSTR, IUnknown**))
+    // A query answers a recordset that is not open (a host's model whose recordset went).
+    HRESULT GetRecordSetByQuery(BSTR, IUnknown** out) override {
+        *out = CreateAdoObject<_Recordset>(CLSID_Recordset).Detach();
+        return S_OK;
+    }
     CARTAVION_FAKE_NOT_USED(SearchAddress(LONGLONG, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR,
                                           VARIANT*))
     CARTAVION_FAKE_NOT_USED(IDExists(VARIANT, SHORT*))
@@ -223,9 +231,81 @@ TEST_F(ScriptedView, ARefusedCommitAnswersTheModelsFailureAndReloads) {
     EXPECT_EQ(filter->get_Textfield1(&shown), S_OK);
     EXPECT_EQ(U8(shown), "Name"); // what the model holds
     SysFreeString(shown);
+    // Save and Remove tell a refusal by their flag; a refused Remove changes nothing more.
     BOOL saved = TRUE;
-    EXPECT_EQ(filter->Save(text.b, &saved), E_FAIL);
+    EXPECT_EQ(filter->Save(text.b, &saved), S_OK);
     EXPECT_EQ(saved, FALSE);
+    ASSERT_EQ(GetErrorInfo(0, error.ReleaseAndGetAddressOf()), S_OK);
+    m_model->namesText = u"A"; // A alone: a removal would define "Standard" in its place
+    m_model->removeResult = E_FAIL;
+    const auto defines = m_model->defines;
+    Bstr a(u"A");
+    BOOL removed = TRUE;
+    EXPECT_EQ(filter->Remove(a.b, &removed), S_OK);
+    EXPECT_EQ(removed, FALSE);
+    EXPECT_EQ(m_model->defines, defines); // no "Standard" defined in its place
+    BSTR current = nullptr;
+    ASSERT_EQ(m_view->get_CurrentFilter(&current), S_OK);
+    EXPECT_EQ(U8(current), "A");
+    SysFreeString(current);
+}
+
+// Map units are metres; every point lies on the equator.
+class MetricTransform : public ComObject<MetricTransform, ITransform2> {
+public:
+    CARTAVION_FAKE_NOT_USED(get_LogicalRect(RECT*))
+    CARTAVION_FAKE_NOT_USED(put_LogicalRect(RECT, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(get_PixelRect(RECT*))
+    CARTAVION_FAKE_NOT_USED(put_PixelRect(RECT, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(get_RotationAngle(double*))
+    CARTAVION_FAKE_NOT_USED(put_RotationAngle(double, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(ShrinkTrans(ECoordFormat, ECoordFormat, POINT*, LONG*))
+    HRESULT Trans(ECoordFormat, ECoordFormat, POINT* points, LONG count) override {
+        for (LONG i = 0; i < count; ++i) {
+            points[i].y = 0;
+        }
+        return S_OK;
+    }
+    HRESULT Distance(POINT a, POINT b, double* metres) override {
+        *metres = std::hypot(double(a.x) - b.x, double(a.y) - b.y);
+        return S_OK;
+    }
+};
+
+class MetricMapView : public testing_fakes::FakeMapView {
+public:
+    HRESULT get_Transform(ITransform** out) override {
+        *out = ComPtr<ITransform>(MakeComObject<MetricTransform>()).Detach();
+        return S_OK;
+    }
+    HRESULT get_TotalRect(RECT* out) override {
+        *out = RECT{0, 10000, 10000, 0};
+        return S_OK;
+    }
+};
+
+// A pass whose rows cannot be read is reported in the module's words and the search goes on to
+// its end: the recordset it leaves closed does not end the call with an exception.
+TEST_F(ScriptedView, ASpiderPassThatCannotReadItsRowsIsReportedAndTheSearchEnds) {
+    ASSERT_EQ(Current(u"A"), S_OK);
+    auto mapView = MakeComObject<MetricMapView>();
+    ASSERT_EQ(m_view->put_MapView(mapView->GetUnknown()), S_OK);
+    VARIANT result;
+    VariantInit(&result);
+    SetErrorInfo(0, nullptr);
+    EXPECT_EQ(m_view->SpiderSearch(POINT{5000, 5000}, 1, 5, 1, &result), S_OK);
+    EXPECT_EQ(result.vt, VT_EMPTY);
+    ComPtr<IErrorInfo> error;
+    ASSERT_EQ(GetErrorInfo(0, error.ReleaseAndGetAddressOf()), S_OK);
+    BSTR description = nullptr;
+    error->GetDescription(&description);
+    const std::string text = U8(description);
+    SysFreeString(description);
+    EXPECT_EQ(text.rfind("File: AMViewSpider.cpp, Line: ", 0), 0u) << text;
+    EXPECT_NE(text.find(" [SpiderSearch]: "), std::string::npos) << text;
+    ASSERT_FALSE(m_events->events.empty());
+    EXPECT_EQ(m_events->events.back().rfind("AMView", 0), 0u) << m_events->events.back();
+    m_view->put_MapView(nullptr);
 }
 
 TEST_F(ScriptedView, ANullStretchCellReadsZero) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 namespace {
@@ -76,6 +77,20 @@ TEST_F(OneRowTable, AFailingFillKeepsTheOldRow) {
                  _com_error);
     EXPECT_EQ(Names(), u"Roads;");
     // The connection is usable afterwards: no transaction was left open.
+    GeoIndexDatabase::RewriteOneRow(*m_connection.Get(), Select(),
+                                    [](_Recordset& recordset) { PutName(recordset, u"Streets"); });
+    EXPECT_EQ(Names(), u"Streets;");
+}
+
+// A failure that is not a database error (no memory for a value) rolls back as well.
+TEST_F(OneRowTable, AFillFailingWithoutADatabaseErrorKeepsTheOldRow) {
+    EXPECT_THROW(GeoIndexDatabase::RewriteOneRow(*m_connection.Get(), Select(),
+                                                 [](_Recordset& recordset) {
+                                                     PutName(recordset, u"Streets");
+                                                     throw std::bad_alloc();
+                                                 }),
+                 std::bad_alloc);
+    EXPECT_EQ(Names(), u"Roads;");
     GeoIndexDatabase::RewriteOneRow(*m_connection.Get(), Select(),
                                     [](_Recordset& recordset) { PutName(recordset, u"Streets"); });
     EXPECT_EQ(Names(), u"Streets;");

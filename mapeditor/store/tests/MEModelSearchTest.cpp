@@ -405,6 +405,12 @@ TEST_P(ModelSearch, MinimalBoundingRects) {
 
     EXPECT_EQ(m_model->GetMinimalBoundingRect(ado::Long(3), &rect), E_INVALIDARG);
     EXPECT_EQ(m_model->GetMinimalBoundingRect(VARIANT{}, nullptr), E_POINTER);
+
+    // The aggregate query that the database refuses answers the database's own code.
+    if (m_layer) {
+        m_layer->Execute(u"DROP TABLE %IndexTab%");
+        EXPECT_EQ(m_model->GetMinimalBoundingRect(VARIANT{}, &rect), DB_E_ERRORSINCOMMAND);
+    }
 }
 
 TEST_P(ModelSearch, NotImplementedSearchesAndNullResults) {

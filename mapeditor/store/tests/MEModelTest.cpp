@@ -444,6 +444,29 @@ TEST_F(DataSetFailures, AFailedCompactionLeavesTheOldSetWhole) {
     EXPECT_EQ(Insert(kSquare), 11);
 }
 
+// A delete whose compaction fails is a failed call of the data set: E_FAIL with error info
+// of IMEModel, as a failed delete in the database gives.
+TEST_F(DataSetFailures, ADeleteWhoseCompactionFailsReportsIt) {
+    for (int i = 0; i < 10; ++i) {
+        Insert({{19, 6}, {7, u"row"}});
+    }
+    for (int i = 0; i < 998; ++i) {
+        ASSERT_EQ(Update({{19, 6}, {7, u"row"}}, 1 + i % 10), S_OK);
+    }
+    SetErrorInfo(0, nullptr);
+    m_failing->failField = u"ID";
+    EXPECT_EQ(m_model->DeleteGeoDataFromDB(10, rtNO), E_FAIL);
+    ComPtr<IErrorInfo> info;
+    ASSERT_EQ(GetErrorInfo(0, info.ReleaseAndGetAddressOf()), S_OK);
+    GUID guid{};
+    ASSERT_EQ(info->GetGUID(&guid), S_OK);
+    EXPECT_EQ(guid, IID_IMEModel);
+    m_failing->failField.clear();
+    EXPECT_EQ(m_model->DeleteGeoDataFromDB(9, rtNO), S_OK);
+    EXPECT_EQ(m_model->ChangeCounter(), 0);
+    EXPECT_EQ(m_model->RowCount(), 8);
+}
+
 TEST(ModelWithoutDatabase, OpenWithoutLayerNameIsRefused) {
     auto model = MakeComObject<CMEModel>();
     const ado::OwnedBstr layerString(u"SQL:Provider=SQLOLEDB;Data Source=srv");

@@ -218,6 +218,11 @@ TEST_P(Objects, MovesByPixelsAndNothingForZero) {
     const ado::OwnedBstr text(com::ToUtf16(std::to_string(id)));
     ASSERT_EQ(m_view->get_Changed(text.Get(), &changed), S_OK);
     EXPECT_EQ(changed, VARIANT_TRUE);
+    // A host's offset past the range's end moves the object to the end, no further.
+    ASSERT_EQ(m_view->put_OffsetValueMercator({INT32_MAX, INT32_MAX}), S_OK);
+    EXPECT_EQ(Rows(u"SELECT Left_X, Top_Y FROM %IndexTab%"),
+              (std::vector<std::vector<std::string>>{
+                  {std::to_string(INT32_MAX), std::to_string(INT32_MAX)}}));
 }
 
 TEST_P(Objects, HitTestAgainstTheSelectionExtent) {
@@ -277,6 +282,26 @@ TEST_P(Objects, NewObjectsAndGeometryReads) {
     // A type code in the last column is not read.
     MapObjectArray typeLast({{21, 0}, {19, fsPOINT}});
     EXPECT_EQ(m_view->put_ObjectGeometryMercator(typeLast.Get(), 1), E_FAIL);
+
+    // Pixel points across the whole range: their offsets from the centre fit no 32-bit value,
+    // so the array is refused and nothing is written.
+    const auto before = Rows(u"SELECT COUNT(*) FROM %IndexTab%");
+    MapObjectArray wide({{19, fsPOLYLINE},
+                         {1, 1},
+                         {21, 2},
+                         {{}, INT32_MIN},
+                         {{}, INT32_MIN},
+                         {{}, INT32_MAX},
+                         {{}, INT32_MAX},
+                         {23, 0}});
+    EXPECT_EQ(m_view->put_ObjectGeometryMercator(wide.Get(), 1), E_INVALIDARG);
+    EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM %IndexTab%"), before);
+
+    // A stored object at the range's end reads back: its centre is worked in 64 bits.
+    const LONG corner = Insert({{19, fsPOINT}, {20, 0}, {{}, INT32_MAX}, {{}, INT32_MAX}, {21, 0}});
+    Select({corner});
+    OwnedVariant far;
+    EXPECT_EQ(m_view->get_ObjectGeometryMercator(&far.Get()), S_OK);
 }
 
 TEST_P(Objects, HostsVetoTheDrawing) {

@@ -20,6 +20,22 @@ using meviewtest::PaintMapView;
 using storetest::Backend;
 using storetest::Layer;
 
+// A model that notes the search contexts its view sets.
+class ContextModel : public CMEModel {
+public:
+    struct Context {
+        LONG distance;
+        bool transform;
+        SHORT popup;
+    };
+    HRESULT SetSearchContext(LONG captureDistance, ITransform* transform,
+                             SHORT popupMenuVisible) override {
+        contexts.push_back({captureDistance, transform != nullptr, popupMenuVisible});
+        return CMEModel::SetSearchContext(captureDistance, transform, popupMenuVisible);
+    }
+    std::vector<Context> contexts;
+};
+
 // A view on an SQLite layer with one filled square at pixels (20, 20) to (40, 40).
 class Searching : public ::testing::Test {
 protected:
@@ -46,7 +62,7 @@ protected:
 
     testing_fakes::SelectionServerInProcess m_selectionServer;
     Layer m_layer{Backend::kSqlite};
-    ComPtr<CMEModel> m_model = MakeComObject<CMEModel>();
+    ComPtr<ContextModel> m_model = MakeComObject<ContextModel>();
     ComPtr<PaintMapView> m_map = MakeComObject<PaintMapView>();
     ComPtr<CMEView> m_view = MakeComObject<CMEView>();
     LONG m_id = 0;
@@ -88,6 +104,14 @@ TEST_F(Searching, NearestSearchFindsTheObjectAndClearsItsContext) {
     OwnedVariant result;
     EXPECT_TRUE(SUCCEEDED(m_view->NearestSearch({30, 30}, 5, &result.Get())));
     EXPECT_NE(result.Get().vt, VT_R8);
+    // 6 pixels are 30 map units here; without a select interactor the popup flag is off; the
+    // context goes after the search.
+    ASSERT_EQ(m_model->contexts.size(), 2u);
+    EXPECT_EQ(m_model->contexts[0].distance, 30);
+    EXPECT_TRUE(m_model->contexts[0].transform);
+    EXPECT_EQ(m_model->contexts[0].popup, 0);
+    EXPECT_EQ(m_model->contexts[1].distance, 0);
+    EXPECT_FALSE(m_model->contexts[1].transform);
     EXPECT_EQ(m_view->IntersectionSearch(static_cast<POINT*>(nullptr), 0, &result.Get()),
               E_NOTIMPL);
 }
