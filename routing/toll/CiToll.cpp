@@ -41,12 +41,9 @@ void AddSaturated(int32_t& sum, int64_t value) {
                                                    std::numeric_limits<int32_t>::max()));
 }
 
-bool IsTruck(const TollVehicleParameter& vehicle) {
-    return vehicle.vehicleType == 2 || vehicle.vehicleType == 4;
-}
-
-uint8_t FlagsOf(uint32_t attributes, const TollVehicleParameter& vehicle) {
-    const bool truck = IsTruck(vehicle);
+// Vehicles of type 2 or 4 take the toll and vignette bits of the second set of attributes.
+uint8_t FlagsOf(uint32_t attributes, const TollVehicle& vehicle) {
+    const bool truck = vehicle.IsVehicleType2Or4();
     const bool toll =
         (attributes & (truck ? routeattribute::kTruckToll : routeattribute::kCarToll)) != 0;
     uint8_t flags = 0;
@@ -478,7 +475,7 @@ bool CiToll::RouteLoop() {
         item.time = in.startTime + t;
         item.duration = static_cast<int32_t>(t - previousTime);
         previousTime = t;
-        item.tollFlags = FlagsOf(entry.attributes, m_vehicle.parameter);
+        item.tollFlags = FlagsOf(entry.attributes, m_vehicle);
         item.distance =
             entry.cumulativeDistance - (i == 0 ? 0 : in.entries[i - 1].cumulativeDistance);
         item.networkClass = entry.networkClass;

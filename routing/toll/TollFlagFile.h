@@ -4,6 +4,12 @@
 // (TollFlagRecord.h). A flag reader is handed out only for files of version 1.0; other
 // versions open but have none.
 //
+// The file may also carry a key-value tile set (section 20). Nothing in the toll library reads
+// it, so no reader is registered for it and the section is left aside: serving its kind without
+// a reader would refuse every file that carries one. The country reader does not open flag
+// files: the toll flags of a route segment come from the route's own attributes, and the
+// country and scenario files name no flag file.
+//
 // -7011 "Cannot open file: \"<path>\". " (", wrong file version. " for a refused version) when
 // the file cannot be opened (or the manager is null). A
 // locked record stays valid while its CachePointer lives. One object belongs to one thread.

@@ -3,7 +3,9 @@
 // addressed by position or by a 16-bit key.
 //     uint8 header (bits 4-5: 0 one flag byte per entry by position, 1 keyed entries);
 //     uint16 N; then N flag bytes, or N entries {int16 key; uint8 flags}.
-// Lookups never read past the record's end: an entry that lies beyond it is not there.
+// Lookups never read past the record's end: an entry that lies beyond it is not there, and a
+// record too short to hold its header and count gives -7007 for the count and every lookup.
+// A failed SetRecord keeps the record set before.
 // Codes are plain return values: 0, -7006 without a record, -7007 bad range or index out of
 // the entries, -7009 key not found or an unknown layout. One reader belongs to one thread; the
 // bytes are borrowed from the caller, who keeps them alive while the record is set.

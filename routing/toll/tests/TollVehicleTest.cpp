@@ -71,6 +71,59 @@ TEST(TollVehicle, MatchesCategories) {
          },
          false},
         {"unknown kind always holds", 1, 1, {{99, 5, 5}}, nullptr, true},
+        // Each kind reads its own field: the field set just outside the range fails.
+        {"width above", 1, 1, {{5, 0, 250}}, [](TollVehicleParameter& v) { v.width = 251; }, false},
+        {"cylinder capacity above",
+         1,
+         1,
+         {{6, 0, 1599}},
+         [](TollVehicleParameter& v) { v.cylinderCapacity = 1600; },
+         false},
+        {"passengers above",
+         1,
+         1,
+         {{9, 0, 8}},
+         [](TollVehicleParameter& v) { v.maxPassengers = 9; },
+         false},
+        {"first further field below",
+         1,
+         1,
+         {{11, 2, 9}},
+         [](TollVehicleParameter& v) {
+             v.further11 = 1;
+             v.further12 = 5;
+         },
+         false},
+        {"second further field below",
+         1,
+         1,
+         {{12, 2, 9}},
+         [](TollVehicleParameter& v) {
+             v.further11 = 5;
+             v.further12 = 1;
+         },
+         false},
+        {"kind 13 compares signed",
+         1,
+         1,
+         {{13, 0, 9}},
+         [](TollVehicleParameter& v) { v.further13 = -1; },
+         false},
+        {"kind 13 inside",
+         1,
+         1,
+         {{13, 0, 9}},
+         [](TollVehicleParameter& v) { v.further13 = 9; },
+         true},
+        {"every condition met",
+         1,
+         1,
+         {{3, 0, 400}, {4, 0, 1000}},
+         [](TollVehicleParameter& v) {
+             v.height = 400;
+             v.length = 1000;
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,6 +152,8 @@ TEST(TollFlagRecord, DecodesBothLayouts) {
     CTollFlagReader reader;
     Flags flags{};
     EXPECT_EQ(reader.GetFlags(0, flags), -7006);
+    uint16_t none = 0;
+    EXPECT_EQ(reader.GetEntryCount(none), -7006);
 
     const uint8_t byPosition[] = {0x00, 0x03, 0x00, 0x05, 0x00, 0x7F};
     ASSERT_EQ(reader.SetRecord(byPosition, byPosition + sizeof byPosition), 0);
@@ -120,12 +175,20 @@ TEST(TollFlagRecord, DecodesBothLayouts) {
     EXPECT_EQ(reader.GetFlags(0xFFFF, flags), 0); // the key compares as int16
     EXPECT_EQ(reader.GetFlags(8, flags), -7009);
 
-    const uint8_t other[] = {0x20, 0x01, 0x00, 0x01};
+    for (const uint8_t header : {0x20, 0x30}) {
+        SCOPED_TRACE(static_cast<int>(header));
+        const uint8_t other[] = {header, 0x01, 0x00, 0x01};
+        ASSERT_EQ(reader.SetRecord(other, other + sizeof other), 0);
+        EXPECT_EQ(reader.GetFlags(0, flags), -7009);
+        EXPECT_EQ(reader.GetFlags(1, flags), -7009);
+    }
+    const uint8_t other[] = {0x20, 0x02, 0x00, 0x01};
     ASSERT_EQ(reader.SetRecord(other, other + sizeof other), 0);
-    EXPECT_EQ(reader.GetFlags(0, flags), -7009);
-
     EXPECT_EQ(reader.SetRecord(nullptr, other), -7006);
     EXPECT_EQ(reader.SetRecord(other, other), -7007);
+    uint16_t kept = 0;
+    EXPECT_EQ(reader.GetEntryCount(kept), 0); // the record set before stays
+    EXPECT_EQ(kept, 2);
 }
 
 TEST(TollFlagRecord, NeverReadsPastTheRecord) {
@@ -143,6 +206,9 @@ TEST(TollFlagRecord, NeverReadsPastTheRecord) {
     const uint8_t header[] = {0x00, 0x01};
     ASSERT_EQ(reader.SetRecord(header, header + sizeof header), 0);
     EXPECT_EQ(reader.GetFlags(0, flags), -7007);
+    uint16_t count = 7;
+    EXPECT_EQ(reader.GetEntryCount(count), -7007); // no room for the count itself
+    EXPECT_EQ(count, 7);
 }
 
 } // namespace
