@@ -19,7 +19,7 @@ TEST(TollFlagFile, HandsOutAFlagReaderForVersionOneZeroOnly) {
     const struct {
         int32_t version;
         bool reader;
-    } cases[] = {{0x10000, true}, {0x10100, false}};
+    } cases[] = {{0x10000, true}, {0x10005, true}, {0x10100, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
         fixtures::TollFlagFile file;
