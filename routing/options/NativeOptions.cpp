@@ -1,4 +1,8 @@
 // The native route options: the IRouteOptions chain, one implementation for every version.
+//
+// put_BlockCountries reads the country variant into a list of its own and stores it only when
+// the reader accepts it: a refused variant answers E_INVALIDARG and leaves the blocked countries
+// and their flag as they were, so a bad call loses no setting.
 
 #include "routing/base/RouteLock.h"
 #include "routing/base/RtgException.h"

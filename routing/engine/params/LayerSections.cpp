@@ -1,3 +1,9 @@
+// The toll, layer access, toll scenario, road-editor, dynamic and feature layer sections of the
+// engine parameter file.
+//
+// "ActivateLog" is an on/off switch of the toll library (SCIOptions::m_Logging is a bool): any
+// non-zero number turns logging on, and the section writes it back as 1 or 0.
+
 #include "routing/engine/params/LayerSections.h"
 
 #include "kernel/network/SegmentAttributeCodes.h"

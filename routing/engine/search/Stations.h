@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,11 @@ namespace rtg {
 
 // The engine's results for one alternative route.
 struct BuiltRouteList;
+
+// The empty rectangle: left and bottom at the largest value, top and right at the smallest.
+inline constexpr RECT kEmptyRect{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::min(),
+                                 std::numeric_limits<LONG>::min(),
+                                 std::numeric_limits<LONG>::max()};
 
 struct AlternativeResult {
     uint8_t calculated = 0;
@@ -29,8 +35,9 @@ struct AlternativeResult {
     // The route's points (x, y in map units) in route order.
     std::vector<std::array<int32_t, 2>> points;
     int32_t counters[4] = {0, 0, 0, 0};
-    RECT bounds{};
-    RECT listBounds{};
+    // Empty until a route gives them points (kEmptyRect).
+    RECT bounds{kEmptyRect};
+    RECT listBounds{kEmptyRect};
     std::vector<int32_t> values;
     std::array<std::vector<int32_t>, 5> subLists;
     ExtBSTR text;

@@ -734,6 +734,8 @@ TEST_F(RouteCalculationTest, OptimisationRefusesFerryLegsUnlessAParameterFileIsU
     general.OptimizeSequenceMode = 1;
     steps->ferryLeg = true;
     block.Result(0).calculated = 1;
+    block.Result(0).bounds = {10, 40, 30, 20};
+    block.Result(0).listBounds = {10, 40, 30, 20};
     block.Result(1).calculated = 1;
     std::u16string text;
     EXPECT_CALL(client, OnError(1, &block, E_INVALIDARG, -1, _, _))
@@ -742,8 +744,15 @@ TEST_F(RouteCalculationTest, OptimisationRefusesFerryLegsUnlessAParameterFileIsU
     PostRoute(CRouteCalculationCommand::kModeRoute);
     Drain();
     EXPECT_NE(text.find(u"optimization and segment routing cannot be combined"), std::string::npos);
-    // The failure came before the range was known: record 0 alone is reset.
+    // The failure came before the range was known: record 0 alone is reset, its rectangles
+    // to the empty rectangle.
     EXPECT_EQ(block.Result(0).calculated, 0);
+    for (const RECT& rect : {block.Result(0).bounds, block.Result(0).listBounds}) {
+        EXPECT_EQ(rect.left, INT32_MAX);
+        EXPECT_EQ(rect.top, INT32_MIN);
+        EXPECT_EQ(rect.right, INT32_MIN);
+        EXPECT_EQ(rect.bottom, INT32_MAX);
+    }
     EXPECT_EQ(block.Result(1).calculated, 1);
     EXPECT_EQ(steps->optimised, 0);
 
