@@ -391,9 +391,10 @@ void CRouteOptionsCommand::Prepare(WorkerContext& context) {
     Connect();
     CDistanceManager& manager = Router().DistanceManager();
     manager.SetOptions(m_generalOptions.Get(), context);
-    if (m_sectionOptions.Get().vt != VT_EMPTY) {
-        manager.CreateSectionsOptionMap(m_sectionOptions.Get());
-    }
+    // Every command sets the section options it was given; none at all fails the command with
+    // "No default-options" rather than running on the section options of an earlier command,
+    // which may have been another client's.
+    manager.CreateSectionsOptionMap(m_sectionOptions.Get());
 }
 
 void CRouteOptionsCommand::Finish(WorkerContext& context) {

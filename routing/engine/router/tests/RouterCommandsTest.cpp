@@ -916,6 +916,13 @@ protected:
         stations.MakeVariant(&list.Get());
         return list;
     }
+    // The defaults' section alone, as the route options hand it to every command.
+    static OwnedVariant SectionList() {
+        CSOMap sections;
+        OwnedVariant list;
+        sections.MakeVariant(list.Get());
+        return list;
+    }
     OwnedVariant GeneralList() {
         OwnedVariant list;
         general.MakeVariant(list.Get(), generalgroup::Map | generalgroup::General);
@@ -926,7 +933,7 @@ protected:
         request.singleRouteFallback = fallback;
         router->Post(std::make_unique<CCalcMatrixCommand>(
                          *router, clientId, &block, StationList({'a', 'b'}).Get(), destinations,
-                         GeneralList().Get(), OwnedVariant().Get(), nullptr, request),
+                         GeneralList().Get(), SectionList().Get(), nullptr, request),
                      nullptr);
     }
     // The matrices the client received: distances and durations, row by row.
@@ -1035,7 +1042,7 @@ TEST_F(SetCommandsTest, OptimizeNeedsASequencingMode) {
                              IUnknown*) { text = t; }));
     router->Post(std::make_unique<OptimizeCommand>(*router, clientId, &block,
                                                    StationList({'a', 'b', 'c', 'd'}).Get(),
-                                                   GeneralList().Get(), OwnedVariant().Get()),
+                                                   GeneralList().Get(), SectionList().Get()),
                  nullptr);
     Drain();
     EXPECT_NE(text.find(u"There are no corresponding options set."), std::string::npos);
@@ -1045,7 +1052,7 @@ TEST_F(SetCommandsTest, OptimizeNeedsASequencingMode) {
     EXPECT_CALL(client, OnOptimized(3, &block, _));
     router->Post(std::make_unique<OptimizeCommand>(*router, clientId, &block,
                                                    StationList({'a', 'b', 'c', 'd'}).Get(),
-                                                   GeneralList().Get(), OwnedVariant().Get()),
+                                                   GeneralList().Get(), SectionList().Get()),
                  nullptr);
     Drain();
     EXPECT_EQ(steps->optimised, 1);
@@ -1179,7 +1186,7 @@ TEST_F(SetCommandsTest, ExtendedSequencingDeliversTheLibrarysPositions) {
         }));
     router->Post(std::make_unique<OptimizeExtCommand>(
                      *router, clientId, &block, ExtStations(3).Get(), parameters.Get(),
-                     GeneralList().Get(), OwnedVariant().Get(), false),
+                     GeneralList().Get(), SectionList().Get(), false),
                  nullptr);
     // A parameter array of 7 entries fails through the command's own report.
     int32_t code = 0;
@@ -1192,7 +1199,7 @@ TEST_F(SetCommandsTest, ExtendedSequencingDeliversTheLibrarysPositions) {
     router->Post(
         std::make_unique<OptimizeExtCommand>(*router, clientId, &block, ExtStations(3).Get(),
                                              Parameters(1, 3, true, 7).Get(), GeneralList().Get(),
-                                             OwnedVariant().Get(), false),
+                                             SectionList().Get(), false),
         nullptr);
     Drain();
     // The stop copied in front is left out: positions 1 to 3 of the library's four.
@@ -1377,6 +1384,26 @@ TEST_F(SetCommandsTest, LookupPostsQueueTheirCommands) {
     Drain();
 }
 
+// A command handed no section options fails with "No default-options" instead of running on
+// the section options an earlier command (perhaps another client's) left behind.
+TEST_F(SetCommandsTest, ACommandWithoutSectionOptionsFails) {
+    RecordMatrices();
+    PostMatrix(OwnedVariant().Get(), false);
+    std::u16string text;
+    EXPECT_CALL(client, OnError(2, &block, E_INVALIDARG, _, _, _))
+        .WillOnce(Invoke([&](int32_t, RouteResultBlock*, int32_t, int32_t, const char16_t* t,
+                             IUnknown*) { text = t; }));
+    router->Post(std::make_unique<CCalcMatrixCommand>(
+                     *router, clientId, &block, StationList({'a', 'b'}).Get(), OwnedVariant().Get(),
+                     GeneralList().Get(), OwnedVariant().Get(), nullptr,
+                     CCalcMatrixCommand::Request{}),
+                 nullptr);
+    Drain();
+    EXPECT_EQ(shapes.size(), 1U);
+    EXPECT_NE(text.find(u"No default-options"), std::u16string::npos)
+        << ExtBSTR(text.c_str()).ToNarrow();
+}
+
 TEST_F(SetCommandsTest, RoadMatchingNeedsPointsOfGoodQuality) {
     std::u16string text;
     EXPECT_CALL(client, OnError(1, &block, -80, -1, _, _))
@@ -1387,7 +1414,7 @@ TEST_F(SetCommandsTest, RoadMatchingNeedsPointsOfGoodQuality) {
         router->Post(
             std::make_unique<CRoadMatchingCommand>(
                 *router, clientId, &block, StationList({'a', 'b'}).Get(), GeneralList().Get(),
-                OwnedVariant().Get(),
+                SectionList().Get(),
                 Trail({{1000, 2000, quality}, {5000, 2000, 1}, {9000, 2000, quality}}).Get(), 0, 0),
             nullptr);
     }
