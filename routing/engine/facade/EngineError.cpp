@@ -47,7 +47,9 @@ const char* EngineErrorShortText(int32_t code, int32_t& publicCode) {
 }
 
 std::string& EngineErrorDetail() {
-    static std::string detail;
+    // Per thread: the detail is written and read on the call that fails, and routers of one
+    // process run their engine calls on threads of their own at the same time.
+    thread_local std::string detail;
     return detail;
 }
 

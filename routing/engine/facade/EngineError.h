@@ -28,7 +28,7 @@ inline constexpr int32_t NotLinked = -3120;
 // "unknown kx-error".
 const char* EngineErrorShortText(int32_t code, int32_t& publicCode);
 
-// The detail appended to the next KXError's message.
+// The detail appended to the next KXError's message raised on the same thread.
 std::string& EngineErrorDetail();
 
 // An engine failure: location = the context, message "KX Error: " + short text + the detail

@@ -13,7 +13,10 @@
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
 
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 #include <algorithm>
 #include <cmath>
@@ -385,6 +388,42 @@ TEST_F(EngineFacadeTest, UnlinkableWaypointsAreNamed) {
         EXPECT_EQ("KX Error: one or more waypoints could not be linked |2,4|", MessageOf(error));
     }
     EXPECT_EQ("", EngineErrorDetail());
+}
+
+// Two engine calls failing at once on two threads each name their own detail.
+TEST(EngineErrorTest, EachThreadsFailureCarriesItsOwnDetail) {
+    std::mutex lock;
+    std::condition_variable turn;
+    int step = 0;
+    std::string second;
+    EngineErrorDetail() = " (first)";
+    std::thread other([&] {
+        std::unique_lock held(lock);
+        EngineErrorDetail() = " (second)";
+        step = 1;
+        turn.notify_all();
+        turn.wait(held, [&] { return step == 2; });
+        try {
+            CheckEngineResult(-3231, "other");
+        } catch (const RtgException& error) {
+            second = MessageOf(error);
+        }
+    });
+    std::string first;
+    {
+        std::unique_lock held(lock);
+        turn.wait(held, [&] { return step == 1; });
+        try {
+            CheckEngineResult(-3231, "this");
+        } catch (const RtgException& error) {
+            first = MessageOf(error);
+        }
+        step = 2;
+        turn.notify_all();
+    }
+    other.join();
+    EXPECT_EQ(first, "KX Error: intern error of kx::routing (first)");
+    EXPECT_EQ(second, "KX Error: intern error of kx::routing (second)");
 }
 
 TEST(LinkMarksTest, MainNodeAndTollStationLinksFromTheThirdEntryOn) {
