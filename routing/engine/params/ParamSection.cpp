@@ -2,6 +2,7 @@
 
 #include "routing/base/MalusValue.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -158,10 +159,7 @@ void ItemIo::Real(const char* key, double& field, bool legacy) {
 void ItemIo::Malus(const char* key, int16_t& field, bool legacy) {
     Custom(
         key, [&] { return std::to_string(field); },
-        [&](const std::string& text) {
-            field = MalusValue(static_cast<int16_t>(TextToInt(text))).Get();
-        },
-        legacy);
+        [&](const std::string& text) { field = TextToMalus(text); }, legacy);
 }
 
 void ItemIo::Text(const char* key, std::string& field) {
@@ -268,6 +266,12 @@ bool ParamSection::ImportItems(ParamVisitor& visitor, bool currentOnly) {
 
 int32_t TextToInt(const std::string& text) {
     return AnsiString::IntOf(text.c_str(), 0);
+}
+
+int16_t TextToMalus(const std::string& text) {
+    const int32_t value =
+        std::clamp<int32_t>(TextToInt(text), MalusValue::kMinimum, MalusValue::kBlocked);
+    return MalusValue(static_cast<int16_t>(value)).Get();
 }
 
 double TextToDouble(const std::string& text) {

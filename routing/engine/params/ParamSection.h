@@ -201,6 +201,10 @@ private:
 
 // Value text helpers shared by the sections.
 int32_t TextToInt(const std::string& text);
+// A malus read from a text: the whole number is limited to the malus scale -99..2501 before it
+// takes its 16 bits, so a value past them stays at the end of the scale it points to (40000
+// blocks; narrowed first it would be -25536, the strongest bonus).
+int16_t TextToMalus(const std::string& text);
 double TextToDouble(const std::string& text);
 bool TextToFlag(const std::string& text);
 bool TextToBool(const std::string& text);

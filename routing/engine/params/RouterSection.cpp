@@ -1,7 +1,5 @@
 #include "routing/engine/params/RouterSection.h"
 
-#include "routing/base/MalusValue.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -101,8 +99,8 @@ std::string WriteEight(const int16_t* values) {
 void ReadEight(const std::string& text, int16_t* values, bool clamp) {
     const std::vector<std::string> fields = SplitAll(text, ',');
     for (size_t i = 0; i < 8; ++i) {
-        const auto value = static_cast<int16_t>(TextToInt(FieldAt(fields, i)));
-        values[i] = clamp ? MalusValue(value).Get() : value;
+        const std::string field = FieldAt(fields, i);
+        values[i] = clamp ? TextToMalus(field) : static_cast<int16_t>(TextToInt(field));
     }
 }
 

@@ -2,6 +2,11 @@
 // The "RouterParameter" section: the text form of the router's RouterParameter, plus the
 // matrix flag "MatrixFillCostFields" that the section keeps beside the block (a reset leaves
 // that flag alone). Start times are read and written in the process's local time zone.
+//
+// Maluses (the single ones and the network-class list) are limited to the scale -99..2501 as
+// the whole number read, before they take their 16 bits: a hand-written 40000 blocks and 65536
+// blocks, where narrowing first would make them the strongest bonus and 0. Every value inside
+// 16 bits reads as before, and the section never writes one outside the scale.
 
 #include "routing/engine/RouterParameter.h"
 #include "routing/engine/params/ParamSection.h"

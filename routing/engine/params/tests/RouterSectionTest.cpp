@@ -78,6 +78,27 @@ TEST_F(RouterSectionTest, NumbersAreKeptToTheirFields) {
     }
 }
 
+// A malus beyond the 16 bits of its field still lands at the end of the scale it points to: a
+// hand-written 40000 blocks, it does not turn into a bonus.
+TEST_F(RouterSectionTest, MalusesBeyondSixteenBitsStayAtTheirEndOfTheScale) {
+    const struct {
+        const char* key;
+        const char* text;
+        const char* stored;
+    } cases[] = {
+        {"FerryMalus", "40000", "2501"},
+        {"FerryMalus", "65536", "2501"},
+        {"FerryMalus", "-40000", "-99"},
+        {"UrbanSegmentsMalus", "70000", "2501"},
+        {"BlockedSegmentsMalus", "2500", "2500"},
+        {"NetworkClassMalus", "40000,65536,-40000,2500,-98", "2501,2501,-99,2500,-98,0,0,0"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(0, Set(c.key, c.text)) << c.key;
+        EXPECT_EQ(c.stored, Get(c.key)) << c.key << " " << c.text;
+    }
+}
+
 TEST_F(RouterSectionTest, EightValueLists) {
     ASSERT_EQ(0, Set("NetworkClassMalus", "3000,-500"));
     EXPECT_EQ("2501,-99,0,0,0,0,0,0", Get("NetworkClassMalus"));
