@@ -247,3 +247,60 @@ TEST_F(RouterSectionTest, FreshSectionGoldenText) {
 
 } // namespace
 } // namespace rtg::params
+
+namespace rtg::params {
+namespace {
+
+// Every legacy key of the section, read from a file, stores into the field of its current key
+// (and none is written back).
+TEST(RouterSectionLegacyTest, EveryAliasReadsIntoItsCurrentItem) {
+    const struct {
+        const char* legacy;
+        const char* text;
+        const char* current;
+        const char* stored;
+    } cases[] = {
+        {"OptFactor", "50", "DistanceTimeWeighting", "50"},
+        {"FlightSpeed", "20", "SpeedForLinkDistance", "20"},
+        {"VMax", "0", "MaximumSpeed", "255"},
+        {"VMax", "110", "MaximumSpeed", "110"},
+        {"NetworkClassLevelingScope", "1,2", "NetworkClassLevellingScope", "1,2,0,0,0,0,0,0"},
+        {"CategoryScope", "3", "NetworkClassLevellingScope", "3,0,0,0,0,0,0,0"},
+        {"CostFactorTable", "3000,5", "NetworkClassMalus", "2501,5,0,0,0,0,0,0"},
+        {"TollRoadMalus", "11", "TollSegmentsMalus", "11"},
+        {"ExtraTollRoadMalus", "12", "ExtraTollSegmentsMalus", "12"},
+        {"VignetteMalus", "13", "VignetteSegmentsMalus", "13"},
+        {"ResidentsOnlyMalus", "14", "ResidentialSegmentsMalus", "14"},
+        {"RampMalus", "15", "RampSegmentsMalus", "15"},
+        {"ForbiddenGreenZonesMalus", "16", "ForbiddenGreenZoneSegmentsMalus", "16"},
+        {"StreetNamesMalus", "-200", "StreetNameSegmentsMalus", "-99"},
+        {"UrbanAreaMalus", "17", "UrbanSegmentsMalus", "17"},
+        {"StreetNamesAbsCost", "18", "StreetNameSegmentsCost", "18"},
+        {"UTurnMalus", "19", "UTurnCost", "19"},
+        {"UseBlockingInfo", "20", "BlockedSegmentsMalus", "20"},
+        {"UseBannedTurnInfo", "false", "ConsiderBannedTurns", "false"},
+        {"UseBannedTurns", "0", "ConsiderBannedTurns", "false"},
+        {"Dynamic", "TRUE", "EnableDynamicRouting", "true"},
+        {"DynamicTravelTime", "1", "CalculateDynamicTravelTime", "true"},
+        {"RoadEditor", "true", "EnableAdditionalSegmentRules", "true"},
+        {"EnableRoadEditor", "true", "EnableAdditionalSegmentRules", "true"},
+        {"DynamicTravelTimeStepSize", "300", "CalculateDynamicTravelTimeStepSize", "300"},
+        {"DynamicTravelTimeStepCount", "4", "CalculateDynamicTravelTimeStepCount", "4"},
+    };
+    ParamFiles files;
+    for (const auto& c : cases) {
+        ParamManager manager;
+        const std::string body =
+            std::string("[RouterParameter]\n") + c.legacy + " = " + c.text + "\n";
+        ASSERT_EQ(0, manager.ReadFile(files.Versioned(body), true)) << c.legacy;
+        EXPECT_EQ(c.stored, ValueOf(manager, std::string("RouterParameter.") + c.current))
+            << c.legacy;
+        std::ostringstream out;
+        ASSERT_EQ(0, manager.WriteSections(out, "RouterParameter"));
+        EXPECT_EQ(std::string::npos, out.str().find(std::string("\n") + c.legacy + " ="))
+            << c.legacy;
+    }
+}
+
+} // namespace
+} // namespace rtg::params
