@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <sstream>
 
 namespace rtg::params {
@@ -126,6 +128,14 @@ TEST_F(RouterSectionTest, SpeedRows) {
     EXPECT_EQ("135,126,116,107,98,89,79,70", Get("SpeedTableNetworkClass0"));
     ASSERT_EQ(0, Set("MaximumSpeed", "135"));
     EXPECT_EQ("135,70", Get("SpeedTableNetworkClass0"));
+
+    // A table of zeros is linear, but a maximum speed of 0 always writes eight values.
+    for (auto& row : P().m_speedTable.Speeds) {
+        std::fill(std::begin(row), std::end(row), uint8_t{0});
+    }
+    EXPECT_EQ("0,0", Get("SpeedTableNetworkClass5"));
+    P().m_speedTable.MaximumSpeed = 0;
+    EXPECT_EQ("0,0,0,0,0,0,0,0", Get("SpeedTableNetworkClass5"));
 }
 
 TEST_F(RouterSectionTest, CountryLists) {
