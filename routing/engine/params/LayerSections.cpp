@@ -282,10 +282,10 @@ bool RoadEditorSection::ImportAllItems(ParamVisitor& visitor) {
             int16_t first = 0;
             int16_t second = 0;
             if (getItem(".MalusDir1", text)) {
-                first = MalusValue(static_cast<int16_t>(TextToInt(text))).Get();
+                first = TextToMalus(text);
             }
             if (getItem(".MalusDir2", text)) {
-                second = MalusValue(static_cast<int16_t>(TextToInt(text))).Get();
+                second = TextToMalus(text);
             }
             entry.malus1 = first;
             entry.malus2 = second == -1 ? first : second;

@@ -266,7 +266,7 @@ void RoutingEngineSection::Items(ItemIo& io) {
             std::vector<MandatoryTollMalus> copy = m_maluses;
             copy.resize(fields.size());
             for (size_t i = 0; i < fields.size(); ++i) {
-                copy[i].malus = MalusValue(static_cast<int16_t>(TextToInt(fields[i]))).Get();
+                copy[i].malus = TextToMalus(fields[i]);
             }
             m_maluses = std::move(copy);
         });

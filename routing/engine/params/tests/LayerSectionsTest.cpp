@@ -180,6 +180,8 @@ TEST(RoadEditorSectionTest, MalusesAndLevels) {
                                                   "Segment.Trailer.MalusDir1 = 3000\n"
                                                   "Segment.Trailer.MalusDir2 = -1\n"
                                                   "Segment.OptMalus1.MalusDir2 = 40\n"
+                                                  "Segment.OptMalus2.MalusDir1 = 40000\n"
+                                                  "Segment.OptMalus2.MalusDir2 = -40000\n"
                                                   "Segment.MaxHeight.MaxLevelDir1 = 400\n"
                                                   "Teleporter.MaxWidth.MaxLevelDir1 = 250\n"
                                                   "Teleporter.MaxWidth.MaxLevelDir2 = 300\n"),
@@ -203,6 +205,9 @@ TEST(RoadEditorSectionTest, MalusesAndLevels) {
     // A missing direction-1 malus reads 0.
     EXPECT_EQ(0, table.segments[codeOf("OptMalus1", false)].malus1);
     EXPECT_EQ(40, table.segments[codeOf("OptMalus1", false)].malus2);
+    // Maluses past 16 bits stay at the end of the scale they point to.
+    EXPECT_EQ(2501, table.segments[codeOf("OptMalus2", false)].malus1);
+    EXPECT_EQ(-99, table.segments[codeOf("OptMalus2", false)].malus2);
     // A missing direction-2 level takes direction 1.
     EXPECT_EQ(400, table.segments[codeOf("MaxHeight", false)].limit2);
     EXPECT_EQ(300, table.ferries[codeOf("MaxWidth", true)].limit2);

@@ -101,6 +101,9 @@ TEST(RoutingEngineSectionTest, MandatoryTollMaluses) {
     ASSERT_EQ(0, manager.SetValue("RoutingEngine.MandatoryTollMalusValues", "5000,7,,9"));
     EXPECT_EQ("2501,7,", ValueOf(manager, "RoutingEngine.MandatoryTollMalusValues"));
     EXPECT_EQ("40,0,", ValueOf(manager, "RoutingEngine.MandatoryTollMalusCountries"));
+    // Maluses past 16 bits stay at the end of the scale they point to.
+    ASSERT_EQ(0, manager.SetValue("RoutingEngine.MandatoryTollMalusValues", "40000,-40000"));
+    EXPECT_EQ("2501,-99,", ValueOf(manager, "RoutingEngine.MandatoryTollMalusValues"));
 }
 
 } // namespace
