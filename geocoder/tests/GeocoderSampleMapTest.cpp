@@ -126,6 +126,30 @@ std::string Narrow(const std::u16string& text) {
     return out;
 }
 
+// A geocoder of the registered module, created by its class id as a host does.
+ComPtr<IGeocoder> NewGeocoder() {
+    CLSID clsid{};
+    ComPtr<IGeocoder> geocoder;
+    if (CLSIDFromProgID(u"Cartavion5.Geocoder", &clsid) != S_OK ||
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder, geocoder.PutVoid()) !=
+            S_OK) {
+        ADD_FAILURE() << "no geocoder";
+    }
+    return geocoder;
+}
+
+// SetMap with a map folder by name; the thread's error info is taken away after it.
+HRESULT SetMapFolder(IGeocoder& geocoder, const std::string& folder) {
+    VARIANT map;
+    VariantInit(&map);
+    map.vt = VT_BSTR;
+    map.bstrVal = SysAllocString(ExtBSTR(folder.c_str()).Get());
+    const HRESULT hr = geocoder.SetMap(map);
+    VariantClear(&map);
+    (void)fixtures::TakeThreadError();
+    return hr;
+}
+
 class GeocoderOnTheSampleMap : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -648,13 +672,7 @@ TEST_F(GeocoderOnTheSampleMap, ATownsPointIsNeverAcceptedForAStreet) {
 TEST_F(GeocoderOnTheSampleMap, SearchesWithoutAReferenceTableFailAndNameTheMapFolder) {
     const ScratchFolder scratch("geocoder-no-map");
     const std::string folder = scratch.Path() + "/missing.geo";
-    VARIANT map;
-    VariantInit(&map);
-    map.vt = VT_BSTR;
-    map.bstrVal = SysAllocString(ExtBSTR(folder.c_str()).Get());
-    ASSERT_EQ(m_geocoder->SetMap(map), S_OK);
-    VariantClear(&map);
-    (void)fixtures::TakeThreadError();
+    ASSERT_EQ(SetMapFolder(*m_geocoder.Get(), folder), S_OK);
 
     const Bstr none(u"");
     const Bstr town(u"Berlin");
@@ -727,19 +745,9 @@ TEST_F(GeocoderOnTheSampleMap, ADamagedMapDataFileOfTheDataSetFailsTheSearchAndN
         std::filesystem::copy(Sample().folder, copy, std::filesystem::copy_options::recursive);
         const std::string damaged = copy + "/Town.twn/" + c.file;
         c.damage(damaged);
-        CLSID clsid{};
-        ASSERT_EQ(CLSIDFromProgID(u"Cartavion5.Geocoder", &clsid), S_OK);
-        ComPtr<IGeocoder> geocoder;
-        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder,
-                                   geocoder.PutVoid()),
-                  S_OK);
-        VARIANT map;
-        VariantInit(&map);
-        map.vt = VT_BSTR;
-        map.bstrVal = SysAllocString(ExtBSTR(copy.c_str()).Get());
-        EXPECT_EQ(geocoder->SetMap(map), S_OK);
-        VariantClear(&map);
-        (void)fixtures::TakeThreadError();
+        ComPtr<IGeocoder> geocoder = NewGeocoder();
+        ASSERT_TRUE(geocoder);
+        EXPECT_EQ(SetMapFolder(*geocoder.Get(), copy), S_OK);
         const Bstr none(u"");
         const Bstr town(u"Berlin");
         const Bstr street(u"Hauptstraße 12");
@@ -802,19 +810,9 @@ TEST_F(GeocoderOnTheSampleMap, DamagedIndexFilesNeverGiveAnAcceptedTownPointForA
                 continue;
             }
             // A geocoder of its own for each damaged copy, as a host that starts on that map.
-            CLSID clsid{};
-            ASSERT_EQ(CLSIDFromProgID(u"Cartavion5.Geocoder", &clsid), S_OK);
-            ComPtr<IGeocoder> geocoder;
-            ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder,
-                                       geocoder.PutVoid()),
-                      S_OK);
-            VARIANT map;
-            VariantInit(&map);
-            map.vt = VT_BSTR;
-            map.bstrVal = SysAllocString(ExtBSTR(copy.c_str()).Get());
-            const HRESULT attached = geocoder->SetMap(map);
-            VariantClear(&map);
-            (void)fixtures::TakeThreadError();
+            ComPtr<IGeocoder> geocoder = NewGeocoder();
+            ASSERT_TRUE(geocoder);
+            const HRESULT attached = SetMapFolder(*geocoder.Get(), copy);
             Bstr country(u"");
             Bstr postcode(u"");
             Bstr town(u"Berlin");
