@@ -314,6 +314,9 @@ public:
     // The alternative state lent to or made by the facade (null when none).
     AlternativeRouteState* AlternativeState() const noexcept { return m_alternatives; }
     void ReleaseAlternativeStore();
+    // With a store that holds at most 3 alternatives: its next entry takes the current route's
+    // links (the route keeps none) and nodes, and the nodes join the store's exception list,
+    // so that every route found so far weighs on the next pass.
     void StoreAlternativeLinks();
     void SetAlternativeMalus(int32_t value);
     bool IsNewAlternative() const;
