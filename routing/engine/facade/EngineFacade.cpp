@@ -698,6 +698,11 @@ bool EngineFacade::CalcRouteThroughPoints(const std::vector<LinkPoint>& points, 
             waypoint.m_pLocationList[0].m_nLinkType =
                 end ? CLocation::ltNode : CLocation::ltSegment;
         }
+        // The linker may still hold the parameters of the last link of waypoints (or none yet):
+        // the points link with the facade's own.
+        if (m_linker->SetParams(m_linkerParameters) < 0) {
+            return false;
+        }
         CLinkResponse response;
         if (m_linker->Link(&request, &response) < 0) {
             return false;

@@ -175,7 +175,8 @@ public:
     RouteSummary GetRoute() const;
     // Appends the current route's polygon in map coordinates.
     void CalcRouteList(std::vector<LinkPoint>& out);
-    // Links the points and calculates a route through them with the facade's parameters:
+    // Links the points and calculates a route through them with the facade's parameters (the
+    // linker's and the router's as they are now):
     // its length in metres and time in tenths of a second; false on any failure.
     bool CalcRouteThroughPoints(const std::vector<LinkPoint>& points, int32_t& length,
                                 int32_t& time);

@@ -592,6 +592,20 @@ TEST_F(RouteCodesTest, TheRoutesFoundSoFarWeighOnTheNextPass) {
     EXPECT_EQ(&state, m_facade.TakeAlternativeState());
 }
 
+// The points link with the facade's linker parameters as they are now, not with those of the
+// last link of waypoints.
+TEST_F(RouteCodesTest, RouteThroughPointsLinksWithTheCurrentLinkerParameters) {
+    std::vector<LinkPoint> points = {At('a', 0.0, 60.0), At('c', 0.0, 60.0)};
+    for (LinkPoint& point : points) {
+        BriskUnitsToMercator(point.x, point.y);
+    }
+    int32_t length = 0;
+    int32_t time = 0;
+    EXPECT_TRUE(m_facade.CalcRouteThroughPoints(points, length, time));
+    m_facade.LinkerParams().MaximumDistance = 1;
+    EXPECT_FALSE(m_facade.CalcRouteThroughPoints(points, length, time));
+}
+
 // 1500 m at 54 km/h (15 m/s) take 100 s: the router counts seconds, the facade hands the
 // route's time on in tenths.
 TEST_F(RouteCodesTest, RouteTimeInTenths) {
