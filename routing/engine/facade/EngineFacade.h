@@ -6,6 +6,14 @@
 // leaves it as a normal return or an exception: KXError, RtgCancelException (-3503) or
 // RtgException for its own argument errors.
 //
+// Where the engine reads a damaged routing tile, the calculation that read it fails with the
+// map data access's code and the file's name in the detail (a tile read as empty would
+// otherwise pass its detour for the route), and a map folder that fails to open names the
+// file it could not open. A route's time leaves GetRoute and CalcRouteThroughPoints in tenths
+// of a second (the router counts seconds). The alternative store takes no more than its five
+// entries: a result beyond them is dropped, not written past the store. ReleaseEngine keeps
+// the access to the map's ferry files until the facade goes (only the facade reads it then).
+//
 // One facade per process, used on the routing command worker thread only; it has no lock.
 // The router and the route lister are created through the factories it is given (the
 // engine's own by default), and are called through their virtual operations only. The
