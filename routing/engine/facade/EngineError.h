@@ -1,9 +1,15 @@
 #pragma once
 // The engine facade's error handling: the short texts and public codes of the engine codes it
-// names, the process-wide detail text that the next KXError takes into its message, and the
-// check that turns an engine code into a normal return or an exception.
+// names, the detail text that the next KXError takes into its message, and the check that
+// turns an engine code into a normal return or an exception.
 //
-// The detail text is written and read on the routing command worker only.
+// The detail text is kept per thread: it is written and read on the call that fails, and
+// routers of one process may fail on their own threads at the same time. A code that raises
+// no KXError (0, 3502, -3206, the cancel) clears it too, so that the section detail written
+// for an empty route never reaches a later, unrelated error. A failure of the map data
+// access (codes -1000 to -1999, a damaged or missing file) keeps that library's own text
+// instead of "unknown kx-error", so that the caller learns which fault it met; its code is
+// passed on unchanged as for every other code.
 
 #include "routing/base/RtgException.h"
 

@@ -698,6 +698,11 @@ bool EngineFacade::CalcRouteThroughPoints(const std::vector<LinkPoint>& points, 
             waypoint.m_pLocationList[0].m_nLinkType =
                 end ? CLocation::ltNode : CLocation::ltSegment;
         }
+        // The linker may still hold the parameters of the last link of waypoints (or none yet):
+        // the points link with the facade's own.
+        if (m_linker->SetParams(m_linkerParameters) < 0) {
+            return false;
+        }
         CLinkResponse response;
         if (m_linker->Link(&request, &response) < 0) {
             return false;
@@ -982,6 +987,12 @@ void EngineFacade::StoreAlternativeLinks() {
         nodes.ids.push_back({node.country, node.tile, node.index});
     }
     nodes.count = static_cast<uint32_t>(nodes.ids.size());
+    // The routes found so far weigh on the next pass: the store's exception list, which the
+    // router gets with the section's exceptions, holds their nodes one route after the other
+    // (the router starts a new chain where two routes do not join).
+    CExceptionListElem& excluded = m_alternatives->exceptions;
+    excluded.ids.insert(excluded.ids.end(), nodes.ids.begin(), nodes.ids.end());
+    excluded.count = static_cast<uint32_t>(excluded.ids.size());
 }
 
 void EngineFacade::SetAlternativeMalus(int32_t value) {

@@ -6,6 +6,14 @@
 // leaves it as a normal return or an exception: KXError, RtgCancelException (-3503) or
 // RtgException for its own argument errors.
 //
+// Where the engine reads a damaged routing tile, the calculation that read it fails with the
+// map data access's code and the file's name in the detail (a tile read as empty would
+// otherwise pass its detour for the route), and a map folder that fails to open names the
+// file it could not open. A route's time leaves GetRoute and CalcRouteThroughPoints in tenths
+// of a second (the router counts seconds). The alternative store takes no more than its five
+// entries: a result beyond them is dropped, not written past the store. ReleaseEngine keeps
+// the access to the map's ferry files until the facade goes (only the facade reads it then).
+//
 // One facade per process, used on the routing command worker thread only; it has no lock.
 // The router and the route lister are created through the factories it is given (the
 // engine's own by default), and are called through their virtual operations only. The
@@ -175,7 +183,8 @@ public:
     RouteSummary GetRoute() const;
     // Appends the current route's polygon in map coordinates.
     void CalcRouteList(std::vector<LinkPoint>& out);
-    // Links the points and calculates a route through them with the facade's parameters:
+    // Links the points and calculates a route through them with the facade's parameters (the
+    // linker's and the router's as they are now):
     // its length in metres and time in tenths of a second; false on any failure.
     bool CalcRouteThroughPoints(const std::vector<LinkPoint>& points, int32_t& length,
                                 int32_t& time);
@@ -314,6 +323,9 @@ public:
     // The alternative state lent to or made by the facade (null when none).
     AlternativeRouteState* AlternativeState() const noexcept { return m_alternatives; }
     void ReleaseAlternativeStore();
+    // With a store that holds at most 3 alternatives: its next entry takes the current route's
+    // links (the route keeps none) and nodes, and the nodes join the store's exception list,
+    // so that every route found so far weighs on the next pass.
     void StoreAlternativeLinks();
     void SetAlternativeMalus(int32_t value);
     bool IsNewAlternative() const;

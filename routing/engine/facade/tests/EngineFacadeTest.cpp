@@ -560,6 +560,52 @@ TEST_F(RouteCodesTest, RouteThroughPointsSetsTheRouterParametersFirst) {
     EXPECT_EQ(600, time); // the router's 60 s in tenths
 }
 
+// Every route stored as an alternative weighs on the next pass: the router's exception lists
+// get the nodes of the routes found so far, one route after the other, with the malus.
+TEST_F(RouteCodesTest, TheRoutesFoundSoFarWeighOnTheNextPass) {
+    AlternativeRouteState state;
+    m_facade.SetAlternativeState(&state, false);
+    m_facade.SetAlternativeMalus(150);
+    for (uint16_t first : {10, 20}) {
+        auto route = std::make_unique<CEngineRoute>();
+        for (uint16_t i = 0; i < 2; ++i) {
+            route->m_pNodeIDs.push_back({49, 7, static_cast<uint16_t>(first + i)});
+        }
+        m_facade.RouteResult().m_pRoute = std::move(route);
+        m_facade.StoreAlternativeResult(false, false);
+    }
+    std::vector<uint16_t> nodes;
+    int16_t malus = 0;
+    EXPECT_CALL(*router_, AddExceptionList(_)).WillOnce([&](const CExceptionListElem* list) {
+        EXPECT_EQ(list->ids.size(), list->count);
+        for (const ExceptionNodeId& id : list->ids) {
+            EXPECT_EQ(49, id.country);
+            EXPECT_EQ(7u, id.tile);
+            nodes.push_back(id.node);
+        }
+        malus = list->malus;
+        return 0;
+    });
+    m_facade.ApplySectionExceptions(1);
+    EXPECT_EQ((std::vector<uint16_t>{10, 11, 20, 21}), nodes);
+    EXPECT_EQ(110, malus);
+    EXPECT_EQ(&state, m_facade.TakeAlternativeState());
+}
+
+// The points link with the facade's linker parameters as they are now, not with those of the
+// last link of waypoints.
+TEST_F(RouteCodesTest, RouteThroughPointsLinksWithTheCurrentLinkerParameters) {
+    std::vector<LinkPoint> points = {At('a', 0.0, 60.0), At('c', 0.0, 60.0)};
+    for (LinkPoint& point : points) {
+        BriskUnitsToMercator(point.x, point.y);
+    }
+    int32_t length = 0;
+    int32_t time = 0;
+    EXPECT_TRUE(m_facade.CalcRouteThroughPoints(points, length, time));
+    m_facade.LinkerParams().MaximumDistance = 1;
+    EXPECT_FALSE(m_facade.CalcRouteThroughPoints(points, length, time));
+}
+
 // 1500 m at 54 km/h (15 m/s) take 100 s: the router counts seconds, the facade hands the
 // route's time on in tenths.
 TEST_F(RouteCodesTest, RouteTimeInTenths) {
