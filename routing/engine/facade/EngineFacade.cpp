@@ -3,6 +3,7 @@
 #include "common/bstr/LanguageCodes.h"
 #include "common/text/Utf8String.h"
 #include "common/variant/VariantArray.h"
+#include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "interfaces/routing/SegmentReadFields.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "kernel/geoaccess/LineReader.h"
@@ -1197,29 +1198,31 @@ void EngineFacade::SetExtraTollMalus(int16_t value) {
 }
 
 void EngineFacade::SetVehicleKind(int32_t vehicle, bool truck) {
+    // vehicle is the public vehicle type (EVehicleType); the router knows only cars and
+    // trucks, the linker also bicycles.
     constexpr int32_t kCar = 0;
     constexpr int32_t kTruck = 1;
     constexpr int32_t kBike = 3;
     int32_t type = kCar;
     switch (vehicle) {
-    case 0: // none
-    case 6: // mobile home
-    case 4: // bus
-    case 3: // van
+    case vtNone:
+    case vtMobilHome:
+    case vtBus:
+    case vtVan:
         type = truck ? kTruck : kCar;
         break;
-    case 2: // lorry
+    case vtLorry:
         type = kTruck;
         break;
-    case 7: // bike
+    case vtBike:
         m_routerParameters.BlockedSegmentsMalus = 0;
         m_routerParameters.AgainstOneWayMalus = MalusValue::kBlocked;
         break;
-    default:
+    default: // vtCar, vtMotorCycle
         break;
     }
     m_routerParameters.VehicleType = type;
-    m_linkerParameters.VehicleType = vehicle == 7 ? kBike : type;
+    m_linkerParameters.VehicleType = vehicle == vtBike ? kBike : type;
 }
 
 void EngineFacade::SetUseBlockingInfo(bool use) {

@@ -1,3 +1,4 @@
+#include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "kernel/geoaccess/MARCTransform.h"
 #include "routing/engine/facade/EngineFacade.h"
 
@@ -126,14 +127,26 @@ TEST(ParameterSettersTest, CountryLists) {
 
 TEST(ParameterSettersTest, VehicleAndBlocking) {
     EngineFacade facade;
-    facade.SetVehicleKind(7, true);
-    EXPECT_EQ(0, facade.RouterParams().VehicleType);
-    EXPECT_EQ(3, facade.LinkerParams().VehicleType);
+    // The vehicle kind is the public vehicle type; router and linker: 0 car, 1 truck, 3 bike.
+    struct Case {
+        EVehicleType vehicle;
+        bool truck;
+        int32_t router;
+        int32_t linker;
+    };
+    for (const Case c : {Case{vtNone, false, 0, 0}, Case{vtNone, true, 1, 1},
+                         Case{vtCar, true, 0, 0}, Case{vtMotorCycle, true, 0, 0},
+                         Case{vtLorry, false, 1, 1}, Case{vtMobilHome, true, 1, 1},
+                         Case{vtMobilHome, false, 0, 0}, Case{vtBus, true, 1, 1},
+                         Case{vtVan, true, 1, 1}, Case{vtVan, false, 0, 0},
+                         Case{vtBike, true, 0, 3}}) {
+        facade.SetVehicleKind(c.vehicle, c.truck);
+        EXPECT_EQ(c.router, facade.RouterParams().VehicleType) << c.vehicle << c.truck;
+        EXPECT_EQ(c.linker, facade.LinkerParams().VehicleType) << c.vehicle << c.truck;
+    }
+    // A bicycle may use blocked roads but not ride against a one-way street.
     EXPECT_EQ(0, facade.RouterParams().BlockedSegmentsMalus);
-    facade.SetVehicleKind(3, true);
-    EXPECT_EQ(1, facade.RouterParams().VehicleType);
-    facade.SetVehicleKind(1, true);
-    EXPECT_EQ(0, facade.LinkerParams().VehicleType);
+    EXPECT_EQ(2501, facade.RouterParams().AgainstOneWayMalus);
 
     facade.SetUseBlockingInfo(false);
     EXPECT_EQ(0, facade.RouterParams().AgainstOneWayMalus);
