@@ -1035,8 +1035,12 @@ void EngineFacade::FillSpeedRow(uint8_t* row, uint8_t low, uint8_t high) {
 }
 
 void EngineFacade::SetSpeedProfile(const uint8_t (&s)[kRoadSpeedTypes], bool noMotorway) {
+    // A weighted sum of speeds, truncated and kept within a byte. The weights of classes 0 and
+    // 3 add up to more than 1, so fast road speeds can sum to more than 255 km/h; such a sum
+    // stays at 255 rather than keeping its low 8 bits, which would make the motorways the
+    // slowest roads (280 would read 24). The section options derive their profile alike.
     const auto b = [](double sum) {
-        return static_cast<uint8_t>(static_cast<int64_t>(sum) & 0xFF);
+        return static_cast<uint8_t>(std::clamp<int64_t>(static_cast<int64_t>(sum), 0, 255));
     };
     double d[kRoadSpeedTypes];
     for (int32_t i = 0; i < kRoadSpeedTypes; ++i) {

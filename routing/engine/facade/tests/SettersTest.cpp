@@ -37,6 +37,16 @@ TEST(SpeedSettersTest, SpeedProfile) {
     facade.SetSpeedProfile(speeds, false);
     // Row 0: lo = 0.4 * 110 + 0.7 * 130 = 135 (weights above 1 are kept).
     EXPECT_EQ(135, p.m_speedTable.Speeds[0][0]);
+
+    // Fast motorways: lo = 0.4 * 255 + 0.7 * 255 = 280 stays at 255, not its low byte 24; row 3
+    // (weights 1.2) likewise. Rows whose weights add up to 1 reach 255 exactly.
+    uint8_t fast[kRoadSpeedTypes];
+    std::fill(std::begin(fast), std::end(fast), uint8_t{255});
+    facade.SetSpeedProfile(fast, false);
+    for (int32_t row = 0; row < 7; ++row) {
+        EXPECT_EQ(255, p.m_speedTable.Speeds[row][0]) << row;
+        EXPECT_EQ(255, p.m_speedTable.Speeds[row][7]) << row;
+    }
 }
 
 TEST(SpeedSettersTest, NetworkClassMalusFromFactors) {
