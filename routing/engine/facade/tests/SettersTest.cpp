@@ -144,12 +144,11 @@ TEST(ParameterSettersTest, VehicleAndBlocking) {
         int32_t router;
         int32_t linker;
     };
-    for (const Case c : {Case{vtNone, false, 0, 0}, Case{vtNone, true, 1, 1},
-                         Case{vtCar, true, 0, 0}, Case{vtMotorCycle, true, 0, 0},
-                         Case{vtLorry, false, 1, 1}, Case{vtMobilHome, true, 1, 1},
-                         Case{vtMobilHome, false, 0, 0}, Case{vtBus, true, 1, 1},
-                         Case{vtVan, true, 1, 1}, Case{vtVan, false, 0, 0},
-                         Case{vtBike, true, 0, 3}}) {
+    for (const Case c :
+         {Case{vtNone, false, 0, 0}, Case{vtNone, true, 1, 1}, Case{vtCar, true, 0, 0},
+          Case{vtMotorCycle, true, 0, 0}, Case{vtLorry, false, 1, 1}, Case{vtMobilHome, true, 1, 1},
+          Case{vtMobilHome, false, 0, 0}, Case{vtBus, true, 1, 1}, Case{vtVan, true, 1, 1},
+          Case{vtVan, false, 0, 0}, Case{vtBike, true, 0, 3}}) {
         facade.SetVehicleKind(c.vehicle, c.truck);
         EXPECT_EQ(c.router, facade.RouterParams().VehicleType) << c.vehicle << c.truck;
         EXPECT_EQ(c.linker, facade.LinkerParams().VehicleType) << c.vehicle << c.truck;

@@ -22,10 +22,10 @@
 namespace rtg {
 namespace {
 
+using testing::FakeNetState;
 using testing::MockRouteLister;
 using testing::MockRouter;
 using ::testing::NiceMock;
-using testing::FakeNetState;
 
 constexpr mapfixture::BuildOptions kEquator{.originColumn = 16384, .originRow = 16384};
 
