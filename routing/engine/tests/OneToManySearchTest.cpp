@@ -1440,6 +1440,53 @@ TEST_F(OneToManySearch, ReachableObjectsStartSet) {
     EXPECT_EQ(response.m_nCount, 0U);
 }
 
+// A start that continues a path is entered by the path's segment: the crawl does not turn
+// back along that segment from it (no U-turn without turn bans), so the node before it is
+// reached later, or not at all, than from the same node as a plain start.
+TEST_F(OneToManySearch, APathStartDoesNotTurnBackAlongThePath) {
+    Open(46, 1000);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    const auto twoWay = [&](const fixtures::GeneratedEdge& e) {
+        return e.kind == fixtures::edgekind::Link && e.from != e.to && e.accessWord == 0 &&
+               e.flagWord == 0 && e.restrictionBits == 0;
+    };
+    std::vector<uint32_t> path;
+    for (size_t i = 0; i < m_network.edges.size() && path.empty(); ++i) {
+        const fixtures::GeneratedEdge& ab = m_network.edges[i];
+        if (!twoWay(ab)) {
+            continue;
+        }
+        for (const fixtures::GeneratedEdge& bc : m_network.edges) {
+            if (twoWay(bc) && bc.from == ab.to && bc.to != ab.from) {
+                path = {ab.from, ab.to, bc.to};
+                break;
+            }
+        }
+    }
+    ASSERT_EQ(path.size(), 3U);
+    const auto timeToFirst = [&](bool asPath) {
+        rtg::CReachableObjectsRequest request;
+        if (asPath) {
+            for (const uint32_t n : path) {
+                request.m_StartNodes.push_back(IdOf(m_network.nodes[n]));
+            }
+            request.m_bNodesFormPath = true;
+        } else {
+            request.m_StartNodes = {IdOf(m_network.nodes[path[1]])};
+        }
+        request.m_Objects.push_back(NodeWaypoint(m_network.nodes[path[0]]));
+        request.m_nType = rtg::IsochroneState::kTime;
+        request.m_nHorizon = 100000;
+        rtg::CReachableObjectsResponse response;
+        EXPECT_EQ(m_router.CalcReachableObjects(&request, &response), 0);
+        return response.m_nCount == 1 ? response.m_Time[0] : -2;
+    };
+    const int32_t plain = timeToFirst(false);
+    const int32_t continued = timeToFirst(true);
+    ASSERT_GE(plain, 0);
+    EXPECT_TRUE(continued == -1 || continued > plain) << plain << " " << continued;
+}
+
 // A crawl in link-flag mode clears, on every link it traverses, the bit of the vehicle and
 // side it runs for and no other: a car crawl forward bit 1, backward bit 0, a truck crawl bits
 // 3 and 2. Links beyond reach of the start keep every bit; links without an entry get none.
