@@ -132,6 +132,14 @@ void CDistanceManager::PrepareSection(int16_t section) {
         int32_t scratch = 0;
         SetOptionsForSections(section, scratch, m_general.OptimizeSequenceMode);
     }
+    if (m_stations != nullptr && m_facade && section >= 0 &&
+        static_cast<size_t>(section) < m_stations->size() &&
+        (*m_stations)[static_cast<size_t>(section)].ferryLanding) {
+        RouterParameter& p = m_facade->RouterParams();
+        p.m_speedTable = SpeedTable{}; // maximum speed 255, every speed 0
+        p.DistanceTimeWeighting = 90;
+        p.EnforceShortestRoute = false;
+    }
 }
 
 void CDistanceManager::SetOptionsForSections(int32_t section, int32_t& altCount,
