@@ -1742,6 +1742,11 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
         if (!v.SetNode(farCursor.Record().startNode)) {
             continue;
         }
+        // A ferry outside the one-to-many search's corridor costs the corridor's malus more, as
+        // a link does; a teleporter keeps its cost of 1.
+        if (ferries && m_pOneToMany != nullptr) {
+            m_pOneToMany->AddCorridorMalus(u, v, c);
+        }
         if (m_Config.estimate) {
             c += GoalEstimate::LinkTerm(eu, EstimateAt(v), side, m_Config.bidirectional);
         }

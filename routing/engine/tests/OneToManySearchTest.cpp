@@ -921,6 +921,38 @@ TEST_F(OneToManySearch, CrawlRecordsTheFerriesAndTeleportersItCrosses) {
     }
 }
 
+// A corridor restriction prices every link outside the corridor with its malus, ferries
+// included: with an empty corridor and a malus of 100 the way to the far port of a ferry (made
+// cheap, so that the way is the ferry) costs twice what it costs without one.
+TEST_F(OneToManySearch, AFerryOutsideTheCorridorCostsTheMalusToo) {
+    Open(46, 1500);
+    RouterParameter r = Exact(false);
+    r.FerryMalus = -99;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    std::vector<std::pair<uint32_t, uint32_t>> ports;
+    for (const fixtures::GeneratedEdge& edge : m_network.edges) {
+        if (edge.kind == fixtures::edgekind::Ferry && edge.from != edge.to && ports.size() < 4) {
+            ports.emplace_back(edge.from, edge.to);
+        }
+    }
+    ASSERT_FALSE(ports.empty());
+    const std::set<rtg::CorridorKey> empty;
+    for (const auto& [from, to] : ports) {
+        SCOPED_TRACE(testing::Message() << from << " to " << to);
+        C1ToNRouteResponse plain;
+        ASSERT_EQ(Run(from, {to}, plain), 0);
+        ASSERT_GT(plain.m_pCosts[0], 0);
+        m_router.OneToMany().corridor = &empty;
+        m_router.OneToMany().corridorMalus = 100;
+        C1ToNRouteResponse outside;
+        const int32_t result = Run(from, {to}, outside);
+        m_router.OneToMany().corridor = nullptr;
+        m_router.OneToMany().corridorMalus = 0;
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(outside.m_pCosts[0], 2 * plain.m_pCosts[0]);
+    }
+}
+
 // The crawl's refusals and empty starts: a type without accessor gives -3207 before anything
 // is searched; a start whose descriptions name no node seeds nothing.
 TEST_F(OneToManySearch, CrawlWithoutTypeOrStart) {
