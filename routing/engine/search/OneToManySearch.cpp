@@ -93,6 +93,10 @@ public:
         return nearest <= scope;
     }
 
+    bool FerryCounts(uint8_t networkClass) override {
+        return m_bEveryLinkCounts || m_Filter.NCFilter[networkClass & 7];
+    }
+
     bool CountsTowardsTotals(RouterLinkCursor& link) override {
         if (m_bEveryLinkCounts) {
             return true;

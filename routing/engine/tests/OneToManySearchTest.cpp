@@ -387,7 +387,8 @@ TEST_F(OneToManySearch, MaskedClassCountsOnlyInTheCost) {
         bool zero = false;
         for (const uint32_t e : path.edges) {
             const fixtures::GeneratedEdge& edge = m_network.edges[e];
-            if (edge.kind == fixtures::edgekind::Link && edge.networkClass == 0) {
+            // Links of class 0 and the ferries, whose class is 0 in these networks, are masked.
+            if (edge.kind != fixtures::edgekind::Teleporter && edge.networkClass == 0) {
                 zero = true;
                 continue;
             }
@@ -951,6 +952,34 @@ TEST_F(OneToManySearch, AFerryOutsideTheCorridorCostsTheMalusToo) {
         ASSERT_EQ(result, 0);
         EXPECT_EQ(outside.m_pCosts[0], 2 * plain.m_pCosts[0]);
     }
+}
+
+// The class mask counts ferries by their network class as it counts links: with every class
+// masked the far port of a ferry is reached at a cost, with no time and no length.
+TEST_F(OneToManySearch, AMaskedFerryClassCountsOnlyInTheCost) {
+    Open(46, 1500);
+    RouterParameter r = Exact(false);
+    r.FerryMalus = -99;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    C1ToNRoutingParam masked;
+    for (bool& counts : masked.NCFilter) {
+        counts = false;
+    }
+    SetDirection(0, masked);
+    int32_t ferries = 0;
+    for (const fixtures::GeneratedEdge& edge : m_network.edges) {
+        if (edge.kind != fixtures::edgekind::Ferry || edge.from == edge.to || ferries == 4) {
+            continue;
+        }
+        ++ferries;
+        SCOPED_TRACE(testing::Message() << edge.from << " to " << edge.to);
+        C1ToNRouteResponse response;
+        ASSERT_EQ(Run(edge.from, {edge.to}, response), 0);
+        EXPECT_GT(response.m_pCosts[0], 0);
+        EXPECT_EQ(response.m_pTimes[0], 0);
+        EXPECT_EQ(response.m_pLengths[0], 0);
+    }
+    EXPECT_GT(ferries, 0);
 }
 
 // The crawl's refusals and empty starts: a type without accessor gives -3207 before anything
