@@ -1721,7 +1721,6 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
         }
         int64_t duration = 0;
         int32_t c = kTeleporterCost;
-        // The network class of a ferry: bits 26-28 of its duration word.
         uint8_t ferryClass = 0;
         if (ferries) {
             const FerryCursor& deciding = side == 0 ? nearFerry : farFerry;
@@ -1738,7 +1737,7 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
             }
             ApplyMalus(m, c);
             duration = deciding.Duration();
-            ferryClass = static_cast<uint8_t>((deciding.Record().value1 >> 26) & 7U);
+            ferryClass = deciding.NetworkClass();
         }
         RouterNodeCursor v;
         v.Tile().Assign(farCursor.Tile());
@@ -1788,8 +1787,9 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
         if (Relax(fi, static_cast<int32_t>(n), farCursor.Position(), 0, kind, side,
                   v.Tile().CountryIndex(), false, false, arrival + duration * 1000)) {
             if (m_pOneToMany != nullptr) {
-                // A ferry's crossing counts when the class mask lets its network class count;
-                // a teleporter adds nothing.
+                // A ferry's crossing counts when the class mask lets its network class count,
+                // its length included, so that a matrix distance agrees with the length of the
+                // route, which includes the crossing; a teleporter adds nothing.
                 result = CarryTotals(fi, tIndex, ferries && m_pOneToMany->FerryCounts(ferryClass),
                                      duration * 1000, length, v);
                 if (result != 0) {
