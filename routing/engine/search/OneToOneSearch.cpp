@@ -1788,8 +1788,8 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
                   v.Tile().CountryIndex(), false, false, arrival + duration * 1000)) {
             if (m_pOneToMany != nullptr) {
                 // A ferry's crossing counts when the class mask lets its network class count,
-                // its length included, so that a matrix distance agrees with the length of the
-                // route, which includes the crossing; a teleporter adds nothing.
+                // its length included (stored, or at 36 km/h when none is stored); a
+                // teleporter adds nothing.
                 result = CarryTotals(fi, tIndex, ferries && m_pOneToMany->FerryCounts(ferryClass),
                                      duration * 1000, length, v);
                 if (result != 0) {
