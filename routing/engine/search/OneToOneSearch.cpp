@@ -2241,7 +2241,9 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             static_cast<uint8_t>((ferry.ConnectionType() << segmentflag::ConnectionTypeShift) |
                                  segmentflag::Along | segmentflag::Ferry);
         segment.time = static_cast<int32_t>(ferry.Duration());
-        segment.length = static_cast<uint16_t>(ferry.StoredLength() & 0xFFFF);
+        // The segment's length has 16 bits: a longer crossing keeps the longest length they
+        // hold rather than its low bits (70 km would read 4.5 km).
+        segment.length = static_cast<uint16_t>(std::min<uint32_t>(ferry.StoredLength(), 0xFFFF));
         int32_t cost = ConnectionCost(p, input);
         ApplyConnectionMalus(p, input, cost);
         ApplyMalus(m_Router.FerryExceptionMalus(ferry), cost);
