@@ -929,6 +929,9 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
                 continue;
             }
         } else if (!LevellingPasses(link, uTile, levelByte)) {
+            // Only this link is turned down: ending the node's expansion here would drop the
+            // main roads listed after a minor one, and far from both ends the search would
+            // then find no route across a country's main-road grid.
             continue;
         }
         int32_t c = 0;
