@@ -713,6 +713,46 @@ TEST_F(OneToManySearch, FinalTurnIntoSegmentDestinations) {
     }
 }
 
+// A start linked onto the link a turn ban leaves from seeds the ban's node as entered by that
+// link: a destination on the link the ban leads into is reached there only by a turn the node
+// allows, as the one-to-one search (the oracle, one link part dearer) says.
+TEST_F(OneToManySearch, SeedsReachSegmentDestinationsOnlyByAllowedTurns) {
+    Open(44, 4000);
+    ASSERT_EQ(m_router.SetParams(Exact(true)), 0);
+    SetDirection(0);
+    const rtg::Continuation none;
+    int32_t compared = 0;
+    for (const fixtures::GeneratedTurnBan& b : m_network.bans) {
+        const fixtures::GeneratedEdge& from = m_network.edges[b.fromEdge];
+        const fixtures::GeneratedEdge& to = m_network.edges[b.toEdge];
+        if (from.kind != fixtures::edgekind::Link || to.kind != fixtures::edgekind::Link ||
+            from.length < 20 || from.length >= 2047 || to.length < 20 || to.length >= 2047 ||
+            b.fromEdge == b.toEdge || compared >= 40) {
+            continue;
+        }
+        C1ToNRouteRequest request;
+        request.m_pStart = std::make_unique<CLinkDesc>(
+            OnLink(m_network, m_stored[b.fromEdge], b.fromEdge,
+                   static_cast<int32_t>(from.length / 2)));
+        request.m_nDestinationCount = 1;
+        request.m_pDestinations = std::make_unique<CLinkDesc[]>(1);
+        request.m_pDestinations[0] = OnLink(m_network, m_stored[b.toEdge], b.toEdge,
+                                            static_cast<int32_t>(to.length / 2));
+        C1ToNRouteResponse response;
+        ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+        rtg::CEngineRoute leg;
+        SCOPED_TRACE(testing::Message() << "ban at node " << b.node);
+        if (m_router.Calc1To1Intern(none, *request.m_pStart, none, request.m_pDestinations[0],
+                                    leg, {}) != 0) {
+            EXPECT_EQ(response.m_pCosts[0], kNotReached);
+            continue;
+        }
+        EXPECT_EQ(response.m_pCosts[0] + 1, leg.m_nRouteCost);
+        ++compared;
+    }
+    EXPECT_GT(compared, 20);
+}
+
 // Backward, a direct solution along the start's link is driven from the destination to the
 // start: against the link's direction for a destination ahead of the start, so a one-way link
 // gives none and the destination is reached around the network or not at all.
