@@ -731,19 +731,18 @@ TEST_F(OneToManySearch, SeedsReachSegmentDestinationsOnlyByAllowedTurns) {
             continue;
         }
         C1ToNRouteRequest request;
-        request.m_pStart = std::make_unique<CLinkDesc>(
-            OnLink(m_network, m_stored[b.fromEdge], b.fromEdge,
-                   static_cast<int32_t>(from.length / 2)));
+        request.m_pStart = std::make_unique<CLinkDesc>(OnLink(
+            m_network, m_stored[b.fromEdge], b.fromEdge, static_cast<int32_t>(from.length / 2)));
         request.m_nDestinationCount = 1;
         request.m_pDestinations = std::make_unique<CLinkDesc[]>(1);
-        request.m_pDestinations[0] = OnLink(m_network, m_stored[b.toEdge], b.toEdge,
-                                            static_cast<int32_t>(to.length / 2));
+        request.m_pDestinations[0] =
+            OnLink(m_network, m_stored[b.toEdge], b.toEdge, static_cast<int32_t>(to.length / 2));
         C1ToNRouteResponse response;
         ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
         rtg::CEngineRoute leg;
         SCOPED_TRACE(testing::Message() << "ban at node " << b.node);
-        if (m_router.Calc1To1Intern(none, *request.m_pStart, none, request.m_pDestinations[0],
-                                    leg, {}) != 0) {
+        if (m_router.Calc1To1Intern(none, *request.m_pStart, none, request.m_pDestinations[0], leg,
+                                    {}) != 0) {
             EXPECT_EQ(response.m_pCosts[0], kNotReached);
             continue;
         }
