@@ -336,9 +336,14 @@ private:
     bool IsTwoThirdsFull() const noexcept {
         return static_cast<int64_t>(m_nCount) * 3 >= static_cast<int64_t>(m_nSize) * 2;
     }
+    // 2 S - 1, and at least one slot more: a table of one slot would otherwise "grow" to one
+    // slot and its insert probe for a free slot for ever.
     int32_t GrownSize() const noexcept {
         if (m_nSize <= 0) {
             return 1;
+        }
+        if (m_nSize == 1) {
+            return 2;
         }
         return m_nSize > INT32_MAX / 2 ? INT32_MAX : 2 * m_nSize - 1;
     }

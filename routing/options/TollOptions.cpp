@@ -1,6 +1,9 @@
 // The toll options: the vehicle of the defaults under toll names, the toll factors of the
 // defaults, the vignette switch, and the factor table and scenarios of the route lister's toll
 // configuration.
+//
+// A factor table that the host puts is converted (its factors to floats) on a copy: the
+// host's own array is an input and stays as it came.
 
 #include "platform/com/SafeArray.h"
 #include "routing/options/OptionTemplates.h"

@@ -182,6 +182,21 @@ TEST(BlockHashTable, FindOrInsertStoresDefaultOnce) {
     EXPECT_EQ(*table.FindOrInsert(ElementKey{0, 1, 2}), 9);
 }
 
+// The smallest table grows too: from one slot to two, then by 2 S - 1.
+TEST(BlockHashTable, ATableOfOneSlotGrowsForItsSecondKey) {
+    BlockHashTable<ElementKey, int32_t> table;
+    ASSERT_TRUE(table.Reset(1, 1));
+    for (uint16_t i = 0; i < 4; ++i) {
+        ASSERT_TRUE(table.Insert(ElementKey{0, 7, i}, i));
+    }
+    EXPECT_EQ(table.Count(), 4);
+    EXPECT_EQ(table.Size(), 5); // 1, 2, 3, 5
+    int32_t value = -1;
+    ASSERT_TRUE(table.Find(ElementKey{0, 7, 3}, value));
+    EXPECT_EQ(value, 3);
+    ASSERT_NE(table.FindOrInsert(ElementKey{0, 7, 9}), nullptr);
+}
+
 TEST(LargestPrimeAtMost, Values) {
     const std::pair<int32_t, int32_t> cases[] = {{50000, 49999}, {1, 1},      {0, 1},
                                                  {2, 2},         {1000, 997}, {49999, 49999}};

@@ -104,7 +104,15 @@ int32_t ChQueryProcessClient::SendCommand(int32_t code, ProgressCallback* progre
         m_programGone = true;
         return chcode::ProgramFailed;
     }
-    return m_variables.GetResultCode();
+    const int32_t result = m_variables.GetResultCode();
+    // A command the wait gave up on (a cancel, a status other than done, no answer) never
+    // reports success: the result word may still hold the previous command's 0, and a graph
+    // whose loading was cancelled would count as loaded. The program's own code, when it
+    // wrote one, is kept.
+    if (waited != 0 && result == 0) {
+        return waited;
+    }
+    return result;
 }
 
 int32_t ChQueryProcessClient::WaitReady() {

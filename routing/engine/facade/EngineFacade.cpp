@@ -3,6 +3,7 @@
 #include "common/bstr/LanguageCodes.h"
 #include "common/text/Utf8String.h"
 #include "common/variant/VariantArray.h"
+#include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "interfaces/routing/SegmentReadFields.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "kernel/geoaccess/LineReader.h"
@@ -1045,8 +1046,12 @@ void EngineFacade::FillSpeedRow(uint8_t* row, uint8_t low, uint8_t high) {
 }
 
 void EngineFacade::SetSpeedProfile(const uint8_t (&s)[kRoadSpeedTypes], bool noMotorway) {
+    // A weighted sum of speeds, truncated and kept within a byte. The weights of classes 0 and
+    // 3 add up to more than 1, so fast road speeds can sum to more than 255 km/h; such a sum
+    // stays at 255 rather than keeping its low 8 bits, which would make the motorways the
+    // slowest roads (280 would read 24). The section options derive their profile alike.
     const auto b = [](double sum) {
-        return static_cast<uint8_t>(static_cast<int64_t>(sum) & 0xFF);
+        return static_cast<uint8_t>(std::clamp<int64_t>(static_cast<int64_t>(sum), 0, 255));
     };
     double d[kRoadSpeedTypes];
     for (int32_t i = 0; i < kRoadSpeedTypes; ++i) {
@@ -1208,29 +1213,31 @@ void EngineFacade::SetExtraTollMalus(int16_t value) {
 }
 
 void EngineFacade::SetVehicleKind(int32_t vehicle, bool truck) {
+    // vehicle is the public vehicle type (EVehicleType); the router knows only cars and
+    // trucks, the linker also bicycles.
     constexpr int32_t kCar = 0;
     constexpr int32_t kTruck = 1;
     constexpr int32_t kBike = 3;
     int32_t type = kCar;
     switch (vehicle) {
-    case 0: // none
-    case 6: // mobile home
-    case 4: // bus
-    case 3: // van
+    case vtNone:
+    case vtMobilHome:
+    case vtBus:
+    case vtVan:
         type = truck ? kTruck : kCar;
         break;
-    case 2: // lorry
+    case vtLorry:
         type = kTruck;
         break;
-    case 7: // bike
+    case vtBike:
         m_routerParameters.BlockedSegmentsMalus = 0;
         m_routerParameters.AgainstOneWayMalus = MalusValue::kBlocked;
         break;
-    default:
+    default: // vtCar, vtMotorCycle
         break;
     }
     m_routerParameters.VehicleType = type;
-    m_linkerParameters.VehicleType = vehicle == 7 ? kBike : type;
+    m_linkerParameters.VehicleType = vehicle == vtBike ? kBike : type;
 }
 
 void EngineFacade::SetUseBlockingInfo(bool use) {

@@ -356,8 +356,7 @@ public:
     void SetTollMalus(int16_t value);
     void SetExtraTollMalus(int16_t value);
     bool AreTollsBlocked() const;
-    // Public vehicle types: 0 none, 1 car, 2 lorry, 3 van, 4 bus, 5 motorcycle, 6 mobile home,
-    // 7 bike.
+    // vehicle is a public vehicle type (EVehicleType: vtNone, vtCar, ... vtBike).
     void SetVehicleKind(int32_t vehicle, bool truck);
     void SetUseBlockingInfo(bool use);
     void SetLinkNetworkClasses(uint8_t minimum, uint8_t maximum);

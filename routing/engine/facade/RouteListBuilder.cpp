@@ -516,7 +516,7 @@ private:
             links, [&](const ExceptionNodePosition& a, const ExceptionNodePosition& b) {
                 return m_sources.exceptionKind(section, a, b);
             });
-        entry.m_Time *= factor;
+        entry.m_Time = routelist::ExceptionScaledTime(entry.m_Time, factor);
     }
 
     const RouteListSources& m_sources;

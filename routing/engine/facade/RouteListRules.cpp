@@ -4,6 +4,9 @@
 #include "routing/base/RtgException.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace rtg::routelist {
 
 SegmentTypes SegmentTypesOf(int32_t networkClass, int32_t speedClass, uint32_t flags) {
@@ -90,7 +93,7 @@ int32_t LocationType(int32_t code) {
 int32_t ExceptionTimeFactor(const std::vector<ExceptionNodePosition>& links,
                             const std::function<int32_t(const ExceptionNodePosition&,
                                                         const ExceptionNodePosition&)>& lookup) {
-    int32_t factor = 1;
+    int64_t factor = 1;
     for (size_t i = 0; i + 1 < links.size(); ++i) {
         const int32_t kind = lookup(links[i], links[i + 1]);
         if (kind == 1) {
@@ -98,8 +101,15 @@ int32_t ExceptionTimeFactor(const std::vector<ExceptionNodePosition>& links,
         } else if (kind == 2) {
             factor *= 10;
         }
+        factor = std::min<int64_t>(factor, std::numeric_limits<int32_t>::max());
     }
-    return factor;
+    return static_cast<int32_t>(factor);
+}
+
+int32_t ExceptionScaledTime(int32_t time, int32_t factor) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{time} * factor,
+                                                    std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
 }
 
 std::vector<EntryPoint> EntryPolygon(const std::vector<EntryPoint>& points) {

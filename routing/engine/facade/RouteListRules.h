@@ -34,10 +34,14 @@ int32_t ManoeuvreKind(int32_t manoeuvreType, int32_t turn);
 int32_t LocationType(int32_t code);
 
 // The factor of an entry's time from its links' exceptions: 5 per consecutive pair whose
-// exception is short (lookup 1), 10 per long one (lookup 2); the factors multiply.
+// exception is short (lookup 1), 10 per long one (lookup 2); the factors multiply. A segment of
+// many such pairs would overflow 32 bits (ten long pairs already make 10^10): the factor stays
+// at INT32_MAX instead of wrapping into a small or negative one.
 int32_t ExceptionTimeFactor(const std::vector<ExceptionNodePosition>& links,
                             const std::function<int32_t(const ExceptionNodePosition&,
                                                         const ExceptionNodePosition&)>& lookup);
+// An entry's time multiplied by its exception factor, kept within int32 likewise.
+int32_t ExceptionScaledTime(int32_t time, int32_t factor);
 
 struct EntryPoint {
     double x = 0.0;

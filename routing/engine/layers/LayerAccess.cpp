@@ -769,7 +769,10 @@ uint8_t LayerAccess::GetAverageSpeed(int32_t segmentCode, uint16_t length, uint8
         metres = 1;
     }
     const int64_t g = std::max<int64_t>(t, 1);
-    return static_cast<uint8_t>((36000 * metres + 5 * g) / (10 * g));
+    // Whole milliseconds round a fast stretch's time down, so a speed of 255 km/h can come out
+    // a little above it (1 m in 14 ms reads 257): it stays at 255 instead of wrapping in the
+    // byte to a crawl.
+    return static_cast<uint8_t>(std::min<int64_t>((36000 * metres + 5 * g) / (10 * g), 255));
 }
 
 uint8_t LayerAccess::GetProfileSpeed(int32_t segmentCode, uint8_t speed, const CurrTime& time,

@@ -155,7 +155,9 @@ public:
     // AltRoutes applied. Does nothing while an engine parameter file is in force.
     void SetOptionsForSections(int32_t section, int32_t& altCount, int16_t sequenceMode);
     // The route search enters the section: its options are applied unless they are the ones
-    // applied last.
+    // applied last. A section that ends at a ferry landing of segment routing gets a speed
+    // table of zeros (time weighting 90, no shortest-route enforcement), so that only the
+    // ferry joins its two stations.
     void PrepareSection(int16_t section);
     // Writes one set of section options into the engine parameters and the layer
     // management's attribute states, step by step; a failing step leaves with the location
@@ -180,10 +182,13 @@ public:
     // IgnoreLinkFlags of the general options the first failure is passed on.
     bool CheckConnection(LinkPoint& point, int16_t direction, int32_t selector);
     // The stations of the running calculation (borrowed; null between calculations): their
-    // positions in map units, station i ending section i.
+    // positions in map units, station i ending section i, and whether the station is the
+    // landing of a ferry that segment routing prescribes (the section ending there crosses
+    // that ferry).
     struct StationPosition {
         int32_t x;
         int32_t y;
+        bool ferryLanding = false;
     };
     void SetCurrentStations(const std::vector<StationPosition>* stations) noexcept {
         m_stations = stations;

@@ -3,6 +3,7 @@
 
 #include "common/log/LogClient.h"
 #include "interfaces/map/TransformInterfaces.h"
+#include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"
 #include "platform/profile/ProfileStrings.h"
@@ -28,24 +29,25 @@ constexpr int32_t NeedsVignette = 49;
 } // namespace code
 
 // The facade's vehicle kind of a vehicle type code.
+// The public vehicle type (EVehicleType) of a vehicle record's type code.
 int32_t VehicleKindOf(int32_t vehicleType) {
     switch (vehicleType) {
     case 1:
-        return 1; // car
+        return vtCar;
     case 2:
-        return 3; // van
+        return vtVan;
     case 4:
-        return 2; // lorry
+        return vtLorry;
     case 32:
-        return 5; // motorcycle
+        return vtMotorCycle;
     case 64:
-        return 7; // bike
+        return vtBike;
     case 128:
-        return 6; // mobile home
+        return vtMobilHome;
     case 512:
-        return 4; // bus
+        return vtBus;
     default:
-        return 0;
+        return vtNone;
     }
 }
 
@@ -129,6 +131,14 @@ void CDistanceManager::PrepareSection(int16_t section) {
     if (m_currentSection == nullptr || m_currentSection->Section != section) {
         int32_t scratch = 0;
         SetOptionsForSections(section, scratch, m_general.OptimizeSequenceMode);
+    }
+    if (m_stations != nullptr && m_facade && section >= 0 &&
+        static_cast<size_t>(section) < m_stations->size() &&
+        (*m_stations)[static_cast<size_t>(section)].ferryLanding) {
+        RouterParameter& p = m_facade->RouterParams();
+        p.m_speedTable = SpeedTable{}; // maximum speed 255, every speed 0
+        p.DistanceTimeWeighting = 90;
+        p.EnforceShortestRoute = false;
     }
 }
 

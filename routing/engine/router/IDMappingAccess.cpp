@@ -323,8 +323,10 @@ int32_t CIDMappingAccess::LookupProviderId(ProviderKey& key, std::vector<NodeId>
             code = ReadSegmentChain(slot, key.providerId, chain);
         }
     } else {
-        // The countries in slot order; an empty bucket is a miss here as well, so the search
-        // goes on to the next country.
+        // The countries in slot order. An empty bucket (an empty record) is a miss here as
+        // well, so the search goes on to the next country: stopping there would answer "not
+        // found" for an id that another country's file holds. A damaged file (an error code)
+        // ends the search with that error rather than being passed over in silence.
         for (size_t slot = 0; slot < m_slots.size(); ++slot) {
             code = ReadSegmentChain(slot, key.providerId, chain);
             if (code < 0 || (code == kFound && !chain.empty())) {

@@ -449,10 +449,16 @@ void CRouteCalculationCommand::Calculate(int32_t& first, int32_t& last) {
     stations.NumberStations();
     const auto n = static_cast<int32_t>(stations.size()) - 1;
     std::vector<CDistanceManager::StationPosition> positions;
-    positions.reserve(stations.size());
-    for (const tStation& station : stations) {
-        positions.push_back({station.XCoord, station.YCoord});
-    }
+    // The stations as the distance manager sees them during the search; taken again whenever
+    // the stations move (onto the ferries segment routing prescribes, or into a new order).
+    const auto takePositions = [&] {
+        positions.clear();
+        for (const tStation& station : stations) {
+            positions.push_back({station.XCoord, station.YCoord,
+                                 station.LinkHint && station.LinkHint->endOfFerry != 0});
+        }
+    };
+    takePositions();
     manager.SetCurrentStations(&positions);
 
     EngineFacade* facade = manager.Facade();
@@ -481,6 +487,7 @@ void CRouteCalculationCommand::Calculate(int32_t& first, int32_t& last) {
                                        general.DetailedTrafficInformation);
 
     const bool ferryLegs = steps.PrepareSegmentRouting(stations);
+    takePositions();
     int32_t altCount = 0;
     if (general.OptimizeSequenceMode > 0 && !withFile) {
         if (ferryLegs) {
@@ -491,10 +498,7 @@ void CRouteCalculationCommand::Calculate(int32_t& first, int32_t& last) {
         manager.SetOptionsForSections(0, altCount, general.OptimizeSequenceMode);
         steps.OptimizeSequence(stations, general.OptimizeSequenceMode);
         stations.NumberStations();
-        positions.clear();
-        for (const tStation& station : stations) {
-            positions.push_back({station.XCoord, station.YCoord});
-        }
+        takePositions();
     }
     steps.SetStationWaypoints(stations);
 

@@ -209,6 +209,9 @@ void CCalcMatrixCommand::DoCommand(WorkerContext& context) {
         context.ThrowIfCancelled();
         int32_t altCount = 0;
         manager.SetOptionsForSections(0, altCount, 0);
+        // The matrix honours the road editor as a route does: configured from the options of
+        // section 0 before its state reaches the engine.
+        manager.ConfigureRoadEditor(m_netState.Get());
         manager.UpdateNetState(m_netState.Get(), true, false);
 
         const std::vector<LinkPoint> from = router.Steps().LinkMatrixStations(starts, false);

@@ -24,6 +24,8 @@ struct CLinkDesc;
 
 namespace rtg {
 
+struct Continuation;
+
 class CRouterImpl;
 
 // A node by {country index, tile, node index} as one 64-bit key.
@@ -95,8 +97,10 @@ struct CrawlStatistics {
     int32_t largestHeap = 0;
 };
 
+// continuations: none, or one per standard link description of start (a start that
+// continues a path, seeded as entered by the path's segment).
 int32_t Crawl(CRouterImpl& router, const IsochroneState& state, IsochroneCorridorData* corridor,
               TileReachMap& tileReach, uint8_t side, const CLinkDesc& start,
-              CrawlStatistics* statistics = nullptr);
+              CrawlStatistics* statistics = nullptr, const Continuation* continuations = nullptr);
 
 } // namespace rtg

@@ -191,8 +191,13 @@ int32_t IsochroneBuilder::Build(CIsochroneRouteResponse& response) {
                 segment.startNode = from;
                 segment.endNode = to;
                 const uint32_t end = reached.records[static_cast<size_t>(to)].value;
+                // The segment's own share in the type's unit (its time for TIME, its length for
+                // DIST): the segment belongs to the horizon in which it starts. The record's
+                // other words (the length of a TIME segment, the arrival time of a DIST one)
+                // are in another unit and would put nearly every segment into the horizon of
+                // its end, or of the start point.
                 const uint32_t own =
-                    m_State.accessorD != nullptr ? m_State.accessorD(record.data()) : 0U;
+                    m_State.accessorA != nullptr ? m_State.accessorA(record.data()) : 0U;
                 segment.horizon = HorizonOf(m_State, end) >= 0
                                       ? HorizonOf(m_State, end >= own ? end - own : 0U)
                                       : int16_t{-1};

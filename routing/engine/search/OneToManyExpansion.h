@@ -22,6 +22,9 @@ public:
     // Whether the link's length and time count towards the totals (network-class mask and
     // toll filter).
     virtual bool CountsTowardsTotals(RouterLinkCursor& link) = 0;
+    // Whether a ferry of the network class counts towards the totals (the class mask alone:
+    // the toll filter plays no part for ferries). Every class counts unless overridden.
+    virtual bool FerryCounts(uint8_t /*networkClass*/) { return true; }
     // Adds the corridor malus to the cost of the link from u (expanded) to v (reached).
     virtual void CorridorMalus(const RouterNodeCursor& u, const RouterNodeCursor& v,
                                int32_t& cost) = 0;

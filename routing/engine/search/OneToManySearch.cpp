@@ -93,6 +93,10 @@ public:
         return nearest <= scope;
     }
 
+    bool FerryCounts(uint8_t networkClass) override {
+        return m_bEveryLinkCounts || m_Filter.NCFilter[networkClass & 7];
+    }
+
     bool CountsTowardsTotals(RouterLinkCursor& link) override {
         if (m_bEveryLinkCounts) {
             return true;
@@ -390,6 +394,16 @@ int32_t FinishSeeds(CRouterImpl& router, const CLinkDesc& start,
         const bool counts =
             start.m_pLinkList == nullptr ||
             run.SegmentCounts(start.m_pLinkList[static_cast<size_t>(seed.description)]);
+        // At a node with turn restrictions, a seed entered by the start's link reaches a
+        // destination on another link of the node only by a turn the node allows.
+        RouterNodeCursor node;
+        const RouterNodeCursor* turnNode = nullptr;
+        if (router.Params().ConsiderBannedTurns) {
+            node.Tile().MoveTo(seed.tileNumber, seed.countryIndex);
+            if (node.SetNode(seed.nodeIndex) && HasTurnChain(node.FlagByte())) {
+                turnNode = &node;
+            }
+        }
         uint32_t fi = first + seed.nodeIndex;
         for (CalcField* f = agency.Field(fi); f != nullptr;) {
             if (f->IsReached() && f->IsSeed() && f->Cost() == seed.cost) {
@@ -401,7 +415,8 @@ int32_t FinishSeeds(CRouterImpl& router, const CLinkDesc& start,
                 if (distance != nullptr) {
                     *distance = counts ? static_cast<uint32_t>(seed.length) : 0U;
                 }
-                if (const int32_t error = run.UpdateDestinationSolutions(fi); error != 0) {
+                if (const int32_t error = run.UpdateDestinationSolutions(fi, turnNode);
+                    error != 0) {
                     return error;
                 }
             }

@@ -929,6 +929,9 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
                 continue;
             }
         } else if (!LevellingPasses(link, uTile, levelByte)) {
+            // Only this link is turned down: ending the node's expansion here would drop the
+            // main roads listed after a minor one, and far from both ends the search would
+            // then find no route across a country's main-road grid.
             continue;
         }
         int32_t c = 0;
@@ -1721,6 +1724,7 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
         }
         int64_t duration = 0;
         int32_t c = kTeleporterCost;
+        uint8_t ferryClass = 0;
         if (ferries) {
             const FerryCursor& deciding = side == 0 ? nearFerry : farFerry;
             if (m_Router.IsConnectionBlocked(deciding)) {
@@ -1736,11 +1740,17 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
             }
             ApplyMalus(m, c);
             duration = deciding.Duration();
+            ferryClass = deciding.NetworkClass();
         }
         RouterNodeCursor v;
         v.Tile().Assign(farCursor.Tile());
         if (!v.SetNode(farCursor.Record().startNode)) {
             continue;
+        }
+        // A ferry outside the one-to-many search's corridor costs the corridor's malus more, as
+        // a link does; a teleporter keeps its cost of 1.
+        if (ferries && m_pOneToMany != nullptr) {
+            m_pOneToMany->AddCorridorMalus(u, v, c);
         }
         if (m_Config.estimate) {
             c += GoalEstimate::LinkTerm(eu, EstimateAt(v), side, m_Config.bidirectional);
@@ -1780,7 +1790,11 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
         if (Relax(fi, static_cast<int32_t>(n), farCursor.Position(), 0, kind, side,
                   v.Tile().CountryIndex(), false, false, arrival + duration * 1000)) {
             if (m_pOneToMany != nullptr) {
-                result = CarryTotals(fi, tIndex, ferries, duration * 1000, length, v);
+                // A ferry's crossing counts when the class mask lets its network class count,
+                // its length included (stored, or at 36 km/h when none is stored); a
+                // teleporter adds nothing.
+                result = CarryTotals(fi, tIndex, ferries && m_pOneToMany->FerryCounts(ferryClass),
+                                     duration * 1000, length, v);
                 if (result != 0) {
                     break;
                 }
@@ -2230,7 +2244,9 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             static_cast<uint8_t>((ferry.ConnectionType() << segmentflag::ConnectionTypeShift) |
                                  segmentflag::Along | segmentflag::Ferry);
         segment.time = static_cast<int32_t>(ferry.Duration());
-        segment.length = static_cast<uint16_t>(ferry.StoredLength() & 0xFFFF);
+        // The segment's length has 16 bits: a longer crossing keeps the longest length they
+        // hold rather than its low bits (70 km would read 4.5 km).
+        segment.length = static_cast<uint16_t>(std::min<uint32_t>(ferry.StoredLength(), 0xFFFF));
         int32_t cost = ConnectionCost(p, input);
         ApplyConnectionMalus(p, input, cost);
         ApplyMalus(m_Router.FerryExceptionMalus(ferry), cost);

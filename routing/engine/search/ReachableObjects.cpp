@@ -242,7 +242,8 @@ int32_t RouteCorridor::Run(int32_t direction, int32_t type, int32_t horizon) {
             }
         }
         result = Crawl(m_Router, state, Data(), m_Router.TileReach(),
-                       static_cast<uint8_t>(direction != 0 ? 1 : 0), start);
+                       static_cast<uint8_t>(direction != 0 ? 1 : 0), start, nullptr,
+                       m_Restrictions.data());
     }
     m_Router.SetCostWeights(savedTimeWeight, savedDistanceWeight);
     m_Router.OneToMany().settings = savedSettings;
@@ -376,7 +377,9 @@ int32_t ExtractReachableObjects(CRouterImpl& router, RouteCorridor& corridor,
             response.m_Time[i] = time != nullptr ? static_cast<int32_t>(*time / 1000) : 0;
         }
         response.m_Cost[i] = agency->Field(fieldIndex)->Cost();
-        // The start at the beginning of the field's path.
+        // The start at the beginning of the field's path. The walk always goes back to a seed,
+        // also for an object on a segment whose link the static malus blocks: stopping at the
+        // reached node there would name a node that is no start as the origin.
         RouterNodeCursor reached;
         reached.Tile().MoveTo(tile, countryIndex);
         if (reached.SetNode(nodeIndex)) {

@@ -15,6 +15,7 @@
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/EngineRoute.h"
 #include "routing/engine/search/Crawl.h"
+#include "routing/engine/search/SearchStart.h"
 
 #include <cstdint>
 #include <memory>
@@ -57,12 +58,10 @@ public:
     std::vector<CUniqueID> m_Origin;
 };
 
-// Continuation of a path at a start: the start's node and the segment it was entered by.
-struct LinkRestriction {
-    bool valid = false;
-    CUniqueID node;
-    CUniqueID segment; // {country code, tile, link index}
-};
+// Continuation of a path at a start: the start's node and the segment it was entered by
+// ({country code, tile, link index}). The crawl seeds such a start as entered by that segment,
+// so turn bans and the U-turn rule hold there as on the path itself.
+using LinkRestriction = Continuation;
 
 // The start set of one crawl.
 class RouteCorridor {

@@ -292,6 +292,8 @@ public:
     // Ferry fields: 24-bit duration (s), connection type, 24-bit length (m).
     uint32_t Duration() const { return m_Record.value1 & 0xFFFFFF; }
     uint8_t ConnectionType() const { return m_nTypeByte & 3; }
+    // The network class of a ferry: bits 26-28 of its duration word.
+    uint8_t NetworkClass() const { return static_cast<uint8_t>((m_nTypeByte >> 2) & 7); }
     uint32_t StoredLength() const { return m_Record.value2 & 0xFFFFFF; }
     uint16_t AccessWord() const {
         return static_cast<uint16_t>(m_Record.code1 << 12 | m_Record.code2 << 14);

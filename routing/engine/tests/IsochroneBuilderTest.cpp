@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -142,6 +143,48 @@ TEST(IsochroneBuilder, SegmentsWithoutEndNodes) {
     EXPECT_TRUE(response.m_Nodes.empty());
     EXPECT_TRUE(response.m_Segments.empty());
     EXPECT_TRUE(response.m_Polygons.empty());
+}
+
+// A segment belongs to the horizon in which it starts: its end's value less its own time
+// (TIME) or length (DIST), taken from the crawl's record {distance at the end, time at the
+// end, length, time}.
+TEST(IsochroneBuilder, SegmentsTakeTheHorizonOfTheirStart) {
+    struct Case {
+        const char* name;
+        int32_t type;
+        uint32_t startValue;
+        uint32_t endValue;
+        std::array<uint32_t, 4> record;
+        std::vector<int32_t> horizons;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        // 50 m in 1000 ms from 0 to 1000 ms: starts within 600 ms.
+        {"time", IsochroneState::kTime, 0, 1000, {50, 1000, 50, 1000}, {600, 2000}, 0},
+        // 50 m from 40 m to 90 m, 5 s: starts beyond 30 m.
+        {"distance", IsochroneState::kDistance, 40, 90, {90, 5000, 50, 5000}, {30, 2000}, 1},
+        {"end beyond every horizon",
+         IsochroneState::kTime,
+         0,
+         3000,
+         {50, 3000, 50, 3000},
+         {600, 2000},
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Area area;
+        area.Node(0, 0, c.startValue);
+        area.Node(1, 0, c.endValue);
+        area.corridor.reachedSegments[{Key(0, 0), Key(1, 0)}] = c.record;
+        IsochroneState state = State(c.horizons, false, false);
+        state.type = c.type;
+        state.SelectAccessors();
+        CIsochroneRouteResponse response;
+        ASSERT_EQ(area.Builder(state)->Build(response), 0);
+        ASSERT_EQ(response.m_Segments.size(), 1U);
+        EXPECT_EQ(response.m_Segments[0].horizon, c.expected);
+    }
 }
 
 // The point method: one polygon per horizon in horizon order, each point the position of a

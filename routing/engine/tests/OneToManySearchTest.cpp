@@ -387,7 +387,8 @@ TEST_F(OneToManySearch, MaskedClassCountsOnlyInTheCost) {
         bool zero = false;
         for (const uint32_t e : path.edges) {
             const fixtures::GeneratedEdge& edge = m_network.edges[e];
-            if (edge.kind == fixtures::edgekind::Link && edge.networkClass == 0) {
+            // Links of class 0 and the ferries, whose class is 0 in these networks, are masked.
+            if (edge.kind != fixtures::edgekind::Teleporter && edge.networkClass == 0) {
                 zero = true;
                 continue;
             }
@@ -712,6 +713,45 @@ TEST_F(OneToManySearch, FinalTurnIntoSegmentDestinations) {
     }
 }
 
+// A start linked onto the link a turn ban leaves from seeds the ban's node as entered by that
+// link: a destination on the link the ban leads into is reached there only by a turn the node
+// allows, as the one-to-one search (the oracle, one link part dearer) says.
+TEST_F(OneToManySearch, SeedsReachSegmentDestinationsOnlyByAllowedTurns) {
+    Open(44, 4000);
+    ASSERT_EQ(m_router.SetParams(Exact(true)), 0);
+    SetDirection(0);
+    const rtg::Continuation none;
+    int32_t compared = 0;
+    for (const fixtures::GeneratedTurnBan& b : m_network.bans) {
+        const fixtures::GeneratedEdge& from = m_network.edges[b.fromEdge];
+        const fixtures::GeneratedEdge& to = m_network.edges[b.toEdge];
+        if (from.kind != fixtures::edgekind::Link || to.kind != fixtures::edgekind::Link ||
+            from.length < 20 || from.length >= 2047 || to.length < 20 || to.length >= 2047 ||
+            b.fromEdge == b.toEdge || compared >= 40) {
+            continue;
+        }
+        C1ToNRouteRequest request;
+        request.m_pStart = std::make_unique<CLinkDesc>(OnLink(
+            m_network, m_stored[b.fromEdge], b.fromEdge, static_cast<int32_t>(from.length / 2)));
+        request.m_nDestinationCount = 1;
+        request.m_pDestinations = std::make_unique<CLinkDesc[]>(1);
+        request.m_pDestinations[0] =
+            OnLink(m_network, m_stored[b.toEdge], b.toEdge, static_cast<int32_t>(to.length / 2));
+        C1ToNRouteResponse response;
+        ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+        rtg::CEngineRoute leg;
+        SCOPED_TRACE(testing::Message() << "ban at node " << b.node);
+        if (m_router.Calc1To1Intern(none, *request.m_pStart, none, request.m_pDestinations[0], leg,
+                                    {}) != 0) {
+            EXPECT_EQ(response.m_pCosts[0], kNotReached);
+            continue;
+        }
+        EXPECT_EQ(response.m_pCosts[0] + 1, leg.m_nRouteCost);
+        ++compared;
+    }
+    EXPECT_GT(compared, 20);
+}
+
 // Backward, a direct solution along the start's link is driven from the destination to the
 // start: against the link's direction for a destination ahead of the start, so a one-way link
 // gives none and the destination is reached around the network or not at all.
@@ -919,6 +959,66 @@ TEST_F(OneToManySearch, CrawlRecordsTheFerriesAndTeleportersItCrosses) {
         EXPECT_GT(ferries, 0);
         EXPECT_GT(teleporters, 0);
     }
+}
+
+// A corridor restriction prices every link outside the corridor with its malus, ferries
+// included: with an empty corridor and a malus of 100 the way to the far port of a ferry (made
+// cheap, so that the way is the ferry) costs twice what it costs without one.
+TEST_F(OneToManySearch, AFerryOutsideTheCorridorCostsTheMalusToo) {
+    Open(46, 1500);
+    RouterParameter r = Exact(false);
+    r.FerryMalus = -99;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    std::vector<std::pair<uint32_t, uint32_t>> ports;
+    for (const fixtures::GeneratedEdge& edge : m_network.edges) {
+        if (edge.kind == fixtures::edgekind::Ferry && edge.from != edge.to && ports.size() < 4) {
+            ports.emplace_back(edge.from, edge.to);
+        }
+    }
+    ASSERT_FALSE(ports.empty());
+    const std::set<rtg::CorridorKey> empty;
+    for (const auto& [from, to] : ports) {
+        SCOPED_TRACE(testing::Message() << from << " to " << to);
+        C1ToNRouteResponse plain;
+        ASSERT_EQ(Run(from, {to}, plain), 0);
+        ASSERT_GT(plain.m_pCosts[0], 0);
+        m_router.OneToMany().corridor = &empty;
+        m_router.OneToMany().corridorMalus = 100;
+        C1ToNRouteResponse outside;
+        const int32_t result = Run(from, {to}, outside);
+        m_router.OneToMany().corridor = nullptr;
+        m_router.OneToMany().corridorMalus = 0;
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(outside.m_pCosts[0], 2 * plain.m_pCosts[0]);
+    }
+}
+
+// The class mask counts ferries by their network class as it counts links: with every class
+// masked the far port of a ferry is reached at a cost, with no time and no length.
+TEST_F(OneToManySearch, AMaskedFerryClassCountsOnlyInTheCost) {
+    Open(46, 1500);
+    RouterParameter r = Exact(false);
+    r.FerryMalus = -99;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    C1ToNRoutingParam masked;
+    for (bool& counts : masked.NCFilter) {
+        counts = false;
+    }
+    SetDirection(0, masked);
+    int32_t ferries = 0;
+    for (const fixtures::GeneratedEdge& edge : m_network.edges) {
+        if (edge.kind != fixtures::edgekind::Ferry || edge.from == edge.to || ferries == 4) {
+            continue;
+        }
+        ++ferries;
+        SCOPED_TRACE(testing::Message() << edge.from << " to " << edge.to);
+        C1ToNRouteResponse response;
+        ASSERT_EQ(Run(edge.from, {edge.to}, response), 0);
+        EXPECT_GT(response.m_pCosts[0], 0);
+        EXPECT_EQ(response.m_pTimes[0], 0);
+        EXPECT_EQ(response.m_pLengths[0], 0);
+    }
+    EXPECT_GT(ferries, 0);
 }
 
 // The crawl's refusals and empty starts: a type without accessor gives -3207 before anything
@@ -1438,6 +1538,53 @@ TEST_F(OneToManySearch, ReachableObjectsStartSet) {
     rtg::CReachableObjectsResponse response;
     EXPECT_EQ(m_router.CalcReachableObjects(&empty, &response), -3249);
     EXPECT_EQ(response.m_nCount, 0U);
+}
+
+// A start that continues a path is entered by the path's segment: the crawl does not turn
+// back along that segment from it (no U-turn without turn bans), so the node before it is
+// reached later, or not at all, than from the same node as a plain start.
+TEST_F(OneToManySearch, APathStartDoesNotTurnBackAlongThePath) {
+    Open(46, 1000);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    const auto twoWay = [&](const fixtures::GeneratedEdge& e) {
+        return e.kind == fixtures::edgekind::Link && e.from != e.to && e.accessWord == 0 &&
+               e.flagWord == 0 && e.restrictionBits == 0;
+    };
+    std::vector<uint32_t> path;
+    for (size_t i = 0; i < m_network.edges.size() && path.empty(); ++i) {
+        const fixtures::GeneratedEdge& ab = m_network.edges[i];
+        if (!twoWay(ab)) {
+            continue;
+        }
+        for (const fixtures::GeneratedEdge& bc : m_network.edges) {
+            if (twoWay(bc) && bc.from == ab.to && bc.to != ab.from) {
+                path = {ab.from, ab.to, bc.to};
+                break;
+            }
+        }
+    }
+    ASSERT_EQ(path.size(), 3U);
+    const auto timeToFirst = [&](bool asPath) {
+        rtg::CReachableObjectsRequest request;
+        if (asPath) {
+            for (const uint32_t n : path) {
+                request.m_StartNodes.push_back(IdOf(m_network.nodes[n]));
+            }
+            request.m_bNodesFormPath = true;
+        } else {
+            request.m_StartNodes = {IdOf(m_network.nodes[path[1]])};
+        }
+        request.m_Objects.push_back(NodeWaypoint(m_network.nodes[path[0]]));
+        request.m_nType = rtg::IsochroneState::kTime;
+        request.m_nHorizon = 100000;
+        rtg::CReachableObjectsResponse response;
+        EXPECT_EQ(m_router.CalcReachableObjects(&request, &response), 0);
+        return response.m_nCount == 1 ? response.m_Time[0] : -2;
+    };
+    const int32_t plain = timeToFirst(false);
+    const int32_t continued = timeToFirst(true);
+    ASSERT_GE(plain, 0);
+    EXPECT_TRUE(continued == -1 || continued > plain) << plain << " " << continued;
 }
 
 // A crawl in link-flag mode clears, on every link it traverses, the bit of the vehicle and

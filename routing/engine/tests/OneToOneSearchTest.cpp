@@ -1262,6 +1262,40 @@ TEST_F(OneToOneSearch, StartOnAConnection) {
               rtg::routererr::RouteNotFound);
 }
 
+// A start linked onto a ferry of 70 km: the connection segment keeps the longest length its
+// 16 bits hold instead of the low bits of 70000 (4464).
+TEST_F(OneToOneSearch, StartOnALongConnectionKeepsTheLongestLength) {
+    Drawn d;
+    const uint32_t b = d.Node(60);
+    const uint32_t c = d.Node(200);
+    const uint32_t e = d.Node(240);
+    const uint32_t ferry = d.Connection(b, c, fixtures::edgekind::Ferry, 1800, 70000);
+    d.Link(c, e, 250);
+    OpenNetwork(d.net, "longferry");
+    const GeneratedNode& nb = m_network.nodes[b];
+    const GeneratedNode& nc = m_network.nodes[c];
+    CLinkDesc start;
+    start.m_nWaypointType = 0;
+    start.m_nLinkCount = 1;
+    start.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    CStandardLinkDesc& link = start.m_pLinkList[0];
+    link.m_nLinkType = CLocation::ltCombinedTransport;
+    link.m_pElementId =
+        std::make_unique<CUniqueID>(nb.country, m_stored[ferry].tile, m_stored[ferry].index);
+    link.m_nNodeCount = 1;
+    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+    link.m_pRtgNodeIds[0] = CUniqueID(nc.country, nc.tile, nc.index);
+    link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(nc.x), double(nc.y)});
+    const CLinkDesc destination = NodeWaypoint(m_network.nodes[e], 2);
+    const rtg::Continuation none;
+    ASSERT_EQ(m_router.SetParams(ExactParameters(1)), 0);
+    CEngineRoute leg;
+    ASSERT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}), 0);
+    ASSERT_EQ(leg.m_pSegments.size(), 2U);
+    EXPECT_NE(leg.m_pSegments[0].flags & rtg::segmentflag::Ferry, 0);
+    EXPECT_EQ(leg.m_pSegments[0].length, 65535);
+}
+
 // A layer access without road-editor data whose vehicle table switches one code on.
 class CodeLayer final : public rtg::LayerAccess {
 public:

@@ -5,6 +5,7 @@
 
 #include "routing/engine/RouterError.h"
 #include "routing/engine/search/CostModel.h"
+#include "routing/engine/search/WaypointLinkIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +323,94 @@ TEST_F(Seeding, SeedReachingTheMaximumCostFails) {
     network.potential = 536870912;
     EXPECT_EQ(Seed(node, 0), routererr::MaximumCostExceeded);
     EXPECT_TRUE(seeds.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The waypoint link index over the same segment: entry nodes of the approach kinds, countries
+// left out, blocked stretches and a start and destination at one point.
+class WaypointLinks : public ::testing::Test {
+protected:
+    const PrecomputedRouterParameter params{RouterParameter()};
+    SeedFake network;
+    WaypointLinkIndex index{params, network, network};
+};
+
+TEST_F(WaypointLinks, AViaOnASegmentHasNoLinkPartButItsStretch) {
+    const CLinkDesc via = OnSegment(300.0, 300, 700, 40.0, 1);
+    const CLinkDesc stop = OnSegment(300.0, 300, 700, 40.0, 0);
+    const CLinkDesc destination = OnSegment(900.0, 900, 100);
+    ASSERT_EQ(index.setupForRoute(via, destination), 0);
+    const WaypointLinkIndex::Part none = index.linkPartInfo(WaypointLinkIndex::kStartSide, 0, 0);
+    EXPECT_EQ(none.cost, 0);
+    EXPECT_EQ(none.length, 0);
+    EXPECT_EQ(none.timeMs, 0);
+    ASSERT_EQ(index.StartEntries().size(), 2U);
+    const int32_t stretch = LinkCost(300, 300, params.TimeWeight(), params.DistanceWeight());
+    EXPECT_EQ(index.StartEntries()[0].node, kFirst);
+    EXPECT_EQ(index.StartEntries()[0].cost, stretch);
+    EXPECT_EQ(index.StartEntries()[0].length, 300);
+
+    // The same point as an ordinary stop adds its approach of 40 m.
+    ASSERT_EQ(index.setupForRoute(stop, destination), 0);
+    ASSERT_EQ(index.StartEntries().size(), 2U);
+    EXPECT_GT(index.StartEntries()[0].cost, stretch);
+    EXPECT_EQ(index.StartEntries()[0].length, 340);
+}
+
+TEST_F(WaypointLinks, EntriesLeftOutAndFailures) {
+    struct Case {
+        const char* name;
+        bool allowed;
+        int16_t fixedMalus;
+        uint16_t country;
+        int32_t result;
+        size_t entries;
+    };
+    const Case cases[] = {
+        {"open", true, 0, 49, 0, 2},
+        {"country outside the allowed ones: no entry, no failure", false, 0, 49, 0, 0},
+        {"blocked stretch: its node is no entry", true, 2501, 49, 0, 0},
+        {"a malus below blocking keeps the entries", true, 2500, 49, 0, 2},
+        {"unknown country", true, 0, 33, routererr::InvalidCountryCode, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        network.allowed = c.allowed;
+        network.fixedMalus = c.fixedMalus;
+        CLinkDesc start = OnSegment(300.0, 300, 700);
+        start.m_pLinkList[0].m_pRtgNodeIds[0].code = c.country;
+        start.m_pLinkList[0].m_pRtgNodeIds[1].code = c.country;
+        const CLinkDesc destination = OnSegment(900.0, 900, 100);
+        std::vector<WaypointLinkIndex::Entry> entries;
+        ASSERT_EQ(index.setupForRoute(start, destination), 0);
+        EXPECT_EQ(index.collectEntryNodes(0, WaypointLinkIndex::kStartSide, entries), c.result);
+        EXPECT_EQ(entries.size(), c.entries);
+    }
+    EXPECT_EQ(index.setupForMatrix(nullptr, 0, nullptr, 0), -3207);
+}
+
+TEST_F(WaypointLinks, StartAndDestinationAtOnePointMeetWithoutCost) {
+    const CLinkDesc start = OnSegment(300.0, 300, 700);
+    const CLinkDesc destination = OnSegment(300.0, 300, 700);
+    ASSERT_EQ(index.setupForRoute(start, destination), 0);
+    std::vector<WaypointLinkIndex::DirectConnection> direct;
+    ASSERT_EQ(index.findDirectConnections(0, direct), 0);
+    ASSERT_EQ(direct.size(), 1U);
+    EXPECT_TRUE(direct[0].samePoint);
+    EXPECT_EQ(direct[0].cost, 0);
+    EXPECT_EQ(direct[0].length, 0);
+
+    // A destination further along the segment is one direct connection of 600 m.
+    const CLinkDesc ahead = OnSegment(900.0, 900, 100);
+    ASSERT_EQ(index.setupForRoute(start, ahead), 0);
+    direct.clear();
+    ASSERT_EQ(index.findDirectConnections(0, direct), 0);
+    ASSERT_EQ(direct.size(), 1U);
+    EXPECT_FALSE(direct[0].samePoint);
+    EXPECT_EQ(direct[0].segmentLength, 600);
 }
 
 } // namespace

@@ -318,7 +318,8 @@ TEST(ChQueryProcessClientTest, CancelDuringProgressStopsTheCommand) {
         }
         int32_t seen = -1;
     } progress;
-    client->LoadSearchGraph(u"a.ch", 0, 0, &progress);
+    // The open command answered 0 before; the cancelled load must not pass for loaded.
+    EXPECT_EQ(-3731, client->LoadSearchGraph(u"a.ch", 0, 0, &progress));
     EXPECT_EQ(30, progress.seen);
     EXPECT_EQ(1, client->Communication().LoadWord(0));
     EXPECT_EQ(0, client->Communication().LoadWord(4));

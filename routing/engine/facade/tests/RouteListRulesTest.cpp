@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 namespace rtg::routelist {
 namespace {
 
@@ -61,6 +64,23 @@ TEST(RouteListRulesTest, ShortExceptionsOnBothPairsGiveTwentyFiveTimes) {
     };
     EXPECT_EQ(25, ExceptionTimeFactor({n1, n2, n3}, lookup));
     EXPECT_EQ(1, ExceptionTimeFactor({n1, n3}, lookup));
+}
+
+// A long segment whose every link pair carries the long exception: ten pairs make 10^10, which
+// stays at the largest factor (and time) rather than wrapping into a short travel time.
+TEST(RouteListRulesTest, ManyExceptionPairsKeepTheLargestFactorAndTime) {
+    std::vector<ExceptionNodePosition> links;
+    for (uint8_t x = 1; x <= 12; ++x) {
+        links.push_back({49, 100, x, 1, 0});
+    }
+    const auto everyPairLong = [](const ExceptionNodePosition&, const ExceptionNodePosition&) {
+        return 2;
+    };
+    EXPECT_EQ(std::numeric_limits<int32_t>::max(), ExceptionTimeFactor(links, everyPairLong));
+    links.resize(10); // nine pairs: 10^9 still fits
+    EXPECT_EQ(1'000'000'000, ExceptionTimeFactor(links, everyPairLong));
+    EXPECT_EQ(std::numeric_limits<int32_t>::max(), ExceptionScaledTime(30, 1'000'000'000));
+    EXPECT_EQ(250, ExceptionScaledTime(10, 25));
 }
 
 TEST(RouteListRulesTest, TwoPointPolygonIsLeftEmpty) {

@@ -1,3 +1,4 @@
+#include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "kernel/geoaccess/MARCTransform.h"
 #include "routing/engine/facade/EngineFacade.h"
 
@@ -36,6 +37,16 @@ TEST(SpeedSettersTest, SpeedProfile) {
     facade.SetSpeedProfile(speeds, false);
     // Row 0: lo = 0.4 * 110 + 0.7 * 130 = 135 (weights above 1 are kept).
     EXPECT_EQ(135, p.m_speedTable.Speeds[0][0]);
+
+    // Fast motorways: lo = 0.4 * 255 + 0.7 * 255 = 280 stays at 255, not its low byte 24; row 3
+    // (weights 1.2) likewise. Rows whose weights add up to 1 reach 255 exactly.
+    uint8_t fast[kRoadSpeedTypes];
+    std::fill(std::begin(fast), std::end(fast), uint8_t{255});
+    facade.SetSpeedProfile(fast, false);
+    for (int32_t row = 0; row < 7; ++row) {
+        EXPECT_EQ(255, p.m_speedTable.Speeds[row][0]) << row;
+        EXPECT_EQ(255, p.m_speedTable.Speeds[row][7]) << row;
+    }
 }
 
 TEST(SpeedSettersTest, NetworkClassMalusFromFactors) {
@@ -126,14 +137,25 @@ TEST(ParameterSettersTest, CountryLists) {
 
 TEST(ParameterSettersTest, VehicleAndBlocking) {
     EngineFacade facade;
-    facade.SetVehicleKind(7, true);
-    EXPECT_EQ(0, facade.RouterParams().VehicleType);
-    EXPECT_EQ(3, facade.LinkerParams().VehicleType);
+    // The vehicle kind is the public vehicle type; router and linker: 0 car, 1 truck, 3 bike.
+    struct Case {
+        EVehicleType vehicle;
+        bool truck;
+        int32_t router;
+        int32_t linker;
+    };
+    for (const Case c :
+         {Case{vtNone, false, 0, 0}, Case{vtNone, true, 1, 1}, Case{vtCar, true, 0, 0},
+          Case{vtMotorCycle, true, 0, 0}, Case{vtLorry, false, 1, 1}, Case{vtMobilHome, true, 1, 1},
+          Case{vtMobilHome, false, 0, 0}, Case{vtBus, true, 1, 1}, Case{vtVan, true, 1, 1},
+          Case{vtVan, false, 0, 0}, Case{vtBike, true, 0, 3}}) {
+        facade.SetVehicleKind(c.vehicle, c.truck);
+        EXPECT_EQ(c.router, facade.RouterParams().VehicleType) << c.vehicle << c.truck;
+        EXPECT_EQ(c.linker, facade.LinkerParams().VehicleType) << c.vehicle << c.truck;
+    }
+    // A bicycle may use blocked roads but not ride against a one-way street.
     EXPECT_EQ(0, facade.RouterParams().BlockedSegmentsMalus);
-    facade.SetVehicleKind(3, true);
-    EXPECT_EQ(1, facade.RouterParams().VehicleType);
-    facade.SetVehicleKind(1, true);
-    EXPECT_EQ(0, facade.LinkerParams().VehicleType);
+    EXPECT_EQ(2501, facade.RouterParams().AgainstOneWayMalus);
 
     facade.SetUseBlockingInfo(false);
     EXPECT_EQ(0, facade.RouterParams().AgainstOneWayMalus);

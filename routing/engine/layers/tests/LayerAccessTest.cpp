@@ -74,6 +74,24 @@ TEST_F(LayerAccessFixture, StaticTimesWithoutProfile) {
     EXPECT_FALSE(access.WasGLUsed());
 }
 
+// The average speed of a stretch from its travel time, rounded; a zero length is priced as one
+// metre; a speed above what the byte holds stays at 255.
+TEST_F(LayerAccessFixture, AverageSpeedsFromStaticTimes) {
+    PutGL(0, kStart, Record(-1, {{1, 50}}));
+    access.SetGLLayerIndex(0, -1);
+    struct Case {
+        uint16_t length;
+        uint16_t timePerMetre;
+        uint8_t expected;
+    };
+    for (const Case c : {Case{100, 36, 100}, Case{0, 36, 100}, Case{1, 14, 255}, Case{0, 14, 255},
+                         Case{50, 0, 0}}) {
+        EXPECT_EQ(access.GetAverageSpeed(20'000'002, c.length, 0, c.timePerMetre, At(kStart), 0),
+                  c.expected)
+            << c.length << " m at " << c.timePerMetre << " ms/m";
+    }
+}
+
 TEST_F(LayerAccessFixture, SpeedModeFirstPiece) {
     PutGL(0, kStart, Record(-1, {{1, 50}}));
     access.SetGLLayerIndex(0, -1);

@@ -342,6 +342,34 @@ TEST_F(SetOptionTest, TheViaCallbackSwitchesSectionOptionsUnlessAFileIsInForce) 
     EXPECT_EQ(engineSet.DistanceTimeWeighting, 12);
 }
 
+// Segment routing prescribes a ferry from station 1 to station 2: the section ending at the
+// landing (section 2) gets no road at all, so that the ferry alone joins the two stations; the
+// sections before and after it keep the options' speeds.
+TEST_F(SetOptionTest, TheSectionEndingAtAFerryLandingUsesNoRoad) {
+    const std::vector<CDistanceManager::StationPosition> stations = {
+        {0, 0, false}, {10, 10, false}, {20, 20, true}, {30, 30, false}};
+    manager.SetCurrentStations(&stations);
+    const auto noRoad = [](const RouterParameter& p) {
+        for (const auto& row : p.m_speedTable.Speeds) {
+            for (const uint8_t speed : row) {
+                if (speed != 0) {
+                    return false;
+                }
+            }
+        }
+        return p.m_speedTable.MaximumSpeed == 255 && p.DistanceTimeWeighting == 90 &&
+               !p.EnforceShortestRoute;
+    };
+    for (const int32_t leg : {0, 1, 2}) {
+        SCOPED_TRACE(leg);
+        RouterParameter engineSet;
+        manager.OnVia(leg, &engineSet);
+        EXPECT_EQ(noRoad(engineSet), leg == 1);
+        EXPECT_EQ(noRoad(RP()), leg == 1);
+    }
+    manager.SetCurrentStations(nullptr);
+}
+
 TEST_F(SetOptionTest, GeneralOptionsLinkRadiusAndBicycle) {
     struct Case {
         int32_t radius;

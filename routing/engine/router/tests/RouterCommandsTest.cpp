@@ -21,6 +21,7 @@
 #include "routing/options/RouteOptions.h"
 #include "testing/BuildPaths.h"
 #include "testing/FakeEngine.h"
+#include "testing/FakeNetState.h"
 #include "testing/FakeRouterClient.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
@@ -928,12 +929,12 @@ protected:
         general.MakeVariant(list.Get(), generalgroup::Map | generalgroup::General);
         return list;
     }
-    void PostMatrix(const VARIANT& destinations, bool fallback) {
+    void PostMatrix(const VARIANT& destinations, bool fallback, IUnknown* netState = nullptr) {
         CCalcMatrixCommand::Request request;
         request.singleRouteFallback = fallback;
         router->Post(std::make_unique<CCalcMatrixCommand>(
                          *router, clientId, &block, StationList({'a', 'b'}).Get(), destinations,
-                         GeneralList().Get(), SectionList().Get(), nullptr, request),
+                         GeneralList().Get(), SectionList().Get(), netState, request),
                      nullptr);
     }
     // The matrices the client received: distances and durations, row by row.
@@ -974,6 +975,20 @@ TEST_F(SetCommandsTest, MatrixOverTheStartsInYardsAndSeconds) {
     EXPECT_EQ(durations[0], (std::vector<int32_t>{2, -7, 2, 2}));
     EXPECT_EQ(steps->singleRoutes, 0);
     EXPECT_NE(text.find(u"Incorrect stations variant (destination)"), std::string::npos);
+}
+
+// A truck's matrix over the road editor's net state: the road editor is configured for the
+// truck (its truck blocking code on, the car's off) before the matrix is calculated.
+TEST_F(SetCommandsTest, AMatrixConfiguresTheRoadEditorForItsVehicle) {
+    RecordMatrices();
+    general.Lkw = true;
+    const ComPtr<testing::FakeNetState> state = MakeComObject<testing::FakeNetState>();
+    PostMatrix(OwnedVariant().Get(), false, static_cast<INetState*>(state.Get()));
+    Drain();
+    ASSERT_GE(state->configured.size(), 4U);
+    EXPECT_EQ(state->configured[0], "segment 6 0 0 0 0");
+    EXPECT_EQ(state->configured[1], "no segment 5");
+    EXPECT_EQ(shapes.size(), 1U);
 }
 
 TEST_F(SetCommandsTest, TheSingleRouteFallbackFillsOrMarksThePair) {
