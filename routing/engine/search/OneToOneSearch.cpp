@@ -1,5 +1,10 @@
 // The one-to-one search of a leg over the routing tiles: seeding, expansion over links, chains,
 // ferries and teleporters, meetings and the reconstruction of the leg's route.
+//
+// Two choices of the reconstruction: a partial start or destination segment carries no
+// connection bits (bits 1 and 2 of its flags), since the route calculator and the route graph
+// read those bits as "ferry" and "teleporter" on any segment; and a teleporter segment costs
+// what the search paid for it (1), so that its cost is not lost from the segments' sum.
 
 #include "routing/engine/search/OneToOneSearch.h"
 
@@ -2272,6 +2277,14 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
         int32_t timeMs = times.Time(0, segment.length, along ? 1 : 0);
         if (timeMs == TravelTimeModel::kImpassableTime) {
             timeMs = 0;
+        }
+        if (dynamic) {
+            // The seed's arrival time holds the stretch as the search priced it, from the
+            // arrival over the approach: the stretch takes that time.
+            if (const uint32_t* time = m_Agency.TravelTime(fi); time != nullptr) {
+                timeMs = static_cast<int32_t>(std::max<int64_t>(
+                    0, int64_t{*time} - int64_t{routeLink.approachTime} * 1000));
+            }
         }
         segment.time = Seconds(timeMs);
         segment.speed = times.Speed(0, segment.length, along ? 1 : 0);

@@ -1103,6 +1103,41 @@ TEST_F(OneToOneSearch, TimeDependentSegmentTimesFromTheArrivalTimes) {
     ASSERT_EQ(m_router.ClearLayerAccess(), 0);
 }
 
+// A start on a link, reached over an approach: with time-dependent costs the partial start
+// segment takes the time the search paid for it from the arrival at the link, not a time
+// from the leg's start.
+TEST_F(OneToOneSearch, TimeDependentPartialStartTakesTheTimeTheSearchPaid) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(200);
+    const uint32_t ab = d.Link(a, b, 500);
+    d.Link(b, c, 500);
+    OpenNetwork(d.net, "clock", 7);
+    ClockLayer layer;
+    ASSERT_EQ(m_router.SetLayerAccess(&layer), 0);
+    RouterParameter r = ExactParameters(0);
+    r.m_bEnableDynamic = true;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    m_router.TakeCountryData();
+    CLinkDesc start = OnLink(m_network, m_stored[ab], ab, 200, 0);
+    start.m_pLinkList[0].m_dDistance = 100;
+    const CLinkDesc destination = NodeWaypoint(m_network.nodes[c], 2);
+    const rtg::Continuation none;
+    CEngineRoute leg;
+    ASSERT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}), 0);
+    m_router.ReleaseCountryData();
+    ASSERT_EQ(leg.m_pSegments.size(), 2U);
+    const int32_t approach = leg.m_RouteLinks[0].approachTime;
+    ASSERT_GT(approach, 0);
+    EXPECT_NE(leg.m_pSegments[0].flags & rtg::segmentflag::PartialStart, 0);
+    // The clock layer: 10 s and half a second more for every second of the clock.
+    EXPECT_EQ(leg.m_pSegments[0].time, (10000 + approach * 500 + 500) / 1000);
+    EXPECT_EQ(leg.m_pSegments[1].time,
+              (10000 + (approach + leg.m_pSegments[0].time) * 500 + 500) / 1000);
+    ASSERT_EQ(m_router.ClearLayerAccess(), 0);
+}
+
 // Alternatives as the engine bridge makes them: the links of the first route in an exception
 // list of malus 100 give a different route that costs at least as much.
 TEST_F(OneToOneSearch, AnAlternativeAroundTheFirstRoute) {
