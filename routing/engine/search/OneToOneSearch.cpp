@@ -2160,6 +2160,14 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                 LogText(kChannel, loglevel::Error, "Internal error.");
                 return routererr::InternalError;
             }
+            if (!pf->IsSettled() && !pf->IsSeed()) {
+                LogFormat(kChannel, loglevel::Warning,
+                          "WARN: CRouterImpl::CalcHalfBaseList: unvisited calc field has been "
+                          "used at node %u;%u;%u",
+                          static_cast<unsigned>(previous.Tile().TileNumber() >> 16),
+                          static_cast<unsigned>(previous.Tile().TileNumber() & 0xFFFF),
+                          static_cast<unsigned>(previous.NodeIndex()));
+            }
             half.legTime += segment.time;
             half.segments.push_back(segment);
             half.nodes.push_back(ElementOf(previous.Tile().CountryIndex(),
