@@ -5,6 +5,10 @@
 // connection bits (bits 1 and 2 of its flags), since the route calculator and the route graph
 // read those bits as "ferry" and "teleporter" on any segment; and a teleporter segment costs
 // what the search paid for it (1), so that its cost is not lost from the segments' sum.
+//
+// A link that levelling rejects is skipped alone; the node's further links are still looked
+// at. A node lists its links in no order of class, so ending the node's expansion there would
+// drop links of better classes that follow and lose routes.
 
 #include "routing/engine/search/OneToOneSearch.h"
 
@@ -47,6 +51,10 @@ constexpr uint16_t kLinkCallbackCode = 99;
 constexpr int32_t kImpassableCost = 2147483647;
 // A teleporter costs the same wherever its two nodes lie.
 constexpr int32_t kTeleporterCost = 1;
+// Word 2 of a link: the link leaves the level byte as it is.
+constexpr uint16_t kLevelKeepingBit = 0x4000;
+// Byte 2 of a tile's header: not 0, the tile's links are not levelled.
+constexpr uint8_t kTileLevelBits = 0x07;
 
 bool TurnRestricted(uint8_t flags) {
     return (flags & kRestrictedNode) != 0 && (flags & kConnectionNode) == 0;
@@ -738,11 +746,19 @@ bool OneToOneSearch::LevellingPasses(const RouterLinkCursor& link, uint32_t tile
         }
         return true;
     }
+    const NetLink& record = link.Link();
+    const uint8_t networkClass = record.NetworkClass();
+    // The link's level-keeping bit leaves the level byte as it is; a tile whose header carries
+    // level bits is not levelled.
+    const bool keepsLevel = (record.w2 & kLevelKeepingBit) != 0;
+    const NetworkTileRecord& tile = link.Tile().Record();
+    const uint8_t tileLevelBits =
+        tile.IsAttached() ? static_cast<uint8_t>(tile.Begin()[2] & kTileLevelBits) : 0;
     if (m_pOneToMany != nullptr) {
-        return m_pOneToMany->LevellingPasses(link.Link().NetworkClass(), false, tileNumber,
-                                             levelByte);
+        return (networkClass != 0 && tileLevelBits != 0) ||
+               m_pOneToMany->LevellingPasses(networkClass, keepsLevel, tileNumber, levelByte);
     }
-    return PassesLevelling(m_Router.Params(), link.Link().NetworkClass(), false, 0, tileNumber,
+    return PassesLevelling(m_Router.Params(), networkClass, keepsLevel, tileLevelBits, tileNumber,
                            m_Config.startBox, m_Config.destinationBox, levelByte);
 }
 

@@ -1138,6 +1138,53 @@ TEST_F(OneToOneSearch, TimeDependentPartialStartTakesTheTimeTheSearchPaid) {
     ASSERT_EQ(m_router.ClearLayerAccess(), 0);
 }
 
+// Levelling reads the network data: a class-5 link 12 tiles from both waypoints is out of its
+// scope of 10 once the class-4 roads that lead there have lowered the level byte to 4, unless
+// those roads keep the level or the link's tile is marked as not levelled.
+TEST_F(OneToOneSearch, LevellingKeepsTheLevelOfLinksThatKeepItAndSparesMarkedTiles) {
+    struct Case {
+        const char* name;
+        bool keepLevel;
+        uint8_t tileLevelBits;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"lowered", false, 0, rtg::routererr::RouteNotFound},
+        {"kept", true, 0, 0},
+        {"unlevelled", false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawn d;
+        std::vector<uint32_t> nodes;
+        for (int32_t i = 0; i <= 24; ++i) {
+            nodes.push_back(d.Node(100 + 254 * i));
+        }
+        for (size_t i = 0; i + 1 < nodes.size(); ++i) {
+            const uint32_t e = d.Link(nodes[i], nodes[i + 1], 300);
+            if (i == 12) {
+                d.net.edges[e].networkClass = 5;
+            } else if (c.keepLevel) {
+                d.net.edges[e].flagWord |= 0x4000;
+            }
+        }
+        const GeneratedNode& far = d.net.nodes[nodes[12]];
+        if (c.tileLevelBits != 0) {
+            d.net.tileLevelBits[{far.country, far.tile}] = c.tileLevelBits;
+        }
+        OpenNetwork(d.net, std::string("level") + c.name);
+        RouterParameter r = ExactParameters(0);
+        const int16_t scopes[] = {-1, -1, -1, -1, 20, 10, 10, 10};
+        std::copy(std::begin(scopes), std::end(scopes), std::begin(r.NetworkClassLevellingScope));
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        CEngineRoute leg;
+        ASSERT_EQ(Route(0, 24, leg), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(leg.m_pSegments.size(), 24U);
+        }
+    }
+}
+
 // Alternatives as the engine bridge makes them: the links of the first route in an exception
 // list of malus 100 give a different route that costs at least as much.
 TEST_F(OneToOneSearch, AnAlternativeAroundTheFirstRoute) {
