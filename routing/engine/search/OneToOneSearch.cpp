@@ -1129,9 +1129,8 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
         if (!(uIsFirst ? next.ToSecondNode(link) : next.ToFirstNode(link))) {
             return 0;
         }
-        // A one-to-many chain stays inside the rectangle as the node expansion does.
-        if (m_pOneToMany != nullptr && RectangleRestricts() &&
-            Outside(p.TileRect(), next.Tile().TileNumber())) {
+        // A chain stays inside the rectangle as the node expansion does.
+        if (RectangleRestricts() && Outside(p.TileRect(), next.Tile().TileNumber())) {
             return 0;
         }
         if (m_Callback && m_pOneToMany == nullptr) {

@@ -1185,6 +1185,37 @@ TEST_F(OneToOneSearch, LevellingKeepsTheLevelOfLinksThatKeepItAndSparesMarkedTil
     }
 }
 
+// A chain of nodes with one way on, followed without the heap, stays inside the custom
+// rectangle too: the detour that leaves it is not taken although it is the cheaper way.
+TEST_F(OneToOneSearch, AChainStaysInsideTheCustomRectangle) {
+    Drawn d;
+    const uint32_t s = d.Node(10, 100);
+    const uint32_t m = d.Node(100, 100);
+    const uint32_t x1 = d.Node(300, 100);
+    const uint32_t x2 = d.Node(300, 354);
+    const uint32_t t = d.Node(10, 354);
+    d.Link(s, t, 5000);
+    d.Link(s, m, 100);
+    d.Link(m, x1, 300);
+    d.Link(x1, x2, 300);
+    d.Link(x2, t, 300);
+    OpenNetwork(d.net, "rectangle");
+    for (const int32_t mode : {rtg::rectanglemode::None, rtg::rectanglemode::Custom}) {
+        SCOPED_TRACE(mode);
+        RouterParameter r = ExactParameters(0);
+        r.RectangleRestrictionMode = mode;
+        // The column of s, m and t only.
+        r.m_rectangle.left = static_cast<int32_t>(d.net.nodes[s].tile >> 16) * 254;
+        r.m_rectangle.right = r.m_rectangle.left;
+        r.m_rectangle.bottom = static_cast<int32_t>(d.net.nodes[s].tile & 0xFFFF) * 254;
+        r.m_rectangle.top = static_cast<int32_t>(d.net.nodes[t].tile & 0xFFFF) * 254;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        CEngineRoute leg;
+        ASSERT_EQ(Route(s, t, leg), 0);
+        EXPECT_EQ(leg.m_pSegments.size(), mode == rtg::rectanglemode::Custom ? 1U : 4U);
+    }
+}
+
 // Alternatives as the engine bridge makes them: the links of the first route in an exception
 // list of malus 100 give a different route that costs at least as much.
 TEST_F(OneToOneSearch, AnAlternativeAroundTheFirstRoute) {
