@@ -2305,8 +2305,8 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             // The seed's arrival time holds the stretch as the search priced it, from the
             // arrival over the approach: the stretch takes that time.
             if (const uint32_t* time = m_Agency.TravelTime(fi); time != nullptr) {
-                timeMs = static_cast<int32_t>(std::max<int64_t>(
-                    0, int64_t{*time} - int64_t{routeLink.approachTime} * 1000));
+                timeMs = static_cast<int32_t>(
+                    std::max<int64_t>(0, int64_t{*time} - int64_t{routeLink.approachTime} * 1000));
             }
         }
         segment.time = Seconds(timeMs);
