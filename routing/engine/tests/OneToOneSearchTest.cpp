@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -1213,6 +1214,53 @@ TEST_F(OneToOneSearch, AChainStaysInsideTheCustomRectangle) {
         CEngineRoute leg;
         ASSERT_EQ(Route(s, t, leg), 0);
         EXPECT_EQ(leg.m_pSegments.size(), mode == rtg::rectanglemode::Custom ? 1U : 4U);
+    }
+}
+
+// A road-editor layer that gives one link a length of its own (code 1).
+class LengthLayer final : public rtg::LayerAccess {
+public:
+    explicit LengthLayer(rtg::ElementKey link, int16_t metres) : m_Link(link) {
+        rtg::AttributeValueTable table;
+        table.segments[1].active = true;
+        SetAttributeValues(table);
+        const auto bits = static_cast<uint16_t>(metres);
+        m_List = {1, static_cast<uint8_t>(bits & 0xFF), static_cast<uint8_t>(bits >> 8), 0xFF, 0,
+                  0};
+    }
+    const uint8_t* GetSegmentAttributes(uint16_t country, uint32_t tile, uint16_t index) override {
+        return rtg::ElementKey{country, tile, index} == m_Link ? m_List.data() : nullptr;
+    }
+
+private:
+    rtg::ElementKey m_Link;
+    std::array<uint8_t, 6> m_List{};
+};
+
+// With the road editor on, a link's length from its road-editor list is the length the search
+// prices and the route reports; a negative one leaves the stored length.
+TEST_F(OneToOneSearch, TheRoadEditorsLengthIsTheLinksLength) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(200);
+    const uint32_t ab = d.Link(a, b, 500);
+    d.Link(b, c, 500);
+    OpenNetwork(d.net, "length");
+    for (const auto& [metres, expected] : {std::pair<int16_t, uint16_t>{1234, 1234}, {-5, 500}}) {
+        SCOPED_TRACE(metres);
+        LengthLayer layer(rtg::ElementKey{49, m_stored[ab].tile, m_stored[ab].index}, metres);
+        ASSERT_EQ(m_router.SetLayerAccess(&layer), 0);
+        RouterParameter r = ExactParameters(0);
+        r.m_bEnableRoadEditor = true;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        CEngineRoute leg;
+        ASSERT_EQ(Route(a, c, leg), 0);
+        ASSERT_EQ(leg.m_pSegments.size(), 2U);
+        EXPECT_EQ(leg.m_pSegments[0].length, expected);
+        EXPECT_EQ(leg.m_pSegments[1].length, 500);
+        EXPECT_EQ(leg.m_nTotalLength, expected + 500);
+        ASSERT_EQ(m_router.ClearLayerAccess(), 0);
     }
 }
 
