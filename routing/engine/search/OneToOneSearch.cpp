@@ -4,7 +4,10 @@
 // Two choices of the reconstruction: a partial start or destination segment carries no
 // connection bits (bits 1 and 2 of its flags), since the route calculator and the route graph
 // read those bits as "ferry" and "teleporter" on any segment; and a teleporter segment costs
-// what the search paid for it (1), so that its cost is not lost from the segments' sum.
+// what the search paid for it (1), so that its cost is not lost from the segments' sum. A leg
+// along one segment takes its route links from the seeds of descriptions on that segment
+// before cheaper seeds of other descriptions on the same nodes: the leg starts and ends
+// there, and a cheaper seed from another segment would name a point the leg never passes.
 //
 // A link that levelling rejects is skipped alone; the node's further links are still looked
 // at. A node lists its links in no order of class, so ending the node's expansion there would
@@ -2372,17 +2375,44 @@ int32_t OneToOneSearch::Reconstruct(const MeetingRecord& meeting, CEngineRoute& 
             nodes.push_back(
                 ElementOf(b.Tile().CountryIndex(), b.Tile().TileNumber(), b.NodeIndex()));
             SeedListEntry seed;
+            // Whether a seed comes from a description on the segment the leg drives: the
+            // route's end lies there, whatever other description seeds the node more cheaply.
+            const auto onSegment = [&](uint8_t side, const SeedListEntry& s) {
+                const CLinkDesc& w = side == 0 ? m_Start : m_Destination;
+                if (w.m_pLinkList == nullptr || s.description < 0 ||
+                    static_cast<uint32_t>(s.description) >= w.m_nLinkCount) {
+                    return false;
+                }
+                const CStandardLinkDesc& c = w.m_pLinkList[s.description];
+                return c.m_nLinkType == CLocation::ltSegment && c.m_pElementId &&
+                       c.m_pElementId->code == segment.id.country &&
+                       c.m_pElementId->number == segment.id.tile &&
+                       c.m_pElementId->index == segment.id.index;
+            };
+            // The node's seed on the first side, else on the other: one on the leg's segment
+            // first, then the cheapest (the first of equally cheap ones), as FindSeed chooses.
             const auto find = [&](const RouterNodeCursor& n, uint8_t firstSide) {
                 for (const uint8_t side : {firstSide, static_cast<uint8_t>(1 - firstSide)}) {
                     if (m_pSeeds[side] == nullptr) {
                         continue;
                     }
+                    bool found = false;
+                    bool foundOnSegment = false;
                     for (const SeedListEntry& s : *m_pSeeds[side]) {
-                        if (s.countryIndex == n.Tile().CountryIndex() &&
-                            s.tileNumber == n.Tile().TileNumber() && s.nodeIndex == n.NodeIndex()) {
-                            seed = s;
-                            return side;
+                        if (s.countryIndex != n.Tile().CountryIndex() ||
+                            s.tileNumber != n.Tile().TileNumber() || s.nodeIndex != n.NodeIndex()) {
+                            continue;
                         }
+                        const bool there = onSegment(side, s);
+                        if (!found || (there && !foundOnSegment) ||
+                            (there == foundOnSegment && s.cost < seed.cost)) {
+                            seed = s;
+                            found = true;
+                            foundOnSegment = there;
+                        }
+                    }
+                    if (found) {
+                        return side;
                     }
                 }
                 return uint8_t{2};

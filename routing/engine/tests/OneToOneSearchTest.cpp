@@ -1512,6 +1512,38 @@ TEST_F(OneToOneSearch, TheCheaperOfTwoSeedsOnANodeStartsTheRoute) {
     }
 }
 
+// A leg along one segment starts at the description on that segment, although another
+// description of the start seeds the segment's first node more cheaply.
+TEST_F(OneToOneSearch, ADirectLegStartsAtTheDescriptionOnItsSegment) {
+    Drawn d;
+    const uint32_t x = d.Node(10);
+    const uint32_t a = d.Node(100);
+    const uint32_t b = d.Node(190);
+    const uint32_t xa = d.Link(x, a, 500);
+    const uint32_t ab = d.Link(a, b, 500);
+    OpenNetwork(d.net, "directseed");
+    CLinkDesc onXa = OnLink(m_network, m_stored[xa], xa, 450, 0); // 50 m from a
+    CLinkDesc onAb = OnLink(m_network, m_stored[ab], ab, 100, 0); // 100 m from a
+    CLinkDesc start;
+    start.m_nWaypointType = 0;
+    start.m_nLinkCount = 2;
+    start.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(2);
+    start.m_pLinkList[0] = onXa.m_pLinkList[0];
+    start.m_pLinkList[1] = onAb.m_pLinkList[0];
+    const CLinkDesc destination = OnLink(m_network, m_stored[ab], ab, 400, 2);
+    const rtg::Continuation none;
+    ASSERT_EQ(m_router.SetParams(ExactParameters(0)), 0);
+    CEngineRoute leg;
+    ASSERT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}), 0);
+    ASSERT_EQ(leg.m_pSegments.size(), 1U);
+    EXPECT_EQ(leg.m_pSegments[0].id.index, m_stored[ab].index);
+    EXPECT_EQ(leg.m_pSegments[0].length, 300);
+    EXPECT_EQ(leg.m_RouteLinks[0].linkedX,
+              static_cast<int32_t>(start.m_pLinkList[1].m_pLinkPoint->x));
+    EXPECT_EQ(leg.m_RouteLinks[1].linkedX,
+              static_cast<int32_t>(destination.m_pLinkList[0].m_pLinkPoint->x));
+}
+
 // Through the router's route calculation: a via on the middle link of a line joins the two
 // legs with that link once, as long as both halves together, and the totals are the sums of
 // the segments and the two approaches.
