@@ -6,6 +6,7 @@
 #include "routing/engine/search/OneToManySearch.h"
 #include "routing/engine/IsochroneRecords.h"
 #include "routing/engine/RouterImpl.h"
+#include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/Crawl.h"
 #include "routing/engine/search/LinkFlags.h"
 #include "routing/engine/search/ReachableObjects.h"
@@ -211,6 +212,56 @@ TEST_F(OneToManySearch, LevellingKeepsTheLevelOfLinksThatKeepItAndSparesMarkedTi
         ASSERT_EQ(Run(0, {24}, response), 0);
         ASSERT_EQ(response.m_nCount, 1U);
         EXPECT_EQ(response.m_pLengths[0], c.reached ? 24 * 300 : kNotReached);
+    }
+}
+
+// The corridor restriction the route graph's backward search sets: a link whose directed
+// segment (reached node, expanded node) is not in the corridor costs the malus more; inside it,
+// or without a corridor, the link costs its price.
+TEST_F(OneToManySearch, ALinkOutsideTheCorridorCostsTheMalus) {
+    GeneratedNetwork net;
+    for (int32_t i = 0; i < 2; ++i) {
+        GeneratedNode node;
+        node.country = 49;
+        node.x = 4000 * 254 + 100 + 100 * i;
+        node.y = 1800 * 254 + 100;
+        node.tile = static_cast<uint32_t>(node.x / 254) << 16 | static_cast<uint32_t>(node.y / 254);
+        node.index = static_cast<uint16_t>(i);
+        net.nodes.push_back(node);
+    }
+    fixtures::GeneratedEdge e;
+    e.from = 0;
+    e.to = 1;
+    e.networkClass = 4;
+    e.category = 2;
+    e.length = 1000;
+    net.edges.push_back(e);
+    OpenNetwork(std::move(net), "corridor");
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    SetDirection(0);
+    C1ToNRouteResponse plain;
+    ASSERT_EQ(Run(0, {1}, plain), 0);
+    const int32_t price = plain.m_pCosts[0];
+    ASSERT_GT(price, 0);
+    const GeneratedNode& s = m_network.nodes[0];
+    const GeneratedNode& t = m_network.nodes[1];
+    const uint16_t country = m_set->FindCountryIndex(49);
+    const std::set<rtg::CorridorKey> inside{
+        rtg::CorridorKey{country, t.tile, t.index, country, s.tile, s.index}};
+    const std::set<rtg::CorridorKey> outside{
+        rtg::CorridorKey{country, s.tile, s.index, country, t.tile, t.index}};
+    int32_t penalised = price;
+    rtg::ApplyMalus(50, penalised);
+    for (const auto& [corridor, expected] :
+         {std::pair{&inside, price}, std::pair{&outside, penalised}}) {
+        rtg::OneToManyState& state = m_router.OneToMany();
+        state.corridor = corridor;
+        state.corridorMalus = 50;
+        C1ToNRouteResponse response;
+        ASSERT_EQ(Run(0, {1}, response), 0);
+        state.corridor = nullptr;
+        state.corridorMalus = 0;
+        EXPECT_EQ(response.m_pCosts[0], expected);
     }
 }
 
