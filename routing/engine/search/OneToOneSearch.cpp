@@ -751,6 +751,9 @@ bool OneToOneSearch::LevellingPasses(const RouterLinkCursor& link, uint32_t tile
     }
     const NetLink& record = link.Link();
     const uint8_t networkClass = record.NetworkClass();
+    if (networkClass == 0) {
+        return true; // class 0 is never levelled
+    }
     // The link's level-keeping bit leaves the level byte as it is; a tile whose header carries
     // level bits is not levelled.
     const bool keepsLevel = (record.w2 & kLevelKeepingBit) != 0;
@@ -758,7 +761,7 @@ bool OneToOneSearch::LevellingPasses(const RouterLinkCursor& link, uint32_t tile
     const uint8_t tileLevelBits =
         tile.IsAttached() ? static_cast<uint8_t>(tile.Begin()[2] & kTileLevelBits) : 0;
     if (m_pOneToMany != nullptr) {
-        return (networkClass != 0 && tileLevelBits != 0) ||
+        return tileLevelBits != 0 ||
                m_pOneToMany->LevellingPasses(networkClass, keepsLevel, tileNumber, levelByte);
     }
     return PassesLevelling(m_Router.Params(), networkClass, keepsLevel, tileLevelBits, tileNumber,
