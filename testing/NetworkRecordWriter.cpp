@@ -243,7 +243,7 @@ std::vector<uint8_t> BuildNetworkRecord(const NetworkRecord& record) {
     const size_t linkStarts = references + 2 * referenceCount;
 
     std::vector<uint8_t> out(kNetworkHeader, 0);
-    out[2] = static_cast<uint8_t>(nodeTable << 3);
+    out[2] = static_cast<uint8_t>(nodeTable << 3 | (record.levelBits & 7U));
     PutLE(out, 3, Narrow(linkTable) & 0x3FFFU, 2);
     PutLE(out, 5, Narrow(references), 2);
     PutLE(out, 7, Narrow(linkStarts), 2);
@@ -273,7 +273,8 @@ std::vector<uint8_t> BuildNetworkRecord(const NetworkRecord& record) {
             (link.coordinateA || link.coordinateB ? 0x80 : 0));
         const uint32_t w2 = std::min<uint32_t>(link.length, kLongLength) |
                             (link.urban ? 1U << 11 : 0) | (link.ramp ? 1U << 12 : 0) |
-                            (link.residentsOnly ? 1U << 13 : 0) | (link.refused ? 1U << 15 : 0);
+                            (link.residentsOnly ? 1U << 13 : 0) | (link.keepsLevel ? 1U << 14 : 0) |
+                            (link.refused ? 1U << 15 : 0);
         AppendLE(out, w0, 2);
         AppendLE(out, w1, 2);
         out.push_back(b4);

@@ -102,7 +102,8 @@ struct NetworkLink {
     bool urban = false;
     bool ramp = false;
     bool residentsOnly = false;
-    bool refused = false; // W2 bit 15
+    bool keepsLevel = false; // W2 bit 14: the link leaves a search's level byte as it is
+    bool refused = false;    // W2 bit 15
     std::optional<LinkEndCoordinate> coordinateA{};
     std::optional<LinkEndCoordinate> coordinateB{};
     std::optional<uint16_t> greenZone{};   // sub-block 2 value
@@ -135,6 +136,7 @@ struct NetworkRecord {
     uint16_t firstLinkStart = 0;
     uint8_t bannedTurnFlagKind = 1; // the kind nibble of block 10
     bool withDirectory = true;      // false: directory offset 0 even when blocks exist
+    uint8_t levelBits = 0;          // header byte 2 bits 0-2 (not 0: no levelling in the tile)
 };
 
 std::vector<uint8_t> BuildNetworkRecord(const NetworkRecord& record);

@@ -311,6 +311,10 @@ std::vector<GeneratedCountryFile> BuildRoutingFiles(const GeneratedNetwork& netw
     std::map<uint16_t, std::map<uint32_t, TileRecords>> countries;
     for (const GeneratedNode& node : network.nodes) {
         TileRecords& tile = countries[node.country][node.tile];
+        if (const auto bits = network.tileLevelBits.find({node.country, node.tile});
+            bits != network.tileLevelBits.end()) {
+            tile.network.levelBits = bits->second;
+        }
         tile.network.nodes.emplace_back();
         tile.description.nodes.push_back(PositionOf(node));
     }
@@ -347,6 +351,7 @@ std::vector<GeneratedCountryFile> BuildRoutingFiles(const GeneratedNetwork& netw
             link.urban = (edge.flagWord & 0x0800) != 0;
             link.ramp = (edge.flagWord & 0x1000) != 0;
             link.residentsOnly = (edge.flagWord & 0x2000) != 0;
+            link.keepsLevel = (edge.flagWord & 0x4000) != 0;
             link.refused = (edge.flagWord & 0x8000) != 0;
             if (edge.restrictionBits != 0) {
                 link.routingFlags = edge.restrictionBits;

@@ -42,7 +42,8 @@ struct GeneratedEdge {
     uint8_t category = 0;
     uint32_t length = 0;     // metres; 0 for a connection without stored length
     uint16_t accessWord = 0; // bits 12-13 car, 14-15 truck access field
-    uint16_t flagWord = 0;   // 0x0800 urban, 0x1000 ramp, 0x2000 residential, 0x8000 blocked
+    // 0x0800 urban, 0x1000 ramp, 0x2000 residential, 0x4000 keeps the level, 0x8000 blocked
+    uint16_t flagWord = 0;
     uint8_t restrictionBits = 0;
     uint32_t duration = 0; // seconds, connections only
 };
@@ -60,6 +61,8 @@ struct GeneratedNetwork {
     std::vector<GeneratedNode> nodes;
     std::vector<GeneratedEdge> edges;
     std::vector<GeneratedTurnBan> bans;
+    // Level bits of tiles' headers by {country, tile} (none: 0, the tile is levelled).
+    std::map<std::pair<uint16_t, uint32_t>, uint8_t> tileLevelBits;
 
     // One line per node, edge and ban with every integer attribute.
     std::string EdgeListText() const;

@@ -14,6 +14,11 @@
 // -3202 "Invalid country code."; -3232 "Exceeded maximum cost."; -3001 an exception inside the
 // call. Messages go to channel "Router".
 //
+// Two choices: a call that fails answers an empty response, search-tree details included,
+// since details of a search that did not finish describe no route; and with time-dependent
+// costs a seed keeps its arrival time (the search's clock) whatever the network-class and
+// toll filters say of the start's segment, as every later field keeps its arrival time.
+//
 // State kept in the router across calls (OneToManyState): the settings, the tile boxes of the
 // last request, the destination entries with their ring and the levelling scope table, which
 // is kept while the destinations' boxes stay the same. One router runs one search at a time.

@@ -1,5 +1,17 @@
 // The one-to-one search of a leg over the routing tiles: seeding, expansion over links, chains,
 // ferries and teleporters, meetings and the reconstruction of the leg's route.
+//
+// Two choices of the reconstruction: a partial start or destination segment carries no
+// connection bits (bits 1 and 2 of its flags), since the route calculator and the route graph
+// read those bits as "ferry" and "teleporter" on any segment; and a teleporter segment costs
+// what the search paid for it (1), so that its cost is not lost from the segments' sum. A leg
+// along one segment takes its route links from the seeds of descriptions on that segment
+// before cheaper seeds of other descriptions on the same nodes: the leg starts and ends
+// there, and a cheaper seed from another segment would name a point the leg never passes.
+//
+// A link that levelling rejects is skipped alone; the node's further links are still looked
+// at. A node lists its links in no order of class, so ending the node's expansion there would
+// drop links of better classes that follow and lose routes.
 
 #include "routing/engine/search/OneToOneSearch.h"
 
@@ -42,6 +54,10 @@ constexpr uint16_t kLinkCallbackCode = 99;
 constexpr int32_t kImpassableCost = 2147483647;
 // A teleporter costs the same wherever its two nodes lie.
 constexpr int32_t kTeleporterCost = 1;
+// Word 2 of a link: the link leaves the level byte as it is.
+constexpr uint16_t kLevelKeepingBit = 0x4000;
+// Byte 2 of a tile's header: not 0, the tile's links are not levelled.
+constexpr uint8_t kTileLevelBits = 0x07;
 
 bool TurnRestricted(uint8_t flags) {
     return (flags & kRestrictedNode) != 0 && (flags & kConnectionNode) == 0;
@@ -733,11 +749,22 @@ bool OneToOneSearch::LevellingPasses(const RouterLinkCursor& link, uint32_t tile
         }
         return true;
     }
-    if (m_pOneToMany != nullptr) {
-        return m_pOneToMany->LevellingPasses(link.Link().NetworkClass(), false, tileNumber,
-                                             levelByte);
+    const NetLink& record = link.Link();
+    const uint8_t networkClass = record.NetworkClass();
+    if (networkClass == 0) {
+        return true; // class 0 is never levelled
     }
-    return PassesLevelling(m_Router.Params(), link.Link().NetworkClass(), false, 0, tileNumber,
+    // The link's level-keeping bit leaves the level byte as it is; a tile whose header carries
+    // level bits is not levelled.
+    const bool keepsLevel = (record.w2 & kLevelKeepingBit) != 0;
+    const NetworkTileRecord& tile = link.Tile().Record();
+    const uint8_t tileLevelBits =
+        tile.IsAttached() ? static_cast<uint8_t>(tile.Begin()[2] & kTileLevelBits) : 0;
+    if (m_pOneToMany != nullptr) {
+        return tileLevelBits != 0 ||
+               m_pOneToMany->LevellingPasses(networkClass, keepsLevel, tileNumber, levelByte);
+    }
+    return PassesLevelling(m_Router.Params(), networkClass, keepsLevel, tileLevelBits, tileNumber,
                            m_Config.startBox, m_Config.destinationBox, levelByte);
 }
 
@@ -1111,9 +1138,8 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
         if (!(uIsFirst ? next.ToSecondNode(link) : next.ToFirstNode(link))) {
             return 0;
         }
-        // A one-to-many chain stays inside the rectangle as the node expansion does.
-        if (m_pOneToMany != nullptr && RectangleRestricts() &&
-            Outside(p.TileRect(), next.Tile().TileNumber())) {
+        // A chain stays inside the rectangle as the node expansion does.
+        if (RectangleRestricts() && Outside(p.TileRect(), next.Tile().TileNumber())) {
             return 0;
         }
         if (m_Callback && m_pOneToMany == nullptr) {
@@ -2169,6 +2195,14 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                 LogText(kChannel, loglevel::Error, "Internal error.");
                 return routererr::InternalError;
             }
+            if (!pf->IsSettled() && !pf->IsSeed()) {
+                LogFormat(kChannel, loglevel::Warning,
+                          "WARN: CRouterImpl::CalcHalfBaseList: unvisited calc field has been "
+                          "used at node %u;%u;%u",
+                          static_cast<unsigned>(previous.Tile().TileNumber() >> 16),
+                          static_cast<unsigned>(previous.Tile().TileNumber() & 0xFFFF),
+                          static_cast<unsigned>(previous.NodeIndex()));
+            }
             half.legTime += segment.time;
             half.segments.push_back(segment);
             half.nodes.push_back(ElementOf(previous.Tile().CountryIndex(),
@@ -2289,6 +2323,14 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
         if (timeMs == TravelTimeModel::kImpassableTime) {
             timeMs = 0;
         }
+        if (dynamic) {
+            // The seed's arrival time holds the stretch as the search priced it, from the
+            // arrival over the approach: the stretch takes that time.
+            if (const uint32_t* time = m_Agency.TravelTime(fi); time != nullptr) {
+                timeMs = static_cast<int32_t>(
+                    std::max<int64_t>(0, int64_t{*time} - int64_t{routeLink.approachTime} * 1000));
+            }
+        }
         segment.time = Seconds(timeMs);
         segment.speed = times.Speed(0, segment.length, along ? 1 : 0);
         int32_t cost = LinkCost(timeMs, segment.length, p.TimeWeight(), p.DistanceWeight());
@@ -2352,17 +2394,44 @@ int32_t OneToOneSearch::Reconstruct(const MeetingRecord& meeting, CEngineRoute& 
             nodes.push_back(
                 ElementOf(b.Tile().CountryIndex(), b.Tile().TileNumber(), b.NodeIndex()));
             SeedListEntry seed;
+            // Whether a seed comes from a description on the segment the leg drives: the
+            // route's end lies there, whatever other description seeds the node more cheaply.
+            const auto onSegment = [&](uint8_t side, const SeedListEntry& s) {
+                const CLinkDesc& w = side == 0 ? m_Start : m_Destination;
+                if (w.m_pLinkList == nullptr || s.description < 0 ||
+                    static_cast<uint32_t>(s.description) >= w.m_nLinkCount) {
+                    return false;
+                }
+                const CStandardLinkDesc& c = w.m_pLinkList[s.description];
+                return c.m_nLinkType == CLocation::ltSegment && c.m_pElementId &&
+                       c.m_pElementId->code == segment.id.country &&
+                       c.m_pElementId->number == segment.id.tile &&
+                       c.m_pElementId->index == segment.id.index;
+            };
+            // The node's seed on the first side, else on the other: one on the leg's segment
+            // first, then the cheapest (the first of equally cheap ones), as FindSeed chooses.
             const auto find = [&](const RouterNodeCursor& n, uint8_t firstSide) {
                 for (const uint8_t side : {firstSide, static_cast<uint8_t>(1 - firstSide)}) {
                     if (m_pSeeds[side] == nullptr) {
                         continue;
                     }
+                    bool found = false;
+                    bool foundOnSegment = false;
                     for (const SeedListEntry& s : *m_pSeeds[side]) {
-                        if (s.countryIndex == n.Tile().CountryIndex() &&
-                            s.tileNumber == n.Tile().TileNumber() && s.nodeIndex == n.NodeIndex()) {
-                            seed = s;
-                            return side;
+                        if (s.countryIndex != n.Tile().CountryIndex() ||
+                            s.tileNumber != n.Tile().TileNumber() || s.nodeIndex != n.NodeIndex()) {
+                            continue;
                         }
+                        const bool there = onSegment(side, s);
+                        if (!found || (there && !foundOnSegment) ||
+                            (there == foundOnSegment && s.cost < seed.cost)) {
+                            seed = s;
+                            found = true;
+                            foundOnSegment = there;
+                        }
+                    }
+                    if (found) {
+                        return side;
                     }
                 }
                 return uint8_t{2};

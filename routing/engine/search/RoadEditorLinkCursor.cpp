@@ -22,6 +22,14 @@ bool RoadEditorLinkCursor::SetLinkWithLayer(uint16_t link) {
         if (m_pLayer->ApplyToSegmentRecord(m_pList, record, copy.data(), effective)) {
             SetEffectiveLink(NetLink::Decode(effective));
         }
+        // A switched-on length code of the list is the link's length; a negative value is no
+        // length and leaves the stored one.
+        const uint16_t stored = Length();
+        int16_t length = static_cast<int16_t>(stored);
+        m_pLayer->GetSegmentLength(m_pList, length, length);
+        if (IsValid() && length >= 0 && static_cast<uint16_t>(length) != stored) {
+            SetEffectiveLength(static_cast<uint16_t>(length));
+        }
     }
     return true;
 }

@@ -2,7 +2,8 @@
 // RoadEditorLinkCursor: the link cursor of the searches. Beside the link record it holds the
 // road-editor switch of the parameter set and the router's layer access, and after every
 // SetLink the link's road-editor attribute list (null when the switch is off, there is no
-// layer access or the layer has no list for the link). The layer access is borrowed from the
+// layer access or the layer has no list for the link). With a list, a switched-on length code
+// of it is the link's Length. The layer access is borrowed from the
 // router; one search's thread.
 
 #include "routing/engine/search/RouterCursors.h"

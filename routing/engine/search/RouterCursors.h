@@ -160,6 +160,11 @@ protected:
     // Replaces the link record that Link() answers for the current link (the road-editor
     // cursor's effective record).
     void SetEffectiveLink(const NetLink& link) { m_Link = link; }
+    // Replaces the length that Length() answers for the current link (the road editor's).
+    void SetEffectiveLength(uint16_t length) {
+        m_nLength = length;
+        m_bLengthKnown = true;
+    }
 
 private:
     // The length of a link whose record field does not hold it, read from the record.

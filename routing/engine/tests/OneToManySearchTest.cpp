@@ -6,6 +6,7 @@
 #include "routing/engine/search/OneToManySearch.h"
 #include "routing/engine/IsochroneRecords.h"
 #include "routing/engine/RouterImpl.h"
+#include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/Crawl.h"
 #include "routing/engine/search/LinkFlags.h"
 #include "routing/engine/search/ReachableObjects.h"
@@ -91,14 +92,18 @@ RouterParameter Exact(bool bans) {
 class OneToManySearch : public ::testing::Test {
 protected:
     void Open(uint64_t seed, uint32_t nodes, bool readOnly = true) {
+        OpenNetwork(fixtures::GenerateRoadNetwork({.seed = seed, .nodeCount = nodes}),
+                    "m" + std::to_string(seed), readOnly);
+    }
+    void OpenNetwork(GeneratedNetwork network, const std::string& prefix, bool readOnly = true) {
         RtgMapData::SetCurrent(nullptr);
         m_set.reset();
         m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
-        m_network = fixtures::GenerateRoadNetwork({.seed = seed, .nodeCount = nodes});
+        m_network = std::move(network);
         m_stored.clear();
         std::vector<WideString> names;
         for (const auto& file : fixtures::BuildRoutingFiles(m_network, m_stored)) {
-            std::string name("m" + std::to_string(seed) + "c" + std::to_string(file.code));
+            std::string name(prefix + "c" + std::to_string(file.code));
             std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
             if (!readOnly) {
                 // Writable files get the routing parameter section that holds the mark of
@@ -154,6 +159,111 @@ protected:
     std::unique_ptr<RtgMapData> m_set;
     rtg::CRouterImpl m_router;
 };
+
+// Levelling reads the network data in this search too: a class-5 link 12 tiles from the start
+// and from the destination is out of its scope of 10 once class-4 roads have lowered the level
+// byte to 4, unless those roads keep the level or the link's tile is not levelled.
+TEST_F(OneToManySearch, LevellingKeepsTheLevelOfLinksThatKeepItAndSparesMarkedTiles) {
+    struct Case {
+        const char* name;
+        bool keepLevel;
+        uint8_t tileLevelBits;
+        bool reached;
+    };
+    const Case cases[] = {
+        {"lowered", false, 0, false},
+        {"kept", true, 0, true},
+        {"unlevelled", false, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeneratedNetwork net;
+        for (int32_t i = 0; i <= 24; ++i) {
+            GeneratedNode node;
+            node.country = 49;
+            node.x = 4000 * 254 + 100 + 254 * i;
+            node.y = 1800 * 254 + 100;
+            node.tile =
+                static_cast<uint32_t>(node.x / 254) << 16 | static_cast<uint32_t>(node.y / 254);
+            net.nodes.push_back(node);
+        }
+        for (uint32_t i = 0; i < 24; ++i) {
+            fixtures::GeneratedEdge e;
+            e.from = i;
+            e.to = i + 1;
+            e.networkClass = i == 12 ? 5 : 4;
+            e.category = 2;
+            e.length = 300;
+            e.flagWord = c.keepLevel && i != 12 ? 0x4000 : 0;
+            net.edges.push_back(e);
+        }
+        if (c.tileLevelBits != 0) {
+            net.tileLevelBits[{49, net.nodes[12].tile}] = c.tileLevelBits;
+        }
+        OpenNetwork(std::move(net), std::string("level") + c.name);
+        RouterParameter r = Exact(false);
+        const int16_t scopes[] = {-1, -1, -1, -1, 20, 10, 10, 10};
+        std::copy(std::begin(scopes), std::end(scopes), std::begin(r.NetworkClassLevellingScope));
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        C1ToNRoutingParam boxes;
+        boxes.PrecomputeDestinationScopes = false;
+        SetDirection(0, boxes);
+        C1ToNRouteResponse response;
+        ASSERT_EQ(Run(0, {24}, response), 0);
+        ASSERT_EQ(response.m_nCount, 1U);
+        EXPECT_EQ(response.m_pLengths[0], c.reached ? 24 * 300 : kNotReached);
+    }
+}
+
+// The corridor restriction the route graph's backward search sets: a link whose directed
+// segment (reached node, expanded node) is not in the corridor costs the malus more; inside it,
+// or without a corridor, the link costs its price.
+TEST_F(OneToManySearch, ALinkOutsideTheCorridorCostsTheMalus) {
+    GeneratedNetwork net;
+    for (int32_t i = 0; i < 2; ++i) {
+        GeneratedNode node;
+        node.country = 49;
+        node.x = 4000 * 254 + 100 + 100 * i;
+        node.y = 1800 * 254 + 100;
+        node.tile = static_cast<uint32_t>(node.x / 254) << 16 | static_cast<uint32_t>(node.y / 254);
+        node.index = static_cast<uint16_t>(i);
+        net.nodes.push_back(node);
+    }
+    fixtures::GeneratedEdge e;
+    e.from = 0;
+    e.to = 1;
+    e.networkClass = 4;
+    e.category = 2;
+    e.length = 1000;
+    net.edges.push_back(e);
+    OpenNetwork(std::move(net), "corridor");
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    SetDirection(0);
+    C1ToNRouteResponse plain;
+    ASSERT_EQ(Run(0, {1}, plain), 0);
+    const int32_t price = plain.m_pCosts[0];
+    ASSERT_GT(price, 0);
+    const GeneratedNode& s = m_network.nodes[0];
+    const GeneratedNode& t = m_network.nodes[1];
+    const uint16_t country = m_set->FindCountryIndex(49);
+    const std::set<rtg::CorridorKey> inside{
+        rtg::CorridorKey{country, t.tile, t.index, country, s.tile, s.index}};
+    const std::set<rtg::CorridorKey> outside{
+        rtg::CorridorKey{country, s.tile, s.index, country, t.tile, t.index}};
+    int32_t penalised = price;
+    rtg::ApplyMalus(50, penalised);
+    for (const auto& [corridor, expected] :
+         {std::pair{&inside, price}, std::pair{&outside, penalised}}) {
+        rtg::OneToManyState& state = m_router.OneToMany();
+        state.corridor = corridor;
+        state.corridorMalus = 50;
+        C1ToNRouteResponse response;
+        ASSERT_EQ(Run(0, {1}, response), 0);
+        state.corridor = nullptr;
+        state.corridorMalus = 0;
+        EXPECT_EQ(response.m_pCosts[0], expected);
+    }
+}
 
 // Every destination's cost is the reference's from the start (forward) or to it (backward);
 // distance and time are the reference path's where the optimum is unique.

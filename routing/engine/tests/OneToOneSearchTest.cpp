@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -1103,6 +1104,166 @@ TEST_F(OneToOneSearch, TimeDependentSegmentTimesFromTheArrivalTimes) {
     ASSERT_EQ(m_router.ClearLayerAccess(), 0);
 }
 
+// A start on a link, reached over an approach: with time-dependent costs the partial start
+// segment takes the time the search paid for it from the arrival at the link, not a time
+// from the leg's start.
+TEST_F(OneToOneSearch, TimeDependentPartialStartTakesTheTimeTheSearchPaid) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(200);
+    const uint32_t ab = d.Link(a, b, 500);
+    d.Link(b, c, 500);
+    OpenNetwork(d.net, "clock", 7);
+    ClockLayer layer;
+    ASSERT_EQ(m_router.SetLayerAccess(&layer), 0);
+    RouterParameter r = ExactParameters(0);
+    r.m_bEnableDynamic = true;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    m_router.TakeCountryData();
+    CLinkDesc start = OnLink(m_network, m_stored[ab], ab, 200, 0);
+    start.m_pLinkList[0].m_dDistance = 100;
+    const CLinkDesc destination = NodeWaypoint(m_network.nodes[c], 2);
+    const rtg::Continuation none;
+    CEngineRoute leg;
+    ASSERT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}), 0);
+    m_router.ReleaseCountryData();
+    ASSERT_EQ(leg.m_pSegments.size(), 2U);
+    const int32_t approach = leg.m_RouteLinks[0].approachTime;
+    ASSERT_GT(approach, 0);
+    EXPECT_NE(leg.m_pSegments[0].flags & rtg::segmentflag::PartialStart, 0);
+    // The clock layer: 10 s and half a second more for every second of the clock.
+    EXPECT_EQ(leg.m_pSegments[0].time, (10000 + approach * 500 + 500) / 1000);
+    EXPECT_EQ(leg.m_pSegments[1].time,
+              (10000 + (approach + leg.m_pSegments[0].time) * 500 + 500) / 1000);
+    ASSERT_EQ(m_router.ClearLayerAccess(), 0);
+}
+
+// Levelling reads the network data: a class-5 link 12 tiles from both waypoints is out of its
+// scope of 10 once the class-4 roads that lead there have lowered the level byte to 4, unless
+// those roads keep the level or the link's tile is marked as not levelled.
+TEST_F(OneToOneSearch, LevellingKeepsTheLevelOfLinksThatKeepItAndSparesMarkedTiles) {
+    struct Case {
+        const char* name;
+        bool keepLevel;
+        uint8_t tileLevelBits;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"lowered", false, 0, rtg::routererr::RouteNotFound},
+        {"kept", true, 0, 0},
+        {"unlevelled", false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawn d;
+        std::vector<uint32_t> nodes;
+        for (int32_t i = 0; i <= 24; ++i) {
+            nodes.push_back(d.Node(100 + 254 * i));
+        }
+        for (size_t i = 0; i + 1 < nodes.size(); ++i) {
+            const uint32_t e = d.Link(nodes[i], nodes[i + 1], 300);
+            if (i == 12) {
+                d.net.edges[e].networkClass = 5;
+            } else if (c.keepLevel) {
+                d.net.edges[e].flagWord |= 0x4000;
+            }
+        }
+        const GeneratedNode& far = d.net.nodes[nodes[12]];
+        if (c.tileLevelBits != 0) {
+            d.net.tileLevelBits[{far.country, far.tile}] = c.tileLevelBits;
+        }
+        OpenNetwork(d.net, std::string("level") + c.name);
+        RouterParameter r = ExactParameters(0);
+        const int16_t scopes[] = {-1, -1, -1, -1, 20, 10, 10, 10};
+        std::copy(std::begin(scopes), std::end(scopes), std::begin(r.NetworkClassLevellingScope));
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        CEngineRoute leg;
+        ASSERT_EQ(Route(0, 24, leg), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(leg.m_pSegments.size(), 24U);
+        }
+    }
+}
+
+// A chain of nodes with one way on, followed without the heap, stays inside the custom
+// rectangle too: the detour that leaves it is not taken although it is the cheaper way.
+TEST_F(OneToOneSearch, AChainStaysInsideTheCustomRectangle) {
+    Drawn d;
+    const uint32_t s = d.Node(10, 100);
+    const uint32_t m = d.Node(100, 100);
+    const uint32_t x1 = d.Node(300, 100);
+    const uint32_t x2 = d.Node(300, 354);
+    const uint32_t t = d.Node(10, 354);
+    d.Link(s, t, 5000);
+    d.Link(s, m, 100);
+    d.Link(m, x1, 300);
+    d.Link(x1, x2, 300);
+    d.Link(x2, t, 300);
+    OpenNetwork(d.net, "rectangle");
+    for (const int32_t mode : {rtg::rectanglemode::None, rtg::rectanglemode::Custom}) {
+        SCOPED_TRACE(mode);
+        RouterParameter r = ExactParameters(0);
+        r.RectangleRestrictionMode = mode;
+        // The column of s, m and t only.
+        r.m_rectangle.left = static_cast<int32_t>(d.net.nodes[s].tile >> 16) * 254;
+        r.m_rectangle.right = r.m_rectangle.left;
+        r.m_rectangle.bottom = static_cast<int32_t>(d.net.nodes[s].tile & 0xFFFF) * 254;
+        r.m_rectangle.top = static_cast<int32_t>(d.net.nodes[t].tile & 0xFFFF) * 254;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        CEngineRoute leg;
+        ASSERT_EQ(Route(s, t, leg), 0);
+        EXPECT_EQ(leg.m_pSegments.size(), mode == rtg::rectanglemode::Custom ? 1U : 4U);
+    }
+}
+
+// A road-editor layer that gives one link a length of its own (code 1).
+class LengthLayer final : public rtg::LayerAccess {
+public:
+    explicit LengthLayer(rtg::ElementKey link, int16_t metres) : m_Link(link) {
+        rtg::AttributeValueTable table;
+        table.segments[1].active = true;
+        SetAttributeValues(table);
+        const auto bits = static_cast<uint16_t>(metres);
+        m_List = {1, static_cast<uint8_t>(bits & 0xFF), static_cast<uint8_t>(bits >> 8), 0xFF, 0,
+                  0};
+    }
+    const uint8_t* GetSegmentAttributes(uint16_t country, uint32_t tile, uint16_t index) override {
+        return rtg::ElementKey{country, tile, index} == m_Link ? m_List.data() : nullptr;
+    }
+
+private:
+    rtg::ElementKey m_Link;
+    std::array<uint8_t, 6> m_List{};
+};
+
+// With the road editor on, a link's length from its road-editor list is the length the search
+// prices and the route reports; a negative one leaves the stored length.
+TEST_F(OneToOneSearch, TheRoadEditorsLengthIsTheLinksLength) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(200);
+    const uint32_t ab = d.Link(a, b, 500);
+    d.Link(b, c, 500);
+    OpenNetwork(d.net, "length");
+    for (const auto& [metres, expected] : {std::pair<int16_t, uint16_t>{1234, 1234}, {-5, 500}}) {
+        SCOPED_TRACE(metres);
+        LengthLayer layer(rtg::ElementKey{49, m_stored[ab].tile, m_stored[ab].index}, metres);
+        ASSERT_EQ(m_router.SetLayerAccess(&layer), 0);
+        RouterParameter r = ExactParameters(0);
+        r.m_bEnableRoadEditor = true;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        CEngineRoute leg;
+        ASSERT_EQ(Route(a, c, leg), 0);
+        ASSERT_EQ(leg.m_pSegments.size(), 2U);
+        EXPECT_EQ(leg.m_pSegments[0].length, expected);
+        EXPECT_EQ(leg.m_pSegments[1].length, 500);
+        EXPECT_EQ(leg.m_nTotalLength, expected + 500);
+        ASSERT_EQ(m_router.ClearLayerAccess(), 0);
+    }
+}
+
 // Alternatives as the engine bridge makes them: the links of the first route in an exception
 // list of malus 100 give a different route that costs at least as much.
 TEST_F(OneToOneSearch, AnAlternativeAroundTheFirstRoute) {
@@ -1383,6 +1544,38 @@ TEST_F(OneToOneSearch, TheCheaperOfTwoSeedsOnANodeStartsTheRoute) {
         EXPECT_EQ(leg.m_pSegments[0].id.index, m_stored[bc].index);
         EXPECT_NE(leg.m_pSegments[0].flags & rtg::segmentflag::PartialStart, 0);
     }
+}
+
+// A leg along one segment starts at the description on that segment, although another
+// description of the start seeds the segment's first node more cheaply.
+TEST_F(OneToOneSearch, ADirectLegStartsAtTheDescriptionOnItsSegment) {
+    Drawn d;
+    const uint32_t x = d.Node(10);
+    const uint32_t a = d.Node(100);
+    const uint32_t b = d.Node(190);
+    const uint32_t xa = d.Link(x, a, 500);
+    const uint32_t ab = d.Link(a, b, 500);
+    OpenNetwork(d.net, "directseed");
+    CLinkDesc onXa = OnLink(m_network, m_stored[xa], xa, 450, 0); // 50 m from a
+    CLinkDesc onAb = OnLink(m_network, m_stored[ab], ab, 100, 0); // 100 m from a
+    CLinkDesc start;
+    start.m_nWaypointType = 0;
+    start.m_nLinkCount = 2;
+    start.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(2);
+    start.m_pLinkList[0] = onXa.m_pLinkList[0];
+    start.m_pLinkList[1] = onAb.m_pLinkList[0];
+    const CLinkDesc destination = OnLink(m_network, m_stored[ab], ab, 400, 2);
+    const rtg::Continuation none;
+    ASSERT_EQ(m_router.SetParams(ExactParameters(0)), 0);
+    CEngineRoute leg;
+    ASSERT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}), 0);
+    ASSERT_EQ(leg.m_pSegments.size(), 1U);
+    EXPECT_EQ(leg.m_pSegments[0].id.index, m_stored[ab].index);
+    EXPECT_EQ(leg.m_pSegments[0].length, 300);
+    EXPECT_EQ(leg.m_RouteLinks[0].linkedX,
+              static_cast<int32_t>(start.m_pLinkList[1].m_pLinkPoint->x));
+    EXPECT_EQ(leg.m_RouteLinks[1].linkedX,
+              static_cast<int32_t>(destination.m_pLinkList[0].m_pLinkPoint->x));
 }
 
 // Through the router's route calculation: a via on the middle link of a line joins the two
