@@ -36,7 +36,8 @@
 // may be "-"), town, exit="TEXT" the exit text of its links (a motorway exit's signposted
 // destination), builtup="NAME" the links lie in the built-up area of that name (their urban
 // bit and the area's name), speedlimit=N an extra speed limit of N km/h on each of its links,
-// english="TEXT" a ferry's name in English (map language 50) beside its default one. The
+// english="TEXT" the way's name in English (map language 50) beside its default one, in its
+// line records and, for a ferry, in its combined transport record. The
 // line records carry oneway, bridge and tunnel as flags of their name word, so a way with one of
 // them needs a name. A town has a class (class=N, 0..15, default 1) for its point. A country owns
 // the drawing's columns in its range; its base name (three lower-case letters, so never one of the
