@@ -70,15 +70,8 @@ bool CGeocoder::FolderExists(const ExtBSTR& path) {
     if (path.Length() == 0) {
         return false;
     }
-    // Separators as "\\", blanks trimmed at both ends, then exactly one "\\" before the "*".
-    std::u16string text = ToU16(path);
-    const size_t first = text.find_first_not_of(u' ');
-    if (first == std::u16string::npos) {
-        return false;
-    }
-    text = text.substr(first, text.find_last_not_of(u' ') - first + 1);
-    ExtPath pattern(ToExt(text));
-    pattern.RemoveTrailingBackslash();
+    // AddTrailingBackslash turns the separators into backslashes and trims the blanks.
+    ExtPath pattern(path);
     pattern.AddTrailingBackslash();
     pattern.ExtBSTR::Append(ExtBSTR(u"*"));
     WIN32_FIND_DATAW entry{};
