@@ -47,6 +47,20 @@ VARIANT Identifier(std::initializer_list<VARIANT> elements) {
     return array;
 }
 
+// A typed array of 32-bit numbers, as a host's Long array is handed over.
+VARIANT LongArray(std::initializer_list<LONG> elements) {
+    VARIANT array;
+    VariantInit(&array);
+    array.vt = VT_ARRAY | VT_I4;
+    array.parray = SafeArrayCreateVector(VT_I4, 1, static_cast<ULONG>(elements.size()));
+    LONG index = 1;
+    for (LONG element : elements) {
+        SafeArrayPutElement(array.parray, &index, &element);
+        ++index;
+    }
+    return array;
+}
+
 TEST_F(MapControlTest, GeoObjectsAddReadAndRemoveHandles) {
     Create(false);
     auto objects = MakeComObject<CGeoObjects>();
@@ -68,6 +82,9 @@ TEST_F(MapControlTest, GeoObjectsAddReadAndRemoveHandles) {
         {"empty", empty, E_INVALIDARG},
         {"empty array element", Identifier({empty}), E_INVALIDARG},
         {"not a number", Identifier({Number(1), text}), E_INVALIDARG},
+        {"Long array pair", LongArray({6, 20}), S_OK},
+        {"Long array of one", LongArray({21}), S_OK},
+        {"empty Long array", LongArray({}), E_INVALIDARG},
     };
     for (const auto& add : adds) {
         SCOPED_TRACE(add.name);
@@ -79,7 +96,7 @@ TEST_F(MapControlTest, GeoObjectsAddReadAndRemoveHandles) {
 
     LONG count = 0;
     ASSERT_EQ(objects->get_count(&count), S_OK);
-    ASSERT_EQ(count, 4);
+    ASSERT_EQ(count, 6);
     // The handle set keeps its own order: the items are compared as a set.
     std::set<std::pair<LONG, ULONG>> items;
     for (LONG index = 0; index < count; ++index) {
@@ -92,7 +109,8 @@ TEST_F(MapControlTest, GeoObjectsAddReadAndRemoveHandles) {
         items.emplace(high, low);
         VariantClear(&item);
     }
-    const std::set<std::pair<LONG, ULONG>> expected = {{0, 17}, {5, 17}, {0, 18}, {0, 19}};
+    const std::set<std::pair<LONG, ULONG>> expected = {{0, 17}, {5, 17}, {0, 18},
+                                                       {0, 19}, {6, 20}, {0, 21}};
     EXPECT_EQ(items, expected);
     VARIANT untouched;
     VariantInit(&untouched);
@@ -102,7 +120,7 @@ TEST_F(MapControlTest, GeoObjectsAddReadAndRemoveHandles) {
     EXPECT_EQ(objects->Remove(Number(0)), S_OK);
     EXPECT_EQ(objects->Remove(Number(5)), S_FALSE);
     ASSERT_EQ(objects->get_count(&count), S_OK);
-    EXPECT_EQ(count, 3);
+    EXPECT_EQ(count, 5);
 
     // Late-bound: Add and count by name.
     LPOLESTR member = const_cast<LPOLESTR>(u"add");
@@ -121,7 +139,7 @@ TEST_F(MapControlTest, GeoObjectsAddReadAndRemoveHandles) {
         objects->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
         S_OK);
     EXPECT_EQ(result.vt, VT_I4);
-    EXPECT_EQ(result.lVal, 4);
+    EXPECT_EQ(result.lVal, 6);
 }
 
 TEST_F(MapControlTest, SearchesAnswerRowsOfLayerAndGeoObjects) {
