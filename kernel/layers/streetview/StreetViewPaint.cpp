@@ -1,6 +1,12 @@
 // The street view's painting: the render-settings sync, the paint preparation with its
 // priorities, the street passes per priority, the selected segments with their pins, and the
 // road-attribute display (sign bitmaps, callbacks, road-editor state and tiles).
+//
+// Each view remembers the last update rectangle whose road-attribute tiles it collected, and
+// hands the tiles to its own renderer: one rectangle remembered for the whole process would
+// have a second map view showing the same rectangle skip the collection, and its renderer
+// would draw no road attributes. While the road editor is linked, every preparation collects
+// afresh, as its layers may have changed under an unmoved rectangle.
 
 #include "common/bstr/ExtBSTR.h"
 #include "common/draw/GdiBitmap.h"
