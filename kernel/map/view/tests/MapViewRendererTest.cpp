@@ -462,9 +462,9 @@ TEST_F(MapViewRendererTest, TheStreetUnderTheCursorIsNamedInTheGeoLanguage) {
     const POINT b = mercator('b');
     const POINT middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
     const LONG half = (b.x - a.x) / 2;
-    m_model = MakeComObject<FolderMapModel>(
-        m_host.MapFolder(), RECT{a.x - half, a.y + half, b.x + half, b.y - half},
-        m_presenter.Get());
+    m_model = MakeComObject<FolderMapModel>(m_host.MapFolder(),
+                                            RECT{a.x - half, a.y + half, b.x + half, b.y - half},
+                                            m_presenter.Get());
     const uint16_t previousLanguage = layers::GeoLanguageID();
     const struct {
         uint16_t langId;
