@@ -126,7 +126,7 @@ struct SketchWay {
     HouseNumberRange right{};
     std::string town;
     std::string exitText;    // exit=
-    std::string englishName; // english=: a ferry's name in English besides its default name
+    std::string englishName; // english=: the way's name in English besides its default name
     std::string builtUpArea; // builtup=: the name of the built-up area the links lie in
     uint8_t speedLimit = 0;  // speedlimit= in km/h; 0: none
     std::string bends;       // nodes of the way that are line points only, not network nodes
