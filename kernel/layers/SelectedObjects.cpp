@@ -43,7 +43,7 @@ bool LongOf(const VARIANT& element, LONG& out) {
 }
 
 // Whether elements of a typed array of this type read into a VARIANT of the same type.
-bool IsNumberType(VARTYPE type) {
+bool IsElementType(VARTYPE type) {
     switch (type) {
     case VT_I1:
     case VT_I2:
@@ -57,17 +57,18 @@ bool IsNumberType(VARTYPE type) {
     case VT_UINT:
     case VT_R4:
     case VT_R8:
+    case VT_BSTR:
         return true;
     default:
         return false;
     }
 }
 
-// Element `offset` (from the lower bound) of the first dimension of a typed number array, as
-// a VARIANT of the array's type; VT_EMPTY when the array has no such element.
-VARIANT TypedElement(SAFEARRAY* array, VARTYPE type, LONG offset) {
-    VARIANT element;
-    VariantInit(&element);
+// Element `offset` (from the lower bound) of the first dimension of a typed array, as a
+// VARIANT of the array's type (a text element is a copy the result owns); VT_EMPTY when the
+// array has no such element.
+OwnedVariant TypedElement(SAFEARRAY* array, VARTYPE type, LONG offset) {
+    OwnedVariant element;
     const UINT dimensions = SafeArrayGetDim(array);
     if (dimensions == 0) {
         return element;
@@ -85,7 +86,7 @@ VARIANT TypedElement(SAFEARRAY* array, VARTYPE type, LONG offset) {
     VariantInit(&value);
     if (SUCCEEDED(SafeArrayGetElement(array, indices.data(), &value.llVal))) {
         value.vt = type;
-        element = value;
+        element = OwnedVariant::Adopt(value);
     }
     return element;
 }
@@ -123,17 +124,18 @@ bool ReadObjectIdentifier(const VARIANT& geoObject, LONG& high, ULONG& low) {
             return false;
         }
     } else if ((geoObject.vt & VT_ARRAY) != 0 && (geoObject.vt & VT_BYREF) == 0 &&
-               IsNumberType(static_cast<VARTYPE>(geoObject.vt & ~VT_ARRAY)) &&
+               IsElementType(static_cast<VARTYPE>(geoObject.vt & ~VT_ARRAY)) &&
                geoObject.parray != nullptr) {
-        // A host's typed array, such as a Long array [5, 17], holds the halves as numbers.
+        // A host's typed array, such as a Long array [5, 17], holds the halves as numbers
+        // (or texts of numbers).
         const auto type = static_cast<VARTYPE>(geoObject.vt & ~VT_ARRAY);
-        const VARIANT first = TypedElement(geoObject.parray, type, 0);
-        const VARIANT second = TypedElement(geoObject.parray, type, 1);
-        if (second.vt == VT_EMPTY) {
-            if (!LongOf(first, lowValue)) {
+        const OwnedVariant first = TypedElement(geoObject.parray, type, 0);
+        const OwnedVariant second = TypedElement(geoObject.parray, type, 1);
+        if (second.Get().vt == VT_EMPTY) {
+            if (!LongOf(first.Get(), lowValue)) {
                 return false;
             }
-        } else if (!LongOf(first, highValue) || !LongOf(second, lowValue)) {
+        } else if (!LongOf(first.Get(), highValue) || !LongOf(second.Get(), lowValue)) {
             return false;
         }
     } else if (!LongOf(geoObject, lowValue)) {
