@@ -67,6 +67,8 @@ TEST(REEntityADO, ConditionsCarryTheirValuesInOrder) {
     intAttribute.Code = 20;
     intAttribute.ValueType = revaluetype::kInt;
     intAttribute.Dir1ValueInt.Set(40);
+    RESegmentAttributeADO otherType = intAttribute;
+    otherType.ValueType = 7;
     REPeriodADO period;
 
     const struct {
@@ -91,6 +93,10 @@ TEST(REEntityADO, ConditionsCarryTheirValuesInOrder) {
          "RESegmentAutoID = ? AND Code = ? AND ValueType = ? AND REPeriodAutoID IS NULL AND "
          "Dir1ValueInt = ? AND Dir2ValueInt IS NULL",
          {I32(5), I16(20), I16(1), I32(40)}},
+        {"identity of a value type outside 1 to 4",
+         otherType.GetIdentityCondition(),
+         "RESegmentAutoID = ? AND Code = ? AND ValueType = ? AND REPeriodAutoID IS NULL",
+         {I32(5), I16(20), I16(7)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
