@@ -12,6 +12,7 @@
 #include "common/draw/GdiBitmap.h"
 #include "common/module/ModuleGlobals.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"
+#include "interfaces/map/ClipInterfaces.h"
 #include "interfaces/map/Cvn5MapPresenter.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "interfaces/roadeditor/NetStateInterfaces.h"
@@ -647,6 +648,13 @@ HRESULT CStreetView::OnPaint(LONG dc, LONG, RECT, ITransform* transform, ULONG p
 }
 
 void CStreetView::DrawSelectedSegments(HDC dc, ITransform* transform) {
+    // From the selection's paint on, the view's clip checks shapes without a margin.
+    if (MapView()) {
+        ComPtr<IClip> clip;
+        if (SUCCEEDED(MapView()->get_Clip(clip.ReleaseAndGetAddressOf())) && clip) {
+            clip->put_CheckSpace(0);
+        }
+    }
     ComPtr<INotificationSet2> selection;
     ComPtr<IHandleSet> set;
     ComPtr<IHandleSet2> handles;
