@@ -9,6 +9,12 @@
 // used to leave error info and answer S_OK with no row; and a unique town level row (street "@")
 // for an address that names a street is never accepted (frpSKIP in place of frpACCEPT), as a
 // damaged street index would have it.
+//
+// A selector that names none of the loaded tables still answers in full: the caller gets an
+// empty result in its layout and the decision for an empty result, so neither out argument is
+// left as it came in (a host reading the decision would otherwise read whatever its variable
+// held). The address search switches the locale of its own thread only, so threads that paint,
+// route or suggest at the same time keep theirs.
 
 #include "common/os/ScopedLocale.h"
 #include "common/variant/VariantArray.h"

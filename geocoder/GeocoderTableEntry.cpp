@@ -1,6 +1,10 @@
 // Table geocoding of the geocoder object: GeocodeTable hands its arguments to one run, turns
 // the run's outcome into the method's result and error info, and sends the run's
 // notifications to the IGCNotification sinks.
+//
+// The run's error text belongs to the call, not to the module: two geocoders that geocode
+// tables at the same time on different threads each report their own failure, where one text
+// shared by every object would hand one call's error to the other.
 
 #include "geocoder/GeoText.h"
 #include "geocoder/GeocodeError.h"

@@ -70,6 +70,7 @@ bool CGeocoder::FolderExists(const ExtBSTR& path) {
     if (path.Length() == 0) {
         return false;
     }
+    // AddTrailingBackslash turns the separators into backslashes and trims the blanks.
     ExtPath pattern(path);
     pattern.AddTrailingBackslash();
     pattern.ExtBSTR::Append(ExtBSTR(u"*"));

@@ -3,6 +3,10 @@
 // working route with its dummy ends, the tour settings and the weights. Each operation
 // returns a status code (TourRecords.h) and never throws. Not shared by threads: callers must
 // not overlap their calls.
+//
+// A SetStops that fails part way (an invalid stop, no storage) leaves the stops copied so far
+// but a route of no positions, so the next run answers "no stops" until a SetStops succeeds:
+// a route of positions that point to no stop would have a run read stops that are not there.
 
 #include "sequencing/DistanceProvider.h"
 #include "sequencing/Route.h"

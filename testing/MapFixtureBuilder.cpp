@@ -870,7 +870,13 @@ private:
                     line.points.push_back(Offset(place, bend));
                 }
                 line.points.push_back(Offset(place, piece->to));
-                line.nameWord = name(way.name);
+                // A way with an English name carries both, as the default language's text
+                // (48, "0") and the English one (50, "2").
+                line.nameWord =
+                    way.englishName.empty() || way.name.empty()
+                        ? name(way.name)
+                        : name(way.name + kNameVariantSeparator + "0" + kNameVariantSeparator +
+                               way.englishName + kNameVariantSeparator + "2");
                 if (line.nameWord) {
                     *line.nameWord |= (way.bridge ? kBridgeFlag : 0U) |
                                       (way.tunnel ? kTunnelFlag : 0U) |

@@ -36,7 +36,8 @@
 // may be "-"), town, exit="TEXT" the exit text of its links (a motorway exit's signposted
 // destination), builtup="NAME" the links lie in the built-up area of that name (their urban
 // bit and the area's name), speedlimit=N an extra speed limit of N km/h on each of its links,
-// english="TEXT" a ferry's name in English (map language 50) beside its default one. The
+// english="TEXT" the way's name in English (map language 50) beside its default one, in its
+// line records and, for a ferry, in its combined transport record. The
 // line records carry oneway, bridge and tunnel as flags of their name word, so a way with one of
 // them needs a name. A town has a class (class=N, 0..15, default 1) for its point. A country owns
 // the drawing's columns in its range; its base name (three lower-case letters, so never one of the
@@ -125,7 +126,7 @@ struct SketchWay {
     HouseNumberRange right{};
     std::string town;
     std::string exitText;    // exit=
-    std::string englishName; // english=: a ferry's name in English besides its default name
+    std::string englishName; // english=: the way's name in English besides its default name
     std::string builtUpArea; // builtup=: the name of the built-up area the links lie in
     uint8_t speedLimit = 0;  // speedlimit= in km/h; 0: none
     std::string bends;       // nodes of the way that are line points only, not network nodes

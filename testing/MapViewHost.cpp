@@ -1,6 +1,7 @@
 #include "testing/MapViewHost.h"
 
 #include "platform/base/Environment.h"
+#include "platform/base/ProcessContext.h"
 #include "testing/PngWriter.h"
 
 #include <cstdlib>
@@ -102,6 +103,10 @@ MapViewHost::MapViewHost(MapViewHostOptions options) : m_options(std::move(optio
 }
 
 void MapViewHost::Start() {
+    // The kernel's process attach sets the platform context before any of its objects exist:
+    // the map data caches lock, as the view's paint thread and the host's thread share them.
+    m_previousContext = platform::base::GetContextFlag();
+    platform::base::SetContextFlag(1);
     SetText(HKEY_LOCAL_MACHINE, kRootDirectoryKey, u"", Utf16(m_folder));
     for (const HostRegistryValue& value : m_options.registry) {
         SetText(value.root, value.key, value.name, value.text);
@@ -153,6 +158,7 @@ void MapViewHost::Stop() {
         CoRevokeClassObject(cookie);
     }
     m_clock.reset();
+    platform::base::SetContextFlag(m_previousContext);
     if (m_previousRegistryDir) {
         platform::base::SetEnvironment(kRegistryDirSetting, *m_previousRegistryDir);
     } else {

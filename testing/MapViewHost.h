@@ -3,6 +3,8 @@
 // drives the view as a user would.
 //
 // The constructor
+//   - sets the platform context flag as the kernel module's process attach does, so that the
+//     map data caches made from then on lock (restored by the destructor);
 //   - makes a per-test folder and points the registry stand-in at <folder>/registry
 //     (CARTAVION_REGISTRY_DIR, restored by the destructor);
 //   - fills the registry: the root folder value (the default value of
@@ -31,6 +33,7 @@
 #include "platform/sync/Clock.h"
 #include "platform/window/Window.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -140,6 +143,7 @@ private:
     MapViewHostOptions m_options;
     std::string m_folder;
     std::optional<std::string> m_previousRegistryDir;
+    uint8_t m_previousContext = 0; // the platform context flag before the harness set it
     std::unique_ptr<platform::sync::TestClock> m_clock;
     std::vector<DWORD> m_cookies;
     HWND m_window = nullptr;

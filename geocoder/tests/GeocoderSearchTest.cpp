@@ -492,3 +492,21 @@ TEST(AddressGeocodingWithoutTransform, SearchAddressKeepsMercator) {
 }
 
 } // namespace
+
+// Without a table the one-string search and the suggestions give up with E_ABORT, the reverse
+// search with E_PENDING; in the background no request is stored and no event follows.
+TEST(AddressGeocodingWithoutTables, TheOtherSearchesAnswerTheirNoTableCodes) {
+    const ModuleFolder module;
+    geofakes::GeocoderKernel kernel;
+    const ComPtr<CGeocoder> geocoder = CreateGeocoder();
+    ASSERT_TRUE(geocoder);
+    Bstr text(u"Berlin");
+    OwnedVariant result;
+    EXPECT_EQ(geocoder->FindSuggestions(text.value, VARIANT_FALSE, &result.Get()), E_ABORT);
+    EXPECT_EQ(geocoder->FindSuggestions(text.value, VARIANT_TRUE, &result.Get()), E_ABORT);
+    EXPECT_EQ(result.Get().vt, VT_EMPTY);
+    EXPECT_EQ(geocoder->FindCoordinatesBySingleString(text.value, cfMERCATOR, &result.Get()),
+              E_ABORT);
+    EXPECT_EQ(geocoder->SearchAddress(1, 2, &result.Get()), E_PENDING);
+    EXPECT_EQ(result.Get().vt, VT_EMPTY);
+}

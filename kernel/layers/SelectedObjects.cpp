@@ -42,6 +42,55 @@ bool LongOf(const VARIANT& element, LONG& out) {
     return true;
 }
 
+// Whether elements of a typed array of this type read into a VARIANT of the same type.
+bool IsElementType(VARTYPE type) {
+    switch (type) {
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_R8:
+    case VT_BSTR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Element `offset` (from the lower bound) of the first dimension of a typed array, as a
+// VARIANT of the array's type (a text element is a copy the result owns); VT_EMPTY when the
+// array has no such element.
+OwnedVariant TypedElement(SAFEARRAY* array, VARTYPE type, LONG offset) {
+    OwnedVariant element;
+    const UINT dimensions = SafeArrayGetDim(array);
+    if (dimensions == 0) {
+        return element;
+    }
+    std::vector<LONG> indices(dimensions, 0);
+    for (UINT d = 0; d < dimensions; ++d) {
+        SafeArrayGetLBound(array, d + 1, &indices[d]);
+    }
+    LONG upper = -1;
+    if (FAILED(SafeArrayGetUBound(array, 1, &upper)) || indices[0] + offset > upper) {
+        return element;
+    }
+    indices[0] += offset;
+    VARIANT value;
+    VariantInit(&value);
+    if (SUCCEEDED(SafeArrayGetElement(array, indices.data(), &value.llVal))) {
+        value.vt = type;
+        element = OwnedVariant::Adopt(value);
+    }
+    return element;
+}
+
 } // namespace
 
 void MakeObjectIdentifier(LONG high, ULONG low, VARIANT* out) {
@@ -72,6 +121,21 @@ bool ReadObjectIdentifier(const VARIANT& geoObject, LONG& high, ULONG& low) {
                 return false;
             }
         } else if (first == nullptr || !LongOf(*first, highValue) || !LongOf(*second, lowValue)) {
+            return false;
+        }
+    } else if ((geoObject.vt & VT_ARRAY) != 0 && (geoObject.vt & VT_BYREF) == 0 &&
+               IsElementType(static_cast<VARTYPE>(geoObject.vt & ~VT_ARRAY)) &&
+               geoObject.parray != nullptr) {
+        // A host's typed array, such as a Long array [5, 17], holds the halves as numbers
+        // (or texts of numbers).
+        const auto type = static_cast<VARTYPE>(geoObject.vt & ~VT_ARRAY);
+        const OwnedVariant first = TypedElement(geoObject.parray, type, 0);
+        const OwnedVariant second = TypedElement(geoObject.parray, type, 1);
+        if (second.Get().vt == VT_EMPTY) {
+            if (!LongOf(first.Get(), lowValue)) {
+                return false;
+            }
+        } else if (!LongOf(first.Get(), highValue) || !LongOf(second.Get(), lowValue)) {
             return false;
         }
     } else if (!LongOf(geoObject, lowValue)) {

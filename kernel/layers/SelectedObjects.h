@@ -28,7 +28,8 @@ namespace layers {
 void MakeObjectIdentifier(LONG high, ULONG low, VARIANT* out);
 // The halves of an identifier array [high, low], a one-element array [low] (an empty second
 // element counts as absent) or a plain number (the low half; high is 0 for both); false when
-// they do not convert to VT_I4.
+// they do not convert to VT_I4. The arrays may be arrays of VARIANT or typed arrays of numbers
+// or texts (a host's Long array [5, 17]); the first dimension is read.
 bool ReadObjectIdentifier(const VARIANT& geoObject, LONG& high, ULONG& low);
 
 // IDispatch's part of the geo-object collections: names and calls.

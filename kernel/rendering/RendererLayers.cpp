@@ -269,15 +269,15 @@ bool CStreetLayer::GetObjectPosition(ObjectHandle handle, POINT& position) {
     return true;
 }
 
-bool CStreetLayer::GetObjectName(ObjectHandle handle, std::string& name) {
+bool CStreetLayer::GetObjectName(ObjectHandle handle, std::string& name, int32_t language) {
     GeoDataCursor cursor;
     if (m_search == nullptr || !m_search->FindLineByHandle(handle, cursor) ||
         cursor.LineReader() == nullptr) {
         return false;
     }
     Utf8String text;
-    int32_t language = 0;
-    if (cursor.LineReader()->GetName(0, text, language) < 0) {
+    int32_t found = 0;
+    if (cursor.LineReader()->GetName(language, text, found) < 0) {
         return false;
     }
     name = text.CStr();

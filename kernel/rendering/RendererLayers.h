@@ -95,7 +95,8 @@ public:
     std::vector<LayerHit> NearestSearch(double x, double y, uint8_t level, int32_t count,
                                         uint16_t maxCategory = UINT8_MAX);
     bool GetObjectPosition(ObjectHandle handle, POINT& position);
-    bool GetObjectName(ObjectHandle handle, std::string& name);
+    // The street's name in the map language `language` (0: its default name).
+    bool GetObjectName(ObjectHandle handle, std::string& name, int32_t language = 0);
 
 private:
     CGeoSearch* m_search; // borrowed

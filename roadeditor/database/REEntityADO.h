@@ -6,6 +6,9 @@
 // Conditions are texts with "?" where a value stands, plus the values in order, each with the
 // type of its column; the statements bind them as parameters. The texts hold only column
 // names, operators, " IS NULL" and " AND ", so no value a host typed can change a statement.
+// A bound value keeps its column's type: a float attribute is compared as the double it was
+// written as (a literal of its integer part would never find the row of 2.75 again), and a
+// tile number of 2^31 or more as the unsigned number it is, not as a negative one.
 //
 // Failures: the recordset accesses throw _com_error (a NULL in a column that takes none fails
 // its conversion with DISP_E_TYPEMISMATCH); the conditions and conversions do not fail.

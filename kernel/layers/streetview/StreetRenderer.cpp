@@ -3,6 +3,8 @@
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/MapRenderer.h"
 
+#include <mutex>
+
 void MapRendererPasses::RenderPasses(uint32_t first, uint32_t last) {
     m_renderer->RenderMap(false, false, false, first, last);
 }
@@ -42,10 +44,14 @@ void MapRendererPasses::AddSignBitmaps(const std::vector<int32_t>& bitmaps, POIN
     m_renderer->AddIconGroup(bitmaps, pixel, pass, framed);
 }
 
+// The view adds and removes its layer on the host's thread while the map view's paint thread
+// may render: the renderer's layer list and priority bounds change under its rendering lock.
 int32_t MapRendererPasses::AddLayer(CLayer* layer) {
+    const std::lock_guard lock(CMapRenderer::GlobalLock());
     return m_renderer->AddLayer(layer);
 }
 
 void MapRendererPasses::RemoveLayer(int32_t handle) {
+    const std::lock_guard lock(CMapRenderer::GlobalLock());
     m_renderer->RemoveLayer(handle);
 }

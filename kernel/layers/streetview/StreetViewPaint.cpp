@@ -1,11 +1,18 @@
 // The street view's painting: the render-settings sync, the paint preparation with its
 // priorities, the street passes per priority, the selected segments with their pins, and the
 // road-attribute display (sign bitmaps, callbacks, road-editor state and tiles).
+//
+// Each view remembers the last update rectangle whose road-attribute tiles it collected, and
+// hands the tiles to its own renderer: one rectangle remembered for the whole process would
+// have a second map view showing the same rectangle skip the collection, and its renderer
+// would draw no road attributes. While the road editor is linked, every preparation collects
+// afresh, as its layers may have changed under an unmoved rectangle.
 
 #include "common/bstr/ExtBSTR.h"
 #include "common/draw/GdiBitmap.h"
 #include "common/module/ModuleGlobals.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"
+#include "interfaces/map/ClipInterfaces.h"
 #include "interfaces/map/Cvn5MapPresenter.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "interfaces/roadeditor/NetStateInterfaces.h"
@@ -641,6 +648,13 @@ HRESULT CStreetView::OnPaint(LONG dc, LONG, RECT, ITransform* transform, ULONG p
 }
 
 void CStreetView::DrawSelectedSegments(HDC dc, ITransform* transform) {
+    // From the selection's paint on, the view's clip checks shapes without a margin.
+    if (MapView()) {
+        ComPtr<IClip> clip;
+        if (SUCCEEDED(MapView()->get_Clip(clip.ReleaseAndGetAddressOf())) && clip) {
+            clip->put_CheckSpace(0);
+        }
+    }
     ComPtr<INotificationSet2> selection;
     ComPtr<IHandleSet> set;
     ComPtr<IHandleSet2> handles;

@@ -175,6 +175,8 @@ TEST_F(LocatorSingleMapTest, TheDataDictionarySwitchesToAMapIniOrATableList) {
     m_presenter->get_VisibleName(&name);
     EXPECT_EQ(Take(name), "Karte");
     EXPECT_EQ(m_locator->put_DataDictionary(Text(tables)), S_FALSE);
+    // Blanks around the path are no part of it.
+    EXPECT_EQ(m_locator->put_DataDictionary(Text("  " + tables + " ")), S_FALSE);
     EXPECT_EQ(m_locator->put_DataDictionary(Text(m_folder.Path() + "/missing.ini")), E_INVALIDARG);
 }
 

@@ -54,14 +54,15 @@ public:
     int32_t FindStreet(POINT grid, int32_t /*tolerance*/) override {
         return m_renderer.FindStreetAt(grid, kNearestOnly, m_street);
     }
-    bool StreetName(uint16_t /*language*/, ExtBSTR& name) override {
+    // In the names language, as the street is labelled on the map.
+    bool StreetName(uint16_t language, ExtBSTR& name) override {
         CStreetLayer* layer = m_renderer.GetStreetLayer();
         std::string text;
         if (layer == nullptr || m_street == 0) {
             return false;
         }
         const std::lock_guard lock(CMapRenderer::GlobalLock());
-        if (!layer->GetObjectName(m_street, text)) {
+        if (!layer->GetObjectName(m_street, text, language)) {
             return false;
         }
         name = FromUtf8(text);

@@ -67,6 +67,8 @@ TEST(REEntityADO, ConditionsCarryTheirValuesInOrder) {
     intAttribute.Code = 20;
     intAttribute.ValueType = revaluetype::kInt;
     intAttribute.Dir1ValueInt.Set(40);
+    RESegmentAttributeADO otherType = intAttribute;
+    otherType.ValueType = 7;
     REPeriodADO period;
 
     const struct {
@@ -91,6 +93,10 @@ TEST(REEntityADO, ConditionsCarryTheirValuesInOrder) {
          "RESegmentAutoID = ? AND Code = ? AND ValueType = ? AND REPeriodAutoID IS NULL AND "
          "Dir1ValueInt = ? AND Dir2ValueInt IS NULL",
          {I32(5), I16(20), I16(1), I32(40)}},
+        {"identity of a value type outside 1 to 4",
+         otherType.GetIdentityCondition(),
+         "RESegmentAutoID = ? AND Code = ? AND ValueType = ? AND REPeriodAutoID IS NULL",
+         {I32(5), I16(20), I16(7)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,6 +136,63 @@ TEST(REEntityADO, JoinOfEitherOrderAndNoneForOtherPairs) {
     EXPECT_EQ(Text(attribute.GetJoinClause(segment, hint)), expected);
     EXPECT_EQ(Text(segment.GetJoinClause(teleporter, hint)), "");
     EXPECT_EQ(Text(segment.GetJoinClause(segment, hint)), "");
+}
+
+// A joined row of GetRows: a segment's 22 columns, then its attribute's 13 in the same row.
+TEST(REEntityADO, ASegmentAndItsAttributeReadOnFromOneRow) {
+    constexpr LONG kColumns = 35;
+    SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(kColumns), 0}, {1, 0}};
+    SAFEARRAY* rows = SafeArrayCreate(VT_VARIANT, 2, bounds);
+    ASSERT_NE(rows, nullptr);
+    for (LONG column = 0; column < kColumns; ++column) {
+        VARIANT cell;
+        VariantInit(&cell);
+        if (column == 26 || column == 27) {
+            cell.vt = VT_BOOL;
+            cell.boolVal = column == 26 ? VARIANT_TRUE : VARIANT_FALSE;
+        } else if (column == 30 || column == 31) {
+            cell.vt = VT_R8;
+            cell.dblVal = column + 0.5;
+        } else if (column == 32 || column == 33) {
+            cell.vt = VT_BSTR;
+            cell.bstrVal = SysAllocString(column == 32 ? u"eins" : u"zwei");
+        } else if (column == 34) {
+            cell.vt = VT_NULL;
+        } else {
+            cell.vt = VT_I4;
+            cell.lVal = column + 1;
+        }
+        LONG at[2] = {column, 0};
+        ASSERT_EQ(SafeArrayPutElement(rows, at, &cell), S_OK);
+        VariantClear(&cell);
+    }
+    RESegmentADO segment;
+    RESegmentAttributeADO attribute;
+    int32_t column = 0;
+    segment.ReadRow(*rows, column, 0);
+    EXPECT_EQ(column, 22);
+    attribute.ReadRow(*rows, column, 0);
+    EXPECT_EQ(column, kColumns);
+    SafeArrayDestroy(rows);
+
+    EXPECT_EQ(segment.AutoID, 1);
+    EXPECT_EQ(segment.CountryCode, 2);
+    EXPECT_EQ(segment.SnippetN2, 9);
+    EXPECT_EQ(segment.ToY, 21);
+    EXPECT_EQ(segment.REAttributeSetAutoID, 22);
+    EXPECT_EQ(attribute.AutoID, 23);
+    EXPECT_EQ(attribute.RESegmentAutoID, 24);
+    EXPECT_EQ(attribute.Code, 25);
+    EXPECT_EQ(attribute.ValueType, 26);
+    EXPECT_TRUE(attribute.Dir1ValueBool.value);
+    EXPECT_FALSE(attribute.Dir2ValueBool.value);
+    EXPECT_EQ(attribute.Dir1ValueInt.value, 29);
+    EXPECT_EQ(attribute.Dir2ValueInt.value, 30);
+    EXPECT_DOUBLE_EQ(attribute.Dir1ValueFloat.value, 30.5);
+    EXPECT_DOUBLE_EQ(attribute.Dir2ValueFloat.value, 31.5);
+    EXPECT_EQ(std::string(attribute.Dir1ValueString.value.CStr()), "eins");
+    EXPECT_EQ(std::string(attribute.Dir2ValueString.value.CStr()), "zwei");
+    EXPECT_TRUE(attribute.REPeriodAutoID.isNull);
 }
 
 TEST(REEntityADO, ConversionsRoundTrip) {

@@ -184,6 +184,19 @@ TEST_F(StreetViewPaint, OneOrNoSegmentColourSetsNoStreetColours) {
     }
 }
 
+// The selection's paint leaves the map view's clip checking shapes without a margin, whatever
+// margin an earlier layer left there; the margin added to inserted shapes stays.
+TEST_F(StreetViewPaint, TheSelectionsPaintLeavesTheViewsClipWithoutCheckMargin) {
+    const ComPtr<streetviewtest::MarginClip> clip = MakeComObject<streetviewtest::MarginClip>();
+    clip->check = 7;
+    clip->additional = 3;
+    m_map->clip = clip;
+    EXPECT_EQ(m_view->Paint(0, 0, RECT{0, 0, 640, 480}, CStreetView::kSelectedPriority), S_OK);
+    EXPECT_EQ(clip->check, 0);
+    EXPECT_EQ(clip->additional, 3);
+    m_map->clip = nullptr;
+}
+
 TEST(StreetViewPins, GreenAtTheStartRedAtTheEnd) {
     const std::vector<POINT> points{{10, 20}, {50, 60}, {30, 40}};
     const struct {

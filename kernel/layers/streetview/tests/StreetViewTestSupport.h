@@ -4,6 +4,7 @@
 // source that marks chosen segments, a map model that lends a data access manager, and the
 // fixture of a view created with its details.
 
+#include "interfaces/map/ClipInterfaces.h"
 #include "interfaces/map/Cvn5MapPresenter.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "kernel/layers/Detail.h"
@@ -36,8 +37,41 @@ public:
         *out = countryInfo;
         return S_OK;
     }
+    HRESULT get_Clip(IClip** out) override {
+        *out = ComPtr<IClip>(clip).Detach();
+        return *out != nullptr ? S_OK : E_FAIL;
+    }
     double scale = 0.1;
     intptr_t countryInfo = 0;
+    ComPtr<IClip> clip; // none: get_Clip fails
+};
+
+// A clip that keeps only its two margins.
+class MarginClip : public ComObject<MarginClip, IClip> {
+public:
+    HRESULT Clear() override { return S_OK; }
+    HRESULT Rectangle(const RECT*, EClipFlags) override { return S_OK; }
+    HRESULT Ellipse(const RECT*, EClipFlags) override { return S_OK; }
+    HRESULT Polygon(const POINT*, LONG, EClipFlags) override { return S_OK; }
+    HRESULT text(const RECT*, EClipFlags, RECT*) override { return S_OK; }
+    HRESULT get_AdditionalSpace(LONG* pixels) override {
+        *pixels = additional;
+        return S_OK;
+    }
+    HRESULT put_AdditionalSpace(LONG pixels) override {
+        additional = pixels;
+        return S_OK;
+    }
+    HRESULT get_CheckSpace(LONG* pixels) override {
+        *pixels = check;
+        return S_OK;
+    }
+    HRESULT put_CheckSpace(LONG pixels) override {
+        check = pixels;
+        return S_OK;
+    }
+    LONG additional = 0;
+    LONG check = 0;
 };
 
 class ConfigurationFacade : public MapRendererFacade {

@@ -47,6 +47,36 @@ VARIANT Identifier(std::initializer_list<VARIANT> elements) {
     return array;
 }
 
+// A typed array of 32-bit numbers, as a host's Long array is handed over.
+VARIANT LongArray(std::initializer_list<LONG> elements) {
+    VARIANT array;
+    VariantInit(&array);
+    array.vt = VT_ARRAY | VT_I4;
+    array.parray = SafeArrayCreateVector(VT_I4, 1, static_cast<ULONG>(elements.size()));
+    LONG index = 1;
+    for (LONG element : elements) {
+        SafeArrayPutElement(array.parray, &index, &element);
+        ++index;
+    }
+    return array;
+}
+
+// A typed array of texts, as a host's String array is handed over.
+VARIANT TextArray(std::initializer_list<const char16_t*> elements) {
+    VARIANT array;
+    VariantInit(&array);
+    array.vt = VT_ARRAY | VT_BSTR;
+    array.parray = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(elements.size()));
+    LONG index = 0;
+    for (const char16_t* element : elements) {
+        BSTR text = SysAllocString(element);
+        SafeArrayPutElement(array.parray, &index, text);
+        SysFreeString(text);
+        ++index;
+    }
+    return array;
+}
+
 TEST_F(MapControlTest, GeoObjectsAddReadAndRemoveHandles) {
     Create(false);
     auto objects = MakeComObject<CGeoObjects>();
@@ -68,6 +98,11 @@ TEST_F(MapControlTest, GeoObjectsAddReadAndRemoveHandles) {
         {"empty", empty, E_INVALIDARG},
         {"empty array element", Identifier({empty}), E_INVALIDARG},
         {"not a number", Identifier({Number(1), text}), E_INVALIDARG},
+        {"Long array pair", LongArray({6, 20}), S_OK},
+        {"Long array of one", LongArray({21}), S_OK},
+        {"empty Long array", LongArray({}), E_INVALIDARG},
+        {"String array of numbers", TextArray({u"7", u"23"}), S_OK},
+        {"String array of a word", TextArray({u"x"}), E_INVALIDARG},
     };
     for (const auto& add : adds) {
         SCOPED_TRACE(add.name);
@@ -79,7 +114,7 @@ TEST_F(MapControlTest, GeoObjectsAddReadAndRemoveHandles) {
 
     LONG count = 0;
     ASSERT_EQ(objects->get_count(&count), S_OK);
-    ASSERT_EQ(count, 4);
+    ASSERT_EQ(count, 7);
     // The handle set keeps its own order: the items are compared as a set.
     std::set<std::pair<LONG, ULONG>> items;
     for (LONG index = 0; index < count; ++index) {
@@ -92,7 +127,8 @@ TEST_F(MapControlTest, GeoObjectsAddReadAndRemoveHandles) {
         items.emplace(high, low);
         VariantClear(&item);
     }
-    const std::set<std::pair<LONG, ULONG>> expected = {{0, 17}, {5, 17}, {0, 18}, {0, 19}};
+    const std::set<std::pair<LONG, ULONG>> expected = {{0, 17}, {5, 17}, {0, 18}, {0, 19},
+                                                       {6, 20}, {0, 21}, {7, 23}};
     EXPECT_EQ(items, expected);
     VARIANT untouched;
     VariantInit(&untouched);
@@ -100,9 +136,9 @@ TEST_F(MapControlTest, GeoObjectsAddReadAndRemoveHandles) {
     EXPECT_EQ(untouched.vt, VT_EMPTY);
 
     EXPECT_EQ(objects->Remove(Number(0)), S_OK);
-    EXPECT_EQ(objects->Remove(Number(5)), S_FALSE);
+    EXPECT_EQ(objects->Remove(Number(6)), S_FALSE);
     ASSERT_EQ(objects->get_count(&count), S_OK);
-    EXPECT_EQ(count, 3);
+    EXPECT_EQ(count, 6);
 
     // Late-bound: Add and count by name.
     LPOLESTR member = const_cast<LPOLESTR>(u"add");
@@ -121,7 +157,7 @@ TEST_F(MapControlTest, GeoObjectsAddReadAndRemoveHandles) {
         objects->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
         S_OK);
     EXPECT_EQ(result.vt, VT_I4);
-    EXPECT_EQ(result.lVal, 4);
+    EXPECT_EQ(result.lVal, 7);
 }
 
 TEST_F(MapControlTest, SearchesAnswerRowsOfLayerAndGeoObjects) {

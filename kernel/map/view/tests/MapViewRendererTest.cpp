@@ -430,3 +430,65 @@ TEST_F(MapViewRendererTest, TheTownUnderTheCursorIsOneOfTheClassesDrawnAtTheScal
         EXPECT_EQ(shown.substr(shown.find(u' ') + 1), c.expected);
     }
 }
+
+namespace {
+
+constexpr char kEnglishStreetMap[] = R"(map:
+  a---------------b
+ways:
+  ab "Hauptstraße" class=local english="High Street"
+countries:
+  49 "Germany" deu columns=0-39
+)";
+
+} // namespace
+
+// The quick info names the street under the cursor in the geo language, as the map labels it:
+// a street with an English name beside its default one reads in English once the view's
+// language is English, and in its default name in a language it has no name in.
+TEST_F(MapViewRendererTest, TheStreetUnderTheCursorIsNamedInTheGeoLanguage) {
+    const mapfixture::Sketch sketch = mapfixture::ParseSketch(kEnglishStreetMap);
+    {
+        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
+        mapfixture::BuildMap(sketch, m_host.MapFolder() + "/", cache,
+                             mapfixture::kSampleMapOptions);
+    }
+    const auto mercator = [&](char id) {
+        const auto [x, y] =
+            mapfixture::GridPosition(sketch, *sketch.FindNode(id), mapfixture::kSampleMapOptions);
+        return POINT{coord::ScaleToMercatorOrigin(x), coord::ScaleToMercatorOrigin(y)};
+    };
+    const POINT a = mercator('a');
+    const POINT b = mercator('b');
+    const POINT middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    const LONG half = (b.x - a.x) / 2;
+    m_model = MakeComObject<FolderMapModel>(m_host.MapFolder(),
+                                            RECT{a.x - half, a.y + half, b.x + half, b.y - half},
+                                            m_presenter.Get());
+    const uint16_t previousLanguage = layers::GeoLanguageID();
+    const struct {
+        uint16_t langId;
+        const char16_t* expected;
+    } cases[] = {{0, u"Hauptstraße"}, {0x0409, u"High Street"}, {0x0407, u"Hauptstraße"}};
+    ASSERT_EQ(m_view->put_MapModel(m_model.Get()), S_OK);
+    ASSERT_TRUE(SUCCEEDED(m_view->put_LogicalRect(
+        RECT{middle.x - half, middle.y + half, middle.x + half, middle.y - half}, navCHANGE)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.langId);
+        layers::SetGeoLanguageID(c.langId);
+        m_view->Refresh(TRUE);
+        WaitForPaint();
+        maps::CMapViewRenderer& renderer = m_view->ViewRenderer();
+        ASSERT_TRUE(renderer.IsInitialized());
+        POINT cursor = middle;
+        ComPtr<ITransform> transform;
+        ASSERT_EQ(m_view->get_Transform(transform.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(transform->Trans(cfMERCATOR, cfPIXEL, &cursor, 1), S_OK);
+        ExtBSTR text;
+        EXPECT_TRUE(renderer.StreetNameAt(cursor, text, 1, nullptr));
+        EXPECT_EQ(std::u16string(text.Get() != nullptr ? text.Get() : u"",
+                                 static_cast<size_t>(text.Length())),
+                  c.expected);
+    }
+    layers::SetGeoLanguageID(previousLanguage);
+}
