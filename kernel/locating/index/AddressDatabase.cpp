@@ -189,7 +189,7 @@ IndexDatabase& CAddressDatabase::AddIndex(std::unique_ptr<IndexDatabase> index,
     return *m_indices.back();
 }
 
-IndexDatabase* CAddressDatabase::FindIndex(const std::string& name) const {
+IndexDatabase* CAddressDatabase::FindIndex(std::string_view name) const {
     for (const auto& [indexName, index] : m_constructed) {
         if (indexName == name) {
             return index;

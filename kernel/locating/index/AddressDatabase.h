@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/text/WideString.h"
@@ -74,7 +75,7 @@ public:
     // The relation indices in binding order.
     const std::vector<Relation>& Relations() const noexcept { return m_relations; }
     // The relation index of that name; null for an unknown name and the region type index.
-    IndexDatabase* FindIndex(const std::string& name) const;
+    IndexDatabase* FindIndex(std::string_view name) const;
 
     CPreprocessor& Preprocessor() noexcept { return m_preprocessor; }
     RegionPrimaryDataAccess& Region() noexcept { return m_region; }
