@@ -61,6 +61,8 @@ void PrecomputedRouterParameter::Init() {
     m_bAdditionalBlocking = m_enableAdditionalBlockingCost;
     m_nAdditionalBlockingCost = m_additionalBlockingCost;
     m_bSpecialSegments = false;
+    m_bTollAttributes =
+        TollSegmentsMalus != 0 || VignetteSegmentsMalus != 0 || ExtraTollSegmentsMalus != 0;
     if (DistanceTimeWeighting > 100) {
         LogText(kChannel, loglevel::Error, "Invalid optimization factor.");
         throw kx::RouterLogicException(routererr::InvalidOptimizationFactor, "");

@@ -17,6 +17,8 @@ constexpr uint16_t kUrbanBit = 0x0800;
 constexpr uint16_t kRampBit = 0x1000;
 constexpr uint16_t kResidentialBit = 0x2000;
 constexpr uint16_t kBlockedBit = 0x8000;
+constexpr uint8_t kTollSegment = 0x40; // class byte: the link has a toll flag entry
+constexpr uint8_t kExtraToll = 0x08;   // toll flag byte: the toll that every vehicle pays
 constexpr uint8_t kFreeForDelivery = 0x02;
 constexpr uint8_t kFreeForEmergency = 0x04;
 constexpr uint8_t kBlockedInWinter = 0x08;
@@ -91,6 +93,44 @@ LinkPriceInput LinkPriceInputOf(RouterLinkCursor& link, bool special) {
     LinkPriceInput in = LinkMalusInputOf(link, special);
     in.length = length;
     return in;
+}
+
+void ReadTollAttributes(const RouterLinkCursor& link, const VehicleProfile& profile,
+                        LinkPriceInput& in) {
+    if ((link.Link().b4 & kTollSegment) == 0) {
+        return;
+    }
+    const uint8_t* entry = nullptr;
+    if (link.Tile().Record().TollFlagsOf(link.LinkIndex(), entry) != 0 || entry == nullptr) {
+        return;
+    }
+    const uint8_t flags = entry[2];
+    in.hasAttributes = true;
+    in.toll = profile.IsToll(flags);
+    in.vignette = profile.IsVignette(flags);
+    in.extraToll = (flags & kExtraToll) != 0;
+}
+
+LinkPriceInput LinkMalusInputOf(const RouterLinkCursor& link, const PrecomputedRouterParameter& p) {
+    LinkPriceInput in = LinkMalusInputOf(link, p.SpecialSegments());
+    if (p.TollAttributes()) {
+        ReadTollAttributes(link, p.Profile(), in);
+    }
+    return in;
+}
+
+LinkPriceInput LinkPriceInputOf(RouterLinkCursor& link, const PrecomputedRouterParameter& p) {
+    LinkPriceInput in = LinkPriceInputOf(link, p.SpecialSegments());
+    if (p.TollAttributes()) {
+        ReadTollAttributes(link, p.Profile(), in);
+    }
+    return in;
+}
+
+bool IsTollLink(const PrecomputedRouterParameter& p, const RouterLinkCursor& link) {
+    LinkPriceInput in;
+    ReadTollAttributes(link, p.Profile(), in);
+    return in.toll || in.extraToll;
 }
 
 bool AccessAddsBlocking(const PrecomputedRouterParameter& p, const LinkPriceInput& link,

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class VehicleProfile;
+
 namespace rtg {
 
 class LayerAccess;
@@ -114,6 +116,20 @@ struct LinkPriceInput {
 LinkPriceInput LinkPriceInputOf(RouterLinkCursor& link, bool special);
 // The same without the length, which the segment malus and the access rules do not read.
 LinkPriceInput LinkMalusInputOf(const RouterLinkCursor& link, bool special);
+// What the parameters' segment malus reads of the link: the record fields, the restriction bits
+// when special segments are in force, and the segment attributes when a toll, vignette or
+// extra-toll malus is.
+LinkPriceInput LinkPriceInputOf(RouterLinkCursor& link, const PrecomputedRouterParameter& p);
+LinkPriceInput LinkMalusInputOf(const RouterLinkCursor& link, const PrecomputedRouterParameter& p);
+
+// The segment attributes of a link whose class byte marks it a toll or vignette segment: its
+// entry in the tile's toll flag block, the vehicle's toll and vignette answers for it, and the
+// extra toll (flag bit 3, the toll that every vehicle pays). A link without the mark or without
+// an entry has none.
+void ReadTollAttributes(const RouterLinkCursor& link, const VehicleProfile& profile,
+                        LinkPriceInput& in);
+// Whether the vehicle pays a toll or an extra toll on the link, whatever maluses are in force.
+bool IsTollLink(const PrecomputedRouterParameter& p, const RouterLinkCursor& link);
 
 // Whether the access rules (a closure not lifted by an exemption, a one-way driven against)
 // would add BlockedSegmentsMalus or AgainstOneWayMalus to the link.
