@@ -356,6 +356,7 @@ std::vector<GeneratedCountryFile> BuildRoutingFiles(const GeneratedNetwork& netw
             if (edge.restrictionBits != 0) {
                 link.routingFlags = edge.restrictionBits;
             }
+            link.greenZone = edge.greenZone;
             if (edge.tollFlags) {
                 link.toll = true;
                 link.tollFlags = edge.tollFlags;

@@ -50,6 +50,9 @@ struct GeneratedEdge {
     // A link's toll flag byte (bit 0 car toll, 1 truck toll, 3 toll for every vehicle, 4 car
     // and 5 truck vignette): when set, the link is a toll or vignette segment with that entry.
     std::optional<uint8_t> tollFlags{};
+    // A link's green-zone value (low nibble: the lowest badge allowed along the stored
+    // direction, high nibble against it): when set, the link has that green-zone entry.
+    std::optional<uint16_t> greenZone{};
 };
 
 // A banned turn at a node: from one link into another, with its exemption bits (0x01 trucks

@@ -88,6 +88,8 @@ void PrecomputedRouterParameter::Init() {
             throw kx::RouterLogicException(routererr::InvalidScope, "");
         }
     }
+    m_bGreenZones = VehicleGreenZoneType != 1 && ForbiddenGreenZoneSegmentsMalus != 0 &&
+                    m_pProfile->GreenZoneMatters();
     m_bSpecialSegments =
         !(BlockedForProjectSegmentsMalus == 0 && BlockedInWinterSegmentsMalus == 0 &&
           BlockedTimeDependentSegmentsMalus == 0 &&

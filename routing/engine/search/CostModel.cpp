@@ -1,5 +1,6 @@
 #include "routing/engine/search/CostModel.h"
 
+#include "kernel/network/RtgMapData.h"
 #include "kernel/network/VehicleProfile.h"
 #include "routing/base/MalusValue.h"
 #include "routing/engine/layers/LayerAccess.h"
@@ -111,19 +112,39 @@ void ReadTollAttributes(const RouterLinkCursor& link, const VehicleProfile& prof
     in.extraToll = (flags & kExtraToll) != 0;
 }
 
-LinkPriceInput LinkMalusInputOf(const RouterLinkCursor& link, const PrecomputedRouterParameter& p) {
-    LinkPriceInput in = LinkMalusInputOf(link, p.SpecialSegments());
+void ReadGreenZone(const RouterLinkCursor& link, LinkPriceInput& in) {
+    uint16_t zoneLink = 0;
+    uint16_t zone = 0x00FF;
+    if (link.Tile().Record().GreenZoneOf(link.LinkIndex(), zoneLink, zone) == 0) {
+        in.greenZone = static_cast<uint8_t>(zone & 0xFF);
+    }
+    const RtgMapData* map = RtgMapData::Current();
+    in.countryHasGreenZones = map != nullptr && map->GetCountryFlag(link.Tile().CountryIndex());
+}
+
+namespace {
+
+void ReadAttributes(const RouterLinkCursor& link, const PrecomputedRouterParameter& p,
+                    LinkPriceInput& in) {
     if (p.TollAttributes()) {
         ReadTollAttributes(link, p.Profile(), in);
     }
+    if (p.GreenZones()) {
+        ReadGreenZone(link, in);
+    }
+}
+
+} // namespace
+
+LinkPriceInput LinkMalusInputOf(const RouterLinkCursor& link, const PrecomputedRouterParameter& p) {
+    LinkPriceInput in = LinkMalusInputOf(link, p.SpecialSegments());
+    ReadAttributes(link, p, in);
     return in;
 }
 
 LinkPriceInput LinkPriceInputOf(RouterLinkCursor& link, const PrecomputedRouterParameter& p) {
     LinkPriceInput in = LinkPriceInputOf(link, p.SpecialSegments());
-    if (p.TollAttributes()) {
-        ReadTollAttributes(link, p.Profile(), in);
-    }
+    ReadAttributes(link, p, in);
     return in;
 }
 

@@ -128,6 +128,9 @@ LinkPriceInput LinkMalusInputOf(const RouterLinkCursor& link, const PrecomputedR
 // an entry has none.
 void ReadTollAttributes(const RouterLinkCursor& link, const VehicleProfile& profile,
                         LinkPriceInput& in);
+// The link's green-zone byte from its tile's green-zone block (0xFF, no zone, without entry) and
+// whether its country has green zones.
+void ReadGreenZone(const RouterLinkCursor& link, LinkPriceInput& in);
 // Whether the vehicle pays a toll or an extra toll on the link, whatever maluses are in force.
 bool IsTollLink(const PrecomputedRouterParameter& p, const RouterLinkCursor& link);
 

@@ -678,12 +678,13 @@ bool OneToOneSearch::StaticPrices() const {
     nameMatched = false;
     const NetLink& record = link.Link();
     // The kept maluses know no segment attributes: a toll or vignette segment is priced whole
-    // while a toll, vignette or extra-toll malus is in force.
+    // while a toll, vignette or extra-toll malus is in force, and every link while the
+    // green-zone malus is.
+    const bool whole = (p.TollAttributes() && record.Toll()) || p.GreenZones();
     const int16_t fixed =
-        p.TollAttributes() && record.Toll()
-            ? SegmentMalus(p, LinkMalusInputOf(link, p), side, DirectionArg(side, drivingAlong))
-            : m_SegmentMaluses.Malus(p, record.b4, record.w1, record.w2, side,
-                                     DirectionArg(side, drivingAlong));
+        whole ? SegmentMalus(p, LinkMalusInputOf(link, p), side, DirectionArg(side, drivingAlong))
+              : m_SegmentMaluses.Malus(p, record.b4, record.w1, record.w2, side,
+                                       DirectionArg(side, drivingAlong));
     const int32_t fixedKind = MalusKind(fixed, p.AdditionalBlocking());
     if (fixedKind == maluskind::NotAdmissible) {
         return false;

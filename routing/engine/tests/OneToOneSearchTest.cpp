@@ -867,6 +867,56 @@ TEST_F(OneToOneSearch, TollMalusesAvoidTheLinksTheVehiclePaysFor) {
     }
 }
 
+// The forbidden-green-zone malus blocks a link whose zone nibble for the driven direction (low
+// along the stored direction, high against it) is below the vehicle's badge; a green badge, a
+// malus of 0 or a link without zone entry leave it open. A truck, for which zones count in
+// every country; the direct link of 1000 m runs from a to b.
+TEST_F(OneToOneSearch, ForbiddenGreenZonesAreDrivenAround) {
+    struct Case {
+        const char* name;
+        std::optional<uint16_t> zone;
+        int32_t badge;
+        int16_t malus;
+        bool fromB;
+        int32_t length;
+    };
+    constexpr int32_t kGreen = 1;
+    constexpr int32_t kYellow = 2;
+    const Case cases[] = {
+        {"forbidden", 0x11, kYellow, 2501, false, 1800},
+        {"forbidden back", 0x11, kYellow, 2501, true, 1800},
+        {"allowed", 0x33, kYellow, 2501, false, 1000},
+        {"forbidden along", 0x31, kYellow, 2501, false, 1800},
+        {"allowed against", 0x31, kYellow, 2501, true, 1000},
+        {"green badge", 0x11, kGreen, 2501, false, 1000},
+        {"no malus", 0x11, kYellow, 0, false, 1000},
+        {"no entry", std::nullopt, kYellow, 2501, false, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawn d;
+        const uint32_t a = d.Node(10);
+        const uint32_t b = d.Node(200);
+        const uint32_t around = d.Node(100, 200);
+        const uint32_t ab = d.Link(a, b, 1000);
+        d.Link(a, around, 900);
+        d.Link(around, b, 900);
+        d.net.edges[ab].greenZone = c.zone;
+        OpenNetwork(d.net, std::string("zone") + std::to_string(&c - cases));
+        for (const int32_t mode : {0, 3}) {
+            SCOPED_TRACE(mode);
+            RouterParameter r = ExactParameters(mode);
+            r.VehicleType = 1;
+            r.VehicleGreenZoneType = c.badge;
+            r.ForbiddenGreenZoneSegmentsMalus = c.malus;
+            ASSERT_EQ(m_router.SetParams(r), 0);
+            CEngineRoute leg;
+            ASSERT_EQ(c.fromB ? Route(b, a, leg) : Route(a, b, leg), 0);
+            EXPECT_EQ(leg.m_nTotalLength, c.length);
+        }
+    }
+}
+
 // A destination at a node that the start seeds: the meeting at the start's seed node adds no
 // segment of the start's half, so the route is the partial start segment alone; a start and a
 // destination at one node give a route of that node without segments.
