@@ -4,6 +4,13 @@
 // averages them, the malus kinds, the static segment malus of a link and the connection price
 // of ferries and teleporters. All integer arithmetic stays inside 32 bits.
 //
+// The segment attributes of a link are read from the network data only while a malus that uses
+// them is in force: the toll flag entry of a toll or vignette segment (the vehicle's own toll
+// and vignette bits; bit 3, the toll that every vehicle pays, is the extra toll) and the
+// green-zone entry. The road editor's per-country toll data and its toll overrides are not
+// read here, and no per-country toll malus list replaces TollSegmentsMalus: the router is
+// handed none.
+//
 // Nothing here fails: a blocked link is priced kImpassable (or its malus is 2501) and the
 // searches skip it. The functions read the router's precomputed parameters, which the caller
 // keeps alive; one router's thread.
