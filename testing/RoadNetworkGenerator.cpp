@@ -356,6 +356,11 @@ std::vector<GeneratedCountryFile> BuildRoutingFiles(const GeneratedNetwork& netw
             if (edge.restrictionBits != 0) {
                 link.routingFlags = edge.restrictionBits;
             }
+            link.greenZone = edge.greenZone;
+            if (edge.tollFlags) {
+                link.toll = true;
+                link.tollFlags = edge.tollFlags;
+            }
             TileRecords& tile = countries[a.country][home];
             const auto index = static_cast<uint16_t>(tile.network.links.size());
             tile.network.links.push_back(link);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ struct GeneratedEdge {
     uint16_t flagWord = 0;
     uint8_t restrictionBits = 0;
     uint32_t duration = 0; // seconds, connections only
+    // A link's toll flag byte (bit 0 car toll, 1 truck toll, 3 toll for every vehicle, 4 car
+    // and 5 truck vignette): when set, the link is a toll or vignette segment with that entry.
+    std::optional<uint8_t> tollFlags{};
+    // A link's green-zone value (low nibble: the lowest badge allowed along the stored
+    // direction, high nibble against it): when set, the link has that green-zone entry.
+    std::optional<uint16_t> greenZone{};
 };
 
 // A banned turn at a node: from one link into another, with its exemption bits (0x01 trucks

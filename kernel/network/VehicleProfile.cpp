@@ -3,6 +3,11 @@
 namespace {
 
 constexpr uint8_t kResidentsTrucks = 0x01;
+// The toll flag byte of a link.
+constexpr uint8_t kCarToll = 0x01;
+constexpr uint8_t kTruckToll = 0x02;
+constexpr uint8_t kCarVignette = 0x10;
+constexpr uint8_t kTruckVignette = 0x20;
 
 class CarProfile final : public VehicleProfile {
 public:
@@ -15,6 +20,8 @@ public:
     uint8_t MarkReached(uint8_t linkFlags, uint8_t side) const override {
         return static_cast<uint8_t>(linkFlags & ~(side == 0 ? 0x02 : 0x01));
     }
+    bool IsToll(uint8_t tollFlags) const override { return (tollFlags & kCarToll) != 0; }
+    bool IsVignette(uint8_t tollFlags) const override { return (tollFlags & kCarVignette) != 0; }
     bool GreenZoneApplies(bool countryHasGreenZones) const override { return countryHasGreenZones; }
     bool GreenZoneMatters() const override { return true; }
 };
@@ -30,6 +37,8 @@ public:
     uint8_t MarkReached(uint8_t linkFlags, uint8_t side) const override {
         return static_cast<uint8_t>(linkFlags & ~(side == 0 ? 0x08 : 0x04));
     }
+    bool IsToll(uint8_t tollFlags) const override { return (tollFlags & kTruckToll) != 0; }
+    bool IsVignette(uint8_t tollFlags) const override { return (tollFlags & kTruckVignette) != 0; }
     bool GreenZoneApplies(bool /*countryHasGreenZones*/) const override { return true; }
     bool GreenZoneMatters() const override { return true; }
 };
@@ -44,6 +53,8 @@ public:
         return false;
     }
     uint8_t MarkReached(uint8_t linkFlags, uint8_t /*side*/) const override { return linkFlags; }
+    bool IsToll(uint8_t /*tollFlags*/) const override { return false; }
+    bool IsVignette(uint8_t /*tollFlags*/) const override { return false; }
     bool GreenZoneApplies(bool /*countryHasGreenZones*/) const override { return false; }
     bool GreenZoneMatters() const override { return false; }
 };

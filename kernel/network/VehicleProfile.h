@@ -25,6 +25,11 @@ public:
     // The link-flag value with this vehicle's mark of a link reached from the given search
     // side (0 forward, 1 backward) cleared.
     virtual uint8_t MarkReached(uint8_t linkFlags, uint8_t side) const = 0;
+    // The toll and vignette answers for a link's toll flag byte (bit 0 car toll, bit 1 truck
+    // toll, bit 4 car vignette, bit 5 truck vignette): each vehicle reads its own bit;
+    // pedestrians and bikes never pay either.
+    virtual bool IsToll(uint8_t tollFlags) const = 0;
+    virtual bool IsVignette(uint8_t tollFlags) const = 0;
     // Whether green zones are tested for this vehicle in a country (car: where the country has
     // green zones; truck: everywhere; pedestrian and bike: never).
     virtual bool GreenZoneApplies(bool countryHasGreenZones) const = 0;

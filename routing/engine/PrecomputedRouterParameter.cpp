@@ -61,6 +61,8 @@ void PrecomputedRouterParameter::Init() {
     m_bAdditionalBlocking = m_enableAdditionalBlockingCost;
     m_nAdditionalBlockingCost = m_additionalBlockingCost;
     m_bSpecialSegments = false;
+    m_bTollAttributes =
+        TollSegmentsMalus != 0 || VignetteSegmentsMalus != 0 || ExtraTollSegmentsMalus != 0;
     if (DistanceTimeWeighting > 100) {
         LogText(kChannel, loglevel::Error, "Invalid optimization factor.");
         throw kx::RouterLogicException(routererr::InvalidOptimizationFactor, "");
@@ -86,6 +88,8 @@ void PrecomputedRouterParameter::Init() {
             throw kx::RouterLogicException(routererr::InvalidScope, "");
         }
     }
+    m_bGreenZones = VehicleGreenZoneType != 1 && ForbiddenGreenZoneSegmentsMalus != 0 &&
+                    m_pProfile->GreenZoneMatters();
     m_bSpecialSegments =
         !(BlockedForProjectSegmentsMalus == 0 && BlockedInWinterSegmentsMalus == 0 &&
           BlockedTimeDependentSegmentsMalus == 0 &&

@@ -73,6 +73,12 @@ public:
     const TileRectangle& TileRect() const { return m_TileRect; }
     const VehicleProfile& Profile() const { return *m_pProfile; }
     bool SpecialSegments() const { return m_bSpecialSegments; }
+    // Whether a toll, vignette or extra-toll malus is in force, so that the links' toll flags
+    // are read.
+    bool TollAttributes() const { return m_bTollAttributes; }
+    // Whether the forbidden-green-zone malus can touch a link: the vehicle's badge is not green,
+    // the malus is not 0 and the profile knows green zones, so that the links' zones are read.
+    bool GreenZones() const { return m_bGreenZones; }
     bool BothForbidden() const { return m_bBothForbidden; }
     bool EitherForbidden() const { return m_bEitherForbidden; }
     bool DynamicArrival() const { return m_bDynamicArrival; }
@@ -95,6 +101,8 @@ private:
     TileRectangle m_TileRect;
     const VehicleProfile* m_pProfile = nullptr; // process-wide, never freed
     bool m_bSpecialSegments = false;
+    bool m_bTollAttributes = false;
+    bool m_bGreenZones = false;
     bool m_bBothForbidden = false;
     bool m_bEitherForbidden = false;
     bool m_bDynamicArrival = false;

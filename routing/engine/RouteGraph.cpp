@@ -413,7 +413,7 @@ int32_t RouteGraphBuilder::CollectGeometric(uint16_t reason, const CUniqueID& ce
                     if (access == 3) {
                         continue;
                     }
-                    const LinkPriceInput price = LinkPriceInputOf(link, p.SpecialSegments());
+                    const LinkPriceInput price = LinkPriceInputOf(link, p);
                     // Forward from the first node: direction argument 0; against it: 1.
                     const bool along = SegmentMalus(p, price, 0, 0) != 2501;
                     const bool against = SegmentMalus(p, price, 0, 1) != 2501;
@@ -742,8 +742,7 @@ bool RouteGraphBuilder::AllExitsInGraph(uint64_t u, uint64_t v) {
         }
         // Leaving v forward: the static malus of the forward side tells a blocked exit.
         const uint8_t direction = exit.along ? 0 : 1;
-        if (SegmentMalus(p, LinkPriceInputOf(exit.link, p.SpecialSegments()), 0, direction) ==
-            2501) {
+        if (SegmentMalus(p, LinkPriceInputOf(exit.link, p), 0, direction) == 2501) {
             continue;
         }
         if (m_Corridor.reachedSegments.count(Key{v, exit.to}) == 0) {

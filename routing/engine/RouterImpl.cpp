@@ -806,8 +806,8 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
         // Leaving through the first node drives a forward search along the stored direction.
         const uint8_t direction = along ? 0 : 1;
         if (roadEditorData) {
-            return SegmentMalus(m_Params, LinkMalusInputOf(*cursor, m_Params.SpecialSegments()),
-                                side, direction) != kBlocked;
+            return SegmentMalus(m_Params, LinkMalusInputOf(*cursor, m_Params), side, direction) !=
+                   kBlocked;
         }
         if (!bothBlocked) {
             return true;

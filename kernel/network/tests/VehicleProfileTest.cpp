@@ -1,5 +1,6 @@
 // The vehicle profiles' answers for the route search: access state per vehicle, the
-// residential rules, the reached marks on link flags and the green-zone answers.
+// residential rules, the reached marks on link flags, the toll and vignette answers and the
+// green-zone answers.
 
 #include "kernel/network/VehicleProfile.h"
 
@@ -53,6 +54,31 @@ TEST(VehicleProfile, ReachedMarksAndGreenZones) {
         EXPECT_EQ(profile.MarkReached(0x0F, 1), c.backward);
         EXPECT_EQ(profile.GreenZoneApplies(true), c.zoneWithGreenZones);
         EXPECT_EQ(profile.GreenZoneApplies(false), c.zoneWithout);
+    }
+}
+
+// Each vehicle pays its own toll and vignette flag of a link's toll flag byte; pedestrians and
+// bikes never pay. The toll of every vehicle (bit 3) is the search's extra toll, no toll answer.
+TEST(VehicleProfile, TollAndVignetteAnswers) {
+    struct Case {
+        int32_t type;
+        uint8_t flags;
+        bool toll;
+        bool vignette;
+    };
+    const Case cases[] = {
+        {vehicletype::Car, 0x01, true, false},    {vehicletype::Car, 0x02, false, false},
+        {vehicletype::Car, 0x10, false, true},    {vehicletype::Car, 0x20, false, false},
+        {vehicletype::Car, 0x08, false, false},   {vehicletype::Truck, 0x02, true, false},
+        {vehicletype::Truck, 0x01, false, false}, {vehicletype::Truck, 0x20, false, true},
+        {vehicletype::Truck, 0x10, false, false}, {vehicletype::Pedestrian, 0x3F, false, false},
+        {vehicletype::Bike, 0x3F, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << int{c.flags});
+        const VehicleProfile& profile = VehicleProfileFor(c.type);
+        EXPECT_EQ(profile.IsToll(c.flags), c.toll);
+        EXPECT_EQ(profile.IsVignette(c.flags), c.vignette);
     }
 }
 

@@ -167,8 +167,7 @@ ChLinkPrice RouterChNetwork::PriceLength(const ChNetLink& link, bool along, int3
         timeMs += exceptions->AdditionalTime(rtg::ElementKey{country, link.id.tile, link.id.index});
     }
     int32_t cost = rtg::LinkCost(timeMs, metres, p.TimeWeight(), p.DistanceWeight());
-    const int16_t fixed =
-        rtg::SegmentMalus(p, rtg::LinkPriceInputOf(cursor, p.SpecialSegments()), 0, along ? 0 : 1);
+    const int16_t fixed = rtg::SegmentMalus(p, rtg::LinkPriceInputOf(cursor, p), 0, along ? 0 : 1);
     const int16_t exception = m_router.ExceptionMalus(cursor, along, false);
     if (fixed == kBlockedMalus || exception == kBlockedMalus) {
         return blocked;

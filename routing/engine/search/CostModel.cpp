@@ -1,5 +1,6 @@
 #include "routing/engine/search/CostModel.h"
 
+#include "kernel/network/RtgMapData.h"
 #include "kernel/network/VehicleProfile.h"
 #include "routing/base/MalusValue.h"
 #include "routing/engine/layers/LayerAccess.h"
@@ -17,6 +18,8 @@ constexpr uint16_t kUrbanBit = 0x0800;
 constexpr uint16_t kRampBit = 0x1000;
 constexpr uint16_t kResidentialBit = 0x2000;
 constexpr uint16_t kBlockedBit = 0x8000;
+constexpr uint8_t kTollSegment = 0x40; // class byte: the link has a toll flag entry
+constexpr uint8_t kExtraToll = 0x08;   // toll flag byte: the toll that every vehicle pays
 constexpr uint8_t kFreeForDelivery = 0x02;
 constexpr uint8_t kFreeForEmergency = 0x04;
 constexpr uint8_t kBlockedInWinter = 0x08;
@@ -91,6 +94,64 @@ LinkPriceInput LinkPriceInputOf(RouterLinkCursor& link, bool special) {
     LinkPriceInput in = LinkMalusInputOf(link, special);
     in.length = length;
     return in;
+}
+
+void ReadTollAttributes(const RouterLinkCursor& link, const VehicleProfile& profile,
+                        LinkPriceInput& in) {
+    if ((link.Link().b4 & kTollSegment) == 0) {
+        return;
+    }
+    const uint8_t* entry = nullptr;
+    if (link.Tile().Record().TollFlagsOf(link.LinkIndex(), entry) != 0 || entry == nullptr) {
+        return;
+    }
+    const uint8_t flags = entry[2];
+    in.hasAttributes = true;
+    in.toll = profile.IsToll(flags);
+    in.vignette = profile.IsVignette(flags);
+    in.extraToll = (flags & kExtraToll) != 0;
+}
+
+void ReadGreenZone(const RouterLinkCursor& link, LinkPriceInput& in) {
+    uint16_t zoneLink = 0;
+    uint16_t zone = 0x00FF;
+    if (link.Tile().Record().GreenZoneOf(link.LinkIndex(), zoneLink, zone) == 0) {
+        in.greenZone = static_cast<uint8_t>(zone & 0xFF);
+    }
+    const RtgMapData* map = RtgMapData::Current();
+    in.countryHasGreenZones = map != nullptr && map->GetCountryFlag(link.Tile().CountryIndex());
+}
+
+namespace {
+
+void ReadAttributes(const RouterLinkCursor& link, const PrecomputedRouterParameter& p,
+                    LinkPriceInput& in) {
+    if (p.TollAttributes()) {
+        ReadTollAttributes(link, p.Profile(), in);
+    }
+    if (p.GreenZones()) {
+        ReadGreenZone(link, in);
+    }
+}
+
+} // namespace
+
+LinkPriceInput LinkMalusInputOf(const RouterLinkCursor& link, const PrecomputedRouterParameter& p) {
+    LinkPriceInput in = LinkMalusInputOf(link, p.SpecialSegments());
+    ReadAttributes(link, p, in);
+    return in;
+}
+
+LinkPriceInput LinkPriceInputOf(RouterLinkCursor& link, const PrecomputedRouterParameter& p) {
+    LinkPriceInput in = LinkPriceInputOf(link, p.SpecialSegments());
+    ReadAttributes(link, p, in);
+    return in;
+}
+
+bool IsTollLink(const PrecomputedRouterParameter& p, const RouterLinkCursor& link) {
+    LinkPriceInput in;
+    ReadTollAttributes(link, p.Profile(), in);
+    return in.toll || in.extraToll;
 }
 
 bool AccessAddsBlocking(const PrecomputedRouterParameter& p, const LinkPriceInput& link,

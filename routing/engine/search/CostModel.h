@@ -4,6 +4,13 @@
 // averages them, the malus kinds, the static segment malus of a link and the connection price
 // of ferries and teleporters. All integer arithmetic stays inside 32 bits.
 //
+// The segment attributes of a link are read from the network data only while a malus that uses
+// them is in force: the toll flag entry of a toll or vignette segment (the vehicle's own toll
+// and vignette bits; bit 3, the toll that every vehicle pays, is the extra toll) and the
+// green-zone entry. The road editor's per-country toll data and its toll overrides are not
+// read here, and no per-country toll malus list replaces TollSegmentsMalus: the router is
+// handed none.
+//
 // Nothing here fails: a blocked link is priced kImpassable (or its malus is 2501) and the
 // searches skip it. The functions read the router's precomputed parameters, which the caller
 // keeps alive; one router's thread.
@@ -14,6 +21,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+
+class VehicleProfile;
 
 namespace rtg {
 
@@ -114,6 +123,23 @@ struct LinkPriceInput {
 LinkPriceInput LinkPriceInputOf(RouterLinkCursor& link, bool special);
 // The same without the length, which the segment malus and the access rules do not read.
 LinkPriceInput LinkMalusInputOf(const RouterLinkCursor& link, bool special);
+// What the parameters' segment malus reads of the link: the record fields, the restriction bits
+// when special segments are in force, and the segment attributes when a toll, vignette or
+// extra-toll malus is.
+LinkPriceInput LinkPriceInputOf(RouterLinkCursor& link, const PrecomputedRouterParameter& p);
+LinkPriceInput LinkMalusInputOf(const RouterLinkCursor& link, const PrecomputedRouterParameter& p);
+
+// The segment attributes of a link whose class byte marks it a toll or vignette segment: its
+// entry in the tile's toll flag block, the vehicle's toll and vignette answers for it, and the
+// extra toll (flag bit 3, the toll that every vehicle pays). A link without the mark or without
+// an entry has none.
+void ReadTollAttributes(const RouterLinkCursor& link, const VehicleProfile& profile,
+                        LinkPriceInput& in);
+// The link's green-zone byte from its tile's green-zone block (0xFF, no zone, without entry) and
+// whether its country has green zones.
+void ReadGreenZone(const RouterLinkCursor& link, LinkPriceInput& in);
+// Whether the vehicle pays a toll or an extra toll on the link, whatever maluses are in force.
+bool IsTollLink(const PrecomputedRouterParameter& p, const RouterLinkCursor& link);
 
 // Whether the access rules (a closure not lifted by an exemption, a one-way driven against)
 // would add BlockedSegmentsMalus or AgainstOneWayMalus to the link.

@@ -47,11 +47,6 @@ TileBox SingleCandidateBox(const CLinkDesc& waypoint) {
     return box;
 }
 
-bool IsTollLink(const PrecomputedRouterParameter& p, RouterLinkCursor& link) {
-    const LinkPriceInput input = LinkPriceInputOf(link, p.SpecialSegments());
-    return input.toll || input.extraToll;
-}
-
 // The search of one call: the expansion's one-to-many questions and the destination
 // bookkeeping.
 class OneToManyRun final : public OneToManyExpansion {

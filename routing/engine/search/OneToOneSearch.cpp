@@ -317,8 +317,8 @@ bool OneToOneSearch::PartialSegment(const CUniqueID& segment, const CUniqueID& n
         return false;
     }
     const PrecomputedRouterParameter& p = m_Router.Params();
-    staticMalus = SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), side,
-                               DirectionArg(side, drivingAlong));
+    staticMalus =
+        SegmentMalus(p, LinkPriceInputOf(link, p), side, DirectionArg(side, drivingAlong));
     dynamicMalus = m_Router.ExceptionMalus(link, drivingAlong, false);
     against = nodeIsFirst;
     return true;
@@ -402,7 +402,7 @@ int16_t OneToOneSearch::StaticMalus(const CUniqueID& segment, bool along) {
         return kBlocked;
     }
     const PrecomputedRouterParameter& p = m_Router.Params();
-    return SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), 0, DirectionArg(0, along));
+    return SegmentMalus(p, LinkPriceInputOf(link, p), 0, DirectionArg(0, along));
 }
 
 int16_t OneToOneSearch::DynamicMalus(const CUniqueID& segment, bool along) {
@@ -677,8 +677,14 @@ bool OneToOneSearch::StaticPrices() const {
     const PrecomputedRouterParameter& p = m_Router.Params();
     nameMatched = false;
     const NetLink& record = link.Link();
-    const int16_t fixed = m_SegmentMaluses.Malus(p, record.b4, record.w1, record.w2, side,
-                                                 DirectionArg(side, drivingAlong));
+    // The kept maluses know no segment attributes: a toll or vignette segment is priced whole
+    // while a toll, vignette or extra-toll malus is in force, and every link while the
+    // green-zone malus is.
+    const bool whole = (p.TollAttributes() && record.Toll()) || p.GreenZones();
+    const int16_t fixed =
+        whole ? SegmentMalus(p, LinkMalusInputOf(link, p), side, DirectionArg(side, drivingAlong))
+              : m_SegmentMaluses.Malus(p, record.b4, record.w1, record.w2, side,
+                                       DirectionArg(side, drivingAlong));
     const int32_t fixedKind = MalusKind(fixed, p.AdditionalBlocking());
     if (fixedKind == maluskind::NotAdmissible) {
         return false;
@@ -703,8 +709,8 @@ bool OneToOneSearch::PriceLinkFully(RoadEditorLinkCursor& link, bool drivingAlon
     const PrecomputedRouterParameter& p = m_Router.Params();
     nameMatched = false;
     TravelTimeModel& times = m_Router.TravelTimes();
-    const int16_t fixed = SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), side,
-                                       DirectionArg(side, drivingAlong));
+    const int16_t fixed =
+        SegmentMalus(p, LinkPriceInputOf(link, p), side, DirectionArg(side, drivingAlong));
     const int32_t fixedKind = MalusKind(fixed, p.AdditionalBlocking());
     if (fixedKind == maluskind::NotAdmissible) {
         return false;
@@ -1088,9 +1094,9 @@ bool OneToOneSearch::ChainWayOn(RouterNodeCursor& current, bool restricted,
             continue;
         }
         const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
-        if (MalusKind(SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), side,
-                                   DirectionArg(side, drivingAlong)),
-                      p.AdditionalBlocking()) == maluskind::NotAdmissible) {
+        if (MalusKind(
+                SegmentMalus(p, LinkPriceInputOf(link, p), side, DirectionArg(side, drivingAlong)),
+                p.AdditionalBlocking()) == maluskind::NotAdmissible) {
             continue;
         }
         levelByte = level;
@@ -1956,8 +1962,8 @@ int32_t OneToOneSearch::TraceBack(const RouterNodeCursor& v, bool check, const R
             RouterNodeCursor first;
             const bool along = first.ToFirstNode(link) && first.IsSameNode(from);
             const PrecomputedRouterParameter& p = m_Router.Params();
-            if (SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), side,
-                             DirectionArg(side, along)) == kBlocked) {
+            if (SegmentMalus(p, LinkPriceInputOf(link, p), side, DirectionArg(side, along)) ==
+                kBlocked) {
                 outNode = IdOf(current);
                 return 0;
             }
@@ -2163,8 +2169,8 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             segment.speed = times.Speed(0, length, along ? 1 : 0);
             segment.time = Seconds(timeMs);
             int32_t cost = LinkCost(timeMs, length, p.TimeWeight(), p.DistanceWeight());
-            const int16_t fixed = SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), 0,
-                                               DirectionArg(0, along));
+            const int16_t fixed =
+                SegmentMalus(p, LinkPriceInputOf(link, p), 0, DirectionArg(0, along));
             if (fixed == kBlocked) {
                 LogText(kChannel, loglevel::Warning, "Using blocked segment in CalcHalfBaseList");
             } else {
@@ -2334,8 +2340,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
         segment.time = Seconds(timeMs);
         segment.speed = times.Speed(0, segment.length, along ? 1 : 0);
         int32_t cost = LinkCost(timeMs, segment.length, p.TimeWeight(), p.DistanceWeight());
-        const int16_t fixed =
-            SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), 0, DirectionArg(0, along));
+        const int16_t fixed = SegmentMalus(p, LinkPriceInputOf(link, p), 0, DirectionArg(0, along));
         if (fixed != kBlocked) {
             ApplyMalus(fixed, cost);
         }

@@ -28,6 +28,7 @@
 #include <cwchar>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -443,33 +444,63 @@ TEST_F(OneToManySearch, StopRuleAndTravelTimeLimit) {
     EXPECT_GT(cut, 0);
 }
 
-// With the toll filter on, only toll links add length and time: on a network without toll
-// links every destination is reached at its full cost with distance and time 0.
+// With the toll filter on, only the links that the vehicle pays a toll on add length and time
+// (its own toll flag or the toll of every vehicle; a vignette is no toll), while the cost stays
+// the full one. A chain of five links of 1000 m: none, car toll, truck toll, toll of every
+// vehicle, car vignette.
 TEST_F(OneToManySearch, TollFilterCountsOnlyTollLinks) {
-    Open(38, 1500);
-    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
-    const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(Exact(false));
-    C1ToNRoutingParam tollOnly;
-    tollOnly.TollFilter = true;
-    SetDirection(0, tollOnly);
-    const std::vector<uint32_t> destinations = Pick(40, 38);
-    const uint32_t start = 77;
-    C1ToNRouteResponse response;
-    ASSERT_EQ(Run(start, destinations, response), 0);
-    int32_t reached = 0;
-    for (uint32_t i = 0; i < destinations.size(); ++i) {
-        const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
-            m_network, reference, {{start, 0}}, {{destinations[i], 0}}, false);
-        if (!path.found || destinations[i] == start) {
-            continue;
-        }
-        ++reached;
-        EXPECT_EQ(response.m_pCosts[i], path.cost) << i;
-        EXPECT_GT(response.m_pCosts[i], 0) << i;
-        EXPECT_EQ(response.m_pLengths[i], 0) << i;
-        EXPECT_EQ(response.m_pTimes[i], 0) << i;
+    GeneratedNetwork net;
+    for (int32_t i = 0; i <= 5; ++i) {
+        GeneratedNode node;
+        node.country = 49;
+        node.x = 4000 * 254 + 100 + 254 * i;
+        node.y = 1800 * 254 + 100;
+        node.tile = static_cast<uint32_t>(node.x / 254) << 16 | static_cast<uint32_t>(node.y / 254);
+        net.nodes.push_back(node);
     }
-    EXPECT_GT(reached, 0);
+    const std::optional<uint8_t> flags[] = {std::nullopt, 0x01, 0x02, 0x08, 0x10};
+    for (uint32_t i = 0; i < 5; ++i) {
+        fixtures::GeneratedEdge e;
+        e.from = i;
+        e.to = i + 1;
+        e.networkClass = 4;
+        e.category = 2;
+        e.length = 1000;
+        e.tollFlags = flags[i];
+        net.edges.push_back(e);
+    }
+    OpenNetwork(std::move(net), "tollfilter");
+    struct Case {
+        const char* name;
+        int32_t vehicle;
+        int32_t tollLinksToNode2, tollLinksToNode5;
+    };
+    const Case cases[] = {{"car", 0, 1, 2}, {"truck", 1, 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RouterParameter r = Exact(false);
+        r.VehicleType = c.vehicle;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        const std::vector<uint32_t> destinations = {2, 5};
+        SetDirection(0);
+        C1ToNRouteResponse all;
+        ASSERT_EQ(Run(0, destinations, all), 0);
+        ASSERT_EQ(all.m_pLengths[1], 5000);
+        const int32_t linkTime = all.m_pTimes[1] / 5;
+        ASSERT_GT(linkTime, 0);
+        C1ToNRoutingParam tollOnly;
+        tollOnly.TollFilter = true;
+        SetDirection(0, tollOnly);
+        C1ToNRouteResponse response;
+        ASSERT_EQ(Run(0, destinations, response), 0);
+        const int32_t counted[] = {c.tollLinksToNode2, c.tollLinksToNode5};
+        for (uint32_t i = 0; i < destinations.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(response.m_pCosts[i], all.m_pCosts[i]);
+            EXPECT_EQ(response.m_pLengths[i], 1000 * counted[i]);
+            EXPECT_EQ(response.m_pTimes[i], linkTime * counted[i]);
+        }
+    }
 }
 
 // With the class-0 flag off, class-0 links add their cost but neither length nor time.

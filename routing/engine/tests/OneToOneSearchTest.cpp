@@ -7,6 +7,7 @@
 #include "routing/engine/search/OneToOneSearch.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/layers/LayerAccess.h"
+#include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/TileRecordPool.h"
 #include "routing/engine/tests/EveryLineLog.h"
 #include "testing/ReferenceParametersOf.h"
@@ -796,6 +797,123 @@ TEST_F(OneToOneSearch, OneLinkDirectlyOrAroundABlock) {
         EXPECT_NE(leg.m_pSegments.front().flags & rtg::segmentflag::PartialStart, 0);
         EXPECT_NE(leg.m_pSegments.back().flags & rtg::segmentflag::PartialDestination, 0);
         EXPECT_EQ(leg.m_nTotalLength, 300 + 900 + 900 + 300);
+    }
+}
+
+// The toll, vignette and extra-toll maluses price a link by the toll flags its vehicle pays:
+// the direct link of 1000 m is left for the 1800 m around it when its malus makes it dearer
+// (100 %) or blocks it, and kept when the malus is small, when the vehicle does not pay that
+// flag or when only another malus is in force. Without maluses the direct link costs its
+// reference price.
+TEST_F(OneToOneSearch, TollMalusesAvoidTheLinksTheVehiclePaysFor) {
+    struct Case {
+        const char* name;
+        int32_t vehicle;
+        std::optional<uint8_t> tollFlags;
+        int16_t toll, vignette, extraToll;
+        int32_t length;
+        int16_t paid; // the malus the direct link costs more
+    };
+    constexpr int32_t kCar = 0;
+    constexpr int32_t kTruck = 1;
+    const Case cases[] = {
+        {"no malus", kCar, 0x01, 0, 0, 0, 1000, 0},
+        {"toll dearer", kCar, 0x01, 100, 0, 0, 1800, 0},
+        {"toll small", kCar, 0x01, 50, 0, 0, 1000, 50},
+        {"toll blocked", kCar, 0x01, 2501, 0, 0, 1800, 0},
+        {"no entry", kCar, std::nullopt, 2501, 2501, 2501, 1000, 0},
+        {"car toll, truck", kTruck, 0x01, 2501, 0, 0, 1000, 0},
+        {"truck toll, truck", kTruck, 0x02, 2501, 0, 0, 1800, 0},
+        {"truck toll, car", kCar, 0x02, 2501, 0, 0, 1000, 0},
+        {"vignette", kCar, 0x10, 0, 2501, 0, 1800, 0},
+        {"vignette, toll malus", kCar, 0x10, 2501, 0, 0, 1000, 0},
+        {"truck vignette, truck", kTruck, 0x20, 0, 2501, 0, 1800, 0},
+        {"extra toll", kCar, 0x08, 0, 0, 2501, 1800, 0},
+        {"extra toll, toll malus", kCar, 0x08, 2501, 0, 0, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawn d;
+        const uint32_t a = d.Node(10);
+        const uint32_t b = d.Node(200);
+        const uint32_t around = d.Node(100, 200);
+        const uint32_t ab = d.Link(a, b, 1000);
+        d.Link(a, around, 900);
+        d.Link(around, b, 900);
+        d.net.edges[ab].tollFlags = c.tollFlags;
+        OpenNetwork(d.net, std::string("toll") + std::to_string(&c - cases));
+        for (const int32_t mode : {0, 3}) {
+            SCOPED_TRACE(mode);
+            RouterParameter r = ExactParameters(mode);
+            r.VehicleType = c.vehicle;
+            // The toll malus adds to the class malus: without one the percentage shows alone.
+            std::fill(std::begin(r.NetworkClassMalus), std::end(r.NetworkClassMalus), 0);
+            ASSERT_EQ(m_router.SetParams(r), 0);
+            const int32_t free = Price(ab, true);
+            r.TollSegmentsMalus = c.toll;
+            r.VignetteSegmentsMalus = c.vignette;
+            r.ExtraTollSegmentsMalus = c.extraToll;
+            ASSERT_EQ(m_router.SetParams(r), 0);
+            CEngineRoute leg;
+            ASSERT_EQ(Route(a, b, leg), 0);
+            EXPECT_EQ(leg.m_nTotalLength, c.length);
+            if (c.length == 1000) {
+                int32_t expected = free;
+                rtg::ApplyMalus(c.paid, expected);
+                ASSERT_EQ(leg.m_pSegments.size(), 1U);
+                EXPECT_EQ(leg.m_pSegments[0].cost, expected);
+            }
+        }
+    }
+}
+
+// The forbidden-green-zone malus blocks a link whose zone nibble for the driven direction (low
+// along the stored direction, high against it) is below the vehicle's badge; a green badge, a
+// malus of 0 or a link without zone entry leave it open. A truck, for which zones count in
+// every country; the direct link of 1000 m runs from a to b.
+TEST_F(OneToOneSearch, ForbiddenGreenZonesAreDrivenAround) {
+    struct Case {
+        const char* name;
+        std::optional<uint16_t> zone;
+        int32_t badge;
+        int16_t malus;
+        bool fromB;
+        int32_t length;
+    };
+    constexpr int32_t kGreen = 1;
+    constexpr int32_t kYellow = 2;
+    const Case cases[] = {
+        {"forbidden", 0x11, kYellow, 2501, false, 1800},
+        {"forbidden back", 0x11, kYellow, 2501, true, 1800},
+        {"allowed", 0x33, kYellow, 2501, false, 1000},
+        {"forbidden along", 0x31, kYellow, 2501, false, 1800},
+        {"allowed against", 0x31, kYellow, 2501, true, 1000},
+        {"green badge", 0x11, kGreen, 2501, false, 1000},
+        {"no malus", 0x11, kYellow, 0, false, 1000},
+        {"no entry", std::nullopt, kYellow, 2501, false, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawn d;
+        const uint32_t a = d.Node(10);
+        const uint32_t b = d.Node(200);
+        const uint32_t around = d.Node(100, 200);
+        const uint32_t ab = d.Link(a, b, 1000);
+        d.Link(a, around, 900);
+        d.Link(around, b, 900);
+        d.net.edges[ab].greenZone = c.zone;
+        OpenNetwork(d.net, std::string("zone") + std::to_string(&c - cases));
+        for (const int32_t mode : {0, 3}) {
+            SCOPED_TRACE(mode);
+            RouterParameter r = ExactParameters(mode);
+            r.VehicleType = 1;
+            r.VehicleGreenZoneType = c.badge;
+            r.ForbiddenGreenZoneSegmentsMalus = c.malus;
+            ASSERT_EQ(m_router.SetParams(r), 0);
+            CEngineRoute leg;
+            ASSERT_EQ(c.fromB ? Route(b, a, leg) : Route(a, b, leg), 0);
+            EXPECT_EQ(leg.m_nTotalLength, c.length);
+        }
     }
 }
 

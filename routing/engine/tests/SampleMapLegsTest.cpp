@@ -160,6 +160,61 @@ protected:
     CRouterImpl m_router;
 };
 
+// The toll road "Mautstraße" (toll for cars and trucks) is the way from i to k; a blocking toll
+// malus sends the leg around over h, Potsdamer Weg and Lindenweg instead, and a vignette malus
+// leaves the toll road alone.
+TEST_F(SampleMapLegs, ABlockingTollMalusLeavesTheTollRoad) {
+    const auto atNode = [](const CUniqueID& node) {
+        CLinkDesc waypoint;
+        waypoint.m_nLinkCount = 1;
+        waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+        CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+        link.m_nLinkType = CLocation::ltMainNode;
+        link.m_nNodeCount = 1;
+        link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+        link.m_pRtgNodeIds[0] = node;
+        return waypoint;
+    };
+    const CLinkDesc from = atNode(Node('i', 49));
+    const CLinkDesc to = atNode(Node('k', 49));
+    const CUniqueID h = Node('h', 49);
+    struct Case {
+        const char* name;
+        int32_t vehicle;
+        int16_t toll;
+        int16_t vignette;
+        bool overH;
+    };
+    const Case cases[] = {{"car", 0, 0, 0, false},
+                          {"car, tolls blocked", 0, 2501, 0, true},
+                          {"truck, tolls blocked", 1, 2501, 0, true},
+                          {"car, vignettes blocked", 0, 0, 2501, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int32_t mode : {routingmode::Uni, routingmode::Bistar}) {
+            SCOPED_TRACE(mode);
+            RouterParameter r;
+            r.RoutingMode = mode;
+            r.AstarAggressiveness = 1.0;
+            for (int16_t& scope : r.NetworkClassLevellingScope) {
+                scope = -1;
+            }
+            r.VehicleType = c.vehicle;
+            r.TollSegmentsMalus = c.toll;
+            r.VignetteSegmentsMalus = c.vignette;
+            ASSERT_EQ(m_router.SetParams(r), 0);
+            const Continuation none;
+            CEngineRoute leg;
+            ASSERT_EQ(m_router.Calc1To1Intern(none, from, none, to, leg, {}), 0);
+            EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
+            const bool overH = std::any_of(
+                leg.m_pNodeIDs.begin(), leg.m_pNodeIDs.end(),
+                [&h](const RouteElementId& n) { return n.tile == h.number && n.index == h.index; });
+            EXPECT_EQ(overH, c.overH);
+        }
+    }
+}
+
 // From Hauptstraße between a and b to Unter den Linden between e and f: the one-way
 // Friedrichstraße runs south from b to e, so the way leads over it.
 TEST_F(SampleMapLegs, BetweenTwoLinkedCoordinatesInBerlin) {
