@@ -211,11 +211,16 @@ int32_t Recalc1ToNRoute(CRouterImpl& router, const C1ToNRouteRequest* request,
             (*times)[i] = static_cast<int32_t>(static_cast<uint32_t>(solutions[i].time) / 1000U);
             continue;
         }
+        if (piece < -1 || (piece >= 0 && static_cast<size_t>(piece) >= pieceTimes.size())) {
+            // The destination hangs on a piece the tree does not hold.
+            result = kParentOutOfOrder;
+            break;
+        }
         int32_t t = 0;
         const int32_t code = WaypointToSegmentTime(router, request->m_pDestinations[i], segment, t);
         if (code == 0) {
             int64_t total = t;
-            if (piece >= 0 && static_cast<size_t>(piece) < pieceTimes.size()) {
+            if (piece >= 0) {
                 total += pieceTimes[static_cast<size_t>(piece)];
             } else {
                 int32_t fromStart = 0;
@@ -226,7 +231,7 @@ int32_t Recalc1ToNRoute(CRouterImpl& router, const C1ToNRouteRequest* request,
                 total += fromStart;
             }
             (*times)[i] = static_cast<int32_t>(static_cast<uint32_t>(total) / 1000U);
-        } else if (code == kNoCandidateSegment && piece == -1) {
+        } else if (code == kNoCandidateSegment && piece == -1 && solutions[i].found != 0) {
             (*times)[i] = static_cast<int32_t>(static_cast<uint32_t>(solutions[i].time) / 1000U);
         } else {
             result = code;

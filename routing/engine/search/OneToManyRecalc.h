@@ -7,9 +7,11 @@
 //
 // times gets one entry per destination: whole seconds (milliseconds / 1000, truncated), the
 // earlier search's negative code for a destination it did not reach, or -1 for entries left
-// unwritten after a failure. Results: 0; -3266 a piece whose parent does not precede it;
-// -3265 a destination segment that none of the destination's candidates holds while a
-// destination piece is given; the code of the direct solutions' setup (logged "CRouterImpl::
+// unwritten after a failure. Results: 0; -3266 a piece whose parent does not precede it, or
+// a destination that names a piece the tree does not hold; -3265 a destination segment that
+// none of the destination's candidates holds, unless the destination has a direct solution
+// along the start's segment (then it takes that solution's time; without one its time would
+// be a made-up 0); the code of the direct solutions' setup (logged "CRouterImpl::
 // Recalc1ToNRoute(..):  Identical1ToNInitSegments(..) failed!" on channel "Router"); -3231 a
 // null argument. The router's country and dynamic data are taken for the call and released on
 // every exit. One router, one thread.
