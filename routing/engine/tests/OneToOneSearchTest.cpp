@@ -5,6 +5,7 @@
 // k-best modes and the default set give valid routes never cheaper than the optimum.
 
 #include "routing/engine/search/OneToOneSearch.h"
+#include "routing/engine/search/SupportRecords.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/search/TileRecordPool.h"
@@ -1069,13 +1070,17 @@ TEST_F(OneToOneSearch, ANodeReachedAgainMoreCheaplyIsExpandedOnce) {
 
 // A time-dependent layer whose links take 10 s plus half a second per second of clock: a link
 // entered later takes longer.
+// base and departure (seconds added to the clock) change the link time for the tests of the
+// one-to-many recalculation.
 class ClockLayer final : public rtg::LayerAccess {
 public:
     bool HasGLLayer() const override { return true; }
     int32_t GetTravelTime(int32_t, uint16_t, uint16_t, const rtg::CurrTime& time,
                           int32_t) override {
-        return 10000 + time.seconds * 500;
+        return base + (departure + time.seconds) * 500;
     }
+    int32_t base = 10000;
+    int32_t departure = 0;
     const uint8_t* GetSegmentAttributes(uint16_t, uint32_t, uint16_t) override { return nullptr; }
 };
 
@@ -1101,6 +1106,54 @@ TEST_F(OneToOneSearch, TimeDependentSegmentTimesFromTheArrivalTimes) {
     ASSERT_EQ(leg.m_pSegments.size(), 2U);
     EXPECT_EQ(leg.m_pSegments[0].time, 10);
     EXPECT_EQ(leg.m_pSegments[1].time, 15);
+    ASSERT_EQ(m_router.ClearLayerAccess(), 0);
+}
+
+// The one-to-many recalculation times the earlier search's tree with the layer as it is now:
+// a later departure makes the same route take longer, and the seconds are the milliseconds
+// truncated (59999 ms is 59 s).
+TEST_F(OneToOneSearch, RecalculatedOneToManyTimesFollowTheClock) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(200);
+    d.Link(a, b, 500);
+    d.Link(b, c, 500);
+    OpenNetwork(d.net, "clock", 7);
+    ClockLayer layer;
+    ASSERT_EQ(m_router.SetLayerAccess(&layer), 0);
+    RouterParameter r = ExactParameters(0);
+    r.m_bEnableDynamic = true;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    struct Case {
+        uint32_t destination;
+        int32_t base;      // ms of a link entered at the clock's 0
+        int32_t departure; // s added to the clock for the recalculation
+        int32_t searched;  // s
+        int32_t recalculated;
+    };
+    // a-b entered at 0, b-c at a-b's end.
+    const Case cases[] = {{b, 59999, 0, 59, 59},
+                          {c, 10000, 0, 25, 25},
+                          {c, 10000, 100, 25, 150}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.recalculated);
+        layer.base = t.base;
+        layer.departure = 0;
+        rtg::C1ToNRouteRequest request;
+        request.m_pStart = std::make_unique<CLinkDesc>(NodeWaypoint(m_network.nodes[a], 0));
+        request.m_nDestinationCount = 1;
+        request.m_pDestinations = std::make_unique<CLinkDesc[]>(1);
+        request.m_pDestinations[0] = NodeWaypoint(m_network.nodes[t.destination], 2);
+        request.m_bNodeIDsWanted = true;
+        rtg::C1ToNRouteResponse response;
+        ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+        EXPECT_EQ(response.m_pTimes[0], t.searched);
+        layer.departure = t.departure;
+        std::vector<int32_t> times;
+        ASSERT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), 0);
+        EXPECT_EQ(times, std::vector<int32_t>{t.recalculated});
+    }
     ASSERT_EQ(m_router.ClearLayerAccess(), 0);
 }
 
