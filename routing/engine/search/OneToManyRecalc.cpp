@@ -124,8 +124,8 @@ int32_t WaypointToSegmentTime(CRouterImpl& router, const CLinkDesc& waypoint,
         if (match < 0) {
             continue;
         }
-        int64_t total =
-            onConnection ? 0 : ApproachOf(p, waypoint.m_nWaypointType, candidate).timeMs;
+        // A candidate on a connection has its approach too: the search seeds it with it.
+        int64_t total = ApproachOf(p, waypoint.m_nWaypointType, candidate).timeMs;
         if (onSegment) {
             RouterLinkCursor link;
             if (OpenLink(link, segment)) {

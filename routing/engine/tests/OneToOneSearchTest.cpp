@@ -1434,6 +1434,53 @@ TEST_F(OneToOneSearch, BannedTurnExemptions) {
     EXPECT_EQ(leg.m_nRouteCost, straight);
 }
 
+// A destination linked onto a ferry (at either end) over an approach: the one-to-many search
+// pays the approach, and the recalculation over its tree pays it too (100 s for 1000 m).
+TEST_F(OneToOneSearch, RecalculatedDestinationOnAConnectionKeepsItsApproach) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(60);
+    const uint32_t c = d.Node(200);
+    d.Link(a, b, 500);
+    const uint32_t ferry = d.Connection(b, c, fixtures::edgekind::Ferry, 1800, 0);
+    OpenNetwork(d.net, "destferry");
+    ASSERT_EQ(m_router.SetParams(ExactParameters(1)), 0);
+    struct Case {
+        double distance;
+        uint32_t node; // the candidate's node on the ferry
+        int32_t seconds;
+    };
+    for (const Case& t : {Case{0, b, 44}, Case{0, c, 1844}, Case{1000, b, 144},
+                          Case{1000, c, 1944}}) {
+        SCOPED_TRACE(t.seconds);
+        const GeneratedNode& on = m_network.nodes[t.node];
+        rtg::C1ToNRouteRequest request;
+        request.m_pStart = std::make_unique<CLinkDesc>(NodeWaypoint(m_network.nodes[a], 0));
+        request.m_nDestinationCount = 1;
+        request.m_pDestinations = std::make_unique<CLinkDesc[]>(1);
+        CLinkDesc& destination = request.m_pDestinations[0];
+        destination.m_nWaypointType = 2;
+        destination.m_nLinkCount = 1;
+        destination.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+        CStandardLinkDesc& link = destination.m_pLinkList[0];
+        link.m_nLinkType = CLocation::ltCombinedTransport;
+        link.m_pElementId = std::make_unique<CUniqueID>(on.country, m_stored[ferry].tile,
+                                                        m_stored[ferry].index);
+        link.m_nNodeCount = 1;
+        link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+        link.m_pRtgNodeIds[0] = CUniqueID(on.country, on.tile, on.index);
+        link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(on.x), double(on.y)});
+        link.m_dDistance = t.distance;
+        request.m_bNodeIDsWanted = true;
+        rtg::C1ToNRouteResponse response;
+        ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+        EXPECT_EQ(response.m_pTimes[0], t.seconds);
+        std::vector<int32_t> times;
+        ASSERT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), 0);
+        EXPECT_EQ(times, std::vector<int32_t>{t.seconds});
+    }
+}
+
 // A start linked onto a ferry: the route begins with the connection from its departure node.
 TEST_F(OneToOneSearch, StartOnAConnection) {
     Drawn d;
