@@ -5,9 +5,9 @@
 // k-best modes and the default set give valid routes never cheaper than the optimum.
 
 #include "routing/engine/search/OneToOneSearch.h"
-#include "routing/engine/search/SupportRecords.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/layers/LayerAccess.h"
+#include "routing/engine/search/SupportRecords.h"
 #include "routing/engine/search/TileRecordPool.h"
 #include "routing/engine/tests/EveryLineLog.h"
 #include "testing/ReferenceParametersOf.h"
@@ -1133,9 +1133,7 @@ TEST_F(OneToOneSearch, RecalculatedOneToManyTimesFollowTheClock) {
         int32_t recalculated;
     };
     // a-b entered at 0, b-c at a-b's end.
-    const Case cases[] = {{b, 59999, 0, 59, 59},
-                          {c, 10000, 0, 25, 25},
-                          {c, 10000, 100, 25, 150}};
+    const Case cases[] = {{b, 59999, 0, 59, 59}, {c, 10000, 0, 25, 25}, {c, 10000, 100, 25, 150}};
     for (const Case& t : cases) {
         SCOPED_TRACE(t.recalculated);
         layer.base = t.base;
@@ -1450,8 +1448,8 @@ TEST_F(OneToOneSearch, RecalculatedDestinationOnAConnectionKeepsItsApproach) {
         uint32_t node; // the candidate's node on the ferry
         int32_t seconds;
     };
-    for (const Case& t : {Case{0, b, 44}, Case{0, c, 1844}, Case{1000, b, 144},
-                          Case{1000, c, 1944}}) {
+    for (const Case& t :
+         {Case{0, b, 44}, Case{0, c, 1844}, Case{1000, b, 144}, Case{1000, c, 1944}}) {
         SCOPED_TRACE(t.seconds);
         const GeneratedNode& on = m_network.nodes[t.node];
         rtg::C1ToNRouteRequest request;
@@ -1464,8 +1462,8 @@ TEST_F(OneToOneSearch, RecalculatedDestinationOnAConnectionKeepsItsApproach) {
         destination.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
         CStandardLinkDesc& link = destination.m_pLinkList[0];
         link.m_nLinkType = CLocation::ltCombinedTransport;
-        link.m_pElementId = std::make_unique<CUniqueID>(on.country, m_stored[ferry].tile,
-                                                        m_stored[ferry].index);
+        link.m_pElementId =
+            std::make_unique<CUniqueID>(on.country, m_stored[ferry].tile, m_stored[ferry].index);
         link.m_nNodeCount = 1;
         link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
         link.m_pRtgNodeIds[0] = CUniqueID(on.country, on.tile, on.index);
