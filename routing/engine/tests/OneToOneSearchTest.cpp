@@ -1898,3 +1898,35 @@ TEST_F(OneToOneSearch, TraceBackTakesTheChainFieldThatAllowsTheTurn) {
     EXPECT_EQ(field->LinkIndex(), m_stored[ab].index);
     EXPECT_EQ(field, m_router.CalcFieldAgency()->Field(index));
 }
+
+// A node's list holds links of its own tile and of the neighbouring ones only: a link with the
+// same index in a tile five tiles away is not in it, nor is a link of an unloaded cursor.
+TEST_F(OneToOneSearch, LinkPositionOfALinkFarAwayIsTheCount) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t here = d.Link(a, b, 500);
+    const uint32_t c = d.Node(5 * 254 + 10);
+    const uint32_t e = d.Node(5 * 254 + 100);
+    const uint32_t far = d.Link(c, e, 500);
+    OpenNetwork(d.net, "farlink");
+    ASSERT_EQ(m_stored[here].index, m_stored[far].index);
+    const GeneratedNode& na = m_network.nodes[a];
+    const rtg::RouterNodeCursor node(CUniqueID(na.country, na.tile, na.index));
+    ASSERT_TRUE(node.IsValid());
+    ASSERT_EQ(node.LinkCount(), 1);
+    const uint16_t country = RtgMapData::Current()->FindCountryIndex(na.country);
+    struct Case {
+        uint32_t tile;
+        uint8_t position;
+    };
+    for (const Case& t : {Case{m_stored[here].tile, 0}, Case{m_stored[far].tile, 1}}) {
+        SCOPED_TRACE(t.tile);
+        rtg::RouterLinkCursor link;
+        link.Tile().MoveTo(t.tile, country);
+        ASSERT_TRUE(link.SetLink(m_stored[here].index));
+        EXPECT_EQ(node.LinkPosition(link), t.position);
+    }
+    const rtg::RouterLinkCursor unloaded;
+    EXPECT_EQ(node.LinkPosition(unloaded), 1);
+}
