@@ -121,6 +121,15 @@ int32_t WaypointToSegmentTime(CRouterImpl& router, const CLinkDesc& waypoint,
                 match = j;
             }
         }
+        // A waypoint on a connection stands at the connection's node: a destination met there
+        // names that node.
+        for (int16_t j = 0;
+             onConnection && match < 0 && candidate.m_pRtgNodeIds && j < candidate.m_nNodeCount;
+             ++j) {
+            if (SameId(candidate.m_pRtgNodeIds[j], segment)) {
+                match = j;
+            }
+        }
         if (match < 0) {
             continue;
         }

@@ -34,7 +34,8 @@ int32_t Recalc1ToNRoute(CRouterImpl& router, const C1ToNRouteRequest* request,
 
 // The time (ms) from waypoint to the segment (or node) of one of its candidates: the approach
 // and, for a segment candidate, the stretch of the segment to its first node entry; -3265
-// when no candidate holds the segment.
+// when no candidate holds the segment. A candidate on a connection holds the connection and
+// its node, and has its approach like any other (the search seeds it so).
 int32_t WaypointToSegmentTime(CRouterImpl& router, const CLinkDesc& waypoint,
                               const CUniqueID& segment, int32_t& timeMs);
 

@@ -1479,6 +1479,53 @@ TEST_F(OneToOneSearch, RecalculatedDestinationOnAConnectionKeepsItsApproach) {
     }
 }
 
+// A start linked onto a ferry at its arrival node, over an approach: the recalculation gives
+// every destination the search's time, the destination at that node included (it named the
+// node, which a connection candidate holds besides the connection).
+TEST_F(OneToOneSearch, RecalculationFromAStartOnAConnection) {
+    Drawn d;
+    const uint32_t b = d.Node(60);
+    const uint32_t c = d.Node(200);
+    const uint32_t e = d.Node(240);
+    const uint32_t ferry = d.Connection(b, c, fixtures::edgekind::Ferry, 1800, 0);
+    d.Link(c, e, 250);
+    OpenNetwork(d.net, "startferry");
+    const GeneratedNode& nc = m_network.nodes[c];
+    ASSERT_EQ(m_router.SetParams(ExactParameters(1)), 0);
+    struct Case {
+        double distance;
+        uint32_t destination;
+        int32_t seconds;
+    };
+    for (const Case& t : {Case{0, e, 22}, Case{0, c, 0}, Case{1000, e, 122}, Case{1000, c, 100}}) {
+        SCOPED_TRACE(t.seconds);
+        rtg::C1ToNRouteRequest request;
+        request.m_pStart = std::make_unique<CLinkDesc>();
+        CLinkDesc& start = *request.m_pStart;
+        start.m_nLinkCount = 1;
+        start.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+        CStandardLinkDesc& link = start.m_pLinkList[0];
+        link.m_nLinkType = CLocation::ltCombinedTransport;
+        link.m_pElementId =
+            std::make_unique<CUniqueID>(nc.country, m_stored[ferry].tile, m_stored[ferry].index);
+        link.m_nNodeCount = 1;
+        link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+        link.m_pRtgNodeIds[0] = CUniqueID(nc.country, nc.tile, nc.index);
+        link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(nc.x), double(nc.y)});
+        link.m_dDistance = t.distance;
+        request.m_nDestinationCount = 1;
+        request.m_pDestinations = std::make_unique<CLinkDesc[]>(1);
+        request.m_pDestinations[0] = NodeWaypoint(m_network.nodes[t.destination], 2);
+        request.m_bNodeIDsWanted = true;
+        rtg::C1ToNRouteResponse response;
+        ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+        EXPECT_EQ(response.m_pTimes[0], t.seconds);
+        std::vector<int32_t> times;
+        ASSERT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), 0);
+        EXPECT_EQ(times, std::vector<int32_t>{t.seconds});
+    }
+}
+
 // A start linked onto a ferry: the route begins with the connection from its departure node.
 TEST_F(OneToOneSearch, StartOnAConnection) {
     Drawn d;
