@@ -35,8 +35,12 @@ int32_t Recalc1ToNRoute(CRouterImpl& router, const C1ToNRouteRequest* request,
 // The time (ms) from waypoint to the segment (or node) of one of its candidates: the approach
 // and, for a segment candidate, the stretch of the segment to its first node entry; -3265
 // when no candidate holds the segment. A candidate on a connection holds the connection and
-// its node, and has its approach like any other (the search seeds it so).
+// its node, and has its approach like any other (the search seeds it so). node, when given,
+// is the node at which the search met or left the waypoint: of a segment candidate's two
+// entries, which both name the segment, it picks the one at that node (without it, or when
+// neither is that node, the first).
 int32_t WaypointToSegmentTime(CRouterImpl& router, const CLinkDesc& waypoint,
-                              const CUniqueID& segment, int32_t& timeMs);
+                              const CUniqueID& segment, int32_t& timeMs,
+                              const CUniqueID* node = nullptr);
 
 } // namespace rtg

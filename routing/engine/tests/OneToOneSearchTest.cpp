@@ -5,6 +5,7 @@
 // k-best modes and the default set give valid routes never cheaper than the optimum.
 
 #include "routing/engine/search/OneToOneSearch.h"
+#include "routing/engine/C1ToNRoutingParam.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/search/SupportRecords.h"
@@ -1523,6 +1524,52 @@ TEST_F(OneToOneSearch, RecalculationFromAStartOnAConnection) {
         std::vector<int32_t> times;
         ASSERT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), 0);
         EXPECT_EQ(times, std::vector<int32_t>{t.seconds});
+    }
+}
+
+// Waypoints linked onto a link are met at either of its nodes: the recalculation takes the
+// stretch to the node the search met (or left) them at, forward and backward, so it gives the
+// search's times (100 m or 900 m of the 1000 m link b-c).
+TEST_F(OneToOneSearch, RecalculationTakesTheStretchToTheNodeMet) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(300);
+    const uint32_t e = d.Node(400);
+    d.Link(a, b, 500);
+    const uint32_t bc = d.Link(b, c, 1000);
+    d.Link(c, e, 500);
+    OpenNetwork(d.net, "entry");
+    ASSERT_EQ(m_router.SetParams(ExactParameters(1)), 0);
+    for (const int32_t direction : {0, 1}) {
+        rtg::C1ToNRoutingParam one;
+        one.RoutingDir = direction;
+        ASSERT_EQ(m_router.Set1ToNParams(&one), 0);
+        for (const uint32_t node : {a, e}) {
+            for (const int32_t at : {100, 900}) {
+                for (const bool startOnLink : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << direction << " " << node << " " << at << " " << startOnLink);
+                    const CLinkDesc onLink = OnLink(m_network, m_stored[bc], bc, at, 0);
+                    const CLinkDesc atNode = NodeWaypoint(m_network.nodes[node], 0);
+                    rtg::C1ToNRouteRequest request;
+                    request.m_pStart = std::make_unique<CLinkDesc>(
+                        rtg::CopyLinkDesc(startOnLink ? onLink : atNode));
+                    request.m_nDestinationCount = 1;
+                    request.m_pDestinations = std::make_unique<CLinkDesc[]>(1);
+                    request.m_pDestinations[0] = rtg::CopyLinkDesc(startOnLink ? atNode : onLink);
+                    request.m_pDestinations[0].m_nWaypointType = 2;
+                    request.m_bNodeIDsWanted = true;
+                    rtg::C1ToNRouteResponse response;
+                    ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+                    const int32_t expected = (node == a) == (at == 100) ? 52 : 123;
+                    EXPECT_EQ(response.m_pTimes[0], expected);
+                    std::vector<int32_t> times;
+                    ASSERT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), 0);
+                    EXPECT_EQ(times, std::vector<int32_t>{expected});
+                }
+            }
+        }
     }
 }
 
