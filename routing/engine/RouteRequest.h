@@ -1,7 +1,7 @@
 #pragma once
 // The requests and responses that pass between the engine facade, the router and the route
-// calculator. Requests own their linked waypoints; a response owns its route. Plain records
-// of one process, one thread at a time.
+// calculator. Requests own their linked waypoints and copy them deeply; a response owns its
+// route. Plain records of one process, one thread at a time.
 
 #include "kernel/network/LinkerTypes.h"
 #include "routing/engine/EngineRoute.h"
@@ -31,9 +31,10 @@ public:
 class C1To1RouteRequest : public CRouteRequest {
 public:
     C1To1RouteRequest() = default;
-    // The linked waypoints are owned, single results of the linker: moved in, not copied.
-    C1To1RouteRequest(const C1To1RouteRequest&) = delete;
-    C1To1RouteRequest& operator=(const C1To1RouteRequest&) = delete;
+    // Copies the waypoints one by one (each with its own candidates) and the street names;
+    // assignment builds the copy first, so assigning a request to itself changes nothing.
+    C1To1RouteRequest(const C1To1RouteRequest& other);
+    C1To1RouteRequest& operator=(const C1To1RouteRequest& other);
     C1To1RouteRequest(C1To1RouteRequest&&) = default;
     C1To1RouteRequest& operator=(C1To1RouteRequest&&) = default;
     ~C1To1RouteRequest() override = default;

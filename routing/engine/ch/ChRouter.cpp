@@ -79,7 +79,9 @@ int32_t ChRouter::CalcChMatrix(const rtg::CMatrixRequest* request, rtg::CMatrixR
     if (!m_data.isLoaded() || m_data.mapper() == nullptr) {
         return chcode::NoChData;
     }
-    // The matrix runs with the parameters the data was built with.
+    // The matrix runs with the parameters the data was built with. The data's meta information
+    // carries no vehicle attribute table and no dynamic parameters of its own (its dynamic
+    // parameter text is neither written nor read), so the layer access keeps the ones it has.
     rtg::RouterParameter current;
     GetParams(current);
     ChMetaInfo info;

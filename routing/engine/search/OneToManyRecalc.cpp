@@ -12,6 +12,7 @@
 #include "routing/engine/search/SupportRecords.h"
 #include "routing/engine/search/WaypointLinkIndex.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace rtg {
@@ -101,7 +102,7 @@ private:
 } // namespace
 
 int32_t WaypointToSegmentTime(CRouterImpl& router, const CLinkDesc& waypoint,
-                              const CUniqueID& segment, int32_t& timeMs) {
+                              const CUniqueID& segment, int32_t& timeMs, const CUniqueID* node) {
     const PrecomputedRouterParameter& p = router.Params();
     for (uint32_t c = 0; waypoint.m_pLinkList && c < waypoint.m_nLinkCount; ++c) {
         const CStandardLinkDesc& candidate = waypoint.m_pLinkList[c];
@@ -121,11 +122,30 @@ int32_t WaypointToSegmentTime(CRouterImpl& router, const CLinkDesc& waypoint,
                 match = j;
             }
         }
+        // A waypoint on a connection stands at the connection's node: a destination met there
+        // names that node.
+        for (int16_t j = 0;
+             onConnection && match < 0 && candidate.m_pRtgNodeIds && j < candidate.m_nNodeCount;
+             ++j) {
+            if (SameId(candidate.m_pRtgNodeIds[j], segment)) {
+                match = j;
+            }
+        }
         if (match < 0) {
             continue;
         }
-        int64_t total =
-            onConnection ? 0 : ApproachOf(p, waypoint.m_nWaypointType, candidate).timeMs;
+        // Both node entries of a segment candidate name the segment: the entry is the one at
+        // the node where the search met or left the waypoint.
+        for (int16_t j = 0; onSegment && node != nullptr && candidate.m_pRtgNodeIds &&
+                            j < std::min<int16_t>(candidate.m_nNodeCount, 2);
+             ++j) {
+            if (SameId(candidate.m_pRtgNodeIds[j], *node)) {
+                match = j;
+                break;
+            }
+        }
+        // A candidate on a connection has its approach too: the search seeds it with it.
+        int64_t total = ApproachOf(p, waypoint.m_nWaypointType, candidate).timeMs;
         if (onSegment) {
             RouterLinkCursor link;
             if (OpenLink(link, segment)) {
@@ -188,8 +208,11 @@ int32_t Recalc1ToNRoute(CRouterImpl& router, const C1ToNRouteRequest* request,
         } else if (piece.kind != OneToManyPiece::kConnection) {
             const auto start = details.startSegments.find(static_cast<int32_t>(i));
             int32_t approach = 0;
+            const auto seed = details.startNodes.find(static_cast<int32_t>(i));
             if (start != details.startSegments.end() &&
-                WaypointToSegmentTime(router, *request->m_pStart, start->second, approach) == 0) {
+                WaypointToSegmentTime(router, *request->m_pStart, start->second, approach,
+                                      seed != details.startNodes.end() ? &seed->second : nullptr) ==
+                    0) {
                 entry = approach;
             }
         }
@@ -211,11 +234,19 @@ int32_t Recalc1ToNRoute(CRouterImpl& router, const C1ToNRouteRequest* request,
             (*times)[i] = static_cast<int32_t>(static_cast<uint32_t>(solutions[i].time) / 1000U);
             continue;
         }
+        if (piece < -1 || (piece >= 0 && static_cast<size_t>(piece) >= pieceTimes.size())) {
+            // The destination hangs on a piece the tree does not hold.
+            result = kParentOutOfOrder;
+            break;
+        }
         int32_t t = 0;
-        const int32_t code = WaypointToSegmentTime(router, request->m_pDestinations[i], segment, t);
+        const CUniqueID* reached =
+            i < details.destinationNodeIds.size() ? &details.destinationNodeIds[i] : nullptr;
+        const int32_t code =
+            WaypointToSegmentTime(router, request->m_pDestinations[i], segment, t, reached);
         if (code == 0) {
             int64_t total = t;
-            if (piece >= 0 && static_cast<size_t>(piece) < pieceTimes.size()) {
+            if (piece >= 0) {
                 total += pieceTimes[static_cast<size_t>(piece)];
             } else {
                 int32_t fromStart = 0;
@@ -226,7 +257,7 @@ int32_t Recalc1ToNRoute(CRouterImpl& router, const C1ToNRouteRequest* request,
                 total += fromStart;
             }
             (*times)[i] = static_cast<int32_t>(static_cast<uint32_t>(total) / 1000U);
-        } else if (code == kNoCandidateSegment && piece == -1) {
+        } else if (code == kNoCandidateSegment && piece == -1 && solutions[i].found != 0) {
             (*times)[i] = static_cast<int32_t>(static_cast<uint32_t>(solutions[i].time) / 1000U);
         } else {
             result = code;

@@ -244,9 +244,13 @@ public:
         m_Tile.AssignAndStep(link.Tile(), link.Link().StepB(), true);
         return SetNode(link.Link().NodeB());
     }
-    // The position of the link in this node's list, or the count when it is not listed.
+    // The position of the link in this node's list, or the count when it is not listed (a
+    // link outside this tile and its neighbours, or on no tile, never is).
     uint8_t LinkPosition(const RouterLinkCursor& link) const {
         const uint8_t code = TileOffsetCode(m_Tile.TileNumber(), link.Tile().TileNumber());
+        if (code == kNoTileOffset || !link.Tile().IsLoaded()) {
+            return m_Links.count;
+        }
         const auto wanted = static_cast<uint16_t>((link.LinkIndex() & 0x3FFF) | (code & 3) << 14);
         for (uint8_t k = 0; k < m_Links.count; ++k) {
             if (m_Links.Reference(k) == wanted) {

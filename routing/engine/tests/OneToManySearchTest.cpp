@@ -792,10 +792,27 @@ TEST_F(OneToManySearch, RecalculationKeepsCodesAndRefusesABrokenTree) {
     ASSERT_EQ(m_router.Calc1ToNRoute(&request, &again, 0), 0);
     EXPECT_EQ(again.m_pCosts[1], response.m_pCosts[1]);
 
-    // A destination segment that none of its candidates holds, with a piece given.
+    // Broken destination entries of the tree: a segment that none of the destination's
+    // candidates holds (with a piece given, or without a piece and without a direct solution
+    // to fall back on: no made-up time 0), and a piece the tree does not hold.
     response.m_Details.pieces[last].parent = -1;
-    response.m_Details.destinationSegments[1] = CUniqueID(1, 2, 3);
-    EXPECT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), -3265);
+    const int32_t reachedPiece = response.m_Details.destinationPieces[1];
+    const CUniqueID reachedSegment = response.m_Details.destinationSegments[1];
+    struct Case {
+        int32_t piece;
+        bool foreignSegment;
+        int32_t result;
+    };
+    const auto pieces = static_cast<int32_t>(response.m_Details.pieces.size());
+    for (const Case& c : {Case{reachedPiece, true, -3265}, Case{-1, true, -3265},
+                          Case{pieces, false, -3266}, Case{-7, false, -3266}}) {
+        SCOPED_TRACE(c.piece);
+        response.m_Details.destinationPieces[1] = c.piece;
+        response.m_Details.destinationSegments[1] =
+            c.foreignSegment ? CUniqueID(1, 2, 3) : reachedSegment;
+        EXPECT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), c.result);
+        EXPECT_EQ(times[1], -1);
+    }
 }
 
 // With banned turns, a destination linked onto a link is reached only by a final turn into

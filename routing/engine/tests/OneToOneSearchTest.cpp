@@ -5,9 +5,11 @@
 // k-best modes and the default set give valid routes never cheaper than the optimum.
 
 #include "routing/engine/search/OneToOneSearch.h"
+#include "routing/engine/C1ToNRoutingParam.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/search/CostModel.h"
+#include "routing/engine/search/SupportRecords.h"
 #include "routing/engine/search/TileRecordPool.h"
 #include "routing/engine/tests/EveryLineLog.h"
 #include "testing/ReferenceParametersOf.h"
@@ -1187,13 +1189,17 @@ TEST_F(OneToOneSearch, ANodeReachedAgainMoreCheaplyIsExpandedOnce) {
 
 // A time-dependent layer whose links take 10 s plus half a second per second of clock: a link
 // entered later takes longer.
+// base and departure (seconds added to the clock) change the link time for the tests of the
+// one-to-many recalculation.
 class ClockLayer final : public rtg::LayerAccess {
 public:
     bool HasGLLayer() const override { return true; }
     int32_t GetTravelTime(int32_t, uint16_t, uint16_t, const rtg::CurrTime& time,
                           int32_t) override {
-        return 10000 + time.seconds * 500;
+        return base + (departure + time.seconds) * 500;
     }
+    int32_t base = 10000;
+    int32_t departure = 0;
     const uint8_t* GetSegmentAttributes(uint16_t, uint32_t, uint16_t) override { return nullptr; }
 };
 
@@ -1219,6 +1225,52 @@ TEST_F(OneToOneSearch, TimeDependentSegmentTimesFromTheArrivalTimes) {
     ASSERT_EQ(leg.m_pSegments.size(), 2U);
     EXPECT_EQ(leg.m_pSegments[0].time, 10);
     EXPECT_EQ(leg.m_pSegments[1].time, 15);
+    ASSERT_EQ(m_router.ClearLayerAccess(), 0);
+}
+
+// The one-to-many recalculation times the earlier search's tree with the layer as it is now:
+// a later departure makes the same route take longer, and the seconds are the milliseconds
+// truncated (59999 ms is 59 s).
+TEST_F(OneToOneSearch, RecalculatedOneToManyTimesFollowTheClock) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(200);
+    d.Link(a, b, 500);
+    d.Link(b, c, 500);
+    OpenNetwork(d.net, "clock", 7);
+    ClockLayer layer;
+    ASSERT_EQ(m_router.SetLayerAccess(&layer), 0);
+    RouterParameter r = ExactParameters(0);
+    r.m_bEnableDynamic = true;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    struct Case {
+        uint32_t destination;
+        int32_t base;      // ms of a link entered at the clock's 0
+        int32_t departure; // s added to the clock for the recalculation
+        int32_t searched;  // s
+        int32_t recalculated;
+    };
+    // a-b entered at 0, b-c at a-b's end.
+    const Case cases[] = {{b, 59999, 0, 59, 59}, {c, 10000, 0, 25, 25}, {c, 10000, 100, 25, 150}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.recalculated);
+        layer.base = t.base;
+        layer.departure = 0;
+        rtg::C1ToNRouteRequest request;
+        request.m_pStart = std::make_unique<CLinkDesc>(NodeWaypoint(m_network.nodes[a], 0));
+        request.m_nDestinationCount = 1;
+        request.m_pDestinations = std::make_unique<CLinkDesc[]>(1);
+        request.m_pDestinations[0] = NodeWaypoint(m_network.nodes[t.destination], 2);
+        request.m_bNodeIDsWanted = true;
+        rtg::C1ToNRouteResponse response;
+        ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+        EXPECT_EQ(response.m_pTimes[0], t.searched);
+        layer.departure = t.departure;
+        std::vector<int32_t> times;
+        ASSERT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), 0);
+        EXPECT_EQ(times, std::vector<int32_t>{t.recalculated});
+    }
     ASSERT_EQ(m_router.ClearLayerAccess(), 0);
 }
 
@@ -1497,6 +1549,146 @@ TEST_F(OneToOneSearch, BannedTurnExemptions) {
     ASSERT_EQ(m_router.SetParams(r), 0);
     ASSERT_EQ(Route(a, c, leg), 0);
     EXPECT_EQ(leg.m_nRouteCost, straight);
+}
+
+// A destination linked onto a ferry (at either end) over an approach: the one-to-many search
+// pays the approach, and the recalculation over its tree pays it too (100 s for 1000 m).
+TEST_F(OneToOneSearch, RecalculatedDestinationOnAConnectionKeepsItsApproach) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(60);
+    const uint32_t c = d.Node(200);
+    d.Link(a, b, 500);
+    const uint32_t ferry = d.Connection(b, c, fixtures::edgekind::Ferry, 1800, 0);
+    OpenNetwork(d.net, "destferry");
+    ASSERT_EQ(m_router.SetParams(ExactParameters(1)), 0);
+    struct Case {
+        double distance;
+        uint32_t node; // the candidate's node on the ferry
+        int32_t seconds;
+    };
+    for (const Case& t :
+         {Case{0, b, 44}, Case{0, c, 1844}, Case{1000, b, 144}, Case{1000, c, 1944}}) {
+        SCOPED_TRACE(t.seconds);
+        const GeneratedNode& on = m_network.nodes[t.node];
+        rtg::C1ToNRouteRequest request;
+        request.m_pStart = std::make_unique<CLinkDesc>(NodeWaypoint(m_network.nodes[a], 0));
+        request.m_nDestinationCount = 1;
+        request.m_pDestinations = std::make_unique<CLinkDesc[]>(1);
+        CLinkDesc& destination = request.m_pDestinations[0];
+        destination.m_nWaypointType = 2;
+        destination.m_nLinkCount = 1;
+        destination.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+        CStandardLinkDesc& link = destination.m_pLinkList[0];
+        link.m_nLinkType = CLocation::ltCombinedTransport;
+        link.m_pElementId =
+            std::make_unique<CUniqueID>(on.country, m_stored[ferry].tile, m_stored[ferry].index);
+        link.m_nNodeCount = 1;
+        link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+        link.m_pRtgNodeIds[0] = CUniqueID(on.country, on.tile, on.index);
+        link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(on.x), double(on.y)});
+        link.m_dDistance = t.distance;
+        request.m_bNodeIDsWanted = true;
+        rtg::C1ToNRouteResponse response;
+        ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+        EXPECT_EQ(response.m_pTimes[0], t.seconds);
+        std::vector<int32_t> times;
+        ASSERT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), 0);
+        EXPECT_EQ(times, std::vector<int32_t>{t.seconds});
+    }
+}
+
+// A start linked onto a ferry at its arrival node, over an approach: the recalculation gives
+// every destination the search's time, the destination at that node included (it named the
+// node, which a connection candidate holds besides the connection).
+TEST_F(OneToOneSearch, RecalculationFromAStartOnAConnection) {
+    Drawn d;
+    const uint32_t b = d.Node(60);
+    const uint32_t c = d.Node(200);
+    const uint32_t e = d.Node(240);
+    const uint32_t ferry = d.Connection(b, c, fixtures::edgekind::Ferry, 1800, 0);
+    d.Link(c, e, 250);
+    OpenNetwork(d.net, "startferry");
+    const GeneratedNode& nc = m_network.nodes[c];
+    ASSERT_EQ(m_router.SetParams(ExactParameters(1)), 0);
+    struct Case {
+        double distance;
+        uint32_t destination;
+        int32_t seconds;
+    };
+    for (const Case& t : {Case{0, e, 22}, Case{0, c, 0}, Case{1000, e, 122}, Case{1000, c, 100}}) {
+        SCOPED_TRACE(t.seconds);
+        rtg::C1ToNRouteRequest request;
+        request.m_pStart = std::make_unique<CLinkDesc>();
+        CLinkDesc& start = *request.m_pStart;
+        start.m_nLinkCount = 1;
+        start.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+        CStandardLinkDesc& link = start.m_pLinkList[0];
+        link.m_nLinkType = CLocation::ltCombinedTransport;
+        link.m_pElementId =
+            std::make_unique<CUniqueID>(nc.country, m_stored[ferry].tile, m_stored[ferry].index);
+        link.m_nNodeCount = 1;
+        link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+        link.m_pRtgNodeIds[0] = CUniqueID(nc.country, nc.tile, nc.index);
+        link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(nc.x), double(nc.y)});
+        link.m_dDistance = t.distance;
+        request.m_nDestinationCount = 1;
+        request.m_pDestinations = std::make_unique<CLinkDesc[]>(1);
+        request.m_pDestinations[0] = NodeWaypoint(m_network.nodes[t.destination], 2);
+        request.m_bNodeIDsWanted = true;
+        rtg::C1ToNRouteResponse response;
+        ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+        EXPECT_EQ(response.m_pTimes[0], t.seconds);
+        std::vector<int32_t> times;
+        ASSERT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), 0);
+        EXPECT_EQ(times, std::vector<int32_t>{t.seconds});
+    }
+}
+
+// Waypoints linked onto a link are met at either of its nodes: the recalculation takes the
+// stretch to the node the search met (or left) them at, forward and backward, so it gives the
+// search's times (100 m or 900 m of the 1000 m link b-c).
+TEST_F(OneToOneSearch, RecalculationTakesTheStretchToTheNodeMet) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(300);
+    const uint32_t e = d.Node(400);
+    d.Link(a, b, 500);
+    const uint32_t bc = d.Link(b, c, 1000);
+    d.Link(c, e, 500);
+    OpenNetwork(d.net, "entry");
+    ASSERT_EQ(m_router.SetParams(ExactParameters(1)), 0);
+    for (const int32_t direction : {0, 1}) {
+        rtg::C1ToNRoutingParam one;
+        one.RoutingDir = direction;
+        ASSERT_EQ(m_router.Set1ToNParams(&one), 0);
+        for (const uint32_t node : {a, e}) {
+            for (const int32_t at : {100, 900}) {
+                for (const bool startOnLink : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << direction << " " << node << " " << at << " " << startOnLink);
+                    const CLinkDesc onLink = OnLink(m_network, m_stored[bc], bc, at, 0);
+                    const CLinkDesc atNode = NodeWaypoint(m_network.nodes[node], 0);
+                    rtg::C1ToNRouteRequest request;
+                    request.m_pStart = std::make_unique<CLinkDesc>(
+                        rtg::CopyLinkDesc(startOnLink ? onLink : atNode));
+                    request.m_nDestinationCount = 1;
+                    request.m_pDestinations = std::make_unique<CLinkDesc[]>(1);
+                    request.m_pDestinations[0] = rtg::CopyLinkDesc(startOnLink ? atNode : onLink);
+                    request.m_pDestinations[0].m_nWaypointType = 2;
+                    request.m_bNodeIDsWanted = true;
+                    rtg::C1ToNRouteResponse response;
+                    ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+                    const int32_t expected = (node == a) == (at == 100) ? 52 : 123;
+                    EXPECT_EQ(response.m_pTimes[0], expected);
+                    std::vector<int32_t> times;
+                    ASSERT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), 0);
+                    EXPECT_EQ(times, std::vector<int32_t>{expected});
+                }
+            }
+        }
+    }
 }
 
 // A start linked onto a ferry: the route begins with the connection from its departure node.
@@ -1917,4 +2109,36 @@ TEST_F(OneToOneSearch, TraceBackTakesTheChainFieldThatAllowsTheTurn) {
     ASSERT_EQ(search.FindPredecessorField(atB, 0, position(bd), field, index), 0);
     EXPECT_EQ(field->LinkIndex(), m_stored[ab].index);
     EXPECT_EQ(field, m_router.CalcFieldAgency()->Field(index));
+}
+
+// A node's list holds links of its own tile and of the neighbouring ones only: a link with the
+// same index in a tile five tiles away is not in it, nor is a link of an unloaded cursor.
+TEST_F(OneToOneSearch, LinkPositionOfALinkFarAwayIsTheCount) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t here = d.Link(a, b, 500);
+    const uint32_t c = d.Node(5 * 254 + 10);
+    const uint32_t e = d.Node(5 * 254 + 100);
+    const uint32_t far = d.Link(c, e, 500);
+    OpenNetwork(d.net, "farlink");
+    ASSERT_EQ(m_stored[here].index, m_stored[far].index);
+    const GeneratedNode& na = m_network.nodes[a];
+    const rtg::RouterNodeCursor node(CUniqueID(na.country, na.tile, na.index));
+    ASSERT_TRUE(node.IsValid());
+    ASSERT_EQ(node.LinkCount(), 1);
+    const uint16_t country = RtgMapData::Current()->FindCountryIndex(na.country);
+    struct Case {
+        uint32_t tile;
+        uint8_t position;
+    };
+    for (const Case& t : {Case{m_stored[here].tile, 0}, Case{m_stored[far].tile, 1}}) {
+        SCOPED_TRACE(t.tile);
+        rtg::RouterLinkCursor link;
+        link.Tile().MoveTo(t.tile, country);
+        ASSERT_TRUE(link.SetLink(m_stored[here].index));
+        EXPECT_EQ(node.LinkPosition(link), t.position);
+    }
+    const rtg::RouterLinkCursor unloaded;
+    EXPECT_EQ(node.LinkPosition(unloaded), 1);
 }

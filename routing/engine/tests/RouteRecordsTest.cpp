@@ -18,6 +18,41 @@ TEST(RouteRecords, RequestDefaultsAskForNodeIdentifiersOnly) {
     EXPECT_EQ(request.m_nWaypointCount, 0U);
 }
 
+// A copied request holds its own waypoints and candidates: changing or freeing the source
+// leaves the copy as it was; assigning a request to itself keeps it whole.
+TEST(RouteRecords, CopiedRequestOwnsItsWaypoints) {
+    auto source = std::make_unique<rtg::C1To1RouteRequest>();
+    source->m_bFirstFlag = true;
+    source->m_bGeoNodeIDsWanted = true;
+    source->m_nWaypointCount = 2;
+    source->m_pWaypoints = std::make_unique<CLinkDesc[]>(2);
+    source->m_pWaypoints[1].m_nWaypointType = 2;
+    source->m_pWaypoints[1].m_nLinkCount = 1;
+    source->m_pWaypoints[1].m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    source->m_pWaypoints[1].m_pLinkList[0].m_pElementId = std::make_unique<CUniqueID>(49, 7, 3);
+    source->m_PreferredStreetNames = "Hauptstrasse/Ring";
+
+    rtg::C1To1RouteRequest copy = *source;
+    source->m_pWaypoints[1].m_pLinkList[0].m_pElementId->index = 9;
+    source.reset();
+    EXPECT_TRUE(copy.m_bFirstFlag);
+    EXPECT_TRUE(copy.m_bNodeIDsWanted);
+    EXPECT_TRUE(copy.m_bGeoNodeIDsWanted);
+    ASSERT_EQ(copy.m_nWaypointCount, 2U);
+    EXPECT_EQ(copy.m_pWaypoints[1].m_nWaypointType, 2);
+    ASSERT_EQ(copy.m_pWaypoints[1].m_nLinkCount, 1U);
+    EXPECT_EQ(copy.m_pWaypoints[1].m_pLinkList[0].m_pElementId->index, 3);
+    EXPECT_EQ(copy.m_PreferredStreetNames, "Hauptstrasse/Ring");
+
+    rtg::C1To1RouteRequest assigned;
+    assigned = copy;
+    const rtg::C1To1RouteRequest& self = assigned;
+    assigned = self;
+    ASSERT_EQ(assigned.m_nWaypointCount, 2U);
+    EXPECT_EQ(assigned.m_pWaypoints[1].m_pLinkList[0].m_pElementId->index, 3);
+    EXPECT_EQ(assigned.m_PreferredStreetNames, "Hauptstrasse/Ring");
+}
+
 TEST(RouteRecords, NewRouteAndSegmentCounts) {
     CEngineRoute route;
     EXPECT_EQ(route.m_DynamicTravelTimes, std::vector<int32_t>{0});
