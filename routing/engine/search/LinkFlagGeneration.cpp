@@ -1,6 +1,15 @@
 // The router's link-flag generation over its routing map data: the countries' tiles walked by
 // their rectangles, teleporter and random seeds, the crawls in link-flag mode, the statistic,
 // and the router state put back as it was.
+//
+// The crawls always clear the flags in the country's own link-flag map; the tile data in memory
+// is never written. With the save switch the map (or, after the fall-back, the standard values)
+// goes into the files: a tile record keeps its size when its link-flag array changes, so the
+// array's bytes are written where they stand, which is what replacing a record of the same size
+// does. The statistic's total is the number of links of the countries' existing tiles, the same
+// links its four counters count, not the link count of the routing parameter section: that
+// section is not present in every routing data file, and a total that disagreed with the
+// counters would make their shares meaningless.
 
 #include "routing/engine/search/LinkFlags.h"
 
