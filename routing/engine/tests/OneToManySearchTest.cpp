@@ -1962,6 +1962,22 @@ TEST_F(OneToManySearch, LinkFlagsSavedIntoTheFiles) {
     for (int bit = 0; bit < 4; ++bit) {
         EXPECT_EQ(read.m_pStatistic->withBit[bit], s.withBit[bit]) << bit;
     }
+
+    // Car forward alone: the reset writes the four bits together, so the car start bits saved
+    // before become 0 and only destination bits remain.
+    CLinkFlagRequest forward;
+    forward.save = true;
+    forward.carForward = true;
+    forward.useTeleporters = true;
+    forward.specialLinks = {&waypoint};
+    CLinkFlagResponse only;
+    ASSERT_EQ(m_router.GenerateLinkFlags(&forward, &only, nullptr), 0);
+    ASSERT_NE(only.m_pStatistic, nullptr);
+    EXPECT_EQ(only.m_pStatistic->withBit[0], 0U);
+    EXPECT_GE(only.m_pStatistic->withBit[1], closedForCars);
+    EXPECT_EQ(only.m_pStatistic->withBit[2], 0U);
+    EXPECT_EQ(only.m_pStatistic->withBit[3], 0U);
+    EXPECT_EQ(only.m_pStatistic->total, s.total);
 }
 
 TEST_F(OneToManySearch, LinkFlagSaveIntoReadOnlyFilesFails) {
