@@ -286,7 +286,8 @@ public:
             }
             const uint16_t node = RandomNodeOf(random.Next(), cursor.Record().NodeCount());
             const int32_t result = AllocateSeeds(
-                m_Random, 1, "Not enough memory to create dynamic array pLink->m_pStandardLinkDesc.");
+                m_Random, 1,
+                "Not enough memory to create dynamic array pLink->m_pStandardLinkDesc.");
             if (result != 0) {
                 return result;
             }

@@ -351,9 +351,9 @@ TEST(LinkFlagGeneration, CrawlAndBeginFailuresEndTheLoopWithTheirCode) {
     below.randomLinkCount = 1;
     below.attempts = 1;
     EXPECT_EQ(rtg::RunLinkFlagGeneration(random, below, nullptr), -3232);
-    EXPECT_EQ(random.steps, (std::vector<std::string>{"begin 0 2", "car fwd tele0", "pick",
-                                                      "mode off", "car bwd random0", "mode on",
-                                                      "end"}));
+    EXPECT_EQ(random.steps,
+              (std::vector<std::string>{"begin 0 2", "car fwd tele0", "pick", "mode off",
+                                        "car bwd random0", "mode on", "end"}));
 
     ScriptedCountries failing;
     failing.beginResult = -3201;
