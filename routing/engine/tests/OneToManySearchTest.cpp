@@ -1006,6 +1006,13 @@ TEST_F(OneToManySearch, CrawlReachesWhatTheReferenceReaches) {
         EXPECT_LT(within, static_cast<int32_t>(m_network.nodes.size()));
         EXPECT_FALSE(tiles.empty());
         EXPECT_FALSE(corridor.reachedSegments.empty());
+        // A tile keeps the largest value settled in it, a node its smallest: no node of a tile
+        // lies above the tile's value.
+        for (const auto& [key, value] : corridor.reachedNodes) {
+            const auto tile = tiles.find(static_cast<uint32_t>(key >> 16));
+            ASSERT_NE(tile, tiles.end());
+            EXPECT_GE(tile->second, value);
+        }
     }
 }
 
