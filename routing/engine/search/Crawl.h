@@ -11,6 +11,10 @@
 // The callers set the cost weights so that the cost follows the value. Results: 0; -3207 an
 // isochrone type without field accessor (outside 0 to 2); -3232 "Exceeded maximum cost."; the
 // codes of the seeding, the agency and the heap. One router, one thread.
+//
+// The crawl counts its pops, expanded nodes and largest heap into the caller's CrawlStatistics
+// only; it neither resets nor fills the router's search statistics, which its callers (the
+// isochrone, reachable-object and link-flag operations) do not report.
 
 #include "routing/engine/search/IsochroneState.h"
 
