@@ -1076,6 +1076,29 @@ TEST_F(OneToManySearch, CrawlRecordsTheFerriesAndTeleportersItCrosses) {
         EXPECT_GT(ferries, 0);
         EXPECT_GT(teleporters, 0);
     }
+
+    // By cost a teleporter costs exactly 1: its two ends differ by at most 1, and by 1 where
+    // the crawl came over it.
+    rtg::IsochroneState state;
+    ASSERT_EQ(
+        state.SetFromRequest(waypoint, rtg::IsochroneState::kCost, {500000000}, true, true, true),
+        0);
+    rtg::IsochroneCorridorData corridor;
+    rtg::TileReachMap tiles;
+    ASSERT_EQ(rtg::Crawl(m_router, state, &corridor, tiles, 0, waypoint), 0);
+    int32_t crossed = 0;
+    for (const fixtures::GeneratedEdge& edge : m_network.edges) {
+        const auto from = corridor.reachedNodes.find(keyOf(edge.from));
+        const auto to = corridor.reachedNodes.find(keyOf(edge.to));
+        if (edge.kind != fixtures::edgekind::Teleporter || from == corridor.reachedNodes.end() ||
+            to == corridor.reachedNodes.end()) {
+            continue;
+        }
+        const int64_t difference = int64_t{to->second} - int64_t{from->second};
+        EXPECT_LE(std::abs(difference), 1) << edge.from << " " << edge.to;
+        crossed += std::abs(difference) == 1 ? 1 : 0;
+    }
+    EXPECT_GT(crossed, 0);
 }
 
 // A corridor restriction prices every link outside the corridor with its malus, ferries
