@@ -232,6 +232,24 @@ TEST_F(ChAdapterBaseTest, DirectConnectionsKeepOnlyPermittedTurnsWhenChecked) {
     }
 }
 
+// A node mapping that fails (other than "no graph node") ends the run with its code: at the
+// waypoint's own node, at the walk's end, and at a node inside the walk, where the walk stops
+// instead of walking past it.
+TEST_F(ChAdapterBaseTest, MappingFailuresEndTheRun) {
+    const struct {
+        uint16_t failingNode;
+        uint16_t startNode;
+    } cases[] = {{1, 1}, {3, 1}, {2, 1}, {0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failingNode);
+        mapper.failing = {{c.failingNode, chcode::MappingInternal}};
+        table.starts = {{At(c.startNode, 0, 0, 0)}};
+        EXPECT_EQ(Run(), chcode::MappingInternal);
+    }
+    mapper.failing.clear();
+    EXPECT_EQ(Run(), 0);
+}
+
 TEST_F(ChAdapterBaseTest, QueryFailuresEndTheRun) {
     table.starts = {{At(0, 0, 0, 0)}};
     table.destinations = {{At(3, 0, 0, 0)}};
