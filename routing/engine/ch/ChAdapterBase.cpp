@@ -79,7 +79,12 @@ int32_t CHAdapterBase::FromNode(const ChKxNode& node, int32_t side, int32_t cost
                                 int32_t time, int32_t entering) {
     LinkHook();
     std::vector<uint32_t> graphNodes;
-    if (GraphNodes(node, graphNodes) == 0 && !graphNodes.empty()) {
+    const int32_t mapped = GraphNodes(node, graphNodes);
+    if (mapped != 0 && mapped != chcode::NoChNode) {
+        // A mapping that fails at the waypoint's own node ends the run.
+        return mapped;
+    }
+    if (mapped == 0 && !graphNodes.empty()) {
         return ReportNode(node, side, entering, ChLinkItem{0, cost, distance, time});
     }
     if (side == kStartSide) {
@@ -176,7 +181,10 @@ void CHAdapterBase::WalkChainNodes(int32_t side, int32_t position, ChKxNode& nod
         if (others != 1) {
             return;
         }
-        if (GraphNodes(node, graphNodes) == 0 && !graphNodes.empty()) {
+        // The walk stops at a graph node, and at a node whose mapping fails, so that the
+        // failure is reported there rather than walked past.
+        if (const int32_t mapped = GraphNodes(node, graphNodes);
+            (mapped == 0 && !graphNodes.empty()) || (mapped != 0 && mapped != chcode::NoChNode)) {
             return;
         }
         if (node == origin) {

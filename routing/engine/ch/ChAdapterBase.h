@@ -15,7 +15,9 @@
 // a walk that comes back to its first node stops and contributes nothing.
 //
 // Results: 0 or the first non-zero code of the query interface or of the node mapping at a
-// waypoint's own node or at a walk's end (other than -3722 there). The network, the mapper,
+// waypoint's own node or at a walk's end (other than -3722 there). A walk stops at a node whose
+// mapping fails with another code, so that the failure ends the run instead of being walked
+// past. The network, the mapper,
 // the table and the query interface are borrowed. One thread.
 
 #include "routing/engine/ch/ChNodeMapper.h"

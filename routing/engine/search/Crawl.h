@@ -11,6 +11,17 @@
 // The callers set the cost weights so that the cost follows the value. Results: 0; -3207 an
 // isochrone type without field accessor (outside 0 to 2); -3232 "Exceeded maximum cost."; the
 // codes of the seeding, the agency and the heap. One router, one thread.
+//
+// The crawl counts its pops, expanded nodes and largest heap into the caller's CrawlStatistics
+// only; it neither resets nor fills the router's search statistics, which its callers (the
+// isochrone, reachable-object and link-flag operations) do not report.
+//
+// A cost crawl prices a link as the link expansion does: the cost of its travel time from the
+// travel-time model (with the link's additional time) and its length, then its segment and
+// exception maluses, a blocked one costing the additional blocking cost when that is enabled.
+// FullLinkCost (CostModel.h) is not used here: it takes the class's static time and closes a
+// blocked segment even with additional blocking, which would price a link the crawl admits and
+// times by the model with another time and rule than the one its travel time follows.
 
 #include "routing/engine/search/IsochroneState.h"
 

@@ -1,6 +1,15 @@
 // The router's link-flag generation over its routing map data: the countries' tiles walked by
 // their rectangles, teleporter and random seeds, the crawls in link-flag mode, the statistic,
 // and the router state put back as it was.
+//
+// The crawls always clear the flags in the country's own link-flag map; the tile data in memory
+// is never written. With the save switch the map (or, after the fall-back, the standard values)
+// goes into the files: a tile record keeps its size when its link-flag array changes, so the
+// array's bytes are written where they stand, which is what replacing a record of the same size
+// does. The statistic's total is the number of links of the countries' existing tiles, the same
+// links its four counters count, not the link count of the routing parameter section: that
+// section is not present in every routing data file, and a total that disagreed with the
+// counters would make their shares meaningless.
 
 #include "routing/engine/search/LinkFlags.h"
 
@@ -35,17 +44,39 @@ constexpr uint8_t kConnectionNode = 0x20;
 constexpr int32_t kParameterSection = 13;
 constexpr uint8_t kFlagsValidMark = 0x80; // bit 7 of byte 3 of the parameter section
 
-CLinkDesc NodeLink(uint16_t code, uint32_t tile, uint16_t node) {
-    CLinkDesc link;
-    link.m_nLinkCount = 1;
-    link.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
-    CStandardLinkDesc& description = link.m_pLinkList[0];
+// Fills description as the seed of one node: kind 0, the node itself and the node as its
+// object. An allocation failure logs the text of the part that failed and gives -3201.
+int32_t FillNodeSeed(CStandardLinkDesc& description, uint16_t code, uint32_t tile, uint16_t node,
+                     const char* nodeText, const char* objectText) {
     description.m_nLinkType = CLocation::ltNode;
     description.m_nNodeCount = 1;
-    description.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+    try {
+        description.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+    } catch (const std::bad_alloc&) {
+        LogText(kChannel, loglevel::Error, nodeText);
+        return routererr::OutOfMemory;
+    }
     description.m_pRtgNodeIds[0] = CUniqueID(code, tile, node);
-    description.m_pElementId = std::make_unique<CUniqueID>(code, tile, node);
-    return link;
+    try {
+        description.m_pElementId = std::make_unique<CUniqueID>(code, tile, node);
+    } catch (const std::bad_alloc&) {
+        LogText(kChannel, loglevel::Error, objectText);
+        return routererr::OutOfMemory;
+    }
+    return 0;
+}
+
+// A link description array of count entries; -3201 with text when it cannot be allocated.
+int32_t AllocateSeeds(CLinkDesc& link, size_t count, const char* text) {
+    link = CLinkDesc();
+    try {
+        link.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(count);
+    } catch (const std::bad_alloc&) {
+        LogText(kChannel, loglevel::Error, text);
+        return routererr::OutOfMemory;
+    }
+    link.m_nLinkCount = static_cast<uint32_t>(count);
+    return 0;
 }
 
 // The flags of a link as its tile's link-flag array holds them; 0 when it cannot be read.
@@ -254,8 +285,17 @@ public:
                 continue;
             }
             const uint16_t node = RandomNodeOf(random.Next(), cursor.Record().NodeCount());
-            m_Random = NodeLink(code, tile, node);
-            return 0;
+            const int32_t result = AllocateSeeds(
+                m_Random, 1,
+                "Not enough memory to create dynamic array pLink->m_pStandardLinkDesc.");
+            if (result != 0) {
+                return result;
+            }
+            return FillNodeSeed(
+                m_Random.m_pLinkList[0], code, tile, node,
+                "Not enough memory to create dynamic array pLink->m_pStandardLinkDesc[0].m_pNode.",
+                "Not enough memory to create dynamic object "
+                "pLink->m_pStandardLinkDesc[0].m_pObject.");
         }
         return kLinkFlagAttemptsFailed;
     }
@@ -331,15 +371,20 @@ private:
                 }
             }
         });
-        m_Teleporters = CLinkDesc();
-        m_Teleporters.m_nLinkCount = static_cast<uint32_t>(nodes.size());
-        m_Teleporters.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(nodes.size());
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            CLinkDesc one = NodeLink(nodes[i].code, nodes[i].number, nodes[i].index);
-            m_Teleporters.m_pLinkList[i] = std::move(one.m_pLinkList[0]);
+        teleporters = 0;
+        int32_t result =
+            AllocateSeeds(m_Teleporters, nodes.size(),
+                          "Not enough memory to create dynamic array pLinks->m_pStandardLinkDesc.");
+        for (size_t i = 0; i < nodes.size() && result == 0; ++i) {
+            result = FillNodeSeed(m_Teleporters.m_pLinkList[i], nodes[i].code, nodes[i].number,
+                                  nodes[i].index,
+                                  "Not enough memory to create dynamic array "
+                                  "pLinks->m_pStandardLinkDesc[nNodeIdx].m_pNode.",
+                                  "Not enough memory to create dynamic object "
+                                  "pLinks->m_pStandardLinkDesc[nNodeIdx].m_pObject.");
         }
         teleporters = m_Teleporters.m_nLinkCount;
-        return 0;
+        return result;
     }
 
     CRouterImpl& m_Router;

@@ -7,6 +7,13 @@
 // do not reach enough of the network, random links that prove to reach a large share) and
 // counts the flags afterwards.
 //
+// Two points where the generation is stricter than a plain retry loop: a test crawl of a random
+// link that fails with an error ends the generation with that error, even on the last attempt
+// (counting it as a failed attempt would end in the standard-flags fall-back, which reports
+// success for a generation that broke); and a country whose rectangle holds no node ends the
+// random pick after a bounded number of draws with -3603 (the standard flags) instead of drawing
+// for ever.
+//
 // The generation runs over LinkFlagCountries, which the router implements over its map data;
 // the pieces here (the request, the statistic, the reset and standard values, the random
 // generator, the random tile and the writer of the tile's link-flag array) are plain values.

@@ -187,6 +187,15 @@ int32_t RouteGraphAssembler::stepBack(uint32_t field, const CUniqueID& node, Ste
             return Fail(ferry ? "Internal error: Charged teleporter does not exist."
                               : "Internal error: Free teleporter does not exist.");
         }
+        // The other end's country and tile are checked first, so that the log names what is
+        // missing.
+        uint16_t target = 0;
+        if (!IndexOf(here.Record().countryB, target)) {
+            return Fail("Internal error: Invalid country index.");
+        }
+        if (!RouterTileCursor(here.Record().tileB, target).IsLoaded()) {
+            return Fail("Internal error: Can not access tile.");
+        }
         if (!here.FindCounterpart(there)) {
             return Fail(ferry ? "Internal error: Dual charged teleporter does not exist."
                               : "Internal error: Free teleporter does not exist.");

@@ -5,10 +5,13 @@
 // piece of the search tree (OneToManyDetails); steps over ferries and teleporters are resolved
 // through their records, which must exist at both ends.
 //
-// Failures: -3231 with "Internal error: Charged teleporter does not exist.", "Internal error:
-// Dual charged teleporter does not exist.", "Internal error: Free teleporter does not exist." or
+// Failures: -3231 with "Internal error: Invalid country index." (the other end's country is not
+// open), "Internal error: Can not access tile." (its tile cannot be read), "Internal error:
+// Charged teleporter does not exist.", "Internal error: Dual charged teleporter does not
+// exist.", "Internal error: Free teleporter does not exist." or
 // "Internal error." (a node or link that cannot be read), logged on channel "Router" at level
-// 20; the walk of that destination ends and run returns the first failure. Runs on the
+// 20; the walk of that destination ends and run returns the first failure (not 0: a graph that
+// lacks a reached destination's route must not pass for a complete one). Runs on the
 // search's thread while its calc fields are still in place.
 
 #include "routing/engine/search/OneToManyDetails.h"

@@ -339,6 +339,22 @@ TEST(LinkFlagGeneration, CrawlAndBeginFailuresEndTheLoopWithTheirCode) {
     EXPECT_EQ(countries.steps, expected);
     EXPECT_EQ(sink.texts.back(), L"Error -3232 occured; the linklag generation was canceled");
 
+    // An error of a random link's test crawl is the result even on its last attempt: the
+    // fall-back to the standard flags would report success.
+    ScriptedCountries random;
+    random.reachedScript = {10};
+    random.failAt = 4; // "begin", the teleporter crawl, "pick", "mode off", the test crawl
+    CLinkFlagRequest below;
+    below.carForward = true;
+    below.useTeleporters = true;
+    below.necessaryShare = 0.5;
+    below.randomLinkCount = 1;
+    below.attempts = 1;
+    EXPECT_EQ(rtg::RunLinkFlagGeneration(random, below, nullptr), -3232);
+    EXPECT_EQ(random.steps,
+              (std::vector<std::string>{"begin 0 2", "car fwd tele0", "pick", "mode off",
+                                        "car bwd random0", "mode on", "end"}));
+
     ScriptedCountries failing;
     failing.beginResult = -3201;
     EXPECT_EQ(rtg::RunLinkFlagGeneration(failing, request, nullptr), -3201);

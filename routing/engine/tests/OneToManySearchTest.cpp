@@ -1054,6 +1054,13 @@ TEST_F(OneToManySearch, CrawlReachesWhatTheReferenceReaches) {
         EXPECT_LT(within, static_cast<int32_t>(m_network.nodes.size()));
         EXPECT_FALSE(tiles.empty());
         EXPECT_FALSE(corridor.reachedSegments.empty());
+        // A tile keeps the largest value settled in it, a node its smallest: no node of a tile
+        // lies above the tile's value.
+        for (const auto& [key, value] : corridor.reachedNodes) {
+            const auto tile = tiles.find(static_cast<uint32_t>(key >> 16));
+            ASSERT_NE(tile, tiles.end());
+            EXPECT_GE(tile->second, value);
+        }
     }
 }
 
@@ -1117,6 +1124,29 @@ TEST_F(OneToManySearch, CrawlRecordsTheFerriesAndTeleportersItCrosses) {
         EXPECT_GT(ferries, 0);
         EXPECT_GT(teleporters, 0);
     }
+
+    // By cost a teleporter costs exactly 1: its two ends differ by at most 1, and by 1 where
+    // the crawl came over it.
+    rtg::IsochroneState state;
+    ASSERT_EQ(
+        state.SetFromRequest(waypoint, rtg::IsochroneState::kCost, {500000000}, true, true, true),
+        0);
+    rtg::IsochroneCorridorData corridor;
+    rtg::TileReachMap tiles;
+    ASSERT_EQ(rtg::Crawl(m_router, state, &corridor, tiles, 0, waypoint), 0);
+    int32_t crossed = 0;
+    for (const fixtures::GeneratedEdge& edge : m_network.edges) {
+        const auto from = corridor.reachedNodes.find(keyOf(edge.from));
+        const auto to = corridor.reachedNodes.find(keyOf(edge.to));
+        if (edge.kind != fixtures::edgekind::Teleporter || from == corridor.reachedNodes.end() ||
+            to == corridor.reachedNodes.end()) {
+            continue;
+        }
+        const int64_t difference = int64_t{to->second} - int64_t{from->second};
+        EXPECT_LE(std::abs(difference), 1) << edge.from << " " << edge.to;
+        crossed += std::abs(difference) == 1 ? 1 : 0;
+    }
+    EXPECT_GT(crossed, 0);
 }
 
 // A corridor restriction prices every link outside the corridor with its malus, ferries
@@ -1181,6 +1211,58 @@ TEST_F(OneToManySearch, AMaskedFerryClassCountsOnlyInTheCost) {
 
 // The crawl's refusals and empty starts: a type without accessor gives -3207 before anything
 // is searched; a start whose descriptions name no node seeds nothing.
+// The horizon test: a node whose value equals the horizon is expanded, one above it is
+// recorded but not followed. A road 0 - 1 - 2 - 3 of 300 m links crawled by distance from 0:
+// with the horizon at 600 m node 2 (600 m) is expanded and node 3 recorded at 900 m; at 599 m
+// node 2 is recorded and node 3 never reached.
+TEST_F(OneToManySearch, CrawlExpandsANodeAtTheHorizonButNotBeyond) {
+    GeneratedNetwork net;
+    for (int32_t i = 0; i < 4; ++i) {
+        GeneratedNode node;
+        node.country = 49;
+        node.x = 4000 * 254 + 100 + 254 * i;
+        node.y = 1800 * 254 + 100;
+        node.tile = static_cast<uint32_t>(node.x / 254) << 16 | static_cast<uint32_t>(node.y / 254);
+        net.nodes.push_back(node);
+    }
+    for (uint32_t i = 0; i < 3; ++i) {
+        fixtures::GeneratedEdge e;
+        e.from = i;
+        e.to = i + 1;
+        e.networkClass = 4;
+        e.category = 2;
+        e.length = 300;
+        net.edges.push_back(e);
+    }
+    OpenNetwork(std::move(net), "horizon");
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    const CLinkDesc waypoint = NodeWaypoint(m_network.nodes[0]);
+    const uint16_t country = m_set->FindCountryIndex(49);
+    const auto keyOf = [&](uint32_t n) {
+        return rtg::CrawlNodeKey(country, m_network.nodes[n].tile, m_network.nodes[n].index);
+    };
+    const struct {
+        int32_t horizon;
+        bool beyond;
+    } cases[] = {{600, true}, {599, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.horizon);
+        rtg::IsochroneState state;
+        ASSERT_EQ(state.SetFromRequest(waypoint, rtg::IsochroneState::kDistance, {c.horizon}, true,
+                                       true, true),
+                  0);
+        rtg::IsochroneCorridorData corridor;
+        rtg::TileReachMap tiles;
+        ASSERT_EQ(rtg::Crawl(m_router, state, &corridor, tiles, 0, waypoint), 0);
+        ASSERT_EQ(corridor.reachedNodes.count(keyOf(2)), 1U);
+        EXPECT_EQ(corridor.reachedNodes.at(keyOf(2)), 600U);
+        EXPECT_EQ(corridor.reachedNodes.count(keyOf(3)), c.beyond ? 1U : 0U);
+        if (c.beyond && corridor.reachedNodes.count(keyOf(3)) != 0) {
+            EXPECT_EQ(corridor.reachedNodes.at(keyOf(3)), 900U);
+        }
+    }
+}
+
 TEST_F(OneToManySearch, CrawlWithoutTypeOrStart) {
     Open(46, 1000);
     const CLinkDesc waypoint = NodeWaypoint(m_network.nodes[3]);
@@ -2010,6 +2092,22 @@ TEST_F(OneToManySearch, LinkFlagsSavedIntoTheFiles) {
     for (int bit = 0; bit < 4; ++bit) {
         EXPECT_EQ(read.m_pStatistic->withBit[bit], s.withBit[bit]) << bit;
     }
+
+    // Car forward alone: the reset writes the four bits together, so the car start bits saved
+    // before become 0 and only destination bits remain.
+    CLinkFlagRequest forward;
+    forward.save = true;
+    forward.carForward = true;
+    forward.useTeleporters = true;
+    forward.specialLinks = {&waypoint};
+    CLinkFlagResponse only;
+    ASSERT_EQ(m_router.GenerateLinkFlags(&forward, &only, nullptr), 0);
+    ASSERT_NE(only.m_pStatistic, nullptr);
+    EXPECT_EQ(only.m_pStatistic->withBit[0], 0U);
+    EXPECT_GE(only.m_pStatistic->withBit[1], closedForCars);
+    EXPECT_EQ(only.m_pStatistic->withBit[2], 0U);
+    EXPECT_EQ(only.m_pStatistic->withBit[3], 0U);
+    EXPECT_EQ(only.m_pStatistic->total, s.total);
 }
 
 TEST_F(OneToManySearch, LinkFlagSaveIntoReadOnlyFilesFails) {

@@ -200,6 +200,56 @@ TEST_F(ChAdapterBaseTest, ABannedTurnOnTheWalkDropsIt) {
     EXPECT_EQ(Items(query.starts[0]), (Items4{{103, 60, 300, 3000}}));
 }
 
+// Node 2 turns restricted: entering by link 1 (position 0) and leaving by link 2 (position 1)
+// is banned. A start walking from 1 into 2 meets three destinations registered at 2: one on
+// link 2 (behind the ban), one back on link 1, one without a link.
+TEST_F(ChAdapterBaseTest, DirectConnectionsKeepOnlyPermittedTurnsWhenChecked) {
+    net.restricted = {2};
+    net.bans = {{2, 0x10}};
+    table.starts = {{At(1, 5, 50, 500)}};
+    table.destinations = {{At(2, 0, 0, 0)}};
+    table.AddDestinationAt(N(2), {7, 1, 1, 10, 100});
+    table.AddDestinationAt(N(2), {8, 0, 1, 10, 100});
+    table.AddDestinationAt(N(2), {9, -1, 1, 10, 100});
+    const struct {
+        bool directCheck;
+        std::vector<int32_t> destinations;
+    } cases[] = {{true, {8, 9}}, {false, {7, 8, 9}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directCheck);
+        CHAdapterBase adapter(net, mapper, table, true);
+        adapter.SetQuery(&query);
+        adapter.SetDirectCheck(c.directCheck);
+        ASSERT_EQ(adapter.CollectEntries(), 0);
+        std::vector<int32_t> got;
+        for (const auto& [start, connection] : adapter.DirectConnections()) {
+            EXPECT_EQ(start, 0);
+            EXPECT_EQ(std::make_tuple(connection.cost, connection.distance, connection.time),
+                      std::make_tuple(5 + 20 + 1, 150 + 10, 1500 + 100));
+            got.push_back(connection.destination);
+        }
+        EXPECT_EQ(got, c.destinations);
+    }
+}
+
+// A node mapping that fails (other than "no graph node") ends the run with its code: at the
+// waypoint's own node, at the walk's end, and at a node inside the walk, where the walk stops
+// instead of walking past it.
+TEST_F(ChAdapterBaseTest, MappingFailuresEndTheRun) {
+    const struct {
+        uint16_t failingNode;
+        uint16_t startNode;
+    } cases[] = {{1, 1}, {3, 1}, {2, 1}, {0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failingNode);
+        mapper.failing = {{c.failingNode, chcode::MappingInternal}};
+        table.starts = {{At(c.startNode, 0, 0, 0)}};
+        EXPECT_EQ(Run(), chcode::MappingInternal);
+    }
+    mapper.failing.clear();
+    EXPECT_EQ(Run(), 0);
+}
+
 TEST_F(ChAdapterBaseTest, QueryFailuresEndTheRun) {
     table.starts = {{At(0, 0, 0, 0)}};
     table.destinations = {{At(3, 0, 0, 0)}};

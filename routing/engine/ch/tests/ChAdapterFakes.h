@@ -62,6 +62,9 @@ public:
     int32_t GetMapperKind() const override { return 3; }
     void Clear() override { graph.clear(); }
     int32_t KxToCh(const ChKxNode& node, std::vector<uint32_t>& chNodes) const override {
+        if (const auto fails = failing.find(node.index); fails != failing.end()) {
+            return fails->second;
+        }
         const auto found = graph.find(node.index);
         if (found == graph.end()) {
             return chcode::NoChNode;
@@ -92,6 +95,7 @@ public:
     void AddTile(uint16_t /*country*/, uint32_t /*tile*/, uint32_t /*count*/) override {}
 
     std::map<uint16_t, std::vector<uint32_t>> graph;
+    std::map<uint16_t, int32_t> failing; // node index -> the code its mapping fails with
 };
 
 // Groups as the query interface receives them.
