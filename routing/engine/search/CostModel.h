@@ -9,7 +9,8 @@
 // and vignette bits; bit 3, the toll that every vehicle pays, is the extra toll) and the
 // green-zone entry. The road editor's per-country toll data and its toll overrides are not
 // read here, and no per-country toll malus list replaces TollSegmentsMalus: the router is
-// handed none.
+// handed none (the parameter file's mandatory toll maluses are read into their section, but
+// no interface passes them to the router, and no link bit marks the countries they name).
 //
 // Nothing here fails: a blocked link is priced kImpassable (or its malus is 2501) and the
 // searches skip it. The functions read the router's precomputed parameters, which the caller
