@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -215,6 +216,8 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
         std::construct_at(reinterpret_cast<std::atomic<uint8_t>*>(summaries + i),
                           linksummary::kUnknown);
     }
+    // The chunks are freed as bytes, without running destructors: a block must not need one.
+    static_assert(std::is_trivially_destructible_v<TileAdjacency>);
     TileAdjacency* made = std::construct_at(reinterpret_cast<TileAdjacency*>(storage));
     if (made->m_Record.Attach(bytes, bytes + recordSize) != 0) {
         cell->store(&kRefused, std::memory_order_release);

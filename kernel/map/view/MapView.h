@@ -8,9 +8,13 @@
 // the event, settings-file and drawing operations (the virtual operations below).
 //
 // Implementation files, one subject each: MapView.cpp (construction, teardown, message
-// routing), MapViewEvents.cpp, MapViewNavigation.cpp, MapViewBinding.cpp,
-// MapViewProperties.cpp, MapViewSettings.cpp, MapViewQuickInfo.cpp,
-// MapViewPolygons.cpp.
+// routing), MapViewEvents.cpp (the host's events), MapViewNavigation.cpp (the section and its
+// history), MapViewAnimation.cpp (navigation frames), MapViewBinding.cpp (the map model),
+// MapViewProperties.cpp, MapViewSettings.cpp, MapViewQuickInfo.cpp, MapViewPolygons.cpp,
+// MapViewPaint.cpp (the paint loop and thread), MapViewPrint.cpp, MapViewExport.cpp (picture
+// files), MapViewRenderer.cpp (configuring the renderer), MapViewRendererAccess.cpp (the
+// renderer as other modules' layer views reach it) and MapViewRendererNames.cpp (the names
+// under a pixel point).
 //
 // Results: every interface method catches every failure inside it and answers E_FAIL; its own
 // answers are documented with the interfaces (interfaces/map/MapViewInterfaces.h).
