@@ -278,6 +278,10 @@ private:
     // address value; values are ID, postal code, town, town part, street, descriptions 1-3.
     HRESULT RunAddressSearch(int32_t kind, LONGLONG geoIndexId,
                              std::span<const std::u16string, 8> values, VARIANT* pvarResult);
+    // RunAddressSearch's work inside its guard: the statement built, run and read into the
+    // result table; `method` names the search in error reports.
+    HRESULT SearchAddresses(int32_t kind, const std::u16string& method, LONGLONG geoIndexId,
+                            std::span<const std::u16string, 8> values, VARIANT* pvarResult);
     // The internal name ("" before Open).
     std::u16string InternalName();
     void RefreshViews();
