@@ -486,145 +486,147 @@ HRESULT CAMSchema::CreateGeoIndex(BSTR* bstrRootPath) {
     if (bstrRootPath == nullptr) {
         return E_POINTER;
     }
-    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
-        const auto argument = com::BstrText(*bstrRootPath);
-        if (!m_db) {
-            m_db = CreateGeoIndexDB(argument);
+    return com::QuietGuarded(E_FAIL, [&] { return MakeGeoIndex(bstrRootPath); });
+}
+
+HRESULT CAMSchema::MakeGeoIndex(BSTR* bstrRootPath) {
+    const auto argument = com::BstrText(*bstrRootPath);
+    if (!m_db) {
+        m_db = CreateGeoIndexDB(argument);
+    }
+    const bool fileDatabase = m_db->ProviderKind() == gpJET;
+    std::u16string connection;
+    std::u16string folder;
+    if (!fileDatabase) {
+        connection = argument;
+        if (connection.empty() || connection.back() != u';') {
+            connection += u";";
         }
-        const bool fileDatabase = m_db->ProviderKind() == gpJET;
-        std::u16string connection;
-        std::u16string folder;
-        if (!fileDatabase) {
-            connection = argument;
-            if (connection.empty() || connection.back() != u';') {
-                connection += u";";
+        connection += u"LAYERNAME=" + m_internalName;
+    } else {
+        folder = argument;
+    }
+    // The folders this call makes (the default folder, the geo index's own) go again,
+    // the inner one first, unless something is in them: a failed create leaves no empty
+    // folder behind.
+    struct MadeFolders {
+        std::vector<std::filesystem::path> paths;
+        void Note(const std::filesystem::path& path) {
+            std::error_code error;
+            if (!std::filesystem::is_directory(path, error)) {
+                paths.push_back(path);
             }
-            connection += u"LAYERNAME=" + m_internalName;
-        } else {
-            folder = argument;
         }
-        // The folders this call makes (the default folder, the geo index's own) go again,
-        // the inner one first, unless something is in them: a failed create leaves no empty
-        // folder behind.
-        struct MadeFolders {
-            std::vector<std::filesystem::path> paths;
-            void Note(const std::filesystem::path& path) {
+        MadeFolders() = default;
+        MadeFolders(const MadeFolders&) = delete;
+        MadeFolders& operator=(const MadeFolders&) = delete;
+        ~MadeFolders() {
+            for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
                 std::error_code error;
-                if (!std::filesystem::is_directory(path, error)) {
-                    paths.push_back(path);
+                if (std::filesystem::is_empty(*it, error)) {
+                    (void)std::filesystem::remove(*it, error);
                 }
             }
-            MadeFolders() = default;
-            MadeFolders(const MadeFolders&) = delete;
-            MadeFolders& operator=(const MadeFolders&) = delete;
-            ~MadeFolders() {
-                for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
-                    std::error_code error;
-                    if (std::filesystem::is_empty(*it, error)) {
-                        (void)std::filesystem::remove(*it, error);
-                    }
-                }
-            }
-        } made;
-        if (folder.empty()) {
-            folder = std::u16string(RootFolderPath().Get()) + u"\\Address";
-            made.Note(FsPath(folder));
-            std::error_code error;
-            std::filesystem::create_directories(FsPath(folder), error);
-            if (!std::filesystem::is_directory(FsPath(folder))) {
-                SCHEMA_REPORT(u"CreateGeoIndex", ResourceText(kMsgCreateFolderFailed));
-                return S_FALSE;
-            }
         }
-        const auto basePath = folder + u"\\" + m_internalName + u".adr";
-        made.Note(FsPath(basePath));
-        if (fileDatabase) {
-            connection = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + basePath + u"\\" +
-                         m_internalName + u".MDB";
+    } made;
+    if (folder.empty()) {
+        folder = std::u16string(RootFolderPath().Get()) + u"\\Address";
+        made.Note(FsPath(folder));
+        std::error_code error;
+        std::filesystem::create_directories(FsPath(folder), error);
+        if (!std::filesystem::is_directory(FsPath(folder))) {
+            SCHEMA_REPORT(u"CreateGeoIndex", ResourceText(kMsgCreateFolderFailed));
+            return S_FALSE;
         }
-        const bool opened = m_db->OpenDatabase(connection, u"", u"");
-        if (fileDatabase && std::filesystem::exists(FsPath(m_db->GetDatabaseName()))) {
-            return S_FALSE; // an existing geo index stays as it is
+    }
+    const auto basePath = folder + u"\\" + m_internalName + u".adr";
+    made.Note(FsPath(basePath));
+    if (fileDatabase) {
+        connection = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + basePath + u"\\" +
+                     m_internalName + u".MDB";
+    }
+    const bool opened = m_db->OpenDatabase(connection, u"", u"");
+    if (fileDatabase && std::filesystem::exists(FsPath(m_db->GetDatabaseName()))) {
+        return S_FALSE; // an existing geo index stays as it is
+    }
+    if (m_db->ProviderKind() != gpORACLE && !m_db->CreateDatabase()) {
+        return CreateFailure();
+    }
+    if (m_userColumns.size() <= m_fixedColumns.size()) {
+        m_userColumns = m_fixedColumns;
+        for (const char16_t* name :
+             {u"ID", u"POSTALCODE", u"TOWN", u"TOWNPART", u"STREET", u"COUNTRY", u"NAME"}) {
+            m_userColumns.push_back(Column(name, adVarWChar, 30, adColNullable));
         }
-        if (m_db->ProviderKind() != gpORACLE && !m_db->CreateDatabase()) {
+    }
+    if (!m_db->CreateTables(m_userColumns, m_filterDefinitionColumns, m_filterPropertyColumns,
+                            m_referenceColumns, m_propertyColumns)) {
+        return CreateFailure();
+    }
+    if (m_references.empty()) {
+        m_references = {u"ID=ID",
+                        u"POSTALCODE=POSTALCODE",
+                        u"TOWN=TOWN",
+                        u"TOWNPART=TOWNPART",
+                        u"STREET=STREET",
+                        u"COUNTRY=COUNTRY",
+                        u"DESCRIPTION1=NULL",
+                        u"DESCRIPTION2=NULL",
+                        u"DESCRIPTION3=NULL",
+                        u"ROUTEDESCRIPTION=NULL",
+                        u"DURATION=NULL",
+                        u"LONGITUDE=NULL",
+                        u"LATITUDE=NULL",
+                        u"X=X",
+                        u"Y=Y",
+                        u"GEOFLAGS=GEOFLAGS",
+                        u"NAME=NAME",
+                        u"OPENFROM=NULL",
+                        u"OPENTIL=NULL"};
+    }
+    if (!m_db->StoreReferences(m_references) || !m_db->CreateIndexes(m_userColumns)) {
+        return CreateFailure();
+    }
+    if (!opened) {
+        // The list table of renamed tables is optional: its absence is no failure.
+        (void)m_db->ReadIndexTableNames();
+        if (!m_db->ReadRefColNames()) {
             return CreateFailure();
         }
-        if (m_userColumns.size() <= m_fixedColumns.size()) {
-            m_userColumns = m_fixedColumns;
-            for (const char16_t* name :
-                 {u"ID", u"POSTALCODE", u"TOWN", u"TOWNPART", u"STREET", u"COUNTRY", u"NAME"}) {
-                m_userColumns.push_back(Column(name, adVarWChar, 30, adColNullable));
-            }
+    }
+    if (!m_db->StoreProperties(m_externalName)) {
+        return CreateFailure();
+    }
+    if (m_owner != nullptr) {
+        (void)m_owner->ReloadGeoIndexSchema();
+    }
+    std::u16string result;
+    if (fileDatabase) {
+        result = m_db->GetDatabaseName();
+    } else {
+        std::error_code error;
+        std::filesystem::create_directories(FsPath(basePath), error);
+        if (!std::filesystem::is_directory(FsPath(basePath))) {
+            SCHEMA_REPORT(u"CreateGeoIndex", ResourceText(kMsgCreateFolderFailed));
+            return S_FALSE;
         }
-        if (!m_db->CreateTables(m_userColumns, m_filterDefinitionColumns, m_filterPropertyColumns,
-                                m_referenceColumns, m_propertyColumns)) {
-            return CreateFailure();
+        auto stored = argument;
+        if (const auto sql = stored.find(u"SQL:"); sql != std::u16string::npos) {
+            stored.erase(sql, 4);
         }
-        if (m_references.empty()) {
-            m_references = {u"ID=ID",
-                            u"POSTALCODE=POSTALCODE",
-                            u"TOWN=TOWN",
-                            u"TOWNPART=TOWNPART",
-                            u"STREET=STREET",
-                            u"COUNTRY=COUNTRY",
-                            u"DESCRIPTION1=NULL",
-                            u"DESCRIPTION2=NULL",
-                            u"DESCRIPTION3=NULL",
-                            u"ROUTEDESCRIPTION=NULL",
-                            u"DURATION=NULL",
-                            u"LONGITUDE=NULL",
-                            u"LATITUDE=NULL",
-                            u"X=X",
-                            u"Y=Y",
-                            u"GEOFLAGS=GEOFLAGS",
-                            u"NAME=NAME",
-                            u"OPENFROM=NULL",
-                            u"OPENTIL=NULL"};
+        // The ini file is readable by anyone who finds the layer: it keeps no password.
+        const auto ini = basePath + u"\\" + m_internalName + u".INI";
+        const auto safe = ado::RemoveConnectionPasswords(stored);
+        if (!WritePrivateProfileStringW(u"DB", u"Database", safe.c_str(), ini.c_str()) ||
+            !WritePrivateProfileStringW(u"DB", u"Name", m_internalName.c_str(), ini.c_str())) {
+            SCHEMA_REPORT(u"CreateGeoIndex", ResourceText(kMsgCreateFolderFailed));
+            return S_FALSE;
         }
-        if (!m_db->StoreReferences(m_references) || !m_db->CreateIndexes(m_userColumns)) {
-            return CreateFailure();
-        }
-        if (!opened) {
-            // The list table of renamed tables is optional: its absence is no failure.
-            (void)m_db->ReadIndexTableNames();
-            if (!m_db->ReadRefColNames()) {
-                return CreateFailure();
-            }
-        }
-        if (!m_db->StoreProperties(m_externalName)) {
-            return CreateFailure();
-        }
-        if (m_owner != nullptr) {
-            (void)m_owner->ReloadGeoIndexSchema();
-        }
-        std::u16string result;
-        if (fileDatabase) {
-            result = m_db->GetDatabaseName();
-        } else {
-            std::error_code error;
-            std::filesystem::create_directories(FsPath(basePath), error);
-            if (!std::filesystem::is_directory(FsPath(basePath))) {
-                SCHEMA_REPORT(u"CreateGeoIndex", ResourceText(kMsgCreateFolderFailed));
-                return S_FALSE;
-            }
-            auto stored = argument;
-            if (const auto sql = stored.find(u"SQL:"); sql != std::u16string::npos) {
-                stored.erase(sql, 4);
-            }
-            // The ini file is readable by anyone who finds the layer: it keeps no password.
-            const auto ini = basePath + u"\\" + m_internalName + u".INI";
-            const auto safe = ado::RemoveConnectionPasswords(stored);
-            if (!WritePrivateProfileStringW(u"DB", u"Database", safe.c_str(), ini.c_str()) ||
-                !WritePrivateProfileStringW(u"DB", u"Name", m_internalName.c_str(), ini.c_str())) {
-                SCHEMA_REPORT(u"CreateGeoIndex", ResourceText(kMsgCreateFolderFailed));
-                return S_FALSE;
-            }
-            result = u"SQL:" + stored + u"LAYERS=" + m_internalName;
-        }
-        SysFreeString(*bstrRootPath); // the caller's in/out text, replaced by the result
-        *bstrRootPath = nullptr;
-        return StringOut(result, bstrRootPath);
-    });
+        result = u"SQL:" + stored + u"LAYERS=" + m_internalName;
+    }
+    SysFreeString(*bstrRootPath); // the caller's in/out text, replaced by the result
+    *bstrRootPath = nullptr;
+    return StringOut(result, bstrRootPath);
 }
 
 HRESULT CAMSchema::UpdateGeoIndex(BSTR /*name*/, VARIANT* pvarSchemaFields) {

@@ -72,6 +72,8 @@ public:
     const std::vector<std::u16string>& Assignments() const noexcept { return m_references; }
 
 private:
+    // CreateGeoIndex's work inside its guard (the argument checked, not null).
+    HRESULT MakeGeoIndex(BSTR* bstrRootPath);
     static void Report(const char* file, int32_t line, const std::u16string& method,
                        const std::u16string& text);
     // Runs body (which returns the result); a failure is reported for method in the schema's
