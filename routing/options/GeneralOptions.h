@@ -122,6 +122,10 @@ struct GeneralOptions {
     mutable GlobalInterfacePtr BreakCalculator;
     // The largest AltRoutes of all section sets (filled by CSOMap::SetTo on the engine side).
     uint8_t MaxAltRoutes = 0;
+
+private:
+    // One entry of a general options list, inside SetFromVariant's guard.
+    void ReadEntry(int32_t id, const VARIANT& value);
 };
 
 } // namespace rtg

@@ -616,201 +616,204 @@ void CSectionOptions::MakeVariant(VARIANT& list) const {
 
 void CSectionOptions::SetFromVariant(const VARIANT& list) {
     bool deriveProfile = false;
-    TollVehicleParameter& v = Vehicle;
-    ForEachEntry(list, [&](int32_t id, const VARIANT& value) {
-        switch (id) {
-        case eoSection:
-            ReadI2(value, Section);
-            break;
-        case eoAltroutes:
-            ReadUI2(value, AltRoutes);
-            break;
-        case eoAltrouteMalus:
-            ReadI2(value, AltRouteMalus);
-            break;
-        case eoHighwaySelrad:
-            ReadLong(value, HighwaySelrad);
-            break;
-        case eoSpeed:
-            EvaluateSpeedTblVariant(value, Speed);
-            break;
-        case eoTimeFactor:
-            ReadI2(value, TimeFactor);
-            break;
-        case eoWithoutAutoRoute:
-            ReadFlag(value, WithoutAutoRoute);
-            break;
-        case eoBlockTollRoads: {
-            bool block = false;
-            ReadFlag(value, block);
-            if (block) {
-                StandardTollFactor = MalusValue::kBlocked;
-                ExtraTollFactor = MalusValue::kBlocked;
-            }
-            break;
-        }
-        case eoSpeedFactor:
-            EvaluateSpeedTblVariant(value, SpeedFactor);
-            break;
-        case eoTollVehicleType:
-            ReadI2Into(value, v.m_VehicleType);
-            break;
-        case eoTollTotalWeight:
-            ReadULongInto(value, v.m_TotalWeight);
-            break;
-        case eoTollTrailerWeight:
-            ReadULongInto(value, v.m_TrailerWeight);
-            break;
-        case eoTollAxleWeight:
-            ReadUI2Into(value, v.m_AxleWeight);
-            break;
-        case eoTollNumberOfAxles:
-            ReadUI1(value, v.m_NumberOfAxles);
-            break;
-        case eoTollEmClass:
-            ReadI2Into(value, v.m_EmissionClass);
-            break;
-        case eoTollHeight:
-            ReadUI2Into(value, v.m_Height);
-            break;
-        case eoTollLength:
-            ReadUI2Into(value, v.m_Length);
-            break;
-        case eoTollWidth:
-            ReadUI2Into(value, v.m_Width);
-            break;
-        case eoTollCylinderCapacity:
-            ReadUI2Into(value, v.m_CylinderCapacity);
-            break;
-        case eoTollNumberOfPassengers:
-            ReadUI1(value, v.m_NumberOfPassengers);
-            break;
-        case eoUseKXSpeeds:
-            ReadFlag(value, deriveProfile);
-            break;
-        case eoKXSpeeds:
-            EvaluateKXSpeedVariant(value, SpeedProfile);
-            break;
-        case eoVMax:
-            if (value.vt == VT_UI2) {
-                const auto vmax = static_cast<uint8_t>(value.uiVal & 0xFF);
-                SpeedProfile.m_VMax = vmax == 0 ? 255 : vmax;
-            }
-            break;
-        case eoUseNCFactors:
-            ReadFlag(value, UseNCFactors);
-            break;
-        case eoNCFactors:
-            EvaluateNCFactorVariant(value, NCFactors);
-            break;
-        case eoRampFactor:
-            ReadI2(value, RampFactor);
-            break;
-        case eoResidentsOnlyFactor:
-            ReadI2(value, ResidentsOnlyFactor);
-            break;
-        case eoUrbanFactor:
-            ReadI2(value, UrbanFactor);
-            break;
-        case eoFerryFactor:
-            ReadI2(value, FerryFactor);
-            break;
-        case eoRespectBannedTurns:
-            ReadFlag(value, RespectBannedTurns);
-            break;
-        case eoRespectBlockings:
-            ReadFlag(value, RespectBlockings);
-            break;
-        case eoLEZFactor: {
-            int32_t lez = LEZFactor;
-            ReadLong(value, lez);
-            LEZFactor = static_cast<int16_t>(lez);
-            break;
-        }
-        case eoMinUrbanNC:
-            ReadI2(value, MinUrbanNC);
-            break;
-        case eoStandardTollFactor:
-            ReadI2(value, StandardTollFactor);
-            break;
-        case eoExtraTollFactor:
-            ReadI2(value, ExtraTollFactor);
-            break;
-        case eoEmergencyFactor:
-            ReadI2(value, EmergencyFactor);
-            break;
-        case eoWinterFactor:
-            ReadI2(value, WinterFactor);
-            break;
-        case eoTimeBlockingFactor:
-            ReadI2(value, TimeBlockingFactor);
-            break;
-        case eoDeliveryFactor:
-            ReadI2(value, DeliveryFactor);
-            break;
-        case eoIgnoreAuthorizedVehiclesBannedTurn:
-            ReadFlag(value, IgnoreAuthorizedVehiclesBannedTurn);
-            break;
-        case eoIgnoreFreeForProjectBannedTurns:
-            ReadFlag(value, IgnoreFreeForProjectBannedTurns);
-            break;
-        case eoFreeForProjectSegmentsMalus:
-            ReadI2(value, FreeForProjectSegmentsMalus);
-            break;
-        case eoBlockedForProjectSegmentsMalus:
-            ReadI2(value, BlockedForProjectSegmentsMalus);
-            break;
-        case eoFreeForProjectBannedTurnCosts:
-            ReadI2(value, FreeForProjectBannedTurnCosts);
-            break;
-        case eoDynamicSpeedProfile:
-            EvaluateDynamicSpeedVariant(value, DynamicSpeedProfile);
-            break;
-        case eoDynamicCutSpeeds:
-            ReadFlag(value, DynamicCutSpeeds);
-            break;
-        case eoREAttributeOptions:
-            REAttributeOptions = ReadAttributeOptionsVariant(value);
-            break;
-        case eoEmissionTechnology:
-            ReadI2Into(value, v.m_EmissionTechnology);
-            break;
-        case eoEmptyWeight:
-            // The list itself carries the empty weight as VT_I2 (its low 16 bits); taking
-            // that form too keeps the vehicle whole on its way to the engine.
-            if (value.vt == VT_I2) {
-                v.m_EmptyWeight = static_cast<uint16_t>(value.iVal);
-            } else {
-                ReadULongInto(value, v.m_EmptyWeight);
-            }
-            break;
-        case eoFuelType:
-            ReadI2Into(value, v.m_FuelType);
-            break;
-        case eoLoadWeight:
-            ReadLong(value, v.m_LoadWeight);
-            break;
-        case eoParticleFilterType:
-            ReadI2Into(value, v.m_ParticleFilterType);
-            break;
-        // Both are listed as VT_I2 and were read as VT_UI2 only; either form is taken.
-        case eoParticleReductionClass:
-            ReadUI2Into(value, v.m_ParticleReductionClass);
-            ReadI2(value, v.m_ParticleReductionClass);
-            break;
-        case eoHeightAboveFrontAxle:
-            ReadUI2Into(value, v.m_HeightAboveFrontAxle);
-            ReadI2(value, v.m_HeightAboveFrontAxle);
-            break;
-        case eoPiggyBackFactor:
-            ReadI2(value, PiggyBackFactor);
-            break;
-        default:
-            break;
-        }
-    });
+    ForEachEntry(list,
+                 [&](int32_t id, const VARIANT& value) { ReadEntry(id, value, deriveProfile); });
     if (deriveProfile) {
         DeriveSpeedProfile();
+    }
+}
+
+void CSectionOptions::ReadEntry(int32_t id, const VARIANT& value, bool& deriveProfile) {
+    TollVehicleParameter& v = Vehicle;
+    switch (id) {
+    case eoSection:
+        ReadI2(value, Section);
+        break;
+    case eoAltroutes:
+        ReadUI2(value, AltRoutes);
+        break;
+    case eoAltrouteMalus:
+        ReadI2(value, AltRouteMalus);
+        break;
+    case eoHighwaySelrad:
+        ReadLong(value, HighwaySelrad);
+        break;
+    case eoSpeed:
+        EvaluateSpeedTblVariant(value, Speed);
+        break;
+    case eoTimeFactor:
+        ReadI2(value, TimeFactor);
+        break;
+    case eoWithoutAutoRoute:
+        ReadFlag(value, WithoutAutoRoute);
+        break;
+    case eoBlockTollRoads: {
+        bool block = false;
+        ReadFlag(value, block);
+        if (block) {
+            StandardTollFactor = MalusValue::kBlocked;
+            ExtraTollFactor = MalusValue::kBlocked;
+        }
+        break;
+    }
+    case eoSpeedFactor:
+        EvaluateSpeedTblVariant(value, SpeedFactor);
+        break;
+    case eoTollVehicleType:
+        ReadI2Into(value, v.m_VehicleType);
+        break;
+    case eoTollTotalWeight:
+        ReadULongInto(value, v.m_TotalWeight);
+        break;
+    case eoTollTrailerWeight:
+        ReadULongInto(value, v.m_TrailerWeight);
+        break;
+    case eoTollAxleWeight:
+        ReadUI2Into(value, v.m_AxleWeight);
+        break;
+    case eoTollNumberOfAxles:
+        ReadUI1(value, v.m_NumberOfAxles);
+        break;
+    case eoTollEmClass:
+        ReadI2Into(value, v.m_EmissionClass);
+        break;
+    case eoTollHeight:
+        ReadUI2Into(value, v.m_Height);
+        break;
+    case eoTollLength:
+        ReadUI2Into(value, v.m_Length);
+        break;
+    case eoTollWidth:
+        ReadUI2Into(value, v.m_Width);
+        break;
+    case eoTollCylinderCapacity:
+        ReadUI2Into(value, v.m_CylinderCapacity);
+        break;
+    case eoTollNumberOfPassengers:
+        ReadUI1(value, v.m_NumberOfPassengers);
+        break;
+    case eoUseKXSpeeds:
+        ReadFlag(value, deriveProfile);
+        break;
+    case eoKXSpeeds:
+        EvaluateKXSpeedVariant(value, SpeedProfile);
+        break;
+    case eoVMax:
+        if (value.vt == VT_UI2) {
+            const auto vmax = static_cast<uint8_t>(value.uiVal & 0xFF);
+            SpeedProfile.m_VMax = vmax == 0 ? 255 : vmax;
+        }
+        break;
+    case eoUseNCFactors:
+        ReadFlag(value, UseNCFactors);
+        break;
+    case eoNCFactors:
+        EvaluateNCFactorVariant(value, NCFactors);
+        break;
+    case eoRampFactor:
+        ReadI2(value, RampFactor);
+        break;
+    case eoResidentsOnlyFactor:
+        ReadI2(value, ResidentsOnlyFactor);
+        break;
+    case eoUrbanFactor:
+        ReadI2(value, UrbanFactor);
+        break;
+    case eoFerryFactor:
+        ReadI2(value, FerryFactor);
+        break;
+    case eoRespectBannedTurns:
+        ReadFlag(value, RespectBannedTurns);
+        break;
+    case eoRespectBlockings:
+        ReadFlag(value, RespectBlockings);
+        break;
+    case eoLEZFactor: {
+        int32_t lez = LEZFactor;
+        ReadLong(value, lez);
+        LEZFactor = static_cast<int16_t>(lez);
+        break;
+    }
+    case eoMinUrbanNC:
+        ReadI2(value, MinUrbanNC);
+        break;
+    case eoStandardTollFactor:
+        ReadI2(value, StandardTollFactor);
+        break;
+    case eoExtraTollFactor:
+        ReadI2(value, ExtraTollFactor);
+        break;
+    case eoEmergencyFactor:
+        ReadI2(value, EmergencyFactor);
+        break;
+    case eoWinterFactor:
+        ReadI2(value, WinterFactor);
+        break;
+    case eoTimeBlockingFactor:
+        ReadI2(value, TimeBlockingFactor);
+        break;
+    case eoDeliveryFactor:
+        ReadI2(value, DeliveryFactor);
+        break;
+    case eoIgnoreAuthorizedVehiclesBannedTurn:
+        ReadFlag(value, IgnoreAuthorizedVehiclesBannedTurn);
+        break;
+    case eoIgnoreFreeForProjectBannedTurns:
+        ReadFlag(value, IgnoreFreeForProjectBannedTurns);
+        break;
+    case eoFreeForProjectSegmentsMalus:
+        ReadI2(value, FreeForProjectSegmentsMalus);
+        break;
+    case eoBlockedForProjectSegmentsMalus:
+        ReadI2(value, BlockedForProjectSegmentsMalus);
+        break;
+    case eoFreeForProjectBannedTurnCosts:
+        ReadI2(value, FreeForProjectBannedTurnCosts);
+        break;
+    case eoDynamicSpeedProfile:
+        EvaluateDynamicSpeedVariant(value, DynamicSpeedProfile);
+        break;
+    case eoDynamicCutSpeeds:
+        ReadFlag(value, DynamicCutSpeeds);
+        break;
+    case eoREAttributeOptions:
+        REAttributeOptions = ReadAttributeOptionsVariant(value);
+        break;
+    case eoEmissionTechnology:
+        ReadI2Into(value, v.m_EmissionTechnology);
+        break;
+    case eoEmptyWeight:
+        // The list itself carries the empty weight as VT_I2 (its low 16 bits); taking
+        // that form too keeps the vehicle whole on its way to the engine.
+        if (value.vt == VT_I2) {
+            v.m_EmptyWeight = static_cast<uint16_t>(value.iVal);
+        } else {
+            ReadULongInto(value, v.m_EmptyWeight);
+        }
+        break;
+    case eoFuelType:
+        ReadI2Into(value, v.m_FuelType);
+        break;
+    case eoLoadWeight:
+        ReadLong(value, v.m_LoadWeight);
+        break;
+    case eoParticleFilterType:
+        ReadI2Into(value, v.m_ParticleFilterType);
+        break;
+    // Both are listed as VT_I2 and were read as VT_UI2 only; either form is taken.
+    case eoParticleReductionClass:
+        ReadUI2Into(value, v.m_ParticleReductionClass);
+        ReadI2(value, v.m_ParticleReductionClass);
+        break;
+    case eoHeightAboveFrontAxle:
+        ReadUI2Into(value, v.m_HeightAboveFrontAxle);
+        ReadI2(value, v.m_HeightAboveFrontAxle);
+        break;
+    case eoPiggyBackFactor:
+        ReadI2(value, PiggyBackFactor);
+        break;
+    default:
+        break;
     }
 }
 
@@ -922,147 +925,7 @@ void GeneralOptions::SetFromVariant(const VARIANT& list) {
     IncludeTIUpToXMeter = 200000;
     ForEachEntry(list, [&](int32_t id, const VARIANT& value) {
         try {
-            switch (id) {
-            case eoWithoutVignette:
-                ReadFlag(value, WithoutVignette);
-                break;
-            case eoLKW:
-                ReadFlag(value, Lkw);
-                break;
-            case eoLKW24T:
-                ReadFlag(value, Lkw28t);
-                break;
-            case eoHazardousGoods:
-                ReadFlag(value, GefGut);
-                break;
-            case eoH2OHazardousGoods:
-                ReadFlag(value, H2OGef);
-                break;
-            case eoDrivingOrdinace:
-                ReadFlag(value, Fahrweg);
-                break;
-            case eoOptimizeSequence:
-                ReadI2(value, OptimizeSequenceMode);
-                break;
-            case eoDynamicLinkRadius:
-                ReadLong(value, DynamicLinkRadius);
-                break;
-            case eoEvaluationFlag:
-                ReadI2Into(value, EvaluationFlag);
-                break;
-            case eoUseTrafficInformation:
-                ReadFlag(value, UseTrafficInformation);
-                break;
-            case eoDetailedTrafficInformation:
-                ReadFlag(value, DetailedTrafficInformation);
-                break;
-            case eoUTurn:
-                ReadUI2(value, UTurnMalus);
-                break;
-            case eoIncludeTIUpToXMeter:
-                ReadLong(value, IncludeTIUpToXMeter);
-                break;
-            case eoAltRouteToContinue:
-                ReadLong(value, AltRouteToContinue);
-                break;
-            case eoMapVersionMajor:
-                ReadLong(value, MapVersionMajor);
-                break;
-            case eoMapVersionMinor:
-                ReadLong(value, MapVersionMinor);
-                break;
-            case eoLowDetailNet:
-                ReadFlag(value, LowDetailNet);
-                break;
-            case eoBlockedCountries:
-                ReadCountriesVariant(value, BlockedCountries);
-                break;
-            case eoBlockedCountriesPL:
-                ReadFlag(value, BlockedCountriesPL);
-                break;
-            case eoMapName:
-                ReadText(value, MapName);
-                break;
-            case eoMaxLinkRad:
-                ReadLong(value, MaxLinkRad);
-                break;
-            case eoAmountRoutesToCalcImmediately:
-                ReadUI1(value, AmountRoutesToCalcImmediately);
-                break;
-            case eoAddCountryInfo:
-                ReadFlag(value, AddCountryInfo);
-                break;
-            case eoIsStartTime:
-                ReadFlag(value, IsTimeStartTime);
-                break;
-            case eoUseMetricSystem:
-                ReadFlag(value, UseMetricSystem);
-                break;
-            case eoDateTime:
-                ReadDate(value, StartDateTime);
-                break;
-            case eoAllowAutomaticConfiguration:
-                ReadFlag(value, AllowAutomaticConfiguration);
-                break;
-            case eoLanguageId:
-                ReadUI2(value, LanguageId);
-                break;
-            case eoVehicleLEZClass:
-                ReadI2Into(value, VehicleLEZClass);
-                break;
-            case eoDynamicTravelIntervalCount:
-                ReadLong(value, TravelIntervalCount);
-                break;
-            case eoDynamicTravelInterval:
-                ReadLong(value, TravelInterval);
-                break;
-            case eoEnableTravelTimeCalculation:
-                ReadFlag(value, EnableTravelTimeCalculation);
-                break;
-            case eoDynamicStartAtMidnight:
-                ReadFlag(value, StartTravelIntervalAtMidnight);
-                break;
-            case eoTIShortJamFactor:
-                ReadI2(value, TIShortJamFactor);
-                break;
-            case eoTILongJamFactor:
-                ReadI2(value, TILongJamFactor);
-                break;
-            case eoTIBlockingFactor:
-                ReadI2(value, TIBlockingFactor);
-                break;
-            case eoBreakCalculator:
-                BreakCalculator.Revoke();
-                if (value.vt == VT_UNKNOWN && value.punkVal != nullptr &&
-                    FAILED(BreakCalculator.Set(IID_IBreakCalculator, value.punkVal, 1))) {
-                    // A calculator that cannot be registered is not held.
-                    BreakCalculator.Revoke();
-                }
-                break;
-            case eoIgnoreLinkFlags:
-                ReadFlag(value, IgnoreLinkFlags);
-                break;
-            case eoUseEmissionCalculation:
-                ReadFlag(value, UseEmissionCalculation);
-                break;
-            case eoForceShortestTimeFactorTreshold:
-                ReadI2(value, ForceShortestTimeFactorTreshold);
-                break;
-            case eoSpeedForLinkDistance:
-                ReadI2(value, SpeedForLinkDistance);
-                break;
-            case eoRouteId:
-                ReadText(value, RouteId);
-                break;
-            case eoRouteIsSimple:
-                ReadFlag(value, RouteIsSimple);
-                break;
-            case eoAstarAggressiveness:
-                ReadDate(value, AStarAggressiveness);
-                break;
-            default:
-                break;
-            }
+            ReadEntry(id, value);
         } catch (...) {
             // The failing entry is reported rather than dropped: a calculation must not go on
             // with half of the options.
@@ -1074,6 +937,150 @@ void GeneralOptions::SetFromVariant(const VARIANT& list) {
             throw RtgException(failure.Location(), E_INVALIDARG, text);
         }
     });
+}
+
+void GeneralOptions::ReadEntry(int32_t id, const VARIANT& value) {
+    switch (id) {
+    case eoWithoutVignette:
+        ReadFlag(value, WithoutVignette);
+        break;
+    case eoLKW:
+        ReadFlag(value, Lkw);
+        break;
+    case eoLKW24T:
+        ReadFlag(value, Lkw28t);
+        break;
+    case eoHazardousGoods:
+        ReadFlag(value, GefGut);
+        break;
+    case eoH2OHazardousGoods:
+        ReadFlag(value, H2OGef);
+        break;
+    case eoDrivingOrdinace:
+        ReadFlag(value, Fahrweg);
+        break;
+    case eoOptimizeSequence:
+        ReadI2(value, OptimizeSequenceMode);
+        break;
+    case eoDynamicLinkRadius:
+        ReadLong(value, DynamicLinkRadius);
+        break;
+    case eoEvaluationFlag:
+        ReadI2Into(value, EvaluationFlag);
+        break;
+    case eoUseTrafficInformation:
+        ReadFlag(value, UseTrafficInformation);
+        break;
+    case eoDetailedTrafficInformation:
+        ReadFlag(value, DetailedTrafficInformation);
+        break;
+    case eoUTurn:
+        ReadUI2(value, UTurnMalus);
+        break;
+    case eoIncludeTIUpToXMeter:
+        ReadLong(value, IncludeTIUpToXMeter);
+        break;
+    case eoAltRouteToContinue:
+        ReadLong(value, AltRouteToContinue);
+        break;
+    case eoMapVersionMajor:
+        ReadLong(value, MapVersionMajor);
+        break;
+    case eoMapVersionMinor:
+        ReadLong(value, MapVersionMinor);
+        break;
+    case eoLowDetailNet:
+        ReadFlag(value, LowDetailNet);
+        break;
+    case eoBlockedCountries:
+        ReadCountriesVariant(value, BlockedCountries);
+        break;
+    case eoBlockedCountriesPL:
+        ReadFlag(value, BlockedCountriesPL);
+        break;
+    case eoMapName:
+        ReadText(value, MapName);
+        break;
+    case eoMaxLinkRad:
+        ReadLong(value, MaxLinkRad);
+        break;
+    case eoAmountRoutesToCalcImmediately:
+        ReadUI1(value, AmountRoutesToCalcImmediately);
+        break;
+    case eoAddCountryInfo:
+        ReadFlag(value, AddCountryInfo);
+        break;
+    case eoIsStartTime:
+        ReadFlag(value, IsTimeStartTime);
+        break;
+    case eoUseMetricSystem:
+        ReadFlag(value, UseMetricSystem);
+        break;
+    case eoDateTime:
+        ReadDate(value, StartDateTime);
+        break;
+    case eoAllowAutomaticConfiguration:
+        ReadFlag(value, AllowAutomaticConfiguration);
+        break;
+    case eoLanguageId:
+        ReadUI2(value, LanguageId);
+        break;
+    case eoVehicleLEZClass:
+        ReadI2Into(value, VehicleLEZClass);
+        break;
+    case eoDynamicTravelIntervalCount:
+        ReadLong(value, TravelIntervalCount);
+        break;
+    case eoDynamicTravelInterval:
+        ReadLong(value, TravelInterval);
+        break;
+    case eoEnableTravelTimeCalculation:
+        ReadFlag(value, EnableTravelTimeCalculation);
+        break;
+    case eoDynamicStartAtMidnight:
+        ReadFlag(value, StartTravelIntervalAtMidnight);
+        break;
+    case eoTIShortJamFactor:
+        ReadI2(value, TIShortJamFactor);
+        break;
+    case eoTILongJamFactor:
+        ReadI2(value, TILongJamFactor);
+        break;
+    case eoTIBlockingFactor:
+        ReadI2(value, TIBlockingFactor);
+        break;
+    case eoBreakCalculator:
+        BreakCalculator.Revoke();
+        if (value.vt == VT_UNKNOWN && value.punkVal != nullptr &&
+            FAILED(BreakCalculator.Set(IID_IBreakCalculator, value.punkVal, 1))) {
+            // A calculator that cannot be registered is not held.
+            BreakCalculator.Revoke();
+        }
+        break;
+    case eoIgnoreLinkFlags:
+        ReadFlag(value, IgnoreLinkFlags);
+        break;
+    case eoUseEmissionCalculation:
+        ReadFlag(value, UseEmissionCalculation);
+        break;
+    case eoForceShortestTimeFactorTreshold:
+        ReadI2(value, ForceShortestTimeFactorTreshold);
+        break;
+    case eoSpeedForLinkDistance:
+        ReadI2(value, SpeedForLinkDistance);
+        break;
+    case eoRouteId:
+        ReadText(value, RouteId);
+        break;
+    case eoRouteIsSimple:
+        ReadFlag(value, RouteIsSimple);
+        break;
+    case eoAstarAggressiveness:
+        ReadDate(value, AStarAggressiveness);
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace rtg

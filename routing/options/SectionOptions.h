@@ -132,6 +132,9 @@ public:
 
 private:
     void LimitSpeedsToVMax() noexcept;
+    // One entry of a section options list; deriveProfile is set by the entry that asks for
+    // the speed profile to be derived after the list.
+    void ReadEntry(int32_t id, const VARIANT& value, bool& deriveProfile);
 };
 
 class CSOMap {
