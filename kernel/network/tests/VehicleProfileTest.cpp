@@ -21,6 +21,26 @@ TEST(VehicleProfile, AccessStateReadsTheVehiclesField) {
     EXPECT_TRUE(VehicleProfileFor(vehicletype::Truck).Restricts(3U << 14));
 }
 
+// The route search keeps only the top nibble of a link's access word in its summaries and
+// memo (bits 12 to 15), which is exact only while every profile reads nothing else: for each
+// profile and every access word, the answer equals the answer for the word's top nibble.
+TEST(VehicleProfile, AccessStateReadsOnlyTheTopNibble) {
+    for (const int32_t type :
+         {vehicletype::Car, vehicletype::Truck, vehicletype::Pedestrian, vehicletype::Bike}) {
+        SCOPED_TRACE(VehicleName(type));
+        const VehicleProfile& profile = VehicleProfileFor(type);
+        int32_t differing = 0;
+        for (uint32_t word = 0; word <= 0xFFFF; ++word) {
+            const auto access = static_cast<uint16_t>(word);
+            differing += profile.AccessState(access) !=
+                                 profile.AccessState(static_cast<uint16_t>(access & 0xF000))
+                             ? 1
+                             : 0;
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST(VehicleProfile, ResidentialRules) {
     const VehicleProfile& car = VehicleProfileFor(vehicletype::Car);
     const VehicleProfile& truck = VehicleProfileFor(vehicletype::Truck);
