@@ -208,10 +208,11 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     const size_t headerBytes = kTileAdjacencyBytesOffset;
     const auto recordSize = static_cast<size_t>(record.End() - record.Begin());
     const size_t summaryBytes = Aligned(references);
-    uint8_t* storage = Allocate(headerBytes + Aligned(recordSize) + summaryBytes);
+    uint8_t* storage =
+        Allocate(headerBytes + TileAdjacency::SummariesOffset(recordSize) + summaryBytes);
     uint8_t* bytes = storage + headerBytes;
     std::memcpy(bytes, record.Begin(), recordSize);
-    uint8_t* summaries = bytes + Aligned(recordSize);
+    uint8_t* summaries = bytes + TileAdjacency::SummariesOffset(recordSize);
     for (size_t i = 0; i < summaryBytes; ++i) {
         std::construct_at(reinterpret_cast<std::atomic<uint8_t>*>(summaries + i),
                           linksummary::kUnknown);

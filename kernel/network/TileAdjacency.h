@@ -127,6 +127,11 @@ public:
     // knows the size finds them without reading the block.
     static std::atomic<uint8_t>& LinkSummaryIn(const uint8_t* bytes, size_t recordSize,
                                                uint32_t entry);
+    // Where the summaries begin, counted from the block's copy of the record: the one place
+    // that says so, for the store that lays a block out and the searches that read it.
+    static constexpr size_t SummariesOffset(size_t recordSize) {
+        return (recordSize + 7) & ~size_t{7};
+    }
     // The entries that have a summary: every entry that a node's list holds.
     size_t SummaryCount() const { return m_nSummaries; }
 
@@ -151,7 +156,7 @@ inline std::atomic<uint8_t>& TileAdjacency::LinkSummaryIn(const uint8_t* bytes, 
                                                           uint32_t entry) {
     // The summaries are the one part of a block that searches fill in after publication.
     auto* summaries = reinterpret_cast<std::atomic<uint8_t>*>(const_cast<uint8_t*>(bytes) +
-                                                              ((recordSize + 7) & ~size_t{7}));
+                                                              SummariesOffset(recordSize));
     return summaries[entry];
 }
 
