@@ -37,6 +37,7 @@ using rtg::CEngineRoute;
 using rtg::CRouterImpl;
 using rtg::RouterParameter;
 
+using routetests::ConnectionWaypoint;
 using routetests::NodeWaypoint;
 
 // A waypoint linked onto a link at metres from its first node, with both partial lengths.
@@ -1575,19 +1576,7 @@ TEST_F(OneToOneSearch, RecalculatedDestinationOnAConnectionKeepsItsApproach) {
         request.m_pStart = std::make_unique<CLinkDesc>(NodeWaypoint(m_network.nodes[a], 0));
         request.m_nDestinationCount = 1;
         request.m_pDestinations = std::make_unique<CLinkDesc[]>(1);
-        CLinkDesc& destination = request.m_pDestinations[0];
-        destination.m_nWaypointType = 2;
-        destination.m_nLinkCount = 1;
-        destination.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
-        CStandardLinkDesc& link = destination.m_pLinkList[0];
-        link.m_nLinkType = CLocation::ltCombinedTransport;
-        link.m_pElementId =
-            std::make_unique<CUniqueID>(on.country, m_stored[ferry].tile, m_stored[ferry].index);
-        link.m_nNodeCount = 1;
-        link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
-        link.m_pRtgNodeIds[0] = CUniqueID(on.country, on.tile, on.index);
-        link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(on.x), double(on.y)});
-        link.m_dDistance = t.distance;
+        request.m_pDestinations[0] = ConnectionWaypoint(m_stored[ferry], on, 2, t.distance);
         request.m_bNodeIDsWanted = true;
         rtg::C1ToNRouteResponse response;
         ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
@@ -1619,19 +1608,8 @@ TEST_F(OneToOneSearch, RecalculationFromAStartOnAConnection) {
     for (const Case& t : {Case{0, e, 22}, Case{0, c, 0}, Case{1000, e, 122}, Case{1000, c, 100}}) {
         SCOPED_TRACE(t.seconds);
         rtg::C1ToNRouteRequest request;
-        request.m_pStart = std::make_unique<CLinkDesc>();
-        CLinkDesc& start = *request.m_pStart;
-        start.m_nLinkCount = 1;
-        start.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
-        CStandardLinkDesc& link = start.m_pLinkList[0];
-        link.m_nLinkType = CLocation::ltCombinedTransport;
-        link.m_pElementId =
-            std::make_unique<CUniqueID>(nc.country, m_stored[ferry].tile, m_stored[ferry].index);
-        link.m_nNodeCount = 1;
-        link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
-        link.m_pRtgNodeIds[0] = CUniqueID(nc.country, nc.tile, nc.index);
-        link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(nc.x), double(nc.y)});
-        link.m_dDistance = t.distance;
+        request.m_pStart =
+            std::make_unique<CLinkDesc>(ConnectionWaypoint(m_stored[ferry], nc, 0, t.distance));
         request.m_nDestinationCount = 1;
         request.m_pDestinations = std::make_unique<CLinkDesc[]>(1);
         request.m_pDestinations[0] = NodeWaypoint(m_network.nodes[t.destination], 2);
@@ -1702,18 +1680,7 @@ TEST_F(OneToOneSearch, StartOnAConnection) {
     OpenNetwork(d.net, "onferry");
     const GeneratedNode& nb = m_network.nodes[b];
     const GeneratedNode& nc = m_network.nodes[c];
-    CLinkDesc start;
-    start.m_nWaypointType = 0;
-    start.m_nLinkCount = 1;
-    start.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
-    CStandardLinkDesc& link = start.m_pLinkList[0];
-    link.m_nLinkType = CLocation::ltCombinedTransport;
-    link.m_pElementId =
-        std::make_unique<CUniqueID>(nb.country, m_stored[ferry].tile, m_stored[ferry].index);
-    link.m_nNodeCount = 1;
-    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
-    link.m_pRtgNodeIds[0] = CUniqueID(nc.country, nc.tile, nc.index);
-    link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(nc.x), double(nc.y)});
+    const CLinkDesc start = ConnectionWaypoint(m_stored[ferry], nc, 0);
     const CLinkDesc destination = NodeWaypoint(m_network.nodes[e], 2);
     const rtg::Continuation none;
     RouterParameter r = ExactParameters(1);
@@ -1743,20 +1710,8 @@ TEST_F(OneToOneSearch, StartOnALongConnectionKeepsTheLongestLength) {
     const uint32_t ferry = d.Connection(b, c, fixtures::edgekind::Ferry, 1800, 70000);
     d.Link(c, e, 250);
     OpenNetwork(d.net, "longferry");
-    const GeneratedNode& nb = m_network.nodes[b];
     const GeneratedNode& nc = m_network.nodes[c];
-    CLinkDesc start;
-    start.m_nWaypointType = 0;
-    start.m_nLinkCount = 1;
-    start.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
-    CStandardLinkDesc& link = start.m_pLinkList[0];
-    link.m_nLinkType = CLocation::ltCombinedTransport;
-    link.m_pElementId =
-        std::make_unique<CUniqueID>(nb.country, m_stored[ferry].tile, m_stored[ferry].index);
-    link.m_nNodeCount = 1;
-    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
-    link.m_pRtgNodeIds[0] = CUniqueID(nc.country, nc.tile, nc.index);
-    link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(nc.x), double(nc.y)});
+    const CLinkDesc start = ConnectionWaypoint(m_stored[ferry], nc, 0);
     const CLinkDesc destination = NodeWaypoint(m_network.nodes[e], 2);
     const rtg::Continuation none;
     ASSERT_EQ(m_router.SetParams(ExactParameters(1)), 0);
