@@ -43,8 +43,41 @@ IndexHitSet::const_iterator FindTownOfEntry(const IndexHitSet& towns, uint32_t h
     return towns.end();
 }
 
+TownLevelInput::TownLevelInput(const CTownField& town) : field(town) {
+    field.SetMode(CTownField::kModePostcode);
+    postcodeGiven = !field.IsEmpty();
+    field.SetMode(CTownField::kModeName);
+    townEmpty = field.IsEmpty();
+}
+
+TownLevelInput::TownLevelInput(const CTownField& town, const CPostcodeField& postcode)
+    : TownLevelInput([&] {
+          CTownField withPostcode = town;
+          withPostcode.SetPostcode(postcode);
+          return withPostcode;
+      }()) {}
+
+namespace {
+
+// The counters that the members' construction adds to, by sign: once when the task is made,
+// taken back when the members are made.
+void CountMembers(int32_t sign) {
+    CLocatingStatistics& statistics = GetLocatingStatistics();
+    statistics.Add(lcTaskTotalNumber, 3 * sign);
+    statistics.Add(lcTaskLevelSearch, 3 * sign);
+    statistics.Add(lcTaskTownSearch, sign);
+    statistics.Add(lcTaskTownPostcodeSearch, sign);
+    statistics.Add(lcTaskStreetSearchCreated, sign);
+}
+
+} // namespace
+
 MultifieldTownLevelSearchTask::MultifieldTownLevelSearchTask()
-    : m_postcodeMask(AddressFieldSet::P()) {}
+    : m_postcodeMask(AddressFieldSet::P()) {
+    CountMembers(1);
+}
+
+MultifieldTownLevelSearchTask::~MultifieldTownLevelSearchTask() = default;
 
 bool MultifieldTownLevelSearchTask::SingleFieldInput() const {
     return GetSettings() != nullptr && GetSettings()->SingleFieldInput;
@@ -54,31 +87,102 @@ int32_t MultifieldTownLevelSearchTask::Accept(CTaskFactory& factory) {
     return factory.CreateMultifieldTownLevelFollowUps(*this);
 }
 
+MultifieldTownLevelSearchTask::Inherited MultifieldTownLevelSearchTask::CurrentState() {
+    return Inherited{
+        GetPriority(), SwapAndSplitMode(), InputVariant(),           StreetHNrCombinationMode(),
+        StreetInput(), TownInput(),        Result().TownLevelByUnion};
+}
+
 int32_t MultifieldTownLevelSearchTask::CopyFrom(const CSearchTask& source) {
-    m_town.CopyFrom(source);
-    m_postcode.CopyFrom(source);
-    m_filter.CopyFrom(source);
-    return CSearchTask::CopyFrom(source);
+    // Parameters given before this copy reach the members before it, as they were given.
+    if (m_pendingParameters) {
+        SetUpMembers();
+    }
+    CSearchTask::CopyFrom(source);
+    m_pendingCopy = CurrentState();
+    return 0;
+}
+
+MultifieldTownLevelSearchTask::Members& MultifieldTownLevelSearchTask::SetUpMembers() {
+    if (!m_members) {
+        m_members = std::make_unique<Members>();
+        CountMembers(-1);
+        m_members->town.SetModifier(m_bStreetFilter ? &m_members->filter : nullptr);
+        m_members->town.SetPrecomputedWordData(m_pPrecomputed);
+    }
+    Members& members = *m_members;
+    if (m_pendingCopy) {
+        const Inherited from = *m_pendingCopy;
+        m_pendingCopy.reset();
+        // This task as CopyFrom left it for the members' copies, then as it is again.
+        const Inherited now = CurrentState();
+        const auto apply = [this](const Inherited& state) {
+            SetPriority(state.priority);
+            SetModes(state.swapAndSplitMode, state.variant, state.combinationMode,
+                     state.streetInput, state.townInput);
+            Result().TownLevelByUnion = state.townLevelByUnion;
+        };
+        apply(from);
+        members.town.CopyFrom(*this);
+        members.postcode.CopyFrom(*this);
+        members.filter.CopyFrom(*this);
+        apply(now);
+    }
+    if (m_pendingParameters) {
+        const Parameters parameters = std::move(*m_pendingParameters);
+        m_pendingParameters.reset();
+        const CTownField& field = parameters.input->field;
+        members.town.SetParameters(parameters.handle, field, false, kTownSwapAndSplitMode, nullptr,
+                                   kTownCombinationMode, nullptr, parameters.townInput);
+        members.postcode.SetParameters(parameters.handle, field, false, kTownSwapAndSplitMode,
+                                       nullptr, kTownCombinationMode, nullptr,
+                                       parameters.townInput);
+    }
+    return members;
+}
+
+TownSearchTask& MultifieldTownLevelSearchTask::TownSearch() {
+    return SetUpMembers().town;
+}
+
+TownPostcodeSearchTask& MultifieldTownLevelSearchTask::PostcodeSearch() {
+    return SetUpMembers().postcode;
+}
+
+StreetHitFilter& MultifieldTownLevelSearchTask::StreetFilter() {
+    return SetUpMembers().filter;
+}
+
+Utf8String MultifieldTownLevelSearchTask::GetInputText() const {
+    // Setting the members up changes nothing that this task answers.
+    return const_cast<MultifieldTownLevelSearchTask*>(this)->SetUpMembers().postcode.GetInputText();
 }
 
 int32_t MultifieldTownLevelSearchTask::SetParameters(int32_t handle, const CTownField& field,
                                                      CAddressField* townInput, bool unionMode) {
+    return SetParameters(handle, std::make_shared<const TownLevelInput>(field), townInput,
+                         unionMode);
+}
+
+int32_t MultifieldTownLevelSearchTask::SetParameters(int32_t handle,
+                                                     std::shared_ptr<const TownLevelInput> input,
+                                                     CAddressField* townInput, bool unionMode) {
     SetModes(SwapAndSplitMode(), InputVariant(), kTownCombinationMode, StreetInput(), townInput);
     SetHandle(handle);
-    CTownField copy = field;
-    copy.SetMode(CTownField::kModeName);
-    int32_t result = m_town.SetParameters(handle, copy, false, kTownSwapAndSplitMode, nullptr,
-                                          kTownCombinationMode, nullptr, townInput);
-    copy.SetMode(CTownField::kModePostcode);
-    result |= m_postcode.SetParameters(handle, copy, false, kTownSwapAndSplitMode, nullptr,
-                                       kTownCombinationMode, nullptr, townInput);
+    const bool postcodeGiven = input->postcodeGiven;
+    const bool townEmpty = input->townEmpty;
+    // The members' parameter setters answer 0, and nothing here reads what they set.
+    m_pendingParameters = Parameters{handle, std::move(input), townInput};
     m_bUnionMode = unionMode;
     Result().TownLevelByUnion = unionMode;
-    m_town.SetModifier(SingleFieldInput() ? &m_filter : nullptr);
+    m_bStreetFilter = SingleFieldInput();
+    if (m_members) {
+        m_members->town.SetModifier(m_bStreetFilter ? &m_members->filter : nullptr);
+    }
     const bool noAsterisk = (m_bUnionMode && (!SingleFieldInput() || Words().Count() >= 2)) ||
-                            (m_postcode.HasInput() && m_town.Field().IsEmpty());
+                            (postcodeGiven && townEmpty);
     m_bAsterisk = !noAsterisk;
-    return result;
+    return 0;
 }
 
 int32_t MultifieldTownLevelSearchTask::Execute() {
@@ -86,53 +190,56 @@ int32_t MultifieldTownLevelSearchTask::Execute() {
     if (database == nullptr) {
         return locerr::NotInitialized;
     }
-    for (CSearchTask* member : std::initializer_list<CSearchTask*>{&m_town, &m_postcode}) {
+    Members& members = SetUpMembers();
+    for (CSearchTask* member :
+         std::initializer_list<CSearchTask*>{&members.town, &members.postcode}) {
         member->SetDatabase(database);
         member->SetSettings(GetSettings());
         member->SetTimer(GetTimer());
     }
-    m_filter.SetDatabase(database);
-    m_filter.StreetSearch().SetSettings(GetSettings());
-    m_filter.StreetSearch().SetTimer(GetTimer());
+    members.filter.SetDatabase(database);
+    members.filter.StreetSearch().SetSettings(GetSettings());
+    members.filter.StreetSearch().SetTimer(GetTimer());
     GetLocatingStatistics().Increment(lcTaskExecutedLevelSearch);
     return RunLevelSearch(Hits().Hits());
 }
 
 void MultifieldTownLevelSearchTask::RunPostcodeSearch() {
-    m_postcode.Execute();
+    m_members->postcode.Execute();
 }
 
 int32_t MultifieldTownLevelSearchTask::RunLevelSearch(IndexHitSet& hits) {
+    Members& members = SetUpMembers();
     const StatisticsTimer timer(lcTimeMultiFieldTownLevelSearch);
     const bool single = SingleFieldInput();
-    const bool townGiven = !m_town.Field().IsEmpty();
-    const bool postcodeGiven = m_postcode.HasInput() || single;
+    const bool townGiven = !members.town.Field().IsEmpty();
+    const bool postcodeGiven = members.postcode.HasInput() || single;
     if (!single && !townGiven) {
         if (postcodeGiven) {
             RunPostcodeSearch();
-            Copy(m_postcode.Hits().Hits(), hits);
+            Copy(members.postcode.Hits().Hits(), hits);
         }
         return 0;
     }
     if (postcodeGiven && m_bUnionMode) {
         PreparePostcodeHits();
     }
-    m_town.SetSearchType(GetSearchType());
-    m_town.SetUseMultiwordIndex(true);
-    m_town.SetIntersectionMode(!m_bUnionMode);
-    m_town.Execute();
+    members.town.SetSearchType(GetSearchType());
+    members.town.SetUseMultiwordIndex(true);
+    members.town.SetIntersectionMode(!m_bUnionMode);
+    members.town.Execute();
     if (postcodeGiven && !m_bUnionMode) {
         CombineTownAndPostcode(hits);
     } else {
-        Copy(m_town.Hits().Hits(), hits);
+        Copy(members.town.Hits().Hits(), hits);
     }
     return 0;
 }
 
 void MultifieldTownLevelSearchTask::PreparePostcodeHits() {
-    if (!SingleFieldInput() || m_postcode.HasInput()) {
+    if (!SingleFieldInput() || m_members->postcode.HasInput()) {
         RunPostcodeSearch();
-        Copy(m_postcode.Hits().Hits(), m_town.ExtraHits().Hits());
+        Copy(m_members->postcode.Hits().Hits(), m_members->town.ExtraHits().Hits());
         return;
     }
     FindPostcodeWords();
@@ -148,23 +255,23 @@ void MultifieldTownLevelSearchTask::FindPostcodeWords() {
         }
         uint32_t first = 0;
         uint32_t second = 0;
-        m_postcode.CountMatches(word.text, first, second);
+        m_members->postcode.CountMatches(word.text, first, second);
         const bool nextQualifies =
             i + 1 < words.Count() && words[i + 1].fields.Intersects(m_postcodeMask);
         if (first != second && nextQualifies) {
-            m_postcode.SetCountBeforeSearch(true);
-            m_postcode.SetInputText(word.text + Utf8String(" ") + words[i + 1].text);
+            m_members->postcode.SetCountBeforeSearch(true);
+            m_members->postcode.SetInputText(word.text + Utf8String(" ") + words[i + 1].text);
         } else {
-            m_postcode.SetInputText(word.text);
+            m_members->postcode.SetInputText(word.text);
             if (first > 0 && first != second && !nextQualifies && mode3) {
-                m_postcode.SetCountBeforeSearch(false);
+                m_members->postcode.SetCountBeforeSearch(false);
                 m_bAsterisk = false;
             } else {
-                m_postcode.SetCountBeforeSearch(true);
+                m_members->postcode.SetCountBeforeSearch(true);
             }
         }
         RunPostcodeSearch();
-        Copy(m_postcode.Hits().Hits(), m_town.ExtraHits().Hits());
+        Copy(m_members->postcode.Hits().Hits(), m_members->town.ExtraHits().Hits());
         if (second != 0) {
             return;
         }
@@ -172,14 +279,14 @@ void MultifieldTownLevelSearchTask::FindPostcodeWords() {
 }
 
 void MultifieldTownLevelSearchTask::CombineTownAndPostcode(IndexHitSet& hits) {
-    CTownField postcode = m_postcode.Field();
+    CTownField postcode = m_members->postcode.Field();
     IndexHitSet rejected;
     if (!postcode.IsEmpty()) {
         IndexHitSet accepted;
         IndexHitSet other;
         CAddressDatabase* database = GetDatabase();
         const bool stop = JudgeTownHits(postcode, database != nullptr ? &database->Town() : nullptr,
-                                        m_town.Hits().Hits(), accepted, rejected, other);
+                                        m_members->town.Hits().Hits(), accepted, rejected, other);
         for (const IndexHit& hit : accepted) {
             hits.Insert(hit);
         }
@@ -189,16 +296,16 @@ void MultifieldTownLevelSearchTask::CombineTownAndPostcode(IndexHitSet& hits) {
             }
         }
     }
-    m_town.Hits().Clear();
+    m_members->town.Hits().Clear();
     if (rejected.IsEmpty()) {
         return;
     }
     RunPostcodeSearch();
-    for (const IndexHit& found : m_postcode.Hits().Hits()) {
+    for (const IndexHit& found : m_members->postcode.Hits().Hits()) {
         if (found.HandleId == 0) {
             continue;
         }
-        const auto town = FindTownOfEntry(rejected, found.HandleId, m_town);
+        const auto town = FindTownOfEntry(rejected, found.HandleId, m_members->town);
         if (town != rejected.end()) {
             IndexHit hit = found;
             hit.Match.FoundBy = GetSearchType();
@@ -210,11 +317,13 @@ void MultifieldTownLevelSearchTask::CombineTownAndPostcode(IndexHitSet& hits) {
 }
 
 void MultifieldTownLevelSearchTask::Dump(int16_t indent) const {
+    // Setting the members up changes nothing that this task answers.
+    const Members& members = const_cast<MultifieldTownLevelSearchTask*>(this)->SetUpMembers();
     IndexSearchTask::Dump(indent);
     LogText(kChannel, loglevel::Detail, "   ------------------- TownSearch");
-    m_town.Dump(static_cast<int16_t>(indent + kMemberIndent));
+    members.town.Dump(static_cast<int16_t>(indent + kMemberIndent));
     LogText(kChannel, loglevel::Detail, "   ----------- TownPostcodeSearch");
-    m_postcode.Dump(static_cast<int16_t>(indent + kMemberIndent));
+    members.postcode.Dump(static_cast<int16_t>(indent + kMemberIndent));
     LogFormat(kChannel, loglevel::Detail, "%*sfReturnSetIntersection:%d", static_cast<int>(indent),
               "", m_bUnionMode ? 0 : 1);
 }

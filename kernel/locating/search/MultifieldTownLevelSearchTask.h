@@ -9,8 +9,19 @@
 // It owns a town search, a town postcode search and a street hit filter and runs them inside
 // its own run; errors of those searches are not passed on. Database, settings and timer are
 // borrowed (and lent to the members). One search, one thread.
+//
+// A region's hits make hundreds of these searches (one per postcode form, method, mode and
+// hit), and most of them are pruned before they run. So the members are made, and take over
+// the task this one was copied from and their parameters, only when they are first needed (the
+// run, a look at a member, a dump); the searches made from one input share it. The members
+// then copy this task's own state as CopyFrom left it (priority, modes and the union flag as
+// the source had them): what is changed on the task itself between CopyFrom and that moment
+// other than through SetParameters reaches the members too. The statistics count the members
+// when the task is made, as made with it.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "kernel/locating/search/StreetHitFilter.h"
@@ -26,9 +37,22 @@ bool LooksLikePostcode(const Utf8String& word);
 IndexHitSet::const_iterator FindTownOfEntry(const IndexHitSet& towns, uint32_t handle,
                                             SetCombinerTask& combiner);
 
+// The input of the multi-field town-level search: the town field in name mode holding the
+// postcode to search, shared by the searches made from it.
+struct TownLevelInput {
+    explicit TownLevelInput(const CTownField& town);
+    // The town field with postcode in place of its own.
+    TownLevelInput(const CTownField& town, const CPostcodeField& postcode);
+
+    CTownField field;
+    bool townEmpty = true;      // the field in name mode
+    bool postcodeGiven = false; // the field in postcode mode is not empty
+};
+
 class MultifieldTownLevelSearchTask : public IndexSearchTask {
 public:
     MultifieldTownLevelSearchTask();
+    ~MultifieldTownLevelSearchTask() override;
 
     // -4112 without database; else lends the database to the members, counts one "Executed
     // LevelSearch" and runs into the hits: 0.
@@ -45,23 +69,53 @@ public:
 
     // Prepares the run: the town search over the field's town text, the postcode search over
     // its postcode, the mode, the street filter in the single-field input modes and the
-    // asterisk answer. The OR of the members' results (0).
+    // asterisk answer. 0.
     int32_t SetParameters(int32_t handle, const CTownField& field, CAddressField* townInput,
                           bool unionMode);
+    // The same over a shared input (not null).
+    int32_t SetParameters(int32_t handle, std::shared_ptr<const TownLevelInput> input,
+                          CAddressField* townInput, bool unionMode);
     // Word classes for the town search instead of counting (one record per word). Borrowed.
     void SetPrecomputedWordData(const std::vector<WordFrequency>* data) noexcept {
-        m_town.SetPrecomputedWordData(data);
+        m_pPrecomputed = data;
+        if (m_members) {
+            m_members->town.SetPrecomputedWordData(data);
+        }
     }
     bool IsUnionMode() const noexcept { return m_bUnionMode; }
-    Utf8String GetInputText() const { return m_postcode.GetInputText(); }
+    Utf8String GetInputText() const;
     // The towns into hits (not cleared before). Always 0.
     int32_t RunLevelSearch(IndexHitSet& hits);
 
-    TownSearchTask& TownSearch() noexcept { return m_town; }
-    TownPostcodeSearchTask& PostcodeSearch() noexcept { return m_postcode; }
-    StreetHitFilter& StreetFilter() noexcept { return m_filter; }
+    // The members, set up first.
+    TownSearchTask& TownSearch();
+    TownPostcodeSearchTask& PostcodeSearch();
+    StreetHitFilter& StreetFilter();
 
 private:
+    struct Members {
+        TownSearchTask town;
+        StreetHitFilter filter;
+        TownPostcodeSearchTask postcode;
+    };
+    // What the members take over from the copy's source beyond this task's own state.
+    struct Inherited {
+        int32_t priority;
+        int32_t swapAndSplitMode;
+        const TownInputVariant* variant;
+        int32_t combinationMode;
+        StreetInputField* streetInput;
+        CAddressField* townInput;
+        bool townLevelByUnion;
+    };
+    struct Parameters {
+        int32_t handle;
+        std::shared_ptr<const TownLevelInput> input;
+        CAddressField* townInput;
+    };
+    Inherited CurrentState();
+    // Makes the members, then hands them the pending copy and the pending parameters.
+    Members& SetUpMembers();
     bool SingleFieldInput() const;
     void RunPostcodeSearch();
     void PreparePostcodeHits();
@@ -69,9 +123,11 @@ private:
     void CombineTownAndPostcode(IndexHitSet& hits);
 
     AddressFieldSet m_postcodeMask;
-    TownSearchTask m_town;
-    StreetHitFilter m_filter;
-    TownPostcodeSearchTask m_postcode;
+    std::unique_ptr<Members> m_members;
+    std::optional<Inherited> m_pendingCopy;
+    std::optional<Parameters> m_pendingParameters;
+    const std::vector<WordFrequency>* m_pPrecomputed = nullptr;
     bool m_bUnionMode = false;
     bool m_bAsterisk = false;
+    bool m_bStreetFilter = false; // the town search's modifier
 };

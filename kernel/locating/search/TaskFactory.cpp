@@ -583,6 +583,8 @@ void CLocatingTaskFactory::CreateTownLevelSearchesForHits(CTownField& town,
     if (singleField ? m_pInput->Words.IsEmpty() : (town.IsEmpty() && postcode.IsEmpty())) {
         return;
     }
+    // The searches of every hit share the town field with the postcode, made with the first.
+    std::shared_ptr<const TownLevelInput> input;
     for (const IndexHit& hit : *hits) {
         if (TimedOut(task)) {
             break;
@@ -603,12 +605,12 @@ void CLocatingTaskFactory::CreateTownLevelSearchesForHits(CTownField& town,
             if (Create(task, c, 0, created) != 0) {
                 continue;
             }
-            const CPostcodeField saved = town.GetPostcode();
-            town.SetPostcode(postcode);
-            created->SetParameters(static_cast<int32_t>(hit.HandleId), town, nullptr, i == 1);
+            if (!input) {
+                input = std::make_shared<const TownLevelInput>(town, postcode);
+            }
+            created->SetParameters(static_cast<int32_t>(hit.HandleId), input, nullptr, i == 1);
             created->SetSearchType(method);
             created->SetPrecomputedWordData(&m_pInput->WordFrequencies);
-            town.SetPostcode(saved);
         }
     }
 }
