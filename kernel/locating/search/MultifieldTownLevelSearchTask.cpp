@@ -51,11 +51,13 @@ TownLevelInput::TownLevelInput(const CTownField& town) : field(town) {
 }
 
 TownLevelInput::TownLevelInput(const CTownField& town, const CPostcodeField& postcode)
-    : TownLevelInput([&] {
-          CTownField withPostcode = town;
-          withPostcode.SetPostcode(postcode);
-          return withPostcode;
-      }()) {}
+    : field(town) {
+    field.SetPostcode(postcode);
+    field.SetMode(CTownField::kModePostcode);
+    postcodeGiven = !field.IsEmpty();
+    field.SetMode(CTownField::kModeName);
+    townEmpty = field.IsEmpty();
+}
 
 namespace {
 

@@ -6,18 +6,19 @@
 
 namespace {
 
-// True when a is worse than b: the heap keeps the best task at its root.
-bool IsWorse(const std::unique_ptr<CTask>& a, const std::unique_ptr<CTask>& b) {
-    const int32_t pa = a->GetPriority();
-    const int32_t pb = b->GetPriority();
-    if (pa == pb) {
-        return b->TaskId() < a->TaskId();
+// True when a is worse than b: the heap keeps the best task at its root. An object, not a
+// function, so that the heap's steps inline it.
+struct IsWorse {
+    template <typename Entry> bool operator()(const Entry& a, const Entry& b) const noexcept {
+        if (a.priority == b.priority) {
+            return b.id < a.id;
+        }
+        if (b.priority == CTask::kInfinite) {
+            return false;
+        }
+        return a.priority == CTask::kInfinite || b.priority < a.priority;
     }
-    if (pb == CTask::kInfinite) {
-        return false;
-    }
-    return pa == CTask::kInfinite || pb < pa;
-}
+};
 
 // Whether a priority lies above a bound that is set.
 bool AboveBound(int32_t bound, int32_t priority) {
@@ -38,13 +39,15 @@ void PrioQueue::Push(std::unique_ptr<CTask> task) {
     if (!task) {
         return;
     }
-    m_heap.push_back(std::move(task));
-    std::push_heap(m_heap.begin(), m_heap.end(), IsWorse);
+    const int32_t priority = task->GetPriority();
+    const int32_t id = task->TaskId();
+    m_heap.push_back(Entry{priority, id, std::move(task)});
+    std::push_heap(m_heap.begin(), m_heap.end(), IsWorse{});
 }
 
 std::unique_ptr<CTask> PrioQueue::PopBest() {
-    std::pop_heap(m_heap.begin(), m_heap.end(), IsWorse);
-    std::unique_ptr<CTask> best = std::move(m_heap.back());
+    std::pop_heap(m_heap.begin(), m_heap.end(), IsWorse{});
+    std::unique_ptr<CTask> best = std::move(m_heap.back().task);
     m_heap.pop_back();
     return best;
 }
@@ -56,7 +59,7 @@ bool PrioQueue::IsExhausted() const {
     if (m_bExtensiveSearch) {
         return false;
     }
-    const int32_t p = m_heap.front()->GetPriority();
+    const int32_t p = m_heap.front().priority;
     if (m_nTownBound == kNoBound || (p != CTask::kInfinite && m_nTownBound >= p)) {
         return false;
     }
@@ -64,17 +67,18 @@ bool PrioQueue::IsExhausted() const {
 }
 
 bool PrioQueue::Prunable(const CTask& task) const {
-    if (task.IsTimedOut()) {
-        return true;
+    // The bounds first: a task above them goes whether or not the time is up, and most tasks
+    // pruned are, which spares the clock read.
+    if (!(m_bExtensiveSearch && IsResultPhase(task.GetTaskType()))) {
+        const int32_t p = task.GetPriority();
+        const bool above = task.IsTownLevel()
+                               ? AboveBound(m_nTownBound, p)
+                               : AboveBound(m_nStreetBound, p) || AboveBound(m_nTownBound, p);
+        if (above) {
+            return true;
+        }
     }
-    if (m_bExtensiveSearch && IsResultPhase(task.GetTaskType())) {
-        return false;
-    }
-    const int32_t p = task.GetPriority();
-    if (task.IsTownLevel()) {
-        return AboveBound(m_nTownBound, p);
-    }
-    return AboveBound(m_nStreetBound, p) || AboveBound(m_nTownBound, p);
+    return task.IsTimedOut();
 }
 
 void PrioQueue::RaiseBounds(const CTask& task) {
@@ -105,9 +109,7 @@ std::unique_ptr<CTask> PrioQueue::TakeNext() {
 }
 
 void PrioQueue::Clear() {
-    while (!m_heap.empty()) {
-        PopBest();
-    }
+    m_heap.clear();
     m_nTownBound = kNoBound;
     m_nStreetBound = kNoBound;
 }

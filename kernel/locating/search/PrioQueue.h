@@ -7,7 +7,9 @@
 // pruned; with extensive search set the queue never reports exhaustion by its bounds and keeps
 // the result-phase tasks.
 //
-// The queue owns the tasks it holds; a task taken out belongs to the caller. One thread.
+// The queue owns the tasks it holds; a task taken out belongs to the caller. It reads a task's
+// priority and id when the task is pushed and orders by those: nothing changes them while the
+// task waits. One thread.
 
 #include <cstdint>
 #include <memory>
@@ -45,7 +47,14 @@ private:
     void RaiseBounds(const CTask& task);
     std::unique_ptr<CTask> PopBest();
 
-    std::vector<std::unique_ptr<CTask>> m_heap;
+    // The ordering keys beside the task, so that the heap's comparisons stay in its own array.
+    struct Entry {
+        int32_t priority;
+        int32_t id;
+        std::unique_ptr<CTask> task;
+    };
+
+    std::vector<Entry> m_heap;
     int32_t m_nTownBound = kNoBound;
     int32_t m_nStreetBound = kNoBound;
     bool m_bSetBothBounds = true;

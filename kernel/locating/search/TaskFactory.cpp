@@ -467,16 +467,18 @@ int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32
                                       {searchtype::kPhonetic, s.PenaltyPhoneticSearch},
                                       {searchtype::kFuzzy, s.PenaltyFuzzySearch}};
     const auto townLevel = [&](const CPostcodeField& postcode, int32_t extra) {
+        std::shared_ptr<const TownLevelInput> withTown;
         for (const auto& [bit, setting] : townMethods) {
             if (IsSet(s.SearchMethods, bit)) {
                 CreateTownLevelSearchesForHits(m_pInput->Town, postcode, task,
-                                               AddPenalty(pen(setting), extra), bit);
+                                               AddPenalty(pen(setting), extra), bit, withTown);
             }
         }
         CTownField postcodeOnly;
+        std::shared_ptr<const TownLevelInput> alone;
         CreateTownLevelSearchesForHits(postcodeOnly, postcode, task,
                                        AddPenalty(pen(s.PenaltyPostcodeOnlySearch), extra),
-                                       searchtype::kBinary);
+                                       searchtype::kBinary, alone);
     };
     townLevel(m_pInput->Postcode, 0);
     if (s.SingleFieldInput) {
@@ -490,10 +492,11 @@ int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32
                 CPostcodeField postcode = m_pInput->Postcode;
                 postcode.SetText(variant.Text);
                 CTownField none;
+                std::shared_ptr<const TownLevelInput> input;
                 CreateTownLevelSearchesForHits(
                     none, postcode, task,
                     AddPenalty(pen(s.PenaltyBinarySearch), variant.GlobalPostcodePenalty),
-                    searchtype::kBinary);
+                    searchtype::kBinary, input);
             }
         }
     } else {
@@ -570,10 +573,9 @@ int32_t CLocatingTaskFactory::TownAffixPenalty(IndexSearchTask& task,
                               m_pSettings->PenaltySwapAndSplitSingleAffix);
 }
 
-void CLocatingTaskFactory::CreateTownLevelSearchesForHits(CTownField& town,
-                                                          const CPostcodeField& postcode,
-                                                          IndexSearchTask& task, int32_t penalty,
-                                                          int32_t method) {
+void CLocatingTaskFactory::CreateTownLevelSearchesForHits(
+    CTownField& town, const CPostcodeField& postcode, IndexSearchTask& task, int32_t penalty,
+    int32_t method, std::shared_ptr<const TownLevelInput>& input) {
     const IndexHitSet* hits = HitsOf(task);
     if (penalty == CTask::kInfinite || hits == nullptr) {
         return;
@@ -583,8 +585,6 @@ void CLocatingTaskFactory::CreateTownLevelSearchesForHits(CTownField& town,
     if (singleField ? m_pInput->Words.IsEmpty() : (town.IsEmpty() && postcode.IsEmpty())) {
         return;
     }
-    // The searches of every hit share the town field with the postcode, made with the first.
-    std::shared_ptr<const TownLevelInput> input;
     for (const IndexHit& hit : *hits) {
         if (TimedOut(task)) {
             break;

@@ -36,6 +36,7 @@ class IndexDatabase;
 class CStreetField;
 class CPostcodeField;
 class CTownField;
+struct TownLevelInput;
 class CResultList;
 class IndexHitSet;
 class SearchInput;
@@ -94,9 +95,12 @@ public:
     // The follow-ups of a region hit at an extra penalty; 0.
     int32_t CreateRegionFollowUps(IndexSearchTask& task, int32_t extraPenalty);
     // One multi-field town-level search per hit over the town field with the postcode field
-    // (and, unless switched off, one more in union mode); nothing at an infinite penalty.
+    // (and, unless switched off, one more in union mode); nothing at an infinite penalty. The
+    // searches share input, the town field with the postcode: made here when empty, it is
+    // handed on to the next call over the same town and postcode.
     void CreateTownLevelSearchesForHits(CTownField& town, const CPostcodeField& postcode,
-                                        IndexSearchTask& task, int32_t penalty, int32_t method);
+                                        IndexSearchTask& task, int32_t penalty, int32_t method,
+                                        std::shared_ptr<const TownLevelInput>& input);
     // GetData for every hit with a handle, at the detail level and step penalty; 0.
     int32_t CreateGetDataTasksForHits(CSearchTask& task, int32_t detailLevel, int32_t penalty);
 
