@@ -10,6 +10,7 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabase.h"
+#include "kernel/locating/index/LocatingStatistics.h"
 #include "kernel/locating/search/MultiwordFrequencyTask.h"
 #include "kernel/locating/search/SearchInput.h"
 #include "kernel/locating/search/SearchSettings.h"
@@ -182,6 +183,91 @@ TEST(MultifieldTownLevelSearchTask, FindsTheDistrictsTownOfTheSampleMap) {
     const AddressFieldSet t = AddressFieldSet::T();
     MultifieldRun run("Berlin Mitte", "", true, false, Words({{"berlin", t}, {"mitte", t}}));
     EXPECT_EQ(Handles(run.Run()).count(Sample().Berlin()), 1u);
+}
+
+// The members are set up when first needed, after the factory has derived the task's priority
+// and the parameters have changed its modes and union flag: they still take over the task as
+// its source left it, and the task keeps its own.
+TEST(MultifieldTownLevelSearchTask, TheMembersTakeOverTheSourceNotTheQueuedTask) {
+    CSearchSettings settings;
+    ProbeTask source{ttRegionSearch, true};
+    source.SetSettings(&settings);
+    source.SetDatabase(Sample().database.get());
+    source.SetPriority(37);
+    CTownField townInput;
+    source.SetModes(5, nullptr, 4, nullptr, &townInput);
+    source.Words() = Words({{"berlin", AddressFieldSet::T()}});
+    MultifieldTownLevelSearchTask task;
+    task.CopyFrom(source);
+    task.SetParameters(Sample().Region(), Field("Berlin", "10115"), nullptr, true);
+    task.DerivePriority(3, 0);
+    source.SetPriority(99); // the factory goes on with the source for the next hit
+    source.Words() = WordList();
+
+    for (CSearchTask* member : std::initializer_list<CSearchTask*>{
+             &task.TownSearch(), &task.PostcodeSearch(), &task.StreetFilter().StreetSearch()}) {
+        EXPECT_EQ(member->GetPriority(), 37);
+        EXPECT_EQ(member->GetDatabase(), Sample().database.get());
+        EXPECT_FALSE(member->Result().TownLevelByUnion);
+        ASSERT_EQ(member->Words().Count(), 1);
+        EXPECT_EQ(member->Words()[0].text, Utf8String("berlin"));
+    }
+    // The parameters reach the town and postcode searches; the street search keeps the modes.
+    EXPECT_EQ(task.TownSearch().StreetHNrCombinationMode(), 1);
+    EXPECT_EQ(task.TownSearch().GetHandle(), Sample().Region());
+    EXPECT_EQ(task.PostcodeSearch().GetInputText(), Utf8String("10115"));
+    EXPECT_FALSE(task.TownSearch().Field().IsEmpty());
+    EXPECT_EQ(task.StreetFilter().StreetSearch().StreetHNrCombinationMode(), 4);
+    EXPECT_EQ(task.StreetFilter().StreetSearch().TownInput(), &townInput);
+
+    EXPECT_EQ(task.GetPriority(), 70);
+    EXPECT_EQ(task.StreetHNrCombinationMode(), 1);
+    EXPECT_EQ(task.SwapAndSplitMode(), 5);
+    EXPECT_EQ(task.TownInput(), nullptr);
+    EXPECT_TRUE(task.Result().TownLevelByUnion);
+}
+
+// Parameters given before a copy are the members' before the copy, as the factory's order
+// would have it: the copy takes over the modes, and the fields stay.
+TEST(MultifieldTownLevelSearchTask, ParametersBeforeACopyKeepTheirOrder) {
+    CSearchSettings settings;
+    ProbeTask source{ttRegionSearch, true};
+    source.SetSettings(&settings);
+    source.SetModes(9, nullptr, 2, nullptr, nullptr);
+    MultifieldTownLevelSearchTask task;
+    task.SetParameters(Sample().Region(), Field("Berlin", "10115"), nullptr, false);
+    task.CopyFrom(source);
+    EXPECT_EQ(task.TownSearch().StreetHNrCombinationMode(), 2);
+    EXPECT_EQ(task.TownSearch().SwapAndSplitMode(), 9);
+    EXPECT_EQ(task.PostcodeSearch().GetInputText(), Utf8String("10115"));
+    EXPECT_EQ(task.GetInputText(), Utf8String("10115"));
+}
+
+// The statistics count a search's three members when the search is made, whether it runs,
+// is only looked at or is pruned unseen.
+TEST(MultifieldTownLevelSearchTask, TheStatisticsCountTheMembersOfEverySearchMade) {
+    CLocatingStatistics& statistics = GetLocatingStatistics();
+    const auto counts = [&] {
+        return std::vector<int32_t>{
+            statistics.Get(lcTaskTotalNumber), statistics.Get(lcTaskLevelSearch),
+            statistics.Get(lcTaskTownSearch), statistics.Get(lcTaskTownPostcodeSearch),
+            statistics.Get(lcTaskStreetSearchCreated)};
+    };
+    const std::vector<int32_t> before = counts();
+    {
+        MultifieldRun run("Berlin", "10115", false);
+        run.Run();
+        MultifieldRun seen("Berlin", "", true);
+        seen.task.TownSearch();
+        MultifieldTownLevelSearchTask unseen;
+    }
+    const std::vector<int32_t> after = counts();
+    // Each made search: itself and three members in the total and among the level searches,
+    // one of each member kind; the two runs' sources count once more in the total.
+    const std::vector<int32_t> expected = {12 + 2, 12, 3, 3, 3};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(after[i] - before[i], expected[i]) << "counter " << i;
+    }
 }
 
 TEST(StreetHitFilter, FindsTheStreetsOfATownOfTheSampleMap) {
