@@ -1,16 +1,17 @@
 // The memory of one long-lived engine: 10,000 searches through it on the sample map, each with
 // an input no other search of the run has (a town, a street and a number typed with a
-// different tail), as a host geocoding a table does. The resident size is read after the
-// first 100 searches (the engine warmed up) and again after the last; the counters give both
-// in KiB and their difference, which stays flat when nothing grows from one search to the next.
+// different tail), as a host geocoding a table does. The resident size (VmRSS) is read after
+// the first 100 searches (the engine warmed up), after half of them and after the last, and the
+// peak (VmHWM) at the end; the counters give them in KiB with the growth over each half, which
+// stays flat when nothing grows from one search to the next.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "kernel/locating/index/AddressDatabaseList.h"
 #include "kernel/locating/search/BuiltInProfiles.h"
@@ -32,13 +33,17 @@ const std::string& SampleRoot() {
     return sample.folder.Path();
 }
 
-// The resident set of this process in KiB (the second field of /proc/self/statm, in pages).
-double ResidentKiB() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0;
+// A size line of /proc/self/status ("VmRSS", "VmHWM") in KiB; 0 when it is missing.
+double StatusKiB(const char* name) {
+    std::ifstream status("/proc/self/status");
+    const std::string prefix = std::string(name) + ":";
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            return std::strtod(line.c_str() + prefix.size(), nullptr);
+        }
+    }
+    return 0;
 }
 
 // A tail of letters that no other number gives.
@@ -68,11 +73,14 @@ void DistinctSearches(benchmark::State& state) {
     CInputAddressSet* input = nullptr;
     engine->GetInputAddress(input);
     double before = 0;
+    double middle = 0;
     double after = 0;
     for (auto _ : state) {
         for (int i = 0; i < kSearches; ++i) {
             if (i == kWarmUp) {
-                before = ResidentKiB();
+                before = StatusKiB("VmRSS");
+            } else if (i == kSearches / 2) {
+                middle = StatusKiB("VmRSS");
             }
             const std::string tail = Tail(i);
             input->SetString(Utf8String("City"), Utf8String::FromUtf8(("Berl" + tail).c_str()));
@@ -83,14 +91,21 @@ void DistinctSearches(benchmark::State& state) {
             int32_t count = 0;
             benchmark::DoNotOptimize(engine->Search(count));
         }
-        after = ResidentKiB();
+        after = StatusKiB("VmRSS");
     }
+    const double peak = StatusKiB("VmHWM");
     state.counters["rss_before_KiB"] = before;
+    state.counters["rss_middle_KiB"] = middle;
     state.counters["rss_after_KiB"] = after;
+    state.counters["rss_peak_KiB"] = peak;
     state.counters["rss_growth_KiB"] = after - before;
+    state.counters["rss_growth_first_half_KiB"] = middle - before;
+    state.counters["rss_growth_second_half_KiB"] = after - middle;
     state.counters["searches"] = kSearches;
-    std::fprintf(stderr, "resident after %d searches: %.0f KiB, after %d: %.0f KiB\n", kWarmUp,
-                 before, kSearches, after);
+    std::fprintf(stderr,
+                 "resident after %d searches: %.0f KiB, after %d: %.0f KiB, after %d: %.0f KiB; "
+                 "peak %.0f KiB\n",
+                 kWarmUp, before, kSearches / 2, middle, kSearches, after, peak);
 }
 BENCHMARK(DistinctSearches)->Unit(benchmark::kSecond)->Iterations(1);
 
