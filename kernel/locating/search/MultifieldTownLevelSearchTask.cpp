@@ -59,25 +59,17 @@ TownLevelInput::TownLevelInput(const CTownField& town, const CPostcodeField& pos
     townEmpty = field.IsEmpty();
 }
 
-namespace {
-
-// The counters that the members' construction adds to, by sign: once when the task is made,
-// taken back when the members are made.
-void CountMembers(int32_t sign) {
+void MultifieldTownLevelSearchTask::CountMembers(int32_t searches) {
     CLocatingStatistics& statistics = GetLocatingStatistics();
-    statistics.Add(lcTaskTotalNumber, 3 * sign);
-    statistics.Add(lcTaskLevelSearch, 3 * sign);
-    statistics.Add(lcTaskTownSearch, sign);
-    statistics.Add(lcTaskTownPostcodeSearch, sign);
-    statistics.Add(lcTaskStreetSearchCreated, sign);
+    statistics.Add(lcTaskTotalNumber, 3 * searches);
+    statistics.Add(lcTaskLevelSearch, 3 * searches);
+    statistics.Add(lcTaskTownSearch, searches);
+    statistics.Add(lcTaskTownPostcodeSearch, searches);
+    statistics.Add(lcTaskStreetSearchCreated, searches);
 }
-
-} // namespace
 
 MultifieldTownLevelSearchTask::MultifieldTownLevelSearchTask()
-    : m_postcodeMask(AddressFieldSet::P()) {
-    CountMembers(1);
-}
+    : m_postcodeMask(AddressFieldSet::P()) {}
 
 MultifieldTownLevelSearchTask::~MultifieldTownLevelSearchTask() = default;
 
@@ -108,7 +100,9 @@ int32_t MultifieldTownLevelSearchTask::CopyFrom(const CSearchTask& source) {
 MultifieldTownLevelSearchTask::Members& MultifieldTownLevelSearchTask::SetUpMembers() {
     if (!m_members) {
         m_members = std::make_unique<Members>();
-        CountMembers(-1);
+        if (m_bMembersCounted) {
+            CountMembers(-1);
+        }
         m_members->town.SetModifier(m_bStreetFilter ? &m_members->filter : nullptr);
         m_members->town.SetPrecomputedWordData(m_pPrecomputed);
     }

@@ -17,7 +17,8 @@
 // then copy this task's own state as CopyFrom left it (priority, modes and the union flag as
 // the source had them): what is changed on the task itself between CopyFrom and that moment
 // other than through SetParameters reaches the members too. The statistics count the members
-// when the task is made, as made with it.
+// of the searches the task factory makes when it makes them, as made with them (one count for
+// all searches of one call); a search made otherwise counts its members when it makes them.
 
 #include <cstdint>
 #include <memory>
@@ -87,6 +88,12 @@ public:
     // The towns into hits (not cleared before). Always 0.
     int32_t RunLevelSearch(IndexHitSet& hits);
 
+    // Adds to the statistics what making the members of that many searches adds, for searches
+    // that are then marked as counted.
+    static void CountMembers(int32_t searches);
+    // The members were counted with the search (CountMembers): making them takes that back.
+    void MarkMembersCounted() noexcept { m_bMembersCounted = true; }
+
     // The members, set up first.
     TownSearchTask& TownSearch();
     TownPostcodeSearchTask& PostcodeSearch();
@@ -130,4 +137,5 @@ private:
     bool m_bUnionMode = false;
     bool m_bAsterisk = false;
     bool m_bStreetFilter = false; // the town search's modifier
+    bool m_bMembersCounted = false;
 };

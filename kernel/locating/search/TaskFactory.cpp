@@ -585,6 +585,7 @@ void CLocatingTaskFactory::CreateTownLevelSearchesForHits(
     if (singleField ? m_pInput->Words.IsEmpty() : (town.IsEmpty() && postcode.IsEmpty())) {
         return;
     }
+    int32_t made = 0;
     for (const IndexHit& hit : *hits) {
         if (TimedOut(task)) {
             break;
@@ -611,8 +612,12 @@ void CLocatingTaskFactory::CreateTownLevelSearchesForHits(
             created->SetParameters(static_cast<int32_t>(hit.HandleId), input, nullptr, i == 1);
             created->SetSearchType(method);
             created->SetPrecomputedWordData(&m_pInput->WordFrequencies);
+            created->MarkMembersCounted();
+            ++made;
         }
     }
+    // The statistics count the members of every search made, in one addition for all.
+    MultifieldTownLevelSearchTask::CountMembers(made);
 }
 
 int32_t CLocatingTaskFactory::CreateCityFollowUps(CitySearchTask& task) {

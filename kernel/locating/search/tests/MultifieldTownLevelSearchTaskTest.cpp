@@ -243,9 +243,10 @@ TEST(MultifieldTownLevelSearchTask, ParametersBeforeACopyKeepTheirOrder) {
     EXPECT_EQ(task.GetInputText(), Utf8String("10115"));
 }
 
-// The statistics count a search's three members when the search is made, whether it runs,
-// is only looked at or is pruned unseen.
-TEST(MultifieldTownLevelSearchTask, TheStatisticsCountTheMembersOfEverySearchMade) {
+// The statistics count a search's three members once: those of a search made by hand when they
+// are made, those of a search counted with the others the factory made (CountMembers) then,
+// whether it runs, is only looked at or is pruned unseen.
+TEST(MultifieldTownLevelSearchTask, TheStatisticsCountTheMembersOfEverySearchOnce) {
     CLocatingStatistics& statistics = GetLocatingStatistics();
     const auto counts = [&] {
         return std::vector<int32_t>{
@@ -253,7 +254,14 @@ TEST(MultifieldTownLevelSearchTask, TheStatisticsCountTheMembersOfEverySearchMad
             statistics.Get(lcTaskTownSearch), statistics.Get(lcTaskTownPostcodeSearch),
             statistics.Get(lcTaskStreetSearchCreated)};
     };
-    const std::vector<int32_t> before = counts();
+    const auto made = [&](const std::vector<int32_t>& before) {
+        std::vector<int32_t> difference = counts();
+        for (size_t i = 0; i < difference.size(); ++i) {
+            difference[i] -= before[i];
+        }
+        return difference;
+    };
+    std::vector<int32_t> before = counts();
     {
         MultifieldRun run("Berlin", "10115", false);
         run.Run();
@@ -261,13 +269,24 @@ TEST(MultifieldTownLevelSearchTask, TheStatisticsCountTheMembersOfEverySearchMad
         seen.task.TownSearch();
         MultifieldTownLevelSearchTask unseen;
     }
-    const std::vector<int32_t> after = counts();
-    // Each made search: itself and three members in the total and among the level searches,
-    // one of each member kind; the two runs' sources count once more in the total.
-    const std::vector<int32_t> expected = {12 + 2, 12, 3, 3, 3};
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(after[i] - before[i], expected[i]) << "counter " << i;
+    // Three searches in the total and among the level searches, the three members of the two
+    // that made theirs there too, one of each member kind each, and the runs' two sources in
+    // the total.
+    EXPECT_EQ(made(before), (std::vector<int32_t>{3 + 6 + 2, 3 + 6, 2, 2, 2}));
+
+    before = counts();
+    {
+        MultifieldRun run("Berlin", "10115", false);
+        MultifieldRun seen("Berlin", "", true);
+        MultifieldTownLevelSearchTask unseen;
+        for (MultifieldTownLevelSearchTask* task : {&run.task, &seen.task, &unseen}) {
+            task->MarkMembersCounted();
+        }
+        MultifieldTownLevelSearchTask::CountMembers(3);
+        run.Run();
+        seen.task.TownSearch();
     }
+    EXPECT_EQ(made(before), (std::vector<int32_t>{3 + 9 + 2, 3 + 9, 3, 3, 3}));
 }
 
 TEST(StreetHitFilter, FindsTheStreetsOfATownOfTheSampleMap) {
