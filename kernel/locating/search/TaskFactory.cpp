@@ -11,6 +11,7 @@
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressLevels.h"
 #include "kernel/locating/index/LocatingError.h"
+#include "kernel/locating/index/Preprocessor.h"
 #include "kernel/locating/index/ResultAddress.h"
 #include "kernel/locating/index/SearchClock.h"
 #include "kernel/locating/search/AddToResultListTask.h"
@@ -231,9 +232,17 @@ void CLocatingTaskFactory::Bind(SearchInput* input, CSearchSettings* settings, C
     m_pTimer = timer;
 }
 
+// A postcode form of the single-line input: the input's postcode field with the form's text,
+// and the town-level input the searches over it share once one is made.
+struct CLocatingTaskFactory::PostcodeForm {
+    CPostcodeField postcode;
+    std::shared_ptr<const TownLevelInput> input;
+};
+
 void CLocatingTaskFactory::Reset() {
     m_store.Clear();
     m_cache.clear();
+    m_postcodeForms.clear();
     m_nNextTaskId = 0;
 }
 
@@ -489,14 +498,24 @@ int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32
         const int32_t at = MergePostcodeWords(words);
         if (at < words.Count()) {
             for (const PostcodeVariant& variant : PostcodeVariants(words[at].text, s, true)) {
-                CPostcodeField postcode = m_pInput->Postcode;
-                postcode.SetText(variant.Text);
+                // The field's preparation depends on the thread's preprocessor and the text
+                // only (the input's postcode field stays as it is for the whole search).
+                // Without a preprocessor each preparation logs its error, so nothing is kept.
+                const CPreprocessor* preprocessor = CPreprocessor::GetInstance();
+                std::shared_ptr<PostcodeForm> unkept;
+                std::shared_ptr<PostcodeForm>& form =
+                    preprocessor != nullptr ? m_postcodeForms[{preprocessor, variant.Text}]
+                                            : unkept;
+                if (!form) {
+                    form = std::make_shared<PostcodeForm>();
+                    form->postcode = m_pInput->Postcode;
+                    form->postcode.SetText(variant.Text);
+                }
                 CTownField none;
-                std::shared_ptr<const TownLevelInput> input;
                 CreateTownLevelSearchesForHits(
-                    none, postcode, task,
+                    none, form->postcode, task,
                     AddPenalty(pen(s.PenaltyBinarySearch), variant.GlobalPostcodePenalty),
-                    searchtype::kBinary, input);
+                    searchtype::kBinary, form->input);
             }
         }
     } else {

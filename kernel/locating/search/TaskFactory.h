@@ -19,7 +19,9 @@
 // (a town entry's extra value), once per such handle and hit, not per town-level entry handle.
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kernel/locating/index/WordList.h"
@@ -72,7 +74,8 @@ public:
     // The search's objects, before each search.
     void Bind(SearchInput* input, CSearchSettings* settings, CResultList* list,
               SearchTimer* timer) noexcept;
-    // Empties the hit store and the GetData cache and starts the task ids at 0 again.
+    // Empties the hit store, the GetData cache and the postcode forms and starts the task ids at
+    // 0 again.
     void Reset();
 
     int32_t CreateFollowUpTasks(CTask& task, std::vector<std::unique_ptr<CTask>>& list) override;
@@ -157,4 +160,10 @@ private:
     int32_t m_nNextTaskId = 0;
     TemporaryObjectStore m_store;
     CityNamesCache m_cache;
+    // The single-line input's postcode forms as town-level input, by the preprocessor that
+    // prepared them and their text: every region found searches the same forms. Emptied by
+    // Reset.
+    struct PostcodeForm;
+    std::map<std::pair<const CPreprocessor*, Utf8String>, std::shared_ptr<PostcodeForm>>
+        m_postcodeForms;
 };
