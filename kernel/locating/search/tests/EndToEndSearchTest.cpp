@@ -758,6 +758,27 @@ TEST(EndToEndSearch, APostcodeTypedWithoutItsLeadingZeroFindsTheTown) {
 // when the host asks for combined transports; the country texts of its ends follow the
 // profile's code type, its country code that of the data set it starts in. Without the setting, or
 // with separate fields, no connection comes.
+// One engine searching one-line postcodes in turn finds each one's town: the postcode forms a
+// search prepares are its own, never the previous search's.
+TEST(EndToEndSearch, OneEngineFindsTheTownOfEachOneLinePostcodeInTurn) {
+    LeadingZeroFolder folder;
+    SampleEngine engine(folder.tree.Root());
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 2), 0);
+    const std::pair<const char*, const char*> searches[] = {
+        {"1467", "Potsdam"}, {"10115", "Berlin"}, {"1467", "Potsdam"}, {"10117", "Berlin"}};
+    for (const auto& [postcode, town] : searches) {
+        int32_t count = 0;
+        ASSERT_EQ(engine.Search({{"Address", postcode}}, count), 0);
+        std::set<std::string> towns;
+        for (const Row& row : Rows(engine, count)) {
+            towns.insert(row.city);
+        }
+        EXPECT_EQ(towns, std::set<std::string>{town}) << postcode;
+    }
+}
+
 TEST(EndToEndSearch, AFerrysNameFindsTheConnectionWhenCombinedTransportsAreAskedFor) {
     const struct {
         bool enable;
