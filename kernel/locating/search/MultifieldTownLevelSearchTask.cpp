@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <set>
+#include <utility>
 
 #include "common/log/LogClient.h"
 #include "kernel/locating/index/AddressDatabase.h"
@@ -43,15 +44,15 @@ IndexHitSet::const_iterator FindTownOfEntry(const IndexHitSet& towns, uint32_t h
     return towns.end();
 }
 
-TownLevelInput::TownLevelInput(const CTownField& town) : field(town) {
+TownLevelInput::TownLevelInput(CTownField town) : field(std::move(town)) {
     field.SetMode(CTownField::kModePostcode);
     postcodeGiven = !field.IsEmpty();
     field.SetMode(CTownField::kModeName);
     townEmpty = field.IsEmpty();
 }
 
-TownLevelInput::TownLevelInput(const CTownField& town, const CPostcodeField& postcode)
-    : field(town) {
+TownLevelInput::TownLevelInput(CTownField town, const CPostcodeField& postcode)
+    : field(std::move(town)) {
     field.SetPostcode(postcode);
     field.SetMode(CTownField::kModePostcode);
     postcodeGiven = !field.IsEmpty();

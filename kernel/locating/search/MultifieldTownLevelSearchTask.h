@@ -41,9 +41,9 @@ IndexHitSet::const_iterator FindTownOfEntry(const IndexHitSet& towns, uint32_t h
 // The input of the multi-field town-level search: the town field in name mode holding the
 // postcode to search, shared by the searches made from it.
 struct TownLevelInput {
-    explicit TownLevelInput(const CTownField& town);
+    explicit TownLevelInput(CTownField town);
     // The town field with postcode in place of its own.
-    TownLevelInput(const CTownField& town, const CPostcodeField& postcode);
+    TownLevelInput(CTownField town, const CPostcodeField& postcode);
 
     CTownField field;
     bool townEmpty = true;      // the field in name mode
