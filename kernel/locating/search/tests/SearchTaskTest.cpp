@@ -328,6 +328,49 @@ TEST(PrioQueue, WithOnlyTheTownBoundStreetTasksWaitButAboveItArePruned) {
     EXPECT_EQ(queue.Size(), 0u);
 }
 
+// A task whose time is up is pruned wherever its priority lies, and one above the bounds
+// whether or not its time is up, unless extensive search keeps it for the result phase.
+TEST(PrioQueue, PrunesByTheTimeAndByTheBoundsEachOnItsOwn) {
+    struct Case {
+        const char* name;
+        bool bounded; // a result task of 3 taken first: both bounds at 10
+        bool extensive;
+        int32_t priority;
+        int32_t type;
+        bool timedOut;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"in time, no bounds", false, false, 50, ttStreetSearch, false, true},
+        {"time up, no bounds", false, false, 50, ttStreetSearch, true, false},
+        {"time up, within the bounds", true, false, 10, ttStreetSearch, true, false},
+        {"in time, above the bounds", true, false, 50, ttStreetSearch, false, false},
+        {"extensive: result phase above the bounds", true, true, 50, ttGetData, false, true},
+        {"extensive: result phase whose time is up", true, true, 50, ttGetData, true, false},
+        {"extensive: search task above the bounds", true, true, 50, ttStreetSearch, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSearchClock clock;
+        SearchTimer timer;
+        timer.SetStreetTimeout(10);
+        timer.Start();
+        PrioQueue queue;
+        queue.SetExtensiveSearch(c.extensive);
+        if (c.bounded) {
+            queue.Push(Task(3, 0, ttAddToResultList, false, true));
+            ASSERT_NE(queue.TakeNext(), nullptr);
+        }
+        auto probe = Task(c.priority, 1, c.type);
+        probe->SetTimer(&timer);
+        queue.Push(std::move(probe));
+        if (c.timedOut) {
+            FakeSearchClock::Advance(20);
+        }
+        EXPECT_EQ(queue.TakeNext() != nullptr, c.kept);
+    }
+}
+
 TEST(PrioQueue, ExtensiveSearchKeepsResultPhaseTasksButNotTimedOutOnes) {
     FakeSearchClock clock;
     SearchTimer timer;
