@@ -230,6 +230,8 @@ void CLocatingTaskFactory::Bind(SearchInput* input, CSearchSettings* settings, C
     m_pSettings = settings;
     m_pResultList = list;
     m_pTimer = timer;
+    m_postcodeForms.clear();
+    m_postcodeVariants.clear();
 }
 
 // A postcode form of the single-line input: the input's postcode field with the form's text,
@@ -243,6 +245,7 @@ void CLocatingTaskFactory::Reset() {
     m_store.Clear();
     m_cache.clear();
     m_postcodeForms.clear();
+    m_postcodeVariants.clear();
     m_nNextTaskId = 0;
 }
 
@@ -497,7 +500,12 @@ int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32
         WordList words = task.Words();
         const int32_t at = MergePostcodeWords(words);
         if (at < words.Count()) {
-            for (const PostcodeVariant& variant : PostcodeVariants(words[at].text, s, true)) {
+            // The forms depend on the word's text and the settings, both the search's own.
+            auto [forms, made] = m_postcodeVariants.try_emplace(words[at].text);
+            if (made) {
+                forms->second = PostcodeVariants(words[at].text, s, true);
+            }
+            for (const PostcodeVariant& variant : forms->second) {
                 // The field's preparation depends on the thread's preprocessor and the text
                 // only (the input's postcode field stays as it is for the whole search).
                 // Without a preprocessor each preparation logs its error, so nothing is kept.
@@ -636,7 +644,9 @@ void CLocatingTaskFactory::CreateTownLevelSearchesForHits(
         }
     }
     // The statistics count the members of every search made, in one addition for all.
-    MultifieldTownLevelSearchTask::CountMembers(made);
+    if (made != 0) {
+        MultifieldTownLevelSearchTask::CountMembers(made);
+    }
 }
 
 int32_t CLocatingTaskFactory::CreateCityFollowUps(CitySearchTask& task) {

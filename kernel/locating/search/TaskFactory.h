@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "kernel/locating/index/WordList.h"
+#include "kernel/locating/search/PostcodeVariants.h"
 #include "kernel/locating/search/ResultTask.h"
 #include "kernel/locating/search/SearchTask.h"
 #include "kernel/locating/search/TaskPenalties.h"
@@ -71,7 +72,7 @@ public:
     CLocatingTaskFactory() = default;
     ~CLocatingTaskFactory() override = default;
 
-    // The search's objects, before each search.
+    // The search's objects, before each search; empties what the last search's input made.
     void Bind(SearchInput* input, CSearchSettings* settings, CResultList* list,
               SearchTimer* timer) noexcept;
     // Empties the hit store, the GetData cache and the postcode forms and starts the task ids at
@@ -161,9 +162,10 @@ private:
     TemporaryObjectStore m_store;
     CityNamesCache m_cache;
     // The single-line input's postcode forms as town-level input, by the preprocessor that
-    // prepared them and their text: every region found searches the same forms. Emptied by
-    // Reset.
+    // prepared them and their text, and the forms of each postcode word: every region found
+    // searches the same forms. Emptied by Bind and Reset.
     struct PostcodeForm;
     std::map<std::pair<const CPreprocessor*, Utf8String>, std::shared_ptr<PostcodeForm>>
         m_postcodeForms;
+    std::map<Utf8String, std::vector<PostcodeVariant>> m_postcodeVariants;
 };
