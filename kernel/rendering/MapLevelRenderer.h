@@ -130,8 +130,10 @@ private:
     void DrawTowns();
     bool StoresArea(const CAreaRecord& record) const;
     std::string AreaName(const CAreaRecord& record);
-    void PlaceStreetName(const LineRecord& line, const std::string& name, VertexRange range);
-    void PlaceRoadNumberSigns(const LineRecord& line, const std::string& number, VertexRange range);
+    // Each reads its text from the reader (on the line's record) only when it would be shown;
+    // no reader for a line whose text is not wanted.
+    void PlaceStreetName(const LineRecord& line, CLineReader* names, VertexRange range);
+    void PlaceRoadNumberSigns(const LineRecord& line, CLineReader* numbers, VertexRange range);
     void CallPointHook(const LineRecord& line, int32_t segment);
     // The line's points in map coordinates (markers included).
     std::vector<POINT> MapPoints(const LineRecord& line) const;

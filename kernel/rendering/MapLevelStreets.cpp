@@ -114,12 +114,12 @@ void CMapLevelRenderer::DrawStreets() {
     DrawRequestedSegments(false);
 }
 
-// A record's texts are read only for a line that is drawn wide enough to carry them: most lines
-// of a wide frame are hidden or thin, and decoding their names costs more than drawing them.
+// A record's texts are read only for a line that is drawn wide enough to carry them, and only
+// where they would be shown: most lines of a wide frame are hidden, thin or short on screen, and
+// decoding their names costs more than drawing them.
 void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int32_t tileY) {
     std::vector<LineRecord>& lines = *m_shared.lines;
     std::vector<POINT>& buffer = *m_shared.points;
-    const int32_t language = m_config->GetLanguage();
     const bool houseNumbersVisible = m_config->AreHouseNumbersVisible();
     const bool showHidden = m_config->GetShowHiddenStreets();
     for (int32_t rc = reader.MoveFirst(); rc == 0 && !Cancelled();
@@ -170,22 +170,11 @@ void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int
         const LineRecord& kept = lines.back();
         if (width > kLabelledWidth && range.count > 1 && m_labelCollector != nullptr) {
             const bool nameVisible = m_config->IsStreetNameVisible(nameType);
-            std::string name;
-            if (nameVisible || (roadClass == kFerryRoadClass && m_ferryNames)) {
-                Utf8String text;
-                int32_t found = 0;
-                if (reader.GetName(language, text, found) == 0) {
-                    name = Cut(TextOf(text), kMaxNameBytes);
-                }
-            }
-            std::string roadNumber;
-            if ((nameVisible && roadClass > kNumberedRoadClass) ||
-                m_config->IsSignVisible(roadClass)) {
-                // The road number is the record's text of the second pool.
-                roadNumber = Cut(TextOf(reader.GetSecondPoolText()), kMaxRoadNumberBytes);
-            }
-            PlaceRoadNumberSigns(kept, roadNumber, range);
-            PlaceStreetName(kept, name, range);
+            const bool named = nameVisible || (roadClass == kFerryRoadClass && m_ferryNames);
+            const bool numbered = (nameVisible && roadClass > kNumberedRoadClass) ||
+                                  m_config->IsSignVisible(roadClass);
+            PlaceRoadNumberSigns(kept, numbered ? &reader : nullptr, range);
+            PlaceStreetName(kept, named ? &reader : nullptr, range);
         }
     }
 }
@@ -233,15 +222,25 @@ SegmentKey CMapLevelRenderer::KeyOf(const LineRecord& line) const {
     return key;
 }
 
-void CMapLevelRenderer::PlaceStreetName(const LineRecord& line, const std::string& name,
+void CMapLevelRenderer::PlaceStreetName(const LineRecord& line, CLineReader* names,
                                         VertexRange range) {
     const std::vector<POINT> map = MapPoints(line);
     const int32_t segment = LongestSegment(map, range);
-    const std::string namePart(StreetNamePart(name));
+    const POINT a = map[static_cast<size_t>(segment)];
+    const POINT b = map[static_cast<size_t>(segment) + 1];
     const bool streetNames = m_config->GetShowStreetName();
+    // The name is read only where the collector would keep it: most segments of a wide frame
+    // are too short on screen to carry one.
+    std::string name;
+    if (names != nullptr && streetNames && m_labelCollector->TakesStreetName(a, b)) {
+        Utf8String text;
+        int32_t found = 0;
+        if (names->GetName(m_config->GetLanguage(), text, found) == 0) {
+            name = Cut(TextOf(text), kMaxNameBytes);
+        }
+    }
+    const std::string namePart(StreetNamePart(name));
     if (!namePart.empty() || line.onewayForward || line.onewayBackward) {
-        const POINT a = map[static_cast<size_t>(segment)];
-        const POINT b = map[static_cast<size_t>(segment) + 1];
         if (streetNames && !namePart.empty()) {
             LabelStyle style;
             style.font = m_config->GetCurrentStreetFont(line.nameType);
@@ -273,10 +272,15 @@ void CMapLevelRenderer::PlaceStreetName(const LineRecord& line, const std::strin
     }
 }
 
-void CMapLevelRenderer::PlaceRoadNumberSigns(const LineRecord& line, const std::string& number,
+void CMapLevelRenderer::PlaceRoadNumberSigns(const LineRecord& line, CLineReader* numbers,
                                              VertexRange range) {
-    if (!m_config->GetShowStreetName() || number.empty() ||
+    if (numbers == nullptr || !m_config->GetShowStreetName() ||
         line.widthType > m_config->GetMaxSignType()) {
+        return;
+    }
+    // The road number is the record's text of the second pool.
+    const std::string number = Cut(TextOf(numbers->GetSecondPoolText()), kMaxRoadNumberBytes);
+    if (number.empty()) {
         return;
     }
     const int32_t country = CountryNumber(m_category);
