@@ -134,10 +134,11 @@ private:
     // no reader for a line whose text is not wanted.
     void PlaceStreetName(const LineRecord& line, CLineReader* names, VertexRange range);
     void PlaceRoadNumberSigns(const LineRecord& line, CLineReader* numbers, VertexRange range);
-    void CallPointHook(const LineRecord& line, int32_t segment);
-    // The line's points in map coordinates (markers included).
-    std::vector<POINT> MapPoints(const LineRecord& line) const;
-    std::vector<RasterPoint> PixelPoints(const LineRecord& line) const;
+    void CallPointHook(const LineRecord& line, const std::vector<POINT>& map, int32_t segment);
+    // The line's points in map coordinates (markers included), written to `out`.
+    const std::vector<POINT>& MapPoints(const LineRecord& line, std::vector<POINT>& out) const;
+    // The line's vertices (markers left out) in device pixels.
+    std::vector<RasterPoint> PixelPoints(const LineRecord& line);
     SegmentKey KeyOf(const LineRecord& line) const;
     void DrawStyledLine(LineRecord& line, const std::vector<RasterPoint>& pixels, bool query);
     void DrawHookLine(const LineRecord& line, const std::vector<POINT>& map,
@@ -156,6 +157,11 @@ private:
     SegmentHookBlock* m_hooks = nullptr; // borrowed
     // The requested segments' records of the casing pass, with the styles the hook stored.
     std::vector<LineRecord> m_requestedLines;
+    // Scratch buffers of the street pass, kept from line to line: the map points of the line
+    // being labelled, and the map and device points of the line being projected.
+    std::vector<POINT> m_mapPoints;
+    std::vector<POINT> m_pixelMap;
+    std::vector<POINT> m_pixelDevice;
     int32_t m_shift = 0;
     bool m_townSource = false;
     bool m_streetSource = false;

@@ -179,9 +179,9 @@ void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int
     }
 }
 
-std::vector<POINT> CMapLevelRenderer::MapPoints(const LineRecord& line) const {
-    std::vector<POINT> out;
-    out.reserve(line.points.size());
+const std::vector<POINT>& CMapLevelRenderer::MapPoints(const LineRecord& line,
+                                                       std::vector<POINT>& out) const {
+    out.clear();
     for (const POINT& p : line.points) {
         out.push_back(
             POINT{TileToMap(line.tileX, p.x, m_shift), TileToMap(line.tileY, p.y, m_shift)});
@@ -189,18 +189,25 @@ std::vector<POINT> CMapLevelRenderer::MapPoints(const LineRecord& line) const {
     return out;
 }
 
-std::vector<RasterPoint> CMapLevelRenderer::PixelPoints(const LineRecord& line) const {
+std::vector<RasterPoint> CMapLevelRenderer::PixelPoints(const LineRecord& line) {
     const VertexRange range = RealVertices(line.points);
     std::vector<RasterPoint> out;
     if (range.count < 1) {
         return out;
     }
-    const std::vector<POINT> map = MapPoints(line);
-    std::vector<POINT> pixels(static_cast<size_t>(range.count));
-    m_config->GetGraphicEngineManager()->TransformPoints(map.data() + range.first, pixels.data(),
+    // The map and device points go through the renderer's own buffers: a frame projects
+    // thousands of short lines, and three allocations a line cost more than the projection.
+    m_pixelMap.clear();
+    for (int32_t i = range.first; i < range.first + range.count; ++i) {
+        const POINT& p = line.points[static_cast<size_t>(i)];
+        m_pixelMap.push_back(
+            POINT{TileToMap(line.tileX, p.x, m_shift), TileToMap(line.tileY, p.y, m_shift)});
+    }
+    m_pixelDevice.resize(static_cast<size_t>(range.count));
+    m_config->GetGraphicEngineManager()->TransformPoints(m_pixelMap.data(), m_pixelDevice.data(),
                                                          range.count);
-    out.reserve(pixels.size());
-    for (const POINT& p : pixels) {
+    out.reserve(m_pixelDevice.size());
+    for (const POINT& p : m_pixelDevice) {
         out.push_back(RasterPoint{p.x, p.y});
     }
     return out;
@@ -224,7 +231,7 @@ SegmentKey CMapLevelRenderer::KeyOf(const LineRecord& line) const {
 
 void CMapLevelRenderer::PlaceStreetName(const LineRecord& line, CLineReader* names,
                                         VertexRange range) {
-    const std::vector<POINT> map = MapPoints(line);
+    const std::vector<POINT>& map = MapPoints(line, m_mapPoints);
     const int32_t segment = LongestSegment(map, range);
     const POINT a = map[static_cast<size_t>(segment)];
     const POINT b = map[static_cast<size_t>(segment) + 1];
@@ -265,7 +272,7 @@ void CMapLevelRenderer::PlaceStreetName(const LineRecord& line, CLineReader* nam
             }
         }
     }
-    CallPointHook(line, segment);
+    CallPointHook(line, map, segment);
     if (streetNames && m_config->AreHouseNumbersVisible() && line.houseNumbers) {
         m_labelCollector->AddHouseNumbers(line, range.first, range.first + range.count - 1,
                                           m_shift);
@@ -284,7 +291,6 @@ void CMapLevelRenderer::PlaceRoadNumberSigns(const LineRecord& line, CLineReader
         return;
     }
     const int32_t country = CountryNumber(m_category);
-    const std::vector<POINT> map = MapPoints(line);
     for (const RoadSign& sign :
          RoadNumberSigns(number, country, line.nameType, line.points, range)) {
         // The signs stand on tile points; the label collector takes map points.
@@ -299,12 +305,12 @@ void CMapLevelRenderer::PlaceRoadNumberSigns(const LineRecord& line, CLineReader
     }
 }
 
-void CMapLevelRenderer::CallPointHook(const LineRecord& line, int32_t segment) {
+void CMapLevelRenderer::CallPointHook(const LineRecord& line, const std::vector<POINT>& map,
+                                      int32_t segment) {
     if (m_hooks == nullptr || m_hooks->hook1 == nullptr || !m_config->GetShowStreetName() ||
         !m_config->AreStreetSymbolsVisible() || line.points.size() < 2) {
         return;
     }
-    const std::vector<POINT> map = MapPoints(line);
     const auto at = static_cast<size_t>(segment);
     m_hooks->hook1(m_hooks->context1, KeyOf(line), Midpoint(map[at], map[at + 1]), line.widthType);
 }
@@ -391,7 +397,8 @@ void CMapLevelRenderer::DrawHookLines() {
     }
     for (auto it = m_shared.lines->rbegin(); it != m_shared.lines->rend(); ++it) {
         if (RealVertices(it->points).count > 1) {
-            DrawHookLine(*it, MapPoints(*it), PixelPoints(*it));
+            std::vector<RasterPoint> pixels = PixelPoints(*it);
+            DrawHookLine(*it, MapPoints(*it, m_mapPoints), pixels);
         }
     }
 }
