@@ -34,6 +34,7 @@
 #include "kernel/rendering/LineRecord.h"
 #include "kernel/rendering/RasterCore.h"
 #include "kernel/rendering/SegmentHooks.h"
+#include "kernel/rendering/StreetLines.h"
 
 #include <cstdint>
 #include <functional>
@@ -139,6 +140,7 @@ private:
     const std::vector<POINT>& MapPoints(const LineRecord& line, std::vector<POINT>& out) const;
     // The line's vertices (markers left out) in device pixels.
     std::vector<RasterPoint> PixelPoints(const LineRecord& line);
+    void PixelPoints(const LineRecord& line, std::vector<RasterPoint>& out);
     SegmentKey KeyOf(const LineRecord& line) const;
     void DrawStyledLine(LineRecord& line, const std::vector<RasterPoint>& pixels, bool query);
     void DrawHookLine(const LineRecord& line, const std::vector<POINT>& map,
@@ -162,6 +164,8 @@ private:
     std::vector<POINT> m_mapPoints;
     std::vector<POINT> m_pixelMap;
     std::vector<POINT> m_pixelDevice;
+    // The street pass's lines in pixels; the first as many as the frame's lines are its own.
+    std::vector<StreetLinePixels> m_linePixels;
     int32_t m_shift = 0;
     bool m_townSource = false;
     bool m_streetSource = false;

@@ -89,16 +89,21 @@ void CMapLevelRenderer::DrawStreets() {
         DrawRequestedSegments(false);
         return;
     }
-    std::vector<StreetLinePixels> pixels;
-    pixels.reserve(m_shared.lines->size());
-    for (const LineRecord& line : *m_shared.lines) {
-        StreetLinePixels out;
+    // The projected lines keep their storage from frame to frame: a wide frame projects
+    // thousands of short lines.
+    const size_t count = m_shared.lines->size();
+    if (m_linePixels.size() < count) {
+        m_linePixels.resize(count);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const LineRecord& line = (*m_shared.lines)[i];
+        StreetLinePixels& out = m_linePixels[i];
         out.roadClass = line.widthType;
         out.bridge = line.bridge;
         out.tunnel = line.tunnel;
-        out.points = PixelPoints(line);
-        pixels.push_back(std::move(out));
+        PixelPoints(line, out.points);
     }
+    const std::span<const StreetLinePixels> pixels(m_linePixels.data(), count);
     const bool smooth = m_config->GetSmoothActive();
     DrawStreetCasings(*m_config, pixels, smooth, [&](size_t i) {
         DrawStyledLine((*m_shared.lines)[i], pixels[i].points, true);
@@ -190,10 +195,16 @@ const std::vector<POINT>& CMapLevelRenderer::MapPoints(const LineRecord& line,
 }
 
 std::vector<RasterPoint> CMapLevelRenderer::PixelPoints(const LineRecord& line) {
-    const VertexRange range = RealVertices(line.points);
     std::vector<RasterPoint> out;
+    PixelPoints(line, out);
+    return out;
+}
+
+void CMapLevelRenderer::PixelPoints(const LineRecord& line, std::vector<RasterPoint>& out) {
+    const VertexRange range = RealVertices(line.points);
+    out.clear();
     if (range.count < 1) {
-        return out;
+        return;
     }
     // The map and device points go through the renderer's own buffers: a frame projects
     // thousands of short lines, and three allocations a line cost more than the projection.
@@ -210,7 +221,6 @@ std::vector<RasterPoint> CMapLevelRenderer::PixelPoints(const LineRecord& line) 
     for (const POINT& p : m_pixelDevice) {
         out.push_back(RasterPoint{p.x, p.y});
     }
-    return out;
 }
 
 SegmentKey CMapLevelRenderer::KeyOf(const LineRecord& line) const {
