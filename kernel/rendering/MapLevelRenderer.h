@@ -135,7 +135,9 @@ private:
     // no reader for a line whose text is not wanted.
     void PlaceStreetName(const LineRecord& line, CLineReader* names, VertexRange range);
     void PlaceRoadNumberSigns(const LineRecord& line, CLineReader* numbers, VertexRange range);
-    void CallPointHook(const LineRecord& line, const std::vector<POINT>& map, int32_t segment);
+    // The point hook of the line's segment a-b (map points).
+    void CallPointHook(const LineRecord& line, POINT a, POINT b);
+    POINT MapPoint(const LineRecord& line, int32_t index) const;
     // The line's points in map coordinates (markers included), written to `out`.
     const std::vector<POINT>& MapPoints(const LineRecord& line, std::vector<POINT>& out) const;
     // The line's vertices (markers left out) in device pixels.
@@ -160,7 +162,7 @@ private:
     // The requested segments' records of the casing pass, with the styles the hook stored.
     std::vector<LineRecord> m_requestedLines;
     // Scratch buffers of the street pass, kept from line to line: the map points of the line
-    // being labelled, and the map and device points of the line being projected.
+    // whose hook line is drawn, and the map and device points of the line being projected.
     std::vector<POINT> m_mapPoints;
     std::vector<POINT> m_pixelMap;
     std::vector<POINT> m_pixelDevice;

@@ -184,6 +184,11 @@ void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int
     }
 }
 
+POINT CMapLevelRenderer::MapPoint(const LineRecord& line, int32_t index) const {
+    const POINT& p = line.points[static_cast<size_t>(index)];
+    return POINT{TileToMap(line.tileX, p.x, m_shift), TileToMap(line.tileY, p.y, m_shift)};
+}
+
 const std::vector<POINT>& CMapLevelRenderer::MapPoints(const LineRecord& line,
                                                        std::vector<POINT>& out) const {
     out.clear();
@@ -241,10 +246,11 @@ SegmentKey CMapLevelRenderer::KeyOf(const LineRecord& line) const {
 
 void CMapLevelRenderer::PlaceStreetName(const LineRecord& line, CLineReader* names,
                                         VertexRange range) {
-    const std::vector<POINT>& map = MapPoints(line, m_mapPoints);
-    const int32_t segment = LongestSegment(map, range);
-    const POINT a = map[static_cast<size_t>(segment)];
-    const POINT b = map[static_cast<size_t>(segment) + 1];
+    // Map points are the tile offsets scaled by a power of two and shifted: the longest segment
+    // is the same in either, and only the points named below are taken to the map.
+    const int32_t segment = LongestSegment(line.points, range);
+    const POINT a = MapPoint(line, segment);
+    const POINT b = MapPoint(line, segment + 1);
     const bool streetNames = m_config->GetShowStreetName();
     // The name is read only where the collector would keep it: most segments of a wide frame
     // are too short on screen to carry one.
@@ -270,8 +276,8 @@ void CMapLevelRenderer::PlaceStreetName(const LineRecord& line, CLineReader* nam
                                            line.nameType);
         }
         if (m_config->IsOnewayVisible(line.nameType) && m_config->GetShowStreetLine()) {
-            const POINT first = map[static_cast<size_t>(range.first)];
-            const POINT last = map[static_cast<size_t>(range.first + range.count - 1)];
+            const POINT first = MapPoint(line, range.first);
+            const POINT last = MapPoint(line, range.first + range.count - 1);
             const EOneway arrow = OnewayArrow(line.onewayForward, line.onewayBackward,
                                               OctagonalLength(first, last), m_config->GetScale());
             if (arrow != EOneway::owNone) {
@@ -282,7 +288,7 @@ void CMapLevelRenderer::PlaceStreetName(const LineRecord& line, CLineReader* nam
             }
         }
     }
-    CallPointHook(line, map, segment);
+    CallPointHook(line, a, b);
     if (streetNames && m_config->AreHouseNumbersVisible() && line.houseNumbers) {
         m_labelCollector->AddHouseNumbers(line, range.first, range.first + range.count - 1,
                                           m_shift);
@@ -315,14 +321,12 @@ void CMapLevelRenderer::PlaceRoadNumberSigns(const LineRecord& line, CLineReader
     }
 }
 
-void CMapLevelRenderer::CallPointHook(const LineRecord& line, const std::vector<POINT>& map,
-                                      int32_t segment) {
+void CMapLevelRenderer::CallPointHook(const LineRecord& line, POINT a, POINT b) {
     if (m_hooks == nullptr || m_hooks->hook1 == nullptr || !m_config->GetShowStreetName() ||
         !m_config->AreStreetSymbolsVisible() || line.points.size() < 2) {
         return;
     }
-    const auto at = static_cast<size_t>(segment);
-    m_hooks->hook1(m_hooks->context1, KeyOf(line), Midpoint(map[at], map[at + 1]), line.widthType);
+    m_hooks->hook1(m_hooks->context1, KeyOf(line), Midpoint(a, b), line.widthType);
 }
 
 void CMapLevelRenderer::DrawStyledLine(LineRecord& line, const std::vector<RasterPoint>& pixels,
