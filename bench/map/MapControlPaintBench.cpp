@@ -184,6 +184,10 @@ void PaintFrames(benchmark::State& state, bool withSink) {
         }
     }
     const uint64_t copies = view->PictureCopies() - copiesBefore;
+    // The references copy into the window too: the picture hashed below is a paint's.
+    view->Refresh(0);
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
     state.counters["paint_entries"] = static_cast<double>(entries);
     state.counters["window_copies"] =
         double(copies) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
