@@ -168,6 +168,10 @@ private:
     std::vector<POINT> m_pixelDevice;
     // The street pass's lines in pixels; the first as many as the frame's lines are its own.
     std::vector<StreetLinePixels> m_linePixels;
+    // Point storage of the lines of the last band, for the lines collected next (at most
+    // kMaxSparePoints of them).
+    static constexpr size_t kMaxSparePoints = 65536;
+    std::vector<std::vector<POINT>> m_sparePoints;
     int32_t m_shift = 0;
     bool m_townSource = false;
     bool m_streetSource = false;

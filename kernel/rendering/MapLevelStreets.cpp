@@ -151,6 +151,10 @@ void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int
         const int32_t count = reader.GetPointCount();
         const int32_t* raw = reader.GetPoints();
         line.firstPoint = static_cast<int32_t>(buffer.size());
+        if (!m_sparePoints.empty()) {
+            line.points = std::move(m_sparePoints.back());
+            m_sparePoints.pop_back();
+        }
         if (raw != nullptr && count > 0) {
             line.points.reserve(static_cast<size_t>(count));
             for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
