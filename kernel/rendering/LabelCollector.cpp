@@ -242,8 +242,13 @@ bool CLabelCollector::TakesStreetName(POINT a, POINT b) {
     if (m_configuration.GetQuickPass()) {
         return false;
     }
-    POINT first = ToPixels(a);
-    POINT second = ToPixels(b);
+    const POINT map[2] = {a, b};
+    POINT pixels[2] = {};
+    if (CGraphicEngineManager* ge = m_configuration.GetGraphicEngineManager()) {
+        ge->TransformPoints(map, pixels, 2);
+    }
+    POINT first = pixels[0];
+    POINT second = pixels[1];
     if (!ClipSegment(first, second)) {
         return false;
     }

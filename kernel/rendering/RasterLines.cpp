@@ -47,10 +47,15 @@ struct LineWalk {
             return;
         }
         // Advances after `first` steps: the error stays in [m - M, m), so it is fixed by the
-        // sum e0 + first * m.
-        const Int128 sum = Int128{e0} + Int128{first} * minorDelta;
-        const int64_t advances = static_cast<int64_t>((sum - minorDelta + majorDelta) / majorDelta);
-        int64_t e = static_cast<int64_t>(sum - Int128{majorDelta} * advances);
+        // sum e0 + first * m. A walk from its start has made none (the wide division is
+        // a library call).
+        int64_t advances = 0;
+        int64_t e = e0;
+        if (first != 0) {
+            const Int128 sum = Int128{e0} + Int128{first} * minorDelta;
+            advances = static_cast<int64_t>((sum - minorDelta + majorDelta) / majorDelta);
+            e = static_cast<int64_t>(sum - Int128{majorDelta} * advances);
+        }
         int64_t minor = minor0 + sign * advances;
         for (int64_t k = first; k <= last; ++k) {
             const int64_t major = major0 + k;
