@@ -2,8 +2,10 @@
 // Interruptable FALSE (one full window paint of every layer per frame), without and with a
 // recording IMapControlEvents sink, for the cost of one event per paint entry. Each reports its
 // paint as a multiple of what it cannot do without (frame_and_copy): the renderer's frame of
-// the same map and size drawn anew plus one copy of a 1024 x 768 picture into the window, both
-// timed in the same run beside it.
+// the same map and size drawn anew plus one copy of a 1024 x 768 picture into the window. The
+// paints and these references take turns in blocks of about 20 ms within the timed loop, so
+// that both meet the same load of the machine; the first of each block, drawn from cold caches,
+// is left out of the ratio. window_copies counts the copies of a whole picture a paint makes.
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,54 +35,61 @@ namespace {
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
 
-// Seconds of the best of five rounds of `rounds` calls of step.
-template <typename Step> double BestSeconds(int rounds, Step&& step) {
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < rounds; ++i) {
-            step();
-        }
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count() / rounds);
-    }
-    return best;
+double SecondsOf(const std::function<void()>& step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The sample map's frame through the renderer alone, in the host's map folder, at the size of
-// the window; and one copy of a picture of that size into the window.
-double FrameAndCopySeconds(fixtures::MapViewHost& host) {
-    CDataAccessManager_Impl manager;
-    CMapRenderer renderer;
-    constexpr int32_t originX = mapfixture::kSampleMapOptions.originColumn * mapfixture::kTileUnits;
-    constexpr int32_t originY = mapfixture::kSampleMapOptions.originRow * mapfixture::kTileUnits;
-    renderer.GetRenderConfiguration()->SetTotalRect(
-        {originX - 25400, originY + 74600, originX + 74600, originY - 25400});
-    const std::string path = host.MapFolder();
-    if (renderer.Initialize(std::u16string(path.begin(), path.end()), &manager) != 0 ||
-        renderer.SetSection({0, 0, kWidth, kHeight}) != 0) {
-        return 0;
+// the window, followed by one copy of a picture of that size into the window.
+class FrameAndCopy {
+public:
+    explicit FrameAndCopy(fixtures::MapViewHost& host) : m_host(host) {
+        constexpr int32_t originX =
+            mapfixture::kSampleMapOptions.originColumn * mapfixture::kTileUnits;
+        constexpr int32_t originY =
+            mapfixture::kSampleMapOptions.originRow * mapfixture::kTileUnits;
+        m_renderer.GetRenderConfiguration()->SetTotalRect(
+            {originX - 25400, originY + 74600, originX + 74600, originY - 25400});
+        const std::string path = host.MapFolder();
+        m_ready =
+            m_renderer.Initialize(std::u16string(path.begin(), path.end()), &m_manager) == 0 &&
+            m_renderer.SetSection({0, 0, kWidth, kHeight}) == 0;
+        m_renderer.SetScaleFactor(1.0);
+        m_renderer.SetCenter(originX + (22 * 16), originY + (4 * 32));
+        m_windowDC = GetDC(host.Window());
+        m_memory = CreateCompatibleDC(m_windowDC);
+        m_bitmap = CreateCompatibleBitmap(m_windowDC, kWidth, kHeight);
+        m_old = SelectObject(m_memory, m_bitmap);
     }
-    renderer.SetScaleFactor(1.0);
-    renderer.SetCenter(originX + (22 * 16), originY + (4 * 32));
-    CRenderConfiguration& config = *renderer.GetRenderConfiguration();
-    const double frame = BestSeconds(100, [&] {
-        config.SetChanged(true);
-        benchmark::DoNotOptimize(renderer.RenderMap(false, true, true, 0, 50000));
-    });
-    renderer.Uninitialize();
-    HDC windowDC = GetDC(host.Window());
-    HDC memory = CreateCompatibleDC(windowDC);
-    HBITMAP bitmap = CreateCompatibleBitmap(windowDC, kWidth, kHeight);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    const double copy =
-        BestSeconds(100, [&] { BitBlt(windowDC, 0, 0, kWidth, kHeight, memory, 0, 0, SRCCOPY); });
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(host.Window(), windowDC);
-    return frame + copy;
-}
+    ~FrameAndCopy() {
+        SelectObject(m_memory, m_old);
+        DeleteObject(m_bitmap);
+        DeleteDC(m_memory);
+        ReleaseDC(m_host.Window(), m_windowDC);
+        m_renderer.Uninitialize();
+    }
+    FrameAndCopy(const FrameAndCopy&) = delete;
+    FrameAndCopy& operator=(const FrameAndCopy&) = delete;
+
+    bool Ready() const { return m_ready; }
+    void Run() {
+        m_renderer.GetRenderConfiguration()->SetChanged(true);
+        benchmark::DoNotOptimize(m_renderer.RenderMap(false, true, true, 0, 50000));
+        BitBlt(m_windowDC, 0, 0, kWidth, kHeight, m_memory, 0, 0, SRCCOPY);
+    }
+
+private:
+    fixtures::MapViewHost& m_host;
+    CDataAccessManager_Impl m_manager;
+    CMapRenderer m_renderer;
+    bool m_ready = false;
+    HDC m_windowDC = nullptr;
+    HDC m_memory = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+};
 
 void PaintFrames(benchmark::State& state, bool withSink) {
     std::vector<ComPtr<ClassFactory>> held;
@@ -133,18 +143,54 @@ void PaintFrames(benchmark::State& state, bool withSink) {
         point->Advise(sink->GetUnknown(), &cookie);
     }
     host.PumpUntilIdle();
-    const double reference = FrameAndCopySeconds(host);
+    FrameAndCopy reference(host);
+    reference.Run();
+    constexpr double kBlockSeconds = 0.02;
     size_t entries = 0;
-    const auto start = std::chrono::steady_clock::now();
+    double paintSeconds = 0; // of the paints counted in the ratio
+    int64_t paints = 0;
+    double referenceSeconds = 0;
+    int64_t references = 0;
+    double block = 0; // paint time since the last block of references
+    bool cold = false;
+    const uint64_t copiesBefore = view->PictureCopies();
     for (auto _ : state) {
-        view->Refresh(0);
-        InvalidateRect(window, nullptr, TRUE);
-        UpdateWindow(window);
+        const double took = SecondsOf([&] {
+            view->Refresh(0);
+            InvalidateRect(window, nullptr, TRUE);
+            UpdateWindow(window);
+        });
+        state.SetIterationTime(took);
         entries = view->PaintList().size();
         sink->Clear();
+        block += took;
+        if (!cold) {
+            paintSeconds += took;
+            ++paints;
+        }
+        cold = false;
+        if (block >= kBlockSeconds && reference.Ready()) {
+            state.PauseTiming();
+            double spent = SecondsOf([&] { reference.Run(); }); // warms the caches: not counted
+            while (spent < kBlockSeconds) {
+                const double one = SecondsOf([&] { reference.Run(); });
+                spent += one;
+                referenceSeconds += one;
+                ++references;
+            }
+            state.ResumeTiming();
+            block = 0;
+            cold = true;
+        }
     }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const uint64_t copies = view->PictureCopies() - copiesBefore;
+    // The references copy into the window too: the picture hashed below is a paint's.
+    view->Refresh(0);
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
     state.counters["paint_entries"] = static_cast<double>(entries);
+    state.counters["window_copies"] =
+        double(copies) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     // A hash of the window's last picture (32 bits, exact in a counter).
     int width = 0;
     int height = 0;
@@ -156,10 +202,9 @@ void PaintFrames(benchmark::State& state, bool withSink) {
         }
         state.counters["window_hash"] = double(hash);
     }
-    if (reference > 0) {
+    if (paints > 0 && references > 0) {
         state.counters["frame_and_copy"] =
-            took.count() / double(std::max<benchmark::IterationCount>(state.iterations(), 1)) /
-            reference;
+            (paintSeconds / double(paints)) / (referenceSeconds / double(references));
     }
     if (point != nullptr) {
         point->Unadvise(cookie);
@@ -173,7 +218,7 @@ void BM_ControlFrame(benchmark::State& state) {
 void BM_ControlFrameWithSink(benchmark::State& state) {
     PaintFrames(state, true);
 }
-BENCHMARK(BM_ControlFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ControlFrameWithSink)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ControlFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ControlFrameWithSink)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

@@ -9,7 +9,9 @@
 // streets found under a grid of pixels of the frame (none fails the benchmark). Beside them the
 // sample map's frame (testing/SampleMap.h, 1024 x 768 at one grid unit a pixel, as
 // MapRendererBench draws it) is drawn anew in the same run, and each region frame reports its
-// time as a multiple of the sample map's (sample_frames: the ratio).
+// time as a multiple of the sample map's (sample_frames: the ratio). The two take turns in
+// blocks of about 20 ms within the timed loop, so that both meet the same load of the machine;
+// the first frame of each block, drawn from cold caches, is left out of the ratio.
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/FileCache.h"
@@ -128,29 +130,13 @@ struct SampleFrame {
     SampleFrame& operator=(const SampleFrame&) = delete;
 };
 
-// Seconds of one sample frame drawn anew: the best of a few rounds, measured when first asked.
-double SampleFrameSeconds() {
-    static const double seconds = [] {
-        SampleFrame frame;
-        CRenderConfiguration& config = *frame.renderer.GetRenderConfiguration();
-        double best = 1e9;
-        for (int round = 0; round < 5; ++round) {
-            constexpr int kFrames = 200;
-            const auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < kFrames; ++i) {
-                config.SetChanged(true);
-                benchmark::DoNotOptimize(frame.renderer.RenderMap(false, true, true, 0, 50000));
-            }
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            best = std::min(best, took.count() / kFrames);
-        }
-        return best;
-    }();
-    return seconds;
+SampleFrame& Sample() {
+    static SampleFrame frame;
+    return frame;
 }
 
 void BM_SampleFrameDrawnAnew(benchmark::State& state) {
-    static SampleFrame frame;
+    SampleFrame& frame = Sample();
     CRenderConfiguration& config = *frame.renderer.GetRenderConfiguration();
     for (auto _ : state) {
         config.SetChanged(true);
@@ -193,15 +179,47 @@ void BM_RegionFrameDrawnAnew(benchmark::State& state) {
         return;
     }
     state.counters["capital_streets_seen"] = double(streets);
-    const double sample = SampleFrameSeconds();
-    const auto start = std::chrono::steady_clock::now();
+    SampleFrame& sample = Sample();
+    constexpr double kBlockSeconds = 0.02;
+    auto draw = [](CMapRenderer& renderer) {
+        const auto start = std::chrono::steady_clock::now();
+        renderer.GetRenderConfiguration()->SetChanged(true);
+        benchmark::DoNotOptimize(renderer.RenderMap(false, true, true, 0, 50000));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    double regionSeconds = 0; // of the region frames counted in the ratio
+    int64_t regionFrames = 0;
+    double sampleSeconds = 0;
+    int64_t sampleFrames = 0;
+    double block = 0; // region time since the last sample block
+    bool cold = false;
     for (auto _ : state) {
-        config.SetChanged(true);
-        benchmark::DoNotOptimize(frame.renderer.RenderMap(false, true, true, 0, 50000));
+        const double took = draw(frame.renderer);
+        state.SetIterationTime(took);
+        block += took;
+        if (!cold) {
+            regionSeconds += took;
+            ++regionFrames;
+        }
+        cold = false;
+        if (block >= kBlockSeconds) {
+            state.PauseTiming();
+            double spent = draw(sample.renderer); // warms the caches: not counted
+            while (spent < kBlockSeconds) {
+                const double one = draw(sample.renderer);
+                spent += one;
+                sampleSeconds += one;
+                ++sampleFrames;
+            }
+            state.ResumeTiming();
+            block = 0;
+            cold = true;
+        }
     }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    state.counters["sample_frames"] =
-        took.count() / double(std::max<benchmark::IterationCount>(state.iterations(), 1)) / sample;
+    if (sampleFrames > 0 && regionFrames > 0) {
+        state.counters["sample_frames"] =
+            (regionSeconds / double(regionFrames)) / (sampleSeconds / double(sampleFrames));
+    }
     state.counters["frame_hash"] = FrameHash(frame.renderer);
     state.counters["grid_per_pixel"] = taken;
     state.counters["metres_per_pixel"] = taken * mapfixture::kRegionMapOptions.lengthScale;
@@ -211,6 +229,7 @@ BENCHMARK(BM_RegionFrameDrawnAnew)
     ->Arg(0)
     ->Arg(1)
     ->ArgNames({"scale"})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_RegionFrameFromCache(benchmark::State& state) {

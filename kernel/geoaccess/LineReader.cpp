@@ -3,7 +3,6 @@
 
 #include "common/bytes/LittleEndian.h"
 #include "kernel/geoaccess/MultiLanguageString.h"
-#include "kernel/geoaccess/ReaderHelper.h"
 #include "kernel/geoaccess/StringPool.h"
 
 #include <cstdio>
@@ -18,6 +17,62 @@ using littleendian::Read32;
 namespace {
 
 constexpr uint32_t kNameOffsetMask = 0x01FFFFFF; // bits 0 to 24 of a name word
+
+// The reads of a line record, as ReaderHelper does them, inline: every line of every drawn tile
+// is read through here, and a call per field cost more than the record's other work.
+class RecordBytes {
+public:
+    RecordBytes(const uint8_t* begin, size_t size, size_t offset) noexcept
+        : m_begin(begin), m_size(begin != nullptr ? size : 0) {
+        m_offset = offset <= m_size ? offset : m_size + 1;
+    }
+    size_t Offset() const noexcept { return m_offset; }
+    size_t Remaining() const noexcept { return m_offset < m_size ? m_size - m_offset : 0; }
+    // Each answers 0, or nonzero with the position past the end.
+    int32_t Skip(uint64_t n) noexcept {
+        if (!Has(n)) {
+            return PastEnd();
+        }
+        m_offset += static_cast<size_t>(n);
+        return 0;
+    }
+    int32_t ReadByte(uint8_t& value) noexcept {
+        if (!Has(1)) {
+            return PastEnd();
+        }
+        value = m_begin[m_offset++];
+        return 0;
+    }
+    int32_t ReadUInt16(uint16_t& value) noexcept {
+        if (!Has(2)) {
+            return PastEnd();
+        }
+        const uint8_t* b = m_begin + m_offset;
+        value = static_cast<uint16_t>(b[0] | b[1] << 8);
+        m_offset += 2;
+        return 0;
+    }
+    int32_t ReadUInt32(uint32_t& value) noexcept {
+        if (!Has(4)) {
+            return PastEnd();
+        }
+        const uint8_t* b = m_begin + m_offset;
+        value = uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+        m_offset += 4;
+        return 0;
+    }
+
+private:
+    bool Has(uint64_t n) const noexcept { return m_offset <= m_size && n <= m_size - m_offset; }
+    int32_t PastEnd() noexcept {
+        m_offset = m_size + 1;
+        return geoerr::EndOfData;
+    }
+
+    const uint8_t* m_begin;
+    size_t m_size;
+    size_t m_offset = 0;
+};
 constexpr uint8_t kMarkerColumn = 255;
 constexpr uint8_t kMarkerValueMask = 0x3F;
 constexpr uint8_t kTileBorderLow = 0;
@@ -221,8 +276,7 @@ int32_t CLineReader_v0::MoveNext(IStringOffsetMapper* mapper, IStringOffsetMappe
         return kEndOfTile;
     }
     ResetRecord();
-    ReaderHelper in(m_pBegin, m_nSize);
-    in.SetOffset(m_nPos);
+    RecordBytes in(m_pBegin, m_nSize, m_nPos);
     const size_t start = m_nPos;
     auto fail = [&]() {
         m_nPos = m_nSize + 1;
@@ -368,8 +422,7 @@ int32_t CLineReader_v1::MoveNext(IStringOffsetMapper* mapper, IStringOffsetMappe
         return kEndOfTile;
     }
     ResetRecord();
-    ReaderHelper in(m_pBegin, m_nSize);
-    in.SetOffset(m_nPos);
+    RecordBytes in(m_pBegin, m_nSize, m_nPos);
     const size_t start = m_nPos;
     auto fail = [&]() {
         m_nPos = m_nSize + 1;
@@ -565,8 +618,7 @@ int32_t CLineReader_v1::ReadAddressLinks(const uint8_t* begin, size_t length) {
 }
 
 bool CLineReader_v1::ScanRecord(size_t at, RawEnds& ends, size_t& next) const {
-    ReaderHelper in(m_pBegin, m_nSize);
-    in.SetOffset(at);
+    RecordBytes in(m_pBegin, m_nSize, at);
     uint8_t head = 0;
     uint8_t bits = 0;
     if (in.ReadByte(head) != 0 || in.ReadByte(bits) != 0) {

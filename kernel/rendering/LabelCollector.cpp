@@ -238,6 +238,24 @@ bool CLabelCollector::AddTextLabel(const POINT* points, int32_t count, bool cent
     return true;
 }
 
+bool CLabelCollector::TakesStreetName(POINT a, POINT b) {
+    if (m_configuration.GetQuickPass()) {
+        return false;
+    }
+    const POINT map[2] = {a, b};
+    POINT pixels[2] = {};
+    if (CGraphicEngineManager* ge = m_configuration.GetGraphicEngineManager()) {
+        ge->TransformPoints(map, pixels, 2);
+    }
+    POINT first = pixels[0];
+    POINT second = pixels[1];
+    if (!ClipSegment(first, second)) {
+        return false;
+    }
+    const int64_t visible = Octagonal(int64_t{second.x} - first.x, int64_t{second.y} - first.y);
+    return static_cast<double>(visible) >= kStreetNameMinimumFactor * m_configuration.GetScale();
+}
+
 void CLabelCollector::AddLineLabel(std::string_view text, POINT a, POINT b, const LabelStyle& style,
                                    int32_t labelClass, int32_t priority, int32_t key,
                                    int32_t nameType) {

@@ -106,6 +106,10 @@ public:
     virtual std::vector<int32_t> GetPlacementPositions() const { return {plcCentre}; }
 
     // ---- Adding ----
+    // Whether AddLineLabel keeps a street name on the segment a-b (map points) by its place
+    // alone: not in a quick pass, and the segment's part inside the view long enough. A caller
+    // reads the name only then.
+    bool TakesStreetName(POINT a, POINT b);
     void AddLineLabel(std::string_view text, POINT a, POINT b, const LabelStyle& style,
                       int32_t labelClass, int32_t priority, int32_t key, int32_t nameType);
     void AddTownLabel(std::string_view text, POINT point, int32_t townClass, bool name, bool symbol,

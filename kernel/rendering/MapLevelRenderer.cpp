@@ -276,6 +276,13 @@ void CMapLevelRenderer::AddAreaLabel(const CAreaRecord& area, const std::string&
 
 void CMapLevelRenderer::Draw(int32_t lower, int32_t upper) {
     if (m_shared.lines != nullptr) {
+        // The lines' point storage serves the lines collected next.
+        for (LineRecord& line : *m_shared.lines) {
+            if (line.points.capacity() != 0 && m_sparePoints.size() < kMaxSparePoints) {
+                line.points.clear();
+                m_sparePoints.push_back(std::move(line.points));
+            }
+        }
         m_shared.lines->clear();
     }
     if (m_shared.points != nullptr) {

@@ -34,6 +34,7 @@
 #include "kernel/rendering/LineRecord.h"
 #include "kernel/rendering/RasterCore.h"
 #include "kernel/rendering/SegmentHooks.h"
+#include "kernel/rendering/StreetLines.h"
 
 #include <cstdint>
 #include <functional>
@@ -130,12 +131,18 @@ private:
     void DrawTowns();
     bool StoresArea(const CAreaRecord& record) const;
     std::string AreaName(const CAreaRecord& record);
-    void PlaceStreetName(const LineRecord& line, const std::string& name, VertexRange range);
-    void PlaceRoadNumberSigns(const LineRecord& line, const std::string& number, VertexRange range);
-    void CallPointHook(const LineRecord& line, int32_t segment);
-    // The line's points in map coordinates (markers included).
-    std::vector<POINT> MapPoints(const LineRecord& line) const;
-    std::vector<RasterPoint> PixelPoints(const LineRecord& line) const;
+    // Each reads its text from the reader (on the line's record) only when it would be shown;
+    // no reader for a line whose text is not wanted.
+    void PlaceStreetName(const LineRecord& line, CLineReader* names, VertexRange range);
+    void PlaceRoadNumberSigns(const LineRecord& line, CLineReader* numbers, VertexRange range);
+    // The point hook of the line's segment a-b (map points).
+    void CallPointHook(const LineRecord& line, POINT a, POINT b);
+    POINT MapPoint(const LineRecord& line, int32_t index) const;
+    // The line's points in map coordinates (markers included), written to `out`.
+    const std::vector<POINT>& MapPoints(const LineRecord& line, std::vector<POINT>& out) const;
+    // The line's vertices (markers left out) in device pixels.
+    std::vector<RasterPoint> PixelPoints(const LineRecord& line);
+    void PixelPoints(const LineRecord& line, std::vector<RasterPoint>& out);
     SegmentKey KeyOf(const LineRecord& line) const;
     void DrawStyledLine(LineRecord& line, const std::vector<RasterPoint>& pixels, bool query);
     void DrawHookLine(const LineRecord& line, const std::vector<POINT>& map,
@@ -154,6 +161,17 @@ private:
     SegmentHookBlock* m_hooks = nullptr; // borrowed
     // The requested segments' records of the casing pass, with the styles the hook stored.
     std::vector<LineRecord> m_requestedLines;
+    // Scratch buffers of the street pass, kept from line to line: the map points of the line
+    // whose hook line is drawn, and the map and device points of the line being projected.
+    std::vector<POINT> m_mapPoints;
+    std::vector<POINT> m_pixelMap;
+    std::vector<POINT> m_pixelDevice;
+    // The street pass's lines in pixels; the first as many as the frame's lines are its own.
+    std::vector<StreetLinePixels> m_linePixels;
+    // Point storage of the lines of the last band, for the lines collected next (at most
+    // kMaxSparePoints of them).
+    static constexpr size_t kMaxSparePoints = 65536;
+    std::vector<std::vector<POINT>> m_sparePoints;
     int32_t m_shift = 0;
     bool m_townSource = false;
     bool m_streetSource = false;

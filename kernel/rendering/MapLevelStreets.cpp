@@ -89,16 +89,21 @@ void CMapLevelRenderer::DrawStreets() {
         DrawRequestedSegments(false);
         return;
     }
-    std::vector<StreetLinePixels> pixels;
-    pixels.reserve(m_shared.lines->size());
-    for (const LineRecord& line : *m_shared.lines) {
-        StreetLinePixels out;
+    // The projected lines keep their storage from frame to frame: a wide frame projects
+    // thousands of short lines.
+    const size_t count = m_shared.lines->size();
+    if (m_linePixels.size() < count) {
+        m_linePixels.resize(count);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const LineRecord& line = (*m_shared.lines)[i];
+        StreetLinePixels& out = m_linePixels[i];
         out.roadClass = line.widthType;
         out.bridge = line.bridge;
         out.tunnel = line.tunnel;
-        out.points = PixelPoints(line);
-        pixels.push_back(std::move(out));
+        PixelPoints(line, out.points);
     }
+    const std::span<const StreetLinePixels> pixels(m_linePixels.data(), count);
     const bool smooth = m_config->GetSmoothActive();
     DrawStreetCasings(*m_config, pixels, smooth, [&](size_t i) {
         DrawStyledLine((*m_shared.lines)[i], pixels[i].points, true);
@@ -114,12 +119,12 @@ void CMapLevelRenderer::DrawStreets() {
     DrawRequestedSegments(false);
 }
 
-// A record's texts are read only for a line that is drawn wide enough to carry them: most lines
-// of a wide frame are hidden or thin, and decoding their names costs more than drawing them.
+// A record's texts are read only for a line that is drawn wide enough to carry them, and only
+// where they would be shown: most lines of a wide frame are hidden, thin or short on screen, and
+// decoding their names costs more than drawing them.
 void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int32_t tileY) {
     std::vector<LineRecord>& lines = *m_shared.lines;
     std::vector<POINT>& buffer = *m_shared.points;
-    const int32_t language = m_config->GetLanguage();
     const bool houseNumbersVisible = m_config->AreHouseNumbersVisible();
     const bool showHidden = m_config->GetShowHiddenStreets();
     for (int32_t rc = reader.MoveFirst(); rc == 0 && !Cancelled();
@@ -146,6 +151,10 @@ void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int
         const int32_t count = reader.GetPointCount();
         const int32_t* raw = reader.GetPoints();
         line.firstPoint = static_cast<int32_t>(buffer.size());
+        if (!m_sparePoints.empty()) {
+            line.points = std::move(m_sparePoints.back());
+            m_sparePoints.pop_back();
+        }
         if (raw != nullptr && count > 0) {
             line.points.reserve(static_cast<size_t>(count));
             for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
@@ -170,29 +179,23 @@ void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int
         const LineRecord& kept = lines.back();
         if (width > kLabelledWidth && range.count > 1 && m_labelCollector != nullptr) {
             const bool nameVisible = m_config->IsStreetNameVisible(nameType);
-            std::string name;
-            if (nameVisible || (roadClass == kFerryRoadClass && m_ferryNames)) {
-                Utf8String text;
-                int32_t found = 0;
-                if (reader.GetName(language, text, found) == 0) {
-                    name = Cut(TextOf(text), kMaxNameBytes);
-                }
-            }
-            std::string roadNumber;
-            if ((nameVisible && roadClass > kNumberedRoadClass) ||
-                m_config->IsSignVisible(roadClass)) {
-                // The road number is the record's text of the second pool.
-                roadNumber = Cut(TextOf(reader.GetSecondPoolText()), kMaxRoadNumberBytes);
-            }
-            PlaceRoadNumberSigns(kept, roadNumber, range);
-            PlaceStreetName(kept, name, range);
+            const bool named = nameVisible || (roadClass == kFerryRoadClass && m_ferryNames);
+            const bool numbered = (nameVisible && roadClass > kNumberedRoadClass) ||
+                                  m_config->IsSignVisible(roadClass);
+            PlaceRoadNumberSigns(kept, numbered ? &reader : nullptr, range);
+            PlaceStreetName(kept, named ? &reader : nullptr, range);
         }
     }
 }
 
-std::vector<POINT> CMapLevelRenderer::MapPoints(const LineRecord& line) const {
-    std::vector<POINT> out;
-    out.reserve(line.points.size());
+POINT CMapLevelRenderer::MapPoint(const LineRecord& line, int32_t index) const {
+    const POINT& p = line.points[static_cast<size_t>(index)];
+    return POINT{TileToMap(line.tileX, p.x, m_shift), TileToMap(line.tileY, p.y, m_shift)};
+}
+
+const std::vector<POINT>& CMapLevelRenderer::MapPoints(const LineRecord& line,
+                                                       std::vector<POINT>& out) const {
+    out.clear();
     for (const POINT& p : line.points) {
         out.push_back(
             POINT{TileToMap(line.tileX, p.x, m_shift), TileToMap(line.tileY, p.y, m_shift)});
@@ -200,21 +203,33 @@ std::vector<POINT> CMapLevelRenderer::MapPoints(const LineRecord& line) const {
     return out;
 }
 
-std::vector<RasterPoint> CMapLevelRenderer::PixelPoints(const LineRecord& line) const {
-    const VertexRange range = RealVertices(line.points);
+std::vector<RasterPoint> CMapLevelRenderer::PixelPoints(const LineRecord& line) {
     std::vector<RasterPoint> out;
+    PixelPoints(line, out);
+    return out;
+}
+
+void CMapLevelRenderer::PixelPoints(const LineRecord& line, std::vector<RasterPoint>& out) {
+    const VertexRange range = RealVertices(line.points);
+    out.clear();
     if (range.count < 1) {
-        return out;
+        return;
     }
-    const std::vector<POINT> map = MapPoints(line);
-    std::vector<POINT> pixels(static_cast<size_t>(range.count));
-    m_config->GetGraphicEngineManager()->TransformPoints(map.data() + range.first, pixels.data(),
+    // The map and device points go through the renderer's own buffers: a frame projects
+    // thousands of short lines, and three allocations a line cost more than the projection.
+    m_pixelMap.clear();
+    for (int32_t i = range.first; i < range.first + range.count; ++i) {
+        const POINT& p = line.points[static_cast<size_t>(i)];
+        m_pixelMap.push_back(
+            POINT{TileToMap(line.tileX, p.x, m_shift), TileToMap(line.tileY, p.y, m_shift)});
+    }
+    m_pixelDevice.resize(static_cast<size_t>(range.count));
+    m_config->GetGraphicEngineManager()->TransformPoints(m_pixelMap.data(), m_pixelDevice.data(),
                                                          range.count);
-    out.reserve(pixels.size());
-    for (const POINT& p : pixels) {
+    out.reserve(m_pixelDevice.size());
+    for (const POINT& p : m_pixelDevice) {
         out.push_back(RasterPoint{p.x, p.y});
     }
-    return out;
 }
 
 SegmentKey CMapLevelRenderer::KeyOf(const LineRecord& line) const {
@@ -233,15 +248,26 @@ SegmentKey CMapLevelRenderer::KeyOf(const LineRecord& line) const {
     return key;
 }
 
-void CMapLevelRenderer::PlaceStreetName(const LineRecord& line, const std::string& name,
+void CMapLevelRenderer::PlaceStreetName(const LineRecord& line, CLineReader* names,
                                         VertexRange range) {
-    const std::vector<POINT> map = MapPoints(line);
-    const int32_t segment = LongestSegment(map, range);
-    const std::string namePart(StreetNamePart(name));
+    // Map points are the tile offsets scaled by a power of two and shifted: the longest segment
+    // is the same in either, and only the points named below are taken to the map.
+    const int32_t segment = LongestSegment(line.points, range);
+    const POINT a = MapPoint(line, segment);
+    const POINT b = MapPoint(line, segment + 1);
     const bool streetNames = m_config->GetShowStreetName();
+    // The name is read only where the collector would keep it: most segments of a wide frame
+    // are too short on screen to carry one.
+    std::string name;
+    if (names != nullptr && streetNames && m_labelCollector->TakesStreetName(a, b)) {
+        Utf8String text;
+        int32_t found = 0;
+        if (names->GetName(m_config->GetLanguage(), text, found) == 0) {
+            name = Cut(TextOf(text), kMaxNameBytes);
+        }
+    }
+    const std::string namePart(StreetNamePart(name));
     if (!namePart.empty() || line.onewayForward || line.onewayBackward) {
-        const POINT a = map[static_cast<size_t>(segment)];
-        const POINT b = map[static_cast<size_t>(segment) + 1];
         if (streetNames && !namePart.empty()) {
             LabelStyle style;
             style.font = m_config->GetCurrentStreetFont(line.nameType);
@@ -254,8 +280,8 @@ void CMapLevelRenderer::PlaceStreetName(const LineRecord& line, const std::strin
                                            line.nameType);
         }
         if (m_config->IsOnewayVisible(line.nameType) && m_config->GetShowStreetLine()) {
-            const POINT first = map[static_cast<size_t>(range.first)];
-            const POINT last = map[static_cast<size_t>(range.first + range.count - 1)];
+            const POINT first = MapPoint(line, range.first);
+            const POINT last = MapPoint(line, range.first + range.count - 1);
             const EOneway arrow = OnewayArrow(line.onewayForward, line.onewayBackward,
                                               OctagonalLength(first, last), m_config->GetScale());
             if (arrow != EOneway::owNone) {
@@ -266,21 +292,25 @@ void CMapLevelRenderer::PlaceStreetName(const LineRecord& line, const std::strin
             }
         }
     }
-    CallPointHook(line, segment);
+    CallPointHook(line, a, b);
     if (streetNames && m_config->AreHouseNumbersVisible() && line.houseNumbers) {
         m_labelCollector->AddHouseNumbers(line, range.first, range.first + range.count - 1,
                                           m_shift);
     }
 }
 
-void CMapLevelRenderer::PlaceRoadNumberSigns(const LineRecord& line, const std::string& number,
+void CMapLevelRenderer::PlaceRoadNumberSigns(const LineRecord& line, CLineReader* numbers,
                                              VertexRange range) {
-    if (!m_config->GetShowStreetName() || number.empty() ||
+    if (numbers == nullptr || !m_config->GetShowStreetName() ||
         line.widthType > m_config->GetMaxSignType()) {
         return;
     }
+    // The road number is the record's text of the second pool.
+    const std::string number = Cut(TextOf(numbers->GetSecondPoolText()), kMaxRoadNumberBytes);
+    if (number.empty()) {
+        return;
+    }
     const int32_t country = CountryNumber(m_category);
-    const std::vector<POINT> map = MapPoints(line);
     for (const RoadSign& sign :
          RoadNumberSigns(number, country, line.nameType, line.points, range)) {
         // The signs stand on tile points; the label collector takes map points.
@@ -295,14 +325,12 @@ void CMapLevelRenderer::PlaceRoadNumberSigns(const LineRecord& line, const std::
     }
 }
 
-void CMapLevelRenderer::CallPointHook(const LineRecord& line, int32_t segment) {
+void CMapLevelRenderer::CallPointHook(const LineRecord& line, POINT a, POINT b) {
     if (m_hooks == nullptr || m_hooks->hook1 == nullptr || !m_config->GetShowStreetName() ||
         !m_config->AreStreetSymbolsVisible() || line.points.size() < 2) {
         return;
     }
-    const std::vector<POINT> map = MapPoints(line);
-    const auto at = static_cast<size_t>(segment);
-    m_hooks->hook1(m_hooks->context1, KeyOf(line), Midpoint(map[at], map[at + 1]), line.widthType);
+    m_hooks->hook1(m_hooks->context1, KeyOf(line), Midpoint(a, b), line.widthType);
 }
 
 void CMapLevelRenderer::DrawStyledLine(LineRecord& line, const std::vector<RasterPoint>& pixels,
@@ -387,7 +415,8 @@ void CMapLevelRenderer::DrawHookLines() {
     }
     for (auto it = m_shared.lines->rbegin(); it != m_shared.lines->rend(); ++it) {
         if (RealVertices(it->points).count > 1) {
-            DrawHookLine(*it, MapPoints(*it), PixelPoints(*it));
+            std::vector<RasterPoint> pixels = PixelPoints(*it);
+            DrawHookLine(*it, MapPoints(*it, m_mapPoints), pixels);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace {
@@ -13,8 +14,16 @@ constexpr double kBirdCurve = 0.285;
 constexpr double kBirdSpread = 1.2;
 constexpr double kBirdHorizon = 10.0 / 11.0;
 
+// Towards zero, held to the 32-bit range. The conversion truncates by itself; std::trunc is a
+// library call on the baseline instruction set, and every projected point takes two.
 int32_t Truncate(double v) {
-    return static_cast<int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+    if (v >= 2147483647.0) {
+        return INT32_MAX;
+    }
+    if (v <= -2147483648.0) {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(v);
 }
 
 } // namespace

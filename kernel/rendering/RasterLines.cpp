@@ -47,10 +47,15 @@ struct LineWalk {
             return;
         }
         // Advances after `first` steps: the error stays in [m - M, m), so it is fixed by the
-        // sum e0 + first * m.
-        const Int128 sum = Int128{e0} + Int128{first} * minorDelta;
-        const int64_t advances = static_cast<int64_t>((sum - minorDelta + majorDelta) / majorDelta);
-        int64_t e = static_cast<int64_t>(sum - Int128{majorDelta} * advances);
+        // sum e0 + first * m. A walk from its start has made none (the wide division is
+        // a library call).
+        int64_t advances = 0;
+        int64_t e = e0;
+        if (first != 0) {
+            const Int128 sum = Int128{e0} + Int128{first} * minorDelta;
+            advances = static_cast<int64_t>((sum - minorDelta + majorDelta) / majorDelta);
+            e = static_cast<int64_t>(sum - Int128{majorDelta} * advances);
+        }
         int64_t minor = minor0 + sign * advances;
         for (int64_t k = first; k <= last; ++k) {
             const int64_t major = major0 + k;
@@ -208,8 +213,10 @@ void RasterCore::StandardLine(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
     const int64_t d1 = h;
     const int64_t right = odd ? 0 : 1;
     const int32_t* reach = m_penReach.data() - d0;
-    int64_t firstRow = INT64_MAX;
-    int64_t lastRow = INT64_MIN;
+    // The rows the path's discs can reach: each path pixel's rows on either side, clipped to
+    // the surface. Rows of the range that no disc reached stay empty and are skipped.
+    const int64_t firstRow = std::max<int64_t>(std::min(y0, y1) + d0, 0);
+    const int64_t lastRow = std::min<int64_t>(std::max(y0, y1) + d1, int64_t{m_height} - 1);
     auto widen = [&](int64_t row, int64_t lo, int64_t hi) {
         if (row < 0 || row >= m_height) {
             return;
@@ -218,8 +225,6 @@ void RasterCore::StandardLine(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
         // Columns are kept within the widened clip box's range, which fits 32 bits.
         m_spanMin[r] = std::min(m_spanMin[r], static_cast<int32_t>(lo));
         m_spanMax[r] = std::max(m_spanMax[r], static_cast<int32_t>(hi));
-        firstRow = std::min(firstRow, row);
-        lastRow = std::max(lastRow, row);
     };
     // One run: path pixels from major a to major b (a <= b) at one minor coordinate.
     auto run = [&](int64_t minor, int64_t a, int64_t b) {
@@ -263,16 +268,29 @@ void RasterCore::StandardLine(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
     if (open) {
         run(runMinor, runFirst, runLast);
     }
-    if (firstRow > lastRow) {
-        return;
-    }
+    // Opaque spans are filled here (the common case, and short spans cost more in a call
+    // than in their pixels); other raster operations go through WriteSpan.
+    const bool copy = m_rasterOp == ropCopy;
+    const int32_t lastColumn = m_width - 1;
     for (int64_t row = firstRow; row <= lastRow; ++row) {
         const size_t r = static_cast<size_t>(row);
-        if (m_spanMax[r] >= m_spanMin[r]) {
-            WriteSpan(row, m_spanMin[r], m_spanMax[r]);
-        }
+        const int32_t lo = m_spanMin[r];
+        const int32_t hi = m_spanMax[r];
         m_spanMin[r] = INT32_MAX;
         m_spanMax[r] = INT32_MIN;
+        if (hi < lo) {
+            continue;
+        }
+        if (!copy) {
+            WriteSpan(row, lo, hi);
+            continue;
+        }
+        const int32_t from = std::max(lo, 0);
+        const int32_t to = std::min(hi, lastColumn);
+        if (to >= from) {
+            std::fill_n(m_pixels + (r * static_cast<size_t>(m_width)) + static_cast<size_t>(from),
+                        static_cast<size_t>(to - from + 1), m_penColour);
+        }
     }
 }
 

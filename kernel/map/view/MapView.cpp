@@ -134,6 +134,9 @@ void CMapView::EraseBackground() {
         StretchBlt(windowDC, 0, 0, client.right - client.left, client.bottom - client.top,
                    m_composedBuffer.DC(), 0, 0, m_composedBuffer.GetBitmapWidth(),
                    m_composedBuffer.GetBitmapHeight(), SRCCOPY);
+        if (!deferred) {
+            ++m_pictureCopies; // a deferred erase fills the band below the picture alone
+        }
     }
     ReleaseDC(window, windowDC);
 }

@@ -344,6 +344,10 @@ public:
         uint64_t key;
     };
     const std::vector<PaintEntry>& PaintList() const noexcept { return m_paintList; }
+    // How many copies of a whole picture the view's display paint has made so far (the engine
+    // surface into the back buffer, the back buffer into the composed one, a buffer into the
+    // window, the erase's stretch of the last picture): a paint's cost beyond its frame.
+    uint64_t PictureCopies() const noexcept { return m_pictureCopies; }
     bool SectionConverged() const noexcept { return m_sectionConverged; }
     // Gives a section-adjusting layer view up to five rounds to settle rect.
     void ConvergeSection(LONG dc, LONG dcInfo, RECT& rect);
@@ -409,6 +413,7 @@ private:
     void PayOwedErase();
     bool m_paintMessage = false;
     bool m_eraseOwed = false;
+    uint64_t m_pictureCopies = 0;
 
     // MapViewEvents.cpp
     template <class Events> ComPtr<Events> EventTarget();

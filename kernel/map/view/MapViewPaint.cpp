@@ -380,6 +380,7 @@ void CMapView::Paint() {
                     const std::lock_guard pictureLock(m_pictureLock);
                     FitBuffer(m_backBuffer);
                     m_renderer.BlitEngineBuffer(m_backBuffer.DC());
+                    ++m_pictureCopies;
                 }
                 m_paintStage = 2;
             }
@@ -392,6 +393,7 @@ void CMapView::Paint() {
                 FitBuffer(m_composedBuffer);
                 if (m_composedBuffer.DC() != nullptr) {
                     m_backBuffer.Blit(m_composedBuffer.DC());
+                    ++m_pictureCopies;
                 }
                 m_pictureSurface = 3;
             }
@@ -503,6 +505,7 @@ void CMapView::ShowPicture() {
             ReleaseDC(window, windowDC);
             return;
         }
+        ++m_pictureCopies;
     }
     NotifyInteractorsPaint(LongFromHandle(windowDC), LongFromHandle(windowDC),
                            static_cast<EPaintMode>(pmDISPLAY | pmPOSTBITMAP));

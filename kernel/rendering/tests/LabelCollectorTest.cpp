@@ -120,10 +120,16 @@ TEST_F(Collector, EqualTownNamesAreOutputOnce) {
 
 TEST_F(Collector, ShortStreetNamesAreNotKept) {
     config->SetViewport(false, {0, 0, 800, 600}, 1.5); // names must reach 30 pixels
+    // The level renderer reads a name only where the collector says it takes one: the two
+    // answer alike.
+    EXPECT_FALSE(collector->TakesStreetName({380, 300}, {400, 300}));
     collector->AddLineLabel("Kurz", {380, 300}, {400, 300}, {}, lclStreetName, 100, 1, 0);
     EXPECT_EQ(collector->Labels().Count(), 0);
+    EXPECT_TRUE(collector->TakesStreetName({380, 300}, {420, 300}));
     collector->AddLineLabel("Lang", {380, 300}, {420, 300}, {}, lclStreetName, 100, 1, 0);
     ASSERT_EQ(collector->Labels().Count(), 1);
+    EXPECT_FALSE(collector->TakesStreetName({-1000, 300}, {10, 300}));
+    EXPECT_FALSE(collector->TakesStreetName({-1000, 300}, {-500, 300}));
     // A street name is cut before its first control character or "[".
     collector->AddLineLabel("Weg[2]", {380, 300}, {420, 300}, {}, lclStreetName, 100, 1, 0);
     EXPECT_EQ(collector->Labels().At(1).text, u"Weg");

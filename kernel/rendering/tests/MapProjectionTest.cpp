@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -43,8 +44,20 @@ TEST(MapProjection, RoundingRules) {
         int32_t device;
         int32_t halfAway;
     };
-    const Case cases[] = {{-0.5, -1, -1},  {0.49, 1, 0}, {0.48, 0, 0},  {0, 0, 0},
-                          {-1.49, -1, -1}, {2.5, 3, 3},  {-2.5, -3, -3}};
+    // Beyond 32 bits a pixel holds at the range's ends.
+    const Case cases[] = {{-0.5, -1, -1},
+                          {0.49, 1, 0},
+                          {0.48, 0, 0},
+                          {0, 0, 0},
+                          {-1.49, -1, -1},
+                          {2.5, 3, 3},
+                          {-2.5, -3, -3},
+                          {2147483646.2, 2147483646, 2147483646},
+                          {2147483646.5, 2147483647, 2147483647},
+                          {1e12, INT32_MAX, INT32_MAX},
+                          {-2147483647.6, INT32_MIN, INT32_MIN},
+                          {-2147483647.4, -2147483647, -2147483647},
+                          {-1e12, INT32_MIN, INT32_MIN}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(MapProjection::RoundToDevice(c.value), c.device);
