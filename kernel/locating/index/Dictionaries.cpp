@@ -1,6 +1,7 @@
 #include "kernel/locating/index/Dictionaries.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/log/LogClient.h"
 #include "kernel/locating/index/LocatingStatistics.h"
@@ -415,8 +416,11 @@ void CSpecialCharacterDictionary::ProcessSpecialCharacters(Utf8String& text, uin
         return;
     }
     const auto apply = [&text](size_t first, size_t last, const auto& entries) {
+        // Most entries do not occur in a text: it is only replaced (a copy of the shared text
+        // made and released) where one does.
         for (size_t i = first; i < last; ++i) {
-            if (!entries[i].Name.IsEmpty()) {
+            if (!entries[i].Name.IsEmpty() &&
+                std::strstr(text.CStr(), entries[i].Name.CStr()) != nullptr) {
                 text = text.ReplaceAll(entries[i].Name, entries[i].DestName);
             }
         }
