@@ -191,19 +191,23 @@ int32_t RouteCalculatorCHAdapter::buildNodePath(std::vector<ChKxNode>& out,
     if (length <= 0) {
         return chcode::PathFailed;
     }
-    std::vector<uint32_t> graph(static_cast<size_t>(length));
-    std::vector<ChKxNode> network(static_cast<size_t>(length));
-    std::vector<int32_t> links(static_cast<size_t>(length));
+    std::vector<uint32_t> graph;
+    graph.reserve(static_cast<size_t>(length));
     for (int32_t k = 0; k < length; ++k) {
         const int32_t chNode = m_query.GetPathNode(k);
         if (chNode < 0) {
-            return chcode::PathFailed;
+            break;
         }
-        const auto i = static_cast<size_t>(k);
-        graph[i] = static_cast<uint32_t>(chNode);
-        if (const int32_t r = m_mapper.ChToKx(graph[i], network[i], links[i]); r != 0) {
-            return r;
-        }
+        graph.push_back(static_cast<uint32_t>(chNode));
+    }
+    // The nodes before a negative one are converted first: a failure among them is the answer.
+    std::vector<ChKxNode> network;
+    std::vector<int32_t> links;
+    if (const int32_t r = m_mapper.ChToKxAll(graph, network, links); r != 0) {
+        return r;
+    }
+    if (graph.size() != static_cast<size_t>(length)) {
+        return chcode::PathFailed;
     }
     const auto start = m_starts.find(m_query.GetPathNode(0));
     const auto dest = m_dests.find(m_query.GetPathNode(length - 1));
