@@ -321,6 +321,7 @@ int32_t RouteCalculatorCHAdapter::buildRouteArrays(
         }
         const ChNetLink* road = nullptr;
         ChLinkPrice roadPrice;
+        std::optional<uint8_t> speed;
         int64_t cheapest = int64_t{kChInfinity} + 1;
         bool mayConnect = true;
         const ChWalkStep* step = i < known.size() && known[i] ? &*known[i] : nullptr;
@@ -328,7 +329,7 @@ int32_t RouteCalculatorCHAdapter::buildRouteArrays(
             (step->along ? step->link.second : step->link.first) == nodes[i + 1]) {
             // The link the looked-up walk took.
             road = &step->link;
-            roadPrice = m_routeNetwork.Price(*road, road->first == nodes[i]);
+            roadPrice = m_routeNetwork.PriceAndSpeed(*road, road->first == nodes[i], speed);
             cheapest = roadPrice.cost;
             mayConnect = step->leftHasConnections;
         } else {
@@ -355,9 +356,9 @@ int32_t RouteCalculatorCHAdapter::buildRouteArrays(
             road = nullptr;
         }
         rtg::CRouteSegment& segment = route.m_pSegments[i];
-        const int32_t r = road != nullptr
-                              ? fillRoadSegment(*road, roadPrice, nodes[i], i, n - 2, segment)
-                              : fillTeleporterSegment(nodes[i], nodes[i + 1], segment);
+        const int32_t r =
+            road != nullptr ? fillRoadSegment(*road, roadPrice, speed, nodes[i], i, n - 2, segment)
+                            : fillTeleporterSegment(nodes[i], nodes[i + 1], segment);
         if (i == 0) {
             segment.flags |= rtg::segmentflag::PartialStart;
         } else {
@@ -382,6 +383,7 @@ int32_t RouteCalculatorCHAdapter::buildRouteArrays(
 }
 
 int32_t RouteCalculatorCHAdapter::fillRoadSegment(const ChNetLink& link, const ChLinkPrice& whole,
+                                                  std::optional<uint8_t> speed,
                                                   const ChKxNode& from, size_t i, size_t last,
                                                   rtg::CRouteSegment& segment) const {
     const bool along = link.first == from;
@@ -412,7 +414,7 @@ int32_t RouteCalculatorCHAdapter::fillRoadSegment(const ChNetLink& link, const C
     if (price.cost == kChInfinity) {
         return chcode::PathFailed;
     }
-    segment.speed = m_routeNetwork.SpeedOf(link);
+    segment.speed = speed ? *speed : m_routeNetwork.SpeedOf(link);
     segment.dynamicSpeed = segment.speed;
     return 0;
 }
