@@ -54,6 +54,7 @@ constexpr size_t kMatrixHeader = 16;
 constexpr int32_t kNoRoute = -3211;
 constexpr size_t kPathLength = 32;
 constexpr size_t kPathText = 400;
+constexpr size_t kPathBlockRounding = 4096;
 
 // The client looks at the status word without sleeping for the first 2 ms of its wait, and
 // sends the commands of one query back to back (a matrix: calculate, a fill per 50 rows, end)
@@ -212,11 +213,19 @@ private:
             return kQueryFailed;
         }
         const chtools::RouteAnswer answer = m_hierarchy.Route(starts[0], dests[0]);
-        const std::string name = "UnmShmFixedMatrixRoutePath" + m_suffix;
-        NamedSharedMemory::Remove(name);
-        NamedSharedMemory path;
-        if (!path.CreateOnly(name, kMatrixHeader + 4 * answer.path.size())) {
-            return kQueryFailed;
+        // The block is kept from query to query while the paths fit it, and made anew (in whole
+        // pages) only for a longer one: making a block, mapping it and touching its fresh pages
+        // costs about as much as the query. The client reads the node count from the header.
+        const size_t needed = kMatrixHeader + 4 * answer.path.size();
+        NamedSharedMemory& path = m_routePath;
+        if (!path.Mapped() || path.Size() < needed) {
+            const std::string name = "UnmShmFixedMatrixRoutePath" + m_suffix;
+            path.Close();
+            NamedSharedMemory::Remove(name);
+            if (!path.CreateOnly(name, (needed + kPathBlockRounding - 1) / kPathBlockRounding *
+                                           kPathBlockRounding)) {
+                return kQueryFailed;
+            }
         }
         Put(path.Data(), 1);
         Put(path.Data() + 4, 0);
@@ -339,6 +348,7 @@ private:
     std::string m_suffix;
     NamedSharedMemory m_communication;
     NamedSharedMemory m_variables;
+    NamedSharedMemory m_routePath;
     std::string m_path;
     uint64_t m_offset = 0;
     chtools::ContractionHierarchy m_hierarchy;

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -59,8 +60,13 @@ public:
             return false;
         }
         value = 0;
-        for (size_t i = 0; i < size; ++i) {
-            value |= uint64_t{m_data[m_at + i]} << (8 * i);
+        if constexpr (std::endian::native == std::endian::little) {
+            // One load where the size is known where this is called.
+            std::memcpy(&value, m_data + m_at, size);
+        } else {
+            for (size_t i = 0; i < size; ++i) {
+                value |= uint64_t{m_data[m_at + i]} << (8 * i);
+            }
         }
         m_at += size;
         return true;

@@ -6,6 +6,7 @@
 #include "routing/engine/search/ExpansionRules.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <fstream>
 
 namespace kx {
@@ -107,6 +108,18 @@ void ChNodeMapper::ReportProgress(int32_t phase, int32_t percent) const {
     }
 }
 
+int32_t ChNodeMapper::ChToKxAll(const std::vector<uint32_t>& chNodes, std::vector<ChKxNode>& nodes,
+                                std::vector<int32_t>& linkIndexes) const {
+    nodes.resize(chNodes.size());
+    linkIndexes.resize(chNodes.size());
+    for (size_t k = 0; k < chNodes.size(); ++k) {
+        if (const int32_t r = ChToKx(chNodes[k], nodes[k], linkIndexes[k]); r != 0) {
+            return r;
+        }
+    }
+    return 0;
+}
+
 int32_t ChNodeMapper::ImportMappingsFromFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open()) {
@@ -119,6 +132,7 @@ void CompressedMapper::Clear() {
     m_countries.clear();
     m_countryFirst.clear();
     m_countryCodes.clear();
+    m_finders.clear();
     m_total = 0;
     m_counter = 0;
     m_currentCountry = kNoCountry;
@@ -168,8 +182,12 @@ int32_t CompressedMapper::ChToKx(uint32_t chNode, ChKxNode& node, int32_t& linkI
         return chcode::MappingInvalidInput;
     }
     const CountryTiles& tiles = country->second;
-    int64_t tile = LastNotGreater(tiles.tilesFirstChNodeIdx, chNode);
-    tile = std::max<int64_t>(tile, 0);
+    const auto at = static_cast<size_t>(position);
+    int64_t tile =
+        at < m_finders.size() && m_finders[at].tiles == &tiles ? m_finders[at].Find(chNode) : -1;
+    if (tile < 0) {
+        tile = std::max<int64_t>(LastNotGreater(tiles.tilesFirstChNodeIdx, chNode), 0);
+    }
     node.country = code;
     node.tile = tiles.tilesId[static_cast<size_t>(tile)];
     node.index =
@@ -221,8 +239,110 @@ int32_t CompressedMapper::ImportMappings(std::istream& stream) {
         Clear();
         return chcode::MappingInternal;
     }
+    MakeFinders();
     ReportProgress(1, 100);
     return 0;
+}
+
+int64_t CompressedMapper::TileFinder::Find(uint32_t chNode) const {
+    const std::vector<uint32_t>& firsts = tiles->tilesFirstChNodeIdx;
+    if (chNode < base) {
+        return 0;
+    }
+    const uint64_t bucket = (uint64_t{chNode} - base) >> shift;
+    if (bucket >= starts.size()) {
+        return -1;
+    }
+    const uint32_t low = starts[bucket];
+    const size_t high = bucket + 1 < starts.size() ? size_t{starts[bucket + 1]} : firsts.size() - 1;
+    const auto above = std::upper_bound(firsts.begin() + low + 1,
+                                        firsts.begin() + static_cast<ptrdiff_t>(high) + 1, chNode);
+    return static_cast<int64_t>(above - firsts.begin()) - 1;
+}
+
+void CompressedMapper::TileFinder::PrefetchBucket(uint32_t chNode) const noexcept {
+    const uint64_t bucket = (uint64_t{chNode} - base) >> shift;
+    if (chNode >= base && bucket < starts.size()) {
+        __builtin_prefetch(&starts[bucket]);
+    }
+}
+
+void CompressedMapper::TileFinder::PrefetchTiles(uint32_t chNode) const noexcept {
+    const uint64_t bucket = (uint64_t{chNode} - base) >> shift;
+    if (chNode >= base && bucket < starts.size()) {
+        const uint32_t low = starts[bucket];
+        __builtin_prefetch(&tiles->tilesFirstChNodeIdx[low]);
+        __builtin_prefetch(&tiles->tilesId[low]);
+    }
+}
+
+const CompressedMapper::TileFinder* CompressedMapper::FinderOf(uint32_t chNode) const noexcept {
+    if (m_finders.size() == 1) {
+        return m_finders.front().tiles != nullptr ? &m_finders.front() : nullptr;
+    }
+    const int64_t position = LastNotGreater(m_countryFirst, chNode);
+    if (position < 0 || static_cast<size_t>(position) >= m_finders.size()) {
+        return nullptr;
+    }
+    const TileFinder& finder = m_finders[static_cast<size_t>(position)];
+    return finder.tiles != nullptr ? &finder : nullptr;
+}
+
+int32_t CompressedMapper::ChToKxAll(const std::vector<uint32_t>& chNodes,
+                                    std::vector<ChKxNode>& nodes,
+                                    std::vector<int32_t>& linkIndexes) const {
+    nodes.resize(chNodes.size());
+    linkIndexes.resize(chNodes.size());
+    // A node's bucket entry is asked for kAhead nodes before its turn, its tiles half as many.
+    constexpr size_t kAhead = 16;
+    const auto prefetch = [&](size_t k, bool tiles) {
+        if (k < chNodes.size() && chNodes[k] < m_total) {
+            if (const TileFinder* finder = FinderOf(chNodes[k]); finder != nullptr) {
+                tiles ? finder->PrefetchTiles(chNodes[k]) : finder->PrefetchBucket(chNodes[k]);
+            }
+        }
+    };
+    for (size_t k = 0; k < std::min(kAhead, chNodes.size()); ++k) {
+        prefetch(k, false);
+    }
+    for (size_t k = 0; k < chNodes.size(); ++k) {
+        prefetch(k + kAhead, false);
+        prefetch(k + kAhead / 2, true);
+        if (const int32_t r = ChToKx(chNodes[k], nodes[k], linkIndexes[k]); r != 0) {
+            return r;
+        }
+    }
+    return 0;
+}
+
+void CompressedMapper::MakeFinders() {
+    m_finders.assign(m_countryCodes.size(), TileFinder{});
+    for (size_t i = 0; i < m_countryCodes.size(); ++i) {
+        const auto country = m_countries.find(m_countryCodes[i]);
+        if (country == m_countries.end()) {
+            continue;
+        }
+        const std::vector<uint32_t>& firsts = country->second.tilesFirstChNodeIdx;
+        if (firsts.empty() || !std::is_sorted(firsts.begin(), firsts.end())) {
+            continue;
+        }
+        TileFinder& finder = m_finders[i];
+        finder.base = firsts.front();
+        const uint64_t span = m_total > finder.base ? uint64_t{m_total} - finder.base : 1;
+        while ((span >> finder.shift) > firsts.size()) {
+            ++finder.shift;
+        }
+        finder.starts.resize(static_cast<size_t>(span >> finder.shift) + 1);
+        size_t position = 0;
+        for (size_t bucket = 0; bucket < finder.starts.size(); ++bucket) {
+            const uint64_t first = uint64_t{finder.base} + (uint64_t{bucket} << finder.shift);
+            while (position + 1 < firsts.size() && firsts[position + 1] <= first) {
+                ++position;
+            }
+            finder.starts[bucket] = static_cast<uint32_t>(position);
+        }
+        finder.tiles = &country->second;
+    }
 }
 
 int32_t CompressedMapper::GetMemoryUsageMB() const {
@@ -234,6 +354,7 @@ int32_t CompressedMapper::GetMemoryUsageMB() const {
 }
 
 void CompressedMapper::AddTile(uint16_t country, uint32_t tile, uint32_t nodeCount) {
+    m_finders.clear();
     if (country != m_currentCountry || m_countryCodes.empty()) {
         m_countryCodes.push_back(country);
         m_countryFirst.push_back(m_counter);

@@ -113,6 +113,10 @@ public:
     virtual void Clear() = 0;
     virtual int32_t KxToCh(const ChKxNode& node, std::vector<uint32_t>& chNodes) const = 0;
     virtual int32_t ChToKx(uint32_t chNode, ChKxNode& node, int32_t& linkIndex) const = 0;
+    // ChToKx of every graph node of a path, into `nodes` and `linkIndexes` (resized to the
+    // path's length); the first failure's result, where the conversion stops, else 0.
+    virtual int32_t ChToKxAll(const std::vector<uint32_t>& chNodes, std::vector<ChKxNode>& nodes,
+                              std::vector<int32_t>& linkIndexes) const;
     // -1 unknown, 0 no graph node, 1 one graph node.
     virtual int32_t GetNodeClass(const ChKxNode& node) const = 0;
     virtual uint32_t GetChNodeCount() const = 0;
@@ -160,6 +164,10 @@ public:
     void Clear() override;
     int32_t KxToCh(const ChKxNode& node, std::vector<uint32_t>& chNodes) const override;
     int32_t ChToKx(uint32_t chNode, ChKxNode& node, int32_t& linkIndex) const override;
+    // The path's nodes are converted a few at a time, with the table entries of each asked
+    // for ahead of its turn: a path's graph nodes lie all over the tables.
+    int32_t ChToKxAll(const std::vector<uint32_t>& chNodes, std::vector<ChKxNode>& nodes,
+                      std::vector<int32_t>& linkIndexes) const override;
     int32_t GetNodeClass(const ChKxNode& node) const override;
     uint32_t GetChNodeCount() const override { return m_total; }
     void ExportMappings(const std::string& path) const override;
@@ -172,9 +180,33 @@ public:
     const std::vector<uint16_t>& CountryCodes() const noexcept { return m_countryCodes; }
 
 private:
+    // Finds the tile of a graph node in a country's tile list without searching all of it: the
+    // graph nodes from the list's first one on fall into buckets of 2^shift (about as many
+    // buckets as tiles), and a bucket's entry is the position of the last tile whose first
+    // graph node is not above the bucket's first, so a node's tile lies between its bucket's
+    // entry and the next one's. Made for a list in ascending order only.
+    struct TileFinder {
+        const CountryTiles* tiles = nullptr;
+        uint32_t base = 0;
+        uint32_t shift = 0;
+        std::vector<uint32_t> starts;
+        // The position of the last tile whose first graph node is not above `chNode` (0 when
+        // every one is above it); -1 when the node lies beyond the buckets.
+        int64_t Find(uint32_t chNode) const;
+        // Asks the processor for the bucket entry of the node, and then for the tiles it names.
+        void PrefetchBucket(uint32_t chNode) const noexcept;
+        void PrefetchTiles(uint32_t chNode) const noexcept;
+    };
+    // The finder of the country list entry of the graph node (below m_total); null when the
+    // node is converted without one.
+    const TileFinder* FinderOf(uint32_t chNode) const noexcept;
+    // Per entry of the country lists, once the tables are complete (imported).
+    void MakeFinders();
+
     std::map<uint16_t, CountryTiles> m_countries;
     std::vector<uint32_t> m_countryFirst;
     std::vector<uint16_t> m_countryCodes;
+    std::vector<TileFinder> m_finders;
     uint32_t m_total = 0;
     uint32_t m_counter = 0;
     uint16_t m_currentCountry = kNoCountry;

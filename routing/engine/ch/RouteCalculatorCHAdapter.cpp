@@ -191,19 +191,23 @@ int32_t RouteCalculatorCHAdapter::buildNodePath(std::vector<ChKxNode>& out,
     if (length <= 0) {
         return chcode::PathFailed;
     }
-    std::vector<uint32_t> graph(static_cast<size_t>(length));
-    std::vector<ChKxNode> network(static_cast<size_t>(length));
-    std::vector<int32_t> links(static_cast<size_t>(length));
+    std::vector<uint32_t> graph;
+    graph.reserve(static_cast<size_t>(length));
     for (int32_t k = 0; k < length; ++k) {
         const int32_t chNode = m_query.GetPathNode(k);
         if (chNode < 0) {
-            return chcode::PathFailed;
+            break;
         }
-        const auto i = static_cast<size_t>(k);
-        graph[i] = static_cast<uint32_t>(chNode);
-        if (const int32_t r = m_mapper.ChToKx(graph[i], network[i], links[i]); r != 0) {
-            return r;
-        }
+        graph.push_back(static_cast<uint32_t>(chNode));
+    }
+    // The nodes before a negative one are converted first: a failure among them is the answer.
+    std::vector<ChKxNode> network;
+    std::vector<int32_t> links;
+    if (const int32_t r = m_mapper.ChToKxAll(graph, network, links); r != 0) {
+        return r;
+    }
+    if (graph.size() != static_cast<size_t>(length)) {
+        return chcode::PathFailed;
     }
     const auto start = m_starts.find(m_query.GetPathNode(0));
     const auto dest = m_dests.find(m_query.GetPathNode(length - 1));
@@ -317,6 +321,7 @@ int32_t RouteCalculatorCHAdapter::buildRouteArrays(
         }
         const ChNetLink* road = nullptr;
         ChLinkPrice roadPrice;
+        std::optional<uint8_t> speed;
         int64_t cheapest = int64_t{kChInfinity} + 1;
         bool mayConnect = true;
         const ChWalkStep* step = i < known.size() && known[i] ? &*known[i] : nullptr;
@@ -324,7 +329,7 @@ int32_t RouteCalculatorCHAdapter::buildRouteArrays(
             (step->along ? step->link.second : step->link.first) == nodes[i + 1]) {
             // The link the looked-up walk took.
             road = &step->link;
-            roadPrice = m_routeNetwork.Price(*road, road->first == nodes[i]);
+            roadPrice = m_routeNetwork.PriceAndSpeed(*road, road->first == nodes[i], speed);
             cheapest = roadPrice.cost;
             mayConnect = step->leftHasConnections;
         } else {
@@ -351,9 +356,9 @@ int32_t RouteCalculatorCHAdapter::buildRouteArrays(
             road = nullptr;
         }
         rtg::CRouteSegment& segment = route.m_pSegments[i];
-        const int32_t r = road != nullptr
-                              ? fillRoadSegment(*road, roadPrice, nodes[i], i, n - 2, segment)
-                              : fillTeleporterSegment(nodes[i], nodes[i + 1], segment);
+        const int32_t r =
+            road != nullptr ? fillRoadSegment(*road, roadPrice, speed, nodes[i], i, n - 2, segment)
+                            : fillTeleporterSegment(nodes[i], nodes[i + 1], segment);
         if (i == 0) {
             segment.flags |= rtg::segmentflag::PartialStart;
         } else {
@@ -378,6 +383,7 @@ int32_t RouteCalculatorCHAdapter::buildRouteArrays(
 }
 
 int32_t RouteCalculatorCHAdapter::fillRoadSegment(const ChNetLink& link, const ChLinkPrice& whole,
+                                                  std::optional<uint8_t> speed,
                                                   const ChKxNode& from, size_t i, size_t last,
                                                   rtg::CRouteSegment& segment) const {
     const bool along = link.first == from;
@@ -408,7 +414,7 @@ int32_t RouteCalculatorCHAdapter::fillRoadSegment(const ChNetLink& link, const C
     if (price.cost == kChInfinity) {
         return chcode::PathFailed;
     }
-    segment.speed = m_routeNetwork.SpeedOf(link);
+    segment.speed = speed ? *speed : m_routeNetwork.SpeedOf(link);
     segment.dynamicSpeed = segment.speed;
     return 0;
 }

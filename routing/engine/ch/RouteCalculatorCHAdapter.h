@@ -61,6 +61,13 @@ public:
     // The speed byte of the link: the smaller of the maximum speed and the speed table's entry
     // for its network class and road kind.
     virtual uint8_t SpeedOf(const ChNetLink& link) const = 0;
+    // Price(link, along), and the link's SpeedOf when pricing it read what the speed takes
+    // (none otherwise): a path's segment needs both.
+    virtual ChLinkPrice PriceAndSpeed(const ChNetLink& link, bool along,
+                                      std::optional<uint8_t>& speed) const {
+        speed.reset();
+        return Price(link, along);
+    }
     // A teleporter of the tile of `from` (free ones first) that leads to `to`.
     virtual bool FindTeleporter(const ChKxNode& from, const ChKxNode& to,
                                 ChTeleporter& out) const = 0;
@@ -126,9 +133,10 @@ public:
 
 private:
     int32_t buildPath(const rtg::C1To1RouteRequest& request, rtg::CEngineRoute& route);
-    // `whole`: the link's price driven whole from `from`.
-    int32_t fillRoadSegment(const ChNetLink& link, const ChLinkPrice& whole, const ChKxNode& from,
-                            size_t i, size_t last, rtg::CRouteSegment& segment) const;
+    // `whole`: the link's price driven whole from `from`; `speed`: its speed byte when known.
+    int32_t fillRoadSegment(const ChNetLink& link, const ChLinkPrice& whole,
+                            std::optional<uint8_t> speed, const ChKxNode& from, size_t i,
+                            size_t last, rtg::CRouteSegment& segment) const;
     int32_t fillTeleporterSegment(const ChKxNode& from, const ChKxNode& to,
                                   rtg::CRouteSegment& segment) const;
 

@@ -110,6 +110,12 @@ ChLinkPrice RouterChNetwork::Price(const ChNetLink& link, bool along) const {
     return PriceLength(link, along, -1);
 }
 
+ChLinkPrice RouterChNetwork::PriceAndSpeed(const ChNetLink& link, bool along,
+                                           std::optional<uint8_t>& speed) const {
+    speed.reset();
+    return PriceLength(link, along, -1, &speed);
+}
+
 ChLinkPrice RouterChNetwork::PricePart(const ChNetLink& link, bool along, int32_t length) const {
     return PriceLength(link, along, std::max(length, 0));
 }
@@ -143,7 +149,8 @@ rtg::RoadEditorLinkCursor* RouterChNetwork::CursorOn(const ChNetLink& link,
     return entry.cursor->SetLink(link.id.index) ? entry.cursor.get() : nullptr;
 }
 
-ChLinkPrice RouterChNetwork::PriceLength(const ChNetLink& link, bool along, int32_t length) const {
+ChLinkPrice RouterChNetwork::PriceLength(const ChNetLink& link, bool along, int32_t length,
+                                         std::optional<uint8_t>* speed) const {
     const ChLinkPrice blocked{kChInfinity, 0, 0};
     uint16_t country = 0;
     if (link.id.index == 0xFFFF || !CountryIndexOf(link.id.country, country)) {
@@ -159,6 +166,10 @@ ChLinkPrice RouterChNetwork::PriceLength(const ChNetLink& link, bool along, int3
         length < 0 ? cursor.Length() : static_cast<uint16_t>(std::min(length, 65535));
     rtg::TravelTimeModel& times = m_router.TravelTimes();
     times.LoadLink(cursor);
+    if (speed != nullptr) {
+        // As SpeedOf reads it: the whole link, along.
+        *speed = times.Speed(0, cursor.Length(), 1);
+    }
     int32_t timeMs = times.Time(0, metres, along ? 1 : 0);
     if (timeMs == rtg::TravelTimeModel::kImpassableTime) {
         return blocked;

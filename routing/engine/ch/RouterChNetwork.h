@@ -17,6 +17,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kx {
@@ -35,6 +36,8 @@ public:
     void Links(const ChKxNode& node, std::vector<ChNetLink>& out) const override;
     void ReleaseTiles() const override;
     ChLinkPrice Price(const ChNetLink& link, bool along) const override;
+    ChLinkPrice PriceAndSpeed(const ChNetLink& link, bool along,
+                              std::optional<uint8_t>& speed) const override;
     bool HasTurnRestrictions(const ChKxNode& node) const override;
     bool IsBannedTurn(const ChKxNode& node, uint8_t key) const override;
 
@@ -54,8 +57,10 @@ public:
 
 private:
     void ReadLinks(const ChKxNode& node, std::vector<ChNetLink>& out) const;
-    // Length -1: the link's own.
-    ChLinkPrice PriceLength(const ChNetLink& link, bool along, int32_t length) const;
+    // Length -1: the link's own. With `speed`, the link's SpeedOf once its travel times are
+    // read.
+    ChLinkPrice PriceLength(const ChNetLink& link, bool along, int32_t length,
+                            std::optional<uint8_t>* speed = nullptr) const;
     // The link cursor on the link; null when the link cannot be read. Cursors are kept from
     // call to call, so that the links of a tile read lately are read without finding the tile
     // again.

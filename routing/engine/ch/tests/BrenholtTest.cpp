@@ -79,6 +79,43 @@ TEST(BrenholtTest, QueryProgramLoadsAndReleasesTheSearchGraph) {
     EXPECT_EQ(-3284, client.CalcRoutePath());
 }
 
+// Paths of a chain of 3000 nodes, short and long in turn: each comes back whole and alone,
+// whether it is longer than the one before or shorter.
+TEST(BrenholtTest, RoutePathsOfAnyLengthInTurnComeBackWhole) {
+    ScratchFolder folder("brenholt-chain");
+    const std::string path = folder.File("chain.chData");
+    const std::vector<uint8_t> archive =
+        fixtures::BuildKxArchive({{"MetaInfo", "meta"}, {"SearchGraph", GraphBytes(3000)}});
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(archive.data()),
+               static_cast<std::streamsize>(archive.size()));
+    ChQueryProcessClient client(ProgramPath(), false, "");
+    ASSERT_TRUE(client.IsStarted());
+    ASSERT_EQ(0, client.WaitReady());
+    ASSERT_EQ(
+        0, client.LoadSearchGraph(std::u16string(path.begin(), path.end()), 1024 + 4, 0, nullptr));
+    for (const int32_t to : {5, 2999, 12, 1500, 2998, 0}) {
+        SCOPED_TRACE(to);
+        ASSERT_EQ(0, client.ClearContainers());
+        client.ClearGroup();
+        client.AddItem({0, 0, 0, 0});
+        client.CommitGroup(true);
+        client.ClearGroup();
+        client.AddItem({to, 0, 0, 0});
+        client.CommitGroup(false);
+        ASSERT_EQ(0, client.ResetResult());
+        ASSERT_EQ(0, client.CalcRoutePath());
+        ChResultCell result;
+        int32_t status = 0;
+        ASSERT_EQ(0, client.GetResult(result, status));
+        EXPECT_EQ(10 * to, result.status);
+        ASSERT_EQ(to + 1, client.GetPathLength());
+        for (int32_t k = 0; k <= to; ++k) {
+            ASSERT_EQ(k, client.GetPathNode(k));
+        }
+    }
+}
+
 // A contracted ring road of 300 nodes with spokes, loaded by the program: its routes and its
 // matrix equal the graph library's own answers.
 class BrenholtQueries : public ::testing::Test {

@@ -191,6 +191,70 @@ TEST(CompressedMapperTest, ExportedTablesAreTheLayoutAndImportBack) {
     EXPECT_THROW(mapper.ExportMappings(folder.File("no/such/folder")), CResourceException);
 }
 
+// Every graph node of imported tables maps to the node its tile numbers it as, as the built
+// tables map it: tiles without nodes between others, tiles of one node and of many, a country
+// whose list comes back after another's.
+TEST(CompressedMapperTest, ImportedTablesMapEveryGraphNodeBackToItsTile) {
+    struct Tile {
+        uint16_t country;
+        uint32_t tile;
+        uint32_t nodes;
+    };
+    std::vector<Tile> tiles;
+    for (uint32_t t = 0; t < 700; ++t) {
+        tiles.push_back({49, 3 * t + 1, t == 350 ? 900 : (t * 7) % 4});
+    }
+    for (uint32_t t = 0; t < 40; ++t) {
+        tiles.push_back({40, t, t % 3});
+    }
+    tiles.push_back({49, 5000, 2});
+    CompressedMapper built;
+    std::vector<ChKxNode> expected;
+    for (const Tile& tile : tiles) {
+        built.AddTile(tile.country, tile.tile, tile.nodes);
+        for (uint32_t i = 0; i < tile.nodes; ++i) {
+            expected.push_back({tile.country, tile.tile, static_cast<uint16_t>(i)});
+        }
+    }
+    ScratchFolder folder("chmapper");
+    const std::string path = folder.File("MapChKx");
+    built.ExportMappings(path);
+    CompressedMapper imported;
+    ASSERT_EQ(0, imported.ImportMappingsFromFile(path));
+    ASSERT_EQ(expected.size(), imported.GetChNodeCount());
+    for (const CompressedMapper* mapper : {&built, &imported}) {
+        for (uint32_t n = 0; n < expected.size(); ++n) {
+            ChKxNode node;
+            int32_t link = -1;
+            ASSERT_EQ(0, mapper->ChToKx(n, node, link)) << n;
+            ASSERT_EQ(expected[n], node) << n;
+            EXPECT_EQ(0, link);
+        }
+        ChKxNode node;
+        int32_t link = 0;
+        EXPECT_EQ(-3721, mapper->ChToKx(static_cast<uint32_t>(expected.size()), node, link));
+        // A path of all of them, from the last to the first and back, converts alike; one
+        // beyond the tables fails it.
+        std::vector<uint32_t> route;
+        for (uint32_t k = static_cast<uint32_t>(expected.size()); k-- > 0;) {
+            route.push_back(k);
+        }
+        for (uint32_t k = 0; k < expected.size(); k += 3) {
+            route.push_back(k);
+        }
+        std::vector<ChKxNode> nodes;
+        std::vector<int32_t> links;
+        ASSERT_EQ(0, mapper->ChToKxAll(route, nodes, links));
+        ASSERT_EQ(route.size(), nodes.size());
+        for (size_t k = 0; k < route.size(); ++k) {
+            ASSERT_EQ(expected[route[k]], nodes[k]) << k;
+            EXPECT_EQ(0, links[k]);
+        }
+        route.push_back(static_cast<uint32_t>(expected.size()));
+        EXPECT_EQ(-3721, mapper->ChToKxAll(route, nodes, links));
+    }
+}
+
 TEST(CompressedMapperTest, MemberCutShortOrOverCountedIsRefused) {
     CompressedMapper mapper;
     TableNodeSource source;
