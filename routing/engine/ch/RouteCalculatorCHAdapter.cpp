@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace kx {
@@ -145,7 +146,10 @@ int32_t RouteCalculatorCHAdapter::buildPath(const rtg::C1To1RouteRequest& reques
     // tile set again, and one read from the file is kept for the next. The few tiles of the
     // waypoints' walks are read as before: a route with its totals alone took longer with the
     // pool around them.
-    const rtg::TileRecordPool::Scope tiles;
+    std::optional<rtg::TileRecordPool::Scope> tiles;
+    if (rtg::TileRecordPool* pool = m_routeNetwork.TilePool(); pool != nullptr) {
+        tiles.emplace(*pool);
+    }
     // The network's cursors let go of the pool's records before the scope ends: a record a
     // cursor still stands on is kept, with every record of its scope, until none is held.
     struct LetTilesGo {

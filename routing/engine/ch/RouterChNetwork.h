@@ -34,6 +34,7 @@ public:
 
     void Links(const ChKxNode& node, std::vector<ChNetLink>& out) const override;
     void ReleaseTiles() const override;
+    rtg::TileRecordPool* TilePool() const override { return m_router.Context().pool; }
     ChLinkPrice Price(const ChNetLink& link, bool along) const override;
     bool HasTurnRestrictions(const ChKxNode& node) const override;
     bool IsBannedTurn(const ChKxNode& node, uint8_t key) const override;
