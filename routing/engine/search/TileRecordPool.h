@@ -57,8 +57,9 @@ struct TileRecordCopy {
 
 // One tile's network record as a search reads it: the decoded block that the map data set
 // keeps of the tile, or a copy out of the file cache. Its bytes never change once made; what a
-// search keeps of the tile lies in the search, found by the record's slot. A record on a block reads everything from the block, so it
-// is two cache lines, which the pool makes for every tile a search meets.
+// search keeps of the tile lies in the search, found by the record's slot. A record on a block
+// reads everything from the block, so it is two cache lines, which the pool makes for every tile a
+// search meets.
 struct alignas(64) SharedTileRecord {
     // What a cursor reads whenever it steps onto the record: a search meets most records only
     // a few times, and each cache line of a record met is a miss.
