@@ -2,11 +2,10 @@
 // The route search's cursors over the routing tiles of a search's map data (SearchContext): a
 // tile cursor that keeps one tile record of one country locked, or inside a scope of the
 // context's record pool shares the pool's copy of it (and keeps the country's routing data in
-// use), a node cursor
-// on one node with its link references and connection records, and a link cursor on one link
-// record. Stepping between neighbouring tiles follows the tile offset codes (1 column + 1,
-// 2 column + 1 and row + 1, 3 row + 1): the links of a node lie in its tile or one step
-// backward, the end nodes of a link in its tile or one step forward.
+// use), a node cursor on one node with its link references and connection records, and a link
+// cursor on one link record. Stepping between neighbouring tiles follows the tile offset codes (1
+// column + 1, 2 column + 1 and row + 1, 3 row + 1): the links of a node lie in its tile or one
+// step backward, the end nodes of a link in its tile or one step forward.
 //
 // Tile records are untrusted: every field goes through the bounds-checked NetworkTileRecord,
 // or, for the nodes and links of a tile that read without a finding, through the decoded
@@ -185,6 +184,7 @@ public:
     // On the link of a segment id {country code, tile number, link index} of the context's
     // map data; not valid when the country, tile or link is not there.
     RouterLinkCursor(const SearchContext& context, const CUniqueID& segment);
+    RouterLinkCursor(const RouterLinkCursor&) = delete;
     RouterLinkCursor& operator=(const RouterLinkCursor&) = delete;
     virtual ~RouterLinkCursor() = default;
 

@@ -1,11 +1,10 @@
 #pragma once
-// TileRecordPool: the tile records a search has read, shared by its cursors. A search walks
-// over the same tiles again and again from different cursors (a node's tile when it is
-// reached, when its continuations are looked at and when it is expanded), and each read of a
-// record costs a lookup in the tile set and a lock in the file cache. While a Scope of the pool
-// is open, the route search's tile cursors (RouterCursors.h) whose search context names the pool
-// take a record that the pool holds instead of reading it again, and give the pool every record
-// they read.
+// TileRecordPool: the tile records a search has read, shared by its cursors. A search walks over
+// the same tiles again and again from different cursors (a node's tile when it is reached, when its
+// continuations are looked at and when it is expanded), and each read of a record costs a lookup in
+// the tile set and a lock in the file cache. While a Scope of the pool is open, the route search's
+// tile cursors (RouterCursors.h) whose search context names the pool take a record that the pool
+// holds instead of reading it again, and give the pool every record they read.
 //
 // A kept record is a copy of the tile's network record: the file cache's buffer is unlocked
 // as soon as the bytes are copied, so the pool pins no cache pages however many records it
@@ -55,11 +54,10 @@ struct TileRecordCopy {
     RtgRecordCursor records;
 };
 
-// One tile's network record as a search reads it: the decoded block that the map data set
-// keeps of the tile, or a copy out of the file cache. Its bytes never change once made; what a
-// search keeps of the tile lies in the search, found by the record's slot. A record on a block
-// reads everything from the block, so it is two cache lines, which the pool makes for every tile a
-// search meets.
+// One tile's network record as a search reads it: the decoded block that the map data set keeps of
+// the tile, or a copy out of the file cache. Its bytes never change once made; what a search keeps
+// of the tile lies in the search, found by the record's slot. A record on a block reads everything
+// from the block, so it is two cache lines, which the pool makes for every tile a search meets.
 struct alignas(64) SharedTileRecord {
     // What a cursor reads whenever it steps onto the record: a search meets most records only
     // a few times, and each cache line of a record met is a miss.
