@@ -515,8 +515,9 @@ int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, CalcField& f
 // ---------------------------------------------------------------------------------------------
 // Expansion.
 
-void OneToOneSearch::GrowRecordStates(uint32_t slot) {
-    m_RecordStates.resize(std::max<size_t>({size_t{slot} + 1, 2 * m_RecordStates.size(), 1024}));
+uint64_t OneToOneSearch::NextSerial() {
+    static std::atomic<uint64_t> serial{0};
+    return ++serial;
 }
 
 int32_t OneToOneSearch::EstimateAt(const RouterNodeCursor& at) {
@@ -533,25 +534,23 @@ int32_t OneToOneSearch::EstimateAt(const RouterNodeCursor& at) {
         if (shared == nullptr) {
             return m_Estimate.AtNode(tile, 0, 0);
         }
-        TileRecordState& state = StateOf(*shared);
-        if (!state.estimated) {
-            state.estimateFirst = static_cast<uint32_t>(m_Estimate.AtNode(tile, 0, 0));
-            state.estimated = true;
+        if (shared->estimateSearch != m_nSerial) {
+            shared->estimateFirst = static_cast<uint32_t>(m_Estimate.AtNode(tile, 0, 0));
+            shared->estimateSearch = m_nSerial;
         }
-        return static_cast<int32_t>(state.estimateFirst);
+        return static_cast<int32_t>(shared->estimateFirst);
     }
     // The positions of a tile's nodes are read from its description once per leg, all at once:
     // the search meets most nodes of a tile it reaches.
     uint32_t first = 0;
-    if (shared != nullptr) {
-        // The search remembers where the record's estimates begin for the rest of the leg; a
-        // record read again (one found damaged) gets the same estimates again.
-        TileRecordState& state = StateOf(*shared);
-        if (!state.estimated) {
-            state.estimateFirst = ReadTileEstimates(at.Tile());
-            state.estimated = true;
-        }
-        first = state.estimateFirst;
+    if (shared != nullptr && shared->estimateSearch == m_nSerial) {
+        first = shared->estimateFirst;
+    } else if (shared != nullptr) {
+        // The record remembers where its estimates begin for the rest of the leg; a record read
+        // again (one found damaged) gets the same estimates again.
+        first = ReadTileEstimates(at.Tile());
+        shared->estimateSearch = m_nSerial;
+        shared->estimateFirst = first;
     } else {
         first = TileEstimates(at.Tile());
     }
@@ -594,7 +593,7 @@ uint32_t OneToOneSearch::ReadTileEstimates(const RouterTileCursor& at) {
                                                        uint32_t& own, uint32_t& other) {
     if (const SharedTileRecord* shared = node.Tile().Shared(); shared != nullptr) {
         m_Agency.FindTile(TileKey{node.Tile().CountryIndex(), node.Tile().TileNumber()}, side, own,
-                          other, StateOf(*shared).blocks);
+                          other, shared->blocks);
         if (own != 0) {
             return 0;
         }
@@ -615,7 +614,7 @@ int32_t OneToOneSearch::FindOrAllocateBlock(const RouterNodeCursor& node, uint8_
     const bool chains = Chains();
     const int32_t error =
         m_Agency.AllocateTile(key, FieldCountOf(node.Tile(), chains), side, own, other,
-                              shared != nullptr ? &StateOf(*shared).blocks : nullptr);
+                              shared != nullptr ? &shared->blocks : nullptr);
     if (error == 0 && chains) {
         BuildChainsOf(m_Agency, node.Tile(), own, side);
     }

@@ -151,6 +151,7 @@ private:
     struct HalfRoute;
 
     bool Chains() const;
+    static uint64_t NextSerial();
     // The goal estimate at the cursor's node.
     int32_t EstimateAt(const RouterNodeCursor& at);
     // Reads the estimates of the nodes of the cursor's tile when the leg has not met the tile
@@ -162,29 +163,6 @@ private:
     // Defined inline where the expansions use it: mostly the tile's memo answers.
     inline int32_t BlockOf(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
                            uint32_t& other);
-    // What the search keeps with a tile record of its pool: its field blocks, so that a node
-    // met again finds them at once, and where the tile's estimates begin in m_NodeEstimates
-    // (in k-best mode, where every node takes its tile's estimate, that estimate itself). An
-    // entry holds for the record it names.
-    struct TileRecordState {
-        const SharedTileRecord* record = nullptr;
-        TileBlockMemo blocks;
-        uint32_t estimateFirst = 0;
-        bool estimated = false;
-    };
-    // The search's entry of the record (by its slot), made empty for a record it did not name.
-    TileRecordState& StateOf(const SharedTileRecord& record) {
-        if (record.slot >= m_RecordStates.size()) {
-            GrowRecordStates(record.slot);
-        }
-        TileRecordState& state = m_RecordStates[record.slot];
-        if (state.record != &record) {
-            state = TileRecordState();
-            state.record = &record;
-        }
-        return state;
-    }
-    void GrowRecordStates(uint32_t slot);
     // BlockOf where the tile's memo did not give the side's block.
     int32_t FindOrAllocateBlock(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
                                 uint32_t& other);
@@ -341,8 +319,9 @@ private:
     std::vector<int32_t> m_NodeEstimates;
     std::vector<XYNOffset> m_TilePositions; // the tile being read, kept for its storage
     std::vector<uint8_t> m_TilePositionKnown;
-    // By tile record slot (TileRecordState).
-    std::vector<TileRecordState> m_RecordStates;
+    // This search's number, unique in the process: the estimates' memo in a shared tile record
+    // holds for the search whose number it carries.
+    uint64_t m_nSerial = NextSerial();
     uint32_t m_nExpandedIndex = 0; // the field of the node being expanded
     StreetNamePreference m_StreetNames;
     // Reads the names of links in the map data; made on the first preferred-name test.

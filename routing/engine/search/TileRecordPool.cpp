@@ -227,7 +227,6 @@ const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* rec
     m_nBytes += sizeof(SharedTileRecord) + record->size +
                 (record->copy != nullptr ? sizeof(TileRecordCopy) : 0);
     record->scope = static_cast<uint32_t>(m_nScope);
-    record->slot = m_nTaken++;
     record->country = static_cast<uint16_t>(key >> 32);
     record->tile = static_cast<uint32_t>(key);
     cell = record;
@@ -341,7 +340,6 @@ void TileRecordPool::Clear() {
     }
     m_nLive = 0;
     m_nBytes = 0;
-    m_nTaken = 0;
 }
 
 } // namespace rtg
