@@ -1,8 +1,8 @@
 #pragma once
-// A generated network written as routing data files in a scratch folder and opened as the
-// current routing map data set, for the benchmarks of the route search. Construction throws
-// std::runtime_error when a file cannot be written or the set cannot be opened; the current
-// set is cleared again when the object goes. Header only; one thread.
+// A generated network written as routing data files in a scratch folder and opened as a routing
+// map data set (Set), for the tests and benchmarks of the route search. Construction throws
+// std::runtime_error when a file cannot be written or the set cannot be opened. Header only;
+// one thread.
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
@@ -37,9 +37,8 @@ public:
         if (m_set.OpenCountryFiles(&m_manager, names, WideString(), true) != 0) {
             throw std::runtime_error("opening the routing files failed");
         }
-        RtgMapData::SetCurrent(&m_set);
     }
-    ~GeneratedRoutingFiles() { RtgMapData::SetCurrent(nullptr); }
+    ~GeneratedRoutingFiles() = default;
     GeneratedRoutingFiles(const GeneratedRoutingFiles&) = delete;
     GeneratedRoutingFiles& operator=(const GeneratedRoutingFiles&) = delete;
 

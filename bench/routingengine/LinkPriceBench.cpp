@@ -51,14 +51,14 @@ BENCHMARK(BM_GenerateMillionNodes)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 void PriceThroughCursors(benchmark::State& state, const rtg::RouterParameter& parameters) {
     // The cursors read the network through the routing files, made here before the timing.
-    Files();
+    const rtg::SearchContext context(&Files().Set());
     const rtg::PrecomputedRouterParameter p(parameters);
     const fixtures::GeneratedNetwork& network = MillionNodes();
     int64_t priced = 0;
     for (auto _ : state) {
         int64_t sum = 0;
         for (const fixtures::GeneratedNode& n : network.nodes) {
-            rtg::RouterNodeCursor node(CUniqueID(n.country, n.tile, n.index));
+            rtg::RouterNodeCursor node(context, CUniqueID(n.country, n.tile, n.index));
             for (uint8_t k = 0; k < node.LinkCount(); ++k) {
                 rtg::RouterLinkCursor link;
                 bool along = false;

@@ -68,7 +68,6 @@ struct RegionNetwork {
         if (set.Open(&manager, WideString::FromUtf8(region.Folder().c_str())) != 0) {
             throw std::runtime_error("the region's routing files do not open");
         }
-        RtgMapData::SetCurrent(&set);
         router.Init(&set);
         router.TakeCountryData();
         for (const mapfixture::BuiltCountry& country : region.written.map.countries) {

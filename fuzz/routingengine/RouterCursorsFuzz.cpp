@@ -128,11 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (set->Open(&manager, WideString::FromUtf8(scratch.Path().c_str())) != 0) {
         return 0;
     }
-    RtgMapData::SetCurrent(set.get());
+    const rtg::SearchContext context(set.get());
     const int32_t before = set->GetRtgData(0)->TileSet().AccessState();
     {
         for (uint16_t n = 0; n < 300; ++n) {
-            rtg::RouterNodeCursor node(CUniqueID(kCountry, fixtures::TileNumber(5, 5), n));
+            rtg::RouterNodeCursor node(context, CUniqueID(kCountry, fixtures::TileNumber(5, 5), n));
             if (!node.IsValid()) {
                 break;
             }
@@ -142,6 +142,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (set->GetRtgData(0)->TileSet().AccessState() != before) {
         std::abort();
     }
-    RtgMapData::SetCurrent(nullptr);
     return 0;
 }

@@ -267,14 +267,14 @@ int32_t LayerRules::EvaluateLink(const DynamicLayerRequest& request,
             return;
         }
         endsComputed = true;
-        const RtgMapData* set = RtgMapData::Current();
+        const RtgMapData* set = link.Set();
         ends[0] = {0, 0};
         ends[1] = {0, 0};
         if (set == nullptr) {
             return;
         }
         RtgSegmentRecord segment;
-        segment.MoveTo(tile, set->FindCountryIndex(c), s);
+        segment.MoveTo(set, tile, set->FindCountryIndex(c), s);
         segment.GetSegmentEndGridPositions(ends[0].x, ends[0].y, extensions[0], ends[1].x,
                                            ends[1].y, extensions[1]);
     };

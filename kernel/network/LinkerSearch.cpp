@@ -401,7 +401,7 @@ int32_t CLinkerImpl::CollectTileObjects(uint32_t tile, uint16_t countryIndex,
     const bool applyOverrides = m_roadEditorPresent || waypointType == CWaypointDesc::wtFuzzyVia;
     NetLinkIterator iterator(CUniqueID(countryCode, tile, first), applyOverrides, m_pMapData);
     const bool names = NeedsSegmentNames(location, m_streetNames);
-    SegmentNameReader nameReader;
+    SegmentNameReader nameReader(m_pMapData);
     bool nameReaderOpen = false;
     bool nameReaderTried = false;
     SegmentFilterRequest request;

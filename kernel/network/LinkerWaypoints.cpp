@@ -561,9 +561,9 @@ int32_t CLinkerImpl::LinkStreetName(CLocation& location, CLinkDesc& result, int3
         location.m_nLinkType = CLocation::ltStreetName;
         m_parameters.MaximumDistance = maximumDistance;
         if (code == 0 && location.m_pCoordinate) {
-            code =
-                names.NodesFromSegments(segments.data(), segments.size(), *location.m_pCoordinate,
-                                        result.m_nSearchRadius, nodes, m_fillGeoIds);
+            code = names.NodesFromSegments(m_pMapData, segments.data(), segments.size(),
+                                           *location.m_pCoordinate, result.m_nSearchRadius, nodes,
+                                           m_fillGeoIds);
             if (code != 0) {
                 return code;
             }

@@ -97,6 +97,8 @@ public:
     const NetworkTileRecord& Record() const { return m_record; }
     uint16_t LinkNumber() const { return m_nLink; }
     uint16_t CountryCode() const { return m_nCountryCode; }
+    // The map data set the iterator reads (borrowed; null when there was none).
+    const RtgMapData* Set() const { return m_pSet; }
     uint32_t TileNumber() const { return m_accessor.TileNumber(); }
     CUniqueID Id() const { return {CountryCode(), TileNumber(), m_nLink}; }
     // The stored bytes and the bytes as they apply.

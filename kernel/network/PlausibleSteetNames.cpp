@@ -152,11 +152,11 @@ void PlausibleSteetNames::AddNode(const StreetNameNode& node, std::vector<Street
     list.insert(at, inserted);
 }
 
-int32_t PlausibleSteetNames::NodesFromSegments(const CStandardLinkDesc* descriptions, size_t count,
+int32_t PlausibleSteetNames::NodesFromSegments(const RtgMapData* set,
+                                               const CStandardLinkDesc* descriptions, size_t count,
                                                const LinkPoint& location, int32_t radius,
                                                std::vector<StreetNameNode>& list, bool fillGeoIds) {
     list.clear();
-    const RtgMapData* set = RtgMapData::Current();
     if (set == nullptr) {
         return 0;
     }
@@ -167,7 +167,7 @@ int32_t PlausibleSteetNames::NodesFromSegments(const CStandardLinkDesc* descript
         }
         const CUniqueID& id = *description.m_pElementId;
         RtgSegmentRecord segment;
-        segment.MoveTo(id.number, set->FindCountryIndex(id.code), id.index);
+        segment.MoveTo(set, id.number, set->FindCountryIndex(id.code), id.index);
         if (!segment.IsValid()) {
             continue;
         }

@@ -51,9 +51,10 @@ public:
     // Empties the list, then records the ends (with a node) of each segment description that
     // lie within radius metres of the location, when the segment is plausible. The distance of
     // an end is the description's distance plus its length towards that end. Codes of
-    // IsPlausible are returned at once.
-    int32_t NodesFromSegments(const CStandardLinkDesc* descriptions, size_t count,
-                              const LinkPoint& location, int32_t radius,
+    // IsPlausible are returned at once. The segments are read in the set (borrowed; null: none,
+    // the list stays empty).
+    int32_t NodesFromSegments(const RtgMapData* set, const CStandardLinkDesc* descriptions,
+                              size_t count, const LinkPoint& location, int32_t radius,
                               std::vector<StreetNameNode>& list, bool fillGeoIds);
 
     bool HasTokens() const { return m_hasTokens; }

@@ -7,7 +7,6 @@
 #include "kernel/network/NetworkError.h"
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RouteDescriptionRecord.h"
-#include "kernel/network/RtgMapDataUse.h"
 #include "kernel/network/RtgTileAccess.h"
 #include "kernel/network/TileAdjacency.h"
 
@@ -19,9 +18,6 @@
 std::atomic<RtgMapData*> RtgMapData::s_current{nullptr};
 
 namespace {
-
-// The set bound to this thread by an RtgMapDataUse, null when none is.
-thread_local RtgMapData* t_bound = nullptr;
 
 // The built-in green-zone default is clear for these country codes.
 constexpr uint16_t kNoGreenZoneCountries[] = {31, 44, 45, 46};
@@ -89,24 +85,8 @@ RtgMapData::~RtgMapData() {
     s_current.compare_exchange_strong(self, nullptr);
 }
 
-// The set bound to the calling thread (RtgMapDataUse) when there is one, else the process-wide
-// one.
 RtgMapData* RtgMapData::Current() {
-    RtgMapData* bound = t_bound;
-    return bound != nullptr ? bound : s_current.load();
-}
-
-RtgMapDataUse::RtgMapDataUse(RtgMapData* set) noexcept
-    : m_previous(t_bound), m_bound(set != nullptr) {
-    if (m_bound) {
-        t_bound = set;
-    }
-}
-
-RtgMapDataUse::~RtgMapDataUse() {
-    if (m_bound) {
-        t_bound = m_previous;
-    }
+    return s_current.load();
 }
 
 void RtgMapData::SetCurrent(RtgMapData* set) {
@@ -534,9 +514,8 @@ bool RtgMapData::DamageSince(const DamageMark& mark, int32_t& code, WideString& 
     return false;
 }
 
-void RtgMapData::NoteDamagedTile(uint16_t countryIndex, int32_t code) {
-    const RtgMapData* set = Current();
-    if (CRtgDataAccess* data = set != nullptr ? set->GetRtgData(countryIndex) : nullptr) {
+void RtgMapData::NoteDamagedTile(uint16_t countryIndex, int32_t code) const {
+    if (CRtgDataAccess* data = GetRtgData(countryIndex)) {
         data->NoteDamage(code);
     }
 }

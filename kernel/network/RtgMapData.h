@@ -11,8 +11,10 @@
 // every country, 3 for some.
 //
 // The first set constructed in a module becomes the module's current set (each module that
-// compiles this library keeps its own); the linker may make another one current, and the
-// destructor of the current set clears it. Network readers find the countries through it.
+// compiles this library keeps its own); the linker and the router may make another one current,
+// and the destructor of the current set clears it. Network readers that are given no set find
+// the countries through it; the route searches read the set they are given (their search
+// context) and never the current one.
 //
 // Results: 0; neterr::NotFound a lookup without its country, tile, node or teleporter, or a
 // close without manager; neterr::OutOfMemory a table that cannot be allocated (nothing is then
@@ -88,9 +90,8 @@ public:
     RtgMapData(const RtgMapData&) = delete;
     RtgMapData& operator=(const RtgMapData&) = delete;
 
-    // The current set: the one bound to the calling thread (RtgMapDataUse, which a router holds
-    // for each of its calls) when there is one, else the module's process-wide set, or null.
-    // The linker makes the set it is given the process-wide one.
+    // The current set: the module's process-wide set, or null. The linker and the router's Init
+    // make the set they are given the current one.
     static RtgMapData* Current();
     static void SetCurrent(RtgMapData* set);
 
@@ -133,9 +134,9 @@ public:
     using DamageMark = std::vector<uint32_t>;
     DamageMark MarkDamage() const;
     bool DamageSince(const DamageMark& mark, int32_t& code, WideString& path) const;
-    // Notes a damaged record of a country index of the current set (readers that hold a tile
-    // record without its file); nothing for an index outside it.
-    static void NoteDamagedTile(uint16_t countryIndex, int32_t code = geoerr::BadTileData);
+    // Notes a damaged record of a country index of the set (readers that hold a tile record
+    // without its file); nothing for an index outside it.
+    void NoteDamagedTile(uint16_t countryIndex, int32_t code = geoerr::BadTileData) const;
 
     // The node's grid position; (0, 0) when its country, tile or node cannot be read.
     POINT GetNodeGridPosition(const CUniqueID& node) const;

@@ -7,10 +7,13 @@ namespace {
 
 constexpr uint8_t kBorder = 254;
 
-// The routing data of a country index of the current set; null outside it.
-CRtgDataAccess* CountryOfCurrentSet(uint16_t countryIndex) {
-    const RtgMapData* set = RtgMapData::Current();
+// The routing data of a country index of the set; null outside it or without a set.
+CRtgDataAccess* CountryOf(const RtgMapData* set, uint16_t countryIndex) {
     return set != nullptr ? set->GetRtgData(countryIndex) : nullptr;
+}
+
+CRtgDataAccess* CountryOfCurrentSet(uint16_t countryIndex) {
+    return CountryOf(RtgMapData::Current(), countryIndex);
 }
 
 } // namespace
@@ -54,10 +57,14 @@ void RtgRecordCursor::AttachCountryData(CRtgDataAccess* data) {
 }
 
 void RtgRecordCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
+    MoveTo(RtgMapData::Current(), tile, countryIndex);
+}
+
+void RtgRecordCursor::MoveTo(const RtgMapData* set, uint32_t tile, uint16_t countryIndex) {
     Release();
     if (countryIndex != m_nCountryIndex || m_pCountryData == nullptr) {
         m_nCountryIndex = countryIndex;
-        AttachCountryData(CountryOfCurrentSet(countryIndex));
+        AttachCountryData(CountryOf(set, countryIndex));
     }
     m_accessor.Set(m_pCountryData, tile);
     m_bValid = m_pCountryData != nullptr && m_accessor.HasEntry() && m_accessor.TileNumber() != 0;
@@ -134,11 +141,14 @@ RtgTileCursor::RtgTileCursor(uint32_t tile, uint16_t countryIndex) : m_nCountryI
 }
 
 RtgTileLinkTable::RtgTileLinkTable(uint16_t countryCode, uint32_t tile, uint16_t node)
+    : RtgTileLinkTable(RtgMapData::Current(), countryCode, tile, node) {}
+
+RtgTileLinkTable::RtgTileLinkTable(const RtgMapData* set, uint16_t countryCode, uint32_t tile,
+                                   uint16_t node)
     : m_nNode(node) {
-    const RtgMapData* set = RtgMapData::Current();
     const uint16_t index =
         set != nullptr ? set->FindCountryIndex(countryCode) : RtgRecordCursor::kNoCountry;
-    m_cursor.MoveTo(tile, index);
+    m_cursor.MoveTo(set, tile, index);
     if (!m_cursor.IsValid() || m_record.Attach(m_cursor.Record(), m_cursor.RecordEnd()) != 0) {
         return;
     }
@@ -191,6 +201,12 @@ void RtgSegmentRecord::AssignAndStepDown(const RtgRecordCursor& from, uint8_t st
 
 void RtgSegmentRecord::MoveTo(uint32_t tile, uint16_t countryIndex, uint16_t link) {
     m_cursor.MoveTo(tile, countryIndex);
+    SelectLink(link);
+}
+
+void RtgSegmentRecord::MoveTo(const RtgMapData* set, uint32_t tile, uint16_t countryIndex,
+                              uint16_t link) {
+    m_cursor.MoveTo(set, tile, countryIndex);
     SelectLink(link);
 }
 

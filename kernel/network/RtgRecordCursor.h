@@ -1,6 +1,6 @@
 #pragma once
-// Cursors over the routing tiles of the module's current routing map data set
-// (RtgMapData::Current()):
+// Cursors over the routing tiles of a routing map data set: the one a positioning call names,
+// or the module's current one (RtgMapData::Current()) for the forms without a set:
 //
 // - RtgRecordCursor: a country (its routing data kept in use while the cursor holds it), a
 //   tile of it and one locked record of that tile. MoveTo, Assign and the AssignAndStep forms
@@ -10,10 +10,10 @@
 //   reference resolves into a segment cursor.
 // - RtgSegmentRecord: a link (segment) of a tile with the positions of its two end nodes.
 //
-// A country index at or past the current set's country count, a country without routing data
+// A country index at or past the set's country count, a country without routing data
 // or a tile that is not in the tile set give an invalid cursor that holds no record (and no
 // country for the index cases). Records that do not fit their bytes read as absent. Cursors
-// are stack objects of one query on one thread; they must not outlive the current set.
+// are stack objects of one query on one thread; they must not outlive their set.
 
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgTileAccess.h"
@@ -21,6 +21,7 @@
 #include <cstdint>
 
 class CRtgDataAccess;
+class RtgMapData;
 
 class RtgRecordCursor {
 public:
@@ -38,7 +39,9 @@ public:
     // Gives the held country's routing data back and takes `data` in use (null: none).
     void AttachCountryData(CRtgDataAccess* data);
     void DetachCountryData() { AttachCountryData(nullptr); }
-    // Stands on the tile of a country of the current set and locks its network record.
+    // Stands on the tile of a country of the set (null: none, the cursor is then invalid) and
+    // locks its network record; the form without a set reads the current one.
+    void MoveTo(const RtgMapData* set, uint32_t tile, uint16_t countryIndex);
     void MoveTo(uint32_t tile, uint16_t countryIndex);
     // Locks the network record of the tile when valid; 0 or the read's code.
     int32_t LoadRecordData();
@@ -103,6 +106,8 @@ class RtgSegmentRecord;
 class RtgTileLinkTable {
 public:
     RtgTileLinkTable(uint16_t countryCode, uint32_t tile, uint16_t node);
+    // The same in the set (borrowed; null: none, the node is not valid).
+    RtgTileLinkTable(const RtgMapData* set, uint16_t countryCode, uint32_t tile, uint16_t node);
 
     bool IsNodeValid() const { return m_bNodeValid; }
     const RtgRecordCursor& Cursor() const { return m_cursor; }
@@ -134,6 +139,7 @@ public:
     // Stands on link `link` of the tile that the cursor reaches by the step.
     void AssignAndStepDown(const RtgRecordCursor& from, uint8_t step, uint16_t link);
     void MoveTo(uint32_t tile, uint16_t countryIndex, uint16_t link);
+    void MoveTo(const RtgMapData* set, uint32_t tile, uint16_t countryIndex, uint16_t link);
 
     bool IsValid() const { return m_bLinkValid; }
     const RtgRecordCursor& Cursor() const { return m_cursor; }

@@ -13,6 +13,8 @@
 
 SegmentNameReader::SegmentNameReader() = default;
 
+SegmentNameReader::SegmentNameReader(const RtgMapData* set) : m_pSet(set), m_bCurrentSet(false) {}
+
 SegmentNameReader::~SegmentNameReader() {
     Close();
 }
@@ -37,7 +39,7 @@ int32_t SegmentNameReader::Open(uint32_t tile, uint16_t countryIndex) {
     }
     if (m_pHeld == nullptr || countryIndex != m_nCountry) {
         Close();
-        const RtgMapData* set = RtgMapData::Current();
+        const RtgMapData* set = m_bCurrentSet ? RtgMapData::Current() : m_pSet;
         CDataAccess* mapData = set != nullptr ? set->GetMapData(countryIndex) : nullptr;
         if (mapData == nullptr || mapData->Access() != 0) {
             return geoerr::Unknown;

@@ -1,13 +1,14 @@
 #pragma once
 // Reads the map-data line of a network segment: the ".lv1" map data of the segment's country
-// (from the module's current routing map data set) and a line reader bound to the line records
-// of the segment's tile. The map data stay in use from Open until Close, another country's
-// Open or the destructor; the tile's records stay locked while the reader is bound to them.
+// (from the routing map data set it is given, or the module's current one) and a line reader bound
+// to the line records of the segment's tile. The map data stay in use from Open until Close,
+// another country's Open or the destructor; the tile's records stay locked while the reader is
+// bound to them.
 //
 // Open answers 0; geoerr::Unknown when the country has no map data, the map data cannot be
 // taken in use, give no line reader or hold no line records for the tile (the reader is then
 // closed). FindLine answers the line reader's codes (ReadSegmentLineNames). One query on one
-// thread; it must not outlive the current set.
+// thread; it must not outlive its set.
 
 #include "kernel/geoaccess/GeoPredicates.h"
 #include "kernel/network/LinkerSegmentFilter.h"
@@ -17,13 +18,17 @@
 #include <vector>
 
 class CDataAccessBase;
+class RtgMapData;
 class CLineReader;
 class TileHandle;
 class TileDataLock;
 
 class SegmentNameReader {
 public:
+    // Reads the countries of the module's current set.
     SegmentNameReader();
+    // Reads the countries of the set (borrowed; null: none, every Open fails).
+    explicit SegmentNameReader(const RtgMapData* set);
     ~SegmentNameReader();
     SegmentNameReader(const SegmentNameReader&) = delete;
     SegmentNameReader& operator=(const SegmentNameReader&) = delete;
@@ -41,6 +46,8 @@ public:
 private:
     void Unbind();
 
+    const RtgMapData* m_pSet = nullptr;
+    bool m_bCurrentSet = true;
     CDataAccessBase* m_pHeld = nullptr; // in use while held; owned by the data access manager
     std::unique_ptr<CLineReader> m_reader;
     std::unique_ptr<TileHandle> m_handle;

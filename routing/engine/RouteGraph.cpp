@@ -77,8 +77,8 @@ uint64_t KeyOfCursor(const RouterNodeCursor& node) {
     return CrawlNodeKey(node.Tile().CountryIndex(), node.Tile().TileNumber(), node.NodeIndex());
 }
 
-bool Position(RouterNodeCursor& cursor, uint64_t key) {
-    cursor.Tile().MoveTo(TileOf(key), CountryIndexOf(key));
+bool Position(const SearchContext& context, RouterNodeCursor& cursor, uint64_t key) {
+    cursor.Tile().MoveTo(context, TileOf(key), CountryIndexOf(key));
     return cursor.SetNode(NodeOf(key));
 }
 
@@ -388,14 +388,14 @@ int32_t RouteGraphBuilder::CollectGeometric(uint16_t reason, const CUniqueID& ce
         for (int64_t column = std::max<int64_t>(firstColumn, 0); column <= lastColumn; ++column) {
             for (int64_t row = std::max<int64_t>(firstRow, 0); row <= lastRow; ++row) {
                 const auto tile = static_cast<uint32_t>(column << 16 | row);
-                RouterLinkCursor link;
+                RouterLinkCursor link(m_Router.Context());
                 link.Tile().MoveTo(tile, country);
                 if (!link.Tile().IsLoaded()) {
                     continue;
                 }
                 // The links' lines come from the country's map data; without them a link is
                 // the straight line between its end nodes.
-                SegmentNameReader lines;
+                SegmentNameReader lines(map);
                 const bool shapes = lines.Open(tile, country) == 0;
                 const double originX = double(column) * kTileUnits;
                 const double originY = double(row) * kTileUnits;
@@ -579,7 +579,7 @@ bool RouteGraphBuilder::LookUp(uint64_t v, uint64_t from, TreeField& out) {
     out = TreeField();
     BucketCalcFieldAgency* agency = m_Router.CalcFieldAgency();
     RouterNodeCursor node;
-    if (agency == nullptr || !Position(node, v)) {
+    if (agency == nullptr || !Position(m_Router.Context(), node, v)) {
         return false;
     }
     // A node the search never reached has no block; looking it up would only log.
@@ -598,7 +598,7 @@ bool RouteGraphBuilder::LookUp(uint64_t v, uint64_t from, TreeField& out) {
     if (from != kNoKey) {
         RouterNodeCursor neighbour;
         RouterLinkCursor link;
-        if (Position(neighbour, from) && node.FindLinkTo(neighbour, link)) {
+        if (Position(m_Router.Context(), neighbour, from) && node.FindLinkTo(neighbour, link)) {
             leaving = node.LinkPosition(link);
         }
     }
@@ -655,7 +655,7 @@ bool RouteGraphBuilder::LookUp(uint64_t v, uint64_t from, TreeField& out) {
 bool RouteGraphBuilder::FindConnection(uint64_t a, uint64_t b, Connection& out) const {
     RouterNodeCursor from;
     RouterNodeCursor to;
-    if (!Position(from, a) || !Position(to, b)) {
+    if (!Position(m_Router.Context(), from, a) || !Position(m_Router.Context(), to, b)) {
         return false;
     }
     RouterLinkCursor link;
@@ -695,7 +695,7 @@ bool RouteGraphBuilder::FindConnection(uint64_t a, uint64_t b, Connection& out) 
 
 bool RouteGraphBuilder::AllExitsInGraph(uint64_t u, uint64_t v) {
     RouterNodeCursor node;
-    if (!Position(node, v)) {
+    if (!Position(m_Router.Context(), node, v)) {
         return false;
     }
     const PrecomputedRouterParameter& p = m_Router.Params();
@@ -819,7 +819,8 @@ int32_t RouteGraphBuilder::Emit(uint64_t u, uint64_t v, const TreeField& field,
         const RtgMapData* map = m_Router.MapData();
         segmentMs = 0;
         if (map != nullptr) {
-            link.Tile().MoveTo(previous.id.number, map->FindCountryIndex(previous.id.code));
+            link.Tile().MoveTo(m_Router.Context(), previous.id.number,
+                               map->FindCountryIndex(previous.id.code));
             if (link.SetLink(previous.id.index)) {
                 TravelTimeModel& times = m_Router.TravelTimes();
                 times.LoadLink(link);

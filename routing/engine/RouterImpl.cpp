@@ -6,7 +6,6 @@
 #include "common/log/LogClient.h"
 #include "common/os/PathHelpers.h"
 #include "kernel/network/RtgMapData.h"
-#include "kernel/network/RtgMapDataUse.h"
 #include "kernel/network/RtgTileAccess.h"
 #include "kernel/network/TileAdjacency.h"
 #include "kernel/network/TollFlagHandler.h"
@@ -72,6 +71,7 @@ int32_t CRouterImpl::Init(RtgMapData* mapData) {
     Exit();
     SettingsChanged();
     m_pMapData = mapData;
+    m_Context = SearchContext(mapData, m_pTilePool.get());
     const uint16_t countries = mapData != nullptr ? mapData->CountryCount() : 0;
     m_pTollFlagHandler = std::make_unique<TollFlagHandler>(mapData);
     m_CountryAllowed.assign(countries, true);
@@ -114,7 +114,6 @@ int32_t CRouterImpl::Init(RtgMapData* mapData) {
 }
 
 void CRouterImpl::TakeCountryData() {
-    const RtgMapDataUse mapInUse(m_pMapData);
     const uint16_t countries = m_pMapData != nullptr ? m_pMapData->CountryCount() : 0;
     for (uint16_t i = 0; i < countries; ++i) {
         CRtgDataAccess* routing = m_pMapData->GetRtgData(i);
@@ -126,7 +125,6 @@ void CRouterImpl::TakeCountryData() {
 }
 
 void CRouterImpl::ReleaseCountryData() {
-    const RtgMapDataUse mapInUse(m_pMapData);
     for (CRtgDataAccess* routing : m_TakenCountries) {
         RtgTileSetUse::Unaccess(routing);
     }
@@ -135,7 +133,6 @@ void CRouterImpl::ReleaseCountryData() {
 }
 
 void CRouterImpl::TakeDynamicData() {
-    const RtgMapDataUse mapInUse(m_pMapData);
     const uint16_t countries = m_pMapData != nullptr ? m_pMapData->CountryCount() : 0;
     for (uint16_t i = 0; i < countries; ++i) {
         CRtgDataAccess* dynamic = m_pMapData->GetSecondRtgData(i);
@@ -146,7 +143,6 @@ void CRouterImpl::TakeDynamicData() {
 }
 
 void CRouterImpl::ReleaseDynamicData() {
-    const RtgMapDataUse mapInUse(m_pMapData);
     for (CRtgDataAccess* dynamic : m_TakenDynamic) {
         RtgTileSetUse::Unaccess(dynamic);
     }
@@ -158,6 +154,7 @@ int32_t CRouterImpl::Exit() {
     ReleaseCountryData();
     m_pTollFlagHandler.reset();
     m_pMapData = nullptr;
+    m_Context = SearchContext(nullptr, m_pTilePool.get());
     m_pLayerAccess = nullptr;
     m_TravelTimes.Bind(&m_Params, nullptr);
     m_pCalcFieldAgency.reset();
@@ -295,7 +292,6 @@ int32_t CRouterImpl::ClearProgressCallback() {
 
 int32_t CRouterImpl::AddExceptionList(const CExceptionListElem& list,
                                       const ExceptionNetwork& network) {
-    const RtgMapDataUse mapInUse(m_pMapData);
     SettingsChanged();
     if (!m_pExceptions) {
         try {
@@ -311,7 +307,6 @@ int32_t CRouterImpl::AddExceptionList(const CExceptionListElem& list,
 
 int32_t CRouterImpl::SetExceptionLists(const CExceptionLists& lists,
                                        const ExceptionNetwork& network) {
-    const RtgMapDataUse mapInUse(m_pMapData);
     ClearExceptionLists();
     const auto n = std::min<size_t>(lists.count, lists.lists.size());
     for (size_t i = 0; i < n; ++i) {
@@ -324,7 +319,6 @@ int32_t CRouterImpl::SetExceptionLists(const CExceptionLists& lists,
 }
 
 int32_t CRouterImpl::AddExceptionList(const CExceptionListElem* list) {
-    const RtgMapDataUse mapInUse(m_pMapData);
     if (list == nullptr) {
         return routererr::InternalError;
     }
@@ -332,7 +326,6 @@ int32_t CRouterImpl::AddExceptionList(const CExceptionListElem* list) {
 }
 
 int32_t CRouterImpl::SetExceptionLists(const CExceptionLists* lists) {
-    const RtgMapDataUse mapInUse(m_pMapData);
     if (lists == nullptr) {
         return routererr::InternalError;
     }
@@ -361,7 +354,6 @@ int32_t CRouterImpl::ClearLayerAccess() {
 
 int32_t CRouterImpl::CalcRoute(const CRouteRequest* request, CRouteResponse* response,
                                int32_t progress) {
-    const RtgMapDataUse mapInUse(m_pMapData);
     LogText(kChannel, loglevel::Trace, "CalcRoute start");
     if (m_Params.RoutingMode == routingmode::ContractionHierarchies) {
         // Every return gives back the dynamic data taken here.
@@ -411,13 +403,11 @@ int32_t CRouterImpl::CalcChRoute(const CRouteRequest* /*request*/, CRouteRespons
 
 int32_t CRouterImpl::CalcMatrix(const CMatrixRequest* request, const CMatrixRowSink* sink,
                                 int32_t progress) {
-    const RtgMapDataUse mapInUse(m_pMapData);
     return DispatchMatrix(request, nullptr, sink, progress);
 }
 
 int32_t CRouterImpl::CalcMatrix(const CMatrixRequest* request, CMatrixResult* result,
                                 int32_t progress) {
-    const RtgMapDataUse mapInUse(m_pMapData);
     return DispatchMatrix(request, result, nullptr, progress);
 }
 
@@ -498,13 +488,11 @@ int32_t CRouterImpl::Set1ToNParams(const C1ToNRoutingParam* parameters) {
 
 int32_t CRouterImpl::Calc1ToNRoute(const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
                                    int32_t /*progress*/) {
-    const RtgMapDataUse mapInUse(m_pMapData);
     return rtg::Calc1ToNRoute(*this, *m_pOneToMany, request, response, {});
 }
 
 int32_t CRouterImpl::CalcIsochrone(const CIsochroneRouteRequest* request,
                                    CIsochroneRouteResponse* response) {
-    const RtgMapDataUse mapInUse(m_pMapData);
     if (request == nullptr || response == nullptr) {
         return SearchNotBound();
     }
@@ -513,7 +501,6 @@ int32_t CRouterImpl::CalcIsochrone(const CIsochroneRouteRequest* request,
 
 int32_t CRouterImpl::CalcReachableObjects(const CReachableObjectsRequest* request,
                                           CReachableObjectsResponse* response) {
-    const RtgMapDataUse mapInUse(m_pMapData);
     if (request == nullptr || response == nullptr) {
         return SearchNotBound();
     }
@@ -522,7 +509,6 @@ int32_t CRouterImpl::CalcReachableObjects(const CReachableObjectsRequest* reques
 
 int32_t CRouterImpl::GenerateLinkFlags(const CLinkFlagRequest* request, CLinkFlagResponse* response,
                                        CLinkFlagProgress* progress) {
-    const RtgMapDataUse mapInUse(m_pMapData);
     if (request == nullptr || response == nullptr) {
         return SearchNotBound();
     }
@@ -531,14 +517,12 @@ int32_t CRouterImpl::GenerateLinkFlags(const CLinkFlagRequest* request, CLinkFla
 
 int32_t CRouterImpl::BuildRouteGraph(const CEngineRoute* route, const CLinkDesc* destination,
                                      const CRouteGraphParameter* parameters, CRouteGraph* graph) {
-    const RtgMapDataUse mapInUse(m_pMapData);
     return rtg::BuildRouteGraph(*this, route, destination, parameters, graph);
 }
 
 int32_t CRouterImpl::Recalc1ToNRoute(const C1ToNRouteRequest* request,
                                      const C1ToNRouteResponse* previous,
                                      std::vector<int32_t>* times) {
-    const RtgMapDataUse mapInUse(m_pMapData);
     return rtg::Recalc1ToNRoute(*this, request, previous, times);
 }
 
@@ -641,8 +625,7 @@ int16_t CRouterImpl::FerryExceptionMalus(const FerryCursor& ferry) const {
 }
 
 bool CRouterImpl::EvaluateConnection(const CUniqueID& connection, ConnectionEvaluation& out) const {
-    const RtgMapDataUse mapInUse(m_pMapData);
-    const FerryCursor ferry(m_Params.m_bEnableRoadEditor, m_pLayerAccess, connection);
+    const FerryCursor ferry(m_Context, m_Params.m_bEnableRoadEditor, m_pLayerAccess, connection);
     if (!ferry.IsValid()) {
         return false;
     }
@@ -657,7 +640,7 @@ bool CRouterImpl::EvaluateConnection(const CUniqueID& connection, ConnectionEval
 }
 
 void CRouterImpl::GetNextNode(NetworkNode& out, const SearchSegment& segment, int32_t dir) const {
-    RouterLinkCursor link;
+    RouterLinkCursor link(m_Context);
     link.Tile().MoveTo(segment.tile, segment.country);
     RouterNodeCursor node;
     if (link.SetLink(segment.link)) {
@@ -864,7 +847,6 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
 }
 
 bool CRouterImpl::CheckRoute(const CRouteDescription& description) {
-    const RtgMapDataUse mapInUse(m_pMapData);
     const size_t n = description.nodes.size();
     if (description.segments.size() + 1 != n && !(n == 0 && description.segments.empty())) {
         return false;
@@ -882,8 +864,8 @@ bool CRouterImpl::CheckRoute(const CRouteDescription& description) {
         RouteElementId start;
         RouteElementId end;
         if (s.kind == RouteDescriptionSegment::kLink) {
-            RouterLinkCursor link;
-            link.Tile().MoveTo(id.number, map->FindCountryIndex(id.code));
+            RouterLinkCursor link(m_Context);
+            link.Tile().MoveTo(id.number, m_Context.CountryIndex(id.code));
             RouterNodeCursor first;
             RouterNodeCursor second;
             if (!link.SetLink(id.index) || !first.ToFirstNode(link) || !second.ToSecondNode(link)) {
@@ -894,7 +876,7 @@ bool CRouterImpl::CheckRoute(const CRouteDescription& description) {
         } else if (s.kind == RouteDescriptionSegment::kFerry ||
                    s.kind == RouteDescriptionSegment::kTeleporter) {
             const bool ferry = s.kind == RouteDescriptionSegment::kFerry;
-            const ConnectionCursor record(ferry, id);
+            const ConnectionCursor record(m_Context, ferry, id);
             ConnectionCursor target(ferry);
             if (!record.IsValid() || !record.FindCounterpart(target)) {
                 return false;
@@ -978,7 +960,6 @@ int32_t CRouterImpl::Calc1To1Intern(const Continuation& startContinuation, const
                                     const Continuation& destinationContinuation,
                                     const CLinkDesc& destination, CEngineRoute& leg,
                                     const LinkCallback& callback) {
-    const RtgMapDataUse mapInUse(m_pMapData);
     if (!m_pCalcFieldAgency) {
         LogText(kChannel, loglevel::Error, "Internal error.");
         return routererr::InternalError;

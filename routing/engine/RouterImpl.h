@@ -15,8 +15,10 @@
 // -3231 a slot whose search is not bound to the frame.
 //
 // One thread at a time: the routing worker. Init makes the map data the module's current set
-// (one per process, last writer wins), so two routers must not search different map data at
-// the same time. The map data and the layer access must outlive the router's use of them.
+// (one per process, last writer wins) for the readers outside the searches; the searches read
+// the router's own map data through its search context (Context), so routers on different map
+// data search side by side on their own threads. The map data and the layer access must outlive
+// the router's use of them.
 
 #include "routing/engine/EngineRoute.h"
 #include "routing/engine/PrecomputedRouterParameter.h"
@@ -33,6 +35,7 @@
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 #include "routing/engine/search/RouterCursors.h"
 #include "routing/engine/search/RouterExceptions.h"
+#include "routing/engine/search/SearchContext.h"
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/TravelTimeModel.h"
 
@@ -287,6 +290,10 @@ public:
     TollFlagHandler* Tolls() const { return m_pTollFlagHandler.get(); }
     LayerAccess* Layer() const { return m_pLayerAccess; }
     RtgMapData* MapData() const { return m_pMapData; }
+    // What the router's searches and their cursors read the network through: its map data, the
+    // blocks that set keeps decoded and the router's tile-record pool. Valid from Init on, at a
+    // fixed address for the router's life; without map data the context names none.
+    const SearchContext& Context() const { return m_Context; }
     uint32_t ProgressFrequency() const { return m_nProgressFrequency; }
     const ProgressCallback& Progress() const { return m_Progress; }
     const ViaFunction& Via() const { return m_Via; }
@@ -335,6 +342,10 @@ private:
                            const CMatrixRowSink* sink, int32_t progress);
 
     RtgMapData* m_pMapData = nullptr; // borrowed from the engine facade
+    // The tile records the router's searches share (one search's scope at a time, nested
+    // searches in it), and the context that names it with the map data.
+    std::unique_ptr<TileRecordPool> m_pTilePool = std::make_unique<TileRecordPool>();
+    SearchContext m_Context{nullptr, m_pTilePool.get()};
     std::vector<bool> m_CountryAllowed;
     MapBox m_MapBox;
     uint32_t m_nFirstBand = 0;

@@ -89,7 +89,8 @@ bool WriteArchive(const std::string& path, const std::vector<Member>& members) {
 }
 
 // Every loaded tile of every country in ascending tile order; the number of network nodes.
-uint32_t AddTiles(kx::ChNodeMapper& mapper, const RtgMapData& map) {
+uint32_t AddTiles(kx::ChNodeMapper& mapper, const rtg::SearchContext& context) {
+    const RtgMapData& map = *context.map;
     uint32_t nodes = 0;
     for (uint16_t c = 0; c < map.CountryCount(); ++c) {
         const RECT rect = map.GetCountryRect(c);
@@ -100,7 +101,7 @@ uint32_t AddTiles(kx::ChNodeMapper& mapper, const RtgMapData& map) {
         for (int32_t col = std::max(left, 0); col <= right && col < 65536; ++col) {
             for (int32_t row = std::max(low, 0); row <= high && row < 65536; ++row) {
                 const uint32_t tile = static_cast<uint32_t>(col) << 16 | static_cast<uint32_t>(row);
-                const rtg::RouterTileCursor cursor(tile, c);
+                const rtg::RouterTileCursor cursor(context, tile, c);
                 if (cursor.IsLoaded()) {
                     mapper.AddTile(map.GetCountryCode(c), tile, cursor.Record().NodeCount());
                     nodes += cursor.Record().NodeCount();
@@ -147,12 +148,12 @@ int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parame
     if (outputPath.empty()) {
         return kNoOutputName;
     }
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = router.MapData();
     if (map == nullptr || router.SetParams(parameters) != 0) {
         return kGenerationFailed;
     }
     const bool banned = parameters.ConsiderBannedTurns;
-    kx::ChMapNodeSource nodes;
+    kx::ChMapNodeSource nodes(router.Context());
     std::unique_ptr<kx::ChNodeMapper> mapper;
     if (banned) {
         auto turns = std::make_unique<kx::BannedTurnMapper>();
@@ -164,7 +165,7 @@ int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parame
     mapper->SetNodeSource(&nodes);
     mapper->SetContractDegreeTwoNodes(true);
     mapper->SetHalfUTurnCost(parameters.UTurnCost / 2);
-    const uint32_t networkNodes = AddTiles(*mapper, *map);
+    const uint32_t networkNodes = AddTiles(*mapper, router.Context());
     if (mapper->BuildMultipleNodes(networkNodes) != 0 || mapper->GetChNodeCount() == 0) {
         return kGenerationFailed;
     }

@@ -119,7 +119,7 @@ private:
         if (country == RtgMapData::kNoCountry) {
             return false;
         }
-        link.Tile().MoveTo(segment.id.tile, country);
+        link.Tile().MoveTo(m_Router.Context(), segment.id.tile, country);
         return link.SetLink(segment.id.index);
     }
 

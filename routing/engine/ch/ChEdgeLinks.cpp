@@ -273,6 +273,14 @@ void ChEdgeLinks::PrefetchWalks(uint32_t graphNode) const noexcept {
 ChEdgeLinks::Lookup ChEdgeLinks::Find(uint32_t graphNode, const ChKxNode& origin,
                                       const ChKxNode& to, int32_t bound,
                                       std::vector<ChWalkStep>& steps) const {
+    std::vector<ChWalkStep> scratch;
+    return Find(graphNode, origin, to, bound, steps, scratch);
+}
+
+ChEdgeLinks::Lookup ChEdgeLinks::Find(uint32_t graphNode, const ChKxNode& origin,
+                                      const ChKxNode& to, int32_t bound,
+                                      std::vector<ChWalkStep>& steps,
+                                      std::vector<ChWalkStep>& walk) const {
     steps.clear();
     if (graphNode >= m_nodes) {
         return Lookup::NotMade;
@@ -283,9 +291,7 @@ ChEdgeLinks::Lookup ChEdgeLinks::Find(uint32_t graphNode, const ChKxNode& origin
     }
     const size_t body = kHeaderSize + 4 * (size_t{m_nodes} + 1);
     Reader in(m_bytes, body + first, body + (IndexAt(graphNode + 1) & kOffsetMask));
-    // Each candidate walk is read into the thread's scratch list, which keeps its room from
-    // call to call (a path looks up every one of its edges); the best one is copied out.
-    thread_local std::vector<ChWalkStep> walk;
+    // Each candidate walk is read into the scratch list; the best one is copied out.
     int64_t best = int64_t{bound} + 1;
     while (!in.AtEnd()) {
         uint64_t position = 0;

@@ -9,7 +9,7 @@
 namespace kx {
 
 bool ChMapNodeSource::ReadNode(const ChKxNode& node, ChNodeFacts& facts) const {
-    const rtg::RouterNodeCursor cursor(CUniqueID(node.country, node.tile, node.index));
+    const rtg::RouterNodeCursor cursor(m_context, CUniqueID(node.country, node.tile, node.index));
     if (!cursor.IsValid()) {
         return false;
     }
@@ -20,7 +20,7 @@ bool ChMapNodeSource::ReadNode(const ChKxNode& node, ChNodeFacts& facts) const {
 
 bool ChMapNodeSource::TileNodeCount(uint16_t country, uint32_t tile, uint32_t& count) const {
     count = 0;
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = m_context.map;
     if (map == nullptr) {
         return false;
     }
@@ -28,7 +28,7 @@ bool ChMapNodeSource::TileNodeCount(uint16_t country, uint32_t tile, uint32_t& c
     if (index == RtgMapData::kNoCountry) {
         return false;
     }
-    const rtg::RouterTileCursor cursor(tile, index);
+    const rtg::RouterTileCursor cursor(m_context, tile, index);
     if (!cursor.IsLoaded()) {
         return false;
     }
@@ -38,8 +38,8 @@ bool ChMapNodeSource::TileNodeCount(uint16_t country, uint32_t tile, uint32_t& c
 
 void ChMapNodeSource::Neighbours(const ChKxNode& node, std::vector<ChKxNode>& out) const {
     out.clear();
-    const RtgMapData* map = RtgMapData::Current();
-    rtg::RouterNodeCursor cursor(CUniqueID(node.country, node.tile, node.index));
+    const RtgMapData* map = m_context.map;
+    rtg::RouterNodeCursor cursor(m_context, CUniqueID(node.country, node.tile, node.index));
     if (map == nullptr || !cursor.IsValid()) {
         return;
     }
@@ -62,8 +62,8 @@ namespace kx {
 void ChMapNodeSource::NeighbourTurns(const ChKxNode& node,
                                      std::vector<ChNeighbourTurns>& out) const {
     out.clear();
-    const RtgMapData* map = RtgMapData::Current();
-    rtg::RouterNodeCursor cursor(CUniqueID(node.country, node.tile, node.index));
+    const RtgMapData* map = m_context.map;
+    rtg::RouterNodeCursor cursor(m_context, CUniqueID(node.country, node.tile, node.index));
     if (map == nullptr || !cursor.IsValid()) {
         return;
     }
@@ -179,7 +179,7 @@ bool CountryTileCursor::Settle() {
 
 bool ChMapNodeSource::MapTiles(std::vector<ChCountryTiles>& out) const {
     out.clear();
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = m_context.map;
     if (map == nullptr) {
         return false;
     }
@@ -188,7 +188,7 @@ bool ChMapNodeSource::MapTiles(std::vector<ChCountryTiles>& out) const {
         country.country = map->GetCountryCode(i);
         CountryTileCursor cursor(*map, i);
         for (bool on = cursor.First(); on; on = cursor.Next()) {
-            const rtg::RouterTileCursor tile(cursor.Tile(), i);
+            const rtg::RouterTileCursor tile(m_context, cursor.Tile(), i);
             country.tiles.emplace_back(cursor.Tile(),
                                        tile.IsLoaded() ? uint32_t{tile.Record().NodeCount()} : 0U);
         }

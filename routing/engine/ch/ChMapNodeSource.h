@@ -1,11 +1,11 @@
 #pragma once
-// The nodes of the current routing map data set as the node mappers read them: a node's flag
-// byte and link count, a tile's node count and the nodes at the far ends of a node's links
-// with their banned turns. Nodes
-// are named {country code, tile, index}. The map data set must stay current while the mappers read;
-// the router's thread only.
+// The nodes of a search context's routing map data set as the node mappers read them: a node's
+// flag byte and link count, a tile's node count and the nodes at the far ends of a node's links
+// with their banned turns. Nodes are named {country code, tile, index}. The map data set must
+// stay open while the mappers read; the router's thread only.
 
 #include "routing/engine/ch/ChNodeMapper.h"
+#include "routing/engine/search/SearchContext.h"
 
 #include <cstdint>
 
@@ -42,14 +42,20 @@ private:
     bool m_done = true;
 };
 
+// Reads the nodes through a search context (borrowed; it outlives the source).
 class ChMapNodeSource final : public ChNodeSource {
 public:
+    explicit ChMapNodeSource(const rtg::SearchContext& context) noexcept : m_context(context) {}
+
     bool ReadNode(const ChKxNode& node, ChNodeFacts& facts) const override;
     bool TileNodeCount(uint16_t country, uint32_t tile, uint32_t& count) const override;
-    // Walks every country of the current map data set with CountryTileCursor.
+    // Walks every country of the context's map data set with CountryTileCursor.
     bool MapTiles(std::vector<ChCountryTiles>& out) const override;
     void Neighbours(const ChKxNode& node, std::vector<ChKxNode>& out) const override;
     void NeighbourTurns(const ChKxNode& node, std::vector<ChNeighbourTurns>& out) const override;
+
+private:
+    const rtg::SearchContext& m_context;
 };
 
 } // namespace kx

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace kx {
@@ -145,7 +146,10 @@ int32_t RouteCalculatorCHAdapter::buildPath(const rtg::C1To1RouteRequest& reques
     // tile set again, and one read from the file is kept for the next. The few tiles of the
     // waypoints' walks are read as before: a route with its totals alone took longer with the
     // pool around them.
-    const rtg::TileRecordPool::Scope tiles;
+    std::optional<rtg::TileRecordPool::Scope> tiles;
+    if (rtg::TileRecordPool* pool = m_routeNetwork.TilePool(); pool != nullptr) {
+        tiles.emplace(*pool);
+    }
     // The network's cursors let go of the pool's records before the scope ends: a record a
     // cursor still stands on is kept, with every record of its scope, until none is held.
     struct LetTilesGo {
@@ -237,9 +241,9 @@ int32_t RouteCalculatorCHAdapter::buildNodePath(std::vector<ChKxNode>& out,
         }
         out.push_back(network[k]);
         const ChEdgeLinks::Lookup lookup =
-            m_edgeLinks != nullptr
-                ? m_edgeLinks->Find(graph[k], network[k], network[k + 1], kSearchBound, walk)
-                : ChEdgeLinks::Lookup::NotMade;
+            m_edgeLinks != nullptr ? m_edgeLinks->Find(graph[k], network[k], network[k + 1],
+                                                       kSearchBound, walk, m_walkScratch)
+                                   : ChEdgeLinks::Lookup::NotMade;
         if (lookup == ChEdgeLinks::Lookup::Found) {
             // Node k leaves by the walk's first step; each inner node by the step after the one
             // that reached it.

@@ -30,6 +30,10 @@
 #include <optional>
 #include <vector>
 
+namespace rtg {
+class TileRecordPool;
+} // namespace rtg
+
 namespace kx {
 
 namespace chcode {
@@ -76,6 +80,9 @@ public:
     // description at `description`.
     virtual void FillRouteLink(const rtg::C1To1RouteRequest& request, int32_t waypoint,
                                int32_t description, rtg::CRouteLink& out) const = 0;
+    // The record pool the network's cursors share while a path is built (the router's); null
+    // for a network without one.
+    virtual rtg::TileRecordPool* TilePool() const { return nullptr; }
 };
 
 // The network path from a waypoint's link to a graph node.
@@ -148,6 +155,8 @@ private:
     std::vector<ChKxNode> m_path;
     CHNodePath m_candidate;
     const ChEdgeLinks* m_edgeLinks = nullptr;
+    // The edge lookups' scratch walk, kept from edge to edge.
+    std::vector<ChWalkStep> m_walkScratch;
 };
 
 } // namespace kx

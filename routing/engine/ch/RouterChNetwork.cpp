@@ -24,22 +24,16 @@ constexpr uint8_t kRestrictedNode = 0x10;
 constexpr uint8_t kConnectionNode = 0x20;
 constexpr int16_t kBlockedMalus = 2501;
 
-bool CountryIndexOf(uint16_t code, uint16_t& index) {
-    const RtgMapData* map = RtgMapData::Current();
-    if (map == nullptr) {
+bool CountryIndexOf(const rtg::SearchContext& context, uint16_t code, uint16_t& index) {
+    if (context.map == nullptr) {
         return false;
     }
-    index = map->FindCountryIndex(code);
+    index = context.CountryIndex(code);
     return index != RtgMapData::kNoCountry;
 }
 
-uint16_t CodeOf(uint16_t countryIndex) {
-    const RtgMapData* map = RtgMapData::Current();
-    return map != nullptr ? map->GetCountryCode(countryIndex) : 0;
-}
-
 ChKxNode NodeOf(const rtg::RouterNodeCursor& node) {
-    return ChKxNode{CodeOf(node.Tile().CountryIndex()), node.Tile().TileNumber(), node.NodeIndex()};
+    return ChKxNode{node.Tile().CountryCode(), node.Tile().TileNumber(), node.NodeIndex()};
 }
 
 ChKxNode KxOf(const CUniqueID& id) {
@@ -80,7 +74,8 @@ void RouterChNetwork::Links(const ChKxNode& node, std::vector<ChNetLink>& out) c
 
 void RouterChNetwork::ReadLinks(const ChKxNode& node, std::vector<ChNetLink>& out) const {
     out.clear();
-    rtg::RouterNodeCursor cursor(CUniqueID(node.country, node.tile, node.index));
+    rtg::RouterNodeCursor cursor(m_router.Context(),
+                                 CUniqueID(node.country, node.tile, node.index));
     if (!cursor.IsValid()) {
         return;
     }
@@ -91,8 +86,8 @@ void RouterChNetwork::ReadLinks(const ChKxNode& node, std::vector<ChNetLink>& ou
         rtg::RouterNodeCursor first;
         rtg::RouterNodeCursor second;
         if (cursor.LinkAt(p, link, along) && first.ToFirstNode(link) && second.ToSecondNode(link)) {
-            entry.id = ChKxNode{CodeOf(link.Tile().CountryIndex()), link.Tile().TileNumber(),
-                                link.LinkIndex()};
+            entry.id =
+                ChKxNode{link.Tile().CountryCode(), link.Tile().TileNumber(), link.LinkIndex()};
             entry.first = NodeOf(first);
             entry.second = NodeOf(second);
         }
@@ -141,6 +136,7 @@ rtg::RoadEditorLinkCursor* RouterChNetwork::CursorOn(const ChNetLink& link,
         if (!entry.cursor || entry.cursor->Enabled() != enabled ||
             entry.cursor->Layer() != m_router.Layer()) {
             entry.cursor = std::make_unique<rtg::RoadEditorLinkCursor>(enabled, m_router.Layer());
+            entry.cursor->Tile().SetContext(m_router.Context());
         }
         entry.cursor->Tile().MoveTo(link.id.tile, country);
         entry.tile = link.id.tile;
@@ -153,7 +149,7 @@ ChLinkPrice RouterChNetwork::PriceLength(const ChNetLink& link, bool along, int3
                                          std::optional<uint8_t>* speed) const {
     const ChLinkPrice blocked{kChInfinity, 0, 0};
     uint16_t country = 0;
-    if (link.id.index == 0xFFFF || !CountryIndexOf(link.id.country, country)) {
+    if (link.id.index == 0xFFFF || !CountryIndexOf(m_router.Context(), link.id.country, country)) {
         return blocked;
     }
     const rtg::PrecomputedRouterParameter& p = m_router.Params();
@@ -190,7 +186,7 @@ ChLinkPrice RouterChNetwork::PriceLength(const ChNetLink& link, bool along, int3
 
 uint8_t RouterChNetwork::SpeedOf(const ChNetLink& link) const {
     uint16_t country = 0;
-    if (!CountryIndexOf(link.id.country, country)) {
+    if (!CountryIndexOf(m_router.Context(), link.id.country, country)) {
         return 0;
     }
     rtg::RoadEditorLinkCursor* cursor = CursorOn(link, country);
@@ -203,13 +199,15 @@ uint8_t RouterChNetwork::SpeedOf(const ChNetLink& link) const {
 }
 
 bool RouterChNetwork::HasTurnRestrictions(const ChKxNode& node) const {
-    const rtg::RouterNodeCursor cursor(CUniqueID(node.country, node.tile, node.index));
+    const rtg::RouterNodeCursor cursor(m_router.Context(),
+                                       CUniqueID(node.country, node.tile, node.index));
     return cursor.IsValid() && (cursor.FlagByte() & kRestrictedNode) != 0 &&
            (cursor.FlagByte() & kConnectionNode) == 0;
 }
 
 bool RouterChNetwork::IsBannedTurn(const ChKxNode& node, uint8_t key) const {
-    const rtg::RouterNodeCursor cursor(CUniqueID(node.country, node.tile, node.index));
+    const rtg::RouterNodeCursor cursor(m_router.Context(),
+                                       CUniqueID(node.country, node.tile, node.index));
     if (!cursor.IsValid()) {
         return false;
     }
@@ -227,8 +225,9 @@ bool RouterChNetwork::IsBannedTurn(const ChKxNode& node, uint8_t key) const {
 
 void RouterChNetwork::Connections(const ChKxNode& node, std::vector<ChConnection>& out) const {
     out.clear();
-    const RtgMapData* map = RtgMapData::Current();
-    const rtg::RouterNodeCursor cursor(CUniqueID(node.country, node.tile, node.index));
+    const RtgMapData* map = m_router.MapData();
+    const rtg::RouterNodeCursor cursor(m_router.Context(),
+                                       CUniqueID(node.country, node.tile, node.index));
     if (map == nullptr || !cursor.IsValid() || (cursor.FlagByte() & kConnectionNode) == 0) {
         return;
     }

@@ -35,6 +35,7 @@ public:
 
     void Links(const ChKxNode& node, std::vector<ChNetLink>& out) const override;
     void ReleaseTiles() const override;
+    rtg::TileRecordPool* TilePool() const override { return m_router.Context().pool; }
     ChLinkPrice Price(const ChNetLink& link, bool along) const override;
     ChLinkPrice PriceAndSpeed(const ChNetLink& link, bool along,
                               std::optional<uint8_t>& speed) const override;

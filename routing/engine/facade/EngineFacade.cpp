@@ -9,7 +9,6 @@
 #include "kernel/geoaccess/LineReader.h"
 #include "kernel/geoaccess/MARCTransform.h"
 #include "kernel/geoaccess/SuperSegmentExpander.h"
-#include "kernel/network/RtgMapDataUse.h"
 #include "kernel/network/SegmentAttributeSources.h"
 #include "kernel/network/SegmentNameReader.h"
 #include "platform/com/ComError.h"
@@ -1606,7 +1605,7 @@ bool EngineFacade::CalcRouteDistance(const std::vector<uint64_t>& segments, int3
     if (segments.empty() || !m_mapData.IsOpened()) {
         return false;
     }
-    const RtgMapDataUse mapInUse(&m_mapData);
+    const SearchContext context(&m_mapData);
     int64_t sum = 0;
     for (const uint64_t id : segments) {
         const CUniqueID key(static_cast<uint16_t>((id >> 48U) & 0x7FFFU),
@@ -1628,7 +1627,7 @@ bool EngineFacade::CalcRouteDistance(const std::vector<uint64_t>& segments, int3
         if (country == RtgMapData::kNoCountry) {
             return false;
         }
-        RouterLinkCursor link;
+        RouterLinkCursor link(context);
         link.Tile().MoveTo(key.number, country);
         if (!link.SetLink(key.index)) {
             return false;
@@ -1663,8 +1662,8 @@ void EngineFacade::ReadSegment(uint64_t segmentId, SegmentRecord& out, bool from
     }
     SegmentInfo info;
     CheckEngineResult(LinkInfo().GetSegmentInfo(key, info), "getSegment");
-    const RtgMapDataUse mapInUse(&m_mapData);
-    RouterLinkCursor link;
+    const SearchContext context(&m_mapData);
+    RouterLinkCursor link(context);
     link.Tile().MoveTo(key.number, country);
     out.Clear();
     const bool onLink = link.SetLink(key.index);
@@ -1698,7 +1697,7 @@ void EngineFacade::ReadSegment(uint64_t segmentId, SegmentRecord& out, bool from
     const std::array<int32_t, 2> a = local(info.endA);
     const std::array<int32_t, 2> b = local(info.endB);
     std::vector<std::array<int32_t, 2>> points{a, b};
-    SegmentNameReader names;
+    SegmentNameReader names(&m_mapData);
     if (names.Open(key.number, country) == 0) {
         SegmentNameFacts facts;
         std::vector<qorlib::CPointI> shape;

@@ -51,14 +51,15 @@ GridPoint TileGridPoint(uint32_t tile, uint8_t x, uint8_t y) {
             static_cast<int32_t>((tile & 0xFFFFU) * 254U + y)};
 }
 
-NetAccessListerNetwork::NetAccessListerNetwork(const RtgMapData* mapData) : m_pMapData(mapData) {
+NetAccessListerNetwork::NetAccessListerNetwork(const RtgMapData* mapData)
+    : m_pMapData(mapData), m_Lines(mapData) {
     m_Access.SetMapData(mapData);
 }
 
 bool NetAccessListerNetwork::ReadLine(const CUniqueID& link, const UniqueGeoID& endA,
                                       const UniqueGeoID& endB, LineFacts& out) {
     out = LineFacts{};
-    if (m_pMapData == nullptr || RtgMapData::Current() != m_pMapData) {
+    if (m_pMapData == nullptr) {
         return false;
     }
     const auto key = std::make_tuple(link.code, link.number, link.index);
@@ -116,7 +117,7 @@ std::optional<uint8_t> NetAccessListerNetwork::BannedTurn(const UniqueGeoID& pos
     if (m_Access.GetNodeInfo(position, info, &node) != 0 || info.hasBannedTurns == 0) {
         return std::nullopt;
     }
-    const RtgTileLinkTable table(node.code, node.number, node.index);
+    const RtgTileLinkTable table(m_pMapData, node.code, node.number, node.index);
     NetworkTileRecord record;
     if (!table.IsNodeValid() ||
         record.Attach(table.Cursor().Record(), table.Cursor().RecordEnd()) != 0) {
@@ -271,7 +272,7 @@ bool NetAccessListerNetwork::NodeEnds(const UniqueGeoID& position, std::vector<T
     if (m_Access.GetNodeInfo(position, info, &node) != 0) {
         return false;
     }
-    const RtgTileLinkTable table(node.code, node.number, node.index);
+    const RtgTileLinkTable table(m_pMapData, node.code, node.number, node.index);
     if (!table.IsNodeValid()) {
         return false;
     }
@@ -407,7 +408,7 @@ void NetAccessListerNetwork::CloseBannedEnds(const UniqueGeoID& position, const 
         info.hasBannedTurns == 0) {
         return;
     }
-    const RtgTileLinkTable table(node.code, node.number, node.index);
+    const RtgTileLinkTable table(m_pMapData, node.code, node.number, node.index);
     NetworkTileRecord record;
     BannedTurnList turns;
     if (!table.IsNodeValid() ||

@@ -24,10 +24,9 @@
 // connection is the map data set's combined transport whose ports lie at its two nodes (in
 // travel order). A ferry follows its course in the ferry files when a ferry access is set.
 //
-// Lines are read through the module's current routing map data set, so shapes and names are
-// read only while the set given here is the current one (as it is after the map is opened);
-// otherwise links are drawn straight and nameless. The country's map data stay in use from the
-// first line read until EndListing. The map data set is borrowed and stays open while the lister
+// Lines are read from the map data of the set given here (without a set links are drawn
+// straight and nameless). The country's map data stay in use from the first line read until
+// EndListing. The map data set is borrowed and stays open while the lister
 // reads; one listing at a time on one thread.
 
 #include "kernel/network/NetAccess.h"

@@ -118,7 +118,7 @@ void ReadGreenZone(const RouterLinkCursor& link, LinkPriceInput& in) {
     if (link.Tile().Record().GreenZoneOf(link.LinkIndex(), zoneLink, zone) == 0) {
         in.greenZone = static_cast<uint8_t>(zone & 0xFF);
     }
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = link.Tile().MapData();
     in.countryHasGreenZones = map != nullptr && map->GetCountryFlag(link.Tile().CountryIndex());
 }
 

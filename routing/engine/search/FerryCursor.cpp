@@ -5,8 +5,9 @@
 
 namespace rtg {
 
-FerryCursor::FerryCursor(bool enabled, LayerAccess* layer, const CUniqueID& id)
-    : ConnectionCursor(true, id), m_bEnabled(enabled), m_pLayer(layer) {
+FerryCursor::FerryCursor(const SearchContext& context, bool enabled, LayerAccess* layer,
+                         const CUniqueID& id)
+    : ConnectionCursor(context, true, id), m_bEnabled(enabled), m_pLayer(layer) {
     LoadRoadEditorData();
 }
 

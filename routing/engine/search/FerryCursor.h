@@ -17,8 +17,10 @@ class FerryCursor : public ConnectionCursor {
 public:
     FerryCursor(bool enabled, LayerAccess* layer)
         : ConnectionCursor(true), m_bEnabled(enabled), m_pLayer(layer) {}
-    // On the record {country code, tile number, position}; invalid when not in the data.
-    FerryCursor(bool enabled, LayerAccess* layer, const CUniqueID& id);
+    // On the record {country code, tile number, position} of the context's map data; invalid
+    // when not in the data.
+    FerryCursor(const SearchContext& context, bool enabled, LayerAccess* layer,
+                const CUniqueID& id);
 
     // Positions on a record of the tile and loads its road-editor list.
     bool SetFerryRecord(uint16_t position);

@@ -70,8 +70,7 @@ void AppendLine(IsochronePoint a, IsochronePoint b, std::vector<IsochronePoint>&
     }
 }
 
-bool StandardPosition(uint64_t key, IsochronePoint& position) {
-    const RtgMapData* map = RtgMapData::Current();
+bool StandardPosition(const RtgMapData* map, uint64_t key, IsochronePoint& position) {
     if (map == nullptr) {
         return false;
     }
@@ -113,9 +112,11 @@ struct IsochroneBuilder::Reached {
 };
 
 IsochroneBuilder::IsochroneBuilder(IsochroneState state, const IsochroneCorridorData& corridor,
-                                   TileReachMap tiles)
-    : m_State(std::move(state)), m_Corridor(corridor), m_Tiles(std::move(tiles)),
-      m_Positions(&StandardPosition) {}
+                                   TileReachMap tiles, const RtgMapData* map)
+    : m_State(std::move(state)), m_Corridor(corridor), m_Tiles(std::move(tiles)), m_pMap(map),
+      m_Positions([map](uint64_t key, IsochronePoint& position) {
+          return StandardPosition(map, key, position);
+      }) {}
 
 IsochroneBuilder::~IsochroneBuilder() {
     if (m_Geos != nullptr) {
@@ -144,7 +145,7 @@ int32_t IsochroneBuilder::Build(CIsochroneRouteResponse& response) {
                 "Isochrone response: Not enough memory to create dynamic internal array");
         return kCollectFailed;
     }
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = m_pMap;
     try {
         reached.records.reserve(reached.nodes.size());
         for (const auto& [key, value] : reached.nodes) {

@@ -36,6 +36,8 @@
 #include <functional>
 #include <vector>
 
+class RtgMapData;
+
 namespace rtg {
 
 class IsochroneBuilder {
@@ -53,13 +55,15 @@ public:
     using FerryCourseLookup =
         std::function<bool(uint64_t from, uint64_t to, std::vector<IsochronePoint>& course)>;
 
+    // The reached nodes' countries and positions are read in the map data set (borrowed, null
+    // for none: countries stay indexes, nodes have no position).
     IsochroneBuilder(IsochroneState state, const IsochroneCorridorData& corridor,
-                     TileReachMap tiles);
+                     TileReachMap tiles, const RtgMapData* map);
     ~IsochroneBuilder();
     IsochroneBuilder(const IsochroneBuilder&) = delete;
     IsochroneBuilder& operator=(const IsochroneBuilder&) = delete;
 
-    // Replaces the node positions of the current routing map data set.
+    // Replaces the node positions of the map data set.
     void SetNodePositions(NodePositionLookup lookup) { m_Positions = std::move(lookup); }
     // Without one, ferries are marked along the straight line between their end tiles.
     void SetFerryCourses(FerryCourseLookup lookup) { m_FerryCourses = std::move(lookup); }
@@ -94,6 +98,7 @@ private:
     IsochroneState m_State;
     const IsochroneCorridorData& m_Corridor;
     TileReachMap m_Tiles;
+    const RtgMapData* m_pMap;
     NodePositionLookup m_Positions;
     FerryCourseLookup m_FerryCourses;
     void* m_Geos = nullptr; // the builder's GEOS context, made on first use

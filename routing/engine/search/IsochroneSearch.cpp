@@ -52,7 +52,7 @@ int32_t CalcIsochrone(CRouterImpl& router, const CIsochroneRouteRequest& request
                            request.m_pWaypoints[0]);
         }
         if (result == 0) {
-            IsochroneBuilder builder(state, *corridor, router.TileReach());
+            IsochroneBuilder builder(state, *corridor, router.TileReach(), router.MapData());
             result = builder.Build(response);
         }
     } catch (const std::bad_alloc&) {

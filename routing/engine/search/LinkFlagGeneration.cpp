@@ -280,7 +280,7 @@ public:
             const int32_t r1 = random.Next();
             const int32_t r2 = random.Next();
             const uint32_t tile = RandomTileOfCountry(rect, r1, r2);
-            RouterTileCursor cursor(tile, m_nCountry);
+            RouterTileCursor cursor(m_Router.Context(), tile, m_nCountry);
             if (!cursor.IsLoaded() || cursor.Record().NodeCount() == 0) {
                 continue;
             }
@@ -347,6 +347,7 @@ private:
                     continue;
                 }
                 RouterTileCursor tile(
+                    m_Router.Context(),
                     (static_cast<uint32_t>(column) << 16) | static_cast<uint32_t>(row), m_nCountry);
                 if (tile.IsLoaded()) {
                     visit(tile);
@@ -364,7 +365,7 @@ private:
             const uint16_t count = tile.Record().NodeCount();
             netSize += count;
             for (uint16_t n = 0; n < count; ++n) {
-                RouterNodeCursor node(CUniqueID(code, tile.TileNumber(), n));
+                RouterNodeCursor node(m_Router.Context(), CUniqueID(code, tile.TileNumber(), n));
                 if (node.IsValid() && (node.FlagByte() & kConnectionNode) != 0 &&
                     (node.Teleporters().count > 0 || node.Ferries().count > 0)) {
                     nodes.emplace_back(code, tile.TileNumber(), n);

@@ -49,7 +49,7 @@ std::vector<NetworkLinkEnd> MapExceptionNetwork::LinksOf(const NetworkNode& node
     if (code == RtgMapData::kNoCountry) {
         return links;
     }
-    RouterNodeCursor from(CUniqueID(code, node.tile, node.node));
+    RouterNodeCursor from(m_context, CUniqueID(code, node.tile, node.node));
     for (uint8_t k = 0; from.IsValid() && k < from.LinkCount(); ++k) {
         RouterLinkCursor link;
         bool along = false;
@@ -75,7 +75,7 @@ std::vector<NetworkConnectionEnd> MapExceptionNetwork::ConnectionsOf(const Netwo
     if (code == RtgMapData::kNoCountry) {
         return ends;
     }
-    const RouterNodeCursor from(CUniqueID(code, node.tile, node.node));
+    const RouterNodeCursor from(m_context, CUniqueID(code, node.tile, node.node));
     if (!from.IsValid()) {
         return ends;
     }
@@ -85,7 +85,7 @@ std::vector<NetworkConnectionEnd> MapExceptionNetwork::ConnectionsOf(const Netwo
     }
     // The records of a node follow each other in the block, ordered by node index.
     for (auto position = static_cast<uint16_t>(list.index);; ++position) {
-        const ConnectionCursor record(ferries, CUniqueID(code, node.tile, position));
+        const ConnectionCursor record(m_context, ferries, CUniqueID(code, node.tile, position));
         if (!record.IsValid() || record.Record().startNode != node.node) {
             break;
         }

@@ -27,24 +27,16 @@ bool SameId(const CUniqueID& a, const CUniqueID& b) {
     return a.code == b.code && a.number == b.number && a.index == b.index;
 }
 
-bool OpenLink(RouterLinkCursor& link, const CUniqueID& segment) {
-    const RtgMapData* map = RtgMapData::Current();
-    if (map == nullptr) {
-        return false;
-    }
-    const uint16_t country = map->FindCountryIndex(segment.code);
-    if (country == RtgMapData::kNoCountry) {
-        return false;
-    }
-    link.Tile().MoveTo(segment.number, country);
-    return link.SetLink(segment.index);
+bool OpenLink(const SearchContext& context, RouterLinkCursor& link, const CUniqueID& segment) {
+    link.Tile().SetContext(context);
+    return link.MoveToSegment(segment);
 }
 
 // The time (ms) of the piece's link driven from entry time entryMs.
 int32_t SegmentTime(CRouterImpl& router, const OneToManyPiece& piece, int64_t entryMs) {
     const PrecomputedRouterParameter& p = router.Params();
     RoadEditorLinkCursor link(p.m_bEnableRoadEditor, router.Layer());
-    if (!OpenLink(link, piece.id)) {
+    if (!OpenLink(router.Context(), link, piece.id)) {
         return 0;
     }
     TravelTimeModel& times = router.TravelTimes();
@@ -65,7 +57,7 @@ int32_t PieceTime(CRouterImpl& router, const OneToManyPiece& piece, int64_t entr
     case OneToManyPiece::kSegment:
         return SegmentTime(router, piece, entryMs);
     case OneToManyPiece::kConnection: {
-        const ConnectionCursor connection(true, piece.id);
+        const ConnectionCursor connection(router.Context(), true, piece.id);
         return connection.IsValid() ? static_cast<int32_t>(connection.Duration()) * 1000 : 0;
     }
     default:
@@ -148,7 +140,7 @@ int32_t WaypointToSegmentTime(CRouterImpl& router, const CLinkDesc& waypoint,
         int64_t total = ApproachOf(p, waypoint.m_nWaypointType, candidate).timeMs;
         if (onSegment) {
             RouterLinkCursor link;
-            if (OpenLink(link, segment)) {
+            if (OpenLink(router.Context(), link, segment)) {
                 TravelTimeModel& times = router.TravelTimes();
                 times.LoadLink(link);
                 const int32_t partial = match == 0 ? candidate.m_nLength1 : candidate.m_nLength2;
@@ -191,7 +183,8 @@ int32_t Recalc1ToNRoute(CRouterImpl& router, const C1ToNRouteRequest* request,
         result = index.setupForOneToMany(request);
     }
     if (result == 0) {
-        result = Identical1ToNInitSegments(index, solutions, details.direction == 1);
+        result =
+            Identical1ToNInitSegments(index, solutions, details.direction == 1, router.MapData());
     }
     if (result != 0) {
         LogText(kChannel, loglevel::Error,

@@ -21,17 +21,15 @@ int32_t Fail(const char* text) {
     return routererr::InternalError;
 }
 
-uint16_t CodeOf(uint16_t countryIndex) {
-    const RtgMapData* map = RtgMapData::Current();
-    return map != nullptr ? map->GetCountryCode(countryIndex) : uint16_t{0};
+uint16_t CodeOf(const SearchContext& context, uint16_t countryIndex) {
+    return context.CountryCode(countryIndex);
 }
 
-bool IndexOf(uint16_t code, uint16_t& countryIndex) {
-    const RtgMapData* map = RtgMapData::Current();
-    if (map == nullptr) {
+bool IndexOf(const SearchContext& context, uint16_t code, uint16_t& countryIndex) {
+    if (context.map == nullptr) {
         return false;
     }
-    countryIndex = map->FindCountryIndex(code);
+    countryIndex = context.CountryIndex(code);
     return countryIndex != RtgMapData::kNoCountry;
 }
 
@@ -43,9 +41,9 @@ RouteGraphAssembler::RouteGraphAssembler(CRouterImpl& router, OneToOneSearch& se
                                          const ExpansionSolution& solutions,
                                          const std::vector<int32_t>& reachedCandidate,
                                          OneToManyDetails& out)
-    : m_Search(search), m_Agency(*router.CalcFieldAgency()), m_nSide(side), m_Start(start),
-      m_pDestinations(destinations), m_Seeds(seeds), m_Solutions(solutions),
-      m_ReachedCandidate(reachedCandidate), m_Out(out) {}
+    : m_Context(router.Context()), m_Search(search), m_Agency(*router.CalcFieldAgency()),
+      m_nSide(side), m_Start(start), m_pDestinations(destinations), m_Seeds(seeds),
+      m_Solutions(solutions), m_ReachedCandidate(reachedCandidate), m_Out(out) {}
 
 int32_t RouteGraphAssembler::run() {
     m_Out.Clear();
@@ -69,7 +67,7 @@ int32_t RouteGraphAssembler::run() {
         if (s.secondFlag != 0) {
             // Reached along the start's own segment: no piece.
             m_Out.destinationSegments[d] =
-                CUniqueID(CodeOf(static_cast<uint16_t>(s.secondNode.countryCode)),
+                CUniqueID(CodeOf(m_Context, static_cast<uint16_t>(s.secondNode.countryCode)),
                           s.secondNode.tileNumber, s.secondNode.index);
             continue;
         }
@@ -84,8 +82,9 @@ int32_t RouteGraphAssembler::run() {
 CUniqueID RouteGraphAssembler::StartCandidateOf(const CUniqueID& seedNode) const {
     const SeedListEntry* best = nullptr;
     for (const SeedListEntry& seed : m_Seeds) {
-        if (CodeOf(seed.countryIndex) == seedNode.code && seed.tileNumber == seedNode.number &&
-            seed.nodeIndex == seedNode.index && (best == nullptr || seed.cost < best->cost)) {
+        if (CodeOf(m_Context, seed.countryIndex) == seedNode.code &&
+            seed.tileNumber == seedNode.number && seed.nodeIndex == seedNode.index &&
+            (best == nullptr || seed.cost < best->cost)) {
             best = &seed;
         }
     }
@@ -102,7 +101,7 @@ CUniqueID RouteGraphAssembler::StartCandidateOf(const CUniqueID& seedNode) const
 
 int32_t RouteGraphAssembler::walkBack(uint32_t destination, std::vector<Edge>& edges) {
     const OneToNSolutionInfo& s = m_Solutions[destination];
-    const CUniqueID node(CodeOf(static_cast<uint16_t>(s.firstNode.countryCode)),
+    const CUniqueID node(CodeOf(m_Context, static_cast<uint16_t>(s.firstNode.countryCode)),
                          s.firstNode.tileNumber, s.firstNode.index);
     const CalcField* f = m_Agency.Field(s.fieldIndex);
     if (f == nullptr) {
@@ -165,8 +164,8 @@ int32_t RouteGraphAssembler::walkBack(uint32_t destination, std::vector<Edge>& e
 int32_t RouteGraphAssembler::stepBack(uint32_t field, const CUniqueID& node, Step& out) {
     const CalcField* f = m_Agency.Field(field);
     uint16_t country = 0;
-    RouterNodeCursor current;
-    if (f == nullptr || !IndexOf(node.code, country)) {
+    RouterNodeCursor current(m_Context);
+    if (f == nullptr || !IndexOf(m_Context, node.code, country)) {
         return Fail("Internal error.");
     }
     current.Tile().MoveTo(node.number, country);
@@ -190,10 +189,10 @@ int32_t RouteGraphAssembler::stepBack(uint32_t field, const CUniqueID& node, Ste
         // The other end's country and tile are checked first, so that the log names what is
         // missing.
         uint16_t target = 0;
-        if (!IndexOf(here.Record().countryB, target)) {
+        if (!IndexOf(m_Context, here.Record().countryB, target)) {
             return Fail("Internal error: Invalid country index.");
         }
-        if (!RouterTileCursor(here.Record().tileB, target).IsLoaded()) {
+        if (!RouterTileCursor(m_Context, here.Record().tileB, target).IsLoaded()) {
             return Fail("Internal error: Can not access tile.");
         }
         if (!here.FindCounterpart(there)) {
@@ -202,7 +201,7 @@ int32_t RouteGraphAssembler::stepBack(uint32_t field, const CUniqueID& node, Ste
         }
         // The departure end in driving direction names the piece.
         const ConnectionCursor& departure = side == 0 ? there : here;
-        out.piece.id = CUniqueID(CodeOf(departure.Tile().CountryIndex()),
+        out.piece.id = CUniqueID(CodeOf(m_Context, departure.Tile().CountryIndex()),
                                  departure.Tile().TileNumber(), departure.Position());
         out.piece.kind = ferry ? OneToManyPiece::kConnection : OneToManyPiece::kNoOwnTime;
         out.piece.against = 0;
@@ -225,8 +224,8 @@ int32_t RouteGraphAssembler::stepBack(uint32_t field, const CUniqueID& node, Ste
             !(directionBit ? previous.ToSecondNode(link) : previous.ToFirstNode(link))) {
             return Fail("Internal error.");
         }
-        out.piece.id = CUniqueID(CodeOf(link.Tile().CountryIndex()), link.Tile().TileNumber(),
-                                 link.LinkIndex());
+        out.piece.id = CUniqueID(CodeOf(m_Context, link.Tile().CountryIndex()),
+                                 link.Tile().TileNumber(), link.LinkIndex());
         out.piece.kind = OneToManyPiece::kSegment;
         out.piece.against = along ? 0 : 1;
         m_Agency.FindTile(TileKey{previous.Tile().CountryIndex(), previous.Tile().TileNumber()},
@@ -247,8 +246,8 @@ int32_t RouteGraphAssembler::stepBack(uint32_t field, const CUniqueID& node, Ste
     if (m_Agency.Field(out.field) == nullptr) {
         return Fail("Internal error.");
     }
-    out.node = CUniqueID(CodeOf(previous.Tile().CountryIndex()), previous.Tile().TileNumber(),
-                         previous.NodeIndex());
+    out.node = CUniqueID(CodeOf(m_Context, previous.Tile().CountryIndex()),
+                         previous.Tile().TileNumber(), previous.NodeIndex());
     return 0;
 }
 

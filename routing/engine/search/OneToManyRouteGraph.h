@@ -15,6 +15,7 @@
 // search's thread while its calc fields are still in place.
 
 #include "routing/engine/search/OneToManyDetails.h"
+#include "routing/engine/search/SearchContext.h"
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/SolutionRecords.h"
 
@@ -62,6 +63,7 @@ private:
     void renumber(const std::vector<Edge>& edges);
     CUniqueID StartCandidateOf(const CUniqueID& seedNode) const;
 
+    const SearchContext& m_Context;
     OneToOneSearch& m_Search;
     BucketCalcFieldAgency& m_Agency;
     uint8_t m_nSide;

@@ -181,7 +181,7 @@ public:
         if (link.m_nLinkType != CLocation::ltSegment || !link.m_pElementId) {
             return true;
         }
-        const RtgMapData* map = RtgMapData::Current();
+        const RtgMapData* map = m_Router.MapData();
         if (map == nullptr) {
             return true;
         }
@@ -189,7 +189,7 @@ public:
         if (country == RtgMapData::kNoCountry) {
             return true;
         }
-        RouterLinkCursor cursor;
+        RouterLinkCursor cursor(m_Router.Context());
         cursor.Tile().MoveTo(link.m_pElementId->number, country);
         return !cursor.SetLink(link.m_pElementId->index) || CountsTowardsTotals(cursor);
     }
@@ -216,12 +216,11 @@ private:
 } // namespace
 
 int32_t Identical1ToNInitSegments(const WaypointLinkIndex& index, ExpansionSolution& solutions,
-                                  bool reverse) {
+                                  bool reverse, const RtgMapData* map) {
     std::vector<WaypointLinkIndex::DirectConnection> direct;
     if (const int32_t error = index.findDirectConnections(0, direct, reverse); error != 0) {
         return error;
     }
-    const RtgMapData* map = RtgMapData::Current();
     for (const WaypointLinkIndex::DirectConnection& item : direct) {
         OneToNSolutionInfo& s = solutions[static_cast<uint32_t>(item.destination)];
         if (s.found != 0 && item.cost >= s.cost) {
@@ -256,9 +255,10 @@ namespace {
 
 int32_t RegisterDestinationSegments(const WaypointLinkIndex& index, OneToManyRun& run,
                                     const C1ToNRouteRequest& request, uint8_t side,
-                                    OneToManyState& state, ExpansionSolution& solutions) {
+                                    OneToManyState& state, ExpansionSolution& solutions,
+                                    const SearchContext& context) {
     state.segments.clear();
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = context.map;
     // Forward, a destination's piece leads from its node to the destination; backward, from
     // the destination to the node.
     const uint8_t driveSide =
@@ -288,10 +288,10 @@ int32_t RegisterDestinationSegments(const WaypointLinkIndex& index, OneToManyRun
             if (entry.candidateKind == 1 && link.m_pElementId && entry.countryIndex != kNoCountry) {
                 // The position of the segment in the node's links: the leaving link of the
                 // final turn.
-                RouterNodeCursor node;
+                RouterNodeCursor node(context);
                 node.Tile().MoveTo(entry.tileNumber, entry.countryIndex);
                 const uint16_t segmentCountry = map->FindCountryIndex(link.m_pElementId->code);
-                RouterLinkCursor segment;
+                RouterLinkCursor segment(context);
                 segment.Tile().MoveTo(link.m_pElementId->number, segmentCountry);
                 if (segmentCountry != RtgMapData::kNoCountry && node.SetNode(entry.nodeIndex) &&
                     segment.SetLink(link.m_pElementId->index)) {
@@ -391,7 +391,7 @@ int32_t FinishSeeds(CRouterImpl& router, const CLinkDesc& start,
             run.SegmentCounts(start.m_pLinkList[static_cast<size_t>(seed.description)]);
         // At a node with turn restrictions, a seed entered by the start's link reaches a
         // destination on another link of the node only by a turn the node allows.
-        RouterNodeCursor node;
+        RouterNodeCursor node(router.Context());
         const RouterNodeCursor* turnNode = nullptr;
         if (router.Params().ConsiderBannedTurns) {
             node.Tile().MoveTo(seed.tileNumber, seed.countryIndex);
@@ -533,10 +533,11 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
         result = index.setupForOneToMany(&request);
     }
     if (result == 0) {
-        result = Identical1ToNInitSegments(index, solutions, side == 1);
+        result = Identical1ToNInitSegments(index, solutions, side == 1, router.MapData());
     }
     if (result == 0) {
-        result = RegisterDestinationSegments(index, run, request, side, state, solutions);
+        result = RegisterDestinationSegments(index, run, request, side, state, solutions,
+                                             router.Context());
     }
     if (result == 0) {
         result = AttachDestinationFields(search, router, side, state);

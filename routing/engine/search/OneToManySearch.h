@@ -116,7 +116,8 @@ class WaypointLinkIndex;
 // Gives the destinations on the start's own segment their direct solutions (a cheaper one
 // already recorded stays); 0, the index's code or -3202 "Invalid country code.".
 // A backward search (reverse) takes the connections driven from each destination to the start.
+// The country codes are looked up in the map data set (null: none, every code is invalid).
 int32_t Identical1ToNInitSegments(const WaypointLinkIndex& index, ExpansionSolution& solutions,
-                                  bool reverse = false);
+                                  bool reverse, const RtgMapData* map);
 
 } // namespace rtg

@@ -183,33 +183,24 @@ private:
     BannedTurnList m_List;
 };
 
-bool PositionNode(RouterNodeCursor& node, uint16_t countryIndex, uint32_t tile, uint16_t index) {
-    node.Tile().MoveTo(tile, countryIndex);
+bool PositionNode(const SearchContext& context, RouterNodeCursor& node, uint16_t countryIndex,
+                  uint32_t tile, uint16_t index) {
+    node.Tile().MoveTo(context, tile, countryIndex);
     return node.SetNode(index);
 }
 
-bool PositionLink(RouterLinkCursor& link, const CUniqueID& segment) {
-    const RtgMapData* map = RtgMapData::Current();
-    if (map == nullptr) {
-        return false;
-    }
-    const uint16_t country = map->FindCountryIndex(segment.code);
-    if (country == RtgMapData::kNoCountry) {
-        return false;
-    }
-    link.Tile().MoveTo(segment.number, country);
-    return link.SetLink(segment.index);
+bool PositionLink(const SearchContext& context, RouterLinkCursor& link, const CUniqueID& segment) {
+    link.Tile().SetContext(context);
+    return link.MoveToSegment(segment);
 }
 
 CUniqueID IdOf(const RouterNodeCursor& node) {
-    const RtgMapData* map = RtgMapData::Current();
-    return CUniqueID(map != nullptr ? map->GetCountryCode(node.Tile().CountryIndex()) : 0,
-                     node.Tile().TileNumber(), node.NodeIndex());
+    return CUniqueID(node.Tile().CountryCode(), node.Tile().TileNumber(), node.NodeIndex());
 }
 
-RouteElementId ElementOf(uint16_t countryIndex, uint32_t tile, uint16_t index) {
-    const RtgMapData* map = RtgMapData::Current();
-    return {map != nullptr ? map->GetCountryCode(countryIndex) : uint16_t{0}, tile, index};
+RouteElementId ElementOf(const SearchContext& context, uint16_t countryIndex, uint32_t tile,
+                         uint16_t index) {
+    return {context.CountryCode(countryIndex), tile, index};
 }
 
 } // namespace
@@ -225,14 +216,22 @@ OneToOneSearch::OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
                                const Continuation& destinationContinuation,
                                const CLinkDesc& destination, const LinkCallback& callback,
                                bool isDestTime)
-    : m_Router(router), m_Agency(*router.CalcFieldAgency()), m_Config(config),
-      m_StartContinuation(startContinuation), m_Start(start),
+    : m_TileRecords(*router.Context().pool), m_Router(router), m_Agency(*router.CalcFieldAgency()),
+      m_Config(config), m_StartContinuation(startContinuation), m_Start(start),
       m_DestinationContinuation(destinationContinuation), m_Destination(destination),
       m_Callback(callback), m_bIsDestTime(isDestTime),
       m_ExpandLink(router.Params().m_bEnableRoadEditor, router.Layer()),
       m_PassLink(router.Params().m_bEnableRoadEditor, router.Layer()),
       m_ChainLink(router.Params().m_bEnableRoadEditor, router.Layer()),
       m_StreetNames(router.PreferredStreetNames()) {
+    // Cursors positioned by tile read through the router's context.
+    for (RouterNodeCursor* cursor :
+         {&m_ExpandedNode, &m_ExpandNext, &m_ChainCurrent, &m_ChainNext, &m_ReplayNode}) {
+        cursor->Tile().SetContext(router.Context());
+    }
+    for (RouterLinkCursor* cursor : {&m_ExpandLink, &m_PassLink, &m_ChainLink}) {
+        cursor->Tile().SetContext(router.Context());
+    }
     m_bLevellingUnlimited = true;
     for (int32_t c = 1; c < kNetworkClasses; ++c) {
         m_bLevellingUnlimited = m_bLevellingUnlimited && router.Params().IsUnlimitedLevelling(c);
@@ -263,12 +262,12 @@ bool OneToOneSearch::CountryAllowed(uint16_t countryIndex) const {
 }
 
 uint8_t OneToOneSearch::NodeFlags(const CUniqueID& node) {
-    const RouterNodeCursor cursor(node);
+    const RouterNodeCursor cursor(m_Router.Context(), node);
     return cursor.IsValid() ? cursor.FlagByte() : 0;
 }
 
 uint32_t OneToOneSearch::TileFieldCount(const CUniqueID& node, bool chains) {
-    const RouterNodeCursor cursor(node);
+    const RouterNodeCursor cursor(m_Router.Context(), node);
     if (!cursor.IsValid()) {
         return static_cast<uint32_t>(node.index) + 1;
     }
@@ -277,7 +276,7 @@ uint32_t OneToOneSearch::TileFieldCount(const CUniqueID& node, bool chains) {
 
 void OneToOneSearch::BuildChains(BucketCalcFieldAgency& agency, uint32_t first,
                                  const CUniqueID& node, uint8_t side) {
-    const RouterNodeCursor cursor(node);
+    const RouterNodeCursor cursor(m_Router.Context(), node);
     if (cursor.IsValid()) {
         BuildChainsOf(agency, cursor.Tile(), first, side);
     }
@@ -285,7 +284,7 @@ void OneToOneSearch::BuildChains(BucketCalcFieldAgency& agency, uint32_t first,
 
 bool OneToOneSearch::LinkReference(const CUniqueID& node, const CUniqueID& segment,
                                    ChainLinkReference& reference) {
-    RouterNodeCursor cursor(node);
+    RouterNodeCursor cursor(m_Router.Context(), node);
     for (uint8_t k = 0; cursor.IsValid() && k < cursor.LinkCount(); ++k) {
         RouterLinkCursor link;
         bool along = false;
@@ -304,7 +303,7 @@ bool OneToOneSearch::PartialSegment(const CUniqueID& segment, const CUniqueID& n
                                     uint32_t partialLength, int32_t fromMs, int32_t& timeMs,
                                     int16_t& staticMalus, int16_t& dynamicMalus, bool& against) {
     RoadEditorLinkCursor link(m_Router.Params().m_bEnableRoadEditor, m_Router.Layer());
-    if (!PositionLink(link, segment)) {
+    if (!PositionLink(m_Router.Context(), link, segment)) {
         return false;
     }
     RouterNodeCursor first;
@@ -329,7 +328,7 @@ bool OneToOneSearch::CoveredByDirect(const MeetingRecord& meeting, const CUnique
     if (!meeting.found || !meeting.direct) {
         return false;
     }
-    RouterLinkCursor link;
+    RouterLinkCursor link(m_Router.Context());
     link.Tile().MoveTo(meeting.segmentTileNumber, meeting.segmentCountryIndex);
     if (!link.SetLink(meeting.segmentLinkIndex)) {
         return false;
@@ -365,14 +364,14 @@ void OneToOneSearch::ReportTile(uint8_t side, uint32_t tileNumber) {
 }
 
 int32_t OneToOneSearch::ConnectionDurationMs(const CUniqueID& connection) {
-    const ConnectionCursor record(true, connection);
+    const ConnectionCursor record(m_Router.Context(), true, connection);
     return record.IsValid() ? static_cast<int32_t>(record.Duration() * 1000) : -1;
 }
 
 bool OneToOneSearch::Segment(const CUniqueID& segment, uint32_t& length, CUniqueID& first,
                              CUniqueID& second) {
     RouterLinkCursor link;
-    if (!PositionLink(link, segment)) {
+    if (!PositionLink(m_Router.Context(), link, segment)) {
         return false;
     }
     RouterNodeCursor a;
@@ -389,7 +388,7 @@ bool OneToOneSearch::Segment(const CUniqueID& segment, uint32_t& length, CUnique
 int32_t OneToOneSearch::TravelTime(const CUniqueID& segment, bool along, uint32_t length,
                                    int32_t startMs) {
     RouterLinkCursor link;
-    if (!PositionLink(link, segment)) {
+    if (!PositionLink(m_Router.Context(), link, segment)) {
         return TravelTimeModel::kImpassableTime;
     }
     m_Router.TravelTimes().LoadLink(link);
@@ -398,7 +397,7 @@ int32_t OneToOneSearch::TravelTime(const CUniqueID& segment, bool along, uint32_
 
 int16_t OneToOneSearch::StaticMalus(const CUniqueID& segment, bool along) {
     RouterLinkCursor link;
-    if (!PositionLink(link, segment)) {
+    if (!PositionLink(m_Router.Context(), link, segment)) {
         return kBlocked;
     }
     const PrecomputedRouterParameter& p = m_Router.Params();
@@ -407,7 +406,7 @@ int16_t OneToOneSearch::StaticMalus(const CUniqueID& segment, bool along) {
 
 int16_t OneToOneSearch::DynamicMalus(const CUniqueID& segment, bool along) {
     RoadEditorLinkCursor link(m_Router.Params().m_bEnableRoadEditor, m_Router.Layer());
-    if (!PositionLink(link, segment)) {
+    if (!PositionLink(m_Router.Context(), link, segment)) {
         return kBlocked;
     }
     return m_Router.ExceptionMalus(link, along, false);
@@ -455,7 +454,8 @@ int32_t OneToOneSearch::EvaluateMeetingNodes(MeetingRecord& meeting) {
             continue;
         }
         RouterNodeCursor node;
-        const bool valid = PositionNode(node, seed.countryIndex, seed.tileNumber, seed.nodeIndex);
+        const bool valid = PositionNode(m_Router.Context(), node, seed.countryIndex,
+                                        seed.tileNumber, seed.nodeIndex);
         const bool restricted = valid && Chains() && TurnRestricted(node.FlagByte());
         const NodeTurns turns(m_Router.Params(), node);
         EvaluateMeetingAtNode(MeetingNode{seed.countryIndex, seed.tileNumber, seed.nodeIndex},
@@ -490,8 +490,8 @@ int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, CalcField& f
     }
     const SharedTileRecord* before = nullptr;
     uint64_t scope = 0;
-    if (const TileRecordPool* pool = TileRecordPool::Active();
-        pool != nullptr && element.tile.record != nullptr &&
+    if (const TileRecordPool* pool = m_Router.Context().pool;
+        pool != nullptr && pool->Active() && element.tile.record != nullptr &&
         static_cast<uint32_t>(pool->ScopeSerial()) == element.tile.scope) {
         before = static_cast<const SharedTileRecord*>(element.tile.record);
         scope = pool->ScopeSerial();
@@ -626,7 +626,8 @@ bool OneToOneSearch::StreetNameMatches(const RoadEditorLinkCursor& link) {
         return false;
     }
     RtgSegmentRecord segment;
-    segment.MoveTo(link.Tile().TileNumber(), link.Tile().CountryIndex(), link.LinkIndex());
+    segment.MoveTo(m_Router.MapData(), link.Tile().TileNumber(), link.Tile().CountryIndex(),
+                   link.LinkIndex());
     if (!segment.IsValid()) {
         return false; // the link's tile is not loaded
     }
@@ -634,7 +635,7 @@ bool OneToOneSearch::StreetNameMatches(const RoadEditorLinkCursor& link) {
     XYNOffset to;
     segment.GetEndNodePositions(from, to);
     if (!m_pNameReader) {
-        m_pNameReader = std::make_unique<SegmentNameReader>();
+        m_pNameReader = std::make_unique<SegmentNameReader>(m_Router.MapData());
     }
     SegmentNameFacts names;
     if (m_pNameReader->Open(link.Tile().TileNumber(), link.Tile().CountryIndex()) != 0 ||
@@ -1267,8 +1268,8 @@ bool OneToOneSearch::RecordNode(const PriorityQueueElement& element, const CalcF
     RouterNodeCursor& u = m_ExpandedNode;
     const SharedTileRecord* before = nullptr;
     uint64_t scope = 0;
-    if (const TileRecordPool* pool = TileRecordPool::Active();
-        pool != nullptr && element.tile.record != nullptr &&
+    if (const TileRecordPool* pool = m_Router.Context().pool;
+        pool != nullptr && pool->Active() && element.tile.record != nullptr &&
         static_cast<uint32_t>(pool->ScopeSerial()) == element.tile.scope) {
         before = static_cast<const SharedTileRecord*>(element.tile.record);
         scope = pool->ScopeSerial();
@@ -1948,7 +1949,8 @@ int32_t OneToOneSearch::TraceBack(const RouterNodeCursor& v, bool check, const R
     outIndex = 0;
     RouterNodeCursor current;
     if (v.IsValid()) {
-        PositionNode(current, v.Tile().CountryIndex(), v.Tile().TileNumber(), v.NodeIndex());
+        PositionNode(m_Router.Context(), current, v.Tile().CountryIndex(), v.Tile().TileNumber(),
+                     v.NodeIndex());
     }
     if (!current.IsValid()) {
         LogText(kChannel, loglevel::Error, "Internal error.");
@@ -1956,7 +1958,8 @@ int32_t OneToOneSearch::TraceBack(const RouterNodeCursor& v, bool check, const R
     }
     if (check && u != nullptr && u->IsValid()) {
         RouterNodeCursor from;
-        PositionNode(from, u->Tile().CountryIndex(), u->Tile().TileNumber(), u->NodeIndex());
+        PositionNode(m_Router.Context(), from, u->Tile().CountryIndex(), u->Tile().TileNumber(),
+                     u->NodeIndex());
         RouterLinkCursor link;
         if (from.FindLinkTo(current, link)) {
             RouterNodeCursor first;
@@ -2098,7 +2101,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
         CRouteSegment segment;
         segment.flags = along ? segmentflag::Along : 0;
         RouterNodeCursor current;
-        if (!PositionNode(current, country, tile, nodeIndex)) {
+        if (!PositionNode(m_Router.Context(), current, country, tile, nodeIndex)) {
             return routererr::InternalError;
         }
         RouterNodeCursor previous;
@@ -2114,15 +2117,15 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             }
             // The departure end in driving direction names the segment and prices it.
             const ConnectionCursor& departure = side == 0 ? there : here;
-            segment.id = ElementOf(departure.Tile().CountryIndex(), departure.Tile().TileNumber(),
-                                   departure.Position());
+            segment.id = ElementOf(m_Router.Context(), departure.Tile().CountryIndex(),
+                                   departure.Tile().TileNumber(), departure.Position());
             segment.flags = static_cast<uint8_t>(
                 (side != 0 ? segmentflag::Along : 0) |
                 (ferry ? segmentflag::Ferry : segmentflag::Teleporter) |
                 (departure.ConnectionType() << segmentflag::ConnectionTypeShift));
             if (ferry) {
                 const FerryCursor priced(
-                    p.m_bEnableRoadEditor, m_Router.Layer(),
+                    m_Router.Context(), p.m_bEnableRoadEditor, m_Router.Layer(),
                     CUniqueID(segment.id.country, segment.id.tile, segment.id.index));
                 segment.time = static_cast<int32_t>(departure.Duration());
                 const ConnectionPriceInput input{departure.Duration(), departure.StoredLength(),
@@ -2152,8 +2155,8 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                 LogText(kChannel, loglevel::Error, "Internal error.");
                 return routererr::InternalError;
             }
-            segment.id =
-                ElementOf(link.Tile().CountryIndex(), link.Tile().TileNumber(), link.LinkIndex());
+            segment.id = ElementOf(m_Router.Context(), link.Tile().CountryIndex(),
+                                   link.Tile().TileNumber(), link.LinkIndex());
             const uint16_t length = link.Length();
             segment.length = length;
             TravelTimeModel& times = m_Router.TravelTimes();
@@ -2211,7 +2214,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             }
             half.legTime += segment.time;
             half.segments.push_back(segment);
-            half.nodes.push_back(ElementOf(previous.Tile().CountryIndex(),
+            half.nodes.push_back(ElementOf(m_Router.Context(), previous.Tile().CountryIndex(),
                                            previous.Tile().TileNumber(), previous.NodeIndex()));
             pf->SetSettled(false);
             fi = pOwn + static_cast<uint32_t>(pf - m_Agency.Field(pOwn));
@@ -2240,8 +2243,8 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
         }
         half.legTime += segment.time;
         half.segments.push_back(segment);
-        half.nodes.push_back(ElementOf(previous.Tile().CountryIndex(), previous.Tile().TileNumber(),
-                                       previous.NodeIndex()));
+        half.nodes.push_back(ElementOf(m_Router.Context(), previous.Tile().CountryIndex(),
+                                       previous.Tile().TileNumber(), previous.NodeIndex()));
         fi = pOwn + previous.NodeIndex();
         f = m_Agency.Field(fi);
         if (f == nullptr) {
@@ -2265,7 +2268,8 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
     if (side == 0 && candidate != nullptr &&
         candidate->m_nLinkType == CLocation::ltCombinedTransport && candidate->m_pElementId) {
         // The start lies on a connection: the route begins with it.
-        const FerryCursor ferry(p.m_bEnableRoadEditor, m_Router.Layer(), *candidate->m_pElementId);
+        const FerryCursor ferry(m_Router.Context(), p.m_bEnableRoadEditor, m_Router.Layer(),
+                                *candidate->m_pElementId);
         ConnectionCursor counterpart(true);
         if (!ferry.IsValid() || !ferry.FindCounterpart(counterpart)) {
             LogText(kChannel, loglevel::Error, "Internal error.");
@@ -2278,8 +2282,8 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
         const ConnectionPriceInput input{ferry.Duration(), ferry.StoredLength(),
                                          ferry.ConnectionType(), ferry.AccessWord()};
         CRouteSegment segment;
-        segment.id =
-            ElementOf(ferry.Tile().CountryIndex(), ferry.Tile().TileNumber(), ferry.Position());
+        segment.id = ElementOf(m_Router.Context(), ferry.Tile().CountryIndex(),
+                               ferry.Tile().TileNumber(), ferry.Position());
         segment.flags =
             static_cast<uint8_t>((ferry.ConnectionType() << segmentflag::ConnectionTypeShift) |
                                  segmentflag::Along | segmentflag::Ferry);
@@ -2299,7 +2303,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             seedAtRecord ? counterpart : static_cast<const ConnectionCursor&>(ferry);
         half.legTime += segment.time;
         half.segments.push_back(segment);
-        half.nodes.push_back(ElementOf(departure.Tile().CountryIndex(),
+        half.nodes.push_back(ElementOf(m_Router.Context(), departure.Tile().CountryIndex(),
                                        departure.Tile().TileNumber(),
                                        departure.Record().startNode));
     }
@@ -2308,8 +2312,8 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
         RoadEditorLinkCursor link(p.m_bEnableRoadEditor, m_Router.Layer());
         RouterNodeCursor first;
         RouterNodeCursor second;
-        if (!PositionLink(link, *candidate->m_pElementId) || !first.ToFirstNode(link) ||
-            !second.ToSecondNode(link)) {
+        if (!PositionLink(m_Router.Context(), link, *candidate->m_pElementId) ||
+            !first.ToFirstNode(link) || !second.ToSecondNode(link)) {
             return routererr::InternalError;
         }
         const bool nodeIsFirst = first.Tile().TileNumber() == tile &&
@@ -2319,8 +2323,8 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
         // Side 0 drives from the point to the seed's node, side 1 away from it.
         const bool along = side == 0 ? !nodeIsFirst : nodeIsFirst;
         CRouteSegment segment;
-        segment.id =
-            ElementOf(link.Tile().CountryIndex(), link.Tile().TileNumber(), link.LinkIndex());
+        segment.id = ElementOf(m_Router.Context(), link.Tile().CountryIndex(),
+                               link.Tile().TileNumber(), link.LinkIndex());
         const int32_t partial = seed.nodeEntry == 0 ? candidate->m_nLength1 : candidate->m_nLength2;
         segment.length = Metres16(partial);
         TravelTimeModel& times = m_Router.TravelTimes();
@@ -2354,8 +2358,8 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             (side == 0 ? segmentflag::PartialStart : segmentflag::PartialDestination));
         half.legTime += segment.time;
         half.segments.push_back(segment);
-        half.nodes.push_back(
-            ElementOf(far.Tile().CountryIndex(), far.Tile().TileNumber(), far.NodeIndex()));
+        half.nodes.push_back(ElementOf(m_Router.Context(), far.Tile().CountryIndex(),
+                                       far.Tile().TileNumber(), far.NodeIndex()));
     }
     return 0;
 }
@@ -2368,7 +2372,7 @@ int32_t OneToOneSearch::Reconstruct(const MeetingRecord& meeting, CEngineRoute& 
     int32_t legTime = 0;
     int32_t error = 0;
     if (meeting.direct) {
-        RouterLinkCursor link;
+        RouterLinkCursor link(m_Router.Context());
         link.Tile().MoveTo(meeting.segmentTileNumber, meeting.segmentCountryIndex);
         RouterNodeCursor first;
         RouterNodeCursor second;
@@ -2377,8 +2381,8 @@ int32_t OneToOneSearch::Reconstruct(const MeetingRecord& meeting, CEngineRoute& 
             error = routererr::InternalError;
         } else {
             CRouteSegment segment;
-            segment.id = ElementOf(meeting.segmentCountryIndex, meeting.segmentTileNumber,
-                                   meeting.segmentLinkIndex);
+            segment.id = ElementOf(m_Router.Context(), meeting.segmentCountryIndex,
+                                   meeting.segmentTileNumber, meeting.segmentLinkIndex);
             const auto kindOf = [](const CLinkDesc& w) {
                 return w.m_pLinkList != nullptr && w.m_nLinkCount > 0 &&
                        w.m_pLinkList[0].m_nLinkType == CLocation::ltSegment;
@@ -2394,10 +2398,10 @@ int32_t OneToOneSearch::Reconstruct(const MeetingRecord& meeting, CEngineRoute& 
             segments.push_back(segment);
             const RouterNodeCursor& a = meeting.orientation == 0 ? first : second;
             const RouterNodeCursor& b = meeting.orientation == 0 ? second : first;
-            nodes.push_back(
-                ElementOf(a.Tile().CountryIndex(), a.Tile().TileNumber(), a.NodeIndex()));
-            nodes.push_back(
-                ElementOf(b.Tile().CountryIndex(), b.Tile().TileNumber(), b.NodeIndex()));
+            nodes.push_back(ElementOf(m_Router.Context(), a.Tile().CountryIndex(),
+                                      a.Tile().TileNumber(), a.NodeIndex()));
+            nodes.push_back(ElementOf(m_Router.Context(), b.Tile().CountryIndex(),
+                                      b.Tile().TileNumber(), b.NodeIndex()));
             SeedListEntry seed;
             // Whether a seed comes from a description on the segment the leg drives: the
             // route's end lies there, whatever other description seeds the node more cheaply.
@@ -2464,8 +2468,8 @@ int32_t OneToOneSearch::Reconstruct(const MeetingRecord& meeting, CEngineRoute& 
             if (error == 0) {
                 nodes.assign(start.nodes.rbegin(), start.nodes.rend());
                 segments.assign(start.segments.rbegin(), start.segments.rend());
-                nodes.push_back(
-                    ElementOf(meeting.countryIndex, meeting.tileNumber, meeting.nodeIndex));
+                nodes.push_back(ElementOf(m_Router.Context(), meeting.countryIndex,
+                                          meeting.tileNumber, meeting.nodeIndex));
                 nodes.insert(nodes.end(), destination.nodes.begin(), destination.nodes.end());
                 segments.insert(segments.end(), destination.segments.begin(),
                                 destination.segments.end());

@@ -153,19 +153,21 @@ int32_t RouteCorridor::AddNodes(const std::vector<CUniqueID>& nodes, bool path) 
     for (size_t i = 1; i + 1 < nodes.size(); ++i) {
         LinkRestriction restriction;
         restriction.node = nodes[i];
-        restriction.valid = FindConnection(nodes[i - 1], nodes[i], restriction.segment);
+        restriction.valid =
+            FindConnection(m_Router.Context(), nodes[i - 1], nodes[i], restriction.segment);
         AddNode(nodes[i], &restriction);
     }
     return 0;
 }
 
-bool RouteCorridor::FindConnection(const CUniqueID& a, const CUniqueID& b, CUniqueID& segment) {
-    const RouterNodeCursor from(a);
-    const RouterNodeCursor to(b);
+bool RouteCorridor::FindConnection(const SearchContext& context, const CUniqueID& a,
+                                   const CUniqueID& b, CUniqueID& segment) {
+    const RouterNodeCursor from(context, a);
+    const RouterNodeCursor to(context, b);
     if (!from.IsValid() || !to.IsValid()) {
         return false;
     }
-    RouterNodeCursor cursor(a);
+    RouterNodeCursor cursor(context, a);
     RouterLinkCursor link;
     if (!cursor.FindLinkTo(to, link)) {
         return false;
@@ -291,7 +293,7 @@ int32_t ExtractReachableObjects(CRouterImpl& router, RouteCorridor& corridor,
             const CStandardLinkDesc& d = object.m_pLinkList[j];
             if (d.m_nLinkType == CLocation::ltSegment && d.m_nNodeCount > 0 && d.m_pElementId) {
                 const CUniqueID& id = *d.m_pElementId;
-                RouterLinkCursor link;
+                RouterLinkCursor link(router.Context());
                 link.Tile().MoveTo(id.number, map->FindCountryIndex(id.code));
                 RouterNodeCursor first;
                 RouterNodeCursor second;
@@ -380,7 +382,7 @@ int32_t ExtractReachableObjects(CRouterImpl& router, RouteCorridor& corridor,
         // The start at the beginning of the field's path. The walk always goes back to a seed,
         // also for an object on a segment whose link the static malus blocks: stopping at the
         // reached node there would name a node that is no start as the origin.
-        RouterNodeCursor reached;
+        RouterNodeCursor reached(router.Context());
         reached.Tile().MoveTo(tile, countryIndex);
         if (reached.SetNode(nodeIndex)) {
             CUniqueID origin;

@@ -15,6 +15,7 @@
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/EngineRoute.h"
 #include "routing/engine/search/Crawl.h"
+#include "routing/engine/search/SearchContext.h"
 #include "routing/engine/search/SearchStart.h"
 
 #include <cstdint>
@@ -76,7 +77,8 @@ public:
     int32_t AddNodes(const std::vector<CUniqueID>& nodes, bool path);
     int32_t AddRoute(const CEngineRoute& route, int64_t lengthLimit);
     // The segment leading from node a to node b, or false when a has no link ending at b.
-    static bool FindConnection(const CUniqueID& a, const CUniqueID& b, CUniqueID& segment);
+    static bool FindConnection(const SearchContext& context, const CUniqueID& a, const CUniqueID& b,
+                               CUniqueID& segment);
     // One crawl from the whole set: 0, -3249 without descriptions, or the crawl's code.
     int32_t Run(int32_t direction, int32_t type, int32_t horizon);
 

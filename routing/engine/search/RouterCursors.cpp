@@ -13,9 +13,11 @@ namespace rtg {
 
 namespace {
 
-// Logs a damaged tile the first time it is met in this process.
-void LogDamagedOnce(uint16_t countryIndex, uint32_t tile) {
-    RtgMapData::NoteDamagedTile(countryIndex); // the calculation that met it fails
+// Logs a damaged tile of the set the first time it is met in this process.
+void LogDamagedOnce(const RtgMapData* map, uint16_t countryIndex, uint32_t tile) {
+    if (map != nullptr) {
+        map->NoteDamagedTile(countryIndex); // the calculation that met it fails
+    }
     static std::mutex lock;
     static std::set<std::pair<uint16_t, uint32_t>> logged;
     {
@@ -39,7 +41,7 @@ void RouterTileCursor::Attach() {
         return;
     }
     if (m_Record.Attach(m_Records.Record(), m_Records.RecordEnd()) != 0) {
-        LogDamagedOnce(m_Records.CountryIndex(), m_Records.Accessor().TileNumber());
+        LogDamagedOnce(MapData(), m_Records.CountryIndex(), m_Records.Accessor().TileNumber());
         return;
     }
     m_bLoaded = true;
@@ -47,13 +49,13 @@ void RouterTileCursor::Attach() {
 
 void RouterTileCursor::RefuseDamagedRecord() {
     if (IsLoaded()) {
-        LogDamagedOnce(CountryIndex(), TileNumber());
+        LogDamagedOnce(MapData(), CountryIndex(), TileNumber());
     }
     if (m_pShared != nullptr) {
         // The cursor alone gives the record up; the pool reads the tile again next time.
         AssignOwn(*m_pShared);
         SetShared(nullptr);
-        if (TileRecordPool* pool = TileRecordPool::Active(); pool != nullptr) {
+        if (TileRecordPool* pool = ActivePool(); pool != nullptr) {
             pool->Forget(
                 TileRecordPool::Key(m_Records.CountryIndex(), m_Records.Accessor().TileNumber()));
         }
@@ -80,12 +82,14 @@ void RouterTileCursor::AssignOwn(const SharedTileRecord& shared) {
 }
 
 void RouterTileCursor::HoldOrRelease(const SharedTileRecord* record) {
+    // A cursor stands only on records of its context's pool.
+    TileRecordPool& pool = *m_pContext->pool;
     if (m_pShared == nullptr) {
-        TileRecordPool::Hold();
+        pool.Hold();
     } else if (record == nullptr) {
         // The pool's records outlive this cursor's use of them, so letting go comes last.
         m_pShared = nullptr;
-        TileRecordPool::Release();
+        pool.Release();
         return;
     }
     m_pShared = record;
@@ -93,16 +97,10 @@ void RouterTileCursor::HoldOrRelease(const SharedTileRecord* record) {
 
 namespace {
 
-// The tile's decoded block that the current map data set keeps, or null.
-const TileAdjacency* KeptAdjacency(uint16_t countryIndex, uint32_t tile) {
-    const RtgMapData* map = RtgMapData::Current();
-    return map != nullptr ? map->Adjacency().Find(countryIndex, tile) : nullptr;
-}
-
-// The decoded blocks that the current map data set keeps, or null.
-const TileAdjacencyStore* KeptStore() {
-    const RtgMapData* map = RtgMapData::Current();
-    return map != nullptr ? &map->Adjacency() : nullptr;
+// The tile's decoded block that the context's map data set keeps, or null.
+const TileAdjacency* KeptAdjacency(const SearchContext& context, uint16_t countryIndex,
+                                   uint32_t tile) {
+    return context.blocks != nullptr ? context.blocks->Find(countryIndex, tile) : nullptr;
 }
 
 // Sets the pool's record on the tile's block: its view and bytes are the block's.
@@ -144,11 +142,11 @@ const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read 
         const uint8_t* end = records.RecordEnd();
         // The first search to meet the tile makes its block for every later one.
         NetworkTileRecord view;
-        const RtgMapData* map = RtgMapData::Current();
+        TileAdjacencyStore* blocks = m_pContext->blocks;
         const TileAdjacency* made =
-            map != nullptr && view.Attach(begin, end) == 0
-                ? map->Adjacency().Offer(records.CountryIndex(), records.Accessor().TileNumber(),
-                                         records.Accessor(), view)
+            blocks != nullptr && view.Attach(begin, end) == 0
+                ? blocks->Offer(records.CountryIndex(), records.Accessor().TileNumber(),
+                                records.Accessor(), view)
                 : nullptr;
         if (made != nullptr) {
             TakeBlock(*shared, *made);
@@ -189,25 +187,26 @@ void RouterTileCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
     if (IsLoaded() && CountryIndex() == countryIndex && TileNumber() == tile) {
         return;
     }
-    if (TileRecordPool* pool = TileRecordPool::Active(); pool != nullptr) {
+    if (TileRecordPool* pool = ActivePool(); pool != nullptr) {
         if (const SharedTileRecord* found = pool->Find(TileRecordPool::Key(countryIndex, tile));
             found != nullptr) {
             SetShared(found);
             return;
         }
         if (!pool->Full()) {
-            if (const TileAdjacency* decoded = KeptAdjacency(countryIndex, tile);
+            if (const TileAdjacency* decoded = KeptAdjacency(*m_pContext, countryIndex, tile);
                 decoded != nullptr &&
                 TakeDecoded(*pool, TileRecordPool::Key(countryIndex, tile), *decoded) != nullptr) {
                 return;
             }
-            ReadPooled(*pool,
-                       [&](RtgRecordCursor& records) { records.MoveTo(tile, countryIndex); });
+            ReadPooled(*pool, [&](RtgRecordCursor& records) {
+                records.MoveTo(m_pContext->map, tile, countryIndex);
+            });
             return;
         }
     }
     SetShared(nullptr);
-    m_Records.MoveTo(tile, countryIndex);
+    m_Records.MoveTo(MapData(), tile, countryIndex);
     Attach();
 }
 
@@ -216,7 +215,7 @@ void RouterTileCursor::MoveTo(uint32_t tile, uint16_t countryIndex, const Shared
     // A record of the current scope lives until the scope ends; one of another may be gone, so
     // it is not looked at.
     if (before != nullptr) {
-        if (const TileRecordPool* pool = TileRecordPool::Active();
+        if (const TileRecordPool* pool = ActivePool();
             pool != nullptr && scope == pool->ScopeSerial() &&
             before->scope == static_cast<uint32_t>(scope) && !before->forgotten &&
             before->country == countryIndex && before->tile == tile) {
@@ -293,12 +292,12 @@ void RouterTileCursor::StepSlowly(const RouterTileCursor& other, uint8_t code, b
         }
         return;
     }
-    if (TileRecordPool* pool = TileRecordPool::Active(); pool != nullptr) {
+    if (TileRecordPool* pool = ActivePool(); pool != nullptr) {
         const SharedTileRecord* found = nullptr;
         if (known) {
             const uint64_t key = TileRecordPool::Key(other.CountryIndex(), tile);
             const TileAdjacency* decoded = nullptr;
-            found = pool->FindOrDecoded(key, KeptStore(), decoded);
+            found = pool->FindOrDecoded(key, m_pContext->blocks, decoded);
             if (found == nullptr && decoded != nullptr && !pool->Full()) {
                 found = TakeDecoded(*pool, key, *decoded);
             }
@@ -384,23 +383,43 @@ uint16_t RouterLinkCursor::ReadLength() {
     return length;
 }
 
-CUniqueID RouterLinkCursor::SegmentKey() const {
-    const RtgMapData* map = RtgMapData::Current();
-    const uint16_t code = map != nullptr ? map->GetCountryCode(m_Tile.CountryIndex()) : 0;
-    return CUniqueID(code, m_Tile.TileNumber(), m_nLink);
+namespace {
+
+// Stands the tile cursor on the tile of an id {country code, tile number, ...} of the
+// context's map data; false when the country is not there.
+bool MoveToId(RouterTileCursor& tile, const SearchContext* context, const CUniqueID& id) {
+    const uint16_t country =
+        context != nullptr ? context->CountryIndex(id.code) : RtgMapData::kNoCountry;
+    if (country == RtgMapData::kNoCountry) {
+        return false;
+    }
+    tile.MoveTo(*context, id.number, country);
+    return true;
 }
 
-RouterNodeCursor::RouterNodeCursor(const CUniqueID& node) {
-    const RtgMapData* map = RtgMapData::Current();
-    if (map == nullptr) {
-        return;
+} // namespace
+
+RouterLinkCursor::RouterLinkCursor(const SearchContext& context, const CUniqueID& segment)
+    : m_Tile(context) {
+    // A derived cursor's SetLink is not called from here; it positions with MoveToSegment.
+    if (MoveToId(m_Tile, &context, segment)) {
+        RouterLinkCursor::SetLink(segment.index);
     }
-    const uint16_t country = map->FindCountryIndex(node.code);
-    if (country == RtgMapData::kNoCountry) {
-        return;
+}
+
+bool RouterLinkCursor::MoveToSegment(const CUniqueID& segment) {
+    return MoveToId(m_Tile, m_Tile.Context(), segment) && SetLink(segment.index);
+}
+
+CUniqueID RouterLinkCursor::SegmentKey() const {
+    return CUniqueID(m_Tile.CountryCode(), m_Tile.TileNumber(), m_nLink);
+}
+
+RouterNodeCursor::RouterNodeCursor(const SearchContext& context, const CUniqueID& node)
+    : m_Tile(context) {
+    if (MoveToId(m_Tile, &context, node)) {
+        SetNode(node.index);
     }
-    m_Tile.MoveTo(node.number, country);
-    SetNode(node.index);
 }
 
 void RouterNodeCursor::Invalidate() {
@@ -470,15 +489,11 @@ bool RouterNodeCursor::FindLinkTo(const RouterNodeCursor& b, RouterLinkCursor& o
     return false;
 }
 
-ConnectionCursor::ConnectionCursor(bool ferry, const CUniqueID& id) : m_bFerry(ferry) {
-    const RtgMapData* map = RtgMapData::Current();
-    const uint16_t country =
-        map != nullptr ? map->FindCountryIndex(id.code) : RtgMapData::kNoCountry;
-    if (country == RtgMapData::kNoCountry) {
-        return;
+ConnectionCursor::ConnectionCursor(const SearchContext& context, bool ferry, const CUniqueID& id)
+    : m_Tile(context), m_bFerry(ferry) {
+    if (MoveToId(m_Tile, &context, id)) {
+        SetRecord(id.index);
     }
-    m_Tile.MoveTo(id.number, country);
-    SetRecord(id.index);
 }
 
 const uint8_t* ConnectionCursor::RecordAt(uint16_t position, uint16_t& count) const {
@@ -515,21 +530,19 @@ bool ConnectionCursor::SetRecord(uint16_t position) {
 }
 
 CUniqueID ConnectionCursor::SegmentKey() const {
-    const RtgMapData* map = RtgMapData::Current();
-    const uint16_t code = map != nullptr ? map->GetCountryCode(m_Tile.CountryIndex()) : 0;
-    return CUniqueID(code, m_Tile.TileNumber(), m_nPosition);
+    return CUniqueID(m_Tile.CountryCode(), m_Tile.TileNumber(), m_nPosition);
 }
 
 bool ConnectionCursor::FindCounterpart(ConnectionCursor& target) const {
-    const RtgMapData* map = RtgMapData::Current();
-    if (!m_bValid || map == nullptr || target.m_bFerry != m_bFerry) {
+    const SearchContext* context = m_Tile.Context();
+    if (!m_bValid || context == nullptr || context->map == nullptr || target.m_bFerry != m_bFerry) {
         return false;
     }
-    const uint16_t country = map->FindCountryIndex(m_Record.countryB);
+    const uint16_t country = context->CountryIndex(m_Record.countryB);
     if (country == RtgMapData::kNoCountry) {
         return false;
     }
-    target.m_Tile.MoveTo(m_Record.tileB, country);
+    target.m_Tile.MoveTo(*context, m_Record.tileB, country);
     uint16_t count = 0;
     target.RecordAt(0, count);
     for (uint16_t k = 0; k < count; ++k) {

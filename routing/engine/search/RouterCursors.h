@@ -1,23 +1,26 @@
 #pragma once
-// The route search's cursors over the routing tiles of the module's current map data: a tile
-// cursor that keeps one tile record of one country locked, or inside a record pool's scope
-// shares the pool's copy of it (and keeps the country's routing data in use), a node cursor
-// on one node with its link references and connection records, and a link cursor on one link
-// record. Stepping between neighbouring tiles follows the tile offset codes (1 column + 1,
-// 2 column + 1 and row + 1, 3 row + 1): the links of a node lie in its tile or one step
-// backward, the end nodes of a link in its tile or one step forward.
+// The route search's cursors over the routing tiles of a search's map data (SearchContext): a
+// tile cursor that keeps one tile record of one country locked, or inside a scope of the
+// context's record pool shares the pool's copy of it (and keeps the country's routing data in
+// use), a node cursor on one node with its link references and connection records, and a link
+// cursor on one link record. Stepping between neighbouring tiles follows the tile offset codes (1
+// column + 1, 2 column + 1 and row + 1, 3 row + 1): the links of a node lie in its tile or one
+// step backward, the end nodes of a link in its tile or one step forward.
 //
 // Tile records are untrusted: every field goes through the bounds-checked NetworkTileRecord,
 // or, for the nodes and links of a tile that read without a finding, through the decoded
 // block that the map data set keeps of it (TileAdjacency). A record whose header, node, link,
 // link-start, directory or connection entries do not fit its bytes makes the tile count as not
 // loaded (the searches skip such tiles); the first such finding per tile is logged on channel
-// "Router" ("Damaged routing tile ..."). Cursors are stack objects of one search on one thread and
-// must not outlive the current map data.
+// "Router" ("Damaged routing tile ..."). A cursor keeps the context it was made with, or takes
+// the one of the cursor it was positioned from (Assign, AssignAndStep, the node cursor's LinkAt
+// and ToFirstNode); a cursor without one stands on nothing. Cursors are stack objects of one
+// search on one thread and must not outlive their context.
 
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/RtgRecordCursor.h"
+#include "routing/engine/search/SearchContext.h"
 #include "routing/engine/search/TileRecordPool.h"
 
 #include <cstdint>
@@ -29,13 +32,35 @@ inline constexpr uint8_t kNoTileOffset = 4;
 
 class RouterTileCursor {
 public:
+    // Without context: stands on nothing until it is positioned from another cursor.
     RouterTileCursor() = default;
-    RouterTileCursor(uint32_t tile, uint16_t countryIndex) { MoveTo(tile, countryIndex); }
+    explicit RouterTileCursor(const SearchContext& context) : m_pContext(&context) {}
+    RouterTileCursor(const SearchContext& context, uint32_t tile, uint16_t countryIndex)
+        : m_pContext(&context) {
+        MoveTo(tile, countryIndex);
+    }
     ~RouterTileCursor() { SetShared(nullptr); }
     RouterTileCursor(const RouterTileCursor&) = delete;
     RouterTileCursor& operator=(const RouterTileCursor&) = delete;
 
+    // The code of the cursor's country in its context's map data: 0 without a context,
+    // RtgMapData::kNoCountry for an index past its count.
+    uint16_t CountryCode() const {
+        return m_pContext != nullptr ? m_pContext->CountryCode(CountryIndex()) : 0;
+    }
+    // The context's map data set, or null.
+    const RtgMapData* MapData() const { return m_pContext != nullptr ? m_pContext->map : nullptr; }
+    // The context the cursor reads through; null for none.
+    const SearchContext* Context() const { return m_pContext; }
+    // Reads through the context from now on (its records of another context let go).
+    void SetContext(const SearchContext& context) { UseContext(&context); }
+
+    // Stands on the tile of the context's map data (not loaded without a context).
     void MoveTo(uint32_t tile, uint16_t countryIndex);
+    void MoveTo(const SearchContext& context, uint32_t tile, uint16_t countryIndex) {
+        UseContext(&context);
+        MoveTo(tile, countryIndex);
+    }
     // The same, onto the pool's record that the cursor stood on before (Shared()) when it is
     // still the active pool's record of the tile at that scope serial (ScopeSerial()).
     void MoveTo(uint32_t tile, uint16_t countryIndex, const SharedTileRecord* before,
@@ -43,6 +68,7 @@ public:
     // Takes the other cursor's tile, moved by a tile offset code forward (from a link's tile
     // to its node's) or backward (from a node's tile to its link's).
     void AssignAndStep(const RouterTileCursor& other, uint8_t code, bool forward) {
+        UseContext(other.m_pContext);
         // Inside the pool a step is mostly one the search took before: the record it led to
         // is remembered by the record it started from.
         if (const SharedTileRecord* from = other.m_pShared; from != nullptr && code <= 3) {
@@ -83,7 +109,7 @@ public:
     // The pool's record the cursor stands on, or null outside a pool (or a full one).
     const SharedTileRecord* Shared() const { return m_pShared; }
     // The tile's decoded nodes and links when the map data set keeps them (on a pool's record
-    // only), else null: the record is read then. Owned by the current map data set.
+    // only), else null: the record is read then. Owned by the context's map data set.
     const TileAdjacency* Adjacency() const {
         return m_pShared != nullptr ? m_pShared->adjacency : nullptr;
     }
@@ -100,6 +126,18 @@ private:
                                              std::optional<RtgRecordCursor>& placed);
     // AssignAndStep without a remembered step.
     void StepSlowly(const RouterTileCursor& other, uint8_t code, bool forward);
+    // Reads through another context; a record of the old one's pool is let go first.
+    void UseContext(const SearchContext* context) {
+        if (context != m_pContext) {
+            SetShared(nullptr);
+            m_pContext = context;
+        }
+    }
+    // The context's pool while a scope of it is open, else null.
+    TileRecordPool* ActivePool() const {
+        TileRecordPool* pool = m_pContext != nullptr ? m_pContext->pool : nullptr;
+        return pool != nullptr && pool->Active() ? pool : nullptr;
+    }
     // Stands on a record of the active pool (null: on the own record again).
     void SetShared(const SharedTileRecord* record) {
         if (record != nullptr && m_pShared != nullptr) {
@@ -122,6 +160,7 @@ private:
     // The first search to read a tile makes the block that the map data set keeps of it.
     template <typename Read> const SharedTileRecord* ReadPooled(TileRecordPool& pool, Read read);
 
+    const SearchContext* m_pContext = nullptr; // borrowed
     // The cursor's own record, used outside a record pool's scope.
     RtgRecordCursor m_Records;
     NetworkTileRecord m_Record;
@@ -139,7 +178,12 @@ uint8_t TileOffsetCode(uint32_t a, uint32_t b);
 // the positioning, so the node cursor's LinkAt loads what a derived cursor needs.
 class RouterLinkCursor {
 public:
+    // Without context: positioned from a node cursor (RouterNodeCursor::LinkAt).
     RouterLinkCursor() = default;
+    explicit RouterLinkCursor(const SearchContext& context) : m_Tile(context) {}
+    // On the link of a segment id {country code, tile number, link index} of the context's
+    // map data; not valid when the country, tile or link is not there.
+    RouterLinkCursor(const SearchContext& context, const CUniqueID& segment);
     RouterLinkCursor(const RouterLinkCursor&) = delete;
     RouterLinkCursor& operator=(const RouterLinkCursor&) = delete;
     virtual ~RouterLinkCursor() = default;
@@ -148,6 +192,10 @@ public:
     const RouterTileCursor& Tile() const { return m_Tile; }
     // False (and not valid) when the tile is not loaded or the link is not in the record.
     virtual bool SetLink(uint16_t link);
+    // Stands on the link of a segment id {country code, tile number, link index} of the
+    // context's map data (through SetLink, so a derived cursor's positioning applies); false
+    // when the country, tile or link is not there.
+    bool MoveToSegment(const CUniqueID& segment);
     bool IsValid() const { return m_bValid; }
     uint16_t LinkIndex() const { return m_nLink; }
     const NetLink& Link() const { return m_Link; }
@@ -183,9 +231,11 @@ class RouterNodeCursor {
 public:
     static constexpr uint16_t kNoNode = 4095;
 
+    // Without context: positioned from a link cursor (ToFirstNode, ToSecondNode).
     RouterNodeCursor() = default;
+    explicit RouterNodeCursor(const SearchContext& context) : m_Tile(context) {}
     // From a node identifier; invalid when the country, tile or node index is not in the data.
-    explicit RouterNodeCursor(const CUniqueID& node);
+    RouterNodeCursor(const SearchContext& context, const CUniqueID& node);
 
     RouterTileCursor& Tile() { return m_Tile; }
     const RouterTileCursor& Tile() const { return m_Tile; }
@@ -284,9 +334,11 @@ private:
 // block 2) are ferries, free records (14 bytes, block 1) teleporters.
 class ConnectionCursor {
 public:
+    // Without context: positioned through Tile() from another cursor.
     explicit ConnectionCursor(bool ferry) : m_bFerry(ferry) {}
+    ConnectionCursor(const SearchContext& context, bool ferry) : m_Tile(context), m_bFerry(ferry) {}
     // From {country code, tile number, record position}; invalid when not in the data.
-    ConnectionCursor(bool ferry, const CUniqueID& id);
+    ConnectionCursor(const SearchContext& context, bool ferry, const CUniqueID& id);
     ConnectionCursor(const ConnectionCursor&) = delete;
     ConnectionCursor& operator=(const ConnectionCursor&) = delete;
     virtual ~ConnectionCursor() = default;
@@ -310,7 +362,8 @@ public:
     // {country code, tile number, record position}.
     CUniqueID SegmentKey() const;
     // Positions target on the record at the other end (in the other country for a
-    // teleporter); false when it is not found or names no node.
+    // teleporter), read through this cursor's context; false when it is not found or names no
+    // node.
     bool FindCounterpart(ConnectionCursor& target) const;
 
 private:

@@ -8,43 +8,16 @@
 namespace rtg {
 
 namespace {
-thread_local TileRecordPool t_Pool;
-thread_local uint32_t t_nScopes = 0;
-thread_local uint64_t t_nHolders = 0;
 constexpr size_t kFirstBlockSlots = 64;
 } // namespace
 
-TileRecordPool::Scope::Scope() {
-    ++t_nScopes;
-}
-
-TileRecordPool::Scope::~Scope() {
-    if (--t_nScopes == 0) {
-        t_Pool.Clear();
-    }
-}
-
-TileRecordPool* TileRecordPool::Active() {
-    return t_nScopes > 0 ? &t_Pool : nullptr;
-}
-
-void TileRecordPool::Hold() {
-    ++t_nHolders;
-}
-
-uint64_t TileRecordPool::Holders() {
-    return t_nHolders;
-}
-
-void TileRecordPool::Release() {
-    if (--t_nHolders == 0) {
-        // Records first: their copies live in the copy chunks.
-        t_Pool.m_Retired.clear();
-        t_Pool.m_RetiredChunks.clear();
-        t_Pool.m_RetiredCopies.clear();
-        t_Pool.m_RetiredFileRecords.clear();
-        t_Pool.m_RetiredCountries.clear();
-    }
+void TileRecordPool::ForgetRetired() {
+    // Records first: their copies live in the copy chunks.
+    m_Retired.clear();
+    m_RetiredChunks.clear();
+    m_RetiredCopies.clear();
+    m_RetiredFileRecords.clear();
+    m_RetiredCountries.clear();
 }
 
 const SharedTileRecord* const* TileRecordPool::CellOf(uint64_t key) const {
@@ -297,7 +270,7 @@ void TileRecordPool::Forget(uint64_t key) {
 }
 
 void TileRecordPool::Clear() {
-    if (t_nHolders > 0) {
+    if (m_nHolders > 0) {
         for (std::unique_ptr<SharedTileRecord>& record : m_Owned) {
             m_Retired.push_back(std::move(record));
         }

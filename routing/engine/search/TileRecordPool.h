@@ -2,9 +2,10 @@
 // TileRecordPool: the tile records a search has read, shared by its cursors. A search walks
 // over the same tiles again and again from different cursors (a node's tile when it is
 // reached, when its continuations are looked at and when it is expanded), and each read of a
-// record costs a lookup in the tile set and a lock in the file cache. While a pool's Scope is
-// open on a thread, the route search's tile cursors (RouterCursors.h) take a record that the
-// pool holds instead of reading it again, and give the pool every record they read.
+// record costs a lookup in the tile set and a lock in the file cache. While a Scope of the pool
+// is open, the route search's tile cursors (RouterCursors.h) whose search context names the pool
+// take a record that the pool holds instead of reading it again, and give the pool every record
+// they read.
 //
 // A kept record is a copy of the tile's network record: the file cache's buffer is unlocked
 // as soon as the bytes are copied, so the pool pins no cache pages however many records it
@@ -19,8 +20,9 @@
 //
 // Cursors that stand on a record of the pool hold it (Hold/Release): records whose scope ended
 // while a cursor still stood on one of them are kept until the last such cursor has let go,
-// so a cursor may outlive the scope its record was read in. One thread; the records must not
-// outlive the current map data set, as the cursors must not.
+// so a cursor may outlive the scope its record was read in. A pool, its scopes and the cursors
+// on it are used by one thread at a time (the router that owns it); the records must not
+// outlive the map data set they were read from, as the cursors must not.
 
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgRecordCursor.h"
@@ -106,24 +108,39 @@ public:
     // The bytes of records and their copies that the pool keeps at most.
     static constexpr size_t kMaxBytes = size_t{256} << 20;
 
-    // Makes the thread's pool active while any scope is open on the thread; the pool forgets
-    // its records when the last one ends. Scopes may end in any order.
+    // Makes the pool active while any of its scopes is open; the pool forgets its records
+    // when the last one ends. Scopes may end in any order.
     class Scope {
     public:
-        Scope();
-        ~Scope();
+        explicit Scope(TileRecordPool& pool) : m_Pool(pool) { ++pool.m_nScopes; }
+        ~Scope() {
+            if (--m_Pool.m_nScopes == 0) {
+                m_Pool.Clear();
+            }
+        }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
+
+    private:
+        TileRecordPool& m_Pool;
     };
 
-    // The thread's pool while a scope is open, or null.
-    static TileRecordPool* Active();
-    // A cursor of the thread starts or stops standing on a record of the pool.
-    static void Hold();
-    static void Release();
-    // How many cursors of the thread stand on records of the pool: while any does, the records
-    // of ended scopes are kept.
-    static uint64_t Holders();
+    TileRecordPool() = default;
+    TileRecordPool(const TileRecordPool&) = delete;
+    TileRecordPool& operator=(const TileRecordPool&) = delete;
+
+    // True while a scope of the pool is open: cursors then share its records.
+    bool Active() const { return m_nScopes > 0; }
+    // A cursor starts or stops standing on a record of the pool.
+    void Hold() { ++m_nHolders; }
+    void Release() {
+        if (--m_nHolders == 0) {
+            ForgetRetired();
+        }
+    }
+    // How many cursors stand on records of the pool: while any does, the records of ended
+    // scopes are kept.
+    uint64_t Holders() const { return m_nHolders; }
 
     static uint64_t Key(uint16_t countryIndex, uint32_t tile) {
         return uint64_t{countryIndex} << 32 | tile;
@@ -224,6 +241,10 @@ private:
     // cursor first steps there).
     static void LinkNeighbours(const Block& block, uint64_t key, SharedTileRecord& record);
     bool UseNewCountry(const RtgTileAccessor& accessor, uint16_t countryIndex);
+    // Frees the records of ended scopes once no cursor stands on them.
+    void ForgetRetired();
+    uint32_t m_nScopes = 0;
+    uint64_t m_nHolders = 0;
     static constexpr size_t kChunkRecords = 1024;
     static constexpr size_t kChunkBytes = size_t{256} << 10;
     // The bytes past the last copy whose cache lines are asked for ahead of the next copy.
@@ -267,7 +288,7 @@ private:
     std::vector<std::unique_ptr<uint8_t[]>> m_Copies;      // chunks of kChunkBytes
     std::vector<std::unique_ptr<uint8_t[]>> m_LargeCopies; // copies too large for a chunk
     std::vector<std::unique_ptr<TileRecordCopy>> m_FileRecords;
-    // Made at the first read (the pool is the thread's, made without code at its first use).
+    // Made at the first read.
     std::unique_ptr<RtgRecordCursor> m_pReader;
     // By country index: a cursor that keeps the country's data in use (UseCountry).
     std::vector<std::unique_ptr<RtgRecordCursor>> m_Countries;

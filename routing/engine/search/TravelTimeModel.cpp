@@ -35,8 +35,8 @@ void TravelTimeModel::Bind(const PrecomputedRouterParameter* parameters,
 }
 
 uint32_t TravelTimeModel::ReadDynamicValue(const RouterLinkCursor& link) const {
-    const RtgMapData* map = RtgMapData::Current();
     const RouterTileCursor& tile = link.Tile();
+    const RtgMapData* map = tile.MapData();
     if (map == nullptr || !tile.IsLoaded()) {
         return 0;
     }

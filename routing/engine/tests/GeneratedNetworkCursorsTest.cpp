@@ -51,18 +51,17 @@ protected:
         }
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
         ASSERT_EQ(m_set->OpenCountryFiles(m_manager.get(), names, WideString(), true), 0);
-        RtgMapData::SetCurrent(m_set.get());
+        m_context = rtg::SearchContext(m_set.get(), &m_pool);
     }
-    void TearDown() override {
-        m_set.reset();
-        RtgMapData::SetCurrent(nullptr);
-    }
+    void TearDown() override { m_set.reset(); }
 
     TempTree m_tree;
     std::unique_ptr<CDataAccessManager_Impl> m_manager;
     fixtures::GeneratedNetwork m_network;
     std::vector<fixtures::StoredEdge> m_stored;
     std::unique_ptr<RtgMapData> m_set;
+    rtg::TileRecordPool m_pool;
+    rtg::SearchContext m_context;
 };
 
 TEST_F(GeneratedNetworkCursors, EveryLinkAndConnectionIsReachedFromBothEnds) {
@@ -75,8 +74,8 @@ TEST_F(GeneratedNetworkCursors, EveryLinkAndConnectionIsReachedFromBothEnds) {
         const GeneratedEdge& edge = m_network.edges[e];
         const GeneratedNode& a = m_network.nodes[edge.from];
         const GeneratedNode& b = m_network.nodes[edge.to];
-        RouterNodeCursor from(IdOf(a));
-        RouterNodeCursor to(IdOf(b));
+        RouterNodeCursor from(m_context, IdOf(a));
+        RouterNodeCursor to(m_context, IdOf(b));
         ASSERT_TRUE(from.IsValid());
         ASSERT_TRUE(to.IsValid());
         if (edge.kind != fixtures::edgekind::Link) {
@@ -84,7 +83,7 @@ TEST_F(GeneratedNetworkCursors, EveryLinkAndConnectionIsReachedFromBothEnds) {
             EXPECT_GT(teleporter ? from.Teleporters().count : from.Ferries().count, 0);
             EXPECT_GT(teleporter ? to.Teleporters().count : to.Ferries().count, 0);
             const rtg::ConnectionCursor record(
-                !teleporter, CUniqueID(a.country, m_stored[e].tile, m_stored[e].index));
+                m_context, !teleporter, CUniqueID(a.country, m_stored[e].tile, m_stored[e].index));
             ASSERT_TRUE(record.IsValid());
             EXPECT_EQ(record.Record().startNode, a.index);
             rtg::ConnectionCursor counterpart(!teleporter);
@@ -155,10 +154,10 @@ TEST_F(GeneratedNetworkCursors, StepsInsideARecordPoolLandOnThePoolsRecordOfTheT
     std::shuffle(order.begin(), order.end(), std::mt19937(3));
     for (int search = 0; search < 2; ++search) {
         SCOPED_TRACE(search);
-        const rtg::TileRecordPool::Scope scope;
-        const rtg::TileRecordPool& pool = *rtg::TileRecordPool::Active();
+        const rtg::TileRecordPool::Scope scope(m_pool);
+        const rtg::TileRecordPool& pool = m_pool;
         for (const uint32_t n : order) {
-            const RouterNodeCursor node(IdOf(m_network.nodes[n]));
+            const RouterNodeCursor node(m_context, IdOf(m_network.nodes[n]));
             ASSERT_TRUE(node.IsValid());
             ASSERT_NE(node.Tile().Shared(), nullptr);
         }
@@ -175,7 +174,7 @@ TEST_F(GeneratedNetworkCursors, StepsInsideARecordPoolLandOnThePoolsRecordOfTheT
             const GeneratedNode& a = m_network.nodes[edge.from];
             const GeneratedNode& b = m_network.nodes[edge.to];
             for (const GeneratedNode* end : {&a, &b}) {
-                RouterNodeCursor at(IdOf(*end));
+                RouterNodeCursor at(m_context, IdOf(*end));
                 bool found = false;
                 for (uint8_t k = 0; k < at.LinkCount() && !found; ++k) {
                     RouterLinkCursor link;
@@ -385,7 +384,7 @@ TEST_F(GeneratedNetworkCursors, TurnBansLieAtTheirNodes) {
     ASSERT_FALSE(m_network.bans.empty());
     for (const fixtures::GeneratedTurnBan& ban : m_network.bans) {
         const GeneratedNode& n = m_network.nodes[ban.node];
-        RouterNodeCursor node(IdOf(n));
+        RouterNodeCursor node(m_context, IdOf(n));
         ASSERT_TRUE(node.IsValid());
         EXPECT_NE(node.FlagByte() & 0x10, 0);
         const int32_t entering = PositionAt(node, m_stored[ban.fromEdge]);
@@ -434,7 +433,7 @@ TEST_F(GeneratedNetworkCursors, PricesThroughTheCursorsMatchTheReference) {
             if (edge.kind != fixtures::edgekind::Link) {
                 continue;
             }
-            RouterNodeCursor from(IdOf(m_network.nodes[edge.from]));
+            RouterNodeCursor from(m_context, IdOf(m_network.nodes[edge.from]));
             const int32_t k = PositionAt(from, m_stored[e]);
             ASSERT_GE(k, 0);
             RouterLinkCursor link;

@@ -56,7 +56,7 @@ struct Area {
         corridor.reachedSegments[{from, to}] = {0, corridor.reachedNodes[to], 0, 0};
     }
     std::unique_ptr<IsochroneBuilder> Builder(const IsochroneState& state) const {
-        auto builder = std::make_unique<IsochroneBuilder>(state, corridor, tiles);
+        auto builder = std::make_unique<IsochroneBuilder>(state, corridor, tiles, nullptr);
         builder->SetNodePositions([this](uint64_t key, IsochronePoint& p) {
             const auto it = positions.find(key);
             if (it == positions.end()) {

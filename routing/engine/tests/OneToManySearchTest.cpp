@@ -1750,7 +1750,8 @@ TEST_F(OneToManySearch, ReachableObjectsStartSet) {
         ASSERT_TRUE(restriction.valid);
         EXPECT_EQ(restriction.node, IdOf(m_network.nodes[path[k]]));
         CUniqueID segment;
-        ASSERT_TRUE(rtg::RouteCorridor::FindConnection(IdOf(m_network.nodes[path[k - 1]]),
+        ASSERT_TRUE(rtg::RouteCorridor::FindConnection(m_router.Context(),
+                                                       IdOf(m_network.nodes[path[k - 1]]),
                                                        IdOf(m_network.nodes[path[k]]), segment));
         EXPECT_EQ(restriction.segment, segment);
     }

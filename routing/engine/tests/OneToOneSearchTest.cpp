@@ -492,7 +492,7 @@ TEST_F(OneToOneSearch, LegsSharingTileRecordsSearchAsAlone) {
     const auto legs = [&](bool shared) {
         std::optional<rtg::TileRecordPool::Scope> scope;
         if (shared) {
-            scope.emplace();
+            scope.emplace(*m_router.Context().pool);
         }
         std::vector<Leg> out;
         for (size_t i = 0; i + 1 < stops.size(); ++i) {
@@ -1119,7 +1119,7 @@ TEST_F(OneToOneSearch, ChainsFromTheDecodedBlockAreTheRecordsChains) {
             const CUniqueID node = id;
             SCOPED_TRACE(testing::Message() << "tile " << std::hex << key.second);
             // The search's pool keeps the tile on its decoded block, which the search reads.
-            const rtg::RouterNodeCursor cursor(node);
+            const rtg::RouterNodeCursor cursor(m_router.Context(), node);
             ASSERT_TRUE(cursor.IsValid());
             ASSERT_NE(cursor.Tile().Adjacency(), nullptr);
             const NetworkTileRecord& record = cursor.Tile().Record();
@@ -1934,9 +1934,9 @@ TEST_F(OneToOneSearch, TraceBackFollowsTheSearchTree) {
         const GeneratedNode& node = m_network.nodes[n];
         return CUniqueID(node.country, node.tile, node.index);
     };
-    const rtg::RouterNodeCursor at(id(e));
-    const rtg::RouterNodeCursor closed(id(h));
-    const rtg::RouterNodeCursor open(id(c));
+    const rtg::RouterNodeCursor at(m_router.Context(), id(e));
+    const rtg::RouterNodeCursor closed(m_router.Context(), id(h));
+    const rtg::RouterNodeCursor open(m_router.Context(), id(c));
     struct Case {
         const char* name;
         bool check;
@@ -1979,7 +1979,7 @@ TEST_F(OneToOneSearch, TraceBackFollowsTheSearchTree) {
     CUniqueID reached;
     rtg::CalcField* field = nullptr;
     uint32_t index = 0;
-    const rtg::RouterNodeCursor onRoute(id(f));
+    const rtg::RouterNodeCursor onRoute(m_router.Context(), id(f));
     EXPECT_EQ(search.TraceBack(onRoute, false, nullptr, 5, 0, reached, field, index),
               rtg::routererr::NoCalcField);
     EXPECT_EQ(reached, id(f));
@@ -2042,7 +2042,7 @@ TEST_F(OneToOneSearch, TraceBackTakesTheChainFieldThatAllowsTheTurn) {
     CUniqueID reached;
     rtg::CalcField* field = nullptr;
     uint32_t index = 0;
-    const rtg::RouterNodeCursor atC(id(c));
+    const rtg::RouterNodeCursor atC(m_router.Context(), id(c));
     ASSERT_EQ(search.TraceBack(atC, false, nullptr, 2, 0, reached, field, index), 0);
     EXPECT_EQ(reached, id(x));
     ASSERT_NE(field, nullptr);
@@ -2050,7 +2050,7 @@ TEST_F(OneToOneSearch, TraceBackTakesTheChainFieldThatAllowsTheTurn) {
     ASSERT_EQ(search.TraceBack(atC, false, nullptr, 3, 0, reached, field, index), 0);
     EXPECT_EQ(reached, id(a));
 
-    const rtg::RouterNodeCursor atB(id(b));
+    const rtg::RouterNodeCursor atB(m_router.Context(), id(b));
     const auto position = [&](uint32_t edge) {
         for (uint8_t k = 0; k < atB.LinkCount(); ++k) {
             if ((atB.LinkReference(k) & 0x3FFF) == m_stored[edge].index) {
@@ -2079,17 +2079,17 @@ TEST_F(OneToOneSearch, LinkPositionOfALinkFarAwayIsTheCount) {
     OpenNetwork(d.net, "farlink");
     ASSERT_EQ(m_stored[here].index, m_stored[far].index);
     const GeneratedNode& na = m_network.nodes[a];
-    const rtg::RouterNodeCursor node(CUniqueID(na.country, na.tile, na.index));
+    const rtg::RouterNodeCursor node(m_router.Context(), CUniqueID(na.country, na.tile, na.index));
     ASSERT_TRUE(node.IsValid());
     ASSERT_EQ(node.LinkCount(), 1);
-    const uint16_t country = RtgMapData::Current()->FindCountryIndex(na.country);
+    const uint16_t country = m_set->FindCountryIndex(na.country);
     struct Case {
         uint32_t tile;
         uint8_t position;
     };
     for (const Case& t : {Case{m_stored[here].tile, 0}, Case{m_stored[far].tile, 1}}) {
         SCOPED_TRACE(t.tile);
-        rtg::RouterLinkCursor link;
+        rtg::RouterLinkCursor link(m_router.Context());
         link.Tile().MoveTo(t.tile, country);
         ASSERT_TRUE(link.SetLink(m_stored[here].index));
         EXPECT_EQ(node.LinkPosition(link), t.position);

@@ -45,11 +45,12 @@ struct NeighbourEntries {
     int known = 0;
 };
 
-NeighbourEntries CountNeighbourEntries(const fixtures::GeneratedNetwork& net) {
+NeighbourEntries CountNeighbourEntries(const rtg::SearchContext& context,
+                                       const fixtures::GeneratedNetwork& net) {
     NeighbourEntries out;
-    const rtg::TileRecordPool::Scope scope;
+    const rtg::TileRecordPool::Scope scope(*context.pool);
     for (const fixtures::GeneratedNode& n : net.nodes) {
-        rtg::RouterNodeCursor node(CUniqueID(n.country, n.tile, n.index));
+        rtg::RouterNodeCursor node(context, CUniqueID(n.country, n.tile, n.index));
         const TileAdjacency* block = node.Tile().Adjacency();
         for (uint8_t k = 0; block != nullptr && k < node.LinkCount(); ++k) {
             const uint16_t reference = node.LinkReference(k);
@@ -90,7 +91,7 @@ TEST(PassThroughNetwork, EveryNodeAnswersAsTheRuleInListOrder) {
     // goes); warm: the same cases with what the cold round kept.
     for (const char* round : {"cold", "warm"}) {
         SCOPED_TRACE(round);
-        const NeighbourEntries before = CountNeighbourEntries(net);
+        const NeighbourEntries before = CountNeighbourEntries(router.Context(), net);
         ASSERT_GT(before.total, 0) << "the network should have links across tiles";
         if (std::string(round) == "cold") {
             EXPECT_EQ(before.known, 0);
@@ -105,7 +106,7 @@ TEST(PassThroughNetwork, EveryNodeAnswersAsTheRuleInListOrder) {
             const rtg::LevellingTest levelling =
                 c.levelling ? rtg::LevellingTest(rejectHigh) : rtg::LevellingTest();
             rtg::SegmentMalusMemo memo;
-            const rtg::TileRecordPool::Scope scope;
+            const rtg::TileRecordPool::Scope scope(*router.Context().pool);
             rtg::RoadEditorLinkCursor passLink(router.Params().m_bEnableRoadEditor, router.Layer());
             int answers[2] = {};
             int settledByLinks = 0; // true with two or more continuations
@@ -113,7 +114,7 @@ TEST(PassThroughNetwork, EveryNodeAnswersAsTheRuleInListOrder) {
             int wrong = 0;
             std::string firstWrong;
             passthrough::ForEachEntry(
-                net, false,
+                router.Context(), net, false,
                 [&](const fixtures::GeneratedNode& n, rtg::RouterNodeCursor& node,
                     const CalcField& field) {
                     elsewhere += node.Tile().Adjacency() == nullptr ? 1 : 0;
@@ -143,7 +144,7 @@ TEST(PassThroughNetwork, EveryNodeAnswersAsTheRuleInListOrder) {
         }
         // The searches kept what they read of the neighbours' links (not every one: a look
         // that its known entries settle reads no further).
-        EXPECT_GT(CountNeighbourEntries(net).known, 0);
+        EXPECT_GT(CountNeighbourEntries(router.Context(), net).known, 0);
     }
 }
 
@@ -170,7 +171,7 @@ TEST(PassThroughNetwork, APlantedSummaryFaultChangesAnAnswer) {
         {"link taken as unreadable", [](uint8_t) { return linksummary::kNoLink; }},
     };
     rtg::SegmentMalusMemo memo;
-    const rtg::TileRecordPool::Scope scope;
+    const rtg::TileRecordPool::Scope scope(*router.Context().pool);
     rtg::RoadEditorLinkCursor passLink(false, nullptr);
     const auto mismatches = [&](rtg::RouterNodeCursor& node) {
         int out = 0;
@@ -190,7 +191,7 @@ TEST(PassThroughNetwork, APlantedSummaryFaultChangesAnAnswer) {
         SCOPED_TRACE(f.name);
         int seen = 0;
         for (const fixtures::GeneratedNode& n : net.nodes) {
-            rtg::RouterNodeCursor node(CUniqueID(n.country, n.tile, n.index));
+            rtg::RouterNodeCursor node(router.Context(), CUniqueID(n.country, n.tile, n.index));
             const TileAdjacency* block = node.Tile().Adjacency();
             ASSERT_NE(block, nullptr);
             ASSERT_EQ(mismatches(node), 0) << "without a fault (and warm from here on)";

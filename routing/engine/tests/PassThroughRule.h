@@ -83,11 +83,12 @@ inline CalcField FieldEntering(uint16_t reference, uint16_t side) {
 // Calls visit(node, field) for every node of the network entered by each of its list entries from
 // either side, in the network's node order or the reverse.
 template <typename Visit>
-void ForEachEntry(const fixtures::GeneratedNetwork& net, bool reverse, Visit&& visit) {
+void ForEachEntry(const rtg::SearchContext& context, const fixtures::GeneratedNetwork& net,
+                  bool reverse, Visit&& visit) {
     const size_t count = net.nodes.size();
     for (size_t i = 0; i < count; ++i) {
         const fixtures::GeneratedNode& n = net.nodes[reverse ? count - 1 - i : i];
-        rtg::RouterNodeCursor node(CUniqueID(n.country, n.tile, n.index));
+        rtg::RouterNodeCursor node(context, CUniqueID(n.country, n.tile, n.index));
         for (uint8_t entering = 0; node.IsValid() && entering < node.LinkCount(); ++entering) {
             const uint16_t reference = node.LinkReference(entering);
             for (const uint16_t side : {0, 1}) {

@@ -51,13 +51,13 @@ TEST(PassThroughThreads, TwoThreadsFillingTheSummariesAnswerAsTheRule) {
         threads.emplace_back([&, t] {
             rtg::CRouterImpl& router = *routers[t];
             rtg::SegmentMalusMemo memo;
-            const rtg::TileRecordPool::Scope scope;
+            const rtg::TileRecordPool::Scope scope(*router.Context().pool);
             rtg::RoadEditorLinkCursor passLink(false, nullptr);
             // The second thread walks the nodes the other way round; each looks twice, the
             // second time with what both kept meanwhile.
             for (int pass = 0; pass < 2; ++pass) {
                 passthrough::ForEachEntry(
-                    net, t == 1,
+                    router.Context(), net, t == 1,
                     [&](const fixtures::GeneratedNode&, rtg::RouterNodeCursor& node,
                         const CalcField& field) {
                         ++looks[t];

@@ -119,23 +119,23 @@ protected:
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
         ASSERT_EQ(
             m_set->OpenCountryFiles(m_manager.get(), {Wide(m_tree / "de")}, WideString(), true), 0);
-        RtgMapData::SetCurrent(m_set.get());
+        m_context = rtg::SearchContext(m_set.get(), &m_pool);
     }
-    void TearDown() override {
-        m_set.reset();
-        RtgMapData::SetCurrent(nullptr);
-    }
+    void TearDown() override { m_set.reset(); }
     int32_t UseState() const { return m_set->GetRtgData(0)->TileSet().AccessState(); }
+    TileRecordPool* ActivePool() { return m_pool.Active() ? &m_pool : nullptr; }
 
     TempTree m_tree;
     std::unique_ptr<CDataAccessManager_Impl> m_manager;
     std::unique_ptr<RtgMapData> m_set;
+    TileRecordPool m_pool;
+    rtg::SearchContext m_context;
 };
 
 TEST_F(RouterCursors, LinksLieOneStepBackAndNodesOneStepForward) {
     const int32_t before = UseState();
     {
-        RouterNodeCursor b0(CUniqueID(kGermany, kTileB, 0));
+        RouterNodeCursor b0(m_context, CUniqueID(kGermany, kTileB, 0));
         ASSERT_TRUE(b0.IsValid());
         RouterLinkCursor link;
         bool along = true;
@@ -173,22 +173,22 @@ TEST_F(RouterCursors, TileOffsetCodes) {
 }
 
 TEST_F(RouterCursors, FindLinkToTakesTheFirstParallelLink) {
-    RouterNodeCursor b0(CUniqueID(kGermany, kTileB, 0));
-    RouterNodeCursor b1(CUniqueID(kGermany, kTileB, 1));
+    RouterNodeCursor b0(m_context, CUniqueID(kGermany, kTileB, 0));
+    RouterNodeCursor b1(m_context, CUniqueID(kGermany, kTileB, 1));
     RouterLinkCursor link;
     ASSERT_TRUE(b0.FindLinkTo(b1, link));
     EXPECT_EQ(link.LinkIndex(), 1);
     ASSERT_TRUE(b1.FindLinkTo(b0, link));
     EXPECT_EQ(link.LinkIndex(), 1);
-    RouterNodeCursor a0(CUniqueID(kGermany, kTileA, 0));
+    RouterNodeCursor a0(m_context, CUniqueID(kGermany, kTileA, 0));
     EXPECT_FALSE(a0.FindLinkTo(b1, link));
 }
 
 TEST_F(RouterCursors, ConnectionListsOnlyForMarkedNodesAndLongLengths) {
-    RouterNodeCursor b1(CUniqueID(kGermany, kTileB, 1));
+    RouterNodeCursor b1(m_context, CUniqueID(kGermany, kTileB, 1));
     EXPECT_EQ(b1.Teleporters().count, 0);
     EXPECT_EQ(b1.Ferries().count, 0);
-    RouterNodeCursor b2(CUniqueID(kGermany, kTileB, 2));
+    RouterNodeCursor b2(m_context, CUniqueID(kGermany, kTileB, 2));
     EXPECT_EQ(b2.Teleporters().count, 1);
     RouterLinkCursor link;
     bool along = false;
@@ -198,9 +198,9 @@ TEST_F(RouterCursors, ConnectionListsOnlyForMarkedNodesAndLongLengths) {
 }
 
 TEST_F(RouterCursors, MissingNodesAndTilesGiveInvalidCursors) {
-    EXPECT_FALSE(RouterNodeCursor(CUniqueID(kGermany, kTileB, 3)).IsValid());
-    EXPECT_FALSE(RouterNodeCursor(CUniqueID(kGermany, kTileF, 0)).IsValid());
-    EXPECT_FALSE(RouterNodeCursor(CUniqueID(44, kTileB, 0)).IsValid());
+    EXPECT_FALSE(RouterNodeCursor(m_context, CUniqueID(kGermany, kTileB, 3)).IsValid());
+    EXPECT_FALSE(RouterNodeCursor(m_context, CUniqueID(kGermany, kTileF, 0)).IsValid());
+    EXPECT_FALSE(RouterNodeCursor(m_context, CUniqueID(44, kTileB, 0)).IsValid());
     RouterNodeCursor node;
     EXPECT_FALSE(node.SetNode(RouterNodeCursor::kNoNode));
 }
@@ -210,16 +210,16 @@ TEST_F(RouterCursors, DamagedRecordsCountAsNotLoadedAndAreLoggedOnce) {
     ASSERT_NE(log, nullptr);
     const int32_t before = UseState();
     {
-        RouterNodeCursor d0(CUniqueID(kGermany, kTileD, 0));
+        RouterNodeCursor d0(m_context, CUniqueID(kGermany, kTileD, 0));
         EXPECT_FALSE(d0.IsValid());
         EXPECT_FALSE(d0.Tile().IsLoaded());
         EXPECT_EQ(log->writes, 1);
         EXPECT_EQ(log->level, 20);
-        RouterNodeCursor again(CUniqueID(kGermany, kTileD, 1));
+        RouterNodeCursor again(m_context, CUniqueID(kGermany, kTileD, 1));
         EXPECT_FALSE(again.IsValid());
         EXPECT_EQ(log->writes, 1) << "logged once per tile";
 
-        RouterNodeCursor e0(CUniqueID(kGermany, kTileE, 0));
+        RouterNodeCursor e0(m_context, CUniqueID(kGermany, kTileE, 0));
         EXPECT_FALSE(e0.IsValid());
         EXPECT_FALSE(e0.Tile().IsLoaded());
         EXPECT_EQ(log->writes, 2);
@@ -240,10 +240,10 @@ TEST_F(RouterCursors, ARecordPoolSharesTheTilesItsCursorsRead) {
         {
             RouterNodeCursor outliving;
             {
-                const TileRecordPool::Scope scope;
-                TileRecordPool* pool = TileRecordPool::Active();
+                const TileRecordPool::Scope scope(m_pool);
+                TileRecordPool* pool = ActivePool();
                 ASSERT_NE(pool, nullptr);
-                RouterNodeCursor b0(CUniqueID(kGermany, kTileB, 0));
+                RouterNodeCursor b0(m_context, CUniqueID(kGermany, kTileB, 0));
                 ASSERT_TRUE(b0.IsValid());
                 RouterLinkCursor link;
                 bool along = true;
@@ -253,19 +253,19 @@ TEST_F(RouterCursors, ARecordPoolSharesTheTilesItsCursorsRead) {
                 RouterNodeCursor a0;
                 ASSERT_TRUE(a0.ToFirstNode(link));
                 EXPECT_EQ(pool->Size(), 2U) << "tiles B and A";
-                const RouterNodeCursor b1(CUniqueID(kGermany, kTileB, 1));
+                const RouterNodeCursor b1(m_context, CUniqueID(kGermany, kTileB, 1));
                 EXPECT_TRUE(b1.IsValid());
                 RouterNodeCursor back;
                 ASSERT_TRUE(back.ToSecondNode(link));
                 EXPECT_TRUE(back.IsSameNode(b0));
                 EXPECT_EQ(pool->Size(), 2U) << "B read once";
-                EXPECT_FALSE(RouterNodeCursor(CUniqueID(kGermany, kTileD, 0)).IsValid());
+                EXPECT_FALSE(RouterNodeCursor(m_context, CUniqueID(kGermany, kTileD, 0)).IsValid());
                 EXPECT_EQ(pool->Size(), 2U) << "a damaged tile is not kept";
                 ASSERT_TRUE(b0.LinkAt(1, link, along));
                 ASSERT_TRUE(outliving.ToSecondNode(link));
                 EXPECT_EQ(pool->Size(), 3U);
             }
-            EXPECT_EQ(TileRecordPool::Active(), nullptr);
+            EXPECT_EQ(ActivePool(), nullptr);
             ASSERT_TRUE(outliving.IsValid());
             EXPECT_EQ(outliving.Tile().TileNumber(), kTileC);
             EXPECT_EQ(outliving.LinkCount(), 5);
@@ -294,8 +294,8 @@ TEST_F(RouterCursors, TilesMetInOneScopeAreReadFromTheirBlocksInTheNext) {
     int writes = 0;
     for (int search = 0; search < 2; ++search) {
         SCOPED_TRACE(search);
-        const TileRecordPool::Scope scope;
-        RouterNodeCursor b0(CUniqueID(kGermany, kTileB, 0));
+        const TileRecordPool::Scope scope(m_pool);
+        RouterNodeCursor b0(m_context, CUniqueID(kGermany, kTileB, 0));
         ASSERT_TRUE(b0.IsValid());
         ASSERT_NE(b0.Tile().Adjacency(), nullptr);
         if (search == 0) {
@@ -320,7 +320,7 @@ TEST_F(RouterCursors, TilesMetInOneScopeAreReadFromTheirBlocksInTheNext) {
         EXPECT_EQ(c0.LinkCount(), 5);
         // Every step from a tile onto its neighbour lands on the pool's one record of that
         // tile, on the tile's own block.
-        const TileRecordPool& pool = *TileRecordPool::Active();
+        const TileRecordPool& pool = m_pool;
         for (const rtg::RouterTileCursor* tile : {&a0.Tile(), &back.Tile(), &c0.Tile()}) {
             SCOPED_TRACE(tile->TileNumber());
             ASSERT_NE(tile->Shared(), nullptr);
@@ -331,7 +331,7 @@ TEST_F(RouterCursors, TilesMetInOneScopeAreReadFromTheirBlocksInTheNext) {
         }
         EXPECT_EQ(back.Tile().Shared(), b0.Tile().Shared());
 
-        RouterNodeCursor e0(CUniqueID(kGermany, kTileE, 0));
+        RouterNodeCursor e0(m_context, CUniqueID(kGermany, kTileE, 0));
         EXPECT_FALSE(e0.IsValid());
         EXPECT_FALSE(e0.Tile().IsLoaded());
         EXPECT_EQ(e0.Tile().Adjacency(), nullptr);
@@ -351,9 +351,9 @@ TEST_F(RouterCursors, TilesMetInOneScopeAreReadFromTheirBlocksInTheNext) {
 TEST_F(RouterCursors, StepsOntoAForgottenRecordLeadToTheTileReadAgain) {
     for (int search = 0; search < 2; ++search) {
         SCOPED_TRACE(search);
-        const TileRecordPool::Scope scope;
-        const TileRecordPool& pool = *TileRecordPool::Active();
-        RouterNodeCursor b0(CUniqueID(kGermany, kTileB, 0));
+        const TileRecordPool::Scope scope(m_pool);
+        const TileRecordPool& pool = m_pool;
+        RouterNodeCursor b0(m_context, CUniqueID(kGermany, kTileB, 0));
         ASSERT_TRUE(b0.IsValid());
         RouterLinkCursor link;
         bool along = true;
@@ -399,14 +399,14 @@ TEST_F(RouterCursors, ACursorGoesBackOntoItsRecordWhileTheScopeLasts) {
     uint64_t staleScope = 0;
     uint16_t country = 0;
     {
-        const TileRecordPool::Scope scope;
-        RouterNodeCursor b0(CUniqueID(kGermany, kTileB, 0));
+        const TileRecordPool::Scope scope(m_pool);
+        RouterNodeCursor b0(m_context, CUniqueID(kGermany, kTileB, 0));
         ASSERT_TRUE(b0.IsValid());
         const rtg::SharedTileRecord* record = b0.Tile().Shared();
         ASSERT_NE(record, nullptr);
         country = b0.Tile().CountryIndex();
-        const uint64_t serial = TileRecordPool::Active()->ScopeSerial();
-        rtg::RouterTileCursor cursor;
+        const uint64_t serial = ActivePool()->ScopeSerial();
+        rtg::RouterTileCursor cursor(m_context);
         cursor.MoveTo(kTileB, country, record, serial);
         EXPECT_EQ(cursor.Shared(), record);
         cursor.MoveTo(kTileA, country, record, serial);
@@ -417,8 +417,8 @@ TEST_F(RouterCursors, ACursorGoesBackOntoItsRecordWhileTheScopeLasts) {
         stale = record;
         staleScope = serial;
     }
-    const TileRecordPool::Scope scope;
-    rtg::RouterTileCursor cursor;
+    const TileRecordPool::Scope scope(m_pool);
+    rtg::RouterTileCursor cursor(m_context);
     cursor.MoveTo(kTileB, country, stale, staleScope);
     ASSERT_TRUE(cursor.IsLoaded());
     EXPECT_EQ(cursor.TileNumber(), kTileB);
@@ -436,10 +436,10 @@ TEST_F(RouterCursors, CursorsOfAFullPoolReadTheirOwnRecords) {
         SCOPED_TRACE(search);
         const int32_t before = UseState();
         {
-            const TileRecordPool::Scope scope;
-            TileRecordPool* pool = TileRecordPool::Active();
+            const TileRecordPool::Scope scope(m_pool);
+            TileRecordPool* pool = ActivePool();
             ASSERT_NE(pool, nullptr);
-            RouterNodeCursor b0(CUniqueID(kGermany, kTileB, 0));
+            RouterNodeCursor b0(m_context, CUniqueID(kGermany, kTileB, 0));
             ASSERT_TRUE(b0.IsValid());
             ASSERT_NE(b0.Tile().Shared(), nullptr);
             auto filler = std::make_unique<rtg::SharedTileRecord>();

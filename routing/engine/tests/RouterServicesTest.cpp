@@ -206,7 +206,7 @@ TEST_F(RouterServices, PassThroughCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        rtg::RouterNodeCursor node(CUniqueID(kGermany, kTile, c.node));
+        rtg::RouterNodeCursor node(m_router.Context(), CUniqueID(kGermany, kTile, c.node));
         ASSERT_TRUE(node.IsValid());
         const rtg::LevellingTest levelling =
             c.levelling ? rtg::LevellingTest(rejectAll) : rtg::LevellingTest();
@@ -217,7 +217,7 @@ TEST_F(RouterServices, PassThroughCases) {
     RouterParameter parameters;
     parameters.BlockedSegmentsMalus = 100;
     ASSERT_EQ(m_router.SetParams(parameters), 0);
-    rtg::RouterNodeCursor d(CUniqueID(kGermany, kTile, 6));
+    rtg::RouterNodeCursor d(m_router.Context(), CUniqueID(kGermany, kTile, 6));
     EXPECT_FALSE(m_router.PassesThrough(d, entered(3, false), 1, {}));
 }
 
@@ -271,7 +271,7 @@ TEST_F(RouterServices, FerryPricesWithRoadEditorAndExceptions) {
     m_router.SetLayerAccess(&layer);
     parameters.m_bEnableRoadEditor = true;
     ASSERT_EQ(m_router.SetParams(parameters), 0);
-    const rtg::FerryCursor cursor(true, &layer, ferry);
+    const rtg::FerryCursor cursor(m_router.Context(), true, &layer, ferry);
     EXPECT_EQ(m_router.FerryExceptionMalus(cursor), 50);
     layer.ferryMalus = 300;
     EXPECT_EQ(m_router.FerryExceptionMalus(cursor), 200);
@@ -283,7 +283,7 @@ TEST_F(RouterServices, FerryPricesWithRoadEditorAndExceptions) {
     // Without the switch the layer is not asked.
     parameters.m_bEnableRoadEditor = false;
     ASSERT_EQ(m_router.SetParams(parameters), 0);
-    const rtg::FerryCursor plain(false, &layer, ferry);
+    const rtg::FerryCursor plain(m_router.Context(), false, &layer, ferry);
     EXPECT_EQ(m_router.FerryExceptionMalus(plain), 100);
 }
 
@@ -299,8 +299,8 @@ TEST_F(RouterServices, TravelTimesFromTheTimeDependentData) {
     m_router.TakeCountryData();
     EXPECT_GT(glx->TileSet().AccessState(), glxBefore);
     rtg::TravelTimeModel& model = m_router.TravelTimes();
-    auto linkAt = [](uint16_t index, rtg::RouterLinkCursor& link) {
-        link.Tile().MoveTo(kTile, 0);
+    auto linkAt = [this](uint16_t index, rtg::RouterLinkCursor& link) {
+        link.Tile().MoveTo(m_router.Context(), kTile, 0);
         return link.SetLink(index);
     };
     rtg::RouterLinkCursor link;
@@ -340,8 +340,8 @@ TEST_F(RouterServices, TravelTimesFromTheTimeDependentData) {
 
 TEST_F(RouterServices, RoadEditorLinkCursorAndSpeeds) {
     SpeedLayer layer;
-    auto on = [](rtg::RouterLinkCursor& link, uint16_t index) {
-        link.Tile().MoveTo(kTile, 0);
+    auto on = [this](rtg::RouterLinkCursor& link, uint16_t index) {
+        link.Tile().MoveTo(m_router.Context(), kTile, 0);
         return link.SetLink(index);
     };
     rtg::RoadEditorLinkCursor link(true, &layer);
@@ -360,7 +360,7 @@ TEST_F(RouterServices, RoadEditorLinkCursorAndSpeeds) {
     EXPECT_FALSE(link.HasRoadEditorData());
     EXPECT_EQ(link.RoadEditorSpeed(1), 0);
     // The node cursor positions a road-editor cursor through its own SetLink.
-    rtg::RouterNodeCursor c(CUniqueID(kGermany, kTile, 0));
+    rtg::RouterNodeCursor c(m_router.Context(), CUniqueID(kGermany, kTile, 0));
     bool along = false;
     ASSERT_TRUE(c.LinkAt(0, link, along));
     EXPECT_TRUE(link.HasRoadEditorData());
@@ -411,8 +411,8 @@ public:
 
 // The searches price the record that the road editor's switched-on codes changed.
 TEST_F(RouterServices, TheRoadEditorCursorReadsTheRecordItsLayerChanged) {
-    auto on = [](rtg::RouterLinkCursor& link, uint16_t index) {
-        link.Tile().MoveTo(kTile, 0);
+    auto on = [this](rtg::RouterLinkCursor& link, uint16_t index) {
+        link.Tile().MoveTo(m_router.Context(), kTile, 0);
         return link.SetLink(index);
     };
     ClosureLayer closing(true);
@@ -510,7 +510,7 @@ TEST_F(RouterServices, RoadEditorAndExceptionMalusOfALink) {
     parameters.m_bEnableRoadEditor = true;
     ASSERT_EQ(m_router.SetParams(parameters), 0);
     rtg::RoadEditorLinkCursor link(true, &layer);
-    link.Tile().MoveTo(kTile, 0);
+    link.Tile().MoveTo(m_router.Context(), kTile, 0);
     ASSERT_TRUE(link.SetLink(0));
     EXPECT_EQ(m_router.RoadEditorMalus(link, true), 40);
     EXPECT_EQ(m_router.RoadEditorMalus(link, false), 2501);
@@ -527,7 +527,7 @@ TEST_F(RouterServices, RoadEditorAndExceptionMalusOfALink) {
     EXPECT_EQ(m_router.ExceptionMalus(link, false, false), 2501);
     // Without the cursor's switch only the exception counts.
     rtg::RoadEditorLinkCursor off(false, &layer);
-    off.Tile().MoveTo(kTile, 0);
+    off.Tile().MoveTo(m_router.Context(), kTile, 0);
     ASSERT_TRUE(off.SetLink(0));
     EXPECT_EQ(m_router.RoadEditorMalus(off, false), 0);
     EXPECT_EQ(m_router.ExceptionMalus(off, false, false), 100);

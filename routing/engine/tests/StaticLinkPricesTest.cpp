@@ -102,6 +102,7 @@ TEST(StaticLinkPrices, KeptMalusesAndStaticTimesAreTheFullOnes) {
         times.Bind(&p, nullptr);
         ASSERT_TRUE(times.IsStatic());
         rtg::SegmentMalusMemo memo;
+        const rtg::SearchContext context(&files.Set());
         int32_t kinds[3] = {};
         int32_t nonZero = 0;
         int32_t accessAnswers[2] = {};
@@ -111,7 +112,7 @@ TEST(StaticLinkPrices, KeptMalusesAndStaticTimesAreTheFullOnes) {
                 if (e.kind != fixtures::edgekind::Link) {
                     continue;
                 }
-                rtg::RouterLinkCursor link;
+                rtg::RouterLinkCursor link(context);
                 link.Tile().MoveTo(files.Stored()[i].tile,
                                    files.Set().FindCountryIndex(net.nodes[e.from].country));
                 ASSERT_TRUE(link.SetLink(files.Stored()[i].index)) << "edge " << i;

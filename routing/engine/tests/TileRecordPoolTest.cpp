@@ -15,6 +15,12 @@ namespace {
 using rtg::SharedTileRecord;
 using rtg::TileRecordPool;
 
+// One pool for the file's tests, as a router keeps one for its searches.
+TileRecordPool& ThePool() {
+    static TileRecordPool pool;
+    return pool;
+}
+
 std::unique_ptr<SharedTileRecord> Record(size_t size = 0) {
     auto record = std::make_unique<SharedTileRecord>();
     record->size = static_cast<uint32_t>(size);
@@ -27,8 +33,8 @@ uint64_t KeyOf(size_t n) {
 }
 
 TEST(TileRecordPoolTest, RecordsStayAtTheirAddressForTheWholeScope) {
-    const TileRecordPool::Scope scope;
-    TileRecordPool& pool = *TileRecordPool::Active();
+    const TileRecordPool::Scope scope(ThePool());
+    TileRecordPool& pool = ThePool();
     // Far more records than the table's first size: it grows under the records handed out.
     constexpr size_t kRecords = 100000;
     std::vector<const SharedTileRecord*> kept;
@@ -54,20 +60,20 @@ TEST(TileRecordPoolTest, RecordsStayAtTheirAddressForTheWholeScope) {
 TEST(TileRecordPoolTest, RecordsMadeInThePoolKeepTheirPlaceAndBytes) {
     {
         // A short scope first: its storage may serve the next one, whose records are fresh.
-        const TileRecordPool::Scope scope;
-        SharedTileRecord* made = TileRecordPool::Active()->Make();
+        const TileRecordPool::Scope scope(ThePool());
+        SharedTileRecord* made = ThePool().Make();
         made->size = 9;
-        TileRecordPool::Active()->CopyStorage(9);
-        TileRecordPool::Active()->MakeCopy(made);
+        ThePool().CopyStorage(9);
+        ThePool().MakeCopy(made);
         made->kept.nodeCount = 3;
         made->loaded = true;
         made->forgotten = true;
         made->blocks.epoch = 5;
         made->steps[0][1] = made;
-        TileRecordPool::Active()->Keep(KeyOf(1), made);
+        ThePool().Keep(KeyOf(1), made);
     }
-    const TileRecordPool::Scope scope;
-    TileRecordPool& pool = *TileRecordPool::Active();
+    const TileRecordPool::Scope scope(ThePool());
+    TileRecordPool& pool = ThePool();
     {
         SharedTileRecord* fresh = pool.Make();
         EXPECT_FALSE(fresh->loaded);
@@ -117,8 +123,8 @@ TEST(TileRecordPoolTest, RecordsOfKeptChunksAreMadeNew) {
     constexpr size_t kRecords = 3500;
     std::vector<SharedTileRecord*> first;
     {
-        const TileRecordPool::Scope scope;
-        TileRecordPool& pool = *TileRecordPool::Active();
+        const TileRecordPool::Scope scope(ThePool());
+        TileRecordPool& pool = ThePool();
         for (size_t n = 0; n < kRecords; ++n) {
             SharedTileRecord* made = pool.Make();
             made->size = 40;
@@ -133,8 +139,8 @@ TEST(TileRecordPoolTest, RecordsOfKeptChunksAreMadeNew) {
             pool.Keep(KeyOf(n), made);
         }
     }
-    const TileRecordPool::Scope scope;
-    TileRecordPool& pool = *TileRecordPool::Active();
+    const TileRecordPool::Scope scope(ThePool());
+    TileRecordPool& pool = ThePool();
     for (size_t n = 0; n < kRecords; ++n) {
         SharedTileRecord* made = pool.Make();
         if (n % 1000 == 999) {
@@ -174,8 +180,8 @@ TEST(TileRecordPoolTest, APatchOfNeighbouringTilesIsFoundTileByTile) {
     constexpr uint32_t kSide = 40;
     const Patch patches[] = {{0, 100, 200}, {2, 0xFFFF - kSide + 1, 0xFFFF - kSide + 1}, {2, 7, 0}};
     {
-        const TileRecordPool::Scope scope;
-        TileRecordPool& pool = *TileRecordPool::Active();
+        const TileRecordPool::Scope scope(ThePool());
+        TileRecordPool& pool = ThePool();
         std::vector<const SharedTileRecord*> kept;
         for (const Patch& p : patches) {
             for (uint32_t c = 0; c < kSide; ++c) {
@@ -209,8 +215,8 @@ TEST(TileRecordPoolTest, APatchOfNeighbouringTilesIsFoundTileByTile) {
             }
         }
     }
-    const TileRecordPool::Scope scope;
-    TileRecordPool& pool = *TileRecordPool::Active();
+    const TileRecordPool::Scope scope(ThePool());
+    TileRecordPool& pool = ThePool();
     for (const Patch& p : patches) {
         for (uint32_t c = 0; c < kSide; ++c) {
             for (uint32_t r = 0; r < kSide; ++r) {
@@ -226,8 +232,8 @@ TEST(TileRecordPoolTest, APatchOfNeighbouringTilesIsFoundTileByTile) {
 }
 
 TEST(TileRecordPoolTest, AForgottenRecordIsReadAgainAndTheNewOneFound) {
-    const TileRecordPool::Scope scope;
-    TileRecordPool& pool = *TileRecordPool::Active();
+    const TileRecordPool::Scope scope(ThePool());
+    TileRecordPool& pool = ThePool();
     for (size_t n = 0; n < 10; ++n) {
         pool.Keep(KeyOf(n), Record());
     }
@@ -244,8 +250,8 @@ TEST(TileRecordPoolTest, AForgottenRecordIsReadAgainAndTheNewOneFound) {
 }
 
 TEST(TileRecordPoolTest, ThePoolIsFullOnceItsCopiesReachTheirLimit) {
-    const TileRecordPool::Scope scope;
-    TileRecordPool& pool = *TileRecordPool::Active();
+    const TileRecordPool::Scope scope(ThePool());
+    TileRecordPool& pool = ThePool();
     for (size_t n = 0; n < 3; ++n) {
         pool.Keep(KeyOf(n), Record(TileRecordPool::kMaxBytes / 4));
         EXPECT_FALSE(pool.Full());
@@ -259,25 +265,25 @@ TEST(TileRecordPoolTest, ThePoolIsFullOnceItsCopiesReachTheirLimit) {
 TEST(TileRecordPoolTest, TheLastScopeEmptiesThePoolButHeldRecordsLive) {
     const SharedTileRecord* held = nullptr;
     {
-        const TileRecordPool::Scope outer;
+        const TileRecordPool::Scope outer(ThePool());
         {
-            const TileRecordPool::Scope inner;
-            held = TileRecordPool::Active()->Keep(KeyOf(1), Record(17));
-            TileRecordPool::Hold();
+            const TileRecordPool::Scope inner(ThePool());
+            held = ThePool().Keep(KeyOf(1), Record(17));
+            ThePool().Hold();
         }
-        ASSERT_NE(TileRecordPool::Active(), nullptr);
-        EXPECT_EQ(TileRecordPool::Active()->Size(), 1U);
+        ASSERT_TRUE(ThePool().Active());
+        EXPECT_EQ(ThePool().Size(), 1U);
     }
-    EXPECT_EQ(TileRecordPool::Active(), nullptr);
+    EXPECT_FALSE(ThePool().Active());
     // Read after the scope: the sanitizer build finds a record freed under its holder.
     EXPECT_EQ(held->size, 17U);
     {
-        const TileRecordPool::Scope scope;
-        EXPECT_EQ(TileRecordPool::Active()->Size(), 0U);
-        EXPECT_EQ(TileRecordPool::Active()->Find(KeyOf(1)), nullptr);
+        const TileRecordPool::Scope scope(ThePool());
+        EXPECT_EQ(ThePool().Size(), 0U);
+        EXPECT_EQ(ThePool().Find(KeyOf(1)), nullptr);
         EXPECT_EQ(held->size, 17U);
     }
-    TileRecordPool::Release();
+    ThePool().Release();
 }
 
 } // namespace

@@ -162,7 +162,8 @@ TEST_F(ChDataBuilderTest, CountryTilesWalkTheMapsRoutingData) {
     for (const fixtures::GeneratedNode& node : m_network.nodes) {
         ++expected[node.country][node.tile];
     }
-    ChMapNodeSource source;
+    const rtg::SearchContext context(m_set.get());
+    ChMapNodeSource source(context);
     std::vector<ChCountryTiles> countries;
     ASSERT_TRUE(source.MapTiles(countries));
     ASSERT_EQ(countries.size(), m_set->CountryCount());

@@ -219,7 +219,7 @@ TEST_F(ChSampleMap, RouteLinksAreTheNetworkSearchs) {
 // A cursor the router keeps between routes that still stood on a pool record would keep every
 // record of every later route too.
 TEST_F(ChSampleMap, FullRoutesLeaveNoTileRecordOfThePoolHeld) {
-    ASSERT_EQ(rtg::TileRecordPool::Holders(), 0U);
+    ASSERT_EQ(m_router.Context().pool->Holders(), 0U);
     int32_t routed = 0;
     for (size_t from = 0; from < m_nodes.size(); from += 3) {
         const size_t to = (from * 7 + 5) % m_nodes.size();
@@ -229,7 +229,7 @@ TEST_F(ChSampleMap, FullRoutesLeaveNoTileRecordOfThePoolHeld) {
             continue;
         }
         ASSERT_GE(full.m_pRoute->NodeCount(), 2U);
-        EXPECT_EQ(rtg::TileRecordPool::Holders(), 0U) << from << " -> " << to;
+        EXPECT_EQ(m_router.Context().pool->Holders(), 0U) << from << " -> " << to;
         ++routed;
     }
     EXPECT_GT(routed, 5);
