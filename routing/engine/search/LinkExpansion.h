@@ -7,6 +7,7 @@
 #include "routing/base/MalusValue.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/CostModel.h"
+#include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/OneToOneSearch.h"
 
 #include <cstdint>
@@ -64,6 +65,59 @@ inline bool Lists(const RouterNodeCursor& node, uint16_t linkIndex, uint8_t tile
     return false;
 }
 
+// The banned turns of a turn-restricted node.
+class NodeTurns final : public MeetingTurnTest {
+public:
+    // needed: whether the turns are asked for at all (a search that ignores banned turns
+    // leaves the record unread).
+    NodeTurns(const PrecomputedRouterParameter& p, const RouterNodeCursor& node, bool needed = true)
+        : m_P(p), m_Node(node) {
+        // Only a node whose byte says so has banned turns: the others leave the record unread.
+        if (needed && node.IsValid() && (node.FlagByte() & netrecord::kNodeBannedTurns) != 0) {
+            node.Tile().Record().BannedTurnsOf(node.NodeIndex(), m_List);
+        }
+    }
+
+    // Whether the turn key is listed and, when it is, its exemption bits.
+    bool Listed(uint8_t key, uint8_t& exemptions) const {
+        for (uint8_t i = 0; m_List.turns != nullptr && i < m_List.count; ++i) {
+            if (m_List.turns[i] == key) {
+                exemptions = m_List.flags != nullptr ? m_List.flags[i] : 0;
+                return true;
+            }
+        }
+        return false;
+    }
+    // Whether the turn from the entering to the leaving position may be taken.
+    bool TurnAllowed(uint8_t entering, uint8_t leaving, int32_t& extraCost) const {
+        extraCost = 0;
+        uint8_t exemptions = 0;
+        if (!Listed(TurnKey(entering, leaving), exemptions)) {
+            return true;
+        }
+        return BannedTurnPassable(m_P, exemptions, extraCost);
+    }
+    bool Allowed(const CalcField& forward, const CalcField& backward,
+                 int32_t& extraCost) const override {
+        extraCost = 0;
+        if (forward.EntryKind() != EEntryKind::eekLink ||
+            backward.EntryKind() != EEntryKind::eekLink) {
+            return true;
+        }
+        const uint8_t entering = PositionOf(m_Node, forward.LinkIndex(), forward.TileOffset());
+        const uint8_t leaving = PositionOf(m_Node, backward.LinkIndex(), backward.TileOffset());
+        if (entering >= m_Node.LinkCount() || leaving >= m_Node.LinkCount()) {
+            return true;
+        }
+        return TurnAllowed(entering, leaving, extraCost);
+    }
+
+private:
+    const PrecomputedRouterParameter& m_P;
+    const RouterNodeCursor& m_Node;
+    BannedTurnList m_List;
+};
+
 } // namespace rtg::expansion
 
 namespace rtg {
@@ -118,6 +172,123 @@ namespace rtg {
         ApplyMalus(fixed, cost);
     }
     return true;
+}
+
+template <OneToOneSearch::ExpansionKind kKind, typename Take>
+[[gnu::always_inline]] inline int32_t
+OneToOneSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side,
+                            uint8_t& levelByte, int64_t arrivalMs, Take&& take) {
+    using expansion::IsEmpty;
+    using expansion::Outside;
+    using expansion::PositionOf;
+    using expansion::TurnRestricted;
+    const PrecomputedRouterParameter& p = m_Router.Params();
+    const uint32_t uTile = u.Tile().TileNumber();
+    const bool enteredByLink = t != nullptr && t->EntryKind() == EEntryKind::eekLink;
+    const bool uRestricted = Chains() && TurnRestricted(u.FlagByte());
+    const expansion::NodeTurns turns(p, u, uRestricted);
+    // Only a turn-restricted node asks where it was entered.
+    const uint8_t enteringPosition = uRestricted && enteredByLink
+                                         ? PositionOf(u, t->LinkIndex(), t->TileOffset())
+                                         : u.LinkCount();
+    const bool rectangle = RectangleRestricts();
+    // The cursors stay on their tiles from link to link and from node to node.
+    RoadEditorLinkCursor& link = m_ExpandLink;
+    RouterNodeCursor& v = m_ExpandNext;
+    for (uint8_t k = 0; k < u.LinkCount(); ++k) {
+        TakenLink taken;
+        taken.reference = u.LinkReference(k);
+        if (IsEmpty(taken.reference)) {
+            continue;
+        }
+        taken.uTurn = enteredByLink &&
+                      (taken.reference & CalcField::kLinkIndexMask) == t->LinkIndex() &&
+                      (taken.reference >> 14) == t->TileOffset();
+        if (taken.uTurn && !(p.ConsiderBannedTurns && t->IsUTurnPermitted())) {
+            continue;
+        }
+        if (uRestricted && enteringPosition < u.LinkCount()) {
+            const uint8_t entering = side == 0 ? enteringPosition : k;
+            const uint8_t leaving = side == 0 ? k : enteringPosition;
+            if (!turns.TurnAllowed(entering, leaving, taken.turnCost)) {
+                continue;
+            }
+        }
+        if (!u.LinkAt(k, link, taken.uIsFirst)) {
+            continue;
+        }
+        if (!(taken.uIsFirst ? v.ToSecondNode(link) : v.ToFirstNode(link))) {
+            continue;
+        }
+        if (rectangle && Outside(p.TileRect(), v.Tile().TileNumber())) {
+            continue;
+        }
+        if constexpr (kKind == ExpansionKind::Crawl) {
+            if (!m_pCrawl->CrawlLinkPasses(link, v)) {
+                continue;
+            }
+        } else if constexpr (kKind != ExpansionKind::Record) {
+            if (!LevellingPasses(link, uTile, levelByte)) {
+                // Only this link is turned down: ending the node's expansion here would drop
+                // the main roads listed after a minor one, and far from both ends the search
+                // would then find no route across a country's main-road grid.
+                continue;
+            }
+        }
+        if (!PriceLink(link, taken.uIsFirst, side, arrivalMs, taken.cost, taken.timeMs,
+                       taken.nameMatched)) {
+            continue;
+        }
+        if constexpr (kKind == ExpansionKind::Crawl) {
+            const bool drivingAlong = side == 0 ? taken.uIsFirst : !taken.uIsFirst;
+            taken.cost = m_pCrawl->CrawlLinkCost(link, drivingAlong, link.Length(), taken.timeMs,
+                                                 taken.cost);
+            if (taken.cost == expansion::kImpassableCost) {
+                continue;
+            }
+            taken.turnCost = 0;
+        }
+        if (const int32_t result = take(taken); result != 0) {
+            return result;
+        }
+    }
+    return 0;
+}
+
+template <typename Enter, typename Ends, typename Step>
+[[gnu::always_inline]] inline int32_t OneToOneSearch::WalkChain(uint8_t side, uint8_t& levelByte,
+                                                                Enter&& enter, Ends&& ends,
+                                                                Step&& step) {
+    const PrecomputedRouterParameter& p = m_Router.Params();
+    // A chain stays inside the rectangle as the node expansion does.
+    const bool rectangle = RectangleRestricts();
+    RouterNodeCursor& current = m_ChainCurrent;
+    RoadEditorLinkCursor& link = m_ChainLink;
+    RouterNodeCursor& next = m_ChainNext;
+    while (true) {
+        uint8_t enteringPosition = 0;
+        int64_t arrivalMs = 0;
+        int32_t result = 0;
+        if (!enter(enteringPosition, arrivalMs, result)) {
+            return result;
+        }
+        ChainMove move;
+        move.restricted = Chains() && expansion::TurnRestricted(current.FlagByte());
+        const bool found = ChainWayOn(current, move.restricted, enteringPosition, side, levelByte,
+                                      link, move.uIsFirst, move.turnCost);
+        if (!found ||
+            !PriceLink(link, move.uIsFirst, side, arrivalMs, move.cost, move.timeMs,
+                       move.nameMatched) ||
+            !(move.uIsFirst ? next.ToSecondNode(link) : next.ToFirstNode(link)) ||
+            (rectangle && expansion::Outside(p.TileRect(), next.Tile().TileNumber()))) {
+            return ends();
+        }
+        if (!step(move, result)) {
+            return result;
+        }
+        current.Tile().Assign(next.Tile());
+        current.SetNode(next.NodeIndex());
+    }
 }
 
 } // namespace rtg

@@ -84,42 +84,19 @@ bool OneToOneSearch::RecordNode(const PriorityQueueElement& element, const CalcF
 
 uint32_t OneToOneSearch::RecordExpansion(RouterNodeCursor& u, uint8_t side, uint8_t levelByte) {
     using Relaxation = MatrixExpansionMemo::Relaxation;
-    const PrecomputedRouterParameter& p = m_Router.Params();
-    const bool rectangle = RectangleRestricts();
     RoadEditorLinkCursor& link = m_ExpandLink;
     RouterNodeCursor& v = m_ExpandNext;
     m_pMemo->BeginNode();
-    // The same tests as ExpandNode1To1's, in the same order, for every link that can be taken
-    // from some entry: the u-turn test is left to the replay. Levelling is unlimited and takes
-    // every link.
-    for (uint8_t k = 0; k < u.LinkCount(); ++k) {
-        const uint16_t reference = u.LinkReference(k);
-        if (IsEmpty(reference)) {
-            continue;
-        }
-        bool uIsFirst = false;
-        if (!u.LinkAt(k, link, uIsFirst)) {
-            continue;
-        }
-        if (!(uIsFirst ? v.ToSecondNode(link) : v.ToFirstNode(link))) {
-            continue;
-        }
-        if (rectangle && Outside(p.TileRect(), v.Tile().TileNumber())) {
-            continue;
-        }
-        int32_t c = 0;
-        int32_t timeMs = 0;
-        bool nameMatched = false;
-        if (!PriceLink(link, uIsFirst, side, 0, c, timeMs, nameMatched)) {
-            continue;
-        }
+    // Every link that can be taken from some entry, as the expansion's own link tests take it:
+    // the u-turn test is left to the replay. Levelling is unlimited and takes every link.
+    ForEachLink<ExpansionKind::Record>(u, nullptr, side, levelByte, 0, [&](const TakenLink& taken) {
         Relaxation r;
-        r.cost = PreferredStreetCost(nameMatched, c);
-        r.timeMs = timeMs;
+        r.cost = PreferredStreetCost(taken.nameMatched, taken.cost);
+        r.timeMs = taken.timeMs;
         r.tile = m_pMemo->TileOf(TileKey{v.Tile().CountryIndex(), v.Tile().TileNumber()});
         r.node = v.NodeIndex();
-        r.reference = reference;
-        r.offset = uIsFirst ? link.Link().StepB() : link.Link().StepA();
+        r.reference = taken.reference;
+        r.offset = taken.uIsFirst ? link.Link().StepB() : link.Link().StepA();
         r.link = static_cast<uint16_t>(link.LinkIndex() & CalcField::kLinkIndexMask);
         r.length = link.Length();
         if (Lists(v, link.LinkIndex(), r.offset)) {
@@ -142,11 +119,12 @@ uint32_t OneToOneSearch::RecordExpansion(RouterNodeCursor& u, uint8_t side, uint
         if (m_pOneToMany->LinkCounts(link)) {
             r.flags |= Relaxation::kCounts;
         }
-        if (!uIsFirst) {
+        if (!taken.uIsFirst) {
             r.flags |= Relaxation::kAgainst;
         }
         m_pMemo->Add(r);
-    }
+        return 0;
+    });
     return m_pMemo->EndNode();
 }
 
@@ -269,7 +247,8 @@ int32_t OneToOneSearch::ReplayRelaxation(MatrixExpansionMemo::Relaxation& r,
         r.chain = RecordChain(MemoNode(r.tile, r.node), r.link, r.offset, side, levelByte);
     }
     if (r.chain == MatrixExpansionMemo::kChainNotRecorded) {
-        return ExpandChain(MemoNode(r.tile, r.node), fi, side, levelByte, heap, meeting);
+        return ExpandChain<ExpansionKind::OneToMany>(MemoNode(r.tile, r.node), fi, side, levelByte,
+                                                     heap, meeting);
     }
     return ReplayChain(r.chain, fi, side, heap, meeting);
 }
@@ -298,13 +277,11 @@ uint32_t OneToOneSearch::RecordChain(RouterNodeCursor& start, uint16_t enteredLi
     if (m_pMemo->Full()) {
         return MatrixExpansionMemo::kChainNotRecorded;
     }
-    const PrecomputedRouterParameter& p = m_Router.Params();
-    const bool rectangle = RectangleRestricts();
     m_ChainCurrent.Tile().Assign(start.Tile());
     m_ChainCurrent.SetNode(start.NodeIndex());
     const uint32_t chain = m_pMemo->BeginChain();
     try {
-        if (RecordChainSteps(p, rectangle, enteredLink, enteredOffset, side, levelByte)) {
+        if (RecordChainSteps(enteredLink, enteredOffset, side, levelByte)) {
             return chain;
         }
     } catch (const std::bad_alloc&) {
@@ -314,38 +291,36 @@ uint32_t OneToOneSearch::RecordChain(RouterNodeCursor& start, uint16_t enteredLi
     return MatrixExpansionMemo::kChainNotRecorded;
 }
 
-bool OneToOneSearch::RecordChainSteps(const PrecomputedRouterParameter& p, bool rectangle,
-                                      uint16_t enteredLink, uint8_t enteredOffset, uint8_t side,
+bool OneToOneSearch::RecordChainSteps(uint16_t enteredLink, uint8_t enteredOffset, uint8_t side,
                                       uint8_t levelByte) {
     using ChainStep = MatrixExpansionMemo::ChainStep;
-    RouterNodeCursor& current = m_ChainCurrent;
+    const RouterNodeCursor& current = m_ChainCurrent;
     RoadEditorLinkCursor& link = m_ChainLink;
     RouterNodeCursor& next = m_ChainNext;
     // ExpandChain's walk without the labels: every node of it was entered by the link of the
     // step before, so every step is fixed; the replay stops where a label does not improve.
-    for (size_t steps = 0; steps < MatrixExpansionMemo::kLongestChain; ++steps) {
+    size_t steps = 0;
+    bool recorded = true;
+    const auto enter = [&](uint8_t& enteringPosition, int64_t& /*arrival*/, int32_t& /*result*/) {
+        if (steps++ == MatrixExpansionMemo::kLongestChain) {
+            // A walk this long may be a ring of nodes that all pass on: walked fully every
+            // time.
+            recorded = false;
+            return false;
+        }
+        enteringPosition = PositionOf(current, enteredLink, enteredOffset);
+        return true;
+    };
+    const auto ends = [&] {
         ChainStep step;
-        const bool restricted = Chains() && TurnRestricted(current.FlagByte());
-        const uint8_t enteringPosition = PositionOf(current, enteredLink, enteredOffset);
-        bool uIsFirst = false;
-        int32_t turnCost = 0;
-        const bool found = ChainWayOn(current, restricted, enteringPosition, side, levelByte, link,
-                                      uIsFirst, turnCost);
-        int32_t c = 0;
-        int32_t timeMs = 0;
-        bool nameMatched = false;
-        bool ends = !found || !PriceLink(link, uIsFirst, side, 0, c, timeMs, nameMatched) ||
-                    !(uIsFirst ? next.ToSecondNode(link) : next.ToFirstNode(link));
-        if (!ends && rectangle) {
-            ends = Outside(p.TileRect(), next.Tile().TileNumber());
-        }
-        if (ends) {
-            step.flags = ChainStep::kEndsBefore;
-            m_pMemo->AddStep(step);
-            return true;
-        }
-        step.cost = PreferredStreetCost(nameMatched, c) + turnCost;
-        step.timeMs = timeMs;
+        step.flags = ChainStep::kEndsBefore;
+        m_pMemo->AddStep(step);
+        return 0;
+    };
+    const auto take = [&](const ChainMove& move, int32_t& /*result*/) {
+        ChainStep step;
+        step.cost = PreferredStreetCost(move.nameMatched, move.cost) + move.turnCost;
+        step.timeMs = move.timeMs;
         step.length = link.Length();
         step.tile = m_pMemo->TileOf(TileKey{next.Tile().CountryIndex(), next.Tile().TileNumber()});
         step.node = next.NodeIndex();
@@ -353,7 +328,7 @@ bool OneToOneSearch::RecordChainSteps(const PrecomputedRouterParameter& p, bool 
         if (position >= next.LinkCount()) {
             step.flags = ChainStep::kEndsAtBlock;
             m_pMemo->AddStep(step);
-            return true;
+            return false;
         }
         const uint16_t reference = next.LinkReference(position);
         step.link = static_cast<uint16_t>(reference & CalcField::kLinkIndexMask);
@@ -361,10 +336,10 @@ bool OneToOneSearch::RecordChainSteps(const PrecomputedRouterParameter& p, bool 
         if (Chains() && TurnRestricted(next.FlagByte())) {
             step.flags |= ChainStep::kRestricted;
         }
-        if (restricted) {
+        if (move.restricted) {
             step.flags |= ChainStep::kUTurn;
         }
-        if (!uIsFirst) {
+        if (!move.uIsFirst) {
             step.flags |= ChainStep::kAgainst;
         }
         if (m_pOneToMany->CountsTowardsTotals(link)) {
@@ -374,7 +349,7 @@ bool OneToOneSearch::RecordChainSteps(const PrecomputedRouterParameter& p, bool 
         CalcField entered;
         entered.SetLinkWord(CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0));
         entered.SetLinkReference(step.link, step.offset);
-        entered.SetChainWord(restricted ? CalcField::kUTurnPermitted : 0);
+        entered.SetChainWord(move.restricted ? CalcField::kUTurnPermitted : 0);
         const LevellingTest levelling = PassLevelling(next.Tile().TileNumber(), levelByte);
         const bool passes = m_Router.PassesThrough(next, entered, levelByte, levelling, m_PassLink,
                                                    &m_SegmentMaluses);
@@ -382,16 +357,12 @@ bool OneToOneSearch::RecordChainSteps(const PrecomputedRouterParameter& p, bool 
             step.flags |= ChainStep::kPasses;
         }
         m_pMemo->AddStep(step);
-        if (!passes) {
-            return true;
-        }
-        current.Tile().Assign(next.Tile());
-        current.SetNode(next.NodeIndex());
         enteredLink = step.link;
         enteredOffset = step.offset;
-    }
-    // A walk this long may be a ring of nodes that all pass on: walked fully every time.
-    return false;
+        return passes;
+    };
+    WalkChain(side, levelByte, enter, ends, take);
+    return recorded;
 }
 
 int32_t OneToOneSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t side, Heap& heap,

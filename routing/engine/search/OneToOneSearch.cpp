@@ -83,59 +83,6 @@ void BuildChainsOf(BucketCalcFieldAgency& agency, const RouterTileCursor& tile, 
     agency.BuildChains(RecordChainSource(record), first, record.NodeCount(), side);
 }
 
-// The banned turns of a turn-restricted node.
-class NodeTurns final : public MeetingTurnTest {
-public:
-    // needed: whether the turns are asked for at all (a search that ignores banned turns
-    // leaves the record unread).
-    NodeTurns(const PrecomputedRouterParameter& p, const RouterNodeCursor& node, bool needed = true)
-        : m_P(p), m_Node(node) {
-        // Only a node whose byte says so has banned turns: the others leave the record unread.
-        if (needed && node.IsValid() && (node.FlagByte() & netrecord::kNodeBannedTurns) != 0) {
-            node.Tile().Record().BannedTurnsOf(node.NodeIndex(), m_List);
-        }
-    }
-
-    // Whether the turn key is listed and, when it is, its exemption bits.
-    bool Listed(uint8_t key, uint8_t& exemptions) const {
-        for (uint8_t i = 0; m_List.turns != nullptr && i < m_List.count; ++i) {
-            if (m_List.turns[i] == key) {
-                exemptions = m_List.flags != nullptr ? m_List.flags[i] : 0;
-                return true;
-            }
-        }
-        return false;
-    }
-    // Whether the turn from the entering to the leaving position may be taken.
-    bool TurnAllowed(uint8_t entering, uint8_t leaving, int32_t& extraCost) const {
-        extraCost = 0;
-        uint8_t exemptions = 0;
-        if (!Listed(TurnKey(entering, leaving), exemptions)) {
-            return true;
-        }
-        return BannedTurnPassable(m_P, exemptions, extraCost);
-    }
-    bool Allowed(const CalcField& forward, const CalcField& backward,
-                 int32_t& extraCost) const override {
-        extraCost = 0;
-        if (forward.EntryKind() != EEntryKind::eekLink ||
-            backward.EntryKind() != EEntryKind::eekLink) {
-            return true;
-        }
-        const uint8_t entering = PositionOf(m_Node, forward.LinkIndex(), forward.TileOffset());
-        const uint8_t leaving = PositionOf(m_Node, backward.LinkIndex(), backward.TileOffset());
-        if (entering >= m_Node.LinkCount() || leaving >= m_Node.LinkCount()) {
-            return true;
-        }
-        return TurnAllowed(entering, leaving, extraCost);
-    }
-
-private:
-    const PrecomputedRouterParameter& m_P;
-    const RouterNodeCursor& m_Node;
-    BannedTurnList m_List;
-};
-
 bool PositionNode(RouterNodeCursor& node, uint16_t countryIndex, uint32_t tile, uint16_t index) {
     node.Tile().MoveTo(tile, countryIndex);
     return node.SetNode(index);
@@ -802,6 +749,20 @@ int32_t OneToOneSearch::Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi,
 
 int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_t side,
                                        uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
+    // The crawl runs with its one-to-many mode set.
+    if (m_pCrawl != nullptr) {
+        return ExpandNodeLinks<ExpansionKind::Crawl>(u, t, side, levelByte, heap, meeting);
+    }
+    if (m_pOneToMany != nullptr) {
+        return ExpandNodeLinks<ExpansionKind::OneToMany>(u, t, side, levelByte, heap, meeting);
+    }
+    return ExpandNodeLinks<ExpansionKind::Plain>(u, t, side, levelByte, heap, meeting);
+}
+
+template <OneToOneSearch::ExpansionKind kKind>
+int32_t OneToOneSearch::ExpandNodeLinks(RouterNodeCursor& u, CalcField& t, uint8_t side,
+                                        uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
+    constexpr bool kOneToMany = kKind != ExpansionKind::Plain;
     const PrecomputedRouterParameter& p = m_Router.Params();
     const bool dynamic = p.m_bEnableDynamic;
     const uint32_t tIndex = m_nExpandedIndex;
@@ -812,97 +773,37 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
         }
     }
     const uint16_t uCountry = u.Tile().CountryIndex();
-    const uint32_t uTile = u.Tile().TileNumber();
     const int32_t eu = EstimateAt(u);
-    const bool enteredByLink = t.EntryKind() == EEntryKind::eekLink;
     const bool uRestricted = Chains() && TurnRestricted(u.FlagByte());
-    const NodeTurns turns(p, u, uRestricted);
-    // Only a turn-restricted node asks where it was entered.
-    const uint8_t enteringPosition =
-        uRestricted && enteredByLink ? PositionOf(u, t.LinkIndex(), t.TileOffset()) : u.LinkCount();
-    const bool rectangle = RectangleRestricts();
     const int32_t tCost = t.Cost();
     // The expanded node's totals, which every link's reached node carries on.
     const BucketCalcFieldAgency::Totals tTotals =
-        m_pOneToMany != nullptr ? m_Agency.TotalsOf(tIndex) : BucketCalcFieldAgency::Totals{};
-
-    int32_t result = 0;
-    // The cursors stay on their tiles from link to link and from node to node.
+        kOneToMany ? m_Agency.TotalsOf(tIndex) : BucketCalcFieldAgency::Totals{};
     RoadEditorLinkCursor& link = m_ExpandLink;
     RouterNodeCursor& v = m_ExpandNext;
-    for (uint8_t k = 0; k < u.LinkCount(); ++k) {
-        const uint16_t reference = u.LinkReference(k);
-        if (IsEmpty(reference)) {
-            continue;
-        }
-        const bool uTurn = enteredByLink &&
-                           (reference & CalcField::kLinkIndexMask) == t.LinkIndex() &&
-                           (reference >> 14) == t.TileOffset();
-        if (uTurn && !(p.ConsiderBannedTurns && t.IsUTurnPermitted())) {
-            continue;
-        }
-        int32_t turnCost = 0;
-        if (uRestricted && enteringPosition < u.LinkCount()) {
-            const uint8_t entering = side == 0 ? enteringPosition : k;
-            const uint8_t leaving = side == 0 ? k : enteringPosition;
-            if (!turns.TurnAllowed(entering, leaving, turnCost)) {
-                continue;
-            }
-        }
-        bool uIsFirst = false;
-        if (!u.LinkAt(k, link, uIsFirst)) {
-            continue;
-        }
-        if (!(uIsFirst ? v.ToSecondNode(link) : v.ToFirstNode(link))) {
-            continue;
-        }
-        if (rectangle && Outside(p.TileRect(), v.Tile().TileNumber())) {
-            continue;
-        }
-        if (m_pCrawl != nullptr) {
-            if (!m_pCrawl->CrawlLinkPasses(link, v)) {
-                continue;
-            }
-        } else if (!LevellingPasses(link, uTile, levelByte)) {
-            // Only this link is turned down: ending the node's expansion here would drop the
-            // main roads listed after a minor one, and far from both ends the search would
-            // then find no route across a country's main-road grid.
-            continue;
-        }
-        int32_t c = 0;
-        int32_t timeMs = 0;
-        bool nameMatched = false;
-        if (!PriceLink(link, uIsFirst, side, arrival, c, timeMs, nameMatched)) {
-            continue;
-        }
-        const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
-        if (m_pCrawl != nullptr) {
-            c = m_pCrawl->CrawlLinkCost(link, drivingAlong, link.Length(), timeMs, c);
-            if (c == kImpassableCost) {
-                continue;
-            }
-            turnCost = 0;
-        }
+    return ForEachLink<kKind>(u, &t, side, levelByte, arrival, [&](const TakenLink& taken) {
+        int32_t c = taken.cost;
+        const bool uIsFirst = taken.uIsFirst;
         const int32_t r = static_cast<int32_t>(link.LinkIndex()) + 1;
-        if (m_Callback && m_pOneToMany == nullptr) {
-            m_Callback(kLinkCallbackCode, side == 0 ? r : -r,
-                       static_cast<int32_t>(link.Tile().TileNumber()), uCountry + 1);
-        }
-        if (m_pOneToMany != nullptr) {
+        if constexpr (!kOneToMany) {
+            if (m_Callback) {
+                m_Callback(kLinkCallbackCode, side == 0 ? r : -r,
+                           static_cast<int32_t>(link.Tile().TileNumber()), uCountry + 1);
+            }
+        } else {
             // Without estimate terms the preferred street's cost comes before the corridor's.
-            c = PreferredStreetCost(nameMatched, c);
+            c = PreferredStreetCost(taken.nameMatched, c);
             m_pOneToMany->AddCorridorMalus(u, v, c);
         }
         uint32_t own = 0;
         uint32_t other = 0;
-        result = BlockOf(v, side, own, other);
-        if (result != 0) {
-            return result;
+        if (const int32_t error = BlockOf(v, side, own, other); error != 0) {
+            return error;
         }
         // v lists the link with the step that led from the link's tile to v's.
         const uint8_t vOffset = uIsFirst ? link.Link().StepB() : link.Link().StepA();
         if (!Lists(v, link.LinkIndex(), vOffset)) {
-            continue;
+            return 0;
         }
         const auto vLink = static_cast<uint16_t>(link.LinkIndex() & CalcField::kLinkIndexMask);
         uint32_t fi = own + v.NodeIndex();
@@ -922,19 +823,22 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
             const int32_t ev = EstimateAt(v);
             c += GoalEstimate::LinkTerm(eu, ev, side, m_Config.bidirectional);
         }
-        if (m_pOneToMany == nullptr) {
-            c = PreferredStreetCost(nameMatched, c);
+        if constexpr (!kOneToMany) {
+            c = PreferredStreetCost(taken.nameMatched, c);
         }
-        if (uTurn) {
+        if (taken.uTurn) {
             c += p.EffectiveUTurnCost();
-            if (m_Callback && m_pOneToMany == nullptr) {
-                m_Callback(kLinkCallbackCode, side == 0 ? r : -r,
-                           static_cast<int32_t>(link.Tile().TileNumber()), uCountry + 1);
+            if constexpr (!kOneToMany) {
+                if (m_Callback) {
+                    m_Callback(kLinkCallbackCode, side == 0 ? r : -r,
+                               static_cast<int32_t>(link.Tile().TileNumber()), uCountry + 1);
+                }
             }
         }
-        c += turnCost;
-        if (m_pCrawl != nullptr) {
-            m_pCrawl->LinkTraversed(tIndex, u, v, link, drivingAlong, link.Length(), timeMs);
+        c += taken.turnCost;
+        if constexpr (kKind == ExpansionKind::Crawl) {
+            const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
+            m_pCrawl->LinkTraversed(tIndex, u, v, link, drivingAlong, link.Length(), taken.timeMs);
         }
         const int64_t n = static_cast<int64_t>(c) + tCost;
         if (n > CalcField::kMaxCost) {
@@ -942,34 +846,28 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
             return routererr::MaximumCostExceeded;
         }
         if (!Relax(f, fi, static_cast<int32_t>(n), vLink, vOffset, EEntryKind::eekLink, side,
-                   v.Tile().CountryIndex(), !uIsFirst, uRestricted, arrival + timeMs)) {
-            continue;
+                   v.Tile().CountryIndex(), !uIsFirst, uRestricted, arrival + taken.timeMs)) {
+            return 0;
         }
-        if (m_pOneToMany != nullptr) {
-            result =
-                CarryTotals(fi, tTotals, m_pOneToMany->LinkCounts(link), timeMs, link.Length(), v);
-            if (result != 0) {
-                return result;
+        if constexpr (kOneToMany) {
+            if (const int32_t error = CarryTotals(fi, tTotals, m_pOneToMany->LinkCounts(link),
+                                                  taken.timeMs, link.Length(), v);
+                error != 0) {
+                return error;
             }
         }
         OfferMeeting(v, *f, fi, own, other, meeting);
-        const LevellingTest levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
-        if (m_pCrawl == nullptr &&
-            m_Router.PassesThrough(v, *f, levelByte, levelling, m_PassLink, &m_SegmentMaluses)) {
-            result = ExpandChain(v, fi, side, levelByte, heap, meeting);
-            if (result != 0) {
-                return result;
-            }
-        } else {
-            // A heap that cannot grow ends the search with its error, not with a route
-            // that was never searched for.
-            result = Push(heap, v, fi, f->Cost());
-            if (result != 0) {
-                return result;
+        if constexpr (kKind != ExpansionKind::Crawl) {
+            const LevellingTest levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
+            if (m_Router.PassesThrough(v, *f, levelByte, levelling, m_PassLink,
+                                       &m_SegmentMaluses)) {
+                return ExpandChain<kKind>(v, fi, side, levelByte, heap, meeting);
             }
         }
-    }
-    return result;
+        // A heap that cannot grow ends the search with its error, not with a route that was
+        // never searched for.
+        return Push(heap, v, fi, f->Cost());
+    });
 }
 
 bool OneToOneSearch::ChainWayOn(RouterNodeCursor& current, bool restricted,
@@ -1007,78 +905,73 @@ bool OneToOneSearch::ChainWayOn(RouterNodeCursor& current, bool restricted,
     return false;
 }
 
+template <OneToOneSearch::ExpansionKind kKind>
 int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex, uint8_t side,
                                     uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
+    static_assert(kKind == ExpansionKind::Plain || kKind == ExpansionKind::OneToMany);
+    constexpr bool kOneToMany = kKind == ExpansionKind::OneToMany;
     const PrecomputedRouterParameter& p = m_Router.Params();
     RouterNodeCursor& current = m_ChainCurrent;
     current.Tile().Assign(start.Tile());
     current.SetNode(start.NodeIndex());
     uint32_t fi = startIndex;
+    CalcField* f = nullptr;
+    int64_t arrivalAt = 0; // at the node the walk is on
     RoadEditorLinkCursor& link = m_ChainLink;
     RouterNodeCursor& next = m_ChainNext;
-    while (true) {
-        CalcField* f = m_Agency.Field(fi);
+    const auto enter = [&](uint8_t& enteringPosition, int64_t& arrival, int32_t& result) {
+        f = m_Agency.Field(fi);
         if (f == nullptr) {
-            return routererr::InternalError;
+            result = routererr::InternalError;
+            return false;
         }
         f->SetSettled(true);
-        int64_t arrival = 0;
+        arrivalAt = 0;
         if (p.m_bEnableDynamic) {
             if (const uint32_t* time = m_Agency.TravelTime(fi); time != nullptr) {
-                arrival = *time;
+                arrivalAt = *time;
             }
         }
-        const bool restricted = Chains() && TurnRestricted(current.FlagByte());
-        const bool enteredByLink = f->EntryKind() == EEntryKind::eekLink;
-        const uint8_t enteringPosition = enteredByLink
-                                             ? PositionOf(current, f->LinkIndex(), f->TileOffset())
-                                             : current.LinkCount();
-        bool uIsFirst = false;
-        int32_t turnCost = 0;
-        int32_t c = 0;
-        int32_t timeMs = 0;
-        const bool found = ChainWayOn(current, restricted, enteringPosition, side, levelByte, link,
-                                      uIsFirst, turnCost);
-        bool nameMatched = false;
-        if (!found || !PriceLink(link, uIsFirst, side, arrival, c, timeMs, nameMatched)) {
-            return 0;
-        }
-        if (!(uIsFirst ? next.ToSecondNode(link) : next.ToFirstNode(link))) {
-            return 0;
-        }
-        // A chain stays inside the rectangle as the node expansion does.
-        if (RectangleRestricts() && Outside(p.TileRect(), next.Tile().TileNumber())) {
-            return 0;
-        }
-        if (m_Callback && m_pOneToMany == nullptr) {
-            const int32_t r = static_cast<int32_t>(link.LinkIndex()) + 1;
-            m_Callback(kLinkCallbackCode, side == 0 ? r : -r,
-                       static_cast<int32_t>(link.Tile().TileNumber()),
-                       current.Tile().CountryIndex() + 1);
+        arrival = arrivalAt;
+        enteringPosition = f->EntryKind() == EEntryKind::eekLink
+                               ? PositionOf(current, f->LinkIndex(), f->TileOffset())
+                               : current.LinkCount();
+        return true;
+    };
+    const auto step = [&](const ChainMove& move, int32_t& result) {
+        int32_t c = move.cost;
+        if constexpr (!kOneToMany) {
+            if (m_Callback) {
+                const int32_t r = static_cast<int32_t>(link.LinkIndex()) + 1;
+                m_Callback(kLinkCallbackCode, side == 0 ? r : -r,
+                           static_cast<int32_t>(link.Tile().TileNumber()),
+                           current.Tile().CountryIndex() + 1);
+            }
         }
         if (m_Config.estimate) {
             const int32_t eu = EstimateAt(current);
             const int32_t ev = EstimateAt(next);
             c += GoalEstimate::LinkTerm(eu, ev, side, m_Config.bidirectional);
         }
-        c = PreferredStreetCost(nameMatched, c);
-        if (m_pOneToMany != nullptr) {
+        c = PreferredStreetCost(move.nameMatched, c);
+        if constexpr (kOneToMany) {
             m_pOneToMany->CorridorMalus(current, next, c);
         }
-        c += turnCost;
+        c += move.turnCost;
         const int64_t n = static_cast<int64_t>(c) + f->Cost();
         if (n > CalcField::kMaxCost) {
             LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
-            return routererr::MaximumCostExceeded;
+            result = routererr::MaximumCostExceeded;
+            return false;
         }
         uint32_t own = 0;
         uint32_t other = 0;
-        if (const int32_t error = BlockOf(next, side, own, other); error != 0) {
-            return error;
+        if (result = BlockOf(next, side, own, other); result != 0) {
+            return false;
         }
         const uint8_t position = next.LinkPosition(link);
         if (position >= next.LinkCount()) {
-            return 0;
+            return false;
         }
         const uint16_t reference = next.LinkReference(position);
         const auto nextLink = static_cast<uint16_t>(reference & CalcField::kLinkIndexMask);
@@ -1095,14 +988,15 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
             }
         }
         if (!Relax(ni, static_cast<int32_t>(n), nextLink, nextOffset, EEntryKind::eekLink, side,
-                   next.Tile().CountryIndex(), !uIsFirst, restricted, arrival + timeMs)) {
-            return 0;
+                   next.Tile().CountryIndex(), !move.uIsFirst, move.restricted,
+                   arrivalAt + move.timeMs)) {
+            return false;
         }
-        if (m_pOneToMany != nullptr) {
-            const int32_t error = CarryTotals(ni, fi, m_pOneToMany->CountsTowardsTotals(link),
-                                              timeMs, link.Length(), next);
-            if (error != 0) {
-                return error;
+        if constexpr (kOneToMany) {
+            result = CarryTotals(ni, fi, m_pOneToMany->CountsTowardsTotals(link), move.timeMs,
+                                 link.Length(), next);
+            if (result != 0) {
+                return false;
             }
         }
         CalcField* nf = m_Agency.Field(ni);
@@ -1110,19 +1004,21 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
         const bool passes =
             m_Router.PassesThrough(next, *nf, levelByte, levelling, m_PassLink, &m_SegmentMaluses);
         if (!passes) {
-            if (const int32_t error = Push(heap, next, ni); error != 0) {
-                return error;
+            if (result = Push(heap, next, ni); result != 0) {
+                return false;
             }
         }
         OfferMeeting(next, ni, own, other, meeting);
-        if (!passes) {
-            return 0;
-        }
-        current.Tile().Assign(next.Tile());
-        current.SetNode(next.NodeIndex());
         fi = ni;
-    }
+        return passes;
+    };
+    return WalkChain(
+        side, levelByte, enter, [] { return 0; }, step);
 }
+
+template int32_t OneToOneSearch::ExpandChain<OneToOneSearch::ExpansionKind::OneToMany>(
+    RouterNodeCursor& start, uint32_t startIndex, uint8_t side, uint8_t& levelByte, Heap& heap,
+    MeetingRecord& meeting);
 
 int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t side,
                                           bool ferries, Heap& heap, MeetingRecord& meeting) {
