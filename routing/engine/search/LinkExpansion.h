@@ -10,6 +10,7 @@
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/OneToOneSearch.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace rtg::expansion {
@@ -64,6 +65,25 @@ inline bool Lists(const RouterNodeCursor& node, uint16_t linkIndex, uint8_t tile
     }
     return false;
 }
+
+constexpr int16_t kBlocked = 2501;
+// A teleporter costs the same wherever its two nodes lie.
+constexpr int32_t kTeleporterCost = 1;
+
+inline int32_t Seconds(int64_t ms) {
+    return static_cast<int32_t>((ms + 500) / 1000);
+}
+
+inline uint16_t Metres16(int64_t metres) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(metres, 0, 65535));
+}
+
+// The node cursor on the node, the link cursor on the segment, and the identifiers of a node
+// and of an element, as the seeding and the reconstruction name them.
+bool PositionNode(RouterNodeCursor& node, uint16_t countryIndex, uint32_t tile, uint16_t index);
+bool PositionLink(RouterLinkCursor& link, const CUniqueID& segment);
+CUniqueID IdOf(const RouterNodeCursor& node);
+RouteElementId ElementOf(uint16_t countryIndex, uint32_t tile, uint16_t index);
 
 // The banned turns of a turn-restricted node.
 class NodeTurns final : public MeetingTurnTest {
