@@ -759,93 +759,97 @@ int32_t OneToOneSearch::ExpandNodeLinks(RouterNodeCursor& u, CalcField& t, uint8
         kOneToMany ? m_Agency.TotalsOf(tIndex) : BucketCalcFieldAgency::Totals{};
     RoadEditorLinkCursor& link = m_ExpandLink;
     RouterNodeCursor& v = m_ExpandNext;
-    return ForEachLink<kKind>(u, &t, side, levelByte, arrival, [&](const TakenLink& taken) {
-        int32_t c = taken.cost;
-        const bool uIsFirst = taken.uIsFirst;
-        const int32_t r = static_cast<int32_t>(link.LinkIndex()) + 1;
-        if constexpr (!kOneToMany) {
-            if (m_Callback) {
-                m_Callback(kLinkCallbackCode, side == 0 ? r : -r,
-                           static_cast<int32_t>(link.Tile().TileNumber()), uCountry + 1);
-            }
-        } else {
-            // Without estimate terms the preferred street's cost comes before the corridor's.
-            c = PreferredStreetCost(taken.nameMatched, c);
-            m_pOneToMany->AddCorridorMalus(u, v, c);
-        }
-        uint32_t own = 0;
-        uint32_t other = 0;
-        if (const int32_t error = BlockOf(v, side, own, other); error != 0) {
-            return error;
-        }
-        // v lists the link with the step that led from the link's tile to v's.
-        const uint8_t vOffset = uIsFirst ? link.Link().StepB() : link.Link().StepA();
-        if (!Lists(v, link.LinkIndex(), vOffset)) {
-            return 0;
-        }
-        const auto vLink = static_cast<uint16_t>(link.LinkIndex() & CalcField::kLinkIndexMask);
-        uint32_t fi = own + v.NodeIndex();
-        // The field is looked up once and followed by its pointer from here on.
-        CalcField* f = m_Agency.Field(fi);
-        if (Chains() && TurnRestricted(v.FlagByte())) {
-            CalcField* base = f;
-            CalcField* chainField = base != nullptr && base->EntryKind() != EEntryKind::eekSeed
-                                        ? base->FindChainField(vLink, vOffset, EEntryKind::eekLink)
-                                        : nullptr;
-            if (chainField != nullptr) {
-                fi += static_cast<uint32_t>(chainField - base);
-                f = chainField;
-            }
-        }
-        if (m_Config.estimate) {
-            const int32_t ev = EstimateAt(v);
-            c += GoalEstimate::LinkTerm(eu, ev, side, m_Config.bidirectional);
-        }
-        if constexpr (!kOneToMany) {
-            c = PreferredStreetCost(taken.nameMatched, c);
-        }
-        if (taken.uTurn) {
-            c += p.EffectiveUTurnCost();
+    return ForEachLink<kKind>(
+        u, &t, side, levelByte,
+        arrival, [&](const TakenLink& taken) __attribute__((always_inline)) {
+            int32_t c = taken.cost;
+            const bool uIsFirst = taken.uIsFirst;
+            const int32_t r = static_cast<int32_t>(link.LinkIndex()) + 1;
             if constexpr (!kOneToMany) {
                 if (m_Callback) {
                     m_Callback(kLinkCallbackCode, side == 0 ? r : -r,
                                static_cast<int32_t>(link.Tile().TileNumber()), uCountry + 1);
                 }
+            } else {
+                // Without estimate terms the preferred street's cost comes before the corridor's.
+                c = PreferredStreetCost(taken.nameMatched, c);
+                m_pOneToMany->AddCorridorMalus(u, v, c);
             }
-        }
-        c += taken.turnCost;
-        if constexpr (kKind == ExpansionKind::Crawl) {
-            const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
-            m_pCrawl->LinkTraversed(tIndex, u, v, link, drivingAlong, link.Length(), taken.timeMs);
-        }
-        const int64_t n = static_cast<int64_t>(c) + tCost;
-        if (n > CalcField::kMaxCost) {
-            LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
-            return routererr::MaximumCostExceeded;
-        }
-        if (!Relax(f, fi, static_cast<int32_t>(n), vLink, vOffset, EEntryKind::eekLink, side,
-                   v.Tile().CountryIndex(), !uIsFirst, uRestricted, arrival + taken.timeMs)) {
-            return 0;
-        }
-        if constexpr (kOneToMany) {
-            if (const int32_t error = CarryTotals(fi, tTotals, m_pOneToMany->LinkCounts(link),
-                                                  taken.timeMs, link.Length(), v);
-                error != 0) {
+            uint32_t own = 0;
+            uint32_t other = 0;
+            if (const int32_t error = BlockOf(v, side, own, other); error != 0) {
                 return error;
             }
-        }
-        OfferMeeting(v, *f, fi, own, other, meeting);
-        if constexpr (kKind != ExpansionKind::Crawl) {
-            const LevellingTest levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
-            if (m_Router.PassesThrough(v, *f, levelByte, levelling, m_PassLink,
-                                       &m_SegmentMaluses)) {
-                return ExpandChain<kKind>(v, fi, side, levelByte, heap, meeting);
+            // v lists the link with the step that led from the link's tile to v's.
+            const uint8_t vOffset = uIsFirst ? link.Link().StepB() : link.Link().StepA();
+            if (!Lists(v, link.LinkIndex(), vOffset)) {
+                return 0;
             }
-        }
-        // A heap that cannot grow ends the search with its error, not with a route that was
-        // never searched for.
-        return Push(heap, v, fi, f->Cost());
-    });
+            const auto vLink = static_cast<uint16_t>(link.LinkIndex() & CalcField::kLinkIndexMask);
+            uint32_t fi = own + v.NodeIndex();
+            // The field is looked up once and followed by its pointer from here on.
+            CalcField* f = m_Agency.Field(fi);
+            if (Chains() && TurnRestricted(v.FlagByte())) {
+                CalcField* base = f;
+                CalcField* chainField =
+                    base != nullptr && base->EntryKind() != EEntryKind::eekSeed
+                        ? base->FindChainField(vLink, vOffset, EEntryKind::eekLink)
+                        : nullptr;
+                if (chainField != nullptr) {
+                    fi += static_cast<uint32_t>(chainField - base);
+                    f = chainField;
+                }
+            }
+            if (m_Config.estimate) {
+                const int32_t ev = EstimateAt(v);
+                c += GoalEstimate::LinkTerm(eu, ev, side, m_Config.bidirectional);
+            }
+            if constexpr (!kOneToMany) {
+                c = PreferredStreetCost(taken.nameMatched, c);
+            }
+            if (taken.uTurn) {
+                c += p.EffectiveUTurnCost();
+                if constexpr (!kOneToMany) {
+                    if (m_Callback) {
+                        m_Callback(kLinkCallbackCode, side == 0 ? r : -r,
+                                   static_cast<int32_t>(link.Tile().TileNumber()), uCountry + 1);
+                    }
+                }
+            }
+            c += taken.turnCost;
+            if constexpr (kKind == ExpansionKind::Crawl) {
+                const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
+                m_pCrawl->LinkTraversed(tIndex, u, v, link, drivingAlong, link.Length(),
+                                        taken.timeMs);
+            }
+            const int64_t n = static_cast<int64_t>(c) + tCost;
+            if (n > CalcField::kMaxCost) {
+                LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
+                return routererr::MaximumCostExceeded;
+            }
+            if (!Relax(f, fi, static_cast<int32_t>(n), vLink, vOffset, EEntryKind::eekLink, side,
+                       v.Tile().CountryIndex(), !uIsFirst, uRestricted, arrival + taken.timeMs)) {
+                return 0;
+            }
+            if constexpr (kOneToMany) {
+                if (const int32_t error = CarryTotals(fi, tTotals, m_pOneToMany->LinkCounts(link),
+                                                      taken.timeMs, link.Length(), v);
+                    error != 0) {
+                    return error;
+                }
+            }
+            OfferMeeting(v, *f, fi, own, other, meeting);
+            if constexpr (kKind != ExpansionKind::Crawl) {
+                const LevellingTest levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
+                if (m_Router.PassesThrough(v, *f, levelByte, levelling, m_PassLink,
+                                           &m_SegmentMaluses)) {
+                    return ExpandChain<kKind>(v, fi, side, levelByte, heap, meeting);
+                }
+            }
+            // A heap that cannot grow ends the search with its error, not with a route that was
+            // never searched for.
+            return Push(heap, v, fi, f->Cost());
+        });
 }
 
 bool OneToOneSearch::ChainWayOn(RouterNodeCursor& current, bool restricted,
@@ -897,7 +901,8 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
     int64_t arrivalAt = 0; // at the node the walk is on
     RoadEditorLinkCursor& link = m_ChainLink;
     RouterNodeCursor& next = m_ChainNext;
-    const auto enter = [&](uint8_t& enteringPosition, int64_t& arrival, int32_t& result) {
+    const auto enter = [&](uint8_t & enteringPosition, int64_t & arrival, int32_t & result)
+        __attribute__((always_inline)) {
         f = m_Agency.Field(fi);
         if (f == nullptr) {
             result = routererr::InternalError;
@@ -916,7 +921,7 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
                                : current.LinkCount();
         return true;
     };
-    const auto step = [&](const ChainMove& move, int32_t& result) {
+    const auto step = [&](const ChainMove& move, int32_t& result) __attribute__((always_inline)) {
         int32_t c = move.cost;
         if constexpr (!kOneToMany) {
             if (m_Callback) {
