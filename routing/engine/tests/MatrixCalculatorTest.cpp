@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <random>
@@ -244,13 +246,32 @@ TEST_F(MatrixCalculatorTest, RowsOfOneCallAreTheSeparateSearchesOfTheirWaypoints
         bool bans;
         int32_t uTurnCost;
         bool levelling; // the defaults' levelling: every row expands fully
+        bool rectangle; // a custom rectangle over the middle of the network
     };
     const Case cases[] = {
-        {"no bans", false, 5000, false},
-        {"bans", true, 5000, false},
-        {"bans, cheap u-turns", true, 700, false},
-        {"bans, levelling", true, 5000, true},
+        {"no bans", false, 5000, false, false},
+        {"bans", true, 5000, false, false},
+        {"bans, cheap u-turns", true, 700, false, false},
+        {"bans, levelling", true, 5000, true, false},
+        {"bans, custom rectangle", true, 5000, false, true},
     };
+    // The middle half of the network both ways: the rows record and replay only the links and
+    // chain walks that stay inside it.
+    int32_t left = INT32_MAX;
+    int32_t right = INT32_MIN;
+    int32_t bottom = INT32_MAX;
+    int32_t top = INT32_MIN;
+    for (const GeneratedNode& node : m_network.nodes) {
+        left = std::min(left, node.x);
+        right = std::max(right, node.x);
+        bottom = std::min(bottom, node.y);
+        top = std::max(top, node.y);
+    }
+    rtg::RouterRectangle middle;
+    middle.left = left + (right - left) / 4;
+    middle.right = right - (right - left) / 4;
+    middle.bottom = bottom + (top - bottom) / 4;
+    middle.top = top - (top - bottom) / 4;
     std::vector<uint32_t> few = Pick(6, 11);
     std::vector<uint32_t> many = Pick(40, 12);
     many.insert(many.end(), inChains.begin(), inChains.end());
@@ -261,6 +282,10 @@ TEST_F(MatrixCalculatorTest, RowsOfOneCallAreTheSeparateSearchesOfTheirWaypoints
         if (c.levelling) {
             r.NetworkClassLevellingScope[1] = 3;
             r.NetworkClassLevellingScope[2] = 2;
+        }
+        if (c.rectangle) {
+            r.RectangleRestrictionMode = rtg::rectanglemode::Custom;
+            r.m_rectangle = middle;
         }
         ASSERT_EQ(m_router.SetParams(r), 0);
         const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(r);
@@ -288,6 +313,7 @@ TEST_F(MatrixCalculatorTest, RowsOfOneCallAreTheSeparateSearchesOfTheirWaypoints
             ASSERT_EQ(m_router.Set1ToNParams(&direction), 0);
             ASSERT_EQ(rows.size(), iterated.size());
             int32_t reached = 0;
+            int32_t unreached = 0;
             for (uint32_t k = 0; k < iterated.size(); ++k) {
                 rtg::C1ToNRouteRequest search;
                 search.m_pStart = std::make_unique<CLinkDesc>(rtg::CopyLinkDesc(iterated[k]));
@@ -308,8 +334,9 @@ TEST_F(MatrixCalculatorTest, RowsOfOneCallAreTheSeparateSearchesOfTheirWaypoints
                     ASSERT_EQ(rows[k].pairs[j].time, alone.m_pTimes[j]) << j;
                     ASSERT_EQ(rows[k].costs[j], alone.m_pCosts[j]) << j;
                     reached += alone.m_pCosts[j] != kNotReached ? 1 : 0;
+                    unreached += alone.m_pCosts[j] == kNotReached ? 1 : 0;
                 }
-                if (c.levelling) {
+                if (c.levelling || c.rectangle) {
                     continue;
                 }
                 // The reference for a few cells of the row.
@@ -333,6 +360,9 @@ TEST_F(MatrixCalculatorTest, RowsOfOneCallAreTheSeparateSearchesOfTheirWaypoints
                 }
             }
             EXPECT_GT(reached, 0);
+            if (c.rectangle) {
+                EXPECT_GT(unreached, 0); // the waypoints outside the rectangle
+            }
         }
     }
 }
