@@ -215,8 +215,10 @@ OneToOneSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t sid
     // The cursors stay on their tiles from link to link and from node to node.
     RoadEditorLinkCursor& link = m_ExpandLink;
     RouterNodeCursor& v = m_ExpandNext;
+    // Written field by field where the tests find it, so that a link turned down at once costs
+    // no more than its test.
+    TakenLink taken;
     for (uint8_t k = 0; k < u.LinkCount(); ++k) {
-        TakenLink taken;
         taken.reference = u.LinkReference(k);
         if (IsEmpty(taken.reference)) {
             continue;
@@ -227,6 +229,7 @@ OneToOneSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t sid
         if (taken.uTurn && !(p.ConsiderBannedTurns && t->IsUTurnPermitted())) {
             continue;
         }
+        taken.turnCost = 0;
         if (uRestricted && enteringPosition < u.LinkCount()) {
             const uint8_t entering = side == 0 ? enteringPosition : k;
             const uint8_t leaving = side == 0 ? k : enteringPosition;
