@@ -185,8 +185,56 @@ private:
     // The link cost once the estimate terms are in: the fixed cost of a preferred street when
     // its name matched and the parameters give one.
     int32_t PreferredStreetCost(bool nameMatched, int32_t cost) const;
+    // The kinds of node expansion, fixed when the expansion is compiled: the one-to-one
+    // search's; the one-to-many search's (its own levelling, the totals, the corridor, the
+    // destinations, no link callback); the crawl's (one-to-many as well, with its own link
+    // test and cost, every traversal reported, no turn cost and no chain walk); and the record
+    // of the links a node's expansion takes into the matrix memo (no levelling: it is
+    // unlimited; the entry of the node is left to the replay).
+    enum class ExpansionKind : uint8_t { Plain, OneToMany, Crawl, Record };
+    // A link the expansion of a node may take, and its price: the link cursor is
+    // m_ExpandLink, the node it reaches m_ExpandNext.
+    struct TakenLink {
+        uint16_t reference = 0; // the link's reference in the expanded node's list
+        bool uIsFirst = false;  // the expanded node is the link's first
+        bool uTurn = false;     // the link is the one the node was entered by
+        int32_t turnCost = 0;   // the cost of a lifted turn ban
+        int32_t cost = 0;       // the link's price (the crawl's cost in the crawl)
+        int32_t timeMs = 0;
+        bool nameMatched = false;
+    };
+    // The link tests of a node expansion, written once for every kind: for each link of u that
+    // the entry (t: the field u was entered through; null when the entry does not count, as in
+    // the record), the turn bans, the rectangle, the levelling or the crawl and the pricing let
+    // it take, calls take(TakenLink), whose result other than 0 ends the expansion with it.
+    template <ExpansionKind kKind, typename Take>
+    int32_t ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side, uint8_t& levelByte,
+                        int64_t arrivalMs, Take&& take);
     int32_t ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_t side, uint8_t& levelByte,
                            Heap& heap, MeetingRecord& meeting);
+    template <ExpansionKind kKind>
+    int32_t ExpandNodeLinks(RouterNodeCursor& u, CalcField& t, uint8_t side, uint8_t& levelByte,
+                            Heap& heap, MeetingRecord& meeting);
+    // The step of a chain walk to the next node, as the walk found and priced it: the link
+    // cursor is m_ChainLink, the node left m_ChainCurrent, the node reached m_ChainNext.
+    struct ChainMove {
+        bool uIsFirst = false;   // the node left is the link's first
+        bool restricted = false; // the node left is turn-restricted
+        int32_t turnCost = 0;
+        int32_t cost = 0;
+        int32_t timeMs = 0;
+        bool nameMatched = false;
+    };
+    // The chain walk from m_ChainCurrent's node, written once for the walk over the labels and
+    // its record: at every node enter(uint8_t& enteringPosition, int64_t& arrivalMs, int32_t&
+    // result) tells how the walk entered it (false: the walk ends with result); the way on is
+    // looked for, priced and followed to m_ChainNext as far as the rectangle lets it, ends()
+    // giving the walk's result where there is none; else step(const ChainMove&, int32_t&
+    // result) takes the step and tells whether the walk goes on from the next node.
+    template <typename Enter, typename Ends, typename Step>
+    int32_t WalkChain(uint8_t side, uint8_t& levelByte, Enter&& enter, Ends&& ends, Step&& step);
+    // The chain walk over the labels from field fieldIndex of v (Plain or OneToMany).
+    template <ExpansionKind kKind>
     int32_t ExpandChain(RouterNodeCursor& v, uint32_t fieldIndex, uint8_t side, uint8_t& levelByte,
                         Heap& heap, MeetingRecord& meeting);
     // The link a chain walk goes on by from current, entered at enteringPosition (the link
@@ -231,8 +279,8 @@ private:
     uint32_t RecordChain(RouterNodeCursor& start, uint16_t enteredLink, uint8_t enteredOffset,
                          uint8_t side, uint8_t levelByte);
     // The steps of the walk from the chain cursor's node; false for one too long to record.
-    bool RecordChainSteps(const PrecomputedRouterParameter& p, bool rectangle, uint16_t enteredLink,
-                          uint8_t enteredOffset, uint8_t side, uint8_t levelByte);
+    bool RecordChainSteps(uint16_t enteredLink, uint8_t enteredOffset, uint8_t side,
+                          uint8_t levelByte);
     // Walks the recorded chain from field startIndex exactly as ExpandChain walks it.
     int32_t ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t side, Heap& heap,
                         MeetingRecord& meeting);

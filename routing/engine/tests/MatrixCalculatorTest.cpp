@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <random>
@@ -61,13 +63,20 @@ RouterParameter Exact() {
 class MatrixCalculatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        OpenNetwork(fixtures::GenerateRoadNetwork({.seed = 84, .nodeCount = 1500}), "mx");
+    }
+    void OpenNetwork(GeneratedNetwork network, const std::string& prefix) {
+        if (m_set) {
+            m_router.Exit();
+        }
         RtgMapData::SetCurrent(nullptr);
+        m_set.reset();
         m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
-        m_network = fixtures::GenerateRoadNetwork({.seed = 84, .nodeCount = 1500});
+        m_network = std::move(network);
         std::vector<fixtures::StoredEdge> stored;
         std::vector<WideString> names;
         for (const auto& file : fixtures::BuildRoutingFiles(m_network, stored)) {
-            std::string name("mx" + std::to_string(file.code));
+            std::string name(prefix + std::to_string(file.code));
             std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
             ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(), Wide(m_tree / (name + ".rtg")),
                                          sections));
@@ -237,13 +246,32 @@ TEST_F(MatrixCalculatorTest, RowsOfOneCallAreTheSeparateSearchesOfTheirWaypoints
         bool bans;
         int32_t uTurnCost;
         bool levelling; // the defaults' levelling: every row expands fully
+        bool rectangle; // a custom rectangle over the middle of the network
     };
     const Case cases[] = {
-        {"no bans", false, 5000, false},
-        {"bans", true, 5000, false},
-        {"bans, cheap u-turns", true, 700, false},
-        {"bans, levelling", true, 5000, true},
+        {"no bans", false, 5000, false, false},
+        {"bans", true, 5000, false, false},
+        {"bans, cheap u-turns", true, 700, false, false},
+        {"bans, levelling", true, 5000, true, false},
+        {"bans, custom rectangle", true, 5000, false, true},
     };
+    // The middle half of the network both ways: the rows record and replay only the links and
+    // chain walks that stay inside it.
+    int32_t left = INT32_MAX;
+    int32_t right = INT32_MIN;
+    int32_t bottom = INT32_MAX;
+    int32_t top = INT32_MIN;
+    for (const GeneratedNode& node : m_network.nodes) {
+        left = std::min(left, node.x);
+        right = std::max(right, node.x);
+        bottom = std::min(bottom, node.y);
+        top = std::max(top, node.y);
+    }
+    rtg::RouterRectangle middle;
+    middle.left = left + (right - left) / 4;
+    middle.right = right - (right - left) / 4;
+    middle.bottom = bottom + (top - bottom) / 4;
+    middle.top = top - (top - bottom) / 4;
     std::vector<uint32_t> few = Pick(6, 11);
     std::vector<uint32_t> many = Pick(40, 12);
     many.insert(many.end(), inChains.begin(), inChains.end());
@@ -254,6 +282,10 @@ TEST_F(MatrixCalculatorTest, RowsOfOneCallAreTheSeparateSearchesOfTheirWaypoints
         if (c.levelling) {
             r.NetworkClassLevellingScope[1] = 3;
             r.NetworkClassLevellingScope[2] = 2;
+        }
+        if (c.rectangle) {
+            r.RectangleRestrictionMode = rtg::rectanglemode::Custom;
+            r.m_rectangle = middle;
         }
         ASSERT_EQ(m_router.SetParams(r), 0);
         const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(r);
@@ -281,6 +313,7 @@ TEST_F(MatrixCalculatorTest, RowsOfOneCallAreTheSeparateSearchesOfTheirWaypoints
             ASSERT_EQ(m_router.Set1ToNParams(&direction), 0);
             ASSERT_EQ(rows.size(), iterated.size());
             int32_t reached = 0;
+            int32_t unreached = 0;
             for (uint32_t k = 0; k < iterated.size(); ++k) {
                 rtg::C1ToNRouteRequest search;
                 search.m_pStart = std::make_unique<CLinkDesc>(rtg::CopyLinkDesc(iterated[k]));
@@ -301,8 +334,9 @@ TEST_F(MatrixCalculatorTest, RowsOfOneCallAreTheSeparateSearchesOfTheirWaypoints
                     ASSERT_EQ(rows[k].pairs[j].time, alone.m_pTimes[j]) << j;
                     ASSERT_EQ(rows[k].costs[j], alone.m_pCosts[j]) << j;
                     reached += alone.m_pCosts[j] != kNotReached ? 1 : 0;
+                    unreached += alone.m_pCosts[j] == kNotReached ? 1 : 0;
                 }
-                if (c.levelling) {
+                if (c.levelling || c.rectangle) {
                     continue;
                 }
                 // The reference for a few cells of the row.
@@ -326,6 +360,73 @@ TEST_F(MatrixCalculatorTest, RowsOfOneCallAreTheSeparateSearchesOfTheirWaypoints
                 }
             }
             EXPECT_GT(reached, 0);
+            if (c.rectangle) {
+                EXPECT_GT(unreached, 0); // the waypoints outside the rectangle
+            }
+        }
+    }
+}
+
+// A road of 5000 nodes, each of which passes the search on, is one chain walk longer than the
+// matrix memo records: every row walks it in full, and each row holds the lengths of the road
+// up to its destinations, the same as the row's search alone.
+TEST_F(MatrixCalculatorTest, AChainTooLongToRecordIsWalkedInEveryRow) {
+    constexpr uint32_t kNodes = 5000;
+    constexpr uint32_t kLength = 300;
+    GeneratedNetwork road;
+    for (uint32_t i = 0; i < kNodes; ++i) {
+        GeneratedNode node;
+        node.country = 49;
+        node.x = static_cast<int32_t>(2000 * 254 + 100 + 254 * i);
+        node.y = 1800 * 254 + 100;
+        node.tile = static_cast<uint32_t>(node.x / 254) << 16 | static_cast<uint32_t>(node.y / 254);
+        road.nodes.push_back(node);
+    }
+    for (uint32_t i = 0; i + 1 < kNodes; ++i) {
+        fixtures::GeneratedEdge edge;
+        edge.from = i;
+        edge.to = i + 1;
+        edge.networkClass = 4;
+        edge.category = 2;
+        edge.length = kLength;
+        road.edges.push_back(edge);
+    }
+    OpenNetwork(std::move(road), "chain");
+    ASSERT_EQ(m_router.SetParams(Exact()), 0);
+    // The first row records its start's expansion and finds the walk on too long; the second
+    // records another start's; the third replays the first's.
+    const std::vector<uint32_t> starts = {0, 10, 0};
+    const std::vector<uint32_t> destinations = {1, 2500, kNodes - 1, 5};
+    const CMatrixRequest request = Request(starts, destinations, true);
+    std::vector<CMatrixRow> rows;
+    std::vector<rtg::OneToManyStatistics> rowCounts;
+    const CMatrixRowSink collect(true, [&](const CMatrixRow& row) {
+        rows.push_back(row);
+        rowCounts.push_back(m_router.OneToMany().statistics);
+    });
+    ASSERT_EQ(m_router.CalcMatrix(&request, &collect, 0), 0);
+    ASSERT_EQ(rows.size(), starts.size());
+    for (uint32_t k = 0; k < starts.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "row " << k);
+        // The road's nodes pass the search on: only the ends of the walks reach the heap.
+        EXPECT_LT(rowCounts[k].expandedNodes, 5);
+        rtg::C1ToNRouteRequest search;
+        search.m_pStart = std::make_unique<CLinkDesc>(rtg::CopyLinkDesc(request.m_Starts[k]));
+        search.m_nDestinationCount = static_cast<uint32_t>(destinations.size());
+        search.m_pDestinations = std::make_unique<CLinkDesc[]>(destinations.size());
+        for (size_t j = 0; j < destinations.size(); ++j) {
+            search.m_pDestinations[j] = rtg::CopyLinkDesc(request.m_Destinations[j]);
+        }
+        rtg::C1ToNRouteResponse alone;
+        ASSERT_EQ(m_router.Calc1ToNRoute(&search, &alone, 0), 0);
+        for (uint32_t j = 0; j < destinations.size(); ++j) {
+            const auto along = static_cast<int32_t>(kLength * (destinations[j] > starts[k]
+                                                                   ? destinations[j] - starts[k]
+                                                                   : starts[k] - destinations[j]));
+            EXPECT_EQ(rows[k].pairs[j].distance, along) << j;
+            EXPECT_EQ(rows[k].pairs[j].distance, alone.m_pLengths[j]) << j;
+            EXPECT_EQ(rows[k].pairs[j].time, alone.m_pTimes[j]) << j;
+            EXPECT_EQ(rows[k].costs[j], alone.m_pCosts[j]) << j;
         }
     }
 }

@@ -1,0 +1,319 @@
+#pragma once
+// The link tests and prices the node expansions of OneToOneSearch share: the node and link
+// reference helpers, the static pricing of a link and the lookup of a tile's field block,
+// inline where every expansion (plain, one-to-many, crawl, the matrix memo's record and
+// replay) uses them. Included by the search's own sources alone.
+
+#include "routing/base/MalusValue.h"
+#include "routing/engine/RouterImpl.h"
+#include "routing/engine/search/CostModel.h"
+#include "routing/engine/search/ExpansionRules.h"
+#include "routing/engine/search/OneToOneSearch.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace rtg::expansion {
+
+// Whether the tile (column << 16 | row) lies outside the search's tile rectangle.
+inline bool Outside(const TileRectangle& r, uint32_t tile) {
+    const auto column = static_cast<int32_t>(tile >> 16);
+    const auto row = static_cast<int32_t>(tile & 0xFFFF);
+    return column < r.left || column > r.right || row < r.bottom || row > r.top;
+}
+
+constexpr const char* kChannel = "Router";
+constexpr uint8_t kRestrictedNode = 0x10;
+constexpr uint8_t kConnectionNode = 0x20;
+constexpr uint16_t kEmptyReference = 0x3FFF;
+constexpr uint16_t kLinkCallbackCode = 99;
+constexpr int32_t kImpassableCost = 2147483647;
+
+inline bool TurnRestricted(uint8_t flags) {
+    return (flags & kRestrictedNode) != 0 && (flags & kConnectionNode) == 0;
+}
+
+inline bool IsEmpty(uint16_t reference) {
+    return (reference & kEmptyReference) == kEmptyReference;
+}
+
+// The direction argument of the static malus: whether the move runs the way the side grows.
+inline uint8_t DirectionArg(uint8_t side, bool drivingAlong) {
+    return side == 0 ? (drivingAlong ? 0 : 1) : (drivingAlong ? 1 : 0);
+}
+
+// The position of the link reference (index, tile offset) in the node's list; the count when
+// it is not listed.
+inline uint8_t PositionOf(const RouterNodeCursor& node, uint16_t linkIndex, uint8_t tileOffset) {
+    for (uint8_t k = 0; k < node.LinkCount(); ++k) {
+        const uint16_t reference = node.LinkReference(k);
+        if (!IsEmpty(reference) && (reference & CalcField::kLinkIndexMask) == linkIndex &&
+            (reference >> 14) == tileOffset) {
+            return k;
+        }
+    }
+    return node.LinkCount();
+}
+
+// Whether the node's list holds the link reference (index, tile offset).
+inline bool Lists(const RouterNodeCursor& node, uint16_t linkIndex, uint8_t tileOffset) {
+    const auto wanted = static_cast<uint16_t>((linkIndex & 0x3FFF) | (tileOffset & 3) << 14);
+    for (uint8_t k = 0; k < node.LinkCount(); ++k) {
+        if (node.LinkReference(k) == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr int16_t kBlocked = 2501;
+// A teleporter costs the same wherever its two nodes lie.
+constexpr int32_t kTeleporterCost = 1;
+
+inline int32_t Seconds(int64_t ms) {
+    return static_cast<int32_t>((ms + 500) / 1000);
+}
+
+inline uint16_t Metres16(int64_t metres) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(metres, 0, 65535));
+}
+
+// The node cursor on the node, the link cursor on the segment, and the identifiers of a node
+// and of an element, as the seeding and the reconstruction name them.
+bool PositionNode(const SearchContext& context, RouterNodeCursor& node, uint16_t countryIndex,
+                  uint32_t tile, uint16_t index);
+bool PositionLink(const SearchContext& context, RouterLinkCursor& link, const CUniqueID& segment);
+CUniqueID IdOf(const RouterNodeCursor& node);
+RouteElementId ElementOf(const SearchContext& context, uint16_t countryIndex, uint32_t tile,
+                         uint16_t index);
+
+// The banned turns of a turn-restricted node.
+class NodeTurns final : public MeetingTurnTest {
+public:
+    // needed: whether the turns are asked for at all (a search that ignores banned turns
+    // leaves the record unread).
+    NodeTurns(const PrecomputedRouterParameter& p, const RouterNodeCursor& node, bool needed = true)
+        : m_P(p), m_Node(node) {
+        // Only a node whose byte says so has banned turns: the others leave the record unread.
+        if (needed && node.IsValid() && (node.FlagByte() & netrecord::kNodeBannedTurns) != 0) {
+            node.Tile().Record().BannedTurnsOf(node.NodeIndex(), m_List);
+        }
+    }
+
+    // Whether the turn key is listed and, when it is, its exemption bits.
+    bool Listed(uint8_t key, uint8_t& exemptions) const {
+        for (uint8_t i = 0; m_List.turns != nullptr && i < m_List.count; ++i) {
+            if (m_List.turns[i] == key) {
+                exemptions = m_List.flags != nullptr ? m_List.flags[i] : 0;
+                return true;
+            }
+        }
+        return false;
+    }
+    // Whether the turn from the entering to the leaving position may be taken.
+    bool TurnAllowed(uint8_t entering, uint8_t leaving, int32_t& extraCost) const {
+        extraCost = 0;
+        uint8_t exemptions = 0;
+        if (!Listed(TurnKey(entering, leaving), exemptions)) {
+            return true;
+        }
+        return BannedTurnPassable(m_P, exemptions, extraCost);
+    }
+    bool Allowed(const CalcField& forward, const CalcField& backward,
+                 int32_t& extraCost) const override {
+        extraCost = 0;
+        if (forward.EntryKind() != EEntryKind::eekLink ||
+            backward.EntryKind() != EEntryKind::eekLink) {
+            return true;
+        }
+        const uint8_t entering = PositionOf(m_Node, forward.LinkIndex(), forward.TileOffset());
+        const uint8_t leaving = PositionOf(m_Node, backward.LinkIndex(), backward.TileOffset());
+        if (entering >= m_Node.LinkCount() || leaving >= m_Node.LinkCount()) {
+            return true;
+        }
+        return TurnAllowed(entering, leaving, extraCost);
+    }
+
+private:
+    const PrecomputedRouterParameter& m_P;
+    const RouterNodeCursor& m_Node;
+    BannedTurnList m_List;
+};
+
+} // namespace rtg::expansion
+
+namespace rtg {
+
+[[gnu::always_inline]] int32_t OneToOneSearch::BlockOf(const RouterNodeCursor& node, uint8_t side,
+                                                       uint32_t& own, uint32_t& other) {
+    if (const SharedTileRecord* shared = node.Tile().Shared(); shared != nullptr) {
+        m_Agency.FindTile(TileKey{node.Tile().CountryIndex(), node.Tile().TileNumber()}, side, own,
+                          other, shared->blocks);
+        if (own != 0) {
+            return 0;
+        }
+    }
+    return FindOrAllocateBlock(node, side, own, other);
+}
+
+// Inline whole where the expansions price their links: most searches take the static path.
+[[gnu::always_inline]] bool OneToOneSearch::PriceLink(RoadEditorLinkCursor& link, bool uIsFirst,
+                                                      uint8_t side, int64_t fromMs, int32_t& cost,
+                                                      int32_t& timeMs, bool& nameMatched) {
+    const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
+    if (!m_bStaticPrices) {
+        return PriceLinkFully(link, drivingAlong, side, fromMs, cost, timeMs, nameMatched);
+    }
+    // Static times and maluses alone: no exception, road-editor or street-name malus (the
+    // dynamic malus is 0) and no additional time.
+    const PrecomputedRouterParameter& p = m_Router.Params();
+    nameMatched = false;
+    const NetLink& record = link.Link();
+    // The kept maluses know no segment attributes: a toll or vignette segment is priced whole
+    // while a toll, vignette or extra-toll malus is in force, and every link while the
+    // green-zone malus is.
+    const bool whole = (p.TollAttributes() && record.Toll()) || p.GreenZones();
+    const int16_t fixed = whole
+                              ? SegmentMalus(p, LinkMalusInputOf(link, p), side,
+                                             expansion::DirectionArg(side, drivingAlong))
+                              : m_SegmentMaluses.Malus(p, record.b4, record.w1, record.w2, side,
+                                                       expansion::DirectionArg(side, drivingAlong));
+    const int32_t fixedKind = MalusKind(fixed, p.AdditionalBlocking());
+    if (fixedKind == maluskind::NotAdmissible) {
+        return false;
+    }
+    const uint16_t length = link.Length();
+    timeMs = m_Router.TravelTimes().StaticTime(record.b4, length);
+    if (timeMs == TravelTimeModel::kImpassableTime) {
+        return false;
+    }
+    cost = LinkCost(timeMs, length, p.TimeWeight(), p.DistanceWeight());
+    if (fixedKind == maluskind::AdditionalBlocking) {
+        cost += p.AdditionalBlockingCost();
+    } else {
+        ApplyMalus(fixed, cost);
+    }
+    return true;
+}
+
+template <OneToOneSearch::ExpansionKind kKind, typename Take>
+[[gnu::always_inline]] inline int32_t
+OneToOneSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side,
+                            uint8_t& levelByte, int64_t arrivalMs, Take&& take) {
+    using expansion::IsEmpty;
+    using expansion::Outside;
+    using expansion::PositionOf;
+    using expansion::TurnRestricted;
+    const PrecomputedRouterParameter& p = m_Router.Params();
+    const uint32_t uTile = u.Tile().TileNumber();
+    const bool enteredByLink = t != nullptr && t->EntryKind() == EEntryKind::eekLink;
+    const bool uRestricted = Chains() && TurnRestricted(u.FlagByte());
+    const expansion::NodeTurns turns(p, u, uRestricted);
+    // Only a turn-restricted node asks where it was entered.
+    const uint8_t enteringPosition = uRestricted && enteredByLink
+                                         ? PositionOf(u, t->LinkIndex(), t->TileOffset())
+                                         : u.LinkCount();
+    const bool rectangle = RectangleRestricts();
+    // The cursors stay on their tiles from link to link and from node to node.
+    RoadEditorLinkCursor& link = m_ExpandLink;
+    RouterNodeCursor& v = m_ExpandNext;
+    // Written field by field where the tests find it, so that a link turned down at once costs
+    // no more than its test.
+    TakenLink taken;
+    for (uint8_t k = 0; k < u.LinkCount(); ++k) {
+        taken.reference = u.LinkReference(k);
+        if (IsEmpty(taken.reference)) {
+            continue;
+        }
+        taken.uTurn = enteredByLink &&
+                      (taken.reference & CalcField::kLinkIndexMask) == t->LinkIndex() &&
+                      (taken.reference >> 14) == t->TileOffset();
+        if (taken.uTurn && !(p.ConsiderBannedTurns && t->IsUTurnPermitted())) {
+            continue;
+        }
+        taken.turnCost = 0;
+        if (uRestricted && enteringPosition < u.LinkCount()) {
+            const uint8_t entering = side == 0 ? enteringPosition : k;
+            const uint8_t leaving = side == 0 ? k : enteringPosition;
+            if (!turns.TurnAllowed(entering, leaving, taken.turnCost)) {
+                continue;
+            }
+        }
+        if (!u.LinkAt(k, link, taken.uIsFirst)) {
+            continue;
+        }
+        if (!(taken.uIsFirst ? v.ToSecondNode(link) : v.ToFirstNode(link))) {
+            continue;
+        }
+        if (rectangle && Outside(p.TileRect(), v.Tile().TileNumber())) {
+            continue;
+        }
+        if constexpr (kKind == ExpansionKind::Crawl) {
+            if (!m_pCrawl->CrawlLinkPasses(link, v)) {
+                continue;
+            }
+        } else if constexpr (kKind != ExpansionKind::Record) {
+            if (!LevellingPasses(link, uTile, levelByte)) {
+                // Only this link is turned down: ending the node's expansion here would drop
+                // the main roads listed after a minor one, and far from both ends the search
+                // would then find no route across a country's main-road grid.
+                continue;
+            }
+        }
+        if (!PriceLink(link, taken.uIsFirst, side, arrivalMs, taken.cost, taken.timeMs,
+                       taken.nameMatched)) {
+            continue;
+        }
+        if constexpr (kKind == ExpansionKind::Crawl) {
+            const bool drivingAlong = side == 0 ? taken.uIsFirst : !taken.uIsFirst;
+            taken.cost = m_pCrawl->CrawlLinkCost(link, drivingAlong, link.Length(), taken.timeMs,
+                                                 taken.cost);
+            if (taken.cost == expansion::kImpassableCost) {
+                continue;
+            }
+            taken.turnCost = 0;
+        }
+        if (const int32_t result = take(taken); result != 0) {
+            return result;
+        }
+    }
+    return 0;
+}
+
+template <typename Enter, typename Ends, typename Step>
+[[gnu::always_inline]] inline int32_t OneToOneSearch::WalkChain(uint8_t side, uint8_t& levelByte,
+                                                                Enter&& enter, Ends&& ends,
+                                                                Step&& step) {
+    const PrecomputedRouterParameter& p = m_Router.Params();
+    // A chain stays inside the rectangle as the node expansion does.
+    const bool rectangle = RectangleRestricts();
+    RouterNodeCursor& current = m_ChainCurrent;
+    RoadEditorLinkCursor& link = m_ChainLink;
+    RouterNodeCursor& next = m_ChainNext;
+    while (true) {
+        uint8_t enteringPosition = 0;
+        int64_t arrivalMs = 0;
+        int32_t result = 0;
+        if (!enter(enteringPosition, arrivalMs, result)) {
+            return result;
+        }
+        ChainMove move;
+        move.restricted = Chains() && expansion::TurnRestricted(current.FlagByte());
+        const bool found = ChainWayOn(current, move.restricted, enteringPosition, side, levelByte,
+                                      link, move.uIsFirst, move.turnCost);
+        if (!found ||
+            !PriceLink(link, move.uIsFirst, side, arrivalMs, move.cost, move.timeMs,
+                       move.nameMatched) ||
+            !(move.uIsFirst ? next.ToSecondNode(link) : next.ToFirstNode(link)) ||
+            (rectangle && expansion::Outside(p.TileRect(), next.Tile().TileNumber()))) {
+            return ends();
+        }
+        if (!step(move, result)) {
+            return result;
+        }
+        current.Tile().Assign(next.Tile());
+        current.SetNode(next.NodeIndex());
+    }
+}
+
+} // namespace rtg

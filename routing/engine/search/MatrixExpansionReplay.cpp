@@ -1,0 +1,480 @@
+// The matrix memo's side of the one-to-one search in a matrix row: the record of a node's
+// expansion and of the chain walks from the nodes it reaches, and their replay in the later rows
+// of the same calculation, with the labels, totals and meetings a full expansion gives.
+
+#include "common/log/LogClient.h"
+#include "routing/engine/RouterError.h"
+#include "routing/engine/RouterImpl.h"
+#include "routing/engine/search/LinkExpansion.h"
+#include "routing/engine/search/MatrixExpansionMemo.h"
+#include "routing/engine/search/OneToOneSearch.h"
+
+#include <new>
+
+namespace rtg {
+
+using namespace expansion;
+
+bool OneToOneSearch::SetExpansionMemo(MatrixExpansionMemo* memo) {
+    const bool usable = memo != nullptr && m_pOneToMany != nullptr &&
+                        !m_pOneToMany->HasCorridor() && m_pCrawl == nullptr && m_bStaticPrices &&
+                        m_bLevellingUnlimited && !m_Config.estimate &&
+                        !m_Router.Params().m_bEnableDynamic && !m_Callback;
+    m_pMemo = usable ? memo : nullptr;
+    return usable;
+}
+
+bool OneToOneSearch::ExpandFromMemo(const PriorityQueueElement& element, CalcField& t, uint8_t side,
+                                    uint8_t& levelByte, Heap& heap, MeetingRecord& meeting,
+                                    int32_t& result) {
+    uint32_t entry = (element.memo & MatrixExpansionMemo::kTileBit) == 0 ? element.memo : 0U;
+    if (entry == MatrixExpansionMemo::kUnknown) {
+        try {
+            const uint32_t tile =
+                element.memo != 0 ? (element.memo & ~MatrixExpansionMemo::kTileBit) - 1
+                                  : m_pMemo->TileOf(TileKey{t.CountryIndex(), TileNumber(element)});
+            entry = m_pMemo->NodeEntry(tile, element.nodeIndex);
+            if (entry == MatrixExpansionMemo::kNotRecorded) {
+                return false;
+            }
+            if (entry == MatrixExpansionMemo::kUnknown &&
+                !RecordNode(element, t, tile, side, levelByte, entry)) {
+                return false;
+            }
+        } catch (const std::bad_alloc&) {
+            // Without room for the memo the row expands every node fully, as a search
+            // outside a matrix does.
+            m_pMemo->Forget();
+            m_pMemo = nullptr;
+            return false;
+        }
+    }
+    m_Estimate.SetCurrentSide(side);
+    m_nExpandedIndex = element.calcFieldIndex;
+    result = ReplayExpansion(entry, t, side, levelByte, heap, meeting);
+    return true;
+}
+
+bool OneToOneSearch::RecordNode(const PriorityQueueElement& element, const CalcField& t,
+                                uint32_t tile, uint8_t side, uint8_t levelByte, uint32_t& entry) {
+    RouterNodeCursor& u = m_ExpandedNode;
+    const SharedTileRecord* before = nullptr;
+    uint64_t scope = 0;
+    if (const TileRecordPool* pool = m_Router.Context().pool;
+        pool != nullptr && pool->Active() && element.tile.record != nullptr &&
+        static_cast<uint32_t>(pool->ScopeSerial()) == element.tile.scope) {
+        before = static_cast<const SharedTileRecord*>(element.tile.record);
+        scope = pool->ScopeSerial();
+    }
+    u.Tile().MoveTo(TileNumber(element), t.CountryIndex(), before, scope);
+    if (!u.SetNode(element.nodeIndex)) {
+        return false;
+    }
+    // What a turn-restricted node allows depends on the link it was entered by, and a
+    // connection node's ferries are priced by their own records: expanded fully.
+    if ((Chains() && TurnRestricted(u.FlagByte())) || (u.FlagByte() & kConnectionNode) != 0 ||
+        m_pMemo->Full()) {
+        m_pMemo->SetNodeEntry(tile, element.nodeIndex, MatrixExpansionMemo::kNotRecorded);
+        return false;
+    }
+    entry = RecordExpansion(u, side, levelByte);
+    m_pMemo->SetNodeEntry(tile, element.nodeIndex, entry);
+    return true;
+}
+
+uint32_t OneToOneSearch::RecordExpansion(RouterNodeCursor& u, uint8_t side, uint8_t levelByte) {
+    using Relaxation = MatrixExpansionMemo::Relaxation;
+    RoadEditorLinkCursor& link = m_ExpandLink;
+    RouterNodeCursor& v = m_ExpandNext;
+    m_pMemo->BeginNode();
+    // Every link that can be taken from some entry, as the expansion's own link tests take it:
+    // the u-turn test is left to the replay. Levelling is unlimited and takes every link.
+    ForEachLink<ExpansionKind::Record>(u, nullptr, side, levelByte, 0, [&](const TakenLink& taken) {
+        Relaxation r;
+        r.cost = PreferredStreetCost(taken.nameMatched, taken.cost);
+        r.timeMs = taken.timeMs;
+        r.tile = m_pMemo->TileOf(TileKey{v.Tile().CountryIndex(), v.Tile().TileNumber()});
+        r.node = v.NodeIndex();
+        r.reference = taken.reference;
+        r.offset = taken.uIsFirst ? link.Link().StepB() : link.Link().StepA();
+        r.link = static_cast<uint16_t>(link.LinkIndex() & CalcField::kLinkIndexMask);
+        r.length = link.Length();
+        if (Lists(v, link.LinkIndex(), r.offset)) {
+            r.flags |= Relaxation::kListed;
+            // The pass-through test reads of the reached field only what the relaxation
+            // writes: its side, its entering link and no u-turn permission.
+            CalcField entered;
+            entered.SetLinkWord(CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0));
+            entered.SetLinkReference(r.link, r.offset);
+            entered.SetChainWord(0);
+            const LevellingTest levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
+            if (m_Router.PassesThrough(v, entered, levelByte, levelling, m_PassLink,
+                                       &m_SegmentMaluses)) {
+                r.flags |= Relaxation::kPasses;
+            }
+        }
+        if (Chains() && TurnRestricted(v.FlagByte())) {
+            r.flags |= Relaxation::kRestricted;
+        }
+        if (m_pOneToMany->LinkCounts(link)) {
+            r.flags |= Relaxation::kCounts;
+        }
+        if (!taken.uIsFirst) {
+            r.flags |= Relaxation::kAgainst;
+        }
+        m_pMemo->Add(r);
+        return 0;
+    });
+    return m_pMemo->EndNode();
+}
+
+int32_t OneToOneSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t side,
+                                        uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
+    using Relaxation = MatrixExpansionMemo::Relaxation;
+    const ReplayedEntry entered{t.Cost(),
+                                m_Agency.TotalsOf(m_nExpandedIndex),
+                                t.EntryKind() == EEntryKind::eekLink,
+                                t.LinkIndex(),
+                                t.TileOffset(),
+                                m_Router.Params().ConsiderBannedTurns && t.IsUTurnPermitted()};
+    // The labels the relaxations reach in blocks the row knows, and the chains they walk on,
+    // are asked for at once: their first touches then overlap.
+    for (const Relaxation* r = m_pMemo->Expansion(expansion); (r->flags & Relaxation::kNone) == 0;
+         ++r) {
+        if (const uint32_t own = m_pMemo->RowBlock(r->tile); own != 0) {
+            __builtin_prefetch(m_Agency.Field(own + r->node), 1);
+        }
+        if (r->chain != MatrixExpansionMemo::kChainUnknown &&
+            r->chain != MatrixExpansionMemo::kChainNotRecorded) {
+            __builtin_prefetch(m_pMemo->Chain(r->chain));
+        }
+        if ((r->flags & Relaxation::kLast) != 0) {
+            break;
+        }
+    }
+    // The memo takes no relaxations while a replay runs: the pointer holds to the last.
+    for (Relaxation* next = m_pMemo->Expansion(expansion);;) {
+        Relaxation& r = *next++;
+        if ((r.flags & Relaxation::kNone) != 0) {
+            break;
+        }
+        if ((r.flags & Relaxation::kLast) != 0) {
+            next = nullptr;
+        }
+        if (const int32_t error = ReplayRelaxation(r, entered, side, levelByte, heap, meeting);
+            error != 0) {
+            return error;
+        }
+        if (next == nullptr) {
+            break;
+        }
+    }
+    return 0;
+}
+
+int32_t OneToOneSearch::ReplayRelaxation(MatrixExpansionMemo::Relaxation& r,
+                                         const ReplayedEntry& entered, uint8_t side,
+                                         uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
+    using Relaxation = MatrixExpansionMemo::Relaxation;
+    const PrecomputedRouterParameter& p = m_Router.Params();
+    const bool chains = Chains();
+    const int32_t tCost = entered.cost;
+    const BucketCalcFieldAgency::Totals& tTotals = entered.totals;
+    const bool uTurn = entered.byLink &&
+                       (r.reference & CalcField::kLinkIndexMask) == entered.link &&
+                       (r.reference >> 14) == entered.offset;
+    if (uTurn && !entered.uTurnPermitted) {
+        return 0;
+    }
+    uint32_t own = 0;
+    uint32_t other = 0;
+    if (const int32_t error = MemoBlock(r.tile, side, own, other); error != 0) {
+        return error;
+    }
+    if ((r.flags & Relaxation::kListed) == 0) {
+        return 0;
+    }
+    uint32_t fi = own + r.node;
+    CalcField* f = m_Agency.Field(fi);
+    if ((r.flags & Relaxation::kRestricted) != 0) {
+        CalcField* base = f;
+        CalcField* chainField = base != nullptr && base->EntryKind() != EEntryKind::eekSeed
+                                    ? base->FindChainField(r.link, r.offset, EEntryKind::eekLink)
+                                    : nullptr;
+        if (chainField != nullptr) {
+            fi += static_cast<uint32_t>(chainField - base);
+            f = chainField;
+        }
+    }
+    int32_t c = r.cost;
+    if (uTurn) {
+        c += p.EffectiveUTurnCost();
+    }
+    const int64_t n = static_cast<int64_t>(c) + tCost;
+    if (n > CalcField::kMaxCost) {
+        LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
+        return routererr::MaximumCostExceeded;
+    }
+    const uint16_t country = m_pMemo->KeyOf(r.tile).country;
+    if (!Relax(f, fi, static_cast<int32_t>(n), r.link, r.offset, EEntryKind::eekLink, side, country,
+               (r.flags & Relaxation::kAgainst) != 0, false, 0)) {
+        return 0;
+    }
+    // The totals as CarryTotals carries them without time-dependent costs.
+    const bool counts = (r.flags & Relaxation::kCounts) != 0;
+    const BucketCalcFieldAgency::Totals to = m_Agency.TotalsOf(fi);
+    if (to.time != nullptr && tTotals.time != nullptr) {
+        *to.time = *tTotals.time + (counts ? static_cast<uint32_t>(r.timeMs) : 0U);
+    }
+    if (to.distance != nullptr && tTotals.distance != nullptr) {
+        *to.distance = *tTotals.distance + (counts ? uint32_t{r.length} : 0U);
+    }
+    if (to.destination != nullptr && *to.destination >= 0) {
+        const RouterNodeCursor& v = MemoNode(r.tile, r.node);
+        if (const int32_t error =
+                m_pOneToMany->FieldImproved(fi, v, chains && TurnRestricted(v.FlagByte()));
+            error != 0) {
+            return error;
+        }
+    }
+    if (other != 0) {
+        OfferMeeting(MemoNode(r.tile, r.node), *f, fi, own, other, meeting);
+    }
+    if ((r.flags & Relaxation::kPasses) == 0) {
+        return PushMemo(heap, r.tile, r.node, fi, f->Cost(), r.target);
+    }
+    if (r.chain == MatrixExpansionMemo::kChainUnknown) {
+        r.chain = RecordChain(MemoNode(r.tile, r.node), r.link, r.offset, side, levelByte);
+    }
+    if (r.chain == MatrixExpansionMemo::kChainNotRecorded) {
+        return ExpandChain<ExpansionKind::OneToMany>(MemoNode(r.tile, r.node), fi, side, levelByte,
+                                                     heap, meeting);
+    }
+    return ReplayChain(r.chain, fi, side, heap, meeting);
+}
+
+int32_t OneToOneSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t fi, int32_t key,
+                                 uint32_t& target) {
+    // The target's expansion, once recorded, is kept with the relaxation: the pop then finds
+    // it without the tile's table.
+    if (target == MatrixExpansionMemo::kUnknown) {
+        target = m_pMemo->NodeEntry(tile, node);
+    }
+    PriorityQueueElement element;
+    element.nodeIndex = node;
+    element.tile.position32 = static_cast<int32_t>(m_pMemo->KeyOf(tile).tile);
+    element.key = key;
+    element.calcFieldIndex = fi;
+    element.memo =
+        target != MatrixExpansionMemo::kUnknown && target != MatrixExpansionMemo::kNotRecorded
+            ? MatrixExpansionMemo::ExpansionWord(target)
+            : MatrixExpansionMemo::TileWord(tile);
+    return heap.Push(element);
+}
+
+uint32_t OneToOneSearch::RecordChain(RouterNodeCursor& start, uint16_t enteredLink,
+                                     uint8_t enteredOffset, uint8_t side, uint8_t levelByte) {
+    if (m_pMemo->Full()) {
+        return MatrixExpansionMemo::kChainNotRecorded;
+    }
+    m_ChainCurrent.Tile().Assign(start.Tile());
+    m_ChainCurrent.SetNode(start.NodeIndex());
+    const uint32_t chain = m_pMemo->BeginChain();
+    try {
+        if (RecordChainSteps(enteredLink, enteredOffset, side, levelByte)) {
+            return chain;
+        }
+    } catch (const std::bad_alloc&) {
+        // No room for the walk: walked fully every time, as a long one.
+    }
+    m_pMemo->DropChain(chain);
+    return MatrixExpansionMemo::kChainNotRecorded;
+}
+
+bool OneToOneSearch::RecordChainSteps(uint16_t enteredLink, uint8_t enteredOffset, uint8_t side,
+                                      uint8_t levelByte) {
+    using ChainStep = MatrixExpansionMemo::ChainStep;
+    const RouterNodeCursor& current = m_ChainCurrent;
+    RoadEditorLinkCursor& link = m_ChainLink;
+    RouterNodeCursor& next = m_ChainNext;
+    // ExpandChain's walk without the labels: every node of it was entered by the link of the
+    // step before, so every step is fixed; the replay stops where a label does not improve.
+    size_t steps = 0;
+    bool recorded = true;
+    const auto enter = [&](uint8_t& enteringPosition, int64_t& /*arrival*/, int32_t& /*result*/) {
+        if (steps++ == MatrixExpansionMemo::kLongestChain) {
+            // A walk this long may be a ring of nodes that all pass on: walked fully every
+            // time.
+            recorded = false;
+            return false;
+        }
+        enteringPosition = PositionOf(current, enteredLink, enteredOffset);
+        return true;
+    };
+    const auto ends = [&] {
+        ChainStep step;
+        step.flags = ChainStep::kEndsBefore;
+        m_pMemo->AddStep(step);
+        return 0;
+    };
+    const auto take = [&](const ChainMove& move, int32_t& /*result*/) {
+        ChainStep step;
+        step.cost = PreferredStreetCost(move.nameMatched, move.cost) + move.turnCost;
+        step.timeMs = move.timeMs;
+        step.length = link.Length();
+        step.tile = m_pMemo->TileOf(TileKey{next.Tile().CountryIndex(), next.Tile().TileNumber()});
+        step.node = next.NodeIndex();
+        const uint8_t position = next.LinkPosition(link);
+        if (position >= next.LinkCount()) {
+            step.flags = ChainStep::kEndsAtBlock;
+            m_pMemo->AddStep(step);
+            return false;
+        }
+        const uint16_t reference = next.LinkReference(position);
+        step.link = static_cast<uint16_t>(reference & CalcField::kLinkIndexMask);
+        step.offset = static_cast<uint8_t>(reference >> 14);
+        if (Chains() && TurnRestricted(next.FlagByte())) {
+            step.flags |= ChainStep::kRestricted;
+        }
+        if (move.restricted) {
+            step.flags |= ChainStep::kUTurn;
+        }
+        if (!move.uIsFirst) {
+            step.flags |= ChainStep::kAgainst;
+        }
+        if (m_pOneToMany->CountsTowardsTotals(link)) {
+            step.flags |= ChainStep::kCounts;
+        }
+        // The next field as the step's relaxation writes it.
+        CalcField entered;
+        entered.SetLinkWord(CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0));
+        entered.SetLinkReference(step.link, step.offset);
+        entered.SetChainWord(move.restricted ? CalcField::kUTurnPermitted : 0);
+        const LevellingTest levelling = PassLevelling(next.Tile().TileNumber(), levelByte);
+        const bool passes = m_Router.PassesThrough(next, entered, levelByte, levelling, m_PassLink,
+                                                   &m_SegmentMaluses);
+        if (passes) {
+            step.flags |= ChainStep::kPasses;
+        }
+        m_pMemo->AddStep(step);
+        enteredLink = step.link;
+        enteredOffset = step.offset;
+        return passes;
+    };
+    WalkChain(side, levelByte, enter, ends, take);
+    return recorded;
+}
+
+int32_t OneToOneSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t side, Heap& heap,
+                                    MeetingRecord& meeting) {
+    using ChainStep = MatrixExpansionMemo::ChainStep;
+    const bool chains = Chains();
+    uint32_t fi = startIndex;
+    // The memo takes no steps while a replay runs: the pointer holds to the walk's end.
+    for (ChainStep* step = m_pMemo->Chain(chain);; ++step) {
+        CalcField* f = m_Agency.Field(fi);
+        if (f == nullptr) {
+            return routererr::InternalError;
+        }
+        f->SetSettled(true);
+        if ((step->flags & ChainStep::kEndsBefore) != 0) {
+            return 0;
+        }
+        const int64_t n = static_cast<int64_t>(step->cost) + f->Cost();
+        if (n > CalcField::kMaxCost) {
+            LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
+            return routererr::MaximumCostExceeded;
+        }
+        uint32_t own = 0;
+        uint32_t other = 0;
+        if (const int32_t error = MemoBlock(step->tile, side, own, other); error != 0) {
+            return error;
+        }
+        if ((step->flags & ChainStep::kEndsAtBlock) != 0) {
+            return 0;
+        }
+        uint32_t ni = own + step->node;
+        if ((step->flags & ChainStep::kRestricted) != 0) {
+            CalcField* base = m_Agency.Field(ni);
+            CalcField* chainField =
+                base != nullptr && base->EntryKind() != EEntryKind::eekSeed
+                    ? base->FindChainField(step->link, step->offset, EEntryKind::eekLink)
+                    : nullptr;
+            if (chainField != nullptr) {
+                ni += static_cast<uint32_t>(chainField - base);
+            }
+        }
+        if (!Relax(ni, static_cast<int32_t>(n), step->link, step->offset, EEntryKind::eekLink, side,
+                   m_pMemo->KeyOf(step->tile).country, (step->flags & ChainStep::kAgainst) != 0,
+                   (step->flags & ChainStep::kUTurn) != 0, 0)) {
+            return 0;
+        }
+        // The totals as CarryTotals carries them without time-dependent costs.
+        const bool counts = (step->flags & ChainStep::kCounts) != 0;
+        const BucketCalcFieldAgency::Totals from = m_Agency.TotalsOf(fi);
+        const BucketCalcFieldAgency::Totals to = m_Agency.TotalsOf(ni);
+        if (to.time != nullptr && from.time != nullptr) {
+            *to.time = *from.time + (counts ? static_cast<uint32_t>(step->timeMs) : 0U);
+        }
+        if (to.distance != nullptr && from.distance != nullptr) {
+            *to.distance = *from.distance + (counts ? uint32_t{step->length} : 0U);
+        }
+        if (to.destination != nullptr && *to.destination >= 0) {
+            const RouterNodeCursor& v = MemoNode(step->tile, step->node);
+            if (const int32_t error =
+                    m_pOneToMany->FieldImproved(ni, v, chains && TurnRestricted(v.FlagByte()));
+                error != 0) {
+                return error;
+            }
+        }
+        const bool passes = (step->flags & ChainStep::kPasses) != 0;
+        if (!passes) {
+            if (const int32_t error =
+                    PushMemo(heap, step->tile, step->node, ni, m_Agency.CostOf(ni), step->target);
+                error != 0) {
+                return error;
+            }
+        }
+        if (other != 0) {
+            OfferMeeting(MemoNode(step->tile, step->node), ni, own, other, meeting);
+        }
+        if (!passes) {
+            return 0;
+        }
+        fi = ni;
+    }
+}
+
+int32_t OneToOneSearch::MemoBlock(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other) {
+    own = m_pMemo->RowBlock(tile);
+    other = 0;
+    if (own != 0) {
+        return 0;
+    }
+    const TileKey key = m_pMemo->KeyOf(tile);
+    m_Agency.FindTile(key, side, own, other);
+    if (own == 0) {
+        m_ReplayNode.Tile().MoveTo(key.tile, key.country);
+        if (const int32_t error = BlockOf(m_ReplayNode, side, own, other); error != 0) {
+            return error;
+        }
+    }
+    // A tile with a block of the other side is looked up every time, for its meetings.
+    if (other == 0) {
+        try {
+            m_pMemo->SetRowBlock(tile, own);
+        } catch (const std::bad_alloc&) {
+            // Looked up again next time.
+        }
+    }
+    return 0;
+}
+
+RouterNodeCursor& OneToOneSearch::MemoNode(uint32_t tile, uint16_t node) {
+    const TileKey key = m_pMemo->KeyOf(tile);
+    m_ReplayNode.Tile().MoveTo(key.tile, key.country);
+    m_ReplayNode.SetNode(node);
+    return m_ReplayNode;
+}
+
+} // namespace rtg
