@@ -73,7 +73,9 @@ const TileAdjacency TileAdjacencyStore::kRefused;
 
 TileAdjacencyStore::TileAdjacencyStore() = default;
 
-TileAdjacencyStore::~TileAdjacencyStore() = default;
+TileAdjacencyStore::~TileAdjacencyStore() {
+    CARTAVION_CHECK(m_Readers.None());
+}
 
 const TileAdjacencyStore::Block* TileAdjacencyStore::FindBlock(uint64_t key) const {
     const Table* table = m_pTable.load(std::memory_order_acquire);
@@ -237,6 +239,7 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
 }
 
 void TileAdjacencyStore::Clear() {
+    CARTAVION_CHECK(m_Readers.None());
     const std::lock_guard<std::mutex> guard(m_Lock);
     m_pTable.store(nullptr, std::memory_order_release);
     m_Tables.clear();

@@ -24,6 +24,8 @@
 
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgTileAccess.h"
+#include "kernel/network/SearchMemoryBudget.h"
+#include "platform/base/Check.h"
 
 #include <array>
 #include <atomic>
@@ -31,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 // What the searches read of a block's nodes and links, small enough to travel with a search's
@@ -162,7 +165,7 @@ inline std::atomic<uint8_t>& TileAdjacency::LinkSummaryIn(const uint8_t* bytes, 
 
 class TileAdjacencyStore {
 public:
-    static constexpr size_t kMaxBytes = size_t{256} << 20;
+    static constexpr size_t kMaxBytes = searchmemory::kDecodedTiles;
     static constexpr size_t kMaxGridBlocks = 4096;
 
     TileAdjacencyStore();
@@ -189,8 +192,25 @@ public:
     // and once the store is full. Owned by the store until Clear.
     const TileAdjacency* Offer(uint16_t countryIndex, uint32_t tile,
                                const RtgTileAccessor& accessor, const NetworkTileRecord& record);
-    // Forgets every block; no block handed out may be read afterwards.
+    // Forgets every block; no block handed out may be read afterwards, so no Reading may be
+    // open (checked where checks are compiled).
     void Clear();
+    // A reader of the store's blocks: while one is open, Clear must not run. Counted only where
+    // checks are compiled (platform/base/Check.h); elsewhere it is nothing. Any thread; it
+    // must not outlive the store.
+    class Reading {
+    public:
+        explicit Reading(const TileAdjacencyStore& store) : m_pStore(&store) {
+            m_pStore->m_Readers.Open();
+        }
+        ~Reading() { m_pStore->m_Readers.Close(); }
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+        const TileAdjacencyStore& Store() const { return *m_pStore; }
+
+    private:
+        const TileAdjacencyStore* m_pStore;
+    };
     // The tiles decoded and the memory the store takes for them (blocks and grid).
     size_t Tiles() const;
     size_t Bytes() const;
@@ -253,6 +273,20 @@ private:
     std::atomic<size_t> m_nTiles{0};
     std::atomic<size_t> m_nBytes{0};
     std::atomic<size_t> m_nTableBytes{0};
+    // The open Readings, counted where checks are compiled.
+    struct ReaderCount {
+        std::atomic<uint32_t> open{0};
+        void Open() { open.fetch_add(1, std::memory_order_relaxed); }
+        void Close() { open.fetch_sub(1, std::memory_order_relaxed); }
+        bool None() const { return open.load(std::memory_order_relaxed) == 0; }
+    };
+    struct NoCount {
+        void Open() {}
+        void Close() {}
+        bool None() const { return true; }
+    };
+    [[no_unique_address]] mutable std::conditional_t<platform::base::kChecks, ReaderCount, NoCount>
+        m_Readers;
 };
 
 struct TileAdjacencyStore::Region {

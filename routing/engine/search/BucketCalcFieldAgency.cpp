@@ -203,11 +203,9 @@ int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
     } catch (const std::bad_alloc&) {
         result = Fail("Not enough memory to create dynamic array m_ppDestinationIndex.");
     }
-    // Twice the grid blocks the hint's tiles fill, as a power of two.
-    const size_t blocks =
-        static_cast<size_t>(std::max(tileTableHint, 1)) / std::tuple_size_v<GridBlock>;
-    m_nFirstGridSlots = std::bit_ceil(std::max(kMinGridSlots, 2 * blocks));
-    m_GridTable.clear();
+    // Twice the grid regions the hint's tiles fill, as a power of two.
+    const size_t regions = static_cast<size_t>(std::max(tileTableHint, 1)) / Grid::kCells;
+    m_Grid.SetFirstSlots(std::bit_ceil(std::max(kMinGridSlots, 2 * regions)));
     ForgetTiles();
     return result;
 }
@@ -348,84 +346,21 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
 }
 
 const BucketCalcFieldAgency::TileBlocks* BucketCalcFieldAgency::CellOf(const TileKey& key) {
-    const uint64_t gridKey = GridKey(key);
-    if (m_pLastGrid != nullptr && m_nLastGridKey == gridKey) {
-        return &(*m_pLastGrid)[GridCell(key)];
-    }
-    if (m_GridTable.empty()) {
-        return nullptr;
-    }
-    const auto mask = static_cast<uint32_t>(m_GridTable.size() - 1);
-    for (uint32_t i = GridHome(gridKey, mask);; i = (i + 1) & mask) {
-        const GridSlot& slot = m_GridTable[i];
-        if (slot.block == 0) {
-            return nullptr;
-        }
-        if (slot.key == gridKey) {
-            m_nLastGridKey = gridKey;
-            m_pLastGrid = m_Grid[slot.block - 1].get();
-            return &(*m_pLastGrid)[GridCell(key)];
-        }
-    }
+    const GridRegion* region = m_Grid.Find(GridKey(key));
+    return region != nullptr ? &region->cells[Grid::CellIndex(key.tile)] : nullptr;
 }
 
 BucketCalcFieldAgency::TileBlocks* BucketCalcFieldAgency::MakeCell(const TileKey& key) {
-    const uint64_t gridKey = GridKey(key);
-    if (m_pLastGrid != nullptr && m_nLastGridKey == gridKey) {
-        return &(*m_pLastGrid)[GridCell(key)];
-    }
     try {
-        if (2 * (m_nGridBlocks + 1) > m_GridTable.size()) {
-            std::vector<GridSlot> old = std::move(m_GridTable);
-            m_GridTable.assign(old.empty() ? m_nFirstGridSlots : old.size() * 2, GridSlot{});
-            const auto mask = static_cast<uint32_t>(m_GridTable.size() - 1);
-            for (const GridSlot& slot : old) {
-                if (slot.block == 0) {
-                    continue;
-                }
-                uint32_t i = GridHome(slot.key, mask);
-                while (m_GridTable[i].block != 0) {
-                    i = (i + 1) & mask;
-                }
-                m_GridTable[i] = slot;
-            }
-        }
-        const auto mask = static_cast<uint32_t>(m_GridTable.size() - 1);
-        uint32_t i = GridHome(gridKey, mask);
-        while (m_GridTable[i].block != 0 && m_GridTable[i].key != gridKey) {
-            i = (i + 1) & mask;
-        }
-        GridSlot& slot = m_GridTable[i];
-        if (slot.block == 0) {
-            if (m_nGridBlocks == m_Grid.size()) {
-                m_Grid.push_back(std::make_unique<GridBlock>());
-            }
-            slot = GridSlot{gridKey, static_cast<uint32_t>(++m_nGridBlocks)};
-        }
-        m_nLastGridKey = gridKey;
-        m_pLastGrid = m_Grid[slot.block - 1].get();
+        return &m_Grid.FindOrMake(GridKey(key)).cells[Grid::CellIndex(key.tile)];
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return &(*m_pLastGrid)[GridCell(key)];
 }
 
 void BucketCalcFieldAgency::ForgetTiles() {
-    // The blocks in use are emptied for the next search; those beyond the first few are freed.
-    for (size_t b = 0; b < m_nGridBlocks; ++b) {
-        m_Grid[b]->fill(TileBlocks{});
-    }
-    if (m_Grid.size() > kKeptGridBlocks) {
-        m_Grid.resize(kKeptGridBlocks);
-    }
-    m_nGridBlocks = 0;
-    m_pLastGrid = nullptr;
-    if (m_GridTable.size() > m_nFirstGridSlots) {
-        m_GridTable.assign(m_nFirstGridSlots, GridSlot{});
-        m_GridTable.shrink_to_fit();
-    } else {
-        std::fill(m_GridTable.begin(), m_GridTable.end(), GridSlot{});
-    }
+    // The regions in use are emptied for the next search; those beyond the first few are freed.
+    m_Grid.Clear();
     m_nTiles = 0;
 }
 

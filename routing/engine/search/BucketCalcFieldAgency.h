@@ -14,7 +14,9 @@
 // null for an index that was never handed out (0 < index < next free index). Pointers stay
 // valid until the next Reset, Init or destruction. One router, one thread at a time.
 
+#include "kernel/network/SearchMemoryBudget.h"
 #include "routing/base/BlockHashTable.h"
+#include "routing/base/TileGrid.h"
 #include "routing/engine/search/CalcField.h"
 #include "routing/engine/search/TileRecordPool.h"
 
@@ -208,35 +210,23 @@ private:
     uint16_t m_nBucketCount = 0;
     // The bytes of added buckets (fields and the arrays kept beside them) that Reset keeps for
     // the next search; m_ppFields[b] past the buckets in use holds a kept bucket or null.
-    static constexpr size_t kKeptBucketBytes = size_t{64} << 20;
-    // The tiles' blocks, through a grid of tile columns and rows: a block of 16 x 16 tiles of
-    // one country holds a cell per tile, and a small table finds a block. A search steps from
-    // tile to neighbouring tile, so the block it asks next is mostly the one it asked last, and
-    // the blocks of its frontier stay in the processor's caches however many tiles it reached;
-    // a tile without blocks is answered by an empty cell or a missing block.
+    static constexpr size_t kKeptBucketBytes = searchmemory::kKeptFieldBuckets;
+    // The tiles' blocks, through a grid of tiles (routing/base/TileGrid.h): a region of 16 x 16
+    // tiles of one country holds a cell per tile. A tile without blocks is answered by an empty
+    // cell or a missing region.
     static constexpr uint32_t kGridBits = 4;
-    static constexpr uint32_t kGridSide = 1U << kGridBits;
-    static constexpr uint32_t kGridMask = kGridSide - 1;
-    using GridBlock = std::array<TileBlocks, size_t{kGridSide} * kGridSide>;
-    struct GridSlot {
-        uint64_t key = 0;   // country << 32 | column block << 16 | row block
-        uint32_t block = 0; // the block's number + 1; 0: an empty slot
+    struct GridRegion {
+        std::array<TileBlocks, size_t{1} << (2 * kGridBits)> cells{};
     };
+    using Grid = TileGrid<GridRegion, kGridBits>;
     static uint64_t GridKey(const TileKey& key) noexcept {
-        return uint64_t{key.country} << 32 | uint64_t{(key.tile >> 16) >> kGridBits} << 16 |
-               ((key.tile & 0xFFFF) >> kGridBits);
+        return Grid::RegionKey(key.country, key.tile);
     }
-    static uint32_t GridCell(const TileKey& key) noexcept {
-        return ((key.tile >> 16) & kGridMask) << kGridBits | (key.tile & kGridMask);
-    }
-    static uint32_t GridHome(uint64_t gridKey, uint32_t mask) noexcept {
-        return static_cast<uint32_t>((gridKey * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
-    }
-    // The tile's cell, or null when no block of the grid holds it.
+    // The tile's cell, or null when no region of the grid holds it.
     const TileBlocks* CellOf(const TileKey& key);
     // The tile's cell, its grid block made when there is none; null when out of memory.
     TileBlocks* MakeCell(const TileKey& key);
-    // Empties the grid; the storage of the first blocks stays for the next search.
+    // Empties the grid; the storage of the first regions stays for the next search.
     void ForgetTiles();
     // Ends every memo's validity (a new epoch).
     void ForgetMemos();
@@ -255,8 +245,8 @@ private:
     // FindTile through a memo that does not hold: a lookup, which fills the memo.
     void FindTileAndRemember(const TileKey& key, uint8_t side, uint32_t& own, uint32_t& other,
                              TileBlockMemo& memo);
-    // The tiles fall into groups of 16 x 16 tiles (a grid block's), which repeat every 32 grid
-    // blocks in both directions: a memo of a tile where one side has no block holds until that
+    // The tiles fall into groups of 16 x 16 tiles (a grid region's), which repeat every 32 grid
+    // regions in both directions: a memo of a tile where one side has no block holds until that
     // side allocates a block in the tile's group. The two sides of a search mostly grow far
     // apart, so one side's blocks seldom end the memos of the other's front.
     static constexpr uint32_t kMemoGroupBits = 5;
@@ -267,14 +257,8 @@ private:
                ((key.tile >> kGridBits) & mask);
     }
     static constexpr size_t kMinGridSlots = 64;
-    size_t m_nFirstGridSlots = kMinGridSlots;
-    static constexpr size_t kKeptGridBlocks = 256;
-    std::vector<GridSlot> m_GridTable; // open addressing, a power of two, at most half used
-    std::vector<std::unique_ptr<GridBlock>> m_Grid; // the first m_nGridBlocks are in use
-    size_t m_nGridBlocks = 0;
-    // The block asked for last (its key is valid while the pointer is set).
-    uint64_t m_nLastGridKey = 0;
-    GridBlock* m_pLastGrid = nullptr;
+    static constexpr size_t kKeptGridRegions = 256;
+    Grid m_Grid{kMinGridSlots, kKeptGridRegions};
     int32_t m_nTiles = 0;
     // Memos hold while they carry the epoch, unique in the process, that began when the
     // blocks were last forgotten; the blocks allocated per side and group of tiles (counted on
