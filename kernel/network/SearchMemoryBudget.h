@@ -4,10 +4,11 @@
 // it the store takes no more and the search reads on without it (slower, same answers).
 //
 //   cap                  store                                     per                  freed when
-//   kDecodedTiles        TileAdjacencyStore (the decoded tiles)    routing map data set the set is closed
-//   kTileRecords         TileRecordPool (tile records read)        searching thread     its search ends
-//   kKeptFieldBuckets    BucketCalcFieldAgency (label fields kept) router               the router goes
-//   kMatrixMemo          MatrixExpansionMemo (recorded expansions) matrix call          the call ends
+//   kDecodedTiles        TileAdjacencyStore (the decoded tiles)    routing map data set the set is
+//   closed kTileRecords         TileRecordPool (tile records read)        searching thread     its
+//   search ends kKeptFieldBuckets    BucketCalcFieldAgency (label fields kept) router the router
+//   goes kMatrixMemo          MatrixExpansionMemo (recorded expansions) matrix call          the
+//   call ends
 //
 // One router on one thread computing a matrix may thus hold kOneMatrixCall (1,344 MiB) in these
 // stores. Not capped here: the label fields a running search allocates beyond the kept ones

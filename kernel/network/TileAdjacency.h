@@ -20,7 +20,15 @@
 // thread works out alike from the map data, so a reader sees either unknown or that value
 // (and a mark set before publication is never overwritten). Clear runs only while no search
 // reads the set. The store holds at most kMaxBytes of blocks (with their summaries) and
-// kMaxGridBlocks blocks of its tile grid; tiles offered past that stay without a block.
+// kMaxRegions regions of its tile grid; tiles offered past that stay without a block.
+//
+// The words of the route search's tile stores, here and in the routing engine:
+// - block: a tile's decoded record, a TileAdjacency, made once per map data set and read by
+//   every search (a "kept" view or record is one read from a block);
+// - region: a square of tiles of one country, aligned on multiples of its side, through which
+//   a grid of tiles finds a tile's cell (this store's regions, and the searches' TileGrid);
+// - run: the contiguous label fields that one side of a search allocates for a tile's nodes
+//   (BucketCalcFieldAgency).
 
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgTileAccess.h"
@@ -166,7 +174,7 @@ inline std::atomic<uint8_t>& TileAdjacency::LinkSummaryIn(const uint8_t* bytes, 
 class TileAdjacencyStore {
 public:
     static constexpr size_t kMaxBytes = searchmemory::kDecodedTiles;
-    static constexpr size_t kMaxGridBlocks = 4096;
+    static constexpr size_t kMaxRegions = 4096;
 
     TileAdjacencyStore();
     ~TileAdjacencyStore();
@@ -216,46 +224,46 @@ public:
     size_t Bytes() const;
 
 private:
-    // Tiles are found through a grid of blocks of 32 x 32 tiles of one country, each a cell
-    // per tile, the blocks found through an open-addressing table; a search steps from tile to
-    // neighbouring tile, so the blocks of its frontier stay in the caches. The table starts
+    // Tiles are found through a grid of regions of 32 x 32 tiles of one country, each a cell
+    // per tile, the regions found through an open-addressing table; a search steps from tile
+    // to neighbouring tile, so the regions of its frontier stay in the caches. The table starts
     // small and is made anew at twice the size when half full (up to kSlots); the tables it
-    // outgrew stay until Clear, so a reader that loaded one still reads valid slots (a block
-    // it lacks is found under the lock when the tile is offered).
-    static constexpr uint32_t kBlockBits = kRegionBits;
-    static constexpr uint32_t kBlockSide = 1U << kBlockBits;
-    static constexpr uint32_t kSlots = 2 * kMaxGridBlocks;
+    // outgrew stay until Clear, so a reader that loaded one still reads valid slots (a region
+    // it lacks is found under the lock when the tile is offered). Readers find regions while
+    // the lock's holder adds them, so the store keeps this table of its own rather than the
+    // single-threaded TileGrid of the searches (routing/base/TileGrid.h).
+    static constexpr uint32_t kRegionSide = 1U << kRegionBits;
+    static constexpr uint32_t kSlots = 2 * kMaxRegions;
     static constexpr uint32_t kFirstSlots = 64;
     // The cell of a tile that was offered and got no block.
     static const TileAdjacency kRefused;
     // A cell: null until the tile is offered; kRefused for a tile without block.
     using Cell = std::atomic<const TileAdjacency*>;
-    using Block = Region;
     struct Slot {
-        std::atomic<uint64_t> key{0}; // block key + 1; 0: empty
-        std::atomic<Block*> block{nullptr};
+        std::atomic<uint64_t> key{0}; // region key + 1; 0: empty
+        std::atomic<Region*> region{nullptr};
     };
     struct Table {
         explicit Table(uint32_t size) : mask(size - 1), slots(std::make_unique<Slot[]>(size)) {}
         uint32_t mask;
         std::unique_ptr<Slot[]> slots;
     };
-    static uint64_t BlockKey(uint16_t countryIndex, uint32_t tile) {
-        return (uint64_t{countryIndex} << 32 | uint64_t{(tile >> 16) >> kBlockBits} << 16 |
-                ((tile & 0xFFFF) >> kBlockBits)) +
+    static uint64_t RegionKey(uint16_t countryIndex, uint32_t tile) {
+        return (uint64_t{countryIndex} << 32 | uint64_t{(tile >> 16) >> kRegionBits} << 16 |
+                ((tile & 0xFFFF) >> kRegionBits)) +
                1;
     }
     static uint32_t CellIndex(uint32_t tile) {
-        return ((tile >> 16) & (kBlockSide - 1)) << kBlockBits | (tile & (kBlockSide - 1));
+        return ((tile >> 16) & (kRegionSide - 1)) << kRegionBits | (tile & (kRegionSide - 1));
     }
     static uint32_t Home(uint64_t key, uint32_t mask) {
         return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
     }
-    const Block* FindBlock(uint64_t key) const;
+    const Region* FindRegionByKey(uint64_t key) const;
     const Cell* FindCell(uint64_t key, uint32_t tile) const;
-    // Under m_Lock: the tile's cell, its block made when missing; null when the grid is full.
+    // Under m_Lock: the tile's cell, its region made when missing; null when the grid is full.
     Cell* MakeCell(uint64_t key, uint32_t tile);
-    // Under m_Lock: a table of size slots holding every block, published for the readers.
+    // Under m_Lock: a table of size slots holding every region, published for the readers.
     void Rebuild(uint32_t size);
     // Under m_Lock: storage for a block's arrays, 8-byte aligned.
     uint8_t* Allocate(size_t bytes);
@@ -266,7 +274,7 @@ private:
     std::mutex m_Lock;
     // Guarded by m_Lock.
     std::vector<std::unique_ptr<Table>> m_Tables;
-    std::vector<std::unique_ptr<Block>> m_Blocks;
+    std::vector<std::unique_ptr<Region>> m_Regions;
     std::vector<std::unique_ptr<uint64_t[]>> m_Chunks;
     uint8_t* m_pFree = nullptr;
     size_t m_nFree = 0;
@@ -290,7 +298,7 @@ private:
 };
 
 struct TileAdjacencyStore::Region {
-    std::array<Cell, size_t{kBlockSide} * kBlockSide> cells{};
+    std::array<Cell, size_t{kRegionSide} * kRegionSide> cells{};
     uint64_t key = 0;
 };
 

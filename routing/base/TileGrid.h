@@ -152,7 +152,9 @@ private:
 
     // A power of two of at least two slots: a table at most half used always has an empty
     // slot, at which every probe for a missing key ends.
-    static size_t FirstSize(size_t slots) noexcept { return std::bit_ceil(std::max<size_t>(slots, 2)); }
+    static size_t FirstSize(size_t slots) noexcept {
+        return std::bit_ceil(std::max<size_t>(slots, 2));
+    }
 
     static uint32_t Home(uint64_t key, uint32_t mask) noexcept {
         return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;

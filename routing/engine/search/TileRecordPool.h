@@ -39,9 +39,10 @@
 namespace rtg {
 
 // What a search's calc-field store last found for a tile: the first field index of each
-// side's block (0 = none) as of the store's epoch and its count of blocks allocated per side.
+// side's run of fields (0 = none) as of the store's epoch and its count of runs allocated per
+// side.
 // Kept by the store (BucketCalcFieldAgency::FindTile), which alone knows when it still holds.
-struct TileBlockMemo {
+struct TileRunMemo {
     uint64_t epoch = 0; // 0: never filled
     int32_t first[2] = {0, 0};
     uint32_t allocations[2] = {0, 0};
@@ -90,8 +91,8 @@ struct alignas(64) SharedTileRecord {
     // The pool's records of the tiles one step away (forward 0, backward 1; step code 1 to 3
     // at 0 to 2), filled as cursors step there: owned by the same pool, null until known.
     mutable std::array<std::array<const SharedTileRecord*, 3>, 2> steps{};
-    // The search's field blocks of the tile, so that a node met again finds them at once.
-    mutable TileBlockMemo blocks;
+    // The search's runs of fields of the tile, so that a node met again finds them at once.
+    mutable TileRunMemo blocks;
     mutable uint64_t estimateSearch = 0;
     // The record as read from the file, for a tile read there (null for a record on a block
     // alone): owned by the same pool.

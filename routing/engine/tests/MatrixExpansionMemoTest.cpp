@@ -1,8 +1,8 @@
 // The matrix memo's tile numbers (in the order met, one per tile, emptied with a new
 // fingerprint) and its check that a replay takes no new relaxation.
 
-#include "platform/base/Check.h"
 #include "routing/engine/search/MatrixExpansionMemo.h"
+#include "platform/base/Check.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,8 @@ TEST(MatrixExpansionMemoDeathTest, AReplayTakesNoNewRelaxation) {
     {
         // Adding while no replay runs is the recording's own way.
         const MatrixExpansionMemo::Replay replay(memo);
-        EXPECT_DEATH(memo.Add({}), "MatrixExpansionMemo.h:[0-9]+: check failed: m_Replays.None\\(\\)");
+        EXPECT_DEATH(memo.Add({}),
+                     "MatrixExpansionMemo.h:[0-9]+: check failed: m_Replays.None\\(\\)");
     }
     memo.BeginNode();
     memo.Add({});
