@@ -38,7 +38,9 @@ public:
 
     // firstSlots: the table's size once it holds a region (rounded up to a power of two, at
     // least 2); keptRegions: the regions whose storage Clear keeps for the next search.
-    TileGrid(size_t firstSlots, size_t keptRegions)
+    // Constant: an object holding a grid (a thread's tile-record pool) stays constant-initialised,
+    // so reaching it costs no initialisation check.
+    constexpr TileGrid(size_t firstSlots, size_t keptRegions) noexcept
         : m_nFirstSlots(FirstSize(firstSlots)), m_nKeptRegions(keptRegions) {}
     TileGrid(const TileGrid&) = delete;
     TileGrid& operator=(const TileGrid&) = delete;
@@ -152,7 +154,7 @@ private:
 
     // A power of two of at least two slots: a table at most half used always has an empty
     // slot, at which every probe for a missing key ends.
-    static size_t FirstSize(size_t slots) noexcept {
+    static constexpr size_t FirstSize(size_t slots) noexcept {
         return std::bit_ceil(std::max<size_t>(slots, 2));
     }
 

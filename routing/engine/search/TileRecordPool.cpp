@@ -8,7 +8,8 @@
 namespace rtg {
 
 namespace {
-thread_local TileRecordPool t_Pool;
+// Constant-initialised: reaching it costs no initialisation check on the search's path.
+constinit thread_local TileRecordPool t_Pool;
 thread_local uint32_t t_nScopes = 0;
 thread_local uint64_t t_nHolders = 0;
 } // namespace
