@@ -57,26 +57,13 @@ public:
         return ((tile >> 16) & mask) << Bits | (tile & mask);
     }
 
-    // The region of the key, or null when the grid has none.
+    // The region of the key, or null when the grid has none. The region asked for last is
+    // answered here; the table is looked up out of line.
     Region* Find(uint64_t key) const noexcept {
         if (m_pLast != nullptr && m_nLastKey == key) {
             return m_pLast;
         }
-        if (m_Table.empty()) {
-            return nullptr;
-        }
-        const auto mask = static_cast<uint32_t>(m_Table.size() - 1);
-        for (uint32_t i = Home(key, mask);; i = (i + 1) & mask) {
-            const Slot& slot = m_Table[i];
-            if (slot.region == 0) {
-                return nullptr;
-            }
-            if (slot.key == key) {
-                m_nLastKey = key;
-                m_pLast = m_Regions[slot.region - 1].get();
-                return m_pLast;
-            }
-        }
+        return FindInTable(key);
     }
 
     // The region of the key, made empty when the grid has none.
@@ -84,24 +71,7 @@ public:
         if (m_pLast != nullptr && m_nLastKey == key) {
             return *m_pLast;
         }
-        if (2 * (m_nRegions + 1) > m_Table.size()) {
-            Grow();
-        }
-        const auto mask = static_cast<uint32_t>(m_Table.size() - 1);
-        uint32_t i = Home(key, mask);
-        while (m_Table[i].region != 0 && m_Table[i].key != key) {
-            i = (i + 1) & mask;
-        }
-        Slot& slot = m_Table[i];
-        if (slot.region == 0) {
-            if (m_nRegions == m_Regions.size()) {
-                m_Regions.push_back(std::make_unique<Region>());
-            }
-            slot = Slot{key, static_cast<uint32_t>(++m_nRegions)};
-        }
-        m_nLastKey = key;
-        m_pLast = m_Regions[slot.region - 1].get();
-        return *m_pLast;
+        return FindOrMakeInTable(key);
     }
 
     // Empties every region in use; the storage of the first keptRegions stays, and the table
@@ -160,6 +130,45 @@ private:
 
     static uint32_t Home(uint64_t key, uint32_t mask) noexcept {
         return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    }
+
+    [[gnu::noinline]] Region* FindInTable(uint64_t key) const noexcept {
+        if (m_Table.empty()) {
+            return nullptr;
+        }
+        const auto mask = static_cast<uint32_t>(m_Table.size() - 1);
+        for (uint32_t i = Home(key, mask);; i = (i + 1) & mask) {
+            const Slot& slot = m_Table[i];
+            if (slot.region == 0) {
+                return nullptr;
+            }
+            if (slot.key == key) {
+                m_nLastKey = key;
+                m_pLast = m_Regions[slot.region - 1].get();
+                return m_pLast;
+            }
+        }
+    }
+
+    [[gnu::noinline]] Region& FindOrMakeInTable(uint64_t key) {
+        if (2 * (m_nRegions + 1) > m_Table.size()) {
+            Grow();
+        }
+        const auto mask = static_cast<uint32_t>(m_Table.size() - 1);
+        uint32_t i = Home(key, mask);
+        while (m_Table[i].region != 0 && m_Table[i].key != key) {
+            i = (i + 1) & mask;
+        }
+        Slot& slot = m_Table[i];
+        if (slot.region == 0) {
+            if (m_nRegions == m_Regions.size()) {
+                m_Regions.push_back(std::make_unique<Region>());
+            }
+            slot = Slot{key, static_cast<uint32_t>(++m_nRegions)};
+        }
+        m_nLastKey = key;
+        m_pLast = m_Regions[slot.region - 1].get();
+        return *m_pLast;
     }
 
     // Doubles the table (or makes it at its first size); the old one stays until the new one
