@@ -10,7 +10,8 @@
 // maximum, in percent).
 // Then matrices: rows of one start against 100 seeded destinations, mode 0 with exact
 // settings, 10 rows (a small matrix) and 100 rows (the 100 x 100 matrix); per row
-// milliseconds, settled nodes and the answered cells; beside them a textbook one-to-all
+// milliseconds, settled nodes, the answered cells and the process's peak resident size while
+// the matrix ran; beside them a textbook one-to-all
 // Dijkstra over a prebuilt adjacency of the same links from the same starts. The region is
 // written once per build folder (testing/RegionMapCache.h) and opened once, outside the timed
 // loops.
@@ -30,6 +31,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <queue>
@@ -402,6 +405,27 @@ MatrixEnds Ends(uint32_t rows) {
     return ends;
 }
 
+// Sets the process's peak resident size back to its current resident size (Linux's
+// clear_refs 5); false where the kernel refuses, and the peak is then the process's own.
+bool ResetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return bool(clear);
+}
+
+// The process's peak resident size (VmHWM) in MiB, or 0 when it does not read.
+double PeakResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+        }
+    }
+    return 0.0;
+}
+
 // The matrix of the seeded starts against 100 seeded destinations, forward, mode 0 exact,
 // calculated as an application asks for one: the router's matrix call, its rows handed over
 // one by one as they are done. A row's time runs from the end of the row before (or the call's
@@ -421,6 +445,8 @@ void BM_RegionMatrix(benchmark::State& state) {
     int64_t answered = 0;
     int64_t failed = 0;
     int64_t cells = 0;
+    // The peak from here on: the open region and what the matrix adds to it.
+    const bool reset = ResetPeakResident();
     for (auto _ : state) {
         rtg::CMatrixRequest request;
         request.m_bWithCost = true;
@@ -449,6 +475,10 @@ void BM_RegionMatrix(benchmark::State& state) {
                    std::to_string(answered + failed));
     state.counters["failed_rows"] = double(failed);
     state.counters["matrix_s"] = ms / 1000.0;
+    // The process's peak resident size while the matrix ran (since the program started where
+    // peak_rss_reset is 0).
+    state.counters["peak_rss_mb"] = PeakResidentMiB();
+    state.counters["peak_rss_reset"] = reset ? 1.0 : 0.0;
     if (answered > 0) {
         state.counters["ms_per_row"] = ms / double(answered);
         state.counters["settled_per_row"] = settled / double(answered);

@@ -73,9 +73,11 @@ const TileAdjacency TileAdjacencyStore::kRefused;
 
 TileAdjacencyStore::TileAdjacencyStore() = default;
 
-TileAdjacencyStore::~TileAdjacencyStore() = default;
+TileAdjacencyStore::~TileAdjacencyStore() {
+    CARTAVION_CHECK(m_Readers.None());
+}
 
-const TileAdjacencyStore::Block* TileAdjacencyStore::FindBlock(uint64_t key) const {
+const TileAdjacencyStore::Region* TileAdjacencyStore::FindRegionByKey(uint64_t key) const {
     const Table* table = m_pTable.load(std::memory_order_acquire);
     if (table == nullptr) {
         return nullptr;
@@ -87,23 +89,23 @@ const TileAdjacencyStore::Block* TileAdjacencyStore::FindBlock(uint64_t key) con
             return nullptr;
         }
         if (found == key) {
-            return slot.block.load(std::memory_order_acquire);
+            return slot.region.load(std::memory_order_acquire);
         }
     }
 }
 
 const TileAdjacencyStore::Cell* TileAdjacencyStore::FindCell(uint64_t key, uint32_t tile) const {
-    const Block* block = FindBlock(key);
-    return block != nullptr ? &block->cells[CellIndex(tile)] : nullptr;
+    const Region* region = FindRegionByKey(key);
+    return region != nullptr ? &region->cells[CellIndex(tile)] : nullptr;
 }
 
 const TileAdjacencyStore::Region* TileAdjacencyStore::FindRegion(uint16_t countryIndex,
                                                                  uint32_t tile) const {
-    return FindBlock(BlockKey(countryIndex, tile));
+    return FindRegionByKey(RegionKey(countryIndex, tile));
 }
 
 const TileAdjacency* TileAdjacencyStore::Find(uint16_t countryIndex, uint32_t tile) const {
-    const Cell* cell = FindCell(BlockKey(countryIndex, tile), tile);
+    const Cell* cell = FindCell(RegionKey(countryIndex, tile), tile);
     const TileAdjacency* found = cell != nullptr ? cell->load(std::memory_order_acquire) : nullptr;
     return found == &kRefused ? nullptr : found;
 }
@@ -112,38 +114,38 @@ TileAdjacencyStore::Cell* TileAdjacencyStore::MakeCell(uint64_t key, uint32_t ti
     if (const Cell* found = FindCell(key, tile); found != nullptr) {
         return const_cast<Cell*>(found);
     }
-    if (m_Blocks.size() >= kMaxGridBlocks) {
+    if (m_Regions.size() >= kMaxRegions) {
         return nullptr;
     }
     const Table* table = m_pTable.load(std::memory_order_relaxed);
     const size_t size = table != nullptr ? size_t{table->mask} + 1 : 0;
-    if (2 * (m_Blocks.size() + 1) > size) {
+    if (2 * (m_Regions.size() + 1) > size) {
         Rebuild(static_cast<uint32_t>(std::max<size_t>(kFirstSlots, 2 * size)));
         table = m_pTable.load(std::memory_order_relaxed);
     }
-    m_Blocks.push_back(std::make_unique<Block>());
-    Block* block = m_Blocks.back().get();
-    block->key = key;
-    m_nBytes.fetch_add(sizeof(Block), std::memory_order_relaxed);
+    m_Regions.push_back(std::make_unique<Region>());
+    Region* region = m_Regions.back().get();
+    region->key = key;
+    m_nBytes.fetch_add(sizeof(Region), std::memory_order_relaxed);
     uint32_t i = Home(key, table->mask);
     while (table->slots[i].key.load(std::memory_order_relaxed) != 0) {
         i = (i + 1) & table->mask;
     }
     Slot& slot = table->slots[i];
-    slot.block.store(block, std::memory_order_release);
+    slot.region.store(region, std::memory_order_release);
     slot.key.store(key, std::memory_order_release);
-    return &block->cells[CellIndex(tile)];
+    return &region->cells[CellIndex(tile)];
 }
 
 void TileAdjacencyStore::Rebuild(uint32_t size) {
     auto table = std::make_unique<Table>(std::min(size, kSlots));
-    for (const std::unique_ptr<Block>& block : m_Blocks) {
-        uint32_t i = Home(block->key, table->mask);
+    for (const std::unique_ptr<Region>& region : m_Regions) {
+        uint32_t i = Home(region->key, table->mask);
         while (table->slots[i].key.load(std::memory_order_relaxed) != 0) {
             i = (i + 1) & table->mask;
         }
-        table->slots[i].block.store(block.get(), std::memory_order_relaxed);
-        table->slots[i].key.store(block->key, std::memory_order_relaxed);
+        table->slots[i].region.store(region.get(), std::memory_order_relaxed);
+        table->slots[i].key.store(region->key, std::memory_order_relaxed);
     }
     m_nTableBytes.fetch_add((size_t{table->mask} + 1) * sizeof(Slot), std::memory_order_relaxed);
     m_Tables.push_back(std::move(table));
@@ -175,7 +177,7 @@ uint8_t* TileAdjacencyStore::Allocate(size_t bytes) {
 const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t tile,
                                                const RtgTileAccessor& accessor,
                                                const NetworkTileRecord& record) {
-    const uint64_t key = BlockKey(countryIndex, tile);
+    const uint64_t key = RegionKey(countryIndex, tile);
     if (const Cell* cell = FindCell(key, tile); cell != nullptr) {
         if (const TileAdjacency* found = cell->load(std::memory_order_acquire); found != nullptr) {
             return found == &kRefused ? nullptr : found;
@@ -237,11 +239,12 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
 }
 
 void TileAdjacencyStore::Clear() {
+    CARTAVION_CHECK(m_Readers.None());
     const std::lock_guard<std::mutex> guard(m_Lock);
     m_pTable.store(nullptr, std::memory_order_release);
     m_Tables.clear();
     m_nTableBytes.store(0, std::memory_order_relaxed);
-    m_Blocks.clear();
+    m_Regions.clear();
     m_Chunks.clear();
     m_pFree = nullptr;
     m_nFree = 0;

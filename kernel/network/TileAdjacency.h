@@ -20,10 +20,20 @@
 // thread works out alike from the map data, so a reader sees either unknown or that value
 // (and a mark set before publication is never overwritten). Clear runs only while no search
 // reads the set. The store holds at most kMaxBytes of blocks (with their summaries) and
-// kMaxGridBlocks blocks of its tile grid; tiles offered past that stay without a block.
+// kMaxRegions regions of its tile grid; tiles offered past that stay without a block.
+//
+// The words of the route search's tile stores, here and in the routing engine:
+// - block: a tile's decoded record, a TileAdjacency, made once per map data set and read by
+//   every search (a "kept" view or record is one read from a block);
+// - region: a square of tiles of one country, aligned on multiples of its side, through which
+//   a grid of tiles finds a tile's cell (this store's regions, and the searches' TileGrid);
+// - run: the contiguous label fields that one side of a search allocates for a tile's nodes
+//   (BucketCalcFieldAgency).
 
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgTileAccess.h"
+#include "kernel/network/SearchMemoryBudget.h"
+#include "platform/base/Check.h"
 
 #include <array>
 #include <atomic>
@@ -31,6 +41,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 // What the searches read of a block's nodes and links, small enough to travel with a search's
@@ -162,8 +173,8 @@ inline std::atomic<uint8_t>& TileAdjacency::LinkSummaryIn(const uint8_t* bytes, 
 
 class TileAdjacencyStore {
 public:
-    static constexpr size_t kMaxBytes = size_t{256} << 20;
-    static constexpr size_t kMaxGridBlocks = 4096;
+    static constexpr size_t kMaxBytes = searchmemory::kDecodedTiles;
+    static constexpr size_t kMaxRegions = 4096;
 
     TileAdjacencyStore();
     ~TileAdjacencyStore();
@@ -189,53 +200,70 @@ public:
     // and once the store is full. Owned by the store until Clear.
     const TileAdjacency* Offer(uint16_t countryIndex, uint32_t tile,
                                const RtgTileAccessor& accessor, const NetworkTileRecord& record);
-    // Forgets every block; no block handed out may be read afterwards.
+    // Forgets every block; no block handed out may be read afterwards, so no Reading may be
+    // open (checked where checks are compiled).
     void Clear();
+    // A reader of the store's blocks: while one is open, Clear must not run. Counted only where
+    // checks are compiled (platform/base/Check.h); elsewhere it is nothing. Any thread; it
+    // must not outlive the store.
+    class Reading {
+    public:
+        explicit Reading(const TileAdjacencyStore& store) : m_pStore(&store) {
+            m_pStore->m_Readers.Open();
+        }
+        ~Reading() { m_pStore->m_Readers.Close(); }
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+        const TileAdjacencyStore& Store() const { return *m_pStore; }
+
+    private:
+        const TileAdjacencyStore* m_pStore;
+    };
     // The tiles decoded and the memory the store takes for them (blocks and grid).
     size_t Tiles() const;
     size_t Bytes() const;
 
 private:
-    // Tiles are found through a grid of blocks of 32 x 32 tiles of one country, each a cell
-    // per tile, the blocks found through an open-addressing table; a search steps from tile to
-    // neighbouring tile, so the blocks of its frontier stay in the caches. The table starts
+    // Tiles are found through a grid of regions of 32 x 32 tiles of one country, each a cell
+    // per tile, the regions found through an open-addressing table; a search steps from tile
+    // to neighbouring tile, so the regions of its frontier stay in the caches. The table starts
     // small and is made anew at twice the size when half full (up to kSlots); the tables it
-    // outgrew stay until Clear, so a reader that loaded one still reads valid slots (a block
-    // it lacks is found under the lock when the tile is offered).
-    static constexpr uint32_t kBlockBits = kRegionBits;
-    static constexpr uint32_t kBlockSide = 1U << kBlockBits;
-    static constexpr uint32_t kSlots = 2 * kMaxGridBlocks;
+    // outgrew stay until Clear, so a reader that loaded one still reads valid slots (a region
+    // it lacks is found under the lock when the tile is offered). Readers find regions while
+    // the lock's holder adds them, so the store keeps this table of its own rather than the
+    // single-threaded TileGrid of the searches (routing/base/TileGrid.h).
+    static constexpr uint32_t kRegionSide = 1U << kRegionBits;
+    static constexpr uint32_t kSlots = 2 * kMaxRegions;
     static constexpr uint32_t kFirstSlots = 64;
     // The cell of a tile that was offered and got no block.
     static const TileAdjacency kRefused;
     // A cell: null until the tile is offered; kRefused for a tile without block.
     using Cell = std::atomic<const TileAdjacency*>;
-    using Block = Region;
     struct Slot {
-        std::atomic<uint64_t> key{0}; // block key + 1; 0: empty
-        std::atomic<Block*> block{nullptr};
+        std::atomic<uint64_t> key{0}; // region key + 1; 0: empty
+        std::atomic<Region*> region{nullptr};
     };
     struct Table {
         explicit Table(uint32_t size) : mask(size - 1), slots(std::make_unique<Slot[]>(size)) {}
         uint32_t mask;
         std::unique_ptr<Slot[]> slots;
     };
-    static uint64_t BlockKey(uint16_t countryIndex, uint32_t tile) {
-        return (uint64_t{countryIndex} << 32 | uint64_t{(tile >> 16) >> kBlockBits} << 16 |
-                ((tile & 0xFFFF) >> kBlockBits)) +
+    static uint64_t RegionKey(uint16_t countryIndex, uint32_t tile) {
+        return (uint64_t{countryIndex} << 32 | uint64_t{(tile >> 16) >> kRegionBits} << 16 |
+                ((tile & 0xFFFF) >> kRegionBits)) +
                1;
     }
     static uint32_t CellIndex(uint32_t tile) {
-        return ((tile >> 16) & (kBlockSide - 1)) << kBlockBits | (tile & (kBlockSide - 1));
+        return ((tile >> 16) & (kRegionSide - 1)) << kRegionBits | (tile & (kRegionSide - 1));
     }
     static uint32_t Home(uint64_t key, uint32_t mask) {
         return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
     }
-    const Block* FindBlock(uint64_t key) const;
+    const Region* FindRegionByKey(uint64_t key) const;
     const Cell* FindCell(uint64_t key, uint32_t tile) const;
-    // Under m_Lock: the tile's cell, its block made when missing; null when the grid is full.
+    // Under m_Lock: the tile's cell, its region made when missing; null when the grid is full.
     Cell* MakeCell(uint64_t key, uint32_t tile);
-    // Under m_Lock: a table of size slots holding every block, published for the readers.
+    // Under m_Lock: a table of size slots holding every region, published for the readers.
     void Rebuild(uint32_t size);
     // Under m_Lock: storage for a block's arrays, 8-byte aligned.
     uint8_t* Allocate(size_t bytes);
@@ -246,17 +274,31 @@ private:
     std::mutex m_Lock;
     // Guarded by m_Lock.
     std::vector<std::unique_ptr<Table>> m_Tables;
-    std::vector<std::unique_ptr<Block>> m_Blocks;
+    std::vector<std::unique_ptr<Region>> m_Regions;
     std::vector<std::unique_ptr<uint64_t[]>> m_Chunks;
     uint8_t* m_pFree = nullptr;
     size_t m_nFree = 0;
     std::atomic<size_t> m_nTiles{0};
     std::atomic<size_t> m_nBytes{0};
     std::atomic<size_t> m_nTableBytes{0};
+    // The open Readings, counted where checks are compiled.
+    struct ReaderCount {
+        std::atomic<uint32_t> open{0};
+        void Open() { open.fetch_add(1, std::memory_order_relaxed); }
+        void Close() { open.fetch_sub(1, std::memory_order_relaxed); }
+        bool None() const { return open.load(std::memory_order_relaxed) == 0; }
+    };
+    struct NoCount {
+        void Open() {}
+        void Close() {}
+        bool None() const { return true; }
+    };
+    [[no_unique_address]] mutable std::conditional_t<platform::base::kChecks, ReaderCount, NoCount>
+        m_Readers;
 };
 
 struct TileAdjacencyStore::Region {
-    std::array<Cell, size_t{kBlockSide} * kBlockSide> cells{};
+    std::array<Cell, size_t{kRegionSide} * kRegionSide> cells{};
     uint64_t key = 0;
 };
 

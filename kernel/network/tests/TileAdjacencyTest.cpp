@@ -174,4 +174,18 @@ TEST(TileAdjacency, ARegionFindsItsTilesAsTheStore) {
     EXPECT_EQ(TileAdjacencyStore::FindIn(*region, 0x00210041), nullptr) << "refused";
 }
 
+TEST(TileAdjacencyDeathTest, ClearWithAReaderOpenAborts) {
+    if constexpr (!platform::base::kChecks) {
+        GTEST_SKIP() << "checks are not compiled in this build";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TileAdjacencyStore store;
+    {
+        const TileAdjacencyStore::Reading reading(store);
+        EXPECT_DEATH(store.Clear(), "check failed: m_Readers.None\\(\\)");
+    }
+    store.Clear();
+    EXPECT_EQ(store.Tiles(), 0U);
+}
+
 } // namespace

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kChannel = "Router";
 constexpr uint8_t kNodeBannedTurns = 0x10;
 constexpr uint8_t kNodeConnections = 0x20;
-// The fields past the last block whose cache lines are asked for ahead of the next block.
+// The fields past the last run whose cache lines are asked for ahead of the next run.
 constexpr uint32_t kFieldsAhead = 8;
 
 template <typename T> std::unique_ptr<T[]> NewBucket(uint32_t size) {
@@ -203,17 +203,15 @@ int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
     } catch (const std::bad_alloc&) {
         result = Fail("Not enough memory to create dynamic array m_ppDestinationIndex.");
     }
-    // Twice the grid blocks the hint's tiles fill, as a power of two.
-    const size_t blocks =
-        static_cast<size_t>(std::max(tileTableHint, 1)) / std::tuple_size_v<GridBlock>;
-    m_nFirstGridSlots = std::bit_ceil(std::max(kMinGridSlots, 2 * blocks));
-    m_GridTable.clear();
+    // Twice the grid regions the hint's tiles fill, as a power of two.
+    const size_t regions = static_cast<size_t>(std::max(tileTableHint, 1)) / Grid::kCells;
+    m_Grid.SetFirstSlots(std::bit_ceil(std::max(kMinGridSlots, 2 * regions)));
     ForgetTiles();
     return result;
 }
 
 int32_t BucketCalcFieldAgency::Reset(bool travelTime, bool routeDistance, bool destinationIndex) {
-    // The first added buckets stay for the next search, whose blocks overwrite every field
+    // The first added buckets stay for the next search, whose runs overwrite every field
     // they hand out; the others and the arrays the next search does not keep are freed.
     const size_t perBucket =
         size_t{m_nBucketSize} * (sizeof(CalcField) + (travelTime ? 4 : 0) +
@@ -307,7 +305,7 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
         m_nBucketSlots = slots;
     }
     for (uint16_t added = 0; added < k; ++added) {
-        // A bucket kept from an earlier search is taken as it is: blocks overwrite what they
+        // A bucket kept from an earlier search is taken as it is: runs overwrite what they
         // hand out.
         const uint16_t b = m_nBucketCount;
         try {
@@ -347,85 +345,22 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
     return routererr::Ok;
 }
 
-const BucketCalcFieldAgency::TileBlocks* BucketCalcFieldAgency::CellOf(const TileKey& key) {
-    const uint64_t gridKey = GridKey(key);
-    if (m_pLastGrid != nullptr && m_nLastGridKey == gridKey) {
-        return &(*m_pLastGrid)[GridCell(key)];
-    }
-    if (m_GridTable.empty()) {
-        return nullptr;
-    }
-    const auto mask = static_cast<uint32_t>(m_GridTable.size() - 1);
-    for (uint32_t i = GridHome(gridKey, mask);; i = (i + 1) & mask) {
-        const GridSlot& slot = m_GridTable[i];
-        if (slot.block == 0) {
-            return nullptr;
-        }
-        if (slot.key == gridKey) {
-            m_nLastGridKey = gridKey;
-            m_pLastGrid = m_Grid[slot.block - 1].get();
-            return &(*m_pLastGrid)[GridCell(key)];
-        }
-    }
+const BucketCalcFieldAgency::TileRuns* BucketCalcFieldAgency::CellOf(const TileKey& key) {
+    const GridRegion* region = m_Grid.Find(GridKey(key));
+    return region != nullptr ? &region->cells[Grid::CellIndex(key.tile)] : nullptr;
 }
 
-BucketCalcFieldAgency::TileBlocks* BucketCalcFieldAgency::MakeCell(const TileKey& key) {
-    const uint64_t gridKey = GridKey(key);
-    if (m_pLastGrid != nullptr && m_nLastGridKey == gridKey) {
-        return &(*m_pLastGrid)[GridCell(key)];
-    }
+BucketCalcFieldAgency::TileRuns* BucketCalcFieldAgency::MakeCell(const TileKey& key) {
     try {
-        if (2 * (m_nGridBlocks + 1) > m_GridTable.size()) {
-            std::vector<GridSlot> old = std::move(m_GridTable);
-            m_GridTable.assign(old.empty() ? m_nFirstGridSlots : old.size() * 2, GridSlot{});
-            const auto mask = static_cast<uint32_t>(m_GridTable.size() - 1);
-            for (const GridSlot& slot : old) {
-                if (slot.block == 0) {
-                    continue;
-                }
-                uint32_t i = GridHome(slot.key, mask);
-                while (m_GridTable[i].block != 0) {
-                    i = (i + 1) & mask;
-                }
-                m_GridTable[i] = slot;
-            }
-        }
-        const auto mask = static_cast<uint32_t>(m_GridTable.size() - 1);
-        uint32_t i = GridHome(gridKey, mask);
-        while (m_GridTable[i].block != 0 && m_GridTable[i].key != gridKey) {
-            i = (i + 1) & mask;
-        }
-        GridSlot& slot = m_GridTable[i];
-        if (slot.block == 0) {
-            if (m_nGridBlocks == m_Grid.size()) {
-                m_Grid.push_back(std::make_unique<GridBlock>());
-            }
-            slot = GridSlot{gridKey, static_cast<uint32_t>(++m_nGridBlocks)};
-        }
-        m_nLastGridKey = gridKey;
-        m_pLastGrid = m_Grid[slot.block - 1].get();
+        return &m_Grid.FindOrMake(GridKey(key)).cells[Grid::CellIndex(key.tile)];
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return &(*m_pLastGrid)[GridCell(key)];
 }
 
 void BucketCalcFieldAgency::ForgetTiles() {
-    // The blocks in use are emptied for the next search; those beyond the first few are freed.
-    for (size_t b = 0; b < m_nGridBlocks; ++b) {
-        m_Grid[b]->fill(TileBlocks{});
-    }
-    if (m_Grid.size() > kKeptGridBlocks) {
-        m_Grid.resize(kKeptGridBlocks);
-    }
-    m_nGridBlocks = 0;
-    m_pLastGrid = nullptr;
-    if (m_GridTable.size() > m_nFirstGridSlots) {
-        m_GridTable.assign(m_nFirstGridSlots, GridSlot{});
-        m_GridTable.shrink_to_fit();
-    } else {
-        std::fill(m_GridTable.begin(), m_GridTable.end(), GridSlot{});
-    }
+    // The regions in use are emptied for the next search; those beyond the first few are freed.
+    m_Grid.Clear();
     m_nTiles = 0;
 }
 
@@ -436,7 +371,7 @@ void BucketCalcFieldAgency::ForgetMemos() {
 
 void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t& own,
                                      uint32_t& other) {
-    const TileBlocks* cell = CellOf(key);
+    const TileRuns* cell = CellOf(key);
     const auto a = static_cast<uint32_t>(cell != nullptr ? cell->side0 : 0);
     const auto b = static_cast<uint32_t>(cell != nullptr ? cell->side1 : 0);
     own = side == 0 ? a : b;
@@ -444,7 +379,7 @@ void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t&
 }
 
 void BucketCalcFieldAgency::FindTileAndRemember(const TileKey& key, uint8_t side, uint32_t& own,
-                                                uint32_t& other, TileBlockMemo& memo) {
+                                                uint32_t& other, TileRunMemo& memo) {
     FindTile(key, side, own, other);
     const uint8_t s = side == 0 ? 0 : 1;
     const uint32_t group = MemoGroup(key);
@@ -456,7 +391,7 @@ void BucketCalcFieldAgency::FindTileAndRemember(const TileKey& key, uint8_t side
 }
 
 int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint8_t side,
-                                            uint32_t& first, uint32_t& other, TileBlockMemo* memo) {
+                                            uint32_t& first, uint32_t& other, TileRunMemo* memo) {
     if (n > m_nBucketSize || m_nBucketCount == 0) {
         return Fail("Not enough memory to create dynamic array m_ppFields[m_nBucketCount].");
     }
@@ -469,10 +404,10 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
             return code;
         }
     }
-    // A tile has blocks exactly when its cell has a block on one side (blocks start at 1).
-    TileBlocks* cell = MakeCell(key);
+    // A tile has runs exactly when its cell has a run on one side (runs start at 1).
+    TileRuns* cell = MakeCell(key);
     if (cell == nullptr) {
-        // Nothing of this block is handed out; the bucket added for it is given back.
+        // Nothing of this run is handed out; the bucket added for it is given back.
         for (uint16_t b = oldBuckets; b < m_nBucketCount; ++b) {
             m_ppFields[b].reset();
             m_ppTravelTime[b].reset();
@@ -490,7 +425,7 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
     const bool replaced = sideFirst != 0;
     sideFirst = static_cast<int32_t>(start);
     const int32_t otherFirst = side == 0 ? cell->side1 : cell->side0;
-    const TileBlocks blocks = *cell;
+    const TileRuns runs = *cell;
     if (!present) {
         ++m_nTiles;
     }
@@ -507,8 +442,8 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
     if (m_bDestinationIndex) {
         std::fill_n(&m_ppDestinationIndex[bucket][at], n, -1);
     }
-    // Blocks are handed out one after the other, mostly a few fields at a time and far apart
-    // in time: the fields the next block takes are asked into the processor's caches now, so
+    // Runs are handed out one after the other, mostly a few fields at a time and far apart
+    // in time: the fields the next run takes are asked into the processor's caches now, so
     // that filling it does not wait for memory.
     if (const uint32_t nextBucket = m_Divisor.Quotient(m_nNextFree),
         next = m_nNextFree - nextBucket * m_nBucketSize;
@@ -520,7 +455,7 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
         __builtin_prefetch(ahead + kFieldsAhead * sizeof(CalcField) - 1, 1);
     }
     if (replaced) {
-        // A block made anew for a side that had one: no memo may keep the old one.
+        // A run made anew for a side that had one: no memo may keep the old one.
         ForgetMemos();
     }
     const uint32_t group = MemoGroup(key);
@@ -530,8 +465,8 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
     if (memo != nullptr) {
         // The memo now says what a lookup of the tile would.
         memo->epoch = m_nEpoch;
-        memo->first[0] = blocks.side0;
-        memo->first[1] = blocks.side1;
+        memo->first[0] = runs.side0;
+        memo->first[1] = runs.side1;
         memo->allocations[0] = m_nAllocations[0][group];
         memo->allocations[1] = m_nAllocations[1][group];
     }

@@ -1,9 +1,9 @@
 #pragma once
 // BucketCalcFieldAgency: the store of a router's calc fields. A search side that first reaches
-// a node of a tile gets one contiguous block for the tile, one field per node plus the chain
-// fields of its turn-restricted nodes; blocks are found through a grid of the tiles' columns
-// and rows (below), and a search that keeps a memo with each tile's record (TileBlockMemo)
-// finds a tile met again through it.
+// a node of a tile gets one contiguous run of fields for the tile, one field per node plus the
+// chain fields of its turn-restricted nodes; runs are found through a grid of the tiles
+// (below), and a search that keeps a memo with each tile's record (TileRunMemo) finds a tile
+// met again through it.
 // Beside each field the agency keeps, only when the search asks for them, a travel time (ms),
 // a route distance (m) and a destination index (-1 = none). Fields are never freed one by
 // one: Reset empties the store before every search and keeps bucket 0 and, up to a bound,
@@ -14,7 +14,9 @@
 // null for an index that was never handed out (0 < index < next free index). Pointers stay
 // valid until the next Reset, Init or destruction. One router, one thread at a time.
 
+#include "kernel/network/SearchMemoryBudget.h"
 #include "routing/base/BlockHashTable.h"
+#include "routing/base/TileGrid.h"
 #include "routing/engine/search/CalcField.h"
 #include "routing/engine/search/TileRecordPool.h"
 
@@ -78,7 +80,7 @@ struct KeptChainSource {
     }
 };
 
-// The fields a tile's block needs with chains: its nodes plus one field for every link
+// The fields a tile's run needs with chains: its nodes plus one field for every link
 // reference after the first of each turn-restricted node.
 uint32_t CalcFieldCountWithChains(const ChainSource& tile, uint16_t nodeCount);
 uint32_t CalcFieldCountWithChains(const KeptChainSource& tile);
@@ -111,8 +113,8 @@ private:
 
 class BucketCalcFieldAgency {
 public:
-    // The first field indexes of a tile's block on side 0 and side 1 (0 = none).
-    struct TileBlocks {
+    // The first field indexes of a tile's run on side 0 and side 1 (0 = none).
+    struct TileRuns {
         int32_t side0 = 0;
         int32_t side1 = 0;
     };
@@ -127,11 +129,11 @@ public:
     int32_t Reset(bool travelTime, bool routeDistance, bool destinationIndex);
     void FindTile(const TileKey& key, uint8_t side, uint32_t& own, uint32_t& other);
     // The same through the tile's memo, which answers without a lookup while it holds and is
-    // filled afresh when it does not: a side's block, once made, stays until the next Reset, and
-    // a side that has no block keeps none while that side allocates nothing in the tile's group
+    // filled afresh when it does not: a side's run, once made, stays until the next Reset, and
+    // a side that has no run keeps none while that side allocates nothing in the tile's group
     // of tiles (MemoGroup).
     void FindTile(const TileKey& key, uint8_t side, uint32_t& own, uint32_t& other,
-                  TileBlockMemo& memo) {
+                  TileRunMemo& memo) {
         if (memo.epoch == m_nEpoch && MemoHolds(key, memo)) {
             own = static_cast<uint32_t>(memo.first[side == 0 ? 0 : 1]);
             other = static_cast<uint32_t>(memo.first[side == 0 ? 1 : 0]);
@@ -141,14 +143,14 @@ public:
     }
     // A tile's memo, when given, is filled as a lookup right after would fill it.
     int32_t AllocateTile(const TileKey& key, uint32_t n, uint8_t side, uint32_t& first,
-                         uint32_t& other, TileBlockMemo* memo = nullptr);
-    // Writes the chains of a block just allocated with CalcFieldCountWithChains fields.
+                         uint32_t& other, TileRunMemo* memo = nullptr);
+    // Writes the chains of a run just allocated with CalcFieldCountWithChains fields.
     void BuildChains(const ChainSource& tile, uint32_t first, uint16_t nodeCount, uint8_t side);
     void BuildChains(const KeptChainSource& tile, uint32_t first, uint8_t side);
     int32_t AddBuckets(uint16_t k);
 
-    // A block's fields lie one after the other in one bucket: Field(first) + k is field
-    // first + k for every k below the block's size.
+    // A run's fields lie one after the other in one bucket: Field(first) + k is field
+    // first + k for every k below the run's size.
     CalcField* Field(uint32_t index) noexcept {
         return IsValid(index) ? At(m_ppFields, index) : nullptr;
     }
@@ -208,41 +210,29 @@ private:
     uint16_t m_nBucketCount = 0;
     // The bytes of added buckets (fields and the arrays kept beside them) that Reset keeps for
     // the next search; m_ppFields[b] past the buckets in use holds a kept bucket or null.
-    static constexpr size_t kKeptBucketBytes = size_t{64} << 20;
-    // The tiles' blocks, through a grid of tile columns and rows: a block of 16 x 16 tiles of
-    // one country holds a cell per tile, and a small table finds a block. A search steps from
-    // tile to neighbouring tile, so the block it asks next is mostly the one it asked last, and
-    // the blocks of its frontier stay in the processor's caches however many tiles it reached;
-    // a tile without blocks is answered by an empty cell or a missing block.
+    static constexpr size_t kKeptBucketBytes = searchmemory::kKeptFieldBuckets;
+    // The tiles' runs, through a grid of tiles (routing/base/TileGrid.h): a region of 16 x 16
+    // tiles of one country holds a cell per tile. A tile without runs is answered by an empty
+    // cell or a missing region.
     static constexpr uint32_t kGridBits = 4;
-    static constexpr uint32_t kGridSide = 1U << kGridBits;
-    static constexpr uint32_t kGridMask = kGridSide - 1;
-    using GridBlock = std::array<TileBlocks, size_t{kGridSide} * kGridSide>;
-    struct GridSlot {
-        uint64_t key = 0;   // country << 32 | column block << 16 | row block
-        uint32_t block = 0; // the block's number + 1; 0: an empty slot
+    struct GridRegion {
+        std::array<TileRuns, size_t{1} << (2 * kGridBits)> cells{};
     };
+    using Grid = TileGrid<GridRegion, kGridBits>;
     static uint64_t GridKey(const TileKey& key) noexcept {
-        return uint64_t{key.country} << 32 | uint64_t{(key.tile >> 16) >> kGridBits} << 16 |
-               ((key.tile & 0xFFFF) >> kGridBits);
+        return Grid::RegionKey(key.country, key.tile);
     }
-    static uint32_t GridCell(const TileKey& key) noexcept {
-        return ((key.tile >> 16) & kGridMask) << kGridBits | (key.tile & kGridMask);
-    }
-    static uint32_t GridHome(uint64_t gridKey, uint32_t mask) noexcept {
-        return static_cast<uint32_t>((gridKey * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
-    }
-    // The tile's cell, or null when no block of the grid holds it.
-    const TileBlocks* CellOf(const TileKey& key);
-    // The tile's cell, its grid block made when there is none; null when out of memory.
-    TileBlocks* MakeCell(const TileKey& key);
-    // Empties the grid; the storage of the first blocks stays for the next search.
+    // The tile's cell, or null when no region of the grid holds it.
+    const TileRuns* CellOf(const TileKey& key);
+    // The tile's cell, its grid region made when there is none; null when out of memory.
+    TileRuns* MakeCell(const TileKey& key);
+    // Empties the grid; the storage of the first regions stays for the next search.
     void ForgetTiles();
     // Ends every memo's validity (a new epoch).
     void ForgetMemos();
     // Whether a memo of this epoch still says what a lookup would: the counts of the tile's
-    // group are read only for a side without a block.
-    bool MemoHolds(const TileKey& key, const TileBlockMemo& memo) const noexcept {
+    // group are read only for a side without a run.
+    bool MemoHolds(const TileKey& key, const TileRunMemo& memo) const noexcept {
         const bool side0 = memo.first[0] != 0;
         const bool side1 = memo.first[1] != 0;
         if (side0 && side1) {
@@ -254,11 +244,11 @@ private:
     }
     // FindTile through a memo that does not hold: a lookup, which fills the memo.
     void FindTileAndRemember(const TileKey& key, uint8_t side, uint32_t& own, uint32_t& other,
-                             TileBlockMemo& memo);
-    // The tiles fall into groups of 16 x 16 tiles (a grid block's), which repeat every 32 grid
-    // blocks in both directions: a memo of a tile where one side has no block holds until that
-    // side allocates a block in the tile's group. The two sides of a search mostly grow far
-    // apart, so one side's blocks seldom end the memos of the other's front.
+                             TileRunMemo& memo);
+    // The tiles fall into groups of 16 x 16 tiles (a grid region's), which repeat every 32 grid
+    // regions in both directions: a memo of a tile where one side has no run holds until that
+    // side allocates a run in the tile's group. The two sides of a search mostly grow far
+    // apart, so one side's runs seldom end the memos of the other's front.
     static constexpr uint32_t kMemoGroupBits = 5;
     static constexpr uint32_t kMemoGroups = 1U << (2 * kMemoGroupBits);
     static uint32_t MemoGroup(const TileKey& key) noexcept {
@@ -267,17 +257,11 @@ private:
                ((key.tile >> kGridBits) & mask);
     }
     static constexpr size_t kMinGridSlots = 64;
-    size_t m_nFirstGridSlots = kMinGridSlots;
-    static constexpr size_t kKeptGridBlocks = 256;
-    std::vector<GridSlot> m_GridTable; // open addressing, a power of two, at most half used
-    std::vector<std::unique_ptr<GridBlock>> m_Grid; // the first m_nGridBlocks are in use
-    size_t m_nGridBlocks = 0;
-    // The block asked for last (its key is valid while the pointer is set).
-    uint64_t m_nLastGridKey = 0;
-    GridBlock* m_pLastGrid = nullptr;
+    static constexpr size_t kKeptGridRegions = 256;
+    Grid m_Grid{kMinGridSlots, kKeptGridRegions};
     int32_t m_nTiles = 0;
     // Memos hold while they carry the epoch, unique in the process, that began when the
-    // blocks were last forgotten; the blocks allocated per side and group of tiles (counted on
+    // runs were last forgotten; the runs allocated per side and group of tiles (counted on
     // across epochs: a memo of an earlier epoch does not hold whatever its counts).
     uint64_t m_nEpoch = 0;
     std::array<std::array<uint32_t, kMemoGroups>, 2> m_nAllocations{};

@@ -16,10 +16,15 @@
 // given to BeginRow stays the same: a different one empties it. Made by the matrix calculation
 // for one call and dropped after it; one thread.
 
+#include "kernel/network/SearchMemoryBudget.h"
+#include "platform/base/Check.h"
 #include "routing/base/BlockHashTable.h"
 #include "routing/base/LargePageAllocator.h"
+#include "routing/base/TileGrid.h"
 
+#include <array>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace rtg {
@@ -114,7 +119,7 @@ public:
 
     // The bytes of relaxations and chain steps past which nothing more is recorded: the nodes
     // met after that are expanded fully in every row (a region of some ten million nodes).
-    static constexpr size_t kMostRecordedBytes = size_t{768} << 20;
+    static constexpr size_t kMostRecordedBytes = searchmemory::kMatrixMemo;
     // Whether the memo takes no more expansions or chains.
     bool Full() const {
         return m_Relaxations.size() * sizeof(Relaxation) + m_Chains.size() * sizeof(ChainStep) >=
@@ -123,12 +128,28 @@ public:
     }
     // Recording: the relaxations appended between BeginNode and EndNode are the node's.
     void BeginNode() { m_nNodeFirst = m_Relaxations.size(); }
-    void Add(const Relaxation& relaxation) { m_Relaxations.push_back(relaxation); }
+    // Takes no relaxation while a replay runs (the replay holds pointers into them).
+    void Add(const Relaxation& relaxation) {
+        CARTAVION_CHECK(m_Replays.None());
+        m_Relaxations.push_back(relaxation);
+    }
     // The entry for NodeEntry of the node just recorded.
     uint32_t EndNode();
 
     // The first relaxation of an expansion; the ones after it up to the last are the node's.
     Relaxation* Expansion(uint32_t entry) { return &m_Relaxations[entry - 1]; }
+    // Open while a replay walks the relaxations of an expansion: Add is not called then
+    // (checked where checks are compiled; elsewhere nothing).
+    class Replay {
+    public:
+        explicit Replay(MatrixExpansionMemo& memo) : m_Memo(memo) { m_Memo.m_Replays.Open(); }
+        ~Replay() { m_Memo.m_Replays.Close(); }
+        Replay(const Replay&) = delete;
+        Replay& operator=(const Replay&) = delete;
+
+    private:
+        MatrixExpansionMemo& m_Memo;
+    };
     // Recording a chain: the steps appended after BeginChain; Chain names them.
     uint32_t BeginChain() { return static_cast<uint32_t>(m_Chains.size()) + 1; }
     void AddStep(const ChainStep& step) { m_Chains.push_back(step); }
@@ -156,23 +177,37 @@ public:
     size_t MemoryBytes() const;
 
 private:
-    struct Slot {
-        uint64_t key = 0;
-        uint32_t tile = UINT32_MAX; // UINT32_MAX: empty
+    // The memo's tile numbers, each plus 1 (0: a tile it has not met).
+    struct TileNumbers {
+        std::array<uint32_t, size_t{1} << 8> cells{};
     };
-
-    static uint64_t Key(const TileKey& key) { return uint64_t{key.country} << 32 | key.tile; }
+    using Grid = TileGrid<TileNumbers, 4>;
+    static_assert(sizeof(TileNumbers) == Grid::kCells * sizeof(uint32_t), "a cell per tile");
+    // The open replays, counted where checks are compiled.
+    struct ReplayCount {
+        uint32_t open = 0;
+        void Open() { ++open; }
+        void Close() { --open; }
+        bool None() const { return open == 0; }
+    };
+    struct NoCount {
+        void Open() {}
+        void Close() {}
+        bool None() const { return true; }
+    };
 
     Fingerprint m_Fingerprint;
     bool m_bStarted = false;
     std::vector<TileKey> m_Keys;
     std::vector<std::vector<uint32_t>> m_NodeEntries;
-    std::vector<Slot> m_Table; // open addressing, a power of two, at most half used
+    Grid m_Grid{64, SIZE_MAX};
     // The records are read at random, row after row: on large pages where the kernel gives them.
     std::vector<Relaxation, LargePageAllocator<Relaxation>> m_Relaxations;
     std::vector<ChainStep, LargePageAllocator<ChainStep>> m_Chains;
     std::vector<uint32_t> m_RowBlocks;
     size_t m_nNodeFirst = 0;
+    [[no_unique_address]] std::conditional_t<platform::base::kChecks, ReplayCount, NoCount>
+        m_Replays;
 };
 
 } // namespace rtg

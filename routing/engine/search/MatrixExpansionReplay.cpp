@@ -153,6 +153,7 @@ int32_t OneToOneSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_
         }
     }
     // The memo takes no relaxations while a replay runs: the pointer holds to the last.
+    const MatrixExpansionMemo::Replay replay(*m_pMemo);
     for (Relaxation* next = m_pMemo->Expansion(expansion);;) {
         Relaxation& r = *next++;
         if ((r.flags & Relaxation::kNone) != 0) {

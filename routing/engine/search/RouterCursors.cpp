@@ -125,6 +125,11 @@ const SharedTileRecord* RouterTileCursor::TakeDecoded(TileRecordPool& pool, uint
     }
     // A tile that a search met before: its record and its place in the tile set come from the
     // block, not from the file.
+    if constexpr (platform::base::kChecks) {
+        if (const TileAdjacencyStore* store = m_pContext->blocks; store != nullptr) {
+            pool.Reads(*store);
+        }
+    }
     SharedTileRecord* shared = pool.Make();
     TakeBlock(*shared, decoded);
     const SharedTileRecord* kept = pool.Keep(key, shared);
@@ -149,6 +154,7 @@ const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read 
                                 records.Accessor(), view)
                 : nullptr;
         if (made != nullptr) {
+            pool.Reads(*blocks);
             TakeBlock(*shared, *made);
         }
         if (made == nullptr || !pool.UseCountry(made->Accessor(), made->CountryIndex())) {

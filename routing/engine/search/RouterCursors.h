@@ -20,6 +20,7 @@
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/RtgRecordCursor.h"
+#include "platform/base/Check.h"
 #include "routing/engine/search/SearchContext.h"
 #include "routing/engine/search/TileRecordPool.h"
 
@@ -243,6 +244,8 @@ public:
         // A node of a tile with a block and without teleporters is read from the block.
         if (const SharedTileRecord* shared = m_Tile.Shared();
             shared != nullptr && node != kNoNode && node < shared->kept.nodeCount) {
+            // A view with nodes is kept only from a block.
+            CARTAVION_CHECK(shared->adjacency != nullptr);
             const uint8_t* bytes = shared->adjacency->Bytes();
             const uint8_t flags = shared->kept.NodeFlags(bytes, node);
             if ((flags & netrecord::kNodeTeleporters) == 0) {

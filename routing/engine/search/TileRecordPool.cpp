@@ -7,10 +7,6 @@
 
 namespace rtg {
 
-namespace {
-constexpr size_t kFirstBlockSlots = 64;
-} // namespace
-
 void TileRecordPool::ForgetRetired() {
     // Records first: their copies live in the copy chunks.
     m_Retired.clear();
@@ -18,69 +14,7 @@ void TileRecordPool::ForgetRetired() {
     m_RetiredCopies.clear();
     m_RetiredFileRecords.clear();
     m_RetiredCountries.clear();
-}
-
-const SharedTileRecord* const* TileRecordPool::CellOf(uint64_t key) const {
-    const uint64_t blockKey = BlockKey(key);
-    if (m_pLastBlock != nullptr && m_nLastBlockKey == blockKey) {
-        return &m_pLastBlock->cells[Cell(key)];
-    }
-    if (m_BlockTable.empty()) {
-        return nullptr;
-    }
-    const auto mask = static_cast<uint32_t>(m_BlockTable.size() - 1);
-    for (uint32_t i = Home(blockKey, mask);; i = (i + 1) & mask) {
-        const BlockSlot& slot = m_BlockTable[i];
-        if (slot.block == 0) {
-            return nullptr;
-        }
-        if (slot.key == blockKey) {
-            m_nLastBlockKey = blockKey;
-            m_pLastBlock = m_Blocks[slot.block - 1].get();
-            return &m_pLastBlock->cells[Cell(key)];
-        }
-    }
-}
-
-TileRecordPool::Block& TileRecordPool::BlockOf(uint64_t key) {
-    const uint64_t blockKey = BlockKey(key);
-    if (m_pLastBlock != nullptr && m_nLastBlockKey == blockKey) {
-        return *m_pLastBlock;
-    }
-    if (2 * (m_nBlocks + 1) > m_BlockTable.size()) {
-        GrowBlockTable();
-    }
-    const auto mask = static_cast<uint32_t>(m_BlockTable.size() - 1);
-    uint32_t i = Home(blockKey, mask);
-    while (m_BlockTable[i].block != 0 && m_BlockTable[i].key != blockKey) {
-        i = (i + 1) & mask;
-    }
-    BlockSlot& slot = m_BlockTable[i];
-    if (slot.block == 0) {
-        if (m_nBlocks == m_Blocks.size()) {
-            m_Blocks.push_back(std::make_unique<Block>());
-        }
-        slot = BlockSlot{blockKey, static_cast<uint32_t>(++m_nBlocks)};
-    }
-    m_nLastBlockKey = blockKey;
-    m_pLastBlock = m_Blocks[slot.block - 1].get();
-    return *m_pLastBlock;
-}
-
-void TileRecordPool::GrowBlockTable() {
-    std::vector<BlockSlot> old = std::move(m_BlockTable);
-    m_BlockTable.assign(old.empty() ? kFirstBlockSlots : old.size() * 2, BlockSlot{});
-    const auto mask = static_cast<uint32_t>(m_BlockTable.size() - 1);
-    for (const BlockSlot& slot : old) {
-        if (slot.block == 0) {
-            continue;
-        }
-        uint32_t i = Home(slot.key, mask);
-        while (m_BlockTable[i].block != 0) {
-            i = (i + 1) & mask;
-        }
-        m_BlockTable[i] = slot;
-    }
+    m_RetiredReadings.clear();
 }
 
 const SharedTileRecord* TileRecordPool::Find(uint64_t key) const {
@@ -93,21 +27,22 @@ const SharedTileRecord* TileRecordPool::Find(uint64_t key) const {
 
 const SharedTileRecord* TileRecordPool::FindOrDecoded(uint64_t key, const TileAdjacencyStore* store,
                                                       const TileAdjacency*& decoded) {
-    Block& block = BlockOf(key);
+    Region& own = RegionOf(key);
     const auto tile = static_cast<uint32_t>(key);
     const TileAdjacencyStore::Region* region = nullptr;
     if (store != nullptr) {
-        if (block.store != store || block.region == nullptr) {
-            block.store = store;
-            block.region = store->FindRegion(static_cast<uint16_t>(key >> 32), tile);
+        if (own.store != store || own.decoded == nullptr) {
+            Reads(*store);
+            own.store = store;
+            own.decoded = store->FindRegion(static_cast<uint16_t>(key >> 32), tile);
         }
-        region = block.region;
+        region = own.decoded;
         if (region != nullptr) {
             // Wanted at a tile's first meeting, right after the pool's own cell.
             TileAdjacencyStore::PrefetchIn(*region, tile);
         }
     }
-    const SharedTileRecord* record = block.cells[Cell(key)];
+    const SharedTileRecord* record = own.cells[Cell(key)];
     if (record != nullptr && !record->forgotten) {
         decoded = nullptr;
         return record;
@@ -195,6 +130,15 @@ bool TileRecordPool::UseNewCountry(const RtgTileAccessor& accessor, uint16_t cou
     return true;
 }
 
+void TileRecordPool::ReadsAnother(const TileAdjacencyStore& store) {
+    for (const std::unique_ptr<TileAdjacencyStore::Reading>& reading : m_Readings) {
+        if (&reading->Store() == &store) {
+            return;
+        }
+    }
+    m_Readings.push_back(std::make_unique<TileAdjacencyStore::Reading>(store));
+}
+
 void TileRecordPool::Unmake(SharedTileRecord* made) {
     if (made->copy != nullptr && !m_FileRecords.empty() &&
         m_FileRecords.back().get() == made->copy) {
@@ -219,8 +163,8 @@ const SharedTileRecord* TileRecordPool::Keep(uint64_t key,
 
 const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* record) {
     // A tile keeps its cell: a record read again after it was forgotten takes it over.
-    Block& block = BlockOf(key);
-    const SharedTileRecord*& cell = block.cells[Cell(key)];
+    Region& region = RegionOf(key);
+    const SharedTileRecord*& cell = region.cells[Cell(key)];
     if (cell == nullptr || cell->forgotten) {
         ++m_nLive;
     }
@@ -230,34 +174,34 @@ const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* rec
     record->country = static_cast<uint16_t>(key >> 32);
     record->tile = static_cast<uint32_t>(key);
     cell = record;
-    LinkNeighbours(block, key, *record);
+    LinkNeighbours(region, key, *record);
     return record;
 }
 
-void TileRecordPool::LinkNeighbours(const Block& block, uint64_t key, SharedTileRecord& record) {
+void TileRecordPool::LinkNeighbours(const Region& region, uint64_t key, SharedTileRecord& record) {
     const auto tile = static_cast<uint32_t>(key);
-    const uint32_t column = (tile >> 16) & kBlockMask;
-    const uint32_t row = tile & kBlockMask;
-    const uint32_t at = column << kBlockBits | row;
-    // A neighbour in the block is a cell away: a column is kBlockSide cells. A forgotten one is
-    // linked too: cursors pass over it as over any forgotten step.
+    const uint32_t column = (tile >> 16) & kRegionMask;
+    const uint32_t row = tile & kRegionMask;
+    const uint32_t at = Cell(key);
+    // A neighbour in the region is a cell away: a column is kRegionSide cells. A forgotten one
+    // is linked too: cursors pass over it as over any forgotten step.
     const auto link = [&](bool inside, uint32_t cell, size_t backward, size_t code) {
-        const SharedTileRecord* neighbour = inside ? block.cells[cell] : nullptr;
+        const SharedTileRecord* neighbour = inside ? region.cells[cell] : nullptr;
         if (neighbour != nullptr) {
             record.steps[backward][code] = neighbour;
             neighbour->steps[1 - backward][code] = &record;
         }
     };
-    const bool right = column < kBlockMask;
-    const bool up = row < kBlockMask;
+    const bool right = column < kRegionMask;
+    const bool up = row < kRegionMask;
     const bool left = column > 0;
     const bool down = row > 0;
     // Forward steps (code 1 column + 1, 2 column and row + 1, 3 row + 1), then backward ones.
-    link(right, at + kBlockSide, 0, 0);
-    link(right && up, at + kBlockSide + 1, 0, 1);
+    link(right, at + kRegionSide, 0, 0);
+    link(right && up, at + kRegionSide + 1, 0, 1);
     link(up, at + 1, 0, 2);
-    link(left, at - kBlockSide, 1, 0);
-    link(left && down, at - kBlockSide - 1, 1, 1);
+    link(left, at - kRegionSide, 1, 0);
+    link(left && down, at - kRegionSide - 1, 1, 1);
     link(down, at - 1, 1, 2);
 }
 
@@ -291,7 +235,11 @@ void TileRecordPool::Clear() {
                 m_RetiredCountries.push_back(std::move(use));
             }
         }
+        for (std::unique_ptr<TileAdjacencyStore::Reading>& reading : m_Readings) {
+            m_RetiredReadings.push_back(std::move(reading));
+        }
     }
+    m_Readings.clear();
     m_Owned.clear();
     if (m_pReader != nullptr) {
         m_pReader->ReleaseRecord();
@@ -323,21 +271,8 @@ void TileRecordPool::Clear() {
     m_pCopyFree = m_Copies.empty() ? nullptr : m_Copies.front().get();
     m_nCopyLeft = m_Copies.empty() ? 0 : kChunkBytes;
     ++m_nScope;
-    // The blocks in use are emptied for the next scope; those beyond the first few are freed.
-    for (size_t b = 0; b < m_nBlocks; ++b) {
-        *m_Blocks[b] = Block{};
-    }
-    if (m_Blocks.size() > kKeptBlocks) {
-        m_Blocks.resize(kKeptBlocks);
-    }
-    m_nBlocks = 0;
-    m_pLastBlock = nullptr;
-    if (m_BlockTable.size() > kFirstBlockSlots) {
-        m_BlockTable.assign(kFirstBlockSlots, BlockSlot{});
-        m_BlockTable.shrink_to_fit();
-    } else {
-        std::fill(m_BlockTable.begin(), m_BlockTable.end(), BlockSlot{});
-    }
+    // The regions in use are emptied for the next scope; those beyond the first few are freed.
+    m_Grid.Clear();
     m_nLive = 0;
     m_nBytes = 0;
 }

@@ -26,7 +26,10 @@
 
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgRecordCursor.h"
+#include "kernel/network/SearchMemoryBudget.h"
 #include "kernel/network/TileAdjacency.h"
+#include "platform/base/Check.h"
+#include "routing/base/TileGrid.h"
 
 #include <array>
 #include <cstddef>
@@ -38,9 +41,10 @@
 namespace rtg {
 
 // What a search's calc-field store last found for a tile: the first field index of each
-// side's block (0 = none) as of the store's epoch and its count of blocks allocated per side.
+// side's run of fields (0 = none) as of the store's epoch and its count of runs allocated per
+// side.
 // Kept by the store (BucketCalcFieldAgency::FindTile), which alone knows when it still holds.
-struct TileBlockMemo {
+struct TileRunMemo {
     uint64_t epoch = 0; // 0: never filled
     int32_t first[2] = {0, 0};
     uint32_t allocations[2] = {0, 0};
@@ -89,8 +93,8 @@ struct alignas(64) SharedTileRecord {
     // The pool's records of the tiles one step away (forward 0, backward 1; step code 1 to 3
     // at 0 to 2), filled as cursors step there: owned by the same pool, null until known.
     mutable std::array<std::array<const SharedTileRecord*, 3>, 2> steps{};
-    // The search's field blocks of the tile, so that a node met again finds them at once.
-    mutable TileBlockMemo blocks;
+    // The search's runs of fields of the tile, so that a node met again finds them at once.
+    mutable TileRunMemo blocks;
     mutable uint64_t estimateSearch = 0;
     // The record as read from the file, for a tile read there (null for a record on a block
     // alone): owned by the same pool.
@@ -106,7 +110,7 @@ static_assert(sizeof(SharedTileRecord) == 128, "a pool record is two cache lines
 class TileRecordPool {
 public:
     // The bytes of records and their copies that the pool keeps at most.
-    static constexpr size_t kMaxBytes = size_t{256} << 20;
+    static constexpr size_t kMaxBytes = searchmemory::kTileRecords;
 
     // Makes the pool active while any of its scopes is open; the pool forgets its records
     // when the last one ends. Scopes may end in any order.
@@ -149,7 +153,7 @@ public:
     const SharedTileRecord* Find(uint64_t key) const;
     // The same, and when the pool does not hold the record, the tile's block that the store
     // keeps in decoded (null when it keeps none). The pool remembers the store's region of
-    // each of its blocks of tiles, so a tile met for the first time costs no lookup in the
+    // each of its regions of tiles, so a tile met for the first time costs no lookup in the
     // store's table, and its cell there is asked for together with the pool's.
     const SharedTileRecord* FindOrDecoded(uint64_t key, const TileAdjacencyStore* store,
                                           const TileAdjacency*& decoded);
@@ -194,63 +198,64 @@ public:
     bool Full() const { return m_nBytes >= kMaxBytes; }
     // Forgets every record; records that cursors stand on live until they let go.
     void Clear();
+    // The pool's records read blocks of the store: where checks are compiled, the pool holds a
+    // Reading of it until its records are let go (so that the store is not cleared under
+    // them); elsewhere nothing.
+    void Reads(const TileAdjacencyStore& store) {
+        if constexpr (platform::base::kChecks) {
+            if (m_Readings.empty() || &m_Readings.back()->Store() != &store) {
+                ReadsAnother(store);
+            }
+        }
+    }
     // Counts the Clear calls: a record whose scope field equals it is the pool's own now.
     uint64_t ScopeSerial() const { return m_nScope; }
 
 private:
-    // The records are found through a grid of tile columns and rows: a block of 16 x 16
-    // tiles of one country holds a pointer per tile, and a small table finds a block. A search
-    // steps from tile to neighbouring tile, so the block it asks next is mostly the one it asked
-    // last, and the blocks of its frontier stay in the processor's caches however many records
-    // the pool holds; a tile the pool does not hold is answered by an empty cell there too.
-    static constexpr uint32_t kBlockBits = 4;
-    static constexpr uint32_t kBlockSide = 1U << kBlockBits;
-    static constexpr uint32_t kBlockMask = kBlockSide - 1;
-    struct Block {
-        std::array<const SharedTileRecord*, size_t{kBlockSide} * kBlockSide> cells{};
-        // The store's region that holds the block's tiles (a block lies in one region), once
-        // the store has one, and the store it was found in.
+    // The records are found through a grid of tiles (routing/base/TileGrid.h): a region of
+    // 16 x 16 tiles of one country holds a pointer per tile. A tile the pool does not hold is
+    // answered by an empty cell there too.
+    static constexpr uint32_t kRegionBits = 4;
+    static constexpr uint32_t kRegionSide = 1U << kRegionBits;
+    static constexpr uint32_t kRegionMask = kRegionSide - 1;
+    struct Region {
+        std::array<const SharedTileRecord*, size_t{kRegionSide} * kRegionSide> cells{};
+        // The store's region that holds the region's tiles (it lies in one), once the store has
+        // one, and the store it was found in.
         const TileAdjacencyStore* store = nullptr;
-        const TileAdjacencyStore::Region* region = nullptr;
+        const TileAdjacencyStore::Region* decoded = nullptr;
     };
-    static_assert(TileAdjacencyStore::kRegionBits >= kBlockBits, "a block lies in one region");
-    struct BlockSlot {
-        uint64_t key = 0;   // country << 32 | column block << 16 | row block
-        uint32_t block = 0; // the block's number + 1; 0: an empty slot
-    };
-    static uint64_t BlockKey(uint64_t key) {
-        const auto tile = static_cast<uint32_t>(key);
-        return (key >> 32) << 32 | uint64_t{(tile >> 16) >> kBlockBits} << 16 |
-               ((tile & 0xFFFF) >> kBlockBits);
+    static_assert(TileAdjacencyStore::kRegionBits >= kRegionBits,
+                  "a region lies in one of the store's");
+    using Grid = TileGrid<Region, kRegionBits>;
+    static uint64_t RegionKey(uint64_t key) {
+        return Grid::RegionKey(static_cast<uint16_t>(key >> 32), static_cast<uint32_t>(key));
     }
-    static uint32_t Cell(uint64_t key) {
-        const auto tile = static_cast<uint32_t>(key);
-        return ((tile >> 16) & kBlockMask) << kBlockBits | (tile & kBlockMask);
+    static uint32_t Cell(uint64_t key) { return Grid::CellIndex(static_cast<uint32_t>(key)); }
+    // The region of the tile, made when the pool has none for it.
+    Region& RegionOf(uint64_t key) { return m_Grid.FindOrMake(RegionKey(key)); }
+    // The cell of the tile in its region, or null when the pool has no region for it.
+    const SharedTileRecord* const* CellOf(uint64_t key) const {
+        const Region* region = m_Grid.Find(RegionKey(key));
+        return region != nullptr ? &region->cells[Cell(key)] : nullptr;
     }
-    static uint32_t Home(uint64_t blockKey, uint32_t mask) {
-        return static_cast<uint32_t>((blockKey * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
-    }
-    // The block of the tile, made when the pool has none for it.
-    Block& BlockOf(uint64_t key);
-    // The cell of the tile in its block, or null when the pool has no block for it.
-    const SharedTileRecord* const* CellOf(uint64_t key) const;
-    void GrowBlockTable();
     const SharedTileRecord* Take(uint64_t key, SharedTileRecord* record);
-    // Remembers the steps between the record just taken into its block and the block's
-    // records of the tiles one step away, both ways (those in other blocks are found when a
+    // Remembers the steps between the record just taken into its region and the region's
+    // records of the tiles one step away, both ways (those in other regions are found when a
     // cursor first steps there).
-    static void LinkNeighbours(const Block& block, uint64_t key, SharedTileRecord& record);
+    static void LinkNeighbours(const Region& region, uint64_t key, SharedTileRecord& record);
     bool UseNewCountry(const RtgTileAccessor& accessor, uint16_t countryIndex);
     // Frees the records of ended scopes once no cursor stands on them.
     void ForgetRetired();
     uint32_t m_nScopes = 0;
     uint64_t m_nHolders = 0;
+    void ReadsAnother(const TileAdjacencyStore& store);
+    // Where checks are compiled: a Reading of each store whose blocks the records read.
+    std::vector<std::unique_ptr<TileAdjacencyStore::Reading>> m_Readings;
     static constexpr size_t kChunkRecords = 1024;
     static constexpr size_t kChunkBytes = size_t{256} << 10;
     // The bytes past the last copy whose cache lines are asked for ahead of the next copy.
     static constexpr size_t kCopyBytesAhead = 256;
-    // The blocks whose storage Clear keeps for the next scope.
-    static constexpr size_t kKeptBlocks = 64;
     // The chunks of records and of copies that Clear keeps for the next scope, made afresh:
     // a search that follows another over the same map allocates little of its storage.
     static constexpr size_t kKeptChunks = 16;
@@ -264,12 +269,8 @@ private:
     uint8_t* m_pCopyFree = nullptr;
     size_t m_nCopyLeft = 0;
 
-    std::vector<BlockSlot> m_BlockTable; // open addressing, a power of two, at most half used
-    std::vector<std::unique_ptr<Block>> m_Blocks; // the first m_nBlocks are in use
-    size_t m_nBlocks = 0;
-    // The block asked for last (its key is valid while the pointer is set).
-    mutable uint64_t m_nLastBlockKey = 0;
-    mutable Block* m_pLastBlock = nullptr;
+    // The regions whose storage Clear keeps for the next scope, in a table of 64 slots.
+    Grid m_Grid{64, 64};
     size_t m_nLive = 0;
     size_t m_nBytes = 0;
     uint64_t m_nScope = 0;
@@ -298,6 +299,7 @@ private:
     std::vector<std::unique_ptr<uint8_t[]>> m_RetiredCopies;
     std::vector<std::unique_ptr<TileRecordCopy>> m_RetiredFileRecords;
     std::vector<std::unique_ptr<RtgRecordCursor>> m_RetiredCountries;
+    std::vector<std::unique_ptr<TileAdjacencyStore::Reading>> m_RetiredReadings;
 };
 
 } // namespace rtg

@@ -1,4 +1,4 @@
-// The calc fields and their agency: block placement across buckets, the place of every index
+// The calc fields and their agency: run placement across buckets, the place of every index
 // in small buckets, both search sides of a tile, the one-entry cache, the chains of
 // turn-restricted nodes, resets and the cost range.
 
@@ -57,7 +57,7 @@ protected:
     BucketCalcFieldAgency agency{true, true, true};
 };
 
-TEST_F(Agency, FirstBlockStartsAtOneAndZeroIsNeverAField) {
+TEST_F(Agency, FirstRunStartsAtOneAndZeroIsNeverAField) {
     EXPECT_EQ(Allocate(TileKey{0, 7}, 10), 1U);
     EXPECT_EQ(agency.Field(0), nullptr);
     EXPECT_NE(agency.Field(10), nullptr);
@@ -66,7 +66,7 @@ TEST_F(Agency, FirstBlockStartsAtOneAndZeroIsNeverAField) {
     EXPECT_EQ(*agency.TravelTime(5), 0U);
 }
 
-TEST_F(Agency, BlockThatWouldStraddleBucketsStartsTheNextBucket) {
+TEST_F(Agency, RunThatWouldStraddleBucketsStartsTheNextBucket) {
     ASSERT_EQ(Allocate(TileKey{0, 1}, 999699), 1U);
     ASSERT_EQ(agency.NextFreeIndex(), 999700U);
     EXPECT_EQ(Allocate(TileKey{0, 2}, 500), 1000000U);
@@ -77,7 +77,7 @@ TEST_F(Agency, BlockThatWouldStraddleBucketsStartsTheNextBucket) {
     EXPECT_EQ(*agency.DestinationIndex(1000000), -1);
 }
 
-TEST_F(Agency, BothSidesOfATileGetTheirOwnBlocks) {
+TEST_F(Agency, BothSidesOfATileGetTheirOwnRuns) {
     const TileKey key{3, 0x00040005};
     EXPECT_EQ(Allocate(key, 4, 0), 1U);
     uint32_t first = 0;
@@ -104,17 +104,17 @@ TEST_F(Agency, CachedMissIsReplacedByALaterAllocation) {
     Allocate(key, 3, 0);
     agency.FindTile(key, 0, own, other);
     EXPECT_EQ(own, 1U);
-    // Another country's tile of the same number has no block.
+    // Another country's tile of the same number has no run.
     agency.FindTile(TileKey{1, 9}, 0, own, other);
     EXPECT_EQ(own, 0U);
 }
 
-// A tile's memo answers as the table does at every step: blocks that either side allocates
+// A tile's memo answers as the table does at every step: runs that either side allocates
 // later, on this tile or another, after a reset, for a memo last filled by another agency, and
 // for one that an allocation filled.
 TEST_F(Agency, ATilesMemoAnswersAsTheTableDoes) {
     const TileKey key{0, 0x00030004};
-    rtg::TileBlockMemo memo;
+    rtg::TileRunMemo memo;
     BucketCalcFieldAgency second{false, false, false};
     ASSERT_EQ(second.Init(101, 1, 100), 0);
     const auto expect = [&](uint8_t side) {
@@ -137,7 +137,7 @@ TEST_F(Agency, ATilesMemoAnswersAsTheTableDoes) {
         const char* step;
         std::function<void()> change;
     } steps[] = {
-        {"no block yet", [] {}},
+        {"no run yet", [] {}},
         {"side 0 allocates another tile",
          [&] {
              Allocate(TileKey{0, 1}, 4, 0);
@@ -176,9 +176,9 @@ TEST_F(Agency, ATilesMemoAnswersAsTheTableDoes) {
     }
 }
 
-// Memos of tiles where only side 0 has a block, while side 1 allocates one tile: the tile
+// Memos of tiles where only side 0 has a run, while side 1 allocates one tile: the tile
 // itself (through its own memo, through another memo of the tile as a second record of it
-// would hold, without one), its neighbour in the grid block, tiles a whole number of 512
+// would hold, without one), its neighbour in the grid region, tiles a whole number of 512
 // columns or rows away, the tile of another country and a tile far off. Every memo answers as
 // the table does, on both sides, and again after side 0 allocates past them.
 TEST_F(Agency, MemosAnswerAsTheTableDoesWhateverTileTheOtherSideAllocates) {
@@ -198,7 +198,7 @@ TEST_F(Agency, MemosAnswerAsTheTableDoesWhateverTileTheOtherSideAllocates) {
             SCOPED_TRACE(::testing::Message() << "side 1 allocates tile " << target << " through "
                                               << static_cast<int>(through));
             ASSERT_EQ(agency.Reset(false, false, false), 0);
-            std::vector<rtg::TileBlockMemo> memos(tiles.size());
+            std::vector<rtg::TileRunMemo> memos(tiles.size());
             for (size_t i = 0; i < tiles.size(); ++i) {
                 uint32_t first = 0;
                 uint32_t other = 0;
@@ -219,10 +219,10 @@ TEST_F(Agency, MemosAnswerAsTheTableDoesWhateverTileTheOtherSideAllocates) {
                 }
             };
             expect();
-            rtg::TileBlockMemo another;
-            rtg::TileBlockMemo* memo = through == Through::OwnMemo       ? &memos[target]
-                                       : through == Through::AnotherMemo ? &another
-                                                                         : nullptr;
+            rtg::TileRunMemo another;
+            rtg::TileRunMemo* memo = through == Through::OwnMemo       ? &memos[target]
+                                     : through == Through::AnotherMemo ? &another
+                                                                       : nullptr;
             uint32_t first = 0;
             uint32_t other = 0;
             ASSERT_EQ(agency.AllocateTile(tiles[target], 3, 1, first, other, memo), 0);
@@ -334,9 +334,9 @@ TEST_F(Agency, FieldsFromKeptBucketsReadAsNew) {
     EXPECT_EQ(agency.Field(3 * kBucket), nullptr);
 }
 
-// Tiles of one grid block, of neighbouring blocks and of other countries at the same place are
+// Tiles of one grid region, of neighbouring regions and of other countries at the same place are
 // told apart; the highest columns and rows are tiles like any other.
-TEST_F(Agency, TilesAtGridBlockEdgesAndOfOtherCountriesAreApart) {
+TEST_F(Agency, TilesAtGridRegionEdgesAndOfOtherCountriesAreApart) {
     const TileKey keys[] = {{0, 0x000F000F}, {0, 0x0010000F}, {0, 0x000F0010}, {0, 0x00100010},
                             {1, 0x000F000F}, {0, 0xFFFFFFFF}, {0, 0xFFF0FFFF}, {7, 0x000F000F}};
     for (size_t n = 0; n < std::size(keys); ++n) {

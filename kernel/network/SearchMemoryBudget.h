@@ -1,0 +1,42 @@
+#pragma once
+// The route search's memory budget: the caps on what the searches keep beside the map's files,
+// stated once here and read by the stores they bound. Each cap bounds its store's bytes; past
+// it the store keeps no more, and the searches work without what it would have kept (slower,
+// with the same answers).
+//
+// - kDecodedTiles: TileAdjacencyStore, the decoded tiles of one routing map data set, shared by
+//   every thread's searches; freed when the set is closed or opened again.
+// - kTileRecords: TileRecordPool, the tile records one searching thread holds; freed when its
+//   search ends.
+// - kKeptFieldBuckets: BucketCalcFieldAgency, the label-field buckets one router keeps from one
+//   search for the next; freed with the router.
+// - kMatrixMemo: MatrixExpansionMemo, what one matrix call records of its rows' expansions;
+//   freed when the call ends.
+//
+// One router on one thread computing a matrix may thus hold kOneMatrixCall (1,344 MiB) in these
+// stores. Not capped here: the label fields a running search allocates beyond the kept ones,
+// its heap, the file cache's pages and the map data's own tables. The country-wide matrix of the
+// region benchmark (bench/routingengine/ RegionRoutingBench.cpp, BM_RegionMatrix, 100 x 100 on the
+// generated country) reports the process's peak resident size with all of them in its counter
+// peak_rss_mb: about 330 MiB, the open region included, when these caps were written down.
+
+#include <cstddef>
+
+namespace searchmemory {
+
+inline constexpr size_t kMiB = size_t{1} << 20;
+
+// The decoded tiles of one routing map data set, shared by every thread's searches.
+inline constexpr size_t kDecodedTiles = 256 * kMiB;
+// The tile records (and their copies) that one thread's search holds.
+inline constexpr size_t kTileRecords = 256 * kMiB;
+// The label-field buckets that a router keeps from one search for the next.
+inline constexpr size_t kKeptFieldBuckets = 64 * kMiB;
+// The relaxations and chain steps that one matrix call records for its later rows.
+inline constexpr size_t kMatrixMemo = 768 * kMiB;
+
+inline constexpr size_t kOneMatrixCall =
+    kDecodedTiles + kTileRecords + kKeptFieldBuckets + kMatrixMemo;
+static_assert(kOneMatrixCall == 1344 * kMiB);
+
+} // namespace searchmemory
