@@ -1,17 +1,27 @@
 #pragma once
 // CARTAVION_CHECK(condition): an invariant that the code around it relies on and no caller's
-// input can break, checked in the builds that compile checks (CARTAVION_CHECKS, set by the
-// build: on in the Debug presets, off in release). A check that fails writes the source file,
-// the line and the condition to standard error and aborts the process; with checks off the
-// condition is not evaluated (nor its operands' side effects), so it costs nothing. Not for
-// input from outside (files, callers' arguments): those get an error result. Any thread.
+// input can break. Checked in the builds without NDEBUG (the Debug presets: ci, gcc, tsan,
+// fuzz), not in release, which defines it; CARTAVION_CHECKS=0 or 1 on the compiler's command
+// line overrides that for a whole build (every source of one build must see the same value:
+// the classes with checks hold their debug counters only then). A check that fails writes the
+// source file, the line and the condition to standard error and aborts the process; with checks
+// off the condition is not evaluated (nor its operands' side effects), so it costs nothing. Not
+// for input from outside (files, callers' arguments): those get an error result. Any thread.
 //
 // kChecks says at compile time whether checks are on, for the few counters that exist only
 // to be checked: a class keeps them under `if constexpr (platform::base::kChecks)`.
 
+#if !defined(CARTAVION_CHECKS)
+#if defined(NDEBUG)
+#define CARTAVION_CHECKS 0
+#else
+#define CARTAVION_CHECKS 1
+#endif
+#endif
+
 namespace platform::base {
 
-#if defined(CARTAVION_CHECKS) && CARTAVION_CHECKS
+#if CARTAVION_CHECKS
 inline constexpr bool kChecks = true;
 #else
 inline constexpr bool kChecks = false;
@@ -22,7 +32,7 @@ inline constexpr bool kChecks = false;
 
 } // namespace platform::base
 
-#if defined(CARTAVION_CHECKS) && CARTAVION_CHECKS
+#if CARTAVION_CHECKS
 #define CARTAVION_CHECK(...)                                                                       \
     (static_cast<bool>(__VA_ARGS__)                                                                \
          ? static_cast<void>(0)                                                                    \
