@@ -4,6 +4,7 @@
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/LineRecordMarks.h"
 #include "kernel/geoaccess/LineTracer.h"
 #include "kernel/geoaccess/Lv1TileBlock.h"
 #include "kernel/geoaccess/TileWalk.h"
@@ -117,6 +118,8 @@ int32_t LineRecordCursor::BindTile(uint32_t tile, bool first) {
     if (result != 0) {
         return result;
     }
+    m_lineBytes = static_cast<size_t>(ranges.linesEnd - ranges.lines);
+    m_numberBytes = static_cast<size_t>(numbersEnd - numbers);
     // A version 0 reader leaves its line reader's binding to the caller; the later versions
     // bind it again to the same lines.
     m_pReader->LineReader().SetTileData(ranges.lines, ranges.linesEnd);
@@ -211,8 +214,30 @@ int32_t LineRecordCursor::MoveToRecord(uint32_t tile, uint32_t index) {
     }
     m_handle = uint64_t{index} << 32 | tile;
     result = BindTile(tile, true);
-    for (uint32_t i = 0; result == 0 && i < index; ++i) {
+    if (result != 0) {
+        return result;
+    }
+    // From the last mark at or before the record (LineRecordMarks.h), leaving marks on the way.
+    constexpr uint32_t kStride = LineRecordMarks::kStride;
+    LineRecordMarks& marks = m_pSource->LineMarks();
+    const size_t known =
+        std::min<size_t>(index / kStride, marks.Count(tile, m_lineBytes, m_numberBytes));
+    uint32_t at = 0;
+    if (known > 0) {
+        const GcdLineMark* mark = marks.Find(tile, known - 1);
+        if (mark != nullptr && m_pReader->RestoreMark(*mark) == 0) {
+            at = static_cast<uint32_t>(known) * kStride;
+        } else {
+            marks.Clear();
+            result = BindTile(tile, true);
+        }
+    }
+    while (result == 0 && at < index) {
         result = m_pReader->MoveNext();
+        ++at;
+        if (result == 0 && at % kStride == 0) {
+            marks.Remember(tile, at / kStride - 1, *m_pReader);
+        }
     }
     return result;
 }
