@@ -45,6 +45,7 @@ void LineRecordCursor::SetSource(GeoAccessSource* source) {
 }
 
 void LineRecordCursor::Unlock() {
+    m_bBound = false;
     if (m_lv1Lock.IsLocked()) {
         m_lv1Lock.Unlock();
     }
@@ -126,6 +127,7 @@ int32_t LineRecordCursor::BindTile(uint32_t tile, bool first) {
     result = m_pReader->SetTileData(ranges.lines, ranges.linesEnd, numbers, numbersEnd,
                                     static_cast<int16_t>(tile >> 16),
                                     static_cast<int16_t>(tile & 0xFFFF));
+    m_bBound = true;
     if (result == 0 && first) {
         result = m_pReader->MoveFirst();
     }
@@ -134,6 +136,7 @@ int32_t LineRecordCursor::BindTile(uint32_t tile, bool first) {
 
 int32_t LineRecordCursor::StartWalk(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom) {
     Unlock();
+    m_bAlone = false;
     m_gcd.Bind(m_pSource->GetGcdDataAccess()->GetTileSet().Impl());
     m_pLv1Walk = std::make_unique<TileRangeWalk>(&m_pSource->GetDataAccess()->GetTileSet(), left,
                                                  top, right, bottom);
@@ -206,14 +209,22 @@ int32_t LineRecordCursor::MoveToRecord(uint32_t tile, uint32_t index) {
     if (result != 0) {
         return result;
     }
-    const auto column = static_cast<uint16_t>(tile >> 16);
-    const auto row = static_cast<uint16_t>(tile & 0xFFFF);
-    result = StartWalk(column, row, column, row);
-    if (result != 0) {
-        return result;
+    if (m_bBound && m_bAlone && m_nTile == tile && m_pReader) {
+        // Still on the tile alone, its bytes locked: from its first record, as a new walk
+        // over it would start.
+        m_handle = uint64_t{index} << 32 | tile;
+        result = m_pReader->MoveFirst();
+    } else {
+        const auto column = static_cast<uint16_t>(tile >> 16);
+        const auto row = static_cast<uint16_t>(tile & 0xFFFF);
+        result = StartWalk(column, row, column, row);
+        if (result != 0) {
+            return result;
+        }
+        m_bAlone = true;
+        m_handle = uint64_t{index} << 32 | tile;
+        result = BindTile(tile, true);
     }
-    m_handle = uint64_t{index} << 32 | tile;
-    result = BindTile(tile, true);
     if (result != 0) {
         return result;
     }

@@ -325,8 +325,8 @@ struct ReadRecord {
 
 // Streets of one or two lines with their numbers on one side or both, in one tile of the fixture
 // builder's map (version 0 house-number groups): more records than two marks' strides. A record
-// reached from the marks that earlier cursors left on the tile reads as the record a walk from the
-// tile's start reaches.
+// reached from the marks that earlier cursors left on the tile, by a new cursor or by one that
+// stands on the tile, reads as the record a walk from the tile's start reaches.
 TEST(LineRecordCursorMarks, ARecordReachedFromAMarkReadsAsTheWalkReadsIt) {
     // Ten rows of two streets "a-b-c", all in the map's first tile, in two towns of their own
     // postcodes; every third street numbered on one side only.
@@ -383,6 +383,25 @@ TEST(LineRecordCursorMarks, ARecordReachedFromAMarkReadsAsTheWalkReadsIt) {
         }
     }
     EXPECT_EQ(source.LineMarks().Size(), (walked.size() - 1) / LineRecordMarks::kStride);
+    // One cursor kept from record to record stays on the tile: each record, the next one a step
+    // on, and past the tile's last the walk's end, after which it finds the tile again.
+    {
+        LineRecordCursor kept(&source);
+        for (const bool down : {true, false}) {
+            for (size_t n = 0; n < walked.size(); ++n) {
+                const size_t index = down ? walked.size() - 1 - n : n;
+                ASSERT_EQ(kept.MoveToRecord(tile, static_cast<uint32_t>(index)), 0) << index;
+                EXPECT_TRUE(ReadRecord(kept) == walked[index]) << "record " << index;
+                if (index + 1 < walked.size()) {
+                    ASSERT_EQ(kept.MoveNext(), 0) << index;
+                    EXPECT_TRUE(ReadRecord(kept) == walked[index + 1]) << "after " << index;
+                } else {
+                    EXPECT_EQ(kept.MoveNext(), geoerr::Unknown);
+                    EXPECT_TRUE(kept.IsAtEnd());
+                }
+            }
+        }
+    }
     {
         LineRecordCursor cursor(&source);
         EXPECT_NE(cursor.MoveToRecord(tile, static_cast<uint32_t>(walked.size())), 0);
