@@ -1,5 +1,6 @@
 #include "kernel/locating/search/PreprocessingMemo.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -36,6 +37,71 @@ size_t PreprocessingMemo::KeyHash::operator()(const Key& key) const noexcept {
         Combine(hash, (static_cast<size_t>(static_cast<uint32_t>(key.fieldType)) << 16) ^
                           key.word.fields.Bits() ^ (static_cast<size_t>(key.furtherSteps) << 32));
     return hash;
+}
+
+namespace {
+
+bool SameWord(const WordRecord& a, const WordRecord& b) noexcept {
+    return a.weight == b.weight && a.affix == b.affix && a.numeric == b.numeric &&
+           a.fields == b.fields && a.span == b.span && a.text == b.text;
+}
+
+} // namespace
+
+bool PreprocessingMemo::ListKey::operator==(const ListKey& other) const noexcept {
+    return preprocessor == other.preprocessor && dictionaries == other.dictionaries &&
+           steps == other.steps && language == other.language && fieldType == other.fieldType &&
+           minimumScore == other.minimumScore && inputCount == other.inputCount &&
+           std::equal(words.begin(), words.end(), other.words.begin(), other.words.end(),
+                      SameWord) &&
+           separators == other.separators;
+}
+
+size_t PreprocessingMemo::ListKeyHash::operator()(const ListKey& key) const noexcept {
+    size_t hash = std::hash<const void*>()(key.preprocessor);
+    hash = Combine(hash, (static_cast<size_t>(key.language) << 32) ^ key.steps);
+    hash = Combine(hash, (static_cast<size_t>(static_cast<uint32_t>(key.fieldType)) << 32) ^
+                             static_cast<uint32_t>(key.inputCount));
+    for (const WordRecord& word : key.words) {
+        hash = Combine(hash, std::hash<std::string_view>()(std::string_view(word.text.CStr())));
+        hash = Combine(hash, word.fields.Bits());
+    }
+    return hash;
+}
+
+const PreprocessingMemo::ListRating&
+PreprocessingMemo::RatedLists(CPreprocessor& preprocessor, const WordList& input,
+                              const WordList& result, uint32_t steps, uint16_t language,
+                              int32_t fieldType, int32_t minimumScore,
+                              const std::function<void(ListRating&)>& compute) {
+    ListKey key;
+    key.preprocessor = &preprocessor;
+    key.dictionaries = preprocessor.GetDictionaryDb();
+    key.steps = steps;
+    key.language = language;
+    key.fieldType = fieldType;
+    key.minimumScore = minimumScore;
+    key.inputCount = input.Count();
+    key.words.reserve(static_cast<size_t>(input.Count() + result.Count()));
+    for (const WordList* list : {&input, &result}) {
+        for (int32_t i = 0; i < list->Count(); ++i) {
+            key.words.push_back((*list)[i]);
+        }
+    }
+    const bool rememberable = key.dictionaries != nullptr;
+    if (rememberable) {
+        preprocessor.GetWordSeparators(key.separators);
+        if (const auto found = m_ratings.find(key); found != m_ratings.end()) {
+            return found->second;
+        }
+    }
+    ListRating rating;
+    compute(rating);
+    if (!rememberable || m_ratings.size() >= kMaxEntries) {
+        m_unrated = std::move(rating);
+        return m_unrated;
+    }
+    return m_ratings.emplace(std::move(key), std::move(rating)).first->second;
 }
 
 PreprocessingMemo::Key PreprocessingMemo::MakeKey(Recipe recipe, CPreprocessor& preprocessor,

@@ -413,17 +413,38 @@ void RateResultTask::DetermineParetoRating() {
                 input.Append(Words()[i]);
             }
         }
-        if (preprocessor != nullptr) {
-            preprocessor->ProcessWordList(kSteps, language, argument, input);
-            preprocessor->ProcessWordList(kSteps, language, argument, result);
+        const auto rate = [&](PreprocessingMemo::ListRating& rating) {
+            rating.input = input;
+            WordList names = result;
+            if (preprocessor != nullptr) {
+                preprocessor->ProcessWordList(kSteps, language, argument, rating.input);
+                preprocessor->ProcessWordList(kSteps, language, argument, names);
+            }
+            CombinedWordMatcher matcher;
+            matcher.SetRetryWithoutCommonAffixes(false);
+            matcher.SetMergePostcodeWords(true);
+            matcher.SetOrderWeight(0);
+            WordCompareResult compared;
+            matcher.CompareAndClassify(rating.input, names, true, settings.MinFieldScore, &compared,
+                                       rating.states);
+            rating.score = compared.score;
+        };
+        // The candidates of one search bring the same names again and again (the numbers of
+        // one street, its sections): each combination is rated once.
+        if (preprocessor != nullptr && memo != nullptr) {
+            const PreprocessingMemo::ListRating& rating =
+                memo->RatedLists(*preprocessor, input, result, kSteps, language, argument,
+                                 settings.MinFieldScore, rate);
+            input = rating.input;
+            states = rating.states;
+            address.TotalScore = rating.score;
+        } else {
+            PreprocessingMemo::ListRating rating;
+            rate(rating);
+            input = std::move(rating.input);
+            states = std::move(rating.states);
+            address.TotalScore = rating.score;
         }
-        CombinedWordMatcher matcher;
-        matcher.SetRetryWithoutCommonAffixes(false);
-        matcher.SetMergePostcodeWords(true);
-        matcher.SetOrderWeight(0);
-        WordCompareResult compared;
-        matcher.CompareAndClassify(input, result, true, settings.MinFieldScore, &compared, states);
-        address.TotalScore = compared.score;
     } else {
         WordList result;
         const auto add = [&](WordList& list, const Utf8String& text, AddressFieldSet mask,
