@@ -82,7 +82,7 @@ PreprocessingMemo::RatedLists(CPreprocessor& preprocessor, const WordList& input
     key.fieldType = fieldType;
     key.minimumScore = minimumScore;
     key.inputCount = input.Count();
-    key.words.reserve(static_cast<size_t>(input.Count() + result.Count()));
+    key.words.reserve(static_cast<size_t>(input.Count()) + static_cast<size_t>(result.Count()));
     for (const WordList* list : {&input, &result}) {
         for (int32_t i = 0; i < list->Count(); ++i) {
             key.words.push_back((*list)[i]);
