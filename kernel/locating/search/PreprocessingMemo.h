@@ -55,12 +55,12 @@ public:
     const CAddressStringField& StreetRequest(const Utf8String& text, int16_t language,
                                              uint32_t steps, uint32_t furtherSteps);
 
-    // The single-field rating of a candidate: the input words as ProcessWordList left them, the
-    // state of each and the score the matcher gave. compute makes it from the two lists as given
-    // (the input words and the candidate's, before ProcessWordList) into an empty rating; it is
-    // remembered under both lists word by word with every attribute, the steps, the language,
-    // the field type, the minimum score and the preprocessor as above, so candidates that bring
-    // the same names are rated once.
+    // The word rating of a candidate: the input words as the rating left them, the state of each
+    // and the score the matcher gave. compute makes it from the two lists as given (the input
+    // words and the candidate's) into an empty rating; it is remembered under both lists word by
+    // word with every attribute, the steps, the language, the field type, the minimum score, the
+    // context (any further value the rating depends on, as text) and the preprocessor as above,
+    // so candidates that bring the same names are rated once.
     struct ListRating {
         WordList input;
         std::vector<int32_t> states;
@@ -68,7 +68,7 @@ public:
     };
     const ListRating& RatedLists(CPreprocessor& preprocessor, const WordList& input,
                                  const WordList& result, uint32_t steps, uint16_t language,
-                                 int32_t fieldType, int32_t minimumScore,
+                                 int32_t fieldType, int32_t minimumScore, const Utf8String& context,
                                  const std::function<void(ListRating&)>& compute);
 
     void Clear() noexcept {
@@ -121,6 +121,7 @@ private:
         int32_t minimumScore = 0;
         int32_t inputCount = 0; // the first words are the input's, the rest the candidate's
         std::vector<WordRecord> words;
+        Utf8String context;
         Utf8String separators;
 
         bool operator==(const ListKey& other) const noexcept;
