@@ -23,7 +23,8 @@ bool PreprocessingMemo::Key::operator==(const Key& other) const noexcept {
            fieldType == other.fieldType && word.weight == other.word.weight &&
            word.affix == other.word.affix && word.numeric == other.word.numeric &&
            word.fields == other.word.fields && word.span == other.word.span &&
-           word.text == other.word.text && more == other.more && separators == other.separators;
+           word.text == other.word.text && more == other.more && separators == other.separators &&
+           object == other.object;
 }
 
 size_t PreprocessingMemo::KeyHash::operator()(const Key& key) const noexcept {
@@ -36,6 +37,7 @@ size_t PreprocessingMemo::KeyHash::operator()(const Key& key) const noexcept {
     hash =
         Combine(hash, (static_cast<size_t>(static_cast<uint32_t>(key.fieldType)) << 16) ^
                           key.word.fields.Bits() ^ (static_cast<size_t>(key.furtherSteps) << 32));
+    hash = Combine(hash, std::hash<const void*>()(key.object));
     return hash;
 }
 
@@ -223,4 +225,21 @@ const CAddressStringField& PreprocessingMemo::StreetRequest(const Utf8String& te
                       static_cast<uint16_t>(language), aftSTREET);
     key.furtherSteps = furtherSteps;
     return Remember(std::move(key), compute).field;
+}
+
+WordCompareResult
+PreprocessingMemo::StreetComparison(const CAddressStringField& field, const Utf8String& name,
+                                    int16_t language, int32_t minimumScore,
+                                    const std::function<WordCompareResult()>& compute) {
+    CPreprocessor* preprocessor = CPreprocessor::GetInstance();
+    if (preprocessor == nullptr) {
+        return compute();
+    }
+    WordRecord word;
+    word.text = name;
+    Key key = MakeKey(Recipe::StreetComparison, *preprocessor, word, 0,
+                      static_cast<uint16_t>(language), minimumScore);
+    key.object = &field;
+    return Remember(std::move(key), [&](Outcome& outcome) { outcome.comparison = compute(); })
+        .comparison;
 }

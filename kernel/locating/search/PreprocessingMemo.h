@@ -22,6 +22,7 @@
 #include "common/text/Utf8String.h"
 #include "kernel/locating/index/AddressFields.h"
 #include "kernel/locating/index/WordList.h"
+#include "kernel/locating/index/WordMatcher.h"
 
 class CPreprocessor;
 class DictionaryDb;
@@ -55,6 +56,14 @@ public:
     const CAddressStringField& StreetRequest(const Utf8String& text, int16_t language,
                                              uint32_t steps, uint32_t furtherSteps);
 
+    // The best comparison (BestFieldCompare) of one of the search's input fields with a
+    // candidate's street name in a language, with the minimum score: what compute gives. It is
+    // remembered under the field object (the search's own, the same for the whole search), the
+    // name, the language, the minimum score and the calling thread's registered preprocessor as
+    // above; without one (or without its dictionaries) compute runs every time.
+    WordCompareResult StreetComparison(const CAddressStringField& field, const Utf8String& name,
+                                       int16_t language, int32_t minimumScore,
+                                       const std::function<WordCompareResult()>& compute);
     // The word rating of a candidate: the input words as the rating left them, the state of each
     // and the score the matcher gave. compute makes it from the two lists as given (the input
     // words and the candidate's) into an empty rating; it is remembered under both lists word by
@@ -78,7 +87,15 @@ public:
     size_t Size() const noexcept { return m_entries.size() + m_ratings.size(); }
 
 private:
-    enum class Recipe : uint8_t { Text, TextWords, Word, TownWords, TownNameWords, StreetRequest };
+    enum class Recipe : uint8_t {
+        Text,
+        TextWords,
+        Word,
+        TownWords,
+        TownNameWords,
+        StreetRequest,
+        StreetComparison
+    };
 
     // Which preprocessor with which dictionaries and separators; what was asked.
     struct Key {
@@ -92,6 +109,7 @@ private:
         WordRecord word; // the text, and the word's attributes for Recipe::Word
         Utf8String more; // the second text of Recipe::TownNameWords
         Utf8String separators;
+        const void* object = nullptr; // the input field of Recipe::StreetComparison
 
         bool operator==(const Key& other) const noexcept;
     };
@@ -102,6 +120,7 @@ private:
         Utf8String text;
         WordList words;
         CAddressStringField field;
+        WordCompareResult comparison;
     };
 
     static Key MakeKey(Recipe recipe, CPreprocessor& preprocessor, const WordRecord& word,

@@ -325,8 +325,14 @@ int32_t RateResultTask::RateStreet() {
     // One search meets the same few street names: the request is made once for each.
     const CAddressStringField& request = m_pInput->RatingMemo.StreetRequest(
         resultfields::MatchedStreetName(address), language, 0xF17F, 0x9C);
-    WordCompareResult compared = ToWordCompareResult(street->Match);
-    BestFieldCompare(*field, request, compared, GetSettings()->MinFieldScore);
+    const int32_t minimum = GetSettings()->MinFieldScore;
+    // The numbers and sections of one street compare its name again and again.
+    const WordCompareResult compared = m_pInput->RatingMemo.StreetComparison(
+        *field, resultfields::MatchedStreetName(address), language, minimum, [&] {
+            WordCompareResult best = ToWordCompareResult(street->Match);
+            BestFieldCompare(*field, request, best, minimum);
+            return best;
+        });
     street->Match.Score = compared.score;
     address.StreetMatch = ToWordCompareResult(street->Match);
     return compared.score;

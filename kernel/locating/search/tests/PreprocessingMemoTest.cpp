@@ -357,3 +357,49 @@ TEST_F(Abbreviating, ARatingOfTheSameListsIsMadeOnce) {
     }
     EXPECT_EQ(fresh.Size(), 0u);
 }
+
+// A street comparison is made once for one input field, name, language and minimum score, and
+// again for another of any of them; without a registered preprocessor every time.
+TEST_F(Abbreviating, AStreetComparisonOfTheSameFieldAndNameIsMadeOnce) {
+    CPreprocessor::SetInstance(&preprocessor);
+    CAddressStringField field;
+    CAddressStringField other;
+    int made = 0;
+    const auto compare = [&] {
+        WordCompareResult result;
+        result.score = ++made;
+        return result;
+    };
+    const Utf8String name("hauptweg");
+    struct Case {
+        const char* what;
+        const CAddressStringField* field;
+        const char* name;
+        int16_t language;
+        int32_t minimum;
+    };
+    const Case cases[] = {
+        {"as first compared", &field, "hauptweg", kTestGerman, 40},
+        {"another field", &other, "hauptweg", kTestGerman, 40},
+        {"another name", &field, "hauptstr", kTestGerman, 40},
+        {"another language", &field, "hauptweg", 50, 40},
+        {"another minimum", &field, "hauptweg", kTestGerman, 60},
+    };
+    int expected = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++expected;
+        for (int call = 0; call < 2; ++call) {
+            EXPECT_EQ(
+                memo.StreetComparison(*c.field, Utf8String(c.name), c.language, c.minimum, compare)
+                    .score,
+                expected);
+        }
+        EXPECT_EQ(made, expected);
+    }
+    CPreprocessor::SetInstance(nullptr);
+    for (int call = 1; call <= 2; ++call) {
+        EXPECT_EQ(memo.StreetComparison(field, name, kTestGerman, 40, compare).score,
+                  expected + call);
+    }
+}
