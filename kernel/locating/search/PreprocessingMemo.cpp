@@ -56,7 +56,7 @@ bool PreprocessingMemo::ListKey::operator==(const ListKey& other) const noexcept
            minimumScore == other.minimumScore && inputCount == other.inputCount &&
            std::equal(words.begin(), words.end(), other.words.begin(), other.words.end(),
                       SameWord) &&
-           context == other.context && separators == other.separators;
+           separators == other.separators;
 }
 
 size_t PreprocessingMemo::ListKeyHash::operator()(const ListKey& key) const noexcept {
@@ -74,7 +74,7 @@ size_t PreprocessingMemo::ListKeyHash::operator()(const ListKey& key) const noex
 const PreprocessingMemo::ListRating&
 PreprocessingMemo::RatedLists(CPreprocessor& preprocessor, const WordList& input,
                               const WordList& result, uint32_t steps, uint16_t language,
-                              int32_t fieldType, int32_t minimumScore, const Utf8String& context,
+                              int32_t fieldType, int32_t minimumScore,
                               const std::function<void(ListRating&)>& compute) {
     ListKey key;
     key.preprocessor = &preprocessor;
@@ -84,7 +84,6 @@ PreprocessingMemo::RatedLists(CPreprocessor& preprocessor, const WordList& input
     key.fieldType = fieldType;
     key.minimumScore = minimumScore;
     key.inputCount = input.Count();
-    key.context = context;
     key.words.reserve(static_cast<size_t>(input.Count()) + static_cast<size_t>(result.Count()));
     for (const WordList* list : {&input, &result}) {
         for (int32_t i = 0; i < list->Count(); ++i) {

@@ -64,12 +64,12 @@ public:
     WordCompareResult StreetComparison(const CAddressStringField& field, const Utf8String& name,
                                        int16_t language, int32_t minimumScore,
                                        const std::function<WordCompareResult()>& compute);
-    // The word rating of a candidate: the input words as the rating left them, the state of each
-    // and the score the matcher gave. compute makes it from the two lists as given (the input
-    // words and the candidate's) into an empty rating; it is remembered under both lists word by
-    // word with every attribute, the steps, the language, the field type, the minimum score, the
-    // context (any further value the rating depends on, as text) and the preprocessor as above,
-    // so candidates that bring the same names are rated once.
+    // The single-field rating of a candidate: the input words as ProcessWordList left them, the
+    // state of each and the score the matcher gave. compute makes it from the two lists as given
+    // (the input words and the candidate's, before ProcessWordList) into an empty rating; it is
+    // remembered under both lists word by word with every attribute, the steps, the language,
+    // the field type, the minimum score and the preprocessor as above, so candidates that bring
+    // the same names are rated once.
     struct ListRating {
         WordList input;
         std::vector<int32_t> states;
@@ -77,7 +77,7 @@ public:
     };
     const ListRating& RatedLists(CPreprocessor& preprocessor, const WordList& input,
                                  const WordList& result, uint32_t steps, uint16_t language,
-                                 int32_t fieldType, int32_t minimumScore, const Utf8String& context,
+                                 int32_t fieldType, int32_t minimumScore,
                                  const std::function<void(ListRating&)>& compute);
 
     void Clear() noexcept {
@@ -140,7 +140,6 @@ private:
         int32_t minimumScore = 0;
         int32_t inputCount = 0; // the first words are the input's, the rest the candidate's
         std::vector<WordRecord> words;
-        Utf8String context;
         Utf8String separators;
 
         bool operator==(const ListKey& other) const noexcept;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
-#include <string>
 #include <vector>
 
 #include "kernel/locating/index/AddressDatabase.h"
@@ -441,7 +440,7 @@ void RateResultTask::DetermineParetoRating() {
         if (preprocessor != nullptr && memo != nullptr) {
             const PreprocessingMemo::ListRating& rating =
                 memo->RatedLists(*preprocessor, input, result, kSteps, language, argument,
-                                 settings.MinFieldScore, Utf8String(), rate);
+                                 settings.MinFieldScore, rate);
             input = rating.input;
             states = rating.states;
             address.TotalScore = rating.score;
@@ -506,40 +505,20 @@ void RateResultTask::DetermineParetoRating() {
             add(result, preprocess(MatchedStreetName(address)), AddressFieldSet::S(),
                 streetLanguage, 32);
         }
+        CombinedWordMatcher matcher;
+        matcher.SetRetryWithoutCommonAffixes(true);
+        matcher.SetMergePostcodeWords(false);
+        matcher.SetOrderWeight(0);
+        matcher.SetUnmatchedWeightPercent(settings.MissingWordFactor);
         static const std::set<Utf8String> kNone;
         const std::set<Utf8String>& ignorable =
             preprocessor != nullptr ? preprocessor->GetIntersectionSeparatorSet() : kNone;
-        const bool crossing = Result().Crossing != nullptr;
-        const auto classify = [&](PreprocessingMemo::ListRating& rating) {
-            CombinedWordMatcher matcher;
-            matcher.SetRetryWithoutCommonAffixes(true);
-            matcher.SetMergePostcodeWords(false);
-            matcher.SetOrderWeight(0);
-            matcher.SetUnmatchedWeightPercent(settings.MissingWordFactor);
-            WordCompareResult compared;
-            std::vector<GroupedWord> inputEntries =
-                Grouped(input, preprocessor, memo, streetLanguage, cityLanguage);
-            matcher.ClassifyGroupedWords(
-                inputEntries, Grouped(result, preprocessor, memo, streetLanguage, cityLanguage),
-                ignorable, settings.MinFieldScore, &compared, rating.states, crossing);
-            rating.score = compared.score;
-        };
-        if (preprocessor != nullptr && memo != nullptr) {
-            // The grouping's languages, the crossing, the unmatched weight and the words a
-            // crossing may leave out complete the key.
-            Utf8String context = Utf8String(crossing ? "grouped crossing " : "grouped ") +
-                                 Utf8String(std::to_string(settings.MissingWordFactor).c_str());
-            for (const Utf8String& word : ignorable) {
-                context = context + "\x1F" + word;
-            }
-            states = memo->RatedLists(*preprocessor, input, result, ppsAFFIXES, streetLanguage,
-                                      cityLanguage, settings.MinFieldScore, context, classify)
-                         .states;
-        } else {
-            PreprocessingMemo::ListRating rating;
-            classify(rating);
-            states = std::move(rating.states);
-        }
+        WordCompareResult compared;
+        std::vector<GroupedWord> inputEntries =
+            Grouped(input, preprocessor, memo, streetLanguage, cityLanguage);
+        matcher.ClassifyGroupedWords(
+            inputEntries, Grouped(result, preprocessor, memo, streetLanguage, cityLanguage),
+            ignorable, settings.MinFieldScore, &compared, states, Result().Crossing != nullptr);
     }
     address.WordStates = states;
     for (size_t i = 0; i < states.size(); ++i) {

@@ -281,23 +281,15 @@ TEST_F(Abbreviating, AFullMemoStillAnswersAndClearForgets) {
     EXPECT_EQ(memo.Size(), 1u);
 }
 
-// A candidate's word rating is made once for the same two lists, and made again when anything it
-// depends on differs: an attribute of any word, where the input ends, the steps, the language,
-// the field type, the minimum score, the context. Without dictionaries it is made every time.
+// A candidate's single-field rating is made once for the same two lists, and made again when
+// anything it depends on differs: an attribute of any word, where the input ends, the steps, the
+// language, the field type, the minimum score. Without dictionaries it is made every time.
 TEST_F(Abbreviating, ARatingOfTheSameListsIsMadeOnce) {
-    struct Request {
-        WordList input;
-        WordList names;
-        uint32_t steps = 0xF17F;
-        uint16_t language = kTestGerman;
-        int32_t fieldType = 32;
-        int32_t minimum = 40;
-        Utf8String context;
-    };
-    Request first;
-    first.input.Append(Word("haupt"));
-    first.input.Append(Word("weg"));
-    first.names.Append(Word("hauptweg"));
+    WordList input;
+    input.Append(Word("haupt"));
+    input.Append(Word("weg"));
+    WordList names;
+    names.Append(Word("hauptweg"));
     int made = 0;
     const auto rate = [&](PreprocessingMemo::ListRating& rating) {
         ++made;
@@ -306,42 +298,47 @@ TEST_F(Abbreviating, ARatingOfTheSameListsIsMadeOnce) {
     };
     struct Variant {
         const char* name;
-        std::function<void(Request&)> change;
+        std::function<void(WordList&, WordList&, uint32_t&, uint16_t&, int32_t&, int32_t&)> change;
     };
     const Variant variants[] = {
-        {"as first rated", [](Request&) {}},
-        {"text", [](Request& r) { r.input[1].text = "wg"; }},
-        {"weight", [](Request& r) { r.names[0].weight = 50; }},
-        {"affix", [](Request& r) { r.input[0].affix = true; }},
-        {"numeric", [](Request& r) { r.input[0].numeric = true; }},
-        {"fields", [](Request& r) { r.input[0].fields = AddressFieldSet::T(); }},
-        {"span", [](Request& r) { r.names[0].span = 2; }},
+        {"as first rated", [](WordList&, WordList&, uint32_t&, uint16_t&, int32_t&, int32_t&) {}},
+        {"text", [](WordList& i, WordList&, auto&, auto&, auto&, auto&) { i[1].text = "wg"; }},
+        {"weight", [](WordList&, WordList& n, auto&, auto&, auto&, auto&) { n[0].weight = 50; }},
+        {"affix", [](WordList& i, WordList&, auto&, auto&, auto&, auto&) { i[0].affix = true; }},
+        {"numeric",
+         [](WordList& i, WordList&, auto&, auto&, auto&, auto&) { i[0].numeric = true; }},
+        {"fields", [](WordList& i, WordList&, auto&, auto&, auto&,
+                      auto&) { i[0].fields = AddressFieldSet::T(); }},
+        {"span", [](WordList&, WordList& n, auto&, auto&, auto&, auto&) { n[0].span = 2; }},
         {"where the input ends",
-         [](Request& r) {
-             WordList input;
-             input.Append(r.input[0]);
-             WordList names;
-             names.Append(r.input[1]);
-             names.Append(r.names[0]);
-             r.input = input;
-             r.names = names;
+         [](WordList& i, WordList& n, auto&, auto&, auto&, auto&) {
+             WordList moved;
+             moved.Append(i[1]);
+             moved.Append(n[0]);
+             WordList first;
+             first.Append(i[0]);
+             i = first;
+             n = moved;
          }},
-        {"steps", [](Request& r) { r.steps = 0xF16F; }},
-        {"language", [](Request& r) { r.language = 50; }},
-        {"field type", [](Request& r) { r.fieldType = 4; }},
-        {"minimum score", [](Request& r) { r.minimum = 60; }},
-        {"context", [](Request& r) { r.context = "grouped 50"; }},
+        {"steps", [](WordList&, WordList&, uint32_t& s, auto&, auto&, auto&) { s = 0xF16F; }},
+        {"language", [](WordList&, WordList&, auto&, uint16_t& l, auto&, auto&) { l = 50; }},
+        {"field type", [](WordList&, WordList&, auto&, auto&, int32_t& f, auto&) { f = 4; }},
+        {"minimum score", [](WordList&, WordList&, auto&, auto&, auto&, int32_t& m) { m = 60; }},
     };
     int expected = 0;
     for (const Variant& variant : variants) {
         SCOPED_TRACE(variant.name);
-        Request r = first;
-        variant.change(r);
+        WordList i = input;
+        WordList n = names;
+        uint32_t steps = 0xF17F;
+        uint16_t language = kTestGerman;
+        int32_t fieldType = 32;
+        int32_t minimum = 40;
+        variant.change(i, n, steps, language, fieldType, minimum);
         ++expected;
         for (int call = 0; call < 2; ++call) {
             const PreprocessingMemo::ListRating& rating =
-                memo.RatedLists(preprocessor, r.input, r.names, r.steps, r.language, r.fieldType,
-                                r.minimum, r.context, rate);
+                memo.RatedLists(preprocessor, i, n, steps, language, fieldType, minimum, rate);
             EXPECT_EQ(rating.score, expected);
             EXPECT_EQ(rating.states, std::vector<int32_t>{expected});
         }
@@ -351,8 +348,7 @@ TEST_F(Abbreviating, ARatingOfTheSameListsIsMadeOnce) {
     CountingPreprocessor plain;
     PreprocessingMemo fresh;
     for (int call = 1; call <= 2; ++call) {
-        fresh.RatedLists(plain, first.input, first.names, first.steps, first.language,
-                         first.fieldType, first.minimum, first.context, rate);
+        fresh.RatedLists(plain, input, names, 0xF17F, kTestGerman, 32, 40, rate);
         EXPECT_EQ(made, expected + call);
     }
     EXPECT_EQ(fresh.Size(), 0u);
