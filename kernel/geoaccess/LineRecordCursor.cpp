@@ -101,10 +101,17 @@ int32_t LineRecordCursor::Readers() {
 int32_t LineRecordCursor::BindTile(uint32_t tile, bool first) {
     Unlock();
     m_nTile = tile;
-    TileHandle handle(&m_pSource->GetDataAccess()->GetTileSet(), tile);
+    TileSetBase& tiles = m_pSource->GetDataAccess()->GetTileSet();
     const uint8_t* block = nullptr;
     const uint8_t* blockEnd = nullptr;
-    int32_t result = handle.LockData(m_lv1Lock, block, blockEnd);
+    int32_t result = 0;
+    if (m_pLv1Walk && m_pLv1Walk->Tile() == tile && m_pLv1Walk->Position() >= 0) {
+        // The walk stands on the tile: its position in the table is the tile's.
+        result = tiles.LockTileData(m_pLv1Walk->Position(), m_lv1Lock, block, blockEnd);
+    } else {
+        TileHandle handle(&tiles, tile);
+        result = handle.LockData(m_lv1Lock, block, blockEnd);
+    }
     if (result != 0) {
         return result;
     }
