@@ -46,6 +46,7 @@ void LineRecordCursor::SetSource(GeoAccessSource* source) {
 
 void LineRecordCursor::Unlock() {
     m_bBound = false;
+    m_bOnRecord = false;
     if (m_lv1Lock.IsLocked()) {
         m_lv1Lock.Unlock();
     }
@@ -216,12 +217,13 @@ int32_t LineRecordCursor::MoveToRecord(uint32_t tile, uint32_t index) {
     if (result != 0) {
         return result;
     }
-    if (m_bBound && m_bAlone && m_nTile == tile && m_pReader) {
-        // Still on the tile alone, its bytes locked: from its first record, as a new walk
-        // over it would start.
-        m_handle = uint64_t{index} << 32 | tile;
-        result = m_pReader->MoveFirst();
-    } else {
+    const bool onTile = m_bBound && m_bAlone && m_nTile == tile && m_pReader;
+    // The record the cursor stands on, when it is one of this tile at or before the one asked.
+    const auto here = static_cast<uint32_t>(m_handle >> 32);
+    const bool fromHere = onTile && m_bOnRecord && here <= index;
+    m_bOnRecord = false;
+    m_handle = uint64_t{index} << 32 | tile;
+    if (!onTile) {
         const auto column = static_cast<uint16_t>(tile >> 16);
         const auto row = static_cast<uint16_t>(tile & 0xFFFF);
         result = StartWalk(column, row, column, row);
@@ -231,24 +233,32 @@ int32_t LineRecordCursor::MoveToRecord(uint32_t tile, uint32_t index) {
         m_bAlone = true;
         m_handle = uint64_t{index} << 32 | tile;
         result = BindTile(tile, true);
+        if (result != 0) {
+            return result;
+        }
     }
-    if (result != 0) {
-        return result;
-    }
-    // From the last mark at or before the record (LineRecordMarks.h), leaving marks on the way.
+    // From the nearest of: the record the cursor stands on, the last mark at or before the record
+    // (LineRecordMarks.h), the tile's first record; leaving marks on the way.
     constexpr uint32_t kStride = LineRecordMarks::kStride;
     LineRecordMarks& marks = m_pSource->LineMarks();
     const size_t known =
         std::min<size_t>(index / kStride, marks.Count(tile, m_lineBytes, m_numberBytes));
+    const auto marked = static_cast<uint32_t>(known) * kStride;
     uint32_t at = 0;
-    if (known > 0) {
+    if (fromHere && here >= marked) {
+        at = here;
+    } else if (known > 0) {
         const GcdLineMark* mark = marks.Find(tile, known - 1);
         if (mark != nullptr && m_pReader->RestoreMark(*mark) == 0) {
-            at = static_cast<uint32_t>(known) * kStride;
+            at = marked;
         } else {
             marks.Clear();
             result = BindTile(tile, true);
         }
+    } else if (onTile) {
+        // Still on the tile alone, its bytes locked: from its first record, as a new walk over
+        // it would start.
+        result = m_pReader->MoveFirst();
     }
     while (result == 0 && at < index) {
         result = m_pReader->MoveNext();
@@ -257,6 +267,7 @@ int32_t LineRecordCursor::MoveToRecord(uint32_t tile, uint32_t index) {
             marks.Remember(tile, at / kStride - 1, *m_pReader);
         }
     }
+    m_bOnRecord = result == 0;
     return result;
 }
 

@@ -384,9 +384,14 @@ TEST(LineRecordCursorMarks, ARecordReachedFromAMarkReadsAsTheWalkReadsIt) {
     }
     EXPECT_EQ(source.LineMarks().Size(), (walked.size() - 1) / LineRecordMarks::kStride);
     // One cursor kept from record to record stays on the tile: each record, the next one a step
-    // on, and past the tile's last the walk's end, after which it finds the tile again.
+    // on, and past the tile's last the walk's end, after which it finds the tile again; and every
+    // third record upwards, each reached from the one before.
     {
         LineRecordCursor kept(&source);
+        for (size_t index = 1; index < walked.size(); index += 3) {
+            ASSERT_EQ(kept.MoveToRecord(tile, static_cast<uint32_t>(index)), 0) << index;
+            EXPECT_TRUE(ReadRecord(kept) == walked[index]) << "record " << index;
+        }
         for (const bool down : {true, false}) {
             for (size_t n = 0; n < walked.size(); ++n) {
                 const size_t index = down ? walked.size() - 1 - n : n;
