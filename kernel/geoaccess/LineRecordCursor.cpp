@@ -135,7 +135,8 @@ int32_t LineRecordCursor::BindTile(uint32_t tile, bool first) {
     result = m_pReader->SetTileData(ranges.lines, ranges.linesEnd, numbers, numbersEnd,
                                     static_cast<int16_t>(tile >> 16),
                                     static_cast<int16_t>(tile & 0xFFFF));
-    m_bBound = true;
+    // Bytes the reader refused leave the cursor unbound: the next move binds the tile again.
+    m_bBound = result == 0;
     if (result == 0 && first) {
         result = m_pReader->MoveFirst();
     }
