@@ -40,7 +40,9 @@ class CachedRegion {
 public:
     // cacheRoot empty: a scratch folder; else the region of the size lives in
     // cacheRoot + "-" + the size's name.
-    explicit CachedRegion(const std::string& cacheRoot = {}) {
+    explicit CachedRegion(const std::string& cacheRoot = {},
+                          RegionSize regionSize = CachedRegionSize())
+        : size(regionSize) {
         const auto begin = std::chrono::steady_clock::now();
         if (cacheRoot.empty()) {
             m_scratch.emplace("region");
@@ -67,7 +69,7 @@ public:
     CachedRegion(const CachedRegion&) = delete;
     CachedRegion& operator=(const CachedRegion&) = delete;
 
-    RegionSize size = CachedRegionSize();
+    RegionSize size;
     // The time the region took to be written (or generated again beside its cached files).
     double writeSeconds = 0.0;
     bool reused = false;

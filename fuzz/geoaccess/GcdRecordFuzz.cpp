@@ -2,8 +2,9 @@
 // (the house numbers over line records of ".lv1" taken from the front of the input), or as the
 // affix, abbreviation or map information tables of its global information (the first byte
 // chooses the reader and its version). Every record is decoded with its getters and a
-// rewriting pass writes into a copy shorter than the tile. The bytes live in a heap block of
-// their exact size, so the sanitizers report any read past their end.
+// rewriting pass writes into a copy shorter than the tile; a second house-number reader, put
+// back on each mark the first leaves and stepped on with it, must read what the first reads. The
+// bytes live in a heap block of their exact size, so the sanitizers report any read past their end.
 
 #include "kernel/geoaccess/GcdCityReader.h"
 #include "kernel/geoaccess/GcdGlobalSections.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -105,6 +107,40 @@ void City(int32_t version, const uint8_t* begin, const uint8_t* end, uint8_t* co
     reader.RewriteStringOffsets(copy, copyEnd, mapper);
 }
 
+// Two readers on the same bytes that must read the same: a walker and one put back on the
+// walker's marks.
+void RequireSame(CGcdLineReader& a, CGcdLineReader& b) {
+    Require(a.IsEOF() == b.IsEOF() && a.IsLinkFree() == b.IsLinkFree());
+    Require(a.GetFirstGridX() == b.GetFirstGridX() && a.GetFirstGridY() == b.GetFirstGridY());
+    Require(a.GetSecondGridX() == b.GetSecondGridX() && a.GetSecondGridY() == b.GetSecondGridY());
+    Require(a.GetEntryGridX() == b.GetEntryGridX() && a.GetEntryGridY() == b.GetEntryGridY());
+    for (const auto& [ra, rb] : {std::pair(a.GetFirstReference(), b.GetFirstReference()),
+                                 std::pair(a.GetSecondReference(), b.GetSecondReference())}) {
+        Require(ra.column == rb.column && ra.row == rb.row && ra.slot == rb.slot);
+    }
+    Require(a.GetPointCount() == b.GetPointCount());
+    for (int32_t i = 0; i < 2 * a.GetPointCount(); ++i) {
+        Require(a.GetPoints()[i] == b.GetPoints()[i]);
+    }
+    Utf8String ta;
+    Utf8String tb;
+    a.GetPostcode(ta);
+    b.GetPostcode(tb);
+    Require(ta == tb);
+    Require(a.GetFirstHouseNumber(ta) == b.GetFirstHouseNumber(tb) && ta == tb);
+    Require(a.GetLastHouseNumber(ta) == b.GetLastHouseNumber(tb) && ta == tb);
+    for (int32_t at = 42; at <= 45; ++at) {
+        uint8_t va = 0;
+        uint8_t vb = 0;
+        Require(a.GetLinkByte(at, va) == b.GetLinkByte(at, vb) && va == vb);
+    }
+    int32_t ca[3] = {};
+    int32_t cb[3] = {};
+    a.GetCounters(ca[0], ca[1], ca[2]);
+    b.GetCounters(cb[0], cb[1], cb[2]);
+    Require(std::equal(ca, ca + 3, cb));
+}
+
 void HouseNumbers(int32_t version, const uint8_t* begin, const uint8_t* end) {
     // The first byte splits the rest into line records and house-number groups, each in a
     // heap block of its own size.
@@ -123,8 +159,24 @@ void HouseNumbers(int32_t version, const uint8_t* begin, const uint8_t* end) {
         return;
     }
     reader.LineReader().SetTileData(lines.get(), lines.get() + split);
+    CGcdLineReaderImpl follower(version, std::make_unique<CLineReader_v1>(nullptr, nullptr, 'x'));
+    follower.SetTileData(lines.get(), lines.get() + split, numbers.get(),
+                         numbers.get() + (rest - split), 1, 2);
+    follower.LineReader().SetTileData(lines.get(), lines.get() + split);
     int32_t steps = 0;
+    bool marked = false;
     for (int32_t result = reader.MoveFirst(); result == 0; result = reader.MoveNext()) {
+        if (marked) {
+            // Put back on the last mark and stepped once, as the walker was.
+            Require(follower.MoveNext() == 0);
+            RequireSame(reader, follower);
+        }
+        GcdLineMark mark;
+        marked = reader.SaveMark(mark);
+        if (marked) {
+            Require(follower.RestoreMark(mark) == 0);
+            RequireSame(reader, follower);
+        }
         Require(++steps <= static_cast<int32_t>(rest));
         Utf8String text;
         int32_t language = 0;

@@ -340,3 +340,76 @@ void CGcdLineReaderImpl::GetCounters(int32_t& lines, int32_t& links, int32_t& en
     links = m_nLinksMet;
     entries = m_nEntriesRead;
 }
+
+bool CGcdLineReaderImpl::SaveMark(GcdLineMark& mark) const {
+    size_t lineOffset = 0;
+    if (!m_pLine || m_pos > m_size || !m_pLine->GetRecordOffset(lineOffset)) {
+        return false;
+    }
+    mark.pos = m_pos;
+    mark.groupCount = m_nGroupCount;
+    mark.groupIndex = m_nGroupIndex;
+    mark.first = m_first;
+    mark.second = m_second;
+    mark.grid[0] = m_grid1X;
+    mark.grid[1] = m_grid1Y;
+    mark.grid[2] = m_grid2X;
+    mark.grid[3] = m_grid2Y;
+    mark.postcode = m_postcode;
+    mark.entryX = m_entryX;
+    mark.entryY = m_entryY;
+    mark.lineRanges = m_nLineRanges;
+    mark.lineEntries = m_nLineEntries;
+    mark.lineLinks = m_nLineLinks;
+    mark.linkSteps = m_nLinkSteps;
+    mark.linksInUse = m_nLinksInUse;
+    mark.entryIndex = m_nEntryIndex;
+    mark.counters[0] = m_nLinesAdvanced;
+    mark.counters[1] = m_nLinksMet;
+    mark.counters[2] = m_nEntriesRead;
+    mark.firstLine = m_bFirstLine;
+    mark.lineOffset = lineOffset;
+    mark.lineLink = m_pLine->GetAddressLinkInUse();
+    return true;
+}
+
+int32_t CGcdLineReaderImpl::RestoreMark(const GcdLineMark& mark) {
+    m_nCachedIndex = -1;
+    m_pLinkRecord = nullptr;
+    if (!m_pLine) {
+        return kBadCode;
+    }
+    if (mark.pos > m_size) {
+        return Fail(kBadCode);
+    }
+    const int32_t line = m_pLine->MoveToRecordOffset(mark.lineOffset);
+    if (line != kOk) {
+        return Fail(line);
+    }
+    if (mark.lineLink != 0 && m_pLine->SetAddressLink(mark.lineLink) != kOk) {
+        return Fail(kBadCode);
+    }
+    m_pos = mark.pos;
+    m_nGroupCount = mark.groupCount;
+    m_nGroupIndex = mark.groupIndex;
+    m_first = mark.first;
+    m_second = mark.second;
+    m_grid1X = mark.grid[0];
+    m_grid1Y = mark.grid[1];
+    m_grid2X = mark.grid[2];
+    m_grid2Y = mark.grid[3];
+    m_postcode = mark.postcode;
+    m_entryX = mark.entryX;
+    m_entryY = mark.entryY;
+    m_nLineRanges = mark.lineRanges;
+    m_nLineEntries = mark.lineEntries;
+    m_nLineLinks = mark.lineLinks;
+    m_nLinkSteps = mark.linkSteps;
+    m_nLinksInUse = mark.linksInUse;
+    m_nEntryIndex = mark.entryIndex;
+    m_nLinesAdvanced = mark.counters[0];
+    m_nLinksMet = mark.counters[1];
+    m_nEntriesRead = mark.counters[2];
+    m_bFirstLine = mark.firstLine;
+    return kOk;
+}

@@ -33,6 +33,31 @@
 #include <memory>
 #include <string>
 
+// Where a reader stands on its tile: enough to put a reader bound to the same bytes back on the
+// same entry in one step. Offsets rather than pointers, so a mark stays good while the tile's
+// bytes are unlocked and read again.
+struct GcdLineMark {
+    size_t pos = 0;
+    int32_t groupCount = 0;
+    int32_t groupIndex = 0;
+    tilerecord::RecordReference first;
+    tilerecord::RecordReference second;
+    int32_t grid[4] = {};
+    std::string postcode;
+    int32_t entryX = 0;
+    int32_t entryY = 0;
+    int32_t lineRanges = 0;
+    int32_t lineEntries = 0;
+    int32_t lineLinks = 0;
+    int32_t linkSteps = 0;
+    int32_t linksInUse = 0;
+    int32_t entryIndex = 0;
+    int32_t counters[3] = {};
+    bool firstLine = true;
+    size_t lineOffset = 0; // the line reader's record
+    int32_t lineLink = 0;  // and its address link in use
+};
+
 class CGcdLineReader {
 public:
     CGcdLineReader() = default;
@@ -73,6 +98,12 @@ public:
     // Version 2: lines advanced, address links met, entries read (earlier versions leave them).
     virtual void GetCounters(int32_t& lines, int32_t& links, int32_t& entries) const = 0;
     virtual CLineReader& LineReader() = 0;
+    // Where the reader stands; false (the mark untouched) when it stands on no entry.
+    virtual bool SaveMark(GcdLineMark& mark) const = 0;
+    // Puts the reader, bound by SetTileData to the bytes the mark was taken on, back where the
+    // mark was taken, as the steps that led there left it: 0; else the line reader's code for
+    // the mark's line (geoerr::Unknown for a mark beyond the bytes), the reader then at its end.
+    virtual int32_t RestoreMark(const GcdLineMark& mark) = 0;
 };
 
 class CGcdLineReaderImpl : public CGcdLineReader {
@@ -110,6 +141,8 @@ public:
     bool IsLinkFree() const override { return m_nVersion < 2 || m_nLinksInUse < 1; }
     void GetCounters(int32_t& lines, int32_t& links, int32_t& entries) const override;
     CLineReader& LineReader() override { return *m_pLine; }
+    bool SaveMark(GcdLineMark& mark) const override;
+    int32_t RestoreMark(const GcdLineMark& mark) override;
 
 private:
     static constexpr int32_t kLinkRecordBytes = 46;

@@ -4,6 +4,7 @@
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/LineRecordMarks.h"
 #include "kernel/geoaccess/PreloadJob.h"
 #include "kernel/geoaccess/TileSetBase.h"
 
@@ -110,7 +111,17 @@ int32_t GeoAccessSource::Close() {
     m_pLv1 = nullptr;
     m_pGcd = nullptr;
     m_pGcx.reset();
+    if (m_pLineMarks) {
+        m_pLineMarks->Clear();
+    }
     return 0;
+}
+
+LineRecordMarks& GeoAccessSource::LineMarks() {
+    if (!m_pLineMarks) {
+        m_pLineMarks = std::make_unique<LineRecordMarks>();
+    }
+    return *m_pLineMarks;
 }
 
 bool GeoAccessSource::IsOpen() const {

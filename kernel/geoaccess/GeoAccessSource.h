@@ -30,6 +30,7 @@ class CDataAccess;
 class CDataAccessManager_Impl;
 class CGcdDataAccess;
 class CGcxDataAccess;
+class LineRecordMarks;
 
 // Up to 20 circles of a preload and their bounding box.
 struct PreloadArea {
@@ -79,6 +80,9 @@ public:
     CDataAccess* GetDataAccess() const { return m_pLv1; }
     CGcdDataAccess* GetGcdDataAccess() const { return m_pGcd; }
     CGcxDataAccess* GetGcxDataAccess() const { return m_pGcx.get(); }
+    // The marks the line record cursors leave on the tiles (LineRecordMarks.h), made on the first
+    // call; emptied when the source closes.
+    LineRecordMarks& LineMarks();
     const WideString& RefusedFile() const { return m_refusedFile; }
     int32_t RefusedCode() const { return m_refusedCode; }
 
@@ -87,6 +91,7 @@ private:
     CGcdDataAccess* m_pGcd = nullptr;    // borrowed from the manager
     CDataAccessManager_Impl* m_pManager; // borrowed
     std::unique_ptr<CGcxDataAccess> m_pGcx;
+    std::unique_ptr<LineRecordMarks> m_pLineMarks;
     bool m_bAccessed = false;
     WideString m_refusedFile;
     int32_t m_refusedCode = 0;

@@ -139,6 +139,24 @@ int32_t CLineReaderCommon::MoveFirst() {
     return MoveNext(nullptr, nullptr);
 }
 
+bool CLineReaderCommon::GetRecordOffset(size_t& offset) const {
+    const auto length = static_cast<size_t>(m_nRecordLength);
+    if (m_pBegin == nullptr || m_nPos > m_nSize || m_nRecordLength <= 0 || length > m_nPos) {
+        return false;
+    }
+    offset = m_nPos - length;
+    return true;
+}
+
+int32_t CLineReaderCommon::MoveToRecordOffset(size_t offset) {
+    if (m_pBegin == nullptr || offset >= m_nSize) {
+        m_nPos = m_nSize + 1;
+        return kBadCode;
+    }
+    m_nPos = offset;
+    return MoveNext(nullptr, nullptr);
+}
+
 int32_t CLineReaderCommon::RewriteStringOffsets(uint8_t* dest, uint8_t* destEnd,
                                                 IStringOffsetMapper* mapper,
                                                 IStringOffsetMapper16* mapper2) {

@@ -98,7 +98,17 @@ public:
                                          uint8_t& parity) = 0;
     // Selects link k (1-based) until the next step; geoerr::Unknown for 0 or above the link count.
     virtual int32_t SetAddressLink(int32_t k) = 0;
+    // The address link SetAddressLink put in use for the current record (1-based); 0 none.
+    virtual int32_t GetAddressLinkInUse() const = 0;
     virtual int32_t GetRecordLength() const = 0;
+    // Where the current record starts in the tile bytes; false when the reader stands on no
+    // record (before the first, at the end).
+    virtual bool GetRecordOffset(size_t& offset) const = 0;
+    // Reads the record that starts at the offset of the bound tile, as MoveNext reads it when it
+    // stands there (no offsets rewritten): its code; an offset that is no record start gives
+    // what MoveNext gives on the bytes there. Beyond the tile: geoerr::Unknown, the reader at
+    // its end.
+    virtual int32_t MoveToRecordOffset(size_t offset) = 0;
     // The name's stored text (all languages); empty when absent.
     virtual Utf8String GetStoredName() = 0;
 
@@ -128,6 +138,9 @@ public:
     int32_t GetFlag(int32_t number, uint8_t& flag) const override;
     int32_t GetHouseNumbers(int32_t& a1, int32_t& a2, int32_t& b1, int32_t& b2) const override;
     int32_t GetRecordLength() const override { return m_nRecordLength; }
+    int32_t GetAddressLinkInUse() const override { return m_nCurrentLink; }
+    bool GetRecordOffset(size_t& offset) const override;
+    int32_t MoveToRecordOffset(size_t offset) override;
     Utf8String GetStoredName() override;
     int32_t GetAddressLink(const uint8_t*& record, int32_t index) override;
 

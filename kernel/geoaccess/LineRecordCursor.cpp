@@ -4,6 +4,7 @@
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/LineRecordMarks.h"
 #include "kernel/geoaccess/LineTracer.h"
 #include "kernel/geoaccess/Lv1TileBlock.h"
 #include "kernel/geoaccess/TileWalk.h"
@@ -44,6 +45,8 @@ void LineRecordCursor::SetSource(GeoAccessSource* source) {
 }
 
 void LineRecordCursor::Unlock() {
+    m_bBound = false;
+    m_bOnRecord = false;
     if (m_lv1Lock.IsLocked()) {
         m_lv1Lock.Unlock();
     }
@@ -99,10 +102,17 @@ int32_t LineRecordCursor::Readers() {
 int32_t LineRecordCursor::BindTile(uint32_t tile, bool first) {
     Unlock();
     m_nTile = tile;
-    TileHandle handle(&m_pSource->GetDataAccess()->GetTileSet(), tile);
+    TileSetBase& tiles = m_pSource->GetDataAccess()->GetTileSet();
     const uint8_t* block = nullptr;
     const uint8_t* blockEnd = nullptr;
-    int32_t result = handle.LockData(m_lv1Lock, block, blockEnd);
+    int32_t result = 0;
+    if (m_pLv1Walk && m_pLv1Walk->Tile() == tile && m_pLv1Walk->Position() >= 0) {
+        // The walk stands on the tile: its position in the table is the tile's.
+        result = tiles.LockTileData(m_pLv1Walk->Position(), m_lv1Lock, block, blockEnd);
+    } else {
+        TileHandle handle(&tiles, tile);
+        result = handle.LockData(m_lv1Lock, block, blockEnd);
+    }
     if (result != 0) {
         return result;
     }
@@ -117,12 +127,16 @@ int32_t LineRecordCursor::BindTile(uint32_t tile, bool first) {
     if (result != 0) {
         return result;
     }
+    m_lineBytes = static_cast<size_t>(ranges.linesEnd - ranges.lines);
+    m_numberBytes = static_cast<size_t>(numbersEnd - numbers);
     // A version 0 reader leaves its line reader's binding to the caller; the later versions
     // bind it again to the same lines.
     m_pReader->LineReader().SetTileData(ranges.lines, ranges.linesEnd);
     result = m_pReader->SetTileData(ranges.lines, ranges.linesEnd, numbers, numbersEnd,
                                     static_cast<int16_t>(tile >> 16),
                                     static_cast<int16_t>(tile & 0xFFFF));
+    // Bytes the reader refused leave the cursor unbound: the next move binds the tile again.
+    m_bBound = result == 0;
     if (result == 0 && first) {
         result = m_pReader->MoveFirst();
     }
@@ -131,6 +145,7 @@ int32_t LineRecordCursor::BindTile(uint32_t tile, bool first) {
 
 int32_t LineRecordCursor::StartWalk(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom) {
     Unlock();
+    m_bAlone = false;
     m_gcd.Bind(m_pSource->GetGcdDataAccess()->GetTileSet().Impl());
     m_pLv1Walk = std::make_unique<TileRangeWalk>(&m_pSource->GetDataAccess()->GetTileSet(), left,
                                                  top, right, bottom);
@@ -203,17 +218,57 @@ int32_t LineRecordCursor::MoveToRecord(uint32_t tile, uint32_t index) {
     if (result != 0) {
         return result;
     }
-    const auto column = static_cast<uint16_t>(tile >> 16);
-    const auto row = static_cast<uint16_t>(tile & 0xFFFF);
-    result = StartWalk(column, row, column, row);
-    if (result != 0) {
-        return result;
-    }
+    const bool onTile = m_bBound && m_bAlone && m_nTile == tile && m_pReader;
+    // The record the cursor stands on, when it is one of this tile at or before the one asked.
+    const auto here = static_cast<uint32_t>(m_handle >> 32);
+    const bool fromHere = onTile && m_bOnRecord && here <= index;
+    m_bOnRecord = false;
     m_handle = uint64_t{index} << 32 | tile;
-    result = BindTile(tile, true);
-    for (uint32_t i = 0; result == 0 && i < index; ++i) {
-        result = m_pReader->MoveNext();
+    if (!onTile) {
+        const auto column = static_cast<uint16_t>(tile >> 16);
+        const auto row = static_cast<uint16_t>(tile & 0xFFFF);
+        result = StartWalk(column, row, column, row);
+        if (result != 0) {
+            return result;
+        }
+        m_bAlone = true;
+        m_handle = uint64_t{index} << 32 | tile;
+        result = BindTile(tile, true);
+        if (result != 0) {
+            return result;
+        }
     }
+    // From the nearest of: the record the cursor stands on, the last mark at or before the record
+    // (LineRecordMarks.h), the tile's first record; leaving marks on the way.
+    constexpr uint32_t kStride = LineRecordMarks::kStride;
+    LineRecordMarks& marks = m_pSource->LineMarks();
+    const size_t known =
+        std::min<size_t>(index / kStride, marks.Count(tile, m_lineBytes, m_numberBytes));
+    const auto marked = static_cast<uint32_t>(known) * kStride;
+    uint32_t at = 0;
+    if (fromHere && here >= marked) {
+        at = here;
+    } else if (known > 0) {
+        const GcdLineMark* mark = marks.Find(tile, known - 1);
+        if (mark != nullptr && m_pReader->RestoreMark(*mark) == 0) {
+            at = marked;
+        } else {
+            marks.Clear();
+            result = BindTile(tile, true);
+        }
+    } else if (onTile) {
+        // Still on the tile alone, its bytes locked: from its first record, as a new walk over
+        // it would start.
+        result = m_pReader->MoveFirst();
+    }
+    while (result == 0 && at < index) {
+        result = m_pReader->MoveNext();
+        ++at;
+        if (result == 0 && at % kStride == 0) {
+            marks.Remember(tile, at / kStride - 1, *m_pReader);
+        }
+    }
+    m_bOnRecord = result == 0;
     return result;
 }
 

@@ -8,7 +8,11 @@
 // geocoding line reader.
 //
 // Record handle: (index << 32 | tile number), the index counted from 0 in reading order;
-// all bits set is none. Grid coordinates: tile x 254 + offset.
+// all bits set is none. Grid coordinates: tile x 254 + offset. MoveToRecord starts from the
+// marks the cursors of the source left on the tile (LineRecordMarks.h) and leaves marks where
+// it steps past them; a cursor that MoveToRecord left on a tile goes to another record of it
+// without finding and locking the tile again, stepping on from its own record when that lies
+// before the one asked and after the last mark.
 //
 // Results: 0; geoerr::NotOpen no source, a file of the source not open or readers that cannot be
 // made; geoerr::NoSuchTile a rectangle or tile that one of the files lacks; geoerr::Unknown the end
@@ -95,4 +99,13 @@ private:
     CachePointer m_lv1Lock;
     std::unique_ptr<CGcdLineReader> m_pReader;
     uint32_t m_nTile = 0;
+    // The reader is bound to the locked bytes of m_nTile; the walk is that tile alone (as
+    // MoveToRecord starts it).
+    bool m_bBound = false;
+    bool m_bAlone = false;
+    // The reader stands on record m_handle >> 32 of m_nTile, as MoveToRecord or MoveNext left it.
+    bool m_bOnRecord = false;
+    // The lengths of the bound tile's line and house-number bytes.
+    size_t m_lineBytes = 0;
+    size_t m_numberBytes = 0;
 };

@@ -3,6 +3,7 @@
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/LineRecordMarks.h"
 #include "kernel/geoaccess/LineTracer.h"
 #include "testing/FixtureBytes.h"
 #include "testing/GcdSectionWriter.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -278,4 +280,138 @@ countries:
         ranges.push_back(std::string(first.CStr()) + "-" + last.CStr());
     } while (cursor.MoveNext() == 0);
     EXPECT_EQ(ranges, (std::vector<std::string>{"1-9", "2-10"}));
+}
+
+namespace {
+
+// What a record reads: its handle, positions, postcode, house numbers and line.
+struct ReadRecord {
+    uint64_t handle = 0;
+    int32_t first[2] = {};
+    int32_t second[2] = {};
+    int32_t entry[2] = {};
+    std::string postcode;
+    std::string numbers;
+    std::vector<int32_t> points;
+
+    explicit ReadRecord(LineRecordCursor& cursor) : handle(cursor.GetHandle()) {
+        first[0] = cursor.GetFirstPositionX();
+        first[1] = cursor.GetFirstPositionY();
+        second[0] = cursor.GetSecondPositionX();
+        second[1] = cursor.GetSecondPositionY();
+        entry[0] = cursor.GetEntryPositionX();
+        entry[1] = cursor.GetEntryPositionY();
+        Utf8String text;
+        cursor.GetPostcode(text);
+        postcode = text.CStr();
+        cursor.GetFirstHouseNumber(text);
+        numbers = std::string(text.CStr()) + "-";
+        cursor.GetLastHouseNumber(text);
+        numbers += text.CStr();
+        int32_t count = 0;
+        cursor.GetPointCount(count);
+        points.resize(2 * static_cast<size_t>(std::max(count, 0)));
+        cursor.GetPoints(points.data());
+    }
+    bool operator==(const ReadRecord& other) const {
+        return handle == other.handle && std::equal(first, first + 2, other.first) &&
+               std::equal(second, second + 2, other.second) &&
+               std::equal(entry, entry + 2, other.entry) && postcode == other.postcode &&
+               numbers == other.numbers && points == other.points;
+    }
+};
+
+} // namespace
+
+// Streets of one or two lines with their numbers on one side or both, in one tile of the fixture
+// builder's map (version 0 house-number groups): more records than two marks' strides. A record
+// reached from the marks that earlier cursors left on the tile, by a new cursor or by one that
+// stands on the tile, reads as the record a walk from the tile's start reaches.
+TEST(LineRecordCursorMarks, ARecordReachedFromAMarkReadsAsTheWalkReadsIt) {
+    // Ten rows of two streets "a-b-c", all in the map's first tile, in two towns of their own
+    // postcodes; every third street numbered on one side only.
+    const std::string nodes = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string drawing;
+    std::string ways;
+    size_t used = 0;
+    for (size_t street = 0; street < 20; ++street) {
+        // Every fourth street one line long, so that the marks fall on either side of a line.
+        const std::string way = nodes.substr(used, street % 4 == 1 ? 2 : 3);
+        used += way.size();
+        drawing += std::string(street % 2 == 0 ? "  " : " ") + way[0] + "-" + way[1] +
+                   (way.size() == 3 ? std::string("-") + way[2] : std::string("  "));
+        if (street % 2 == 1) {
+            drawing += "\n";
+        }
+        const std::string right =
+            street % 3 == 0 ? "-" : std::to_string(2 * street + 2) + "-" + std::to_string(98);
+        ways += "  " + way + " \"Weg " + std::to_string(street) +
+                "\" class=local hn=" + std::to_string(2 * street + 1) + "-" +
+                std::to_string(2 * street + 41) + "," + right +
+                (street % 3 == 1 ? " town=Tal" : " town=Berg") + "\n";
+    }
+    TempTree tree;
+    auto manager = std::make_unique<CDataAccessManager_Impl>(Wide(tree / "none.ini"));
+    const mapfixture::BuiltMap built = mapfixture::BuildMap(
+        mapfixture::ParseSketch("map:\n" + drawing + "ways:\n" + ways +
+                                "countries:\n  49 \"Germany\" deu columns=0-60\n" +
+                                "towns:\n  \"Berg\" country=49 postcodes=11111 at=a\n" +
+                                "  \"Tal\" country=49 postcodes=22222 at=b\n"),
+        tree / "", *manager->GetFileCache());
+    GeoAccessSource source(manager.get());
+    ASSERT_EQ(source.Open(Wide(tree / "deu")), 0);
+    const uint32_t tile = built.countries.at(0).tiles.at(0);
+    const auto column = static_cast<uint16_t>(tile >> 16);
+    const auto row = static_cast<uint16_t>(tile & 0xFFFF);
+    std::vector<ReadRecord> walked;
+    {
+        LineRecordCursor walk(&source);
+        for (int32_t result = walk.SelectTileRange(column, row, column, row); result == 0;
+             result = walk.MoveNext()) {
+            walked.emplace_back(walk);
+        }
+    }
+    ASSERT_GT(walked.size(), 2 * size_t{LineRecordMarks::kStride} + 1);
+    ASSERT_EQ(walked.back().handle >> 32, walked.size() - 1); // all in the one tile
+    // From the last record down (the first cursor leaves every mark), then up again.
+    for (const bool down : {true, false}) {
+        for (size_t n = 0; n < walked.size(); ++n) {
+            const size_t index = down ? walked.size() - 1 - n : n;
+            LineRecordCursor cursor(&source);
+            ASSERT_EQ(cursor.MoveToRecord(tile, static_cast<uint32_t>(index)), 0) << index;
+            EXPECT_TRUE(ReadRecord(cursor) == walked[index]) << "record " << index;
+        }
+    }
+    EXPECT_EQ(source.LineMarks().Size(), (walked.size() - 1) / LineRecordMarks::kStride);
+    // One cursor kept from record to record stays on the tile: each record, the next one a step
+    // on, and past the tile's last the walk's end, after which it finds the tile again; and every
+    // third record upwards, each reached from the one before.
+    {
+        LineRecordCursor kept(&source);
+        for (size_t index = 1; index < walked.size(); index += 3) {
+            ASSERT_EQ(kept.MoveToRecord(tile, static_cast<uint32_t>(index)), 0) << index;
+            EXPECT_TRUE(ReadRecord(kept) == walked[index]) << "record " << index;
+        }
+        for (const bool down : {true, false}) {
+            for (size_t n = 0; n < walked.size(); ++n) {
+                const size_t index = down ? walked.size() - 1 - n : n;
+                ASSERT_EQ(kept.MoveToRecord(tile, static_cast<uint32_t>(index)), 0) << index;
+                EXPECT_TRUE(ReadRecord(kept) == walked[index]) << "record " << index;
+                if (index + 1 < walked.size()) {
+                    ASSERT_EQ(kept.MoveNext(), 0) << index;
+                    EXPECT_TRUE(ReadRecord(kept) == walked[index + 1]) << "after " << index;
+                } else {
+                    EXPECT_EQ(kept.MoveNext(), geoerr::Unknown);
+                    EXPECT_TRUE(kept.IsAtEnd());
+                }
+            }
+        }
+    }
+    {
+        LineRecordCursor cursor(&source);
+        EXPECT_NE(cursor.MoveToRecord(tile, static_cast<uint32_t>(walked.size())), 0);
+    }
+    // A source opened again starts without marks.
+    ASSERT_EQ(source.Open(Wide(tree / "deu")), 0);
+    EXPECT_EQ(source.LineMarks().Size(), 0u);
 }

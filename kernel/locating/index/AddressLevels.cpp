@@ -212,6 +212,7 @@ template <typename Level> int32_t PrimaryDataAccess<Level>::Close() {
     m_P.Close();
     m_SP.Close();
     m_pResult->cursor.SetSource(nullptr);
+    m_numbers.SetSource(nullptr);
     m_MN.Close();
     m_MP.Close();
     return locerr::NoError;
@@ -220,6 +221,7 @@ template <typename Level> int32_t PrimaryDataAccess<Level>::Close() {
 template <typename Level> int32_t PrimaryDataAccess<Level>::ReleaseCursor() {
     m_pResult->PositionCursor();
     m_pResult->cursor.Reset();
+    m_numbers.Reset();
     return locerr::NoError;
 }
 
@@ -259,9 +261,16 @@ int32_t PrimaryDataAccess<Level>::FillHNr(HNrPrimData& record, const HNrHandle& 
         (void)handle;
         return locerr::FeatureNotSupported;
     } else {
-        LineRecordCursor cursor(nullptr);
+        LineRecordCursor& cursor = m_numbers;
+        if (cursor.GetSource() != m_reader.GetSource()) {
+            cursor.SetSource(m_reader.GetSource());
+        }
         // A cursor that could not be moved to the handle may still stand on another line,
-        // whose numbers must not be taken for this entry's.
+        // whose numbers must not be taken for this entry's: the none handle leaves the cursor
+        // on no line, and a failed move returns before any is read.
+        if (handle.GeoAccessHandle == kNoneGeoAccessHandle) {
+            cursor.Reset();
+        }
         if (const int32_t moved = m_reader.GetRecord(handle.GeoAccessHandle, cursor);
             moved != locerr::NoError) {
             return moved;

@@ -236,6 +236,9 @@ private:
     std::unique_ptr<PrimaryDataResult<Level>> m_pResult;
     StringFile m_MN{".nam"};
     StringFile m_MP{".nam"};
+    // The house-number level's cursor for FillHNr, kept from one fill to the next so that the
+    // fills of one street's numbers stay on their tile (released with the shared result's).
+    LineRecordCursor m_numbers{nullptr};
 };
 
 class RegionPrimaryDataAccess : public PrimaryDataAccess<RegionLevel> {

@@ -1,5 +1,6 @@
 #include "kernel/locating/search/PreprocessingMemo.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -22,7 +23,8 @@ bool PreprocessingMemo::Key::operator==(const Key& other) const noexcept {
            fieldType == other.fieldType && word.weight == other.word.weight &&
            word.affix == other.word.affix && word.numeric == other.word.numeric &&
            word.fields == other.word.fields && word.span == other.word.span &&
-           word.text == other.word.text && more == other.more && separators == other.separators;
+           word.text == other.word.text && more == other.more && separators == other.separators &&
+           object == other.object;
 }
 
 size_t PreprocessingMemo::KeyHash::operator()(const Key& key) const noexcept {
@@ -35,7 +37,73 @@ size_t PreprocessingMemo::KeyHash::operator()(const Key& key) const noexcept {
     hash =
         Combine(hash, (static_cast<size_t>(static_cast<uint32_t>(key.fieldType)) << 16) ^
                           key.word.fields.Bits() ^ (static_cast<size_t>(key.furtherSteps) << 32));
+    hash = Combine(hash, std::hash<const void*>()(key.object));
     return hash;
+}
+
+namespace {
+
+bool SameWord(const WordRecord& a, const WordRecord& b) noexcept {
+    return a.weight == b.weight && a.affix == b.affix && a.numeric == b.numeric &&
+           a.fields == b.fields && a.span == b.span && a.text == b.text;
+}
+
+} // namespace
+
+bool PreprocessingMemo::ListKey::operator==(const ListKey& other) const noexcept {
+    return preprocessor == other.preprocessor && dictionaries == other.dictionaries &&
+           steps == other.steps && language == other.language && fieldType == other.fieldType &&
+           minimumScore == other.minimumScore && inputCount == other.inputCount &&
+           std::equal(words.begin(), words.end(), other.words.begin(), other.words.end(),
+                      SameWord) &&
+           separators == other.separators;
+}
+
+size_t PreprocessingMemo::ListKeyHash::operator()(const ListKey& key) const noexcept {
+    size_t hash = std::hash<const void*>()(key.preprocessor);
+    hash = Combine(hash, (static_cast<size_t>(key.language) << 32) ^ key.steps);
+    hash = Combine(hash, (static_cast<size_t>(static_cast<uint32_t>(key.fieldType)) << 32) ^
+                             static_cast<uint32_t>(key.inputCount));
+    for (const WordRecord& word : key.words) {
+        hash = Combine(hash, std::hash<std::string_view>()(std::string_view(word.text.CStr())));
+        hash = Combine(hash, word.fields.Bits());
+    }
+    return hash;
+}
+
+const PreprocessingMemo::ListRating&
+PreprocessingMemo::RatedLists(CPreprocessor& preprocessor, const WordList& input,
+                              const WordList& result, uint32_t steps, uint16_t language,
+                              int32_t fieldType, int32_t minimumScore,
+                              const std::function<void(ListRating&)>& compute) {
+    ListKey key;
+    key.preprocessor = &preprocessor;
+    key.dictionaries = preprocessor.GetDictionaryDb();
+    key.steps = steps;
+    key.language = language;
+    key.fieldType = fieldType;
+    key.minimumScore = minimumScore;
+    key.inputCount = input.Count();
+    key.words.reserve(static_cast<size_t>(input.Count()) + static_cast<size_t>(result.Count()));
+    for (const WordList* list : {&input, &result}) {
+        for (int32_t i = 0; i < list->Count(); ++i) {
+            key.words.push_back((*list)[i]);
+        }
+    }
+    const bool rememberable = key.dictionaries != nullptr;
+    if (rememberable) {
+        preprocessor.GetWordSeparators(key.separators);
+        if (const auto found = m_ratings.find(key); found != m_ratings.end()) {
+            return found->second;
+        }
+    }
+    ListRating rating;
+    compute(rating);
+    if (!rememberable || m_ratings.size() >= kMaxEntries) {
+        m_unrated = std::move(rating);
+        return m_unrated;
+    }
+    return m_ratings.emplace(std::move(key), std::move(rating)).first->second;
 }
 
 PreprocessingMemo::Key PreprocessingMemo::MakeKey(Recipe recipe, CPreprocessor& preprocessor,
@@ -156,4 +224,21 @@ const CAddressStringField& PreprocessingMemo::StreetRequest(const Utf8String& te
                       static_cast<uint16_t>(language), aftSTREET);
     key.furtherSteps = furtherSteps;
     return Remember(std::move(key), compute).field;
+}
+
+WordCompareResult
+PreprocessingMemo::StreetComparison(const CAddressStringField& field, const Utf8String& name,
+                                    int16_t language, int32_t minimumScore,
+                                    const std::function<WordCompareResult()>& compute) {
+    CPreprocessor* preprocessor = CPreprocessor::GetInstance();
+    if (preprocessor == nullptr) {
+        return compute();
+    }
+    WordRecord word;
+    word.text = name;
+    Key key = MakeKey(Recipe::StreetComparison, *preprocessor, word, 0,
+                      static_cast<uint16_t>(language), minimumScore);
+    key.object = &field;
+    return Remember(std::move(key), [&](Outcome& outcome) { outcome.comparison = compute(); })
+        .comparison;
 }

@@ -15,11 +15,14 @@
 // the next call. One search, one thread.
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
+#include <vector>
 
 #include "common/text/Utf8String.h"
 #include "kernel/locating/index/AddressFields.h"
 #include "kernel/locating/index/WordList.h"
+#include "kernel/locating/index/WordMatcher.h"
 
 class CPreprocessor;
 class DictionaryDb;
@@ -53,11 +56,46 @@ public:
     const CAddressStringField& StreetRequest(const Utf8String& text, int16_t language,
                                              uint32_t steps, uint32_t furtherSteps);
 
-    void Clear() noexcept { m_entries.clear(); }
-    size_t Size() const noexcept { return m_entries.size(); }
+    // The best comparison (BestFieldCompare) of one of the search's input fields with a
+    // candidate's street name in a language, with the minimum score: what compute gives. It is
+    // remembered under the field object (the search's own, the same for the whole search), the
+    // name, the language, the minimum score and the calling thread's registered preprocessor as
+    // above; without one (or without its dictionaries) compute runs every time.
+    WordCompareResult StreetComparison(const CAddressStringField& field, const Utf8String& name,
+                                       int16_t language, int32_t minimumScore,
+                                       const std::function<WordCompareResult()>& compute);
+    // The single-field rating of a candidate: the input words as ProcessWordList left them, the
+    // state of each and the score the matcher gave. compute makes it from the two lists as given
+    // (the input words and the candidate's, before ProcessWordList) into an empty rating; it is
+    // remembered under both lists word by word with every attribute, the steps, the language,
+    // the field type, the minimum score and the preprocessor as above, so candidates that bring
+    // the same names are rated once.
+    struct ListRating {
+        WordList input;
+        std::vector<int32_t> states;
+        int32_t score = 0;
+    };
+    const ListRating& RatedLists(CPreprocessor& preprocessor, const WordList& input,
+                                 const WordList& result, uint32_t steps, uint16_t language,
+                                 int32_t fieldType, int32_t minimumScore,
+                                 const std::function<void(ListRating&)>& compute);
+
+    void Clear() noexcept {
+        m_entries.clear();
+        m_ratings.clear();
+    }
+    size_t Size() const noexcept { return m_entries.size() + m_ratings.size(); }
 
 private:
-    enum class Recipe : uint8_t { Text, TextWords, Word, TownWords, TownNameWords, StreetRequest };
+    enum class Recipe : uint8_t {
+        Text,
+        TextWords,
+        Word,
+        TownWords,
+        TownNameWords,
+        StreetRequest,
+        StreetComparison
+    };
 
     // Which preprocessor with which dictionaries and separators; what was asked.
     struct Key {
@@ -71,6 +109,7 @@ private:
         WordRecord word; // the text, and the word's attributes for Recipe::Word
         Utf8String more; // the second text of Recipe::TownNameWords
         Utf8String separators;
+        const void* object = nullptr; // the input field of Recipe::StreetComparison
 
         bool operator==(const Key& other) const noexcept;
     };
@@ -81,6 +120,7 @@ private:
         Utf8String text;
         WordList words;
         CAddressStringField field;
+        WordCompareResult comparison;
     };
 
     static Key MakeKey(Recipe recipe, CPreprocessor& preprocessor, const WordRecord& word,
@@ -90,4 +130,23 @@ private:
 
     std::unordered_map<Key, Outcome, KeyHash> m_entries;
     Outcome m_unremembered; // the outcome of a call past kMaxEntries or without dictionaries
+
+    struct ListKey {
+        const CPreprocessor* preprocessor = nullptr;
+        const DictionaryDb* dictionaries = nullptr;
+        uint32_t steps = 0;
+        uint16_t language = 0;
+        int32_t fieldType = 0;
+        int32_t minimumScore = 0;
+        int32_t inputCount = 0; // the first words are the input's, the rest the candidate's
+        std::vector<WordRecord> words;
+        Utf8String separators;
+
+        bool operator==(const ListKey& other) const noexcept;
+    };
+    struct ListKeyHash {
+        size_t operator()(const ListKey& key) const noexcept;
+    };
+    std::unordered_map<ListKey, ListRating, ListKeyHash> m_ratings;
+    ListRating m_unrated; // the rating of a call past kMaxEntries or without dictionaries
 };

@@ -324,8 +324,14 @@ int32_t RateResultTask::RateStreet() {
     // One search meets the same few street names: the request is made once for each.
     const CAddressStringField& request = m_pInput->RatingMemo.StreetRequest(
         resultfields::MatchedStreetName(address), language, 0xF17F, 0x9C);
-    WordCompareResult compared = ToWordCompareResult(street->Match);
-    BestFieldCompare(*field, request, compared, GetSettings()->MinFieldScore);
+    const int32_t minimum = GetSettings()->MinFieldScore;
+    // The numbers and sections of one street compare its name again and again.
+    const WordCompareResult compared = m_pInput->RatingMemo.StreetComparison(
+        *field, resultfields::MatchedStreetName(address), language, minimum, [&] {
+            WordCompareResult best = ToWordCompareResult(street->Match);
+            BestFieldCompare(*field, request, best, minimum);
+            return best;
+        });
     street->Match.Score = compared.score;
     address.StreetMatch = ToWordCompareResult(street->Match);
     return compared.score;
@@ -413,17 +419,38 @@ void RateResultTask::DetermineParetoRating() {
                 input.Append(Words()[i]);
             }
         }
-        if (preprocessor != nullptr) {
-            preprocessor->ProcessWordList(kSteps, language, argument, input);
-            preprocessor->ProcessWordList(kSteps, language, argument, result);
+        const auto rate = [&](PreprocessingMemo::ListRating& rating) {
+            rating.input = input;
+            WordList names = result;
+            if (preprocessor != nullptr) {
+                preprocessor->ProcessWordList(kSteps, language, argument, rating.input);
+                preprocessor->ProcessWordList(kSteps, language, argument, names);
+            }
+            CombinedWordMatcher matcher;
+            matcher.SetRetryWithoutCommonAffixes(false);
+            matcher.SetMergePostcodeWords(true);
+            matcher.SetOrderWeight(0);
+            WordCompareResult compared;
+            matcher.CompareAndClassify(rating.input, names, true, settings.MinFieldScore, &compared,
+                                       rating.states);
+            rating.score = compared.score;
+        };
+        // The candidates of one search bring the same names again and again (the numbers of
+        // one street, its sections): each combination is rated once.
+        if (preprocessor != nullptr && memo != nullptr) {
+            const PreprocessingMemo::ListRating& rating =
+                memo->RatedLists(*preprocessor, input, result, kSteps, language, argument,
+                                 settings.MinFieldScore, rate);
+            input = rating.input;
+            states = rating.states;
+            address.TotalScore = rating.score;
+        } else {
+            PreprocessingMemo::ListRating rating;
+            rate(rating);
+            input = std::move(rating.input);
+            states = std::move(rating.states);
+            address.TotalScore = rating.score;
         }
-        CombinedWordMatcher matcher;
-        matcher.SetRetryWithoutCommonAffixes(false);
-        matcher.SetMergePostcodeWords(true);
-        matcher.SetOrderWeight(0);
-        WordCompareResult compared;
-        matcher.CompareAndClassify(input, result, true, settings.MinFieldScore, &compared, states);
-        address.TotalScore = compared.score;
     } else {
         WordList result;
         const auto add = [&](WordList& list, const Utf8String& text, AddressFieldSet mask,

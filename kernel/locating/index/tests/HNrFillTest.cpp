@@ -139,6 +139,18 @@ TEST_F(TwoStreets, HouseNumberFillOrdersTheRange) {
     // A handle the map data lacks gives the positioning's code, not another line's numbers.
     EXPECT_NE(hnr.Fill(record, missing, 0, 0, 1), 0);
     EXPECT_TRUE(record.HNrStart.IsEmpty());
+    // Nor does the none handle after a line was read, nor a fill after the cursors' release.
+    HNrHandle line;
+    line.GeoAccessHandle = kTile;
+    ASSERT_EQ(hnr.Fill(record, line, 0, 0, 1), 0);
+    HNrPrimData none;
+    EXPECT_NE(hnr.Fill(none, NoneHandle<HNrHandle>(), 0, 0, 1), 0);
+    EXPECT_TRUE(none.HNrStart.IsEmpty());
+    ASSERT_EQ(hnr.ReleaseCursor(), 0);
+    HNrPrimData again;
+    line.GeoAccessHandle = uint64_t{1} << 32 | kTile;
+    ASSERT_EQ(hnr.Fill(again, line, 0, 0, 1), 0);
+    EXPECT_STREQ(again.HNrEnd.CStr(), "8");
 }
 
 TEST_F(TwoStreets, LineWalkEndsSilentlyThenSaysTheLastIsReached) {

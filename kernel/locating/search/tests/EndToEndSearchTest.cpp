@@ -1078,3 +1078,87 @@ TEST(EndToEndSearch, AStreetResultTellsWhetherItsStreetHasHouseNumbers) {
         EXPECT_EQ(directory, c.directory);
     }
 }
+
+namespace {
+
+// A town of twenty streets of one type ("... Ring"), each of two lines numbered 1-41 and 2-42,
+// all in one tile of the map: more house-number records in the tile than the map readers step
+// over from one mark to the next.
+struct RingStreetsFolder {
+    static constexpr const char* kNames[] = {
+        "Oststeiner",  "Westfelder",   "Nordtaler",  "Sudheimer", "Lindauer",
+        "Ahornhainer", "Birkener",     "Eichwalder", "Fichtauer", "Rosentaler",
+        "Moosheimer",  "Kieselbacher", "Holunderer", "Brunnener", "Wiesener",
+        "Talgrunder",  "Bergfelder",   "Seehainer",  "Lerchener", "Falkener"};
+    TempTree tree;
+    RingStreetsFolder() {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        const std::string nodes = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::string sketch = "map:\n";
+        std::string ways = "ways:\n";
+        for (size_t street = 0; street < std::size(kNames); ++street) {
+            const std::string way = nodes.substr(3 * street, 3);
+            sketch += std::string("  ") + way[0] + "-" + way[1] + "-" + way[2];
+            if (street % 2 == 1) {
+                sketch += "\n";
+            }
+            ways += "  " + way + " \"" + kNames[street] +
+                    " Ring\" class=local hn=1-41,2-42 town=Marnholt\n";
+        }
+        sketch += ways + "countries:\n  49 \"Germany\" deu columns=0-40\n" +
+                  "towns:\n  \"Marnholt\" country=49 postcodes=11010 at=a\n";
+        mapfixture::BuildMap(mapfixture::ParseSketch(sketch), tree.Root() + "/",
+                             *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+} // namespace
+
+// A letter left out of the street's own word: the search meets every street its type word
+// brings, and its results are still the street typed and its house alone, typed in one line as
+// field by field (and without the typo); the same search again gives the same results.
+TEST(EndToEndSearch, AStreetWithATypoIsFoundAmongTheStreetsOfItsType) {
+    static RingStreetsFolder folder;
+    SampleEngine engine(folder.tree.Root());
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    const struct {
+        int32_t mode;
+        std::initializer_list<std::pair<const char*, const char*>> fields;
+    } cases[] = {
+        {2, {{"Address", "Oststeier Ring 21, Marnholt"}}},
+        {0, {{"City", "Marnholt"}, {"Street", "Oststeier Ring"}, {"HouseNr", "21"}}},
+        {2, {{"Address", "Rosentler Ring 8, Marnholt"}}},
+        {0, {{"City", "Marnholt"}, {"Street", "Oststeiner Ring"}, {"HouseNr", "21"}}},
+    };
+    const char* const expected[] = {"Oststeiner Ring", "Oststeiner Ring", "Rosentaler Ring",
+                                    "Oststeiner Ring"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(expected[i]);
+        ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), cases[i].mode), 0);
+        int32_t count = 0;
+        ASSERT_EQ(engine.Search(cases[i].fields, count), 0);
+        const std::vector<Row> first = Rows(engine, count);
+        ASSERT_FALSE(first.empty());
+        bool house = false;
+        for (const Row& row : first) {
+            EXPECT_EQ(row.street, expected[i]);
+            EXPECT_EQ(row.city, "Marnholt");
+            house = house || (row.level == 9 && row.houseNumber == (i == 2 ? "8" : "21"));
+        }
+        EXPECT_TRUE(house);
+        ASSERT_EQ(engine.Search(cases[i].fields, count), 0);
+        const std::vector<Row> again = Rows(engine, count);
+        ASSERT_EQ(again.size(), first.size());
+        for (size_t r = 0; r < first.size(); ++r) {
+            EXPECT_EQ(again[r].street, first[r].street) << r;
+            EXPECT_EQ(again[r].houseNumber, first[r].houseNumber) << r;
+            EXPECT_EQ(again[r].postcode, first[r].postcode) << r;
+            EXPECT_EQ(again[r].score, first[r].score) << r;
+            EXPECT_EQ(std::make_pair(again[r].x, again[r].y),
+                      std::make_pair(first[r].x, first[r].y))
+                << r;
+        }
+    }
+}

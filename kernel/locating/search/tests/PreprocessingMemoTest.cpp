@@ -280,3 +280,122 @@ TEST_F(Abbreviating, AFullMemoStillAnswersAndClearForgets) {
     EXPECT_EQ(preprocessor.abbreviationRuns, 3);
     EXPECT_EQ(memo.Size(), 1u);
 }
+
+// A candidate's single-field rating is made once for the same two lists, and made again when
+// anything it depends on differs: an attribute of any word, where the input ends, the steps, the
+// language, the field type, the minimum score. Without dictionaries it is made every time.
+TEST_F(Abbreviating, ARatingOfTheSameListsIsMadeOnce) {
+    WordList input;
+    input.Append(Word("haupt"));
+    input.Append(Word("weg"));
+    WordList names;
+    names.Append(Word("hauptweg"));
+    int made = 0;
+    const auto rate = [&](PreprocessingMemo::ListRating& rating) {
+        ++made;
+        rating.score = made;
+        rating.states = {made};
+    };
+    struct Variant {
+        const char* name;
+        std::function<void(WordList&, WordList&, uint32_t&, uint16_t&, int32_t&, int32_t&)> change;
+    };
+    const Variant variants[] = {
+        {"as first rated", [](WordList&, WordList&, uint32_t&, uint16_t&, int32_t&, int32_t&) {}},
+        {"text", [](WordList& i, WordList&, auto&, auto&, auto&, auto&) { i[1].text = "wg"; }},
+        {"weight", [](WordList&, WordList& n, auto&, auto&, auto&, auto&) { n[0].weight = 50; }},
+        {"affix", [](WordList& i, WordList&, auto&, auto&, auto&, auto&) { i[0].affix = true; }},
+        {"numeric",
+         [](WordList& i, WordList&, auto&, auto&, auto&, auto&) { i[0].numeric = true; }},
+        {"fields", [](WordList& i, WordList&, auto&, auto&, auto&,
+                      auto&) { i[0].fields = AddressFieldSet::T(); }},
+        {"span", [](WordList&, WordList& n, auto&, auto&, auto&, auto&) { n[0].span = 2; }},
+        {"where the input ends",
+         [](WordList& i, WordList& n, auto&, auto&, auto&, auto&) {
+             WordList moved;
+             moved.Append(i[1]);
+             moved.Append(n[0]);
+             WordList first;
+             first.Append(i[0]);
+             i = first;
+             n = moved;
+         }},
+        {"steps", [](WordList&, WordList&, uint32_t& s, auto&, auto&, auto&) { s = 0xF16F; }},
+        {"language", [](WordList&, WordList&, auto&, uint16_t& l, auto&, auto&) { l = 50; }},
+        {"field type", [](WordList&, WordList&, auto&, auto&, int32_t& f, auto&) { f = 4; }},
+        {"minimum score", [](WordList&, WordList&, auto&, auto&, auto&, int32_t& m) { m = 60; }},
+    };
+    int expected = 0;
+    for (const Variant& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        WordList i = input;
+        WordList n = names;
+        uint32_t steps = 0xF17F;
+        uint16_t language = kTestGerman;
+        int32_t fieldType = 32;
+        int32_t minimum = 40;
+        variant.change(i, n, steps, language, fieldType, minimum);
+        ++expected;
+        for (int call = 0; call < 2; ++call) {
+            const PreprocessingMemo::ListRating& rating =
+                memo.RatedLists(preprocessor, i, n, steps, language, fieldType, minimum, rate);
+            EXPECT_EQ(rating.score, expected);
+            EXPECT_EQ(rating.states, std::vector<int32_t>{expected});
+        }
+        EXPECT_EQ(made, expected);
+    }
+
+    CountingPreprocessor plain;
+    PreprocessingMemo fresh;
+    for (int call = 1; call <= 2; ++call) {
+        fresh.RatedLists(plain, input, names, 0xF17F, kTestGerman, 32, 40, rate);
+        EXPECT_EQ(made, expected + call);
+    }
+    EXPECT_EQ(fresh.Size(), 0u);
+}
+
+// A street comparison is made once for one input field, name, language and minimum score, and
+// again for another of any of them; without a registered preprocessor every time.
+TEST_F(Abbreviating, AStreetComparisonOfTheSameFieldAndNameIsMadeOnce) {
+    CPreprocessor::SetInstance(&preprocessor);
+    CAddressStringField field;
+    CAddressStringField other;
+    int made = 0;
+    const auto compare = [&] {
+        WordCompareResult result;
+        result.score = ++made;
+        return result;
+    };
+    const Utf8String name("hauptweg");
+    struct Case {
+        const char* what;
+        const CAddressStringField* field;
+        const char* name;
+        int16_t language;
+        int32_t minimum;
+    };
+    const Case cases[] = {
+        {"as first compared", &field, "hauptweg", kTestGerman, 40},
+        {"another field", &other, "hauptweg", kTestGerman, 40},
+        {"another name", &field, "hauptstr", kTestGerman, 40},
+        {"another language", &field, "hauptweg", 50, 40},
+        {"another minimum", &field, "hauptweg", kTestGerman, 60},
+    };
+    int expected = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++expected;
+        for (int call = 0; call < 2; ++call) {
+            EXPECT_EQ(
+                memo.StreetComparison(*c.field, Utf8String(c.name), c.language, c.minimum, compare)
+                    .score,
+                expected);
+        }
+        EXPECT_EQ(made, expected);
+    }
+    CPreprocessor::SetInstance(nullptr);
+    for (int call = 1; call <= 2; ++call) {
+        EXPECT_EQ(memo.StreetComparison(field, name, kTestGerman, 40, compare).score,
+                  expected + call);
+    }
+}
