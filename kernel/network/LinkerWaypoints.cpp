@@ -403,7 +403,7 @@ int32_t CLinkerImpl::LinkFuzzy(CWaypointDesc& waypoint, CLinkDesc& result) {
                     continue;
                 }
                 NetLinkIterator iterator(CUniqueID(code, tile, 0), true, m_pMapData);
-                SegmentNameReader nameReader;
+                SegmentNameReader nameReader(m_pMapData);
                 const bool nameReaderOpen = names && nameReader.Open(tile, country) == 0;
                 ++m_searchedTiles;
                 for (uint16_t link = 0; link < record.LinkCount(); ++link) {

@@ -376,7 +376,8 @@ TEST_F(DynamicLayerAccessTest, WaypointObjectsExemptTheirValues) {
     std::vector<std::shared_ptr<LayerRuleSet>> applicable;
     // Without a set no waypoint has objects.
     ASSERT_EQ(rules.EvaluateSegment(m_request, kCountry, 0, applicable), 0);
-    EXPECT_TRUE(applicable.at(0)->Rules().at(actionSetAbsoluteSpeed).at(0).WaypointValues().empty());
+    EXPECT_TRUE(
+        applicable.at(0)->Rules().at(actionSetAbsoluteSpeed).at(0).WaypointValues().empty());
     const uint32_t withoutSet = m_request.Identity();
     m_request.SetMapData(m_set.get());
     EXPECT_NE(m_request.Identity(), withoutSet);
