@@ -531,6 +531,7 @@ int32_t CLinkerImpl::LinkStreetName(CLocation& location, CLinkDesc& result, int3
         return linkerr::InvalidLinkType;
     }
     PlausibleSteetNames names;
+    names.SetMapData(m_pMapData);
     if (const int32_t code = names.Init(location.m_sStreetName); code != 0) {
         return code;
     }
