@@ -81,6 +81,13 @@ void DynamicLayerRequest::SetWaypoints(
     m_waypoints = std::move(waypoints);
 }
 
+void DynamicLayerRequest::SetMapData(const RtgMapData* set) {
+    if (set != m_pMapData) {
+        m_nIdentity = g_nextIdentity.fetch_add(1);
+    }
+    m_pMapData = set;
+}
+
 int32_t PropertyConnector::Evaluate(const std::map<std::string, std::string>& requestValues,
                                     std::map<std::string, std::string>& out) const {
     out.clear();
@@ -314,7 +321,10 @@ LayerRuleSet::LayerRuleSet(const FeatureLayer* layer, uint32_t identity, ActionA
 void LayerRuleSet::CollectWaypointObjects(const DynamicLayerRequest& request,
                                           std::vector<LayerObject>& objects) const {
     const LayerAccess& access = m_pLayer->Access();
-    const RtgMapData* set = RtgMapData::Current();
+    const RtgMapData* set = request.MapData();
+    if (set == nullptr) {
+        return;
+    }
     const auto search = [&](uint16_t code, LayerPoint a, LayerPoint b) {
         const LayerSearchResult* found = nullptr;
         if (access.FindObjectsNearSegment(code, a, b, found, 0) == 0 && found != nullptr) {
@@ -327,7 +337,7 @@ void LayerRuleSet::CollectWaypointObjects(const DynamicLayerRequest& request,
         }
         const CUniqueID& id = waypoint->location;
         if (waypoint->kind == LayerWaypoint::kindNode) {
-            const RtgTileLinkTable node(id.code, id.number, id.index);
+            const RtgTileLinkTable node(set, id.code, id.number, id.index);
             if (!node.IsNodeValid()) {
                 continue;
             }
@@ -348,9 +358,9 @@ void LayerRuleSet::CollectWaypointObjects(const DynamicLayerRequest& request,
                     search(id.code, to, from);
                 }
             }
-        } else if (waypoint->kind == LayerWaypoint::kindSegment && set != nullptr) {
+        } else if (waypoint->kind == LayerWaypoint::kindSegment) {
             RtgSegmentRecord segment;
-            segment.MoveTo(id.number, set->FindCountryIndex(id.code), id.index);
+            segment.MoveTo(set, id.number, set->FindCountryIndex(id.code), id.index);
             if (!segment.IsValid()) {
                 continue;
             }

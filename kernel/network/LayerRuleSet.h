@@ -76,6 +76,11 @@ public:
     const std::vector<std::shared_ptr<const LayerWaypoint>>& Waypoints() const {
         return m_waypoints;
     }
+    // The map data set the waypoints' nodes and segments are read from (borrowed: the caller's,
+    // such as its router's); without one no waypoint has objects. Another set gives the request
+    // the next identity, so no cached rule set carries objects found in a different set.
+    void SetMapData(const RtgMapData* set);
+    const RtgMapData* MapData() const { return m_pMapData; }
 
     std::map<std::string, std::string> values; // the request profile
     int32_t callerKind = callerUndefined;
@@ -86,6 +91,7 @@ public:
 private:
     uint32_t m_nIdentity;
     std::vector<std::shared_ptr<const LayerWaypoint>> m_waypoints;
+    const RtgMapData* m_pMapData = nullptr;
 };
 
 struct ConnectorProperty {

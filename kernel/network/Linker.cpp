@@ -15,6 +15,7 @@ constexpr int32_t kHighestVehicleType = 3;
 int32_t CLinkerImpl::Init(RtgMapData* mapData) {
     Exit();
     m_pMapData = mapData;
+    m_streetNames.SetMapData(mapData);
     RtgMapData::SetCurrent(mapData);
     if (!m_tollFlags) {
         m_tollFlags = std::make_unique<TollFlagHandler>(mapData);

@@ -622,7 +622,7 @@ int32_t CLinkerImpl::LinkObjectExplicit(const CLocation& location, CStandardLink
         int32_t y = node.y;
         if (location.m_nLinkType == CLocation::ltSegment) {
             RtgSegmentRecord segment;
-            segment.MoveTo(element.number, country, element.index);
+            segment.MoveTo(m_pMapData, element.number, country, element.index);
             int32_t toX = 0;
             int32_t toY = 0;
             uint8_t fromN = 0;

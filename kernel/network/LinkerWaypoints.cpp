@@ -403,7 +403,7 @@ int32_t CLinkerImpl::LinkFuzzy(CWaypointDesc& waypoint, CLinkDesc& result) {
                     continue;
                 }
                 NetLinkIterator iterator(CUniqueID(code, tile, 0), true, m_pMapData);
-                SegmentNameReader nameReader;
+                SegmentNameReader nameReader(m_pMapData);
                 const bool nameReaderOpen = names && nameReader.Open(tile, country) == 0;
                 ++m_searchedTiles;
                 for (uint16_t link = 0; link < record.LinkCount(); ++link) {
@@ -531,6 +531,7 @@ int32_t CLinkerImpl::LinkStreetName(CLocation& location, CLinkDesc& result, int3
         return linkerr::InvalidLinkType;
     }
     PlausibleSteetNames names;
+    names.SetMapData(m_pMapData);
     if (const int32_t code = names.Init(location.m_sStreetName); code != 0) {
         return code;
     }

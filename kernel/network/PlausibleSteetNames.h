@@ -5,9 +5,9 @@
 // link also keeps here the routing nodes it reached over plausible segments, nearest first.
 //
 // IsPlausible reads the segment's line through the object's own SegmentNameReader (over the
-// module's current routing map data set) and answers 0, linkerr::TileNotOpen for a segment
-// cursor without its tile, linkerr::NoStreetNameToken for a line without name tokens, or the
-// name reader's code. One object belongs to one query on one thread.
+// set SetMapData gives, the linker's; before that the module's current one) and answers 0,
+// linkerr::TileNotOpen for a segment cursor without its tile, linkerr::NoStreetNameToken for a line
+// without name tokens, or the name reader's code. One object belongs to one query on one thread.
 
 #include "common/text/AnsiString.h"
 #include "common/text/WideString.h"
@@ -35,6 +35,9 @@ public:
 
     // Takes the requested name; on success the name is rewritten as its tokens joined by "/".
     int32_t Init(const WideString& name);
+    // The routing map data set whose lines IsPlausible reads (borrowed; null: none); until it
+    // is given, the module's current one.
+    void SetMapData(const RtgMapData* set) { m_reader.UseSet(set); }
     void Reset();
 
     // Steps after reading a segment's line: its second-pool text and its name joined by "/",

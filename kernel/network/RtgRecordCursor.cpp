@@ -12,15 +12,11 @@ CRtgDataAccess* CountryOf(const RtgMapData* set, uint16_t countryIndex) {
     return set != nullptr ? set->GetRtgData(countryIndex) : nullptr;
 }
 
-CRtgDataAccess* CountryOfCurrentSet(uint16_t countryIndex) {
-    return CountryOf(RtgMapData::Current(), countryIndex);
-}
-
 } // namespace
 
-RtgRecordCursor::RtgRecordCursor(uint32_t tile, uint16_t countryIndex)
+RtgRecordCursor::RtgRecordCursor(const RtgMapData* set, uint32_t tile, uint16_t countryIndex)
     : m_nCountryIndex(countryIndex) {
-    CRtgDataAccess* data = CountryOfCurrentSet(countryIndex);
+    CRtgDataAccess* data = CountryOf(set, countryIndex);
     if (data == nullptr) {
         return;
     }
@@ -130,8 +126,9 @@ void RtgRecordCursor::AssignAndStep(const RtgRecordCursor& other, uint8_t step, 
     LoadRecordData();
 }
 
-RtgTileCursor::RtgTileCursor(uint32_t tile, uint16_t countryIndex) : m_nCountryIndex(countryIndex) {
-    CRtgDataAccess* data = CountryOfCurrentSet(countryIndex);
+RtgTileCursor::RtgTileCursor(const RtgMapData* set, uint32_t tile, uint16_t countryIndex)
+    : m_nCountryIndex(countryIndex) {
+    CRtgDataAccess* data = CountryOf(set, countryIndex);
     if (data == nullptr) {
         return;
     }
@@ -139,9 +136,6 @@ RtgTileCursor::RtgTileCursor(uint32_t tile, uint16_t countryIndex) : m_nCountryI
     m_bValid = m_accessor.HasEntry() && m_accessor.TileNumber() != 0 &&
                RtgTileIterator::LoadCurrentTile(m_accessor, m_holder) == 0;
 }
-
-RtgTileLinkTable::RtgTileLinkTable(uint16_t countryCode, uint32_t tile, uint16_t node)
-    : RtgTileLinkTable(RtgMapData::Current(), countryCode, tile, node) {}
 
 RtgTileLinkTable::RtgTileLinkTable(const RtgMapData* set, uint16_t countryCode, uint32_t tile,
                                    uint16_t node)

@@ -1,6 +1,7 @@
 #pragma once
 // Cursors over the routing tiles of a routing map data set: the one a positioning call names,
-// or the module's current one (RtgMapData::Current()) for the forms without a set:
+// or the module's current one (RtgMapData::Current()) for the two MoveTo forms without a set,
+// kept for the readers outside the search:
 //
 // - RtgRecordCursor: a country (its routing data kept in use while the cursor holds it), a
 //   tile of it and one locked record of that tile. MoveTo, Assign and the AssignAndStep forms
@@ -29,9 +30,9 @@ public:
 
     // No country, invalid.
     RtgRecordCursor() = default;
-    // Stands on the tile of country `countryIndex` of the current set and locks its
-    // description record.
-    RtgRecordCursor(uint32_t tile, uint16_t countryIndex);
+    // Stands on the tile of country `countryIndex` of the set (null: none, invalid) and locks
+    // its description record.
+    RtgRecordCursor(const RtgMapData* set, uint32_t tile, uint16_t countryIndex);
     ~RtgRecordCursor();
     RtgRecordCursor(const RtgRecordCursor&) = delete;
     RtgRecordCursor& operator=(const RtgRecordCursor&) = delete;
@@ -80,12 +81,12 @@ private:
     bool m_bValid = false;
 };
 
-// A tile of a country of the current set with its description record locked, for callers
+// A tile of a country of the set (null: none) with its description record locked, for callers
 // that already hold the country's routing data in use: it takes none in use and gives none
 // back. Invalid (without record) as the record cursor.
 class RtgTileCursor {
 public:
-    RtgTileCursor(uint32_t tile, uint16_t countryIndex);
+    RtgTileCursor(const RtgMapData* set, uint32_t tile, uint16_t countryIndex);
     bool IsValid() const { return m_bValid; }
     uint16_t CountryIndex() const { return m_nCountryIndex; }
     const RtgTileAccessor& Accessor() const { return m_accessor; }
@@ -105,8 +106,7 @@ class RtgSegmentRecord;
 // teleporter entries.
 class RtgTileLinkTable {
 public:
-    RtgTileLinkTable(uint16_t countryCode, uint32_t tile, uint16_t node);
-    // The same in the set (borrowed; null: none, the node is not valid).
+    // The node in the set (borrowed; null: none, the node is not valid).
     RtgTileLinkTable(const RtgMapData* set, uint16_t countryCode, uint32_t tile, uint16_t node);
 
     bool IsNodeValid() const { return m_bNodeValid; }

@@ -19,6 +19,12 @@ SegmentNameReader::~SegmentNameReader() {
     Close();
 }
 
+void SegmentNameReader::UseSet(const RtgMapData* set) {
+    Close();
+    m_pSet = set;
+    m_bCurrentSet = false;
+}
+
 void SegmentNameReader::Unbind() {
     m_bBound = false;
     m_lock.reset();

@@ -33,6 +33,9 @@ public:
     SegmentNameReader(const SegmentNameReader&) = delete;
     SegmentNameReader& operator=(const SegmentNameReader&) = delete;
 
+    // Closes the reader and reads the countries of the set from now on (borrowed; null: none).
+    void UseSet(const RtgMapData* set);
+
     int32_t Open(uint32_t tile, uint16_t countryIndex);
     // The names of the line between the two end-node positions of the open tile, and with
     // shape its points (tile-relative, from the start node on; left empty when the line is

@@ -103,7 +103,7 @@ std::unique_ptr<NetTile> MapMatchNetwork::Decode(uint16_t countryIndex, uint32_t
         }
     }
 
-    SegmentNameReader shapes;
+    SegmentNameReader shapes(m_pData);
     bool shapesTried = false;
     bool shapesOpen = false;
     decoded->links.resize(network.LinkCount());

@@ -369,9 +369,18 @@ TEST_F(DynamicLayerAccessTest, WaypointObjectsExemptTheirValues) {
     m_store->themes[0].rules[0].exemptionConditions.push_back(
         std::make_shared<const ExemptionCondition>(
             ExemptionCondition{1, kKind, 0, operandAtWaypoint, compareNone}));
+    // The waypoints are read from the request's own set, not from the module's current one.
+    RtgMapData::SetCurrent(nullptr);
     m_request.SetWaypoints({std::make_shared<const LayerWaypoint>(
         LayerWaypoint{LayerWaypoint::kindSegment, CUniqueID{kCountry, kTile, 0}})});
     std::vector<std::shared_ptr<LayerRuleSet>> applicable;
+    // Without a set no waypoint has objects.
+    ASSERT_EQ(rules.EvaluateSegment(m_request, kCountry, 0, applicable), 0);
+    EXPECT_TRUE(
+        applicable.at(0)->Rules().at(actionSetAbsoluteSpeed).at(0).WaypointValues().empty());
+    const uint32_t withoutSet = m_request.Identity();
+    m_request.SetMapData(m_set.get());
+    EXPECT_NE(m_request.Identity(), withoutSet);
     ASSERT_EQ(rules.EvaluateSegment(m_request, kCountry, 0, applicable), 0);
     const auto& rule = applicable.at(0)->Rules().at(actionSetAbsoluteSpeed).at(0);
     EXPECT_EQ(rule.WaypointValues(), (std::set<int64_t>{1}));
@@ -382,6 +391,7 @@ TEST_F(DynamicLayerAccessTest, WaypointObjectsExemptTheirValues) {
 
     // A node waypoint reaches the links of the node, searched away from it.
     DynamicLayerRequest atNode;
+    atNode.SetMapData(m_set.get());
     atNode.SetWaypoints({std::make_shared<const LayerWaypoint>(
         LayerWaypoint{LayerWaypoint::kindNode, CUniqueID{kCountry, kTile, 1}})});
     ASSERT_EQ(rules.EvaluateSegment(atNode, kCountry, 0, applicable), 0);

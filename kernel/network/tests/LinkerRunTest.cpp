@@ -13,7 +13,9 @@
 
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -444,6 +446,53 @@ TEST_F(LinkerRunTest, CombinedTransportNotFoundLeavesOneDefaultDescription) {
     ASSERT_EQ(linked.m_nLinkCount, 1u);
     EXPECT_EQ(linked.m_pLinkList[0].m_nNodeCount, 0);
     EXPECT_EQ(linked.m_pLinkList[0].m_nLinkType, CLocation::ltSegment);
+}
+
+// The linker reads the set it was given, whichever set the module holds as current: a street
+// name (the names of the lines), an explicit segment (its end positions) and a coordinate
+// answer alike with the linker's set current, another set current and none.
+TEST_F(LinkerRunTest, LinksReadTheLinkersOwnSetWhicheverIsCurrent) {
+    const auto answer = [&](CLocation& location) {
+        CLinkRequest request;
+        Request(request, {&location}, {1});
+        CLinkResponse response;
+        std::ostringstream out;
+        out << m_linker.Link(&request, &response);
+        for (uint32_t d = 0; d < response.m_nLinkDescCount; ++d) {
+            const CLinkDesc& desc = response.m_pLinkDescList[d];
+            out << " | " << desc.m_nResult << " r" << desc.m_nSearchRadius;
+            for (uint32_t k = 0; k < desc.m_nLinkCount; ++k) {
+                const CStandardLinkDesc& link = desc.m_pLinkList[k];
+                out << " t" << link.m_nLinkType << " d" << link.m_dDistance << " l"
+                    << link.m_nLength1 << "/" << link.m_nLength2;
+                for (int16_t n = 0; n < link.m_nNodeCount; ++n) {
+                    const CUniqueID& id = link.m_pRtgNodeIds[n];
+                    out << " n" << id.code << ":" << id.number << ":" << id.index;
+                }
+                if (link.m_pLinkPoint) {
+                    out << " p" << link.m_pLinkPoint->x << "," << link.m_pLinkPoint->y;
+                }
+            }
+        }
+        return out.str();
+    };
+    const auto answers = [&] {
+        CLocation named = Located(At('c', 3, 3), CLocation::ltStreetName);
+        named.m_sStreetName = WideString::FromUtf8("LINDENWEG");
+        CLocation element;
+        element.m_pElementId = std::make_unique<CUniqueID>(Node('a').code, Node('a').number, 0);
+        CLocation point = Located(At('d', -3, 2));
+        return std::vector<std::string>{answer(named), answer(element), answer(point)};
+    };
+    const std::vector<std::string> alone = answers();
+    ASSERT_EQ(alone[0].substr(0, 2), "0 ") << alone[0];
+    ASSERT_EQ(alone[1].substr(0, 2), "0 ") << alone[1];
+
+    RtgMapData other(RtgMapData::modeMapDataWherePresent);
+    RtgMapData::SetCurrent(&other);
+    EXPECT_EQ(answers(), alone) << "another set current";
+    RtgMapData::SetCurrent(nullptr);
+    EXPECT_EQ(answers(), alone) << "no set current";
 }
 
 TEST_F(LinkerRunTest, StreetNameLinksListANodeReachedTwiceOnce) {

@@ -260,7 +260,7 @@ TEST_F(NetworkMapTest, RecordCursorsHoldTheirCountryInUse) {
     };
     for (const Case& c : invalid) {
         SCOPED_TRACE(c.what);
-        RtgRecordCursor description(c.tile, c.country);
+        RtgRecordCursor description(m_set.get(), c.tile, c.country);
         EXPECT_FALSE(description.IsValid());
         EXPECT_EQ(description.Record(), nullptr);
         EXPECT_EQ(description.CountryData() != nullptr, c.holdsCountry);
@@ -271,7 +271,7 @@ TEST_F(NetworkMapTest, RecordCursorsHoldTheirCountryInUse) {
     }
     EXPECT_EQ(UseState(m_germany), 0);
 
-    RtgRecordCursor description(k57, m_germany);
+    RtgRecordCursor description(m_set.get(), k57, m_germany);
     ASSERT_TRUE(description.IsValid());
     RouteDescriptionRecord record;
     ASSERT_EQ(record.Attach(description.Record(), description.RecordEnd()), 0);
@@ -287,18 +287,18 @@ TEST_F(NetworkMapTest, RecordCursorsHoldTheirCountryInUse) {
 
     // The lighter tile cursor reads under the use the caller holds and takes none itself.
     const int32_t state = UseState(m_germany);
-    RtgTileCursor tile(k58, m_germany);
+    RtgTileCursor tile(m_set.get(), k58, m_germany);
     ASSERT_TRUE(tile.IsValid());
     EXPECT_EQ(UseState(m_germany), state);
     ASSERT_EQ(record.Attach(tile.Record(), tile.RecordEnd()), 0);
     XYNOffset p;
     ASSERT_EQ(record.NodePosition(0, p), 0);
     EXPECT_EQ(p, XYNOffset(50, 60, 0));
-    EXPECT_FALSE(RtgTileCursor(k58, 2).IsValid());
+    EXPECT_FALSE(RtgTileCursor(m_set.get(), k58, 2).IsValid());
 }
 
 TEST_F(NetworkMapTest, NodeCursorsResolveTheirLinks) {
-    RtgTileLinkTable node1(49, k57, 1);
+    RtgTileLinkTable node1(m_set.get(), 49, k57, 1);
     ASSERT_TRUE(node1.IsNodeValid());
     EXPECT_EQ(node1.LinkCount(), 3);
     EXPECT_EQ(node1.ChargedTeleporters().count, 0) << "bit 0x20 clear";
@@ -310,19 +310,20 @@ TEST_F(NetworkMapTest, NodeCursorsResolveTheirLinks) {
     EXPECT_FALSE(node1.Resolve(2, segment, startsHere)) << "0x7FFF names no link";
     EXPECT_FALSE(node1.Resolve(3, segment, startsHere));
 
-    RtgTileLinkTable node0(49, k57, 0);
+    RtgTileLinkTable node0(m_set.get(), 49, k57, 0);
     EXPECT_EQ(node0.FreeTeleporters().count, 1);
     EXPECT_EQ(node0.FreeTeleporters().index, 0);
 
-    RtgTileLinkTable far(49, k67, 0);
+    RtgTileLinkTable far(m_set.get(), 49, k67, 0);
     ASSERT_TRUE(far.IsNodeValid());
     ASSERT_TRUE(far.Resolve(0, segment, startsHere));
     EXPECT_FALSE(startsHere) << "end B of link 0 of (5,7)";
     EXPECT_EQ(segment.Cursor().Accessor().TileNumber(), k57);
     EXPECT_EQ(segment.LinkNumber(), 0);
 
-    EXPECT_FALSE(RtgTileLinkTable(49, k57, 2).IsNodeValid()) << "index equal to the count";
-    EXPECT_FALSE(RtgTileLinkTable(44, k57, 0).IsNodeValid());
+    EXPECT_FALSE(RtgTileLinkTable(m_set.get(), 49, k57, 2).IsNodeValid())
+        << "index equal to the count";
+    EXPECT_FALSE(RtgTileLinkTable(m_set.get(), 44, k57, 0).IsNodeValid());
 }
 
 TEST_F(NetworkMapTest, SegmentEndPositions) {

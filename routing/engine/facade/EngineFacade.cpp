@@ -1779,7 +1779,7 @@ void EngineFacade::AddFurtherPieces(const CUniqueEdge& read, uint16_t country, S
         out.length += info.length;
         std::vector<std::array<int32_t, 2>> points{{piece.from.x, piece.from.y},
                                                    {piece.to.x, piece.to.y}};
-        SegmentNameReader names;
+        SegmentNameReader names(&m_mapData);
         if (names.Open(piece.tileNumber, country) == 0) {
             SegmentNameFacts facts;
             std::vector<qorlib::CPointI> shape;
