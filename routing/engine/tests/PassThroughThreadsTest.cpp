@@ -3,9 +3,9 @@
 // on every node as the rule does.
 #include "routing/engine/tests/PassThroughRule.h"
 
-#include "common/module/ModuleGlobals.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/search/TileRecordPool.h"
+#include "routing/engine/tests/MultiThreadedProcess.h"
 #include "testing/GeneratedRoutingFiles.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +16,10 @@
 
 namespace {
 
+using routetests::MultiThreadedProcess;
+
 using rtg::CalcField;
 using rtg::MalusValue;
-
-// The multi-thread flag that the routing module's load handler sets, for the map data opened
-// while it lives.
-struct MultiThreadedProcess {
-    MultiThreadedProcess() { PlatformContext::Set(1); }
-    ~MultiThreadedProcess() { PlatformContext::Set(0); }
-    MultiThreadedProcess(const MultiThreadedProcess&) = delete;
-    MultiThreadedProcess& operator=(const MultiThreadedProcess&) = delete;
-};
 
 TEST(PassThroughThreads, TwoThreadsFillingTheSummariesAnswerAsTheRule) {
     const fixtures::GeneratedNetwork net =

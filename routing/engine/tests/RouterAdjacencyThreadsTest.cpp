@@ -2,9 +2,9 @@
 // of them at once, and every router's routes are the ones a router alone computes.
 #include "routing/engine/RouterImpl.h"
 
-#include "common/module/ModuleGlobals.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/TileAdjacency.h"
+#include "routing/engine/tests/MultiThreadedProcess.h"
 #include "routing/engine/tests/NodeLeg.h"
 #include "testing/GeneratedRoutingFiles.h"
 #include "testing/RoadNetworkGenerator.h"
@@ -18,20 +18,12 @@
 
 namespace {
 
+using routetests::MultiThreadedProcess;
+
 using fixtures::GeneratedNetwork;
 
 using routetests::NodeLeg;
 using routetests::RouteLeg;
-
-// The multi-thread flag that the routing module's load handler sets, for the map data opened
-// while it lives: the data access objects lock their shared state only when it was set as
-// they were built.
-struct MultiThreadedProcess {
-    MultiThreadedProcess() { PlatformContext::Set(1); }
-    ~MultiThreadedProcess() { PlatformContext::Set(0); }
-    MultiThreadedProcess(const MultiThreadedProcess&) = delete;
-    MultiThreadedProcess& operator=(const MultiThreadedProcess&) = delete;
-};
 
 TEST(RouterAdjacencyThreads, TwoThreadsRouteAsOneDoes) {
     const GeneratedNetwork net = fixtures::GenerateRoadNetwork({.seed = 71, .nodeCount = 3000});

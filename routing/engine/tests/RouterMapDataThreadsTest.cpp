@@ -4,10 +4,10 @@
 // on one thread does.
 #include "routing/engine/tests/NodeLeg.h"
 
-#include "common/module/ModuleGlobals.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/search/OneToOneSearch.h"
 #include "routing/engine/search/TileRecordPool.h"
+#include "routing/engine/tests/MultiThreadedProcess.h"
 #include "testing/GeneratedRoutingFiles.h"
 
 #include <gtest/gtest.h>
@@ -20,19 +20,12 @@
 
 namespace {
 
+using routetests::MultiThreadedProcess;
+
 using fixtures::GeneratedNetwork;
 using routetests::NodeLeg;
 using routetests::NodeWaypoint;
 using routetests::RouteLeg;
-
-// The multi-thread flag that the routing module's load handler sets, for the map data opened
-// while it lives.
-struct MultiThreadedProcess {
-    MultiThreadedProcess() { PlatformContext::Set(1); }
-    ~MultiThreadedProcess() { PlatformContext::Set(0); }
-    MultiThreadedProcess(const MultiThreadedProcess&) = delete;
-    MultiThreadedProcess& operator=(const MultiThreadedProcess&) = delete;
-};
 
 // A router opened on a generated network of its own, with the legs it answers alone.
 struct RoutedMap {
