@@ -289,7 +289,7 @@ void RasterCore::StandardLine(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
         const int32_t to = std::min(hi, lastColumn);
         if (to >= from) {
             std::fill_n(m_pixels + (r * static_cast<size_t>(m_width)) + static_cast<size_t>(from),
-                        static_cast<size_t>(to - from + 1), m_penColour);
+                        static_cast<size_t>(to - from) + 1, m_penColour);
         }
     }
 }
