@@ -1,6 +1,6 @@
 #pragma once
 // The link tests and prices the node expansions of OneToOneSearch share: the node and link
-// reference helpers, the static pricing of a link and the lookup of a tile's field block,
+// reference helpers, the static pricing of a link and the lookup of a tile's run of fields,
 // inline where every expansion (plain, one-to-many, crawl, the matrix memo's record and
 // replay) uses them. Included by the search's own sources alone.
 
@@ -144,16 +144,16 @@ private:
 
 namespace rtg {
 
-[[gnu::always_inline]] int32_t OneToOneSearch::BlockOf(const RouterNodeCursor& node, uint8_t side,
-                                                       uint32_t& own, uint32_t& other) {
+[[gnu::always_inline]] int32_t OneToOneSearch::RunOf(const RouterNodeCursor& node, uint8_t side,
+                                                     uint32_t& own, uint32_t& other) {
     if (const SharedTileRecord* shared = node.Tile().Shared(); shared != nullptr) {
         m_Agency.FindTile(TileKey{node.Tile().CountryIndex(), node.Tile().TileNumber()}, side, own,
-                          other, shared->blocks);
+                          other, shared->runs);
         if (own != 0) {
             return 0;
         }
     }
-    return FindOrAllocateBlock(node, side, own, other);
+    return FindOrAllocateRun(node, side, own, other);
 }
 
 // Inline whole where the expansions price their links: most searches take the static path.

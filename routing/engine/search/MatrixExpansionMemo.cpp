@@ -14,7 +14,7 @@ void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
         m_Fingerprint = fingerprint;
         m_bStarted = true;
     }
-    std::fill(m_RowBlocks.begin(), m_RowBlocks.end(), 0U);
+    std::fill(m_RowRuns.begin(), m_RowRuns.end(), 0U);
 }
 
 void MatrixExpansionMemo::Forget() {
@@ -23,7 +23,7 @@ void MatrixExpansionMemo::Forget() {
     m_Grid.Release();
     m_Relaxations = {};
     m_Chains = {};
-    m_RowBlocks = {};
+    m_RowRuns = {};
     m_bStarted = false;
 }
 
@@ -63,17 +63,17 @@ uint32_t MatrixExpansionMemo::EndNode() {
     return static_cast<uint32_t>(m_nNodeFirst) + 1;
 }
 
-void MatrixExpansionMemo::SetRowBlock(uint32_t tile, uint32_t first) {
-    if (tile >= m_RowBlocks.size()) {
-        m_RowBlocks.resize(std::max<size_t>(size_t{tile} + 1, m_Keys.size()), 0U);
+void MatrixExpansionMemo::SetRowRun(uint32_t tile, uint32_t first) {
+    if (tile >= m_RowRuns.size()) {
+        m_RowRuns.resize(std::max<size_t>(size_t{tile} + 1, m_Keys.size()), 0U);
     }
-    m_RowBlocks[tile] = first;
+    m_RowRuns[tile] = first;
 }
 
 size_t MatrixExpansionMemo::MemoryBytes() const {
     size_t bytes = m_Relaxations.capacity() * sizeof(Relaxation) +
                    m_Chains.capacity() * sizeof(ChainStep) +
-                   m_RowBlocks.capacity() * sizeof(uint32_t) + m_Keys.capacity() * sizeof(TileKey) +
+                   m_RowRuns.capacity() * sizeof(uint32_t) + m_Keys.capacity() * sizeof(TileKey) +
                    m_Grid.Bytes() + m_NodeEntries.capacity() * sizeof(std::vector<uint32_t>);
     for (const std::vector<uint32_t>& nodes : m_NodeEntries) {
         bytes += nodes.capacity() * sizeof(uint32_t);

@@ -10,7 +10,7 @@
 // recorded with that relaxation as a list of steps.
 //
 // Tiles are numbered in the order the memo meets them; a relaxation names its target by that
-// number and the node's index, and each row finds the tile's label block once through the
+// number and the node's index, and each row finds the tile's label run once through the
 // row's table. A node's expansion is named by its first relaxation plus 1; its relaxations
 // follow one another up to the one marked last. The memo holds only while the fingerprint
 // given to BeginRow stays the same: a different one empties it. Made by the matrix calculation
@@ -101,7 +101,7 @@ public:
     };
 
     // Starts a row: empties the memo when the fingerprint differs from the recorded one's and
-    // forgets the label blocks of the last row.
+    // forgets the label runs of the last row.
     void BeginRow(const Fingerprint& fingerprint);
 
     // Empties the memo and frees what it holds; the next BeginRow starts recording again.
@@ -166,12 +166,10 @@ public:
         __builtin_prefetch(at + 64);
     }
 
-    // The row's first field index of the tile's label block on the row's side (0: not known
+    // The row's first field index of the tile's label run on the row's side (0: not known
     // yet in this row).
-    uint32_t RowBlock(uint32_t tile) const {
-        return tile < m_RowBlocks.size() ? m_RowBlocks[tile] : 0U;
-    }
-    void SetRowBlock(uint32_t tile, uint32_t first);
+    uint32_t RowRun(uint32_t tile) const { return tile < m_RowRuns.size() ? m_RowRuns[tile] : 0U; }
+    void SetRowRun(uint32_t tile, uint32_t first);
 
     // The bytes the memo holds.
     size_t MemoryBytes() const;
@@ -204,7 +202,7 @@ private:
     // The records are read at random, row after row: on large pages where the kernel gives them.
     std::vector<Relaxation, LargePageAllocator<Relaxation>> m_Relaxations;
     std::vector<ChainStep, LargePageAllocator<ChainStep>> m_Chains;
-    std::vector<uint32_t> m_RowBlocks;
+    std::vector<uint32_t> m_RowRuns;
     size_t m_nNodeFirst = 0;
     [[no_unique_address]] std::conditional_t<platform::base::kChecks, ReplayCount, NoCount>
         m_Replays;

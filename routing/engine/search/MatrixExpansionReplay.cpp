@@ -137,11 +137,11 @@ int32_t OneToOneSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_
                                 t.LinkIndex(),
                                 t.TileOffset(),
                                 m_Router.Params().ConsiderBannedTurns && t.IsUTurnPermitted()};
-    // The labels the relaxations reach in blocks the row knows, and the chains they walk on,
+    // The labels the relaxations reach in runs the row knows, and the chains they walk on,
     // are asked for at once: their first touches then overlap.
     for (const Relaxation* r = m_pMemo->Expansion(expansion); (r->flags & Relaxation::kNone) == 0;
          ++r) {
-        if (const uint32_t own = m_pMemo->RowBlock(r->tile); own != 0) {
+        if (const uint32_t own = m_pMemo->RowRun(r->tile); own != 0) {
             __builtin_prefetch(m_Agency.Field(own + r->node), 1);
         }
         if (r->chain != MatrixExpansionMemo::kChainUnknown &&
@@ -189,7 +189,7 @@ int32_t OneToOneSearch::ReplayRelaxation(MatrixExpansionMemo::Relaxation& r,
     }
     uint32_t own = 0;
     uint32_t other = 0;
-    if (const int32_t error = MemoBlock(r.tile, side, own, other); error != 0) {
+    if (const int32_t error = MemoRun(r.tile, side, own, other); error != 0) {
         return error;
     }
     if ((r.flags & Relaxation::kListed) == 0) {
@@ -388,7 +388,7 @@ int32_t OneToOneSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t
         }
         uint32_t own = 0;
         uint32_t other = 0;
-        if (const int32_t error = MemoBlock(step->tile, side, own, other); error != 0) {
+        if (const int32_t error = MemoRun(step->tile, side, own, other); error != 0) {
             return error;
         }
         if ((step->flags & ChainStep::kEndsAtBlock) != 0) {
@@ -446,8 +446,8 @@ int32_t OneToOneSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t
     }
 }
 
-int32_t OneToOneSearch::MemoBlock(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other) {
-    own = m_pMemo->RowBlock(tile);
+int32_t OneToOneSearch::MemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other) {
+    own = m_pMemo->RowRun(tile);
     other = 0;
     if (own != 0) {
         return 0;
@@ -456,14 +456,14 @@ int32_t OneToOneSearch::MemoBlock(uint32_t tile, uint8_t side, uint32_t& own, ui
     m_Agency.FindTile(key, side, own, other);
     if (own == 0) {
         m_ReplayNode.Tile().MoveTo(key.tile, key.country);
-        if (const int32_t error = BlockOf(m_ReplayNode, side, own, other); error != 0) {
+        if (const int32_t error = RunOf(m_ReplayNode, side, own, other); error != 0) {
             return error;
         }
     }
     // A tile with a block of the other side is looked up every time, for its meetings.
     if (other == 0) {
         try {
-            m_pMemo->SetRowBlock(tile, own);
+            m_pMemo->SetRowRun(tile, own);
         } catch (const std::bad_alloc&) {
             // Looked up again next time.
         }

@@ -29,7 +29,7 @@ struct MeetingRecord {
     int32_t directLength = 0; // metres
     int32_t directTime = 0;   // seconds
     uint8_t orientation = 0;
-    // Offsets of the meeting fields from the first field of their tile blocks.
+    // Offsets of the meeting fields from the first field of their tile runs.
     int16_t forwardPosition = 0;
     int16_t backwardPosition = 0;
 
@@ -48,7 +48,7 @@ protected:
     ~MeetingTurnTest() = default;
 };
 
-// The node's meeting fields: where they lie in their blocks, for the record.
+// The node's meeting fields: where they lie in their runs, for the record.
 struct MeetingNode {
     uint16_t countryIndex = 0;
     uint32_t tileNumber = 0;
@@ -72,7 +72,7 @@ void UpdateMeeting(const MeetingNode& node, const CalcField& s, int16_t ownPosit
                    const MeetingTurnTest* turns, int32_t uTurnCost, MeetingRecord& meeting);
 
 // The seeds' meeting at one node whose fields both sides hold: forwardFirst and backwardFirst
-// are the node's fields in the two blocks (blockFirst: the blocks' first fields). With turns
+// are the node's fields in the two runs (blockFirst: the runs' first fields). With turns
 // (turns considered and the node restricted) every pair of reached chain fields is tested;
 // otherwise the plain fields. Reached fields become settled.
 void EvaluateMeetingAtNode(const MeetingNode& node, CalcField* forwardFirst,

@@ -467,8 +467,8 @@ uint32_t OneToOneSearch::ReadTileEstimates(const RouterTileCursor& at) {
     return first;
 }
 
-int32_t OneToOneSearch::FindOrAllocateBlock(const RouterNodeCursor& node, uint8_t side,
-                                            uint32_t& own, uint32_t& other) {
+int32_t OneToOneSearch::FindOrAllocateRun(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
+                                          uint32_t& other) {
     const TileKey key{node.Tile().CountryIndex(), node.Tile().TileNumber()};
     const SharedTileRecord* shared = node.Tile().Shared();
     if (shared == nullptr) {
@@ -478,9 +478,8 @@ int32_t OneToOneSearch::FindOrAllocateBlock(const RouterNodeCursor& node, uint8_
         }
     }
     const bool chains = Chains();
-    const int32_t error =
-        m_Agency.AllocateTile(key, FieldCountOf(node.Tile(), chains), side, own, other,
-                              shared != nullptr ? &shared->blocks : nullptr);
+    const int32_t error = m_Agency.AllocateTile(key, FieldCountOf(node.Tile(), chains), side, own,
+                                                other, shared != nullptr ? &shared->runs : nullptr);
     if (error == 0 && chains) {
         BuildChainsOf(m_Agency, node.Tile(), own, side);
     }
@@ -778,7 +777,7 @@ int32_t OneToOneSearch::ExpandNodeLinks(RouterNodeCursor& u, CalcField& t, uint8
             }
             uint32_t own = 0;
             uint32_t other = 0;
-            if (const int32_t error = BlockOf(v, side, own, other); error != 0) {
+            if (const int32_t error = RunOf(v, side, own, other); error != 0) {
                 return error;
             }
             // v lists the link with the step that led from the link's tile to v's.
@@ -950,7 +949,7 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
         }
         uint32_t own = 0;
         uint32_t other = 0;
-        if (result = BlockOf(next, side, own, other); result != 0) {
+        if (result = RunOf(next, side, own, other); result != 0) {
             return false;
         }
         const uint8_t position = next.LinkPosition(link);
@@ -1080,7 +1079,7 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
         }
         uint32_t own = 0;
         uint32_t other = 0;
-        result = BlockOf(v, side, own, other);
+        result = RunOf(v, side, own, other);
         if (result != 0) {
             break;
         }

@@ -159,13 +159,13 @@ private:
     uint32_t TileEstimates(const RouterTileCursor& at);
     // Appends the estimates of the nodes of the cursor's tile; where they begin.
     uint32_t ReadTileEstimates(const RouterTileCursor& at);
-    // The side's field block of a tile, allocated when missing; 0 or the agency's code.
+    // The side's run of fields of a tile, allocated when missing; 0 or the agency's code.
     // Defined inline where the expansions use it: mostly the tile's memo answers.
-    inline int32_t BlockOf(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
-                           uint32_t& other);
-    // BlockOf where the tile's memo did not give the side's block.
-    int32_t FindOrAllocateBlock(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
-                                uint32_t& other);
+    inline int32_t RunOf(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
+                         uint32_t& other);
+    // RunOf where the tile's memo did not give the side's run.
+    int32_t FindOrAllocateRun(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
+                              uint32_t& other);
     // The cost of driving the link from the node cursor's node on side (u is its first node
     // when uIsFirst), without estimate and turn terms; false when it may not be driven.
     // nameMatched tells whether the link's street name is one of the preferred names.
@@ -284,8 +284,8 @@ private:
     // Walks the recorded chain from field startIndex exactly as ExpandChain walks it.
     int32_t ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t side, Heap& heap,
                         MeetingRecord& meeting);
-    // The row's label block on side of the memo's tile, allocated when missing.
-    int32_t MemoBlock(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other);
+    // The row's label run on side of the memo's tile, allocated when missing.
+    int32_t MemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other);
     // The replay's node cursor on the node of the memo's tile.
     RouterNodeCursor& MemoNode(uint32_t tile, uint16_t node);
     int32_t ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t side, bool ferries,

@@ -94,7 +94,7 @@ struct alignas(64) SharedTileRecord {
     // at 0 to 2), filled as cursors step there: owned by the same pool, null until known.
     mutable std::array<std::array<const SharedTileRecord*, 3>, 2> steps{};
     // The search's runs of fields of the tile, so that a node met again finds them at once.
-    mutable TileRunMemo blocks;
+    mutable TileRunMemo runs;
     mutable uint64_t estimateSearch = 0;
     // The record as read from the file, for a tile read there (null for a record on a block
     // alone): owned by the same pool.

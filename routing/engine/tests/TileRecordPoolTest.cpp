@@ -68,7 +68,7 @@ TEST(TileRecordPoolTest, RecordsMadeInThePoolKeepTheirPlaceAndBytes) {
         made->kept.nodeCount = 3;
         made->loaded = true;
         made->forgotten = true;
-        made->blocks.epoch = 5;
+        made->runs.epoch = 5;
         made->steps[0][1] = made;
         ThePool().Keep(KeyOf(1), made);
     }
@@ -81,7 +81,7 @@ TEST(TileRecordPoolTest, RecordsMadeInThePoolKeepTheirPlaceAndBytes) {
         EXPECT_EQ(fresh->size, 0U);
         EXPECT_EQ(fresh->copy, nullptr);
         EXPECT_EQ(fresh->kept.nodeCount, 0U);
-        EXPECT_EQ(fresh->blocks.epoch, 0U);
+        EXPECT_EQ(fresh->runs.epoch, 0U);
         EXPECT_EQ(fresh->steps[0][1], nullptr);
         EXPECT_EQ(pool.Find(KeyOf(1)), nullptr);
         pool.Unmake(fresh);
@@ -133,7 +133,7 @@ TEST(TileRecordPoolTest, RecordsOfKeptChunksAreMadeNew) {
             made->kept.linkCount = 2;
             made->loaded = true;
             made->estimateSearch = 3;
-            made->blocks.epoch = 5;
+            made->runs.epoch = 5;
             made->steps[1][2] = made;
             first.push_back(made);
             pool.Keep(KeyOf(n), made);
@@ -152,7 +152,7 @@ TEST(TileRecordPoolTest, RecordsOfKeptChunksAreMadeNew) {
         ASSERT_EQ(made->copy, nullptr) << n;
         ASSERT_EQ(made->kept.linkCount, 0U) << n;
         ASSERT_EQ(made->estimateSearch, 0U) << n;
-        ASSERT_EQ(made->blocks.epoch, 0U) << n;
+        ASSERT_EQ(made->runs.epoch, 0U) << n;
         ASSERT_EQ(made->steps[1][2], nullptr) << n;
         ASSERT_EQ(pool.Find(KeyOf(n)), nullptr) << n;
         made->size = 40;
