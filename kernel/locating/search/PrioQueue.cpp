@@ -29,6 +29,14 @@ bool IsResultPhase(int32_t taskType) {
     return taskType == ttAddToResultList || taskType == ttGetData || taskType == ttRateResult;
 }
 
+// The lower of two bounds, either of which may be unset.
+int32_t LowerBound(int32_t a, int32_t b) {
+    if (a == PrioQueue::kNoBound) {
+        return b;
+    }
+    return b == PrioQueue::kNoBound || a < b ? a : b;
+}
+
 } // namespace
 
 PrioQueue::~PrioQueue() {
@@ -41,6 +49,10 @@ void PrioQueue::Push(std::unique_ptr<CTask> task) {
     }
     const int32_t priority = task->GetPriority();
     const int32_t id = task->TaskId();
+    if (task->IsResultTask() && priority != CTask::kInfinite) {
+        int32_t& ceiling = task->IsTownLevel() ? m_nTownCeiling : m_nStreetCeiling;
+        ceiling = LowerBound(ceiling, PriorityBracket(priority));
+    }
     m_heap.push_back(Entry{priority, id, std::move(task)});
     std::push_heap(m_heap.begin(), m_heap.end(), IsWorse{});
 }
@@ -66,6 +78,17 @@ bool PrioQueue::IsExhausted() const {
     return AboveBound(m_nStreetBound, p);
 }
 
+int32_t PrioQueue::CutCeiling(bool townLevel) const noexcept {
+    if (m_bExtensiveSearch) {
+        return kNoBound;
+    }
+    const int32_t town = LowerBound(m_nTownBound, m_nTownCeiling);
+    if (townLevel) {
+        return town;
+    }
+    return LowerBound(town, LowerBound(m_nStreetBound, m_nStreetCeiling));
+}
+
 bool PrioQueue::Prunable(const CTask& task) const {
     // The bounds first: a task above them goes whether or not the time is up, and most tasks
     // pruned are, which spares the clock read.
@@ -77,6 +100,10 @@ bool PrioQueue::Prunable(const CTask& task) const {
         if (above) {
             return true;
         }
+    }
+    if (task.ResultFloor() != CTask::kInfinite &&
+        AboveBound(CutCeiling(task.IsTownLevel()), task.ResultFloor())) {
+        return true;
     }
     return task.IsTimedOut();
 }
@@ -112,4 +139,6 @@ void PrioQueue::Clear() {
     m_heap.clear();
     m_nTownBound = kNoBound;
     m_nStreetBound = kNoBound;
+    m_nTownCeiling = kNoBound;
+    m_nStreetCeiling = kNoBound;
 }

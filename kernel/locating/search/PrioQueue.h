@@ -7,6 +7,14 @@
 // pruned; with extensive search set the queue never reports exhaustion by its bounds and keeps
 // the result-phase tasks.
 //
+// A result task waiting in the queue already fixes how high the cut-off of its kind can end
+// up: when it comes up it is taken, and sets the bound to its bracket, or it is pruned, by a
+// bound below it or by the time limit that prunes every later task of its kind too (a town-level
+// one that runs out of time ends the search). So a task whose result floor (the lowest priority
+// any result task it leads to can have) lies above that ceiling leads to nothing that would be
+// kept, and is pruned as soon as it comes up, before its data reads and ratings. A street-level
+// task is also cut by the town bound, a town-level one only by the town bound.
+//
 // The queue owns the tasks it holds; a task taken out belongs to the caller. It reads a task's
 // priority and id when the task is pushed and orders by those: nothing changes them while the
 // task waits. One thread.
@@ -30,7 +38,7 @@ public:
     void Push(std::unique_ptr<CTask> task);
     // The best task that is not pruned; null when the queue is exhausted.
     std::unique_ptr<CTask> TakeNext();
-    // Deletes every task and resets both bounds.
+    // Deletes every task and resets both bounds and both ceilings.
     void Clear();
 
     // From the search settings, before each search.
@@ -39,6 +47,10 @@ public:
 
     int32_t TownBound() const noexcept { return m_nTownBound; }
     int32_t StreetBound() const noexcept { return m_nStreetBound; }
+    // The highest the cut-off that prunes tasks of the kind can still become: the bounds set and
+    // the brackets of the result tasks queued so far; kNoBound when nothing fixes it yet, and
+    // always with extensive search.
+    int32_t CutCeiling(bool townLevel) const noexcept;
     size_t Size() const noexcept { return m_heap.size(); }
     bool IsExhausted() const;
 
@@ -57,6 +69,9 @@ private:
     std::vector<Entry> m_heap;
     int32_t m_nTownBound = kNoBound;
     int32_t m_nStreetBound = kNoBound;
+    // The lowest bracket of the town-level and of the street-level result tasks pushed.
+    int32_t m_nTownCeiling = kNoBound;
+    int32_t m_nStreetCeiling = kNoBound;
     bool m_bSetBothBounds = true;
     bool m_bExtensiveSearch = false;
 };

@@ -186,34 +186,71 @@ CAddressStringField* RateResultTask::StreetField() const {
     return field != nullptr ? &field->Street : nullptr;
 }
 
+namespace rating {
+
+GivenFields GivenInputFields(const CSearchTask& chain, SearchInput& input) {
+    GivenFields given;
+    const TownInputVariant* variant = chain.InputVariant();
+    if (chain.SwapAndSplitMode() != CSearchTask::kNoSwapAndSplitMode && variant != nullptr &&
+        (variant->SwapAndSplitMode & 3) != 0) {
+        given.city = !variant->Town.IsEmpty();
+        given.city2 = !variant->TownPart.IsEmpty();
+    } else {
+        given.city = !input.City.IsEmpty();
+        given.city2 = !input.City2.IsEmpty();
+    }
+    given.postcode = !input.Postcode.IsEmpty();
+    const int32_t mode = chain.StreetHNrCombinationMode();
+    if (mode == 0 || mode == 1) {
+        given.street = !input.Street.IsEmpty();
+        given.houseNr = !input.HouseNumber.IsEmpty();
+        return given;
+    }
+    const int32_t cleared = mode & ~8;
+    if (const StreetInputField* field = input.StreetFields.Find(cleared != 0 ? cleared : mode)) {
+        given.street = !field->Street.IsEmpty();
+        given.houseNr = !field->HouseNumber.IsEmpty();
+    }
+    return given;
+}
+
+int32_t ScoreCeiling(const CSearchTask& chain, SearchInput& input,
+                     const CSearchSettings& settings) {
+    constexpr int32_t kNoCeiling = 100;
+    if (settings.SingleFieldInput || std::any_of(settings.FieldWeights, settings.FieldWeights + 4,
+                                                 [](int32_t weight) { return weight < 0; })) {
+        return kNoCeiling;
+    }
+    const GivenFields given = GivenInputFields(chain, input);
+    const TemporaryResultAddress& hits = chain.Result();
+    FieldScores best;
+    best.town = 100;
+    best.postcode = given.postcode ? 100 : 0;
+    best.street = 100;
+    best.townGiven = given.city || given.city2;
+    best.streetGiven = given.street;
+    best.townByUnion = hits.TownLevelByUnion;
+    best.streetByUnion = hits.StreetByUnion;
+    best.hasStreetHit = hits.Street != nullptr;
+    // Whatever found the street, its part is then at most 100, the crossing's.
+    best.foundByStreet = kCrossingStreet;
+    return std::min(kNoCeiling, CombineFieldScores(best, settings));
+}
+
+} // namespace rating
+
 void RateResultTask::DetermineSetInputFields() {
     const StatisticsTimer timer(lcTimeDetermineSetInputFields);
     m_bCity = m_bCity2 = m_bPostcode = m_bStreet = m_bHouseNr = false;
     if (m_pInput == nullptr) {
         return;
     }
-    const TownInputVariant* variant = InputVariant();
-    if (SwapAndSplitMode() != kNoSwapAndSplitMode && variant != nullptr &&
-        (variant->SwapAndSplitMode & 3) != 0) {
-        m_bCity = !variant->Town.IsEmpty();
-        m_bCity2 = !variant->TownPart.IsEmpty();
-    } else {
-        m_bCity = !m_pInput->City.IsEmpty();
-        m_bCity2 = !m_pInput->City2.IsEmpty();
-    }
-    m_bPostcode = !m_pInput->Postcode.IsEmpty();
-    const int32_t mode = StreetHNrCombinationMode();
-    if (mode == 0 || mode == 1) {
-        m_bStreet = !m_pInput->Street.IsEmpty();
-        m_bHouseNr = !m_pInput->HouseNumber.IsEmpty();
-        return;
-    }
-    const int32_t cleared = mode & ~8;
-    if (const StreetInputField* field =
-            m_pInput->StreetFields.Find(cleared != 0 ? cleared : mode)) {
-        m_bStreet = !field->Street.IsEmpty();
-        m_bHouseNr = !field->HouseNumber.IsEmpty();
-    }
+    const rating::GivenFields given = rating::GivenInputFields(*this, *m_pInput);
+    m_bCity = given.city;
+    m_bCity2 = given.city2;
+    m_bPostcode = given.postcode;
+    m_bStreet = given.street;
+    m_bHouseNr = given.houseNr;
 }
 
 int32_t RateResultTask::CompareState() {

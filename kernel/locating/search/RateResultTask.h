@@ -11,6 +11,7 @@
 
 struct CSearchSettings;
 class CAddressStringField;
+class CSearchTask;
 class SearchInput;
 
 namespace rating {
@@ -46,6 +47,28 @@ struct FieldScores {
 
 // The total score of the scores with the weights of settings (city, City2, postcode, street).
 int32_t CombineFieldScores(const FieldScores& scores, const CSearchSettings& settings);
+
+// Which fields the input gives for a candidate of the chain (its town input variant and street
+// and house-number combination): city, City2, postcode, street, house number.
+struct GivenFields {
+    bool city = false;
+    bool city2 = false;
+    bool postcode = false;
+    bool street = false;
+    bool houseNr = false;
+};
+GivenFields GivenInputFields(const CSearchTask& chain, SearchInput& input);
+
+// The highest total score that the rating can give any candidate the chain leads to, before
+// its data is read. Field by field, the total is the weighted sum of the town, postcode and
+// street scores over the weights of the fields given; each score, adjusted, is at most 100,
+// and the postcode's is 0 when the input has none (the rating does not compare it then), so
+// the ceiling is that sum with every name-dependent score at 100 and the given fields, the
+// chain's union flags and its street hit as the rating takes them. Whole-address input rates
+// every input word against every name of the candidate (any word may stand for its postcode
+// or its town, which only its data tells), and negative weights can make a lower score weigh
+// more: for those the ceiling is 100.
+int32_t ScoreCeiling(const CSearchTask& chain, SearchInput& input, const CSearchSettings& settings);
 
 } // namespace rating
 

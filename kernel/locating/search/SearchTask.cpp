@@ -76,19 +76,21 @@ bool CTask::IsTimedOut() const {
     return IsTownLevel() ? m_pTimer->CityTimeoutExpired() : m_pTimer->StreetTimeoutExpired();
 }
 
+int32_t DerivedPriority(int32_t parent, int32_t levels, int32_t bonus) noexcept {
+    int32_t priority = PriorityBracket(parent);
+    if (levels == CTask::kInfinite || priority == CTask::kInfinite) {
+        return CTask::kInfinite;
+    }
+    priority =
+        SaturatedPriority(static_cast<int64_t>(priority) + static_cast<int64_t>(kBracket) * levels);
+    if (bonus == CTask::kInfinite || priority == CTask::kInfinite) {
+        return CTask::kInfinite;
+    }
+    return priority < bonus ? 0 : priority - bonus;
+}
+
 void CTask::DerivePriority(int32_t levels, int32_t bonus) {
-    m_nPriority = PriorityBracket(m_nPriority);
-    if (levels == kInfinite || m_nPriority == kInfinite) {
-        m_nPriority = kInfinite;
-    } else {
-        m_nPriority = SaturatedPriority(static_cast<int64_t>(m_nPriority) +
-                                        static_cast<int64_t>(kBracket) * levels);
-    }
-    if (bonus == kInfinite || m_nPriority == kInfinite) {
-        m_nPriority = kInfinite;
-    } else {
-        m_nPriority = m_nPriority < bonus ? 0 : m_nPriority - bonus;
-    }
+    m_nPriority = DerivedPriority(m_nPriority, levels, bonus);
 }
 
 bool ComparePriority(const CTask& a, const CTask& b) noexcept {

@@ -138,13 +138,18 @@ public:
     SearchTimer* GetTimer() const noexcept { return m_pTimer; }
     // False without a timer; else whether the city (town-level) or street timeout expired.
     bool IsTimedOut() const;
-    // A follow-up's priority from the parent's it holds: rounded up to a multiple of ten,
-    // plus ten per level, minus the bonus (not below 0); -1 in any operand gives -1.
+    // A follow-up's priority from the parent's it holds (DerivedPriority).
     void DerivePriority(int32_t levels, int32_t bonus);
+    // The lowest priority that any result task this task leads to can have; kInfinite when the
+    // task gives no such figure. The queue prunes a task whose floor lies above the cut-off
+    // that a queued result task already fixes. Copied to no follow-up.
+    void SetResultFloor(int32_t floor) noexcept { m_nResultFloor = floor; }
+    int32_t ResultFloor() const noexcept { return m_nResultFloor; }
 
 private:
     int32_t m_nTaskId = kSchedulerTaskId;
     int32_t m_nPriority = 0;
+    int32_t m_nResultFloor = kInfinite;
     SearchTimer* m_pTimer = nullptr;
 };
 
@@ -153,6 +158,11 @@ bool ComparePriority(const CTask& a, const CTask& b) noexcept;
 
 // The bracket of a priority: itself when -1 or a multiple of ten, else the next multiple of ten.
 int32_t PriorityBracket(int32_t priority) noexcept;
+
+// A follow-up's priority from its parent's: the parent's bracket plus ten per level, minus the
+// bonus (not below 0), held to the int32 range; -1 in any operand gives -1. For parents and
+// levels not below 0 it never falls as either grows.
+int32_t DerivedPriority(int32_t parent, int32_t levels, int32_t bonus) noexcept;
 
 class CSearchTask : public CTask {
 public:

@@ -298,9 +298,25 @@ int32_t CLocatingTaskFactory::CreateGetDataTasksForHits(CSearchTask& task, int32
         GetDataTask* data = nullptr;
         if (Create(task, penalty, kGetDataBonus, data, ResultTaskFlag(hit.FieldType)) == 0) {
             data->SetCreationValues(detailLevel, 0, &m_cache);
+            data->SetResultFloor(ResultFloorOf(*data));
         }
     }
     return 0;
+}
+
+int32_t CLocatingTaskFactory::ResultFloorOf(const GetDataTask& data) const {
+    // The rating follows the data at no penalty (the data task's own is 0 once it ran), the
+    // result list entry the rating at the penalty of the total score, which no candidate of the
+    // chain can take above its ceiling. The penalty falls as the score rises only for a largest
+    // dynamic penalty of at least 1.
+    const int32_t maxDynamic = m_pSettings->PenaltyMaxDynamic;
+    if (maxDynamic < 1) {
+        return CTask::kInfinite;
+    }
+    const int32_t ceiling = rating::ScoreCeiling(data, *m_pInput, *m_pSettings);
+    const int32_t rate = DerivedPriority(data.GetPriority(), 0, kRateResultBonus);
+    return DerivedPriority(rate, rating::ScoreToPenalty(ceiling, maxDynamic),
+                           kAddToResultListBonus);
 }
 
 template <typename Task>

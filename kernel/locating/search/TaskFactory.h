@@ -39,6 +39,7 @@ class IndexDatabase;
 class CStreetField;
 class CPostcodeField;
 class CTownField;
+class GetDataTask;
 struct TownLevelInput;
 class CResultList;
 class IndexHitSet;
@@ -105,8 +106,12 @@ public:
     void CreateTownLevelSearchesForHits(CTownField& town, const CPostcodeField& postcode,
                                         IndexSearchTask& task, int32_t penalty, int32_t method,
                                         std::shared_ptr<const TownLevelInput>& input);
-    // GetData for every hit with a handle, at the detail level and step penalty; 0.
+    // GetData for every hit with a handle, at the detail level and step penalty, each with its
+    // result floor; 0.
     int32_t CreateGetDataTasksForHits(CSearchTask& task, int32_t detailLevel, int32_t penalty);
+    // The lowest priority the result list entry of a GetData task's candidates can have (see
+    // CTask::SetResultFloor); kInfinite where the settings allow no such figure.
+    int32_t ResultFloorOf(const GetDataTask& data) const;
 
     size_t StoredHits() const noexcept { return m_store.HitCount(); }
     int32_t NextTaskId() const noexcept { return m_nNextTaskId; }
