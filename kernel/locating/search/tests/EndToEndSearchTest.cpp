@@ -1117,7 +1117,8 @@ struct RingStreetsFolder {
 
 // A letter left out of the street's own word: the search meets every street its type word
 // brings, and its results are still the street typed and its house alone, typed in one line as
-// field by field (and without the typo); the same search again gives the same results.
+// field by field (and without the typo); the same search again gives the same results. Field by
+// field, the other streets' house numbers are not read.
 TEST(EndToEndSearch, AStreetWithATypoIsFoundAmongTheStreetsOfItsType) {
     static RingStreetsFolder folder;
     SampleEngine engine(folder.tree.Root());
@@ -1139,6 +1140,13 @@ TEST(EndToEndSearch, AStreetWithATypoIsFoundAmongTheStreetsOfItsType) {
         ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), cases[i].mode), 0);
         int32_t count = 0;
         ASSERT_EQ(engine.Search(cases[i].fields, count), 0);
+        if (i == 1) {
+            // Field by field the street results come first and fix the cut-off; the
+            // candidates of the other streets, which the type word alone brought, could rate
+            // no higher than above it, and go before their data is read.
+            EXPECT_LT(GetLocatingStatistics().Get(lcTaskGetDataExecuted), 20)
+                << "fewer data reads than streets of the type";
+        }
         const std::vector<Row> first = Rows(engine, count);
         ASSERT_FALSE(first.empty());
         bool house = false;

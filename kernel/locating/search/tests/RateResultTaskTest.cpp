@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -260,6 +261,103 @@ TEST(RateResultTask, WholeAddressInputTakesTheScoreOfAllWordsTogether) {
     classed.settings.ParetoFilter[3] = true;
     classed.task.Execute();
     EXPECT_EQ(classed.Address().WordClasses, (std::vector<int32_t>{0, 0, 3}));
+}
+
+// The ceiling the search prunes by, taken before the candidate's data is read, is never below
+// the rating the candidate then gets, and a candidate that matches every name reaches it.
+TEST(RateResultTask, NoCandidateOfAChainRatesAboveItsScoreCeiling) {
+    const auto named = [](const char* town, const char* street, const char* postcode) {
+        auto address = BerlinAddress();
+        MatchedCityName(*address) = CityName(*address) = address->ParentCityName = U(town);
+        MatchedStreetName(*address) = StreetName(*address) = U(street);
+        PostalCode(*address) = U(postcode);
+        return address;
+    };
+    // What a data read that found nothing leaves: no names, no postcode.
+    const auto unread = [] {
+        auto address = std::make_unique<ResultAddress>();
+        address->DetailLevel = dlHNrLink;
+        address->FoundByStreet = 1;
+        return address;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> input;
+        bool townByUnion;
+        bool streetByUnion;
+        int32_t ceiling;
+    };
+    const Case cases[] = {
+        {"every field given",
+         {{"City", "Berlin"}, {"Street", "Hauptstraße"}, {"PostalCode", "10115"}},
+         false,
+         false,
+         100},
+        // Weights 30 town, 20 postcode, 50 street: the postcode's 20 count for nothing.
+        {"no postcode", {{"City", "Berlin"}, {"Street", "Hauptstraße"}}, false, false, 80},
+        {"no postcode, town by union",
+         {{"City", "Berlin"}, {"Street", "Hauptstraße"}},
+         true,
+         false,
+         100},
+        {"no postcode, street by union",
+         {{"City", "Berlin"}, {"Street", "Hauptstrase"}},
+         false,
+         true,
+         80},
+        {"a misspelt town and street",
+         {{"City", "Berln"}, {"Street", "Hauptstrase"}},
+         false,
+         false,
+         80},
+        {"no town", {{"Street", "Hauptstraße"}}, false, false, 71},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input input(c.input);
+        int32_t best = -1;
+        for (int32_t candidate = 0; candidate < 5; ++candidate) {
+            std::unique_ptr<ResultAddress> address;
+            switch (candidate) {
+            case 0:
+                address = named("Berlin", "Hauptstraße", "10115");
+                break;
+            case 1:
+                address = named("Potsdam", "Hauptstraße", "14467");
+                break;
+            case 2:
+                address = named("Berlin", "Lindenweg", "10115");
+                break;
+            case 3:
+                address = named("Berlin", "Hauptstrasse", "10117");
+                break;
+            default:
+                address = unread();
+                break;
+            }
+            SCOPED_TRACE(candidate);
+            Rating rating(input, std::move(address), candidate == 4 ? 100 : 80);
+            rating.task.Result().TownLevelByUnion = c.townByUnion;
+            rating.task.Result().StreetByUnion = c.streetByUnion;
+            const int32_t ceiling =
+                rating::ScoreCeiling(rating.task, input.search, rating.settings);
+            EXPECT_EQ(ceiling, c.ceiling);
+            ASSERT_EQ(rating.task.Execute(), 0);
+            EXPECT_LE(rating.Address().TotalScore, ceiling);
+            best = std::max(best, rating.Address().TotalScore);
+        }
+        if (std::string(c.name).find("misspelt") == std::string::npos) {
+            EXPECT_EQ(best, c.ceiling) << "the candidate that matches every name";
+        }
+    }
+    // Whole-address input and a negative weight prove no ceiling below 100.
+    Input input({{"City", "Berlin"}, {"Street", "Hauptstraße"}});
+    Rating rating(input, BerlinAddress());
+    rating.settings.SingleFieldInput = true;
+    EXPECT_EQ(rating::ScoreCeiling(rating.task, input.search, rating.settings), 100);
+    rating.settings.SingleFieldInput = false;
+    rating.settings.FieldWeights[2] = -20;
+    EXPECT_EQ(rating::ScoreCeiling(rating.task, input.search, rating.settings), 100);
 }
 
 TEST(ResultComparisons, CityComparisonCountsTheWords) {

@@ -391,3 +391,59 @@ TEST(PrioQueue, ExtensiveSearchKeepsResultPhaseTasksButNotTimedOutOnes) {
     FakeSearchClock::Advance(20);
     EXPECT_EQ(queue.TakeNext(), nullptr) << "timed out";
 }
+
+// A queued result task fixes how high the cut-off of its kind can end up: a task below it whose
+// results could only lie above that bracket goes when it comes up, before the result is taken.
+TEST(PrioQueue, ATaskWhoseResultFloorLiesAboveAQueuedResultsBracketIsPruned) {
+    struct Case {
+        const char* name;
+        int32_t resultPriority; // -1: no result task queued
+        bool resultTownLevel;
+        bool extensive;
+        bool probeTownLevel;
+        int32_t floor;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"street result, street task above its bracket", 1005, false, false, false, 1011, false},
+        {"street result, street task at its bracket", 1005, false, false, false, 1010, true},
+        {"street result, town-level task above its bracket", 1005, false, false, true, 1011, true},
+        {"town result, street task above its bracket", 1005, true, false, false, 1011, false},
+        {"town result, town-level task above its bracket", 1005, true, false, true, 1011, false},
+        {"town result, town-level task at its bracket", 1005, true, false, true, 1010, true},
+        {"no result queued", -1, false, false, false, 5000, true},
+        {"no floor", 1005, false, false, false, CTask::kInfinite, true},
+        {"extensive search", 1005, false, true, false, 1011, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrioQueue queue;
+        queue.SetSetBothBounds(false);
+        queue.SetExtensiveSearch(c.extensive);
+        if (c.resultPriority != -1) {
+            queue.Push(Task(c.resultPriority, 0, ttAddToResultList, c.resultTownLevel, true));
+        }
+        auto probe = Task(297, 1, ttGetData, c.probeTownLevel);
+        probe->SetResultFloor(c.floor);
+        queue.Push(std::move(probe));
+        auto first = queue.TakeNext();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->TaskId() == 1, c.kept);
+    }
+    // A bound already set cuts the same way, and Clear forgets the queued result.
+    PrioQueue queue;
+    queue.SetSetBothBounds(false);
+    queue.Push(Task(13, 0, ttAddToResultList, true, true));
+    ASSERT_NE(queue.TakeNext(), nullptr);
+    auto probe = Task(18, 1, ttGetData);
+    probe->SetResultFloor(25);
+    queue.Push(std::move(probe));
+    EXPECT_EQ(queue.TakeNext(), nullptr) << "within the town bound of 20, its results above it";
+    queue.Clear();
+    queue.Push(Task(1005, 0, ttAddToResultList, false, true));
+    queue.Clear();
+    probe = Task(297, 1, ttGetData);
+    probe->SetResultFloor(1011);
+    queue.Push(std::move(probe));
+    EXPECT_NE(queue.TakeNext(), nullptr);
+}
