@@ -305,18 +305,43 @@ int32_t CLocatingTaskFactory::CreateGetDataTasksForHits(CSearchTask& task, int32
 }
 
 int32_t CLocatingTaskFactory::ResultFloorOf(const GetDataTask& data) const {
+    return ResultFloorAfterData(data.GetPriority(), data);
+}
+
+int32_t CLocatingTaskFactory::ResultFloorAfterData(int32_t dataPriority,
+                                                   const CSearchTask& chain) const {
     // The rating follows the data at no penalty (the data task's own is 0 once it ran), the
     // result list entry the rating at the penalty of the total score, which no candidate of the
     // chain can take above its ceiling. The penalty falls as the score rises only for a largest
     // dynamic penalty of at least 1.
     const int32_t maxDynamic = m_pSettings->PenaltyMaxDynamic;
-    if (maxDynamic < 1) {
+    if (maxDynamic < 1 || dataPriority == CTask::kInfinite) {
         return CTask::kInfinite;
     }
-    const int32_t ceiling = rating::ScoreCeiling(data, *m_pInput, *m_pSettings);
-    const int32_t rate = DerivedPriority(data.GetPriority(), 0, kRateResultBonus);
+    const int32_t ceiling = rating::ScoreCeiling(chain, *m_pInput, *m_pSettings);
+    const int32_t rate = DerivedPriority(dataPriority, 0, kRateResultBonus);
     return DerivedPriority(rate, rating::ScoreToPenalty(ceiling, maxDynamic),
                            kAddToResultListBonus);
+}
+
+int32_t CLocatingTaskFactory::HouseNumberResultFloorOf(const HNrSearchTask& search) const {
+    // Each house number found becomes a GetData at the search's priority plus its hit's
+    // dynamic penalty and the step's penalty. The hit's penalty is never below 0 while the
+    // penalties it is made of are infinite or not negative (the fuzzy one, from a largest
+    // dynamic penalty of at least 1, is too), so the step's penalty alone gives the lowest
+    // GetData priority. The search's candidates are house numbers, street-level results like
+    // the search itself, and rate as its chain does.
+    const CSearchSettings& s = *m_pSettings;
+    const auto infiniteOrNotNegative = [](int32_t penalty) {
+        return penalty == CTask::kInfinite || penalty >= 0;
+    };
+    if (s.PenaltyAddHouseNrToResultList < 0 || !infiniteOrNotNegative(s.PenaltyAsteriskResult) ||
+        !infiniteOrNotNegative(s.PenaltyStateMismatch) || s.PenaltyMaxDynamic < 1) {
+        return CTask::kInfinite;
+    }
+    return ResultFloorAfterData(
+        DerivedPriority(search.GetPriority(), s.PenaltyAddHouseNrToResultList, kGetDataBonus),
+        search);
 }
 
 template <typename Task>
@@ -389,6 +414,7 @@ void CLocatingTaskFactory::CreateHouseNumberSearches(IndexSearchTask& task, CAdd
                                 task.TownInput());
         created->SetSearchType(searchtype::kBinary);
         created->SetUseMultiwordIndex(false);
+        created->SetResultFloor(HouseNumberResultFloorOf(*created));
     }
 }
 

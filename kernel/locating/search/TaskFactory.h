@@ -40,6 +40,7 @@ class CStreetField;
 class CPostcodeField;
 class CTownField;
 class GetDataTask;
+class HNrSearchTask;
 struct TownLevelInput;
 class CResultList;
 class IndexHitSet;
@@ -109,9 +110,11 @@ public:
     // GetData for every hit with a handle, at the detail level and step penalty, each with its
     // result floor; 0.
     int32_t CreateGetDataTasksForHits(CSearchTask& task, int32_t detailLevel, int32_t penalty);
-    // The lowest priority the result list entry of a GetData task's candidates can have (see
-    // CTask::SetResultFloor); kInfinite where the settings allow no such figure.
+    // The lowest priority the result list entry of a GetData task's candidates, or of a
+    // house-number search's, can have (see CTask::SetResultFloor); kInfinite where the settings
+    // allow no such figure.
     int32_t ResultFloorOf(const GetDataTask& data) const;
+    int32_t HouseNumberResultFloorOf(const HNrSearchTask& search) const;
 
     size_t StoredHits() const noexcept { return m_store.HitCount(); }
     int32_t NextTaskId() const noexcept { return m_nNextTaskId; }
@@ -125,6 +128,8 @@ public:
 
 private:
     HitApplication Application() { return HitApplication{*m_pSettings, m_store}; }
+    // The floor of the candidates of a chain whose GetData has the priority.
+    int32_t ResultFloorAfterData(int32_t dataPriority, const CSearchTask& chain) const;
     // Street searches over every street and house-number combination for every hit.
     void CreateStreetSearches(IndexSearchTask& task, int32_t stepPenalty, int32_t method,
                               bool multiword);

@@ -1118,7 +1118,7 @@ struct RingStreetsFolder {
 // A letter left out of the street's own word: the search meets every street its type word
 // brings, and its results are still the street typed and its house alone, typed in one line as
 // field by field (and without the typo); the same search again gives the same results. Field by
-// field, the other streets' house numbers are not read.
+// field, the other streets' house numbers are neither searched nor read.
 TEST(EndToEndSearch, AStreetWithATypoIsFoundAmongTheStreetsOfItsType) {
     static RingStreetsFolder folder;
     SampleEngine engine(folder.tree.Root());
@@ -1143,9 +1143,12 @@ TEST(EndToEndSearch, AStreetWithATypoIsFoundAmongTheStreetsOfItsType) {
         if (i == 1) {
             // Field by field the street results come first and fix the cut-off; the
             // candidates of the other streets, which the type word alone brought, could rate
-            // no higher than above it, and go before their data is read.
+            // no higher than above it, and go before their numbers are searched or read.
             EXPECT_LT(GetLocatingStatistics().Get(lcTaskGetDataExecuted), 20)
                 << "fewer data reads than streets of the type";
+            EXPECT_LT(GetLocatingStatistics().Get(lcTaskExecutedLevelSearch), 20)
+                << "fewer index searches than streets of the type: their house numbers are "
+                   "not searched either";
         }
         const std::vector<Row> first = Rows(engine, count);
         ASSERT_FALSE(first.empty());
