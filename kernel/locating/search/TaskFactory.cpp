@@ -329,8 +329,9 @@ int32_t CLocatingTaskFactory::HouseNumberResultFloorOf(const HNrSearchTask& sear
     // dynamic penalty and the step's penalty. The hit's penalty is never below 0 while the
     // penalties it is made of are infinite or not negative (the fuzzy one, from a largest
     // dynamic penalty of at least 1, is too), so the step's penalty alone gives the lowest
-    // GetData priority. The search's candidates are house numbers, street-level results like
-    // the search itself, and rate as its chain does.
+    // GetData priority. The search's hits are house numbers (field type 64: the house-number
+    // index's own hits and those of its connection to the HNr level), whose candidates are
+    // street-level results like the search itself, and rate as its chain does.
     const CSearchSettings& s = *m_pSettings;
     const auto infiniteOrNotNegative = [](int32_t penalty) {
         return penalty == CTask::kInfinite || penalty >= 0;
