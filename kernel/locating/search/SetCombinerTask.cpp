@@ -1,6 +1,7 @@
 #include "kernel/locating/search/SetCombinerTask.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -222,13 +223,25 @@ void SetCombinerTask::MergeIntersect(CandidateList& output, const CandidateList&
     CandidateList previous;
     previous.Swap(output);
     output.Clear();
+    // Two things the pairing asks of each earlier candidate do not depend on the new one, and
+    // are found once per merge instead of once per pair: from which earlier candidate on the
+    // walk counts as found in both lists (the first whose hit the new list holds), and each
+    // one's alternative handle (a cached read of the town level, asked only where the pairing
+    // gets that far).
+    size_t firstInNext = previous.Size();
+    for (size_t i = 0; i < previous.Size(); ++i) {
+        if (next.ContainsHit(previous[i])) {
+            firstInNext = i;
+            break;
+        }
+    }
+    std::vector<std::optional<uint32_t>> alternatives(previous.Size());
     for (const Candidate& n : next) {
         const uint32_t alternative = AlternativeHandle(n.Hit.HandleId);
-        bool inPrevious = previous.ContainsHit(n);
-        for (const Candidate& q : previous) {
-            if (!inPrevious) {
-                inPrevious = next.ContainsHit(q);
-            }
+        const bool nInPrevious = previous.ContainsHit(n);
+        for (size_t i = 0; i < previous.Size(); ++i) {
+            const Candidate& q = previous[i];
+            const bool inPrevious = nInPrevious || i >= firstInNext;
             if (n.Hit.HandleId == q.Hit.HandleId &&
                 (!inPrevious || n.Hit.Language == q.Hit.Language)) {
                 output.PushBack(CombineCandidates(n, q));
@@ -236,10 +249,17 @@ void SetCombinerTask::MergeIntersect(CandidateList& output, const CandidateList&
             } else if ((q.Hit.HandleId != 0 && q.Hit.HandleId == alternative) ||
                        (q.Hit.HandleId == 0 && q.Hit.Language == n.Hit.Language)) {
                 output.PushBack(CombineCandidates(n, q));
-            } else if ((n.Hit.HandleId == 0 && n.Hit.Language == q.Hit.Language) ||
-                       (n.Hit.HandleId != 0 &&
-                        n.Hit.HandleId == AlternativeHandle(q.Hit.HandleId))) {
-                output.PushBack(CombineCandidates(q, n));
+            } else if (n.Hit.HandleId == 0) {
+                if (n.Hit.Language == q.Hit.Language) {
+                    output.PushBack(CombineCandidates(q, n));
+                }
+            } else {
+                if (!alternatives[i].has_value()) {
+                    alternatives[i] = AlternativeHandle(q.Hit.HandleId);
+                }
+                if (n.Hit.HandleId == *alternatives[i]) {
+                    output.PushBack(CombineCandidates(q, n));
+                }
             }
         }
     }

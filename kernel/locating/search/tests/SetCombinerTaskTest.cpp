@@ -175,6 +175,58 @@ TEST(SetCombinerTask, IntersectionNeedsEveryWord) {
     EXPECT_EQ(hit.FieldType, 32);
 }
 
+// The words' hits pair by handle: the same handle in any language until a hit of the earlier list
+// is found in the later one too, in its own language from then on; a hit whose alternative
+// handle is the other's, which stands for the pair, either way round; a hit without handle with
+// every hit of its language, which stands for the pair.
+TEST(SetCombinerTask, IntersectionPairsByHandleLanguageAndAlternative) {
+    // Handles 10 and 20 stand for each other one way, 40 for 50 the other way.
+    struct LinkedStreets : TableStreetSearch {
+        uint32_t AlternativeHandle(uint32_t handle) override {
+            return handle == 10 ? 20 : handle == 50 ? 40 : 0;
+        }
+    };
+    struct Case {
+        const char* name;
+        std::vector<IndexHit> first;
+        std::vector<IndexHit> second;
+        std::vector<std::pair<uint32_t, uint16_t>> found; // handle, language
+    };
+    const Case cases[] = {
+        {"one handle, two languages, neither hit in both lists",
+         {Hit(5, true, 100, 1)},
+         {Hit(5, true, 100, 2)},
+         {{5, 1}, {5, 2}}},
+        {"one handle, a hit in both lists: only its own language pairs",
+         {Hit(5, true, 100, 1), Hit(5, true, 100, 2)},
+         {Hit(5, true, 100, 2)},
+         {{5, 2}}},
+        {"alternative handles either way round",
+         {Hit(10, true, 100, 1), Hit(40, true, 100, 1)},
+         {Hit(20, true, 100, 1), Hit(50, true, 100, 1)},
+         {{10, 1}, {50, 1}}},
+        {"a hit without handle pairs within its language",
+         {Hit(0, true, 100, 3), Hit(7, true, 100, 3), Hit(8, true, 100, 4)},
+         {Hit(9, true, 100, 3)},
+         {{9, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSearchSettings settings;
+        LinkedStreets task;
+        task.SetSettings(&settings);
+        task.index.hits["a"] = c.first;
+        task.index.hits["b"] = c.second;
+        task.Words() = Words({"a", "b"});
+        EXPECT_EQ(task.Execute(), 0);
+        std::vector<std::pair<uint32_t, uint16_t>> found;
+        for (const IndexHit& hit : task.Hits().Hits()) {
+            found.emplace_back(hit.HandleId, hit.Language);
+        }
+        EXPECT_EQ(found, c.found);
+    }
+}
+
 TEST(SetCombinerTask, StreetIntersectionFiltersOnlyAboveFiftyCandidates) {
     CSearchSettings settings;
     for (const uint32_t count : {50u, 51u}) {
