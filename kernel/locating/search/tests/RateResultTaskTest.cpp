@@ -273,70 +273,67 @@ TEST(RateResultTask, NoCandidateOfAChainRatesAboveItsScoreCeiling) {
         PostalCode(*address) = U(postcode);
         return address;
     };
-    // What a data read that found nothing leaves: no names, no postcode.
-    const auto unread = [] {
-        auto address = std::make_unique<ResultAddress>();
-        address->DetailLevel = dlHNrLink;
-        address->FoundByStreet = 1;
-        return address;
-    };
+    const struct {
+        const char* town;
+        const char* street;
+        const char* postcode;
+    } candidates[] = {{"Berlin", "Hauptstraße", "10115"},
+                      {"Potsdam", "Hauptstraße", "14467"},
+                      {"Berlin", "Lindenweg", "10115"},
+                      {"Berlin", "Hauptstrasse", "10117"},
+                      // What a data read that found nothing leaves: no names, no postcode.
+                      {"", "", ""}};
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> input;
         bool townByUnion;
         bool streetByUnion;
         int32_t ceiling;
+        bool reached; // by the candidate that matches every name
     };
+    // Weights 30 town, 20 postcode, 50 street: without a postcode its 20 count for nothing.
     const Case cases[] = {
         {"every field given",
          {{"City", "Berlin"}, {"Street", "Hauptstraße"}, {"PostalCode", "10115"}},
          false,
          false,
-         100},
-        // Weights 30 town, 20 postcode, 50 street: the postcode's 20 count for nothing.
-        {"no postcode", {{"City", "Berlin"}, {"Street", "Hauptstraße"}}, false, false, 80},
+         100,
+         true},
+        {"no postcode", {{"City", "Berlin"}, {"Street", "Hauptstraße"}}, false, false, 80, true},
         {"no postcode, town by union",
          {{"City", "Berlin"}, {"Street", "Hauptstraße"}},
          true,
          false,
-         100},
-        {"no postcode, street by union",
+         100,
+         true},
+        {"no postcode, a misspelt street found by union",
          {{"City", "Berlin"}, {"Street", "Hauptstrase"}},
          false,
          true,
-         80},
+         80,
+         true},
         {"a misspelt town and street",
          {{"City", "Berln"}, {"Street", "Hauptstrase"}},
          false,
          false,
-         80},
-        {"no town", {{"Street", "Hauptstraße"}}, false, false, 71},
+         80,
+         false},
+        {"no town", {{"Street", "Hauptstraße"}}, false, false, 71, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Input input(c.input);
         int32_t best = -1;
-        for (int32_t candidate = 0; candidate < 5; ++candidate) {
-            std::unique_ptr<ResultAddress> address;
-            switch (candidate) {
-            case 0:
-                address = named("Berlin", "Hauptstraße", "10115");
-                break;
-            case 1:
-                address = named("Potsdam", "Hauptstraße", "14467");
-                break;
-            case 2:
-                address = named("Berlin", "Lindenweg", "10115");
-                break;
-            case 3:
-                address = named("Berlin", "Hauptstrasse", "10117");
-                break;
-            default:
-                address = unread();
-                break;
+        for (const auto& candidate : candidates) {
+            SCOPED_TRACE(std::string(candidate.town) + " " + candidate.street);
+            const bool unread = *candidate.town == '\0';
+            auto address = named(candidate.town, candidate.street, candidate.postcode);
+            if (unread) {
+                address = std::make_unique<ResultAddress>();
+                address->DetailLevel = dlHNrLink;
+                address->FoundByStreet = 1;
             }
-            SCOPED_TRACE(candidate);
-            Rating rating(input, std::move(address), candidate == 4 ? 100 : 80);
+            Rating rating(input, std::move(address), unread ? 100 : 80);
             rating.task.Result().TownLevelByUnion = c.townByUnion;
             rating.task.Result().StreetByUnion = c.streetByUnion;
             const int32_t ceiling =
@@ -346,8 +343,10 @@ TEST(RateResultTask, NoCandidateOfAChainRatesAboveItsScoreCeiling) {
             EXPECT_LE(rating.Address().TotalScore, ceiling);
             best = std::max(best, rating.Address().TotalScore);
         }
-        if (std::string(c.name).find("misspelt") == std::string::npos) {
-            EXPECT_EQ(best, c.ceiling) << "the candidate that matches every name";
+        if (c.reached) {
+            EXPECT_EQ(best, c.ceiling);
+        } else {
+            EXPECT_LT(best, c.ceiling);
         }
     }
     // Whole-address input and a negative weight prove no ceiling below 100.
