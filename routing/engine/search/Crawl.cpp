@@ -155,8 +155,8 @@ int32_t Crawl(CRouterImpl& router, const IsochroneState& state, IsochroneCorrido
     MeetingRecord meeting;
     std::vector<SeedListEntry> seeds;
     if (result == 0) {
-        result = InitQueue(router.Params(), search, *agency, continuations, false, start, false,
-                           side, heap, seeds, meeting);
+        result = InitQueue(router.Params(), search.Network(), *agency, continuations, false, start,
+                           false, side, heap, seeds, meeting);
     }
     // The seeds start with the approach to their node.
     for (const SeedListEntry& seed : seeds) {

@@ -98,6 +98,7 @@ OneToOneSearch::OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
       m_Config(config), m_StartContinuation(startContinuation), m_Start(start),
       m_DestinationContinuation(destinationContinuation), m_Destination(destination),
       m_Callback(callback), m_bIsDestTime(isDestTime),
+      m_Network(router, config.estimate ? &m_Estimate : nullptr, config.kBest),
       m_ExpandLink(router.Params().m_bEnableRoadEditor, router.Layer()),
       m_PassLink(router.Params().m_bEnableRoadEditor, router.Layer()),
       m_ChainLink(router.Params().m_bEnableRoadEditor, router.Layer()),
@@ -126,7 +127,7 @@ bool OneToOneSearch::Chains() const {
 // ---------------------------------------------------------------------------------------------
 // The network as seeding and the same-segment check read it.
 
-bool OneToOneSearch::CountryIndex(uint16_t code, uint16_t& index) const {
+bool SearchNetwork::CountryIndex(uint16_t code, uint16_t& index) const {
     const RtgMapData* map = m_Router.MapData();
     if (map == nullptr) {
         return false;
@@ -135,16 +136,16 @@ bool OneToOneSearch::CountryIndex(uint16_t code, uint16_t& index) const {
     return index != RtgMapData::kNoCountry;
 }
 
-bool OneToOneSearch::CountryAllowed(uint16_t countryIndex) const {
+bool SearchNetwork::CountryAllowed(uint16_t countryIndex) const {
     return m_Router.IsCountryAllowed(countryIndex);
 }
 
-uint8_t OneToOneSearch::NodeFlags(const CUniqueID& node) {
+uint8_t SearchNetwork::NodeFlags(const CUniqueID& node) {
     const RouterNodeCursor cursor(m_Router.Context(), node);
     return cursor.IsValid() ? cursor.FlagByte() : 0;
 }
 
-uint32_t OneToOneSearch::TileFieldCount(const CUniqueID& node, bool chains) {
+uint32_t SearchNetwork::TileFieldCount(const CUniqueID& node, bool chains) {
     const RouterNodeCursor cursor(m_Router.Context(), node);
     if (!cursor.IsValid()) {
         return static_cast<uint32_t>(node.index) + 1;
@@ -152,16 +153,16 @@ uint32_t OneToOneSearch::TileFieldCount(const CUniqueID& node, bool chains) {
     return FieldCountOf(cursor.Tile(), chains);
 }
 
-void OneToOneSearch::BuildChains(BucketCalcFieldAgency& agency, uint32_t first,
-                                 const CUniqueID& node, uint8_t side) {
+void SearchNetwork::BuildChains(BucketCalcFieldAgency& agency, uint32_t first,
+                                const CUniqueID& node, uint8_t side) {
     const RouterNodeCursor cursor(m_Router.Context(), node);
     if (cursor.IsValid()) {
         BuildChainsOf(agency, cursor.Tile(), first, side);
     }
 }
 
-bool OneToOneSearch::LinkReference(const CUniqueID& node, const CUniqueID& segment,
-                                   ChainLinkReference& reference) {
+bool SearchNetwork::LinkReference(const CUniqueID& node, const CUniqueID& segment,
+                                  ChainLinkReference& reference) {
     RouterNodeCursor cursor(m_Router.Context(), node);
     for (uint8_t k = 0; cursor.IsValid() && k < cursor.LinkCount(); ++k) {
         RouterLinkCursor link;
@@ -177,9 +178,9 @@ bool OneToOneSearch::LinkReference(const CUniqueID& node, const CUniqueID& segme
     return false;
 }
 
-bool OneToOneSearch::PartialSegment(const CUniqueID& segment, const CUniqueID& node, uint8_t side,
-                                    uint32_t partialLength, int32_t fromMs, int32_t& timeMs,
-                                    int16_t& staticMalus, int16_t& dynamicMalus, bool& against) {
+bool SearchNetwork::PartialSegment(const CUniqueID& segment, const CUniqueID& node, uint8_t side,
+                                   uint32_t partialLength, int32_t fromMs, int32_t& timeMs,
+                                   int16_t& staticMalus, int16_t& dynamicMalus, bool& against) {
     RoadEditorLinkCursor link(m_Router.Params().m_bEnableRoadEditor, m_Router.Layer());
     if (!PositionLink(m_Router.Context(), link, segment)) {
         return false;
@@ -201,8 +202,8 @@ bool OneToOneSearch::PartialSegment(const CUniqueID& segment, const CUniqueID& n
     return true;
 }
 
-bool OneToOneSearch::CoveredByDirect(const MeetingRecord& meeting, const CUniqueID& node,
-                                     uint8_t side) {
+bool SearchNetwork::CoveredByDirect(const MeetingRecord& meeting, const CUniqueID& node,
+                                    uint8_t side) {
     if (!meeting.found || !meeting.direct) {
         return false;
     }
@@ -221,33 +222,33 @@ bool OneToOneSearch::CoveredByDirect(const MeetingRecord& meeting, const CUnique
     return IdOf(end) == node;
 }
 
-int32_t OneToOneSearch::SeedPotential(const CUniqueID& node, uint8_t side) {
-    if (!m_Config.estimate) {
+int32_t SearchNetwork::SeedPotential(const CUniqueID& node, uint8_t side) {
+    if (m_pEstimate == nullptr) {
         return 0;
     }
     UniqueGeoID position;
     const RtgMapData* map = m_Router.MapData();
-    if (m_Config.kBest || map == nullptr || map->GetNodePosition(node, position) != 0) {
-        return m_Estimate.SeedPotential(GoalEstimate::NodePoint(node.number, 0, 0), side);
+    if (m_bKBest || map == nullptr || map->GetNodePosition(node, position) != 0) {
+        return m_pEstimate->SeedPotential(GoalEstimate::NodePoint(node.number, 0, 0), side);
     }
-    return m_Estimate.SeedPotential(
+    return m_pEstimate->SeedPotential(
         GoalEstimate::NodePoint(node.number, position.offset.x, position.offset.y), side);
 }
 
-void OneToOneSearch::ReportTile(uint8_t side, uint32_t tileNumber) {
+void SearchNetwork::ReportTile(uint8_t side, uint32_t tileNumber) {
     ProgressInfo* progress = m_Router.Progress() ? m_Router.ProgressTracker() : nullptr;
     if (progress != nullptr) {
         (side == 0 ? progress->forwardBox : progress->backwardBox).ExtendByTile(tileNumber);
     }
 }
 
-int32_t OneToOneSearch::ConnectionDurationMs(const CUniqueID& connection) {
+int32_t SearchNetwork::ConnectionDurationMs(const CUniqueID& connection) {
     const ConnectionCursor record(m_Router.Context(), true, connection);
     return record.IsValid() ? static_cast<int32_t>(record.Duration() * 1000) : -1;
 }
 
-bool OneToOneSearch::Segment(const CUniqueID& segment, uint32_t& length, CUniqueID& first,
-                             CUniqueID& second) {
+bool SearchNetwork::Segment(const CUniqueID& segment, uint32_t& length, CUniqueID& first,
+                            CUniqueID& second) {
     RouterLinkCursor link;
     if (!PositionLink(m_Router.Context(), link, segment)) {
         return false;
@@ -263,8 +264,8 @@ bool OneToOneSearch::Segment(const CUniqueID& segment, uint32_t& length, CUnique
     return true;
 }
 
-int32_t OneToOneSearch::TravelTime(const CUniqueID& segment, bool along, uint32_t length,
-                                   int32_t startMs) {
+int32_t SearchNetwork::TravelTime(const CUniqueID& segment, bool along, uint32_t length,
+                                  int32_t startMs) {
     RouterLinkCursor link;
     if (!PositionLink(m_Router.Context(), link, segment)) {
         return TravelTimeModel::kImpassableTime;
@@ -273,7 +274,7 @@ int32_t OneToOneSearch::TravelTime(const CUniqueID& segment, bool along, uint32_
     return m_Router.TravelTimes().Time(startMs, Metres16(length), along ? 1 : 0);
 }
 
-int16_t OneToOneSearch::StaticMalus(const CUniqueID& segment, bool along) {
+int16_t SearchNetwork::StaticMalus(const CUniqueID& segment, bool along) {
     RouterLinkCursor link;
     if (!PositionLink(m_Router.Context(), link, segment)) {
         return kBlocked;
@@ -282,7 +283,7 @@ int16_t OneToOneSearch::StaticMalus(const CUniqueID& segment, bool along) {
     return SegmentMalus(p, LinkPriceInputOf(link, p), 0, DirectionArg(0, along));
 }
 
-int16_t OneToOneSearch::DynamicMalus(const CUniqueID& segment, bool along) {
+int16_t SearchNetwork::DynamicMalus(const CUniqueID& segment, bool along) {
     RoadEditorLinkCursor link(m_Router.Params().m_bEnableRoadEditor, m_Router.Layer());
     if (!PositionLink(m_Router.Context(), link, segment)) {
         return kBlocked;
@@ -294,7 +295,7 @@ int16_t OneToOneSearch::DynamicMalus(const CUniqueID& segment, bool along) {
 // The driver's hooks.
 
 int32_t OneToOneSearch::FindSameSegmentRoute(MeetingRecord& meeting, CEngineRoute& leg) {
-    return rtg::FindSameSegmentRoute(m_Router.Params(), *this, m_Start, m_Destination, meeting,
+    return rtg::FindSameSegmentRoute(m_Router.Params(), m_Network, m_Start, m_Destination, meeting,
                                      leg);
 }
 
@@ -316,7 +317,7 @@ int32_t OneToOneSearch::Seed(uint8_t side, bool targetsOnly, Heap& heap,
     m_pSeeds[side] = &seeds;
     m_bStaticPrices = StaticPrices();
     const Continuation& continuation = side == 0 ? m_StartContinuation : m_DestinationContinuation;
-    return InitQueue(m_Router.Params(), *this, m_Agency, &continuation, true,
+    return InitQueue(m_Router.Params(), m_Network, m_Agency, &continuation, true,
                      side == 0 ? m_Start : m_Destination, targetsOnly, side, heap, seeds, meeting);
 }
 

@@ -27,6 +27,7 @@
 #include "routing/engine/search/OneToManyExpansion.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 #include "routing/engine/search/RouterCursors.h"
+#include "routing/engine/search/SearchNetwork.h"
 #include "routing/engine/search/SearchStart.h"
 
 #include <cstdint>
@@ -45,7 +46,7 @@ class CRouterImpl;
 // link's tile number, the country index + 1).
 using LinkCallback = std::function<void(int32_t, int32_t, int32_t, int32_t)>;
 
-class OneToOneSearch final : public LegSearchHooks, public SeedNetwork, public SameSegmentNetwork {
+class OneToOneSearch final : public LegSearchHooks {
 public:
     OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
                    const Continuation& startContinuation, const CLinkDesc& start,
@@ -70,31 +71,8 @@ public:
                    Heap& heap, MeetingRecord& meeting);
     int32_t Reconstruct(const MeetingRecord& meeting, CEngineRoute& leg) override;
 
-    // SeedNetwork.
-    bool CountryIndex(uint16_t code, uint16_t& index) const override;
-    bool CountryAllowed(uint16_t countryIndex) const override;
-    uint8_t NodeFlags(const CUniqueID& node) override;
-    uint32_t TileFieldCount(const CUniqueID& node, bool chains) override;
-    void BuildChains(BucketCalcFieldAgency& agency, uint32_t first, const CUniqueID& node,
-                     uint8_t side) override;
-    bool LinkReference(const CUniqueID& node, const CUniqueID& segment,
-                       ChainLinkReference& reference) override;
-    bool PartialSegment(const CUniqueID& segment, const CUniqueID& node, uint8_t side,
-                        uint32_t partialLength, int32_t fromMs, int32_t& timeMs,
-                        int16_t& staticMalus, int16_t& dynamicMalus, bool& against) override;
-    bool CoveredByDirect(const MeetingRecord& meeting, const CUniqueID& node,
-                         uint8_t side) override;
-    int32_t SeedPotential(const CUniqueID& node, uint8_t side) override;
-    void ReportTile(uint8_t side, uint32_t tileNumber) override;
-    int32_t ConnectionDurationMs(const CUniqueID& connection) override;
-
-    // SameSegmentNetwork.
-    bool Segment(const CUniqueID& segment, uint32_t& length, CUniqueID& first,
-                 CUniqueID& second) override;
-    int32_t TravelTime(const CUniqueID& segment, bool along, uint32_t length,
-                       int32_t startMs) override;
-    int16_t StaticMalus(const CUniqueID& segment, bool along) override;
-    int16_t DynamicMalus(const CUniqueID& segment, bool along) override;
+    // The network as this search's seeding reads it.
+    SearchNetwork& Network() { return m_Network; }
 
     // The driver's settings, whose k-best offset the estimate's preparation sets.
     void SetSettings(LegSearchSettings* settings) { m_pSettings = settings; }
@@ -350,6 +328,7 @@ private:
     bool m_bNodeIds = true;
     bool m_bGeoNodeIds = false;
     GoalEstimate m_Estimate;
+    SearchNetwork m_Network;
     std::vector<SeedListEntry>* m_pSeeds[2] = {nullptr, nullptr};
     LegSearchSettings* m_pSettings = nullptr;
     // Cursors that stay on their tiles from pop to pop, keeping the records locked.
