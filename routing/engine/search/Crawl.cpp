@@ -146,12 +146,8 @@ int32_t Crawl(CRouterImpl& router, const IsochroneState& state, IsochroneCorrido
     config.bidirectional = false;
     config.estimate = false;
     config.kBest = false;
-    const Continuation none;
-    const LinkCallback noCallback;
-    OneToOneSearch search(router, config, none, start, none, start, noCallback, false);
     CrawlRun run(router, state, corridor, side);
-    search.SetOneToMany(&run);
-    search.SetCrawl(&run);
+    CrawlSearch search(router, config, run, run);
     MeetingRecord meeting;
     std::vector<SeedListEntry> seeds;
     if (result == 0) {

@@ -118,7 +118,7 @@ public:
         return UpdateDestinationSolutions(fieldIndex, turnCheck ? &v : nullptr);
     }
 
-    void SetSearch(const OneToOneSearch* search, uint8_t side) {
+    void SetSearch(const SearchTree* search, uint8_t side) {
         m_pSearch = search;
         m_nSide = side;
     }
@@ -209,7 +209,7 @@ private:
     // The router's levelling scopes, which stay the same while the search runs.
     const int16_t* m_pScopes;
     std::vector<int32_t> m_ReachedCandidate;
-    const OneToOneSearch* m_pSearch = nullptr;
+    const SearchTree* m_pSearch = nullptr;
     uint8_t m_nSide = 0;
 };
 
@@ -515,13 +515,10 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
     config.estimate = false;
     config.kBest = false;
     config.startBox = state.startBox;
-    const Continuation none;
     const LinkCallback noCallback;
-    OneToOneSearch search(router, config, none, *request.m_pStart, none, *request.m_pStart,
-                          callback ? callback : noCallback, false);
     OneToManyRun run(router, state, solutions);
+    OneToManyTreeSearch search(router, config, run, callback ? callback : noCallback);
     run.SetSearch(&search, side);
-    search.SetOneToMany(&run);
     MatrixExpansionMemo* replaying = nullptr;
     if (state.matrixMemo != nullptr && search.SetExpansionMemo(state.matrixMemo)) {
         replaying = state.matrixMemo;
