@@ -86,8 +86,9 @@ protected:
     // Expands the element's settled node (with its connections) on side into heap, as the
     // search's kind does; field is the element's.
     template <ExpansionKind kKind>
-    int32_t ExpandNode(const PriorityQueueElement& element, CalcField& field, uint8_t side,
-                       uint8_t& levelByte, Heap& heap, MeetingRecord& meeting);
+    [[gnu::noinline]] int32_t ExpandNode(const PriorityQueueElement& element, CalcField& field,
+                                         uint8_t side, uint8_t& levelByte, Heap& heap,
+                                         MeetingRecord& meeting);
     // The same for the element's field as the store gives it (none: nothing to expand).
     template <ExpansionKind kKind>
     int32_t ExpandNode(const PriorityQueueElement& element, uint8_t side, uint8_t& levelByte,
@@ -152,9 +153,13 @@ protected:
     template <ExpansionKind kKind, typename Take>
     int32_t ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side, uint8_t& levelByte,
                         int64_t arrivalMs, Take&& take);
+    // The link expansion, the node's expansion and the rare connections stay out of line, one
+    // body each: inlined into each other they would use up the compiler's inlining budget for
+    // this source and leave the small helpers the expansion calls per link out of line.
     template <ExpansionKind kKind>
-    int32_t ExpandNodeLinks(RouterNodeCursor& u, CalcField& t, uint8_t side, uint8_t& levelByte,
-                            Heap& heap, MeetingRecord& meeting);
+    [[gnu::noinline]] int32_t ExpandNodeLinks(RouterNodeCursor& u, CalcField& t, uint8_t side,
+                                              uint8_t& levelByte, Heap& heap,
+                                              MeetingRecord& meeting);
     // The step of a chain walk to the next node, as the walk found and priced it: the link
     // cursor is m_ChainLink, the node left m_ChainCurrent, the node reached m_ChainNext.
     struct ChainMove {
@@ -229,8 +234,8 @@ protected:
     // The replay's node cursor on the node of the memo's tile.
     RouterNodeCursor& MemoNode(uint32_t tile, uint16_t node);
     template <ExpansionKind kKind>
-    int32_t ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t side, bool ferries,
-                              Heap& heap, MeetingRecord& meeting);
+    [[gnu::cold]] int32_t ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t side,
+                                            bool ferries, Heap& heap, MeetingRecord& meeting);
     // Relaxes field index fi (node v) to cost n entered by link reference (index, offset) with
     // the kind; true when improved.
     bool Relax(uint32_t fi, int32_t n, uint16_t linkIndex, uint8_t tileOffset, EEntryKind kind,
@@ -289,6 +294,8 @@ protected:
     StreetNamePreference m_StreetNames;
     // Reads the names of links in the map data; made on the first preferred-name test.
     std::unique_ptr<SegmentNameReader> m_pNameReader;
+    // The expansions the search was built with: null in the leg search, the crawl's only in
+    // the crawl.
     OneToManyExpansion* const m_pOneToMany;
     CrawlExpansion* const m_pCrawl;
     MatrixExpansionMemo* m_pMemo = nullptr;
