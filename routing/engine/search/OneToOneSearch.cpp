@@ -151,6 +151,10 @@ bool SearchTree::Chains() const {
 // ---------------------------------------------------------------------------------------------
 // The network as seeding and the same-segment check read it.
 
+SearchNetwork::SearchNetwork(CRouterImpl& router, const GoalEstimate* estimate, bool kBest)
+    : m_TileRecords(*router.Context().pool), m_Router(router), m_pEstimate(estimate),
+      m_bKBest(kBest) {}
+
 bool SearchNetwork::CountryIndex(uint16_t code, uint16_t& index) const {
     const RtgMapData* map = m_Router.MapData();
     if (map == nullptr) {

@@ -3,10 +3,11 @@
 // it, over the router's map data, parameters, layer, exceptions and travel-time model. With a
 // goal estimate it gives each seed its potential, without one 0.
 //
-// The object lives on the router's thread; the router, and the estimate it is given, must
-// outlive it.
+// While the object lives, the route search's cursors share the tile records they read. It lives
+// on the router's thread; the router, and the estimate it is given, must outlive it.
 
 #include "routing/engine/search/SearchStart.h"
+#include "routing/engine/search/TileRecordPool.h"
 
 #include <cstdint>
 
@@ -20,8 +21,7 @@ public:
     // estimate: the prepared goal estimate the seeds' potentials come from (null: none); kBest:
     // the estimate of a node is its tile's, as the k-best modes take it.
     explicit SearchNetwork(CRouterImpl& router, const GoalEstimate* estimate = nullptr,
-                           bool kBest = false)
-        : m_Router(router), m_pEstimate(estimate), m_bKBest(kBest) {}
+                           bool kBest = false);
 
     // SeedNetwork.
     bool CountryIndex(uint16_t code, uint16_t& index) const override;
@@ -50,6 +50,7 @@ public:
     int16_t DynamicMalus(const CUniqueID& segment, bool along) override;
 
 private:
+    TileRecordPool::Scope m_TileRecords;
     CRouterImpl& m_Router;
     const GoalEstimate* m_pEstimate;
     bool m_bKBest;
