@@ -307,6 +307,7 @@ protected:
     SegmentMalusMemo m_SegmentMaluses;
 };
 
+// The search of one leg, as the driver runs it through LegSearchHooks.
 class OneToOneSearch final : public NodeSearch, public LegSearchHooks {
 public:
     OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
@@ -363,7 +364,8 @@ private:
     LegSearchSettings* m_pSettings = nullptr;
 };
 
-// One side of a one-to-many search, expanded as the one-to-many expansion given says.
+// One side of a one-to-many search, expanded as the one-to-many expansion given says. The link
+// callback is not called by this expansion; a row given one keeps no matrix memo.
 class OneToManyTreeSearch final : public NodeSearch {
 public:
     OneToManyTreeSearch(CRouterImpl& router, const CalcInfo& config, OneToManyExpansion& expansion,
