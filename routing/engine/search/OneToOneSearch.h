@@ -199,7 +199,7 @@ protected:
     // Records the links the expansion of u (no turn restrictions, no connections) takes, as
     // far as they do not depend on how u was entered; the memo's entry for u.
     uint32_t RecordExpansion(RouterNodeCursor& u, uint8_t side, uint8_t levelByte);
-    // Relaxes the recorded links from field t, entered as it was, exactly as ExpandNode1To1.
+    // Relaxes the recorded links from field t, entered as it was, exactly as ExpandNodeLinks.
     int32_t ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t side, uint8_t& levelByte,
                             Heap& heap, MeetingRecord& meeting);
     // How the node being replayed was entered: what its relaxations read of its field.
