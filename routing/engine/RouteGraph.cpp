@@ -602,17 +602,10 @@ bool RouteGraphBuilder::LookUp(uint64_t v, uint64_t from, TreeField& out) {
             leaving = node.LinkPosition(link);
         }
     }
-    CalcInfo config;
-    config.bidirectional = false;
-    config.estimate = false;
-    config.kBest = false;
-    const Continuation none;
-    const LinkCallback noCallback;
-    OneToOneSearch search(m_Router, config, none, m_Destination, none, m_Destination, noCallback,
-                          false);
+    SearchTree tree(m_Router);
     CalcField* f = nullptr;
     uint32_t fi = 0;
-    if (search.FindPredecessorField(node, kBackwardSide, leaving, f, fi) != 0 || f == nullptr) {
+    if (tree.FindPredecessorField(node, kBackwardSide, leaving, f, fi) != 0 || f == nullptr) {
         return false;
     }
     out.found = true;

@@ -4,10 +4,10 @@
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/FerryCursor.h"
-#include "routing/engine/search/OneToOneSearch.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 #include "routing/engine/search/RouterCursors.h"
 #include "routing/engine/search/RouterExceptions.h"
+#include "routing/engine/search/SearchNetwork.h"
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/TravelTimeModel.h"
 #include "routing/engine/search/WaypointLinkIndex.h"
@@ -341,15 +341,8 @@ int32_t RouterChNetwork::BuildSides(const CLinkDesc* starts, uint32_t startCount
                                     const CLinkDesc* destinations, uint32_t destinationCount,
                                     ChWaypointTable& table,
                                     std::multimap<int32_t, ChDirectConnection>& sameSegment) const {
-    rtg::CalcInfo config;
-    config.bidirectional = false;
-    config.estimate = false;
-    config.kBest = false;
-    const rtg::Continuation none;
-    const rtg::LinkCallback noCallback;
-    rtg::OneToOneSearch search(m_router, config, none, starts[0], none, destinations[0], noCallback,
-                               false);
-    rtg::WaypointLinkIndex index(m_router.Params(), search, search);
+    rtg::SearchNetwork network(m_router);
+    rtg::WaypointLinkIndex index(m_router.Params(), network, network);
     if (const int32_t r = index.setupForMatrix(starts, startCount, destinations, destinationCount);
         r != 0) {
         return r;

@@ -146,17 +146,13 @@ int32_t Crawl(CRouterImpl& router, const IsochroneState& state, IsochroneCorrido
     config.bidirectional = false;
     config.estimate = false;
     config.kBest = false;
-    const Continuation none;
-    const LinkCallback noCallback;
-    OneToOneSearch search(router, config, none, start, none, start, noCallback, false);
     CrawlRun run(router, state, corridor, side);
-    search.SetOneToMany(&run);
-    search.SetCrawl(&run);
+    CrawlSearch search(router, config, run, run);
     MeetingRecord meeting;
     std::vector<SeedListEntry> seeds;
     if (result == 0) {
-        result = InitQueue(router.Params(), search, *agency, continuations, false, start, false,
-                           side, heap, seeds, meeting);
+        result = InitQueue(router.Params(), search.Network(), *agency, continuations, false, start,
+                           false, side, heap, seeds, meeting);
     }
     // The seeds start with the approach to their node.
     for (const SeedListEntry& seed : seeds) {

@@ -60,13 +60,13 @@ void OneToOneSearch::MakeRouteLink(const CLinkDesc& waypoint, const SeedListEntr
     rtg::MakeRouteLink(m_Router.Params(), waypoint, seed.description, routeLink);
 }
 
-CalcField* OneToOneSearch::ChooseChainField(RouterNodeCursor& node, CalcField* base,
-                                            const RouterLinkCursor& outgoing, uint8_t side) {
+CalcField* SearchTree::ChooseChainField(RouterNodeCursor& node, CalcField* base,
+                                        const RouterLinkCursor& outgoing, uint8_t side) {
     return ChooseChainFieldAt(node, base, node.LinkPosition(outgoing), side);
 }
 
-CalcField* OneToOneSearch::ChooseChainFieldAt(const RouterNodeCursor& node, CalcField* base,
-                                              uint8_t out, uint8_t side) {
+CalcField* SearchTree::ChooseChainFieldAt(const RouterNodeCursor& node, CalcField* base,
+                                          uint8_t out, uint8_t side) {
     const NodeTurns turns(m_Router.Params(), node);
     const uint16_t outReference = out < node.LinkCount() ? node.LinkReference(out) : 0;
     CalcField* best = nullptr;
@@ -98,8 +98,8 @@ CalcField* OneToOneSearch::ChooseChainFieldAt(const RouterNodeCursor& node, Calc
     return best;
 }
 
-CalcField* OneToOneSearch::PredecessorField(RouterNodeCursor& node, CalcField* base,
-                                            const RouterLinkCursor& outgoing, uint8_t side) {
+CalcField* SearchTree::PredecessorField(RouterNodeCursor& node, CalcField* base,
+                                        const RouterLinkCursor& outgoing, uint8_t side) {
     if (base == nullptr || !Chains() || !TurnRestricted(node.FlagByte()) ||
         base->EntryKind() == EEntryKind::eekSeed) {
         return base;
@@ -107,9 +107,8 @@ CalcField* OneToOneSearch::PredecessorField(RouterNodeCursor& node, CalcField* b
     return ChooseChainField(node, base, outgoing, side);
 }
 
-int32_t OneToOneSearch::FindPredecessorField(const RouterNodeCursor& node, uint8_t side,
-                                             uint8_t leaving, CalcField*& field,
-                                             uint32_t& fieldIndex) {
+int32_t SearchTree::FindPredecessorField(const RouterNodeCursor& node, uint8_t side,
+                                         uint8_t leaving, CalcField*& field, uint32_t& fieldIndex) {
     field = nullptr;
     fieldIndex = 0;
     uint32_t own = 0;
@@ -133,9 +132,9 @@ int32_t OneToOneSearch::FindPredecessorField(const RouterNodeCursor& node, uint8
     return 0;
 }
 
-int32_t OneToOneSearch::TraceBack(const RouterNodeCursor& v, bool check, const RouterNodeCursor* u,
-                                  uint32_t steps, uint8_t side, CUniqueID& outNode,
-                                  CalcField*& outField, uint32_t& outIndex) {
+int32_t SearchTree::TraceBack(const RouterNodeCursor& v, bool check, const RouterNodeCursor* u,
+                              uint32_t steps, uint8_t side, CUniqueID& outNode,
+                              CalcField*& outField, uint32_t& outIndex) {
     outField = nullptr;
     outIndex = 0;
     RouterNodeCursor current;
@@ -215,8 +214,8 @@ int32_t OneToOneSearch::TraceBack(const RouterNodeCursor& v, bool check, const R
     return 0;
 }
 
-bool OneToOneSearch::FinalTurnAllowed(const RouterNodeCursor& v, const CalcField& field,
-                                      uint8_t leaving, uint8_t side, int32_t& extra) const {
+bool SearchTree::FinalTurnAllowed(const RouterNodeCursor& v, const CalcField& field,
+                                  uint8_t leaving, uint8_t side, int32_t& extra) const {
     extra = 0;
     if (field.EntryKind() != EEntryKind::eekLink) {
         return true;

@@ -1,5 +1,5 @@
 #pragma once
-// The link tests and prices the node expansions of OneToOneSearch share: the node and link
+// The link tests and prices the node expansions of NodeSearch share: the node and link
 // reference helpers, the static pricing of a link and the lookup of a tile's run of fields,
 // inline where every expansion (plain, one-to-many, crawl, the matrix memo's record and
 // replay) uses them. Included by the search's own sources alone.
@@ -144,8 +144,8 @@ private:
 
 namespace rtg {
 
-[[gnu::always_inline]] int32_t OneToOneSearch::RunOf(const RouterNodeCursor& node, uint8_t side,
-                                                     uint32_t& own, uint32_t& other) {
+[[gnu::always_inline]] int32_t NodeSearch::RunOf(const RouterNodeCursor& node, uint8_t side,
+                                                 uint32_t& own, uint32_t& other) {
     if (const SharedTileRecord* shared = node.Tile().Shared(); shared != nullptr) {
         m_Agency.FindTile(TileKey{node.Tile().CountryIndex(), node.Tile().TileNumber()}, side, own,
                           other, shared->runs);
@@ -157,9 +157,9 @@ namespace rtg {
 }
 
 // Inline whole where the expansions price their links: most searches take the static path.
-[[gnu::always_inline]] bool OneToOneSearch::PriceLink(RoadEditorLinkCursor& link, bool uIsFirst,
-                                                      uint8_t side, int64_t fromMs, int32_t& cost,
-                                                      int32_t& timeMs, bool& nameMatched) {
+[[gnu::always_inline]] bool NodeSearch::PriceLink(RoadEditorLinkCursor& link, bool uIsFirst,
+                                                  uint8_t side, int64_t fromMs, int32_t& cost,
+                                                  int32_t& timeMs, bool& nameMatched) {
     const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
     if (!m_bStaticPrices) {
         return PriceLinkFully(link, drivingAlong, side, fromMs, cost, timeMs, nameMatched);
@@ -196,10 +196,10 @@ namespace rtg {
     return true;
 }
 
-template <OneToOneSearch::ExpansionKind kKind, typename Take>
+template <NodeSearch::ExpansionKind kKind, typename Take>
 [[gnu::always_inline]] inline int32_t
-OneToOneSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side,
-                            uint8_t& levelByte, int64_t arrivalMs, Take&& take) {
+NodeSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side, uint8_t& levelByte,
+                        int64_t arrivalMs, Take&& take) {
     using expansion::IsEmpty;
     using expansion::Outside;
     using expansion::PositionOf;
@@ -281,9 +281,8 @@ OneToOneSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t sid
 }
 
 template <typename Enter, typename Ends, typename Step>
-[[gnu::always_inline]] inline int32_t OneToOneSearch::WalkChain(uint8_t side, uint8_t& levelByte,
-                                                                Enter&& enter, Ends&& ends,
-                                                                Step&& step) {
+[[gnu::always_inline]] inline int32_t
+NodeSearch::WalkChain(uint8_t side, uint8_t& levelByte, Enter&& enter, Ends&& ends, Step&& step) {
     const PrecomputedRouterParameter& p = m_Router.Params();
     // A chain stays inside the rectangle as the node expansion does.
     const bool rectangle = RectangleRestricts();

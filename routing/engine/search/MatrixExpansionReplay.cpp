@@ -15,7 +15,7 @@ namespace rtg {
 
 using namespace expansion;
 
-bool OneToOneSearch::SetExpansionMemo(MatrixExpansionMemo* memo) {
+bool NodeSearch::SetExpansionMemo(MatrixExpansionMemo* memo) {
     const bool usable = memo != nullptr && m_pOneToMany != nullptr &&
                         !m_pOneToMany->HasCorridor() && m_pCrawl == nullptr && m_bStaticPrices &&
                         m_bLevellingUnlimited && !m_Config.estimate &&
@@ -24,9 +24,9 @@ bool OneToOneSearch::SetExpansionMemo(MatrixExpansionMemo* memo) {
     return usable;
 }
 
-bool OneToOneSearch::ExpandFromMemo(const PriorityQueueElement& element, CalcField& t, uint8_t side,
-                                    uint8_t& levelByte, Heap& heap, MeetingRecord& meeting,
-                                    int32_t& result) {
+bool NodeSearch::ExpandFromMemo(const PriorityQueueElement& element, CalcField& t, uint8_t side,
+                                uint8_t& levelByte, Heap& heap, MeetingRecord& meeting,
+                                int32_t& result) {
     uint32_t entry = (element.memo & MatrixExpansionMemo::kTileBit) == 0 ? element.memo : 0U;
     if (entry == MatrixExpansionMemo::kUnknown) {
         try {
@@ -55,8 +55,8 @@ bool OneToOneSearch::ExpandFromMemo(const PriorityQueueElement& element, CalcFie
     return true;
 }
 
-bool OneToOneSearch::RecordNode(const PriorityQueueElement& element, const CalcField& t,
-                                uint32_t tile, uint8_t side, uint8_t levelByte, uint32_t& entry) {
+bool NodeSearch::RecordNode(const PriorityQueueElement& element, const CalcField& t, uint32_t tile,
+                            uint8_t side, uint8_t levelByte, uint32_t& entry) {
     RouterNodeCursor& u = m_ExpandedNode;
     const SharedTileRecord* before = nullptr;
     uint64_t scope = 0;
@@ -82,7 +82,7 @@ bool OneToOneSearch::RecordNode(const PriorityQueueElement& element, const CalcF
     return true;
 }
 
-uint32_t OneToOneSearch::RecordExpansion(RouterNodeCursor& u, uint8_t side, uint8_t levelByte) {
+uint32_t NodeSearch::RecordExpansion(RouterNodeCursor& u, uint8_t side, uint8_t levelByte) {
     using Relaxation = MatrixExpansionMemo::Relaxation;
     RoadEditorLinkCursor& link = m_ExpandLink;
     RouterNodeCursor& v = m_ExpandNext;
@@ -128,8 +128,8 @@ uint32_t OneToOneSearch::RecordExpansion(RouterNodeCursor& u, uint8_t side, uint
     return m_pMemo->EndNode();
 }
 
-int32_t OneToOneSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t side,
-                                        uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
+int32_t NodeSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t side,
+                                    uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
     using Relaxation = MatrixExpansionMemo::Relaxation;
     const ReplayedEntry entered{t.Cost(),
                                 m_Agency.TotalsOf(m_nExpandedIndex),
@@ -173,9 +173,9 @@ int32_t OneToOneSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_
     return 0;
 }
 
-int32_t OneToOneSearch::ReplayRelaxation(MatrixExpansionMemo::Relaxation& r,
-                                         const ReplayedEntry& entered, uint8_t side,
-                                         uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
+int32_t NodeSearch::ReplayRelaxation(MatrixExpansionMemo::Relaxation& r,
+                                     const ReplayedEntry& entered, uint8_t side, uint8_t& levelByte,
+                                     Heap& heap, MeetingRecord& meeting) {
     using Relaxation = MatrixExpansionMemo::Relaxation;
     const PrecomputedRouterParameter& p = m_Router.Params();
     const bool chains = Chains();
@@ -254,8 +254,8 @@ int32_t OneToOneSearch::ReplayRelaxation(MatrixExpansionMemo::Relaxation& r,
     return ReplayChain(r.chain, fi, side, heap, meeting);
 }
 
-int32_t OneToOneSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t fi, int32_t key,
-                                 uint32_t& target) {
+int32_t NodeSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t fi, int32_t key,
+                             uint32_t& target) {
     // The target's expansion, once recorded, is kept with the relaxation: the pop then finds
     // it without the tile's table.
     if (target == MatrixExpansionMemo::kUnknown) {
@@ -273,8 +273,8 @@ int32_t OneToOneSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint3
     return heap.Push(element);
 }
 
-uint32_t OneToOneSearch::RecordChain(RouterNodeCursor& start, uint16_t enteredLink,
-                                     uint8_t enteredOffset, uint8_t side, uint8_t levelByte) {
+uint32_t NodeSearch::RecordChain(RouterNodeCursor& start, uint16_t enteredLink,
+                                 uint8_t enteredOffset, uint8_t side, uint8_t levelByte) {
     if (m_pMemo->Full()) {
         return MatrixExpansionMemo::kChainNotRecorded;
     }
@@ -292,8 +292,8 @@ uint32_t OneToOneSearch::RecordChain(RouterNodeCursor& start, uint16_t enteredLi
     return MatrixExpansionMemo::kChainNotRecorded;
 }
 
-bool OneToOneSearch::RecordChainSteps(uint16_t enteredLink, uint8_t enteredOffset, uint8_t side,
-                                      uint8_t levelByte) {
+bool NodeSearch::RecordChainSteps(uint16_t enteredLink, uint8_t enteredOffset, uint8_t side,
+                                  uint8_t levelByte) {
     using ChainStep = MatrixExpansionMemo::ChainStep;
     const RouterNodeCursor& current = m_ChainCurrent;
     RoadEditorLinkCursor& link = m_ChainLink;
@@ -366,8 +366,8 @@ bool OneToOneSearch::RecordChainSteps(uint16_t enteredLink, uint8_t enteredOffse
     return recorded;
 }
 
-int32_t OneToOneSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t side, Heap& heap,
-                                    MeetingRecord& meeting) {
+int32_t NodeSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t side, Heap& heap,
+                                MeetingRecord& meeting) {
     using ChainStep = MatrixExpansionMemo::ChainStep;
     const bool chains = Chains();
     uint32_t fi = startIndex;
@@ -446,7 +446,7 @@ int32_t OneToOneSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t
     }
 }
 
-int32_t OneToOneSearch::MemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other) {
+int32_t NodeSearch::MemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other) {
     own = m_pMemo->RowRun(tile);
     other = 0;
     if (own != 0) {
@@ -471,7 +471,7 @@ int32_t OneToOneSearch::MemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint
     return 0;
 }
 
-RouterNodeCursor& OneToOneSearch::MemoNode(uint32_t tile, uint16_t node) {
+RouterNodeCursor& NodeSearch::MemoNode(uint32_t tile, uint16_t node) {
     const TileKey key = m_pMemo->KeyOf(tile);
     m_ReplayNode.Tile().MoveTo(key.tile, key.country);
     m_ReplayNode.SetNode(node);

@@ -5,9 +5,9 @@
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/search/OneToManySearch.h"
-#include "routing/engine/search/OneToOneSearch.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 #include "routing/engine/search/RouterCursors.h"
+#include "routing/engine/search/SearchNetwork.h"
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/SupportRecords.h"
 #include "routing/engine/search/WaypointLinkIndex.h"
@@ -170,15 +170,8 @@ int32_t Recalc1ToNRoute(CRouterImpl& router, const C1ToNRouteRequest* request,
 
     ExpansionSolution solutions;
     int32_t result = solutions.init(n);
-    CalcInfo config;
-    config.bidirectional = false;
-    config.estimate = false;
-    config.kBest = false;
-    const Continuation none;
-    const LinkCallback noCallback;
-    OneToOneSearch search(router, config, none, *request->m_pStart, none, *request->m_pStart,
-                          noCallback, false);
-    WaypointLinkIndex index(router.Params(), search, search);
+    SearchNetwork network(router);
+    WaypointLinkIndex index(router.Params(), network, network);
     if (result == 0) {
         result = index.setupForOneToMany(request);
     }

@@ -5,8 +5,8 @@
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/BucketCalcFieldAgency.h"
-#include "routing/engine/search/OneToOneSearch.h"
 #include "routing/engine/search/RouterCursors.h"
+#include "routing/engine/search/SearchTree.h"
 
 #include <algorithm>
 
@@ -35,7 +35,7 @@ bool IndexOf(const SearchContext& context, uint16_t code, uint16_t& countryIndex
 
 } // namespace
 
-RouteGraphAssembler::RouteGraphAssembler(CRouterImpl& router, OneToOneSearch& search, uint8_t side,
+RouteGraphAssembler::RouteGraphAssembler(CRouterImpl& router, SearchTree& search, uint8_t side,
                                          const CLinkDesc& start, const CLinkDesc* destinations,
                                          const std::vector<SeedListEntry>& seeds,
                                          const ExpansionSolution& solutions,

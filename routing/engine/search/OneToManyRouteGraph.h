@@ -29,14 +29,14 @@ struct CLinkDesc;
 namespace rtg {
 
 class CRouterImpl;
-class OneToOneSearch;
+class SearchTree;
 class BucketCalcFieldAgency;
 
 class RouteGraphAssembler {
 public:
     // reachedCandidate: per destination the link description by which its search solution
     // was reached (-1: none).
-    RouteGraphAssembler(CRouterImpl& router, OneToOneSearch& search, uint8_t side,
+    RouteGraphAssembler(CRouterImpl& router, SearchTree& search, uint8_t side,
                         const CLinkDesc& start, const CLinkDesc* destinations,
                         const std::vector<SeedListEntry>& seeds, const ExpansionSolution& solutions,
                         const std::vector<int32_t>& reachedCandidate, OneToManyDetails& out);
@@ -64,7 +64,7 @@ private:
     CUniqueID StartCandidateOf(const CUniqueID& seedNode) const;
 
     const SearchContext& m_Context;
-    OneToOneSearch& m_Search;
+    SearchTree& m_Search;
     BucketCalcFieldAgency& m_Agency;
     uint8_t m_nSide;
     const CLinkDesc& m_Start;

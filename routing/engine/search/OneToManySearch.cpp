@@ -118,7 +118,7 @@ public:
         return UpdateDestinationSolutions(fieldIndex, turnCheck ? &v : nullptr);
     }
 
-    void SetSearch(const OneToOneSearch* search, uint8_t side) {
+    void SetSearch(const SearchTree* search, uint8_t side) {
         m_pSearch = search;
         m_nSide = side;
     }
@@ -209,7 +209,7 @@ private:
     // The router's levelling scopes, which stay the same while the search runs.
     const int16_t* m_pScopes;
     std::vector<int32_t> m_ReachedCandidate;
-    const OneToOneSearch* m_pSearch = nullptr;
+    const SearchTree* m_pSearch = nullptr;
     uint8_t m_nSide = 0;
 };
 
@@ -313,7 +313,7 @@ int32_t RegisterDestinationSegments(const WaypointLinkIndex& index, OneToManyRun
     return 0;
 }
 
-int32_t AttachDestinationFields(OneToOneSearch& search, CRouterImpl& router, uint8_t side,
+int32_t AttachDestinationFields(SearchNetwork& network, CRouterImpl& router, uint8_t side,
                                 OneToManyState& state) {
     BucketCalcFieldAgency& agency = *router.CalcFieldAgency();
     const RtgMapData* map = router.MapData();
@@ -334,13 +334,13 @@ int32_t AttachDestinationFields(OneToOneSearch& search, CRouterImpl& router, uin
         uint32_t other = 0;
         agency.FindTile(key, side, first, other);
         if (first == 0) {
-            const uint32_t count = search.TileFieldCount(node, chains);
+            const uint32_t count = network.TileFieldCount(node, chains);
             if (const int32_t error = agency.AllocateTile(key, count, side, first, other);
                 error != 0) {
                 return error;
             }
             if (chains) {
-                search.BuildChains(agency, first, node, side);
+                network.BuildChains(agency, first, node, side);
             }
         }
         const uint32_t d = first + entry.nodeIndex;
@@ -515,20 +515,17 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
     config.estimate = false;
     config.kBest = false;
     config.startBox = state.startBox;
-    const Continuation none;
     const LinkCallback noCallback;
-    OneToOneSearch search(router, config, none, *request.m_pStart, none, *request.m_pStart,
-                          callback ? callback : noCallback, false);
     OneToManyRun run(router, state, solutions);
+    OneToManyTreeSearch search(router, config, run, callback ? callback : noCallback);
     run.SetSearch(&search, side);
-    search.SetOneToMany(&run);
     MatrixExpansionMemo* replaying = nullptr;
     if (state.matrixMemo != nullptr && search.SetExpansionMemo(state.matrixMemo)) {
         replaying = state.matrixMemo;
         replaying->BeginRow(
             MatrixExpansionMemo::Fingerprint{router.SettingsSerial(), router.MapData(), side});
     }
-    WaypointLinkIndex index(router.Params(), search, search);
+    WaypointLinkIndex index(router.Params(), search.Network(), search.Network());
     if (result == 0) {
         result = index.setupForOneToMany(&request);
     }
@@ -540,7 +537,7 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
                                              router.Context());
     }
     if (result == 0) {
-        result = AttachDestinationFields(search, router, side, state);
+        result = AttachDestinationFields(search.Network(), router, side, state);
     }
     if (result == 0 && state.settings.Parameters().PrecomputeDestinationScopes &&
         !(state.sameDestinations && state.scopes.BuildCount() > 0)) {
@@ -549,8 +546,8 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
     std::vector<SeedListEntry> seeds;
     if (result == 0) {
         MeetingRecord meeting;
-        result = InitQueue(router.Params(), search, *agency, nullptr, true, *request.m_pStart,
-                           false, side, heap, seeds, meeting);
+        result = InitQueue(router.Params(), search.Network(), *agency, nullptr, true,
+                           *request.m_pStart, false, side, heap, seeds, meeting);
         if (result == 0) {
             result = FinishSeeds(router, *request.m_pStart, seeds, side, run);
         }

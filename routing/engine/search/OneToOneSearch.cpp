@@ -1,6 +1,7 @@
-// The one-to-one search of a leg over the routing tiles: seeding, expansion over links, chains,
-// ferries and teleporters and meetings. The leg's route is rebuilt in LegReconstruction.cpp,
-// the matrix memo's record and replay are in MatrixExpansionReplay.cpp.
+// The searches over the routing tiles: the network as seeding reads it, the leg's hooks, and the
+// expansion over links, chains, ferries and teleporters with the meetings that every search
+// shares. The leg's route and the reading of a search's tree are in LegReconstruction.cpp, the
+// matrix memo's record and replay in MatrixExpansionReplay.cpp.
 //
 // A link that levelling rejects is skipped alone; the node's further links are still looked
 // at. A node lists its links in no order of class, so ending the node's expansion there would
@@ -63,6 +64,12 @@ void BuildChainsOf(BucketCalcFieldAgency& agency, const RouterTileCursor& tile, 
     agency.BuildChains(RecordChainSource(record), first, record.NodeCount(), side);
 }
 
+// The crawl reports no link: its traversals go to the crawl's own record.
+const LinkCallback& NoLinkCallback() {
+    static const LinkCallback none;
+    return none;
+}
+
 } // namespace
 
 namespace expansion {
@@ -89,19 +96,18 @@ RouteElementId ElementOf(const SearchContext& context, uint16_t countryIndex, ui
 
 } // namespace expansion
 
-OneToOneSearch::OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
-                               const Continuation& startContinuation, const CLinkDesc& start,
-                               const Continuation& destinationContinuation,
-                               const CLinkDesc& destination, const LinkCallback& callback,
-                               bool isDestTime)
-    : m_TileRecords(*router.Context().pool), m_Router(router), m_Agency(*router.CalcFieldAgency()),
-      m_Config(config), m_StartContinuation(startContinuation), m_Start(start),
-      m_DestinationContinuation(destinationContinuation), m_Destination(destination),
-      m_Callback(callback), m_bIsDestTime(isDestTime),
+SearchTree::SearchTree(CRouterImpl& router)
+    : m_TileRecords(*router.Context().pool), m_Router(router), m_Agency(*router.CalcFieldAgency()) {
+}
+
+NodeSearch::NodeSearch(CRouterImpl& router, const CalcInfo& config, const LinkCallback& callback,
+                       OneToManyExpansion* oneToMany, CrawlExpansion* crawl)
+    : SearchTree(router), m_Config(config), m_Callback(callback),
+      m_Network(router, config.estimate ? &m_Estimate : nullptr, config.kBest),
       m_ExpandLink(router.Params().m_bEnableRoadEditor, router.Layer()),
       m_PassLink(router.Params().m_bEnableRoadEditor, router.Layer()),
       m_ChainLink(router.Params().m_bEnableRoadEditor, router.Layer()),
-      m_StreetNames(router.PreferredStreetNames()) {
+      m_StreetNames(router.PreferredStreetNames()), m_pOneToMany(oneToMany), m_pCrawl(crawl) {
     // Cursors positioned by tile read through the router's context.
     for (RouterNodeCursor* cursor :
          {&m_ExpandedNode, &m_ExpandNext, &m_ChainCurrent, &m_ChainNext, &m_ReplayNode}) {
@@ -117,16 +123,39 @@ OneToOneSearch::OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
     m_bStaticPrices = StaticPrices();
 }
 
-OneToOneSearch::~OneToOneSearch() = default;
+NodeSearch::~NodeSearch() = default;
 
-bool OneToOneSearch::Chains() const {
+OneToOneSearch::OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
+                               const Continuation& startContinuation, const CLinkDesc& start,
+                               const Continuation& destinationContinuation,
+                               const CLinkDesc& destination, const LinkCallback& callback,
+                               bool isDestTime)
+    : NodeSearch(router, config, callback, nullptr, nullptr),
+      m_StartContinuation(startContinuation), m_Start(start),
+      m_DestinationContinuation(destinationContinuation), m_Destination(destination),
+      m_bIsDestTime(isDestTime) {}
+
+OneToManyTreeSearch::OneToManyTreeSearch(CRouterImpl& router, const CalcInfo& config,
+                                         OneToManyExpansion& expansion,
+                                         const LinkCallback& callback)
+    : NodeSearch(router, config, callback, &expansion, nullptr) {}
+
+CrawlSearch::CrawlSearch(CRouterImpl& router, const CalcInfo& config, OneToManyExpansion& oneToMany,
+                         CrawlExpansion& crawl)
+    : NodeSearch(router, config, NoLinkCallback(), &oneToMany, &crawl) {}
+
+bool SearchTree::Chains() const {
     return m_Router.Params().ConsiderBannedTurns;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The network as seeding and the same-segment check read it.
 
-bool OneToOneSearch::CountryIndex(uint16_t code, uint16_t& index) const {
+SearchNetwork::SearchNetwork(CRouterImpl& router, const GoalEstimate* estimate, bool kBest)
+    : m_TileRecords(*router.Context().pool), m_Router(router), m_pEstimate(estimate),
+      m_bKBest(kBest) {}
+
+bool SearchNetwork::CountryIndex(uint16_t code, uint16_t& index) const {
     const RtgMapData* map = m_Router.MapData();
     if (map == nullptr) {
         return false;
@@ -135,16 +164,16 @@ bool OneToOneSearch::CountryIndex(uint16_t code, uint16_t& index) const {
     return index != RtgMapData::kNoCountry;
 }
 
-bool OneToOneSearch::CountryAllowed(uint16_t countryIndex) const {
+bool SearchNetwork::CountryAllowed(uint16_t countryIndex) const {
     return m_Router.IsCountryAllowed(countryIndex);
 }
 
-uint8_t OneToOneSearch::NodeFlags(const CUniqueID& node) {
+uint8_t SearchNetwork::NodeFlags(const CUniqueID& node) {
     const RouterNodeCursor cursor(m_Router.Context(), node);
     return cursor.IsValid() ? cursor.FlagByte() : 0;
 }
 
-uint32_t OneToOneSearch::TileFieldCount(const CUniqueID& node, bool chains) {
+uint32_t SearchNetwork::TileFieldCount(const CUniqueID& node, bool chains) {
     const RouterNodeCursor cursor(m_Router.Context(), node);
     if (!cursor.IsValid()) {
         return static_cast<uint32_t>(node.index) + 1;
@@ -152,16 +181,16 @@ uint32_t OneToOneSearch::TileFieldCount(const CUniqueID& node, bool chains) {
     return FieldCountOf(cursor.Tile(), chains);
 }
 
-void OneToOneSearch::BuildChains(BucketCalcFieldAgency& agency, uint32_t first,
-                                 const CUniqueID& node, uint8_t side) {
+void SearchNetwork::BuildChains(BucketCalcFieldAgency& agency, uint32_t first,
+                                const CUniqueID& node, uint8_t side) {
     const RouterNodeCursor cursor(m_Router.Context(), node);
     if (cursor.IsValid()) {
         BuildChainsOf(agency, cursor.Tile(), first, side);
     }
 }
 
-bool OneToOneSearch::LinkReference(const CUniqueID& node, const CUniqueID& segment,
-                                   ChainLinkReference& reference) {
+bool SearchNetwork::LinkReference(const CUniqueID& node, const CUniqueID& segment,
+                                  ChainLinkReference& reference) {
     RouterNodeCursor cursor(m_Router.Context(), node);
     for (uint8_t k = 0; cursor.IsValid() && k < cursor.LinkCount(); ++k) {
         RouterLinkCursor link;
@@ -177,9 +206,9 @@ bool OneToOneSearch::LinkReference(const CUniqueID& node, const CUniqueID& segme
     return false;
 }
 
-bool OneToOneSearch::PartialSegment(const CUniqueID& segment, const CUniqueID& node, uint8_t side,
-                                    uint32_t partialLength, int32_t fromMs, int32_t& timeMs,
-                                    int16_t& staticMalus, int16_t& dynamicMalus, bool& against) {
+bool SearchNetwork::PartialSegment(const CUniqueID& segment, const CUniqueID& node, uint8_t side,
+                                   uint32_t partialLength, int32_t fromMs, int32_t& timeMs,
+                                   int16_t& staticMalus, int16_t& dynamicMalus, bool& against) {
     RoadEditorLinkCursor link(m_Router.Params().m_bEnableRoadEditor, m_Router.Layer());
     if (!PositionLink(m_Router.Context(), link, segment)) {
         return false;
@@ -201,8 +230,8 @@ bool OneToOneSearch::PartialSegment(const CUniqueID& segment, const CUniqueID& n
     return true;
 }
 
-bool OneToOneSearch::CoveredByDirect(const MeetingRecord& meeting, const CUniqueID& node,
-                                     uint8_t side) {
+bool SearchNetwork::CoveredByDirect(const MeetingRecord& meeting, const CUniqueID& node,
+                                    uint8_t side) {
     if (!meeting.found || !meeting.direct) {
         return false;
     }
@@ -221,33 +250,33 @@ bool OneToOneSearch::CoveredByDirect(const MeetingRecord& meeting, const CUnique
     return IdOf(end) == node;
 }
 
-int32_t OneToOneSearch::SeedPotential(const CUniqueID& node, uint8_t side) {
-    if (!m_Config.estimate) {
+int32_t SearchNetwork::SeedPotential(const CUniqueID& node, uint8_t side) {
+    if (m_pEstimate == nullptr) {
         return 0;
     }
     UniqueGeoID position;
     const RtgMapData* map = m_Router.MapData();
-    if (m_Config.kBest || map == nullptr || map->GetNodePosition(node, position) != 0) {
-        return m_Estimate.SeedPotential(GoalEstimate::NodePoint(node.number, 0, 0), side);
+    if (m_bKBest || map == nullptr || map->GetNodePosition(node, position) != 0) {
+        return m_pEstimate->SeedPotential(GoalEstimate::NodePoint(node.number, 0, 0), side);
     }
-    return m_Estimate.SeedPotential(
+    return m_pEstimate->SeedPotential(
         GoalEstimate::NodePoint(node.number, position.offset.x, position.offset.y), side);
 }
 
-void OneToOneSearch::ReportTile(uint8_t side, uint32_t tileNumber) {
+void SearchNetwork::ReportTile(uint8_t side, uint32_t tileNumber) {
     ProgressInfo* progress = m_Router.Progress() ? m_Router.ProgressTracker() : nullptr;
     if (progress != nullptr) {
         (side == 0 ? progress->forwardBox : progress->backwardBox).ExtendByTile(tileNumber);
     }
 }
 
-int32_t OneToOneSearch::ConnectionDurationMs(const CUniqueID& connection) {
+int32_t SearchNetwork::ConnectionDurationMs(const CUniqueID& connection) {
     const ConnectionCursor record(m_Router.Context(), true, connection);
     return record.IsValid() ? static_cast<int32_t>(record.Duration() * 1000) : -1;
 }
 
-bool OneToOneSearch::Segment(const CUniqueID& segment, uint32_t& length, CUniqueID& first,
-                             CUniqueID& second) {
+bool SearchNetwork::Segment(const CUniqueID& segment, uint32_t& length, CUniqueID& first,
+                            CUniqueID& second) {
     RouterLinkCursor link;
     if (!PositionLink(m_Router.Context(), link, segment)) {
         return false;
@@ -263,8 +292,8 @@ bool OneToOneSearch::Segment(const CUniqueID& segment, uint32_t& length, CUnique
     return true;
 }
 
-int32_t OneToOneSearch::TravelTime(const CUniqueID& segment, bool along, uint32_t length,
-                                   int32_t startMs) {
+int32_t SearchNetwork::TravelTime(const CUniqueID& segment, bool along, uint32_t length,
+                                  int32_t startMs) {
     RouterLinkCursor link;
     if (!PositionLink(m_Router.Context(), link, segment)) {
         return TravelTimeModel::kImpassableTime;
@@ -273,7 +302,7 @@ int32_t OneToOneSearch::TravelTime(const CUniqueID& segment, bool along, uint32_
     return m_Router.TravelTimes().Time(startMs, Metres16(length), along ? 1 : 0);
 }
 
-int16_t OneToOneSearch::StaticMalus(const CUniqueID& segment, bool along) {
+int16_t SearchNetwork::StaticMalus(const CUniqueID& segment, bool along) {
     RouterLinkCursor link;
     if (!PositionLink(m_Router.Context(), link, segment)) {
         return kBlocked;
@@ -282,7 +311,7 @@ int16_t OneToOneSearch::StaticMalus(const CUniqueID& segment, bool along) {
     return SegmentMalus(p, LinkPriceInputOf(link, p), 0, DirectionArg(0, along));
 }
 
-int16_t OneToOneSearch::DynamicMalus(const CUniqueID& segment, bool along) {
+int16_t SearchNetwork::DynamicMalus(const CUniqueID& segment, bool along) {
     RoadEditorLinkCursor link(m_Router.Params().m_bEnableRoadEditor, m_Router.Layer());
     if (!PositionLink(m_Router.Context(), link, segment)) {
         return kBlocked;
@@ -294,7 +323,7 @@ int16_t OneToOneSearch::DynamicMalus(const CUniqueID& segment, bool along) {
 // The driver's hooks.
 
 int32_t OneToOneSearch::FindSameSegmentRoute(MeetingRecord& meeting, CEngineRoute& leg) {
-    return rtg::FindSameSegmentRoute(m_Router.Params(), *this, m_Start, m_Destination, meeting,
+    return rtg::FindSameSegmentRoute(m_Router.Params(), m_Network, m_Start, m_Destination, meeting,
                                      leg);
 }
 
@@ -316,7 +345,7 @@ int32_t OneToOneSearch::Seed(uint8_t side, bool targetsOnly, Heap& heap,
     m_pSeeds[side] = &seeds;
     m_bStaticPrices = StaticPrices();
     const Continuation& continuation = side == 0 ? m_StartContinuation : m_DestinationContinuation;
-    return InitQueue(m_Router.Params(), *this, m_Agency, &continuation, true,
+    return InitQueue(m_Router.Params(), m_Network, m_Agency, &continuation, true,
                      side == 0 ? m_Start : m_Destination, targetsOnly, side, heap, seeds, meeting);
 }
 
@@ -348,23 +377,28 @@ CalcField* OneToOneSearch::Field(const PriorityQueueElement& element) {
     return m_Agency.Field(element.calcFieldIndex);
 }
 
-uint32_t OneToOneSearch::TileNumber(const PriorityQueueElement& element) {
+uint32_t NodeSearch::TileNumber(const PriorityQueueElement& element) {
     return static_cast<uint32_t>(element.tile.position32);
 }
 
-int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, uint8_t side,
+template <NodeSearch::ExpansionKind kKind>
+int32_t NodeSearch::ExpandNode(const PriorityQueueElement& element, uint8_t side,
                                uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
     CalcField* field = m_Agency.Field(element.calcFieldIndex);
-    return field != nullptr ? Expand(element, *field, side, levelByte, heap, meeting) : 0;
+    return field != nullptr ? ExpandNode<kKind>(element, *field, side, levelByte, heap, meeting)
+                            : 0;
 }
 
-int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, CalcField& field, uint8_t side,
+template <NodeSearch::ExpansionKind kKind>
+int32_t NodeSearch::ExpandNode(const PriorityQueueElement& element, CalcField& field, uint8_t side,
                                uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
     CalcField* t = &field;
     RouterNodeCursor& u = m_ExpandedNode;
-    if (int32_t replayed = 0; m_pMemo != nullptr && ExpandFromMemo(element, *t, side, levelByte,
-                                                                   heap, meeting, replayed)) {
-        return replayed;
+    if constexpr (kKind == ExpansionKind::OneToMany) {
+        if (int32_t replayed = 0; m_pMemo != nullptr && ExpandFromMemo(element, *t, side, levelByte,
+                                                                       heap, meeting, replayed)) {
+            return replayed;
+        }
     }
     const SharedTileRecord* before = nullptr;
     uint64_t scope = 0;
@@ -380,25 +414,45 @@ int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, CalcField& f
     }
     m_Estimate.SetCurrentSide(side);
     m_nExpandedIndex = element.calcFieldIndex;
-    int32_t result = ExpandNode1To1(u, *t, side, levelByte, heap, meeting);
+    int32_t result = ExpandNodeLinks<kKind>(u, *t, side, levelByte, heap, meeting);
     if (result == 0 && (u.FlagByte() & kConnectionNode) != 0) {
-        result = ExpandConnections(u, *t, side, true, heap, meeting);
+        result = ExpandConnections<kKind>(u, *t, side, true, heap, meeting);
         if (result == 0) {
-            result = ExpandConnections(u, *t, side, false, heap, meeting);
+            result = ExpandConnections<kKind>(u, *t, side, false, heap, meeting);
         }
     }
     return result;
 }
 
+int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, CalcField& field, uint8_t side,
+                               uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
+    return ExpandNode<ExpansionKind::Plain>(element, field, side, levelByte, heap, meeting);
+}
+
+int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, uint8_t side,
+                               uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
+    return ExpandNode<ExpansionKind::Plain>(element, side, levelByte, heap, meeting);
+}
+
+int32_t OneToManyTreeSearch::Expand(const PriorityQueueElement& element, uint8_t side,
+                                    uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
+    return ExpandNode<ExpansionKind::OneToMany>(element, side, levelByte, heap, meeting);
+}
+
+int32_t CrawlSearch::Expand(const PriorityQueueElement& element, uint8_t side, uint8_t& levelByte,
+                            Heap& heap, MeetingRecord& meeting) {
+    return ExpandNode<ExpansionKind::Crawl>(element, side, levelByte, heap, meeting);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Expansion.
 
-uint64_t OneToOneSearch::NextSerial() {
+uint64_t NodeSearch::NextSerial() {
     static std::atomic<uint64_t> serial{0};
     return ++serial;
 }
 
-int32_t OneToOneSearch::EstimateAt(const RouterNodeCursor& at) {
+int32_t NodeSearch::EstimateAt(const RouterNodeCursor& at) {
     if (!m_Config.estimate) {
         return 0;
     }
@@ -438,7 +492,7 @@ int32_t OneToOneSearch::EstimateAt(const RouterNodeCursor& at) {
     return m_NodeEstimates[first + 1 + node];
 }
 
-uint32_t OneToOneSearch::TileEstimates(const RouterTileCursor& at) {
+uint32_t NodeSearch::TileEstimates(const RouterTileCursor& at) {
     const uint64_t key = uint64_t{at.CountryIndex()} << 32 | at.TileNumber();
     auto [known, inserted] = m_TileEstimates.try_emplace(key, 0U);
     if (inserted) {
@@ -447,7 +501,7 @@ uint32_t OneToOneSearch::TileEstimates(const RouterTileCursor& at) {
     return known->second;
 }
 
-uint32_t OneToOneSearch::ReadTileEstimates(const RouterTileCursor& at) {
+uint32_t NodeSearch::ReadTileEstimates(const RouterTileCursor& at) {
     const uint32_t tile = at.TileNumber();
     const auto first = static_cast<uint32_t>(m_NodeEstimates.size());
     if (at.IsLoaded()) {
@@ -467,8 +521,8 @@ uint32_t OneToOneSearch::ReadTileEstimates(const RouterTileCursor& at) {
     return first;
 }
 
-int32_t OneToOneSearch::FindOrAllocateRun(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
-                                          uint32_t& other) {
+int32_t NodeSearch::FindOrAllocateRun(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
+                                      uint32_t& other) {
     const TileKey key{node.Tile().CountryIndex(), node.Tile().TileNumber()};
     const SharedTileRecord* shared = node.Tile().Shared();
     if (shared == nullptr) {
@@ -486,7 +540,7 @@ int32_t OneToOneSearch::FindOrAllocateRun(const RouterNodeCursor& node, uint8_t 
     return error;
 }
 
-bool OneToOneSearch::StreetNameMatches(const RoadEditorLinkCursor& link) {
+bool NodeSearch::StreetNameMatches(const RoadEditorLinkCursor& link) {
     if (!m_StreetNames.IsActive() || m_pCrawl != nullptr) {
         return false;
     }
@@ -519,20 +573,19 @@ bool OneToOneSearch::StreetNameMatches(const RoadEditorLinkCursor& link) {
     return m_StreetNames.Matches(narrow);
 }
 
-int32_t OneToOneSearch::PreferredStreetCost(bool nameMatched, int32_t cost) const {
+int32_t NodeSearch::PreferredStreetCost(bool nameMatched, int32_t cost) const {
     const int32_t fixed = m_Router.Params().StreetNameSegmentsCost;
     return nameMatched && fixed > 0 ? fixed : cost;
 }
 
-bool OneToOneSearch::StaticPrices() const {
+bool NodeSearch::StaticPrices() const {
     const PrecomputedRouterParameter& p = m_Router.Params();
     return !p.SpecialSegments() && !p.m_bEnableRoadEditor && m_Router.Exceptions() == nullptr &&
            !m_StreetNames.IsActive() && m_Router.TravelTimes().IsStatic();
 }
 
-bool OneToOneSearch::PriceLinkFully(RoadEditorLinkCursor& link, bool drivingAlong, uint8_t side,
-                                    int64_t fromMs, int32_t& cost, int32_t& timeMs,
-                                    bool& nameMatched) {
+bool NodeSearch::PriceLinkFully(RoadEditorLinkCursor& link, bool drivingAlong, uint8_t side,
+                                int64_t fromMs, int32_t& cost, int32_t& timeMs, bool& nameMatched) {
     const PrecomputedRouterParameter& p = m_Router.Params();
     nameMatched = false;
     TravelTimeModel& times = m_Router.TravelTimes();
@@ -572,8 +625,8 @@ bool OneToOneSearch::PriceLinkFully(RoadEditorLinkCursor& link, bool drivingAlon
     return true;
 }
 
-bool OneToOneSearch::LevellingPasses(const RouterLinkCursor& link, uint32_t tileNumber,
-                                     uint8_t& levelByte) {
+bool NodeSearch::LevellingPasses(const RouterLinkCursor& link, uint32_t tileNumber,
+                                 uint8_t& levelByte) {
     // Unlimited, the one-to-many search's levelling passes every link as this does.
     if (m_bLevellingUnlimited) {
         // Every class passes and takes the level byte up to its own.
@@ -601,16 +654,16 @@ bool OneToOneSearch::LevellingPasses(const RouterLinkCursor& link, uint32_t tile
                            m_Config.startBox, m_Config.destinationBox, levelByte);
 }
 
-bool OneToOneSearch::Relax(uint32_t fi, int32_t n, uint16_t linkIndex, uint8_t tileOffset,
-                           EEntryKind kind, uint8_t side, uint16_t countryIndex, bool against,
-                           bool uTurnPermitted, int64_t arrivalMs) {
+bool NodeSearch::Relax(uint32_t fi, int32_t n, uint16_t linkIndex, uint8_t tileOffset,
+                       EEntryKind kind, uint8_t side, uint16_t countryIndex, bool against,
+                       bool uTurnPermitted, int64_t arrivalMs) {
     return Relax(m_Agency.Field(fi), fi, n, linkIndex, tileOffset, kind, side, countryIndex,
                  against, uTurnPermitted, arrivalMs);
 }
 
-bool OneToOneSearch::Relax(CalcField* f, uint32_t fi, int32_t n, uint16_t linkIndex,
-                           uint8_t tileOffset, EEntryKind kind, uint8_t side, uint16_t countryIndex,
-                           bool against, bool uTurnPermitted, int64_t arrivalMs) {
+bool NodeSearch::Relax(CalcField* f, uint32_t fi, int32_t n, uint16_t linkIndex, uint8_t tileOffset,
+                       EEntryKind kind, uint8_t side, uint16_t countryIndex, bool against,
+                       bool uTurnPermitted, int64_t arrivalMs) {
     if (f == nullptr || (f->IsReached() && n >= f->Cost())) {
         return false;
     }
@@ -637,7 +690,7 @@ bool OneToOneSearch::Relax(CalcField* f, uint32_t fi, int32_t n, uint16_t linkIn
     return true;
 }
 
-LevellingTest OneToOneSearch::PassLevelling(uint32_t tileNumber, uint8_t levelByte) {
+LevellingTest NodeSearch::PassLevelling(uint32_t tileNumber, uint8_t levelByte) {
     if (m_bLevellingUnlimited) {
         return {}; // no link can fail it
     }
@@ -648,21 +701,20 @@ LevellingTest OneToOneSearch::PassLevelling(uint32_t tileNumber, uint8_t levelBy
     };
 }
 
-bool OneToOneSearch::RectangleRestricts() const {
+bool NodeSearch::RectangleRestricts() const {
     const int32_t mode = m_Router.Params().RectangleRestrictionMode;
     // The one-to-many search restricts in the automatic mode too.
     return mode == rectanglemode::Custom ||
            (m_pOneToMany != nullptr && m_pCrawl == nullptr && mode == rectanglemode::Auto);
 }
 
-int32_t OneToOneSearch::CarryTotals(uint32_t fi, uint32_t from, bool counts, int64_t timeMs,
-                                    uint32_t length, const RouterNodeCursor& v) {
+int32_t NodeSearch::CarryTotals(uint32_t fi, uint32_t from, bool counts, int64_t timeMs,
+                                uint32_t length, const RouterNodeCursor& v) {
     return CarryTotals(fi, m_Agency.TotalsOf(from), counts, timeMs, length, v);
 }
 
-int32_t OneToOneSearch::CarryTotals(uint32_t fi, const BucketCalcFieldAgency::Totals& from,
-                                    bool counts, int64_t timeMs, uint32_t length,
-                                    const RouterNodeCursor& v) {
+int32_t NodeSearch::CarryTotals(uint32_t fi, const BucketCalcFieldAgency::Totals& from, bool counts,
+                                int64_t timeMs, uint32_t length, const RouterNodeCursor& v) {
     const BucketCalcFieldAgency::Totals to = m_Agency.TotalsOf(fi);
     if (to.time != nullptr && from.time != nullptr) {
         // With time-dependent costs the array holds the arrival time, whatever the filters.
@@ -682,8 +734,8 @@ int32_t OneToOneSearch::CarryTotals(uint32_t fi, const BucketCalcFieldAgency::To
     return m_pOneToMany->FieldImproved(fi, v, Chains() && TurnRestricted(v.FlagByte()));
 }
 
-void OneToOneSearch::OfferMeeting(const RouterNodeCursor& v, uint32_t fi, uint32_t own,
-                                  uint32_t other, MeetingRecord& meeting) {
+void NodeSearch::OfferMeeting(const RouterNodeCursor& v, uint32_t fi, uint32_t own, uint32_t other,
+                              MeetingRecord& meeting) {
     if (other == 0) {
         return;
     }
@@ -694,8 +746,8 @@ void OneToOneSearch::OfferMeeting(const RouterNodeCursor& v, uint32_t fi, uint32
     OfferMeeting(v, *s, fi, own, other, meeting);
 }
 
-void OneToOneSearch::OfferMeeting(const RouterNodeCursor& v, const CalcField& s, uint32_t fi,
-                                  uint32_t own, uint32_t other, MeetingRecord& meeting) {
+void NodeSearch::OfferMeeting(const RouterNodeCursor& v, const CalcField& s, uint32_t fi,
+                              uint32_t own, uint32_t other, MeetingRecord& meeting) {
     if (other == 0) {
         return;
     }
@@ -707,11 +759,11 @@ void OneToOneSearch::OfferMeeting(const RouterNodeCursor& v, const CalcField& s,
                   m_Router.Params().EffectiveUTurnCost(), meeting);
 }
 
-int32_t OneToOneSearch::Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi) {
+int32_t NodeSearch::Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi) {
     return Push(heap, v, fi, m_Agency.CostOf(fi));
 }
 
-int32_t OneToOneSearch::Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi, int32_t key) {
+int32_t NodeSearch::Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi, int32_t key) {
     PriorityQueueElement element;
     element.nodeIndex = v.NodeIndex();
     // The search keeps the node's tile number where the tile reference has its position.
@@ -725,21 +777,9 @@ int32_t OneToOneSearch::Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi,
     return heap.Push(element);
 }
 
-int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_t side,
-                                       uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
-    // The crawl runs with its one-to-many mode set.
-    if (m_pCrawl != nullptr) {
-        return ExpandNodeLinks<ExpansionKind::Crawl>(u, t, side, levelByte, heap, meeting);
-    }
-    if (m_pOneToMany != nullptr) {
-        return ExpandNodeLinks<ExpansionKind::OneToMany>(u, t, side, levelByte, heap, meeting);
-    }
-    return ExpandNodeLinks<ExpansionKind::Plain>(u, t, side, levelByte, heap, meeting);
-}
-
-template <OneToOneSearch::ExpansionKind kKind>
-int32_t OneToOneSearch::ExpandNodeLinks(RouterNodeCursor& u, CalcField& t, uint8_t side,
-                                        uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
+template <NodeSearch::ExpansionKind kKind>
+int32_t NodeSearch::ExpandNodeLinks(RouterNodeCursor& u, CalcField& t, uint8_t side,
+                                    uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
     constexpr bool kOneToMany = kKind != ExpansionKind::Plain;
     const PrecomputedRouterParameter& p = m_Router.Params();
     const bool dynamic = p.m_bEnableDynamic;
@@ -852,9 +892,9 @@ int32_t OneToOneSearch::ExpandNodeLinks(RouterNodeCursor& u, CalcField& t, uint8
         });
 }
 
-bool OneToOneSearch::ChainWayOn(RouterNodeCursor& current, bool restricted,
-                                uint8_t enteringPosition, uint8_t side, uint8_t& levelByte,
-                                RoadEditorLinkCursor& link, bool& uIsFirst, int32_t& turnCost) {
+bool NodeSearch::ChainWayOn(RouterNodeCursor& current, bool restricted, uint8_t enteringPosition,
+                            uint8_t side, uint8_t& levelByte, RoadEditorLinkCursor& link,
+                            bool& uIsFirst, int32_t& turnCost) {
     const PrecomputedRouterParameter& p = m_Router.Params();
     const NodeTurns turns(p, current, restricted);
     const uint32_t tile = current.Tile().TileNumber();
@@ -887,9 +927,9 @@ bool OneToOneSearch::ChainWayOn(RouterNodeCursor& current, bool restricted,
     return false;
 }
 
-template <OneToOneSearch::ExpansionKind kKind>
-int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex, uint8_t side,
-                                    uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
+template <NodeSearch::ExpansionKind kKind>
+int32_t NodeSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex, uint8_t side,
+                                uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
     static_assert(kKind == ExpansionKind::Plain || kKind == ExpansionKind::OneToMany);
     constexpr bool kOneToMany = kKind == ExpansionKind::OneToMany;
     const PrecomputedRouterParameter& p = m_Router.Params();
@@ -999,12 +1039,14 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
         side, levelByte, enter, [] { return 0; }, step);
 }
 
-template int32_t OneToOneSearch::ExpandChain<OneToOneSearch::ExpansionKind::OneToMany>(
+template int32_t NodeSearch::ExpandChain<NodeSearch::ExpansionKind::OneToMany>(
     RouterNodeCursor& start, uint32_t startIndex, uint8_t side, uint8_t& levelByte, Heap& heap,
     MeetingRecord& meeting);
 
-int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t side,
-                                          bool ferries, Heap& heap, MeetingRecord& meeting) {
+template <NodeSearch::ExpansionKind kKind>
+int32_t NodeSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t side, bool ferries,
+                                      Heap& heap, MeetingRecord& meeting) {
+    constexpr bool kOneToMany = kKind != ExpansionKind::Plain;
     const PrecomputedRouterParameter& p = m_Router.Params();
     const RtgMapData* map = m_Router.MapData();
     if (map == nullptr) {
@@ -1071,8 +1113,10 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
         }
         // A ferry outside the one-to-many search's corridor costs the corridor's malus more, as
         // a link does; a teleporter keeps its cost of 1.
-        if (ferries && m_pOneToMany != nullptr) {
-            m_pOneToMany->AddCorridorMalus(u, v, c);
+        if constexpr (kOneToMany) {
+            if (ferries) {
+                m_pOneToMany->AddCorridorMalus(u, v, c);
+            }
         }
         if (m_Config.estimate) {
             c += GoalEstimate::LinkTerm(eu, EstimateAt(v), side, m_Config.bidirectional);
@@ -1105,13 +1149,13 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
         const uint32_t stored = ferries ? (side == 0 ? nearFerry : farFerry).StoredLength() : 0U;
         const uint32_t length =
             stored != 0 || !ferries ? stored : static_cast<uint32_t>(duration * 100 / 36);
-        if (m_pCrawl != nullptr) {
+        if constexpr (kKind == ExpansionKind::Crawl) {
             m_pCrawl->ConnectionTraversed(tIndex, u, v, length,
                                           static_cast<uint32_t>(duration * 1000));
         }
         if (Relax(fi, static_cast<int32_t>(n), farCursor.Position(), 0, kind, side,
                   v.Tile().CountryIndex(), false, false, arrival + duration * 1000)) {
-            if (m_pOneToMany != nullptr) {
+            if constexpr (kOneToMany) {
                 // A ferry's crossing counts when the class mask lets its network class count,
                 // its length included (stored, or at 36 km/h when none is stored); a
                 // teleporter adds nothing.

@@ -1,9 +1,18 @@
 #pragma once
-// OneToOneSearch: the one-to-one search of one leg over the open routing map data, as the
-// driver RunLegSearch runs it. It seeds both sides from the linked waypoints, expands settled
-// nodes over their links (following chains of nodes with a single continuation without the
-// heap), over ferry and piggy-back records and over teleporters, offers every improvement to
-// the meeting of the sides and rebuilds the leg's route from the calc fields of both sides.
+// The searches over the open routing map data and what they share.
+//
+// NodeSearch: the label-setting search the others are made of. It expands settled nodes over
+// their links (following chains of nodes with a single continuation without the heap), over
+// ferry and piggy-back records and over teleporters, relaxes the calc fields of the nodes
+// reached and offers every improvement to the meeting of the sides. How a node is expanded is
+// fixed by the class of the search: the leg's plain expansion, the one-to-many tree's (its own
+// levelling, the totals, the corridor and the destinations), or the crawl's (the one-to-many
+// expansion with its own link test and cost, every traversal reported, no turn cost and no
+// chain walk).
+//
+// OneToOneSearch: the one-to-one search of one leg, as the driver RunLegSearch runs it. It
+// seeds both sides from the linked waypoints and rebuilds the leg's route from the calc fields
+// of both sides.
 //
 // Costs are integers of the cost model; with the estimate on every stored cost holds its
 // node's potential. Results: 0, or -3201 (agency), -3202 "Invalid country code.", -3211
@@ -12,8 +21,12 @@
 // 20). A link that the reconstruction finds blocked is logged ("Using blocked segment in
 // CalcHalfBaseList", level 30) and listed in the router's blocked-link list.
 //
-// The object lives for one leg on the router's thread; the router, the waypoints and the
-// router's calc-field agency must outlive it.
+// OneToManyTreeSearch: one side of a one-to-many search grown from its start, whose tree the
+// route graph and the recalculation read afterwards; a row of a matrix records node expansions
+// into the matrix's memo and replays them. CrawlSearch: the cost-limited crawl's side.
+//
+// A search lives for one leg, row or crawl on the router's thread; the router, the waypoints,
+// the expansions it is given and the router's calc-field agency must outlive it.
 
 #include "kernel/network/LinkerTypes.h"
 #include "routing/engine/EngineRoute.h"
@@ -27,7 +40,9 @@
 #include "routing/engine/search/OneToManyExpansion.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 #include "routing/engine/search/RouterCursors.h"
+#include "routing/engine/search/SearchNetwork.h"
 #include "routing/engine/search/SearchStart.h"
+#include "routing/engine/search/SearchTree.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,112 +60,47 @@ class CRouterImpl;
 // link's tile number, the country index + 1).
 using LinkCallback = std::function<void(int32_t, int32_t, int32_t, int32_t)>;
 
-class OneToOneSearch final : public LegSearchHooks, public SeedNetwork, public SameSegmentNetwork {
+class NodeSearch : public SearchTree {
 public:
-    OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
-                   const Continuation& startContinuation, const CLinkDesc& start,
-                   const Continuation& destinationContinuation, const CLinkDesc& destination,
-                   const LinkCallback& callback, bool isDestTime);
-    ~OneToOneSearch();
-    OneToOneSearch(const OneToOneSearch&) = delete;
-    OneToOneSearch& operator=(const OneToOneSearch&) = delete;
+    ~NodeSearch();
+    NodeSearch(const NodeSearch&) = delete;
+    NodeSearch& operator=(const NodeSearch&) = delete;
 
-    // LegSearchHooks.
-    int32_t FindSameSegmentRoute(MeetingRecord& meeting, CEngineRoute& leg) override;
-    int32_t PrepareEstimate() override;
-    int32_t Seed(uint8_t side, bool targetsOnly, Heap& heap, std::vector<SeedListEntry>& seeds,
-                 const MeetingRecord& meeting) override;
-    int32_t EvaluateMeetingNodes(MeetingRecord& meeting) override;
-    CalcField* Field(const PriorityQueueElement& element) override;
-    uint32_t TileNumber(const PriorityQueueElement& element) override;
-    int32_t Expand(const PriorityQueueElement& element, CalcField& field, uint8_t side,
-                   uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) override;
+    // The network as this search's seeding reads it.
+    SearchNetwork& Network() { return m_Network; }
+
+protected:
+    // The kinds of node expansion, fixed when the expansion is compiled: the one-to-one
+    // search's; the one-to-many search's (its own levelling, the totals, the corridor, the
+    // destinations, no link callback); the crawl's (one-to-many as well, with its own link
+    // test and cost, every traversal reported, no turn cost and no chain walk); and the record
+    // of the links a node's expansion takes into the matrix memo (no levelling: it is
+    // unlimited; the entry of the node is left to the replay).
+    enum class ExpansionKind : uint8_t { Plain, OneToMany, Crawl, Record };
+
+    // oneToMany: the one-to-many expansion (null: the leg's); crawl: the crawl's link test and
+    // cost (null: none; with oneToMany set as well).
+    NodeSearch(CRouterImpl& router, const CalcInfo& config, const LinkCallback& callback,
+               OneToManyExpansion* oneToMany, CrawlExpansion* crawl);
+
+    // Expands the element's settled node (with its connections) on side into heap, as the
+    // search's kind does; field is the element's.
+    template <ExpansionKind kKind>
+    [[gnu::noinline]] int32_t ExpandNode(const PriorityQueueElement& element, CalcField& field,
+                                         uint8_t side, uint8_t& levelByte, Heap& heap,
+                                         MeetingRecord& meeting);
     // The same for the element's field as the store gives it (none: nothing to expand).
-    int32_t Expand(const PriorityQueueElement& element, uint8_t side, uint8_t& levelByte,
-                   Heap& heap, MeetingRecord& meeting);
-    int32_t Reconstruct(const MeetingRecord& meeting, CEngineRoute& leg) override;
+    template <ExpansionKind kKind>
+    int32_t ExpandNode(const PriorityQueueElement& element, uint8_t side, uint8_t& levelByte,
+                       Heap& heap, MeetingRecord& meeting);
+    uint32_t TileNumber(const PriorityQueueElement& element);
 
-    // SeedNetwork.
-    bool CountryIndex(uint16_t code, uint16_t& index) const override;
-    bool CountryAllowed(uint16_t countryIndex) const override;
-    uint8_t NodeFlags(const CUniqueID& node) override;
-    uint32_t TileFieldCount(const CUniqueID& node, bool chains) override;
-    void BuildChains(BucketCalcFieldAgency& agency, uint32_t first, const CUniqueID& node,
-                     uint8_t side) override;
-    bool LinkReference(const CUniqueID& node, const CUniqueID& segment,
-                       ChainLinkReference& reference) override;
-    bool PartialSegment(const CUniqueID& segment, const CUniqueID& node, uint8_t side,
-                        uint32_t partialLength, int32_t fromMs, int32_t& timeMs,
-                        int16_t& staticMalus, int16_t& dynamicMalus, bool& against) override;
-    bool CoveredByDirect(const MeetingRecord& meeting, const CUniqueID& node,
-                         uint8_t side) override;
-    int32_t SeedPotential(const CUniqueID& node, uint8_t side) override;
-    void ReportTile(uint8_t side, uint32_t tileNumber) override;
-    int32_t ConnectionDurationMs(const CUniqueID& connection) override;
-
-    // SameSegmentNetwork.
-    bool Segment(const CUniqueID& segment, uint32_t& length, CUniqueID& first,
-                 CUniqueID& second) override;
-    int32_t TravelTime(const CUniqueID& segment, bool along, uint32_t length,
-                       int32_t startMs) override;
-    int16_t StaticMalus(const CUniqueID& segment, bool along) override;
-    int16_t DynamicMalus(const CUniqueID& segment, bool along) override;
-
-    // The driver's settings, whose k-best offset the estimate's preparation sets.
-    void SetSettings(LegSearchSettings* settings) { m_pSettings = settings; }
-
-    // The field of node through which the search on side came before leaving by outgoing:
-    // base itself, or for a turn-restricted node searched with banned turns the cheapest of
-    // its chain fields from which that turn is allowed; null when none is.
-    CalcField* PredecessorField(RouterNodeCursor& node, CalcField* base,
-                                const RouterLinkCursor& outgoing, uint8_t side);
-
-    // The calc field through which the search on side reached node, for leaving it by the
-    // link at position leaving of its list (a position outside the list: by a connection or
-    // not at all). A turn-restricted node searched with banned turns gives the cheapest of its
-    // chain fields that allow that turn. 0, or -3233 "No calcfield found." (logged) when the
-    // side has no block for the node's tile or the field is neither settled nor a seed.
-    int32_t FindPredecessorField(const RouterNodeCursor& node, uint8_t side, uint8_t leaving,
-                                 CalcField*& field, uint32_t& fieldIndex);
-
-    // Follows the search tree of side from v at most steps steps back towards the seeds,
-    // stopping at a seed field. With check set and a link from u (the node before v) to v that
-    // the static malus blocks, stops at v at once. outNode: the node reached; outField and
-    // outIndex: the last field found, whose entry the last step followed (null and 0 when no
-    // step was looked at). 0, -3231 "Internal error." (a link or connection without its other
-    // end, a seed entry without the seed bit) or -3233.
-    int32_t TraceBack(const RouterNodeCursor& v, bool check, const RouterNodeCursor* u,
-                      uint32_t steps, uint8_t side, CUniqueID& outNode, CalcField*& outField,
-                      uint32_t& outIndex);
-
-    // The last turn at node v on side: from the link that entered field (side 0) into the link
-    // at leaving position, or (side 1) from that link into the field's link. True when the
-    // node allows it (extra: the cost of a lifted ban); always true for a field entered other
-    // than by a link or a position outside the node's list.
-    bool FinalTurnAllowed(const RouterNodeCursor& v, const CalcField& field, uint8_t leaving,
-                          uint8_t side, int32_t& extra) const;
-
-    // Runs the expansion in one-to-many mode for the search given (null: one-to-one).
-    void SetOneToMany(OneToManyExpansion* mode) { m_pOneToMany = mode; }
-    // Runs the expansion as the cost-limited crawl (with its one-to-many mode set as well).
-    void SetCrawl(CrawlExpansion* crawl) { m_pCrawl = crawl; }
     // A row of a matrix calculation: node expansions are recorded into the matrix's memo and
-    // replayed from it where the search allows it (one-to-many mode set, no crawl, static
-    // prices, unlimited levelling, no estimate, no corridor, no link callback). Whether the
-    // memo is used; set after SetOneToMany and SetCrawl.
+    // replayed from it where the search allows it (the one-to-many tree, static prices,
+    // unlimited levelling, no estimate, no corridor, no link callback). Whether the memo is
+    // used.
     bool SetExpansionMemo(MatrixExpansionMemo* memo);
 
-    // Whether the leg's route gets node identifiers and geographic node identifiers.
-    void SetNodeIdentifiers(bool nodeIds, bool geoNodeIds) {
-        m_bNodeIds = nodeIds;
-        m_bGeoNodeIds = geoNodeIds;
-    }
-
-private:
-    struct Target;
-    struct HalfRoute;
-
-    bool Chains() const;
     static uint64_t NextSerial();
     // The goal estimate at the cursor's node.
     int32_t EstimateAt(const RouterNodeCursor& at);
@@ -185,13 +135,6 @@ private:
     // The link cost once the estimate terms are in: the fixed cost of a preferred street when
     // its name matched and the parameters give one.
     int32_t PreferredStreetCost(bool nameMatched, int32_t cost) const;
-    // The kinds of node expansion, fixed when the expansion is compiled: the one-to-one
-    // search's; the one-to-many search's (its own levelling, the totals, the corridor, the
-    // destinations, no link callback); the crawl's (one-to-many as well, with its own link
-    // test and cost, every traversal reported, no turn cost and no chain walk); and the record
-    // of the links a node's expansion takes into the matrix memo (no levelling: it is
-    // unlimited; the entry of the node is left to the replay).
-    enum class ExpansionKind : uint8_t { Plain, OneToMany, Crawl, Record };
     // A link the expansion of a node may take, and its price: the link cursor is
     // m_ExpandLink, the node it reaches m_ExpandNext.
     struct TakenLink {
@@ -210,11 +153,13 @@ private:
     template <ExpansionKind kKind, typename Take>
     int32_t ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side, uint8_t& levelByte,
                         int64_t arrivalMs, Take&& take);
-    int32_t ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_t side, uint8_t& levelByte,
-                           Heap& heap, MeetingRecord& meeting);
+    // The link expansion, the node's expansion and the rare connections stay out of line, one
+    // body each: inlined into each other they would use up the compiler's inlining budget for
+    // this source and leave the small helpers the expansion calls per link out of line.
     template <ExpansionKind kKind>
-    int32_t ExpandNodeLinks(RouterNodeCursor& u, CalcField& t, uint8_t side, uint8_t& levelByte,
-                            Heap& heap, MeetingRecord& meeting);
+    [[gnu::noinline]] int32_t ExpandNodeLinks(RouterNodeCursor& u, CalcField& t, uint8_t side,
+                                              uint8_t& levelByte, Heap& heap,
+                                              MeetingRecord& meeting);
     // The step of a chain walk to the next node, as the walk found and priced it: the link
     // cursor is m_ChainLink, the node left m_ChainCurrent, the node reached m_ChainNext.
     struct ChainMove {
@@ -254,7 +199,7 @@ private:
     // Records the links the expansion of u (no turn restrictions, no connections) takes, as
     // far as they do not depend on how u was entered; the memo's entry for u.
     uint32_t RecordExpansion(RouterNodeCursor& u, uint8_t side, uint8_t levelByte);
-    // Relaxes the recorded links from field t, entered as it was, exactly as ExpandNode1To1.
+    // Relaxes the recorded links from field t, entered as it was, exactly as ExpandNodeLinks.
     int32_t ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t side, uint8_t& levelByte,
                             Heap& heap, MeetingRecord& meeting);
     // How the node being replayed was entered: what its relaxations read of its field.
@@ -288,8 +233,9 @@ private:
     int32_t MemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other);
     // The replay's node cursor on the node of the memo's tile.
     RouterNodeCursor& MemoNode(uint32_t tile, uint16_t node);
-    int32_t ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t side, bool ferries,
-                              Heap& heap, MeetingRecord& meeting);
+    template <ExpansionKind kKind>
+    [[gnu::cold]] int32_t ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t side,
+                                            bool ferries, Heap& heap, MeetingRecord& meeting);
     // Relaxes field index fi (node v) to cost n entered by link reference (index, offset) with
     // the kind; true when improved.
     bool Relax(uint32_t fi, int32_t n, uint16_t linkIndex, uint8_t tileOffset, EEntryKind kind,
@@ -322,36 +268,10 @@ private:
     int32_t CarryTotals(uint32_t fi, const BucketCalcFieldAgency::Totals& from, bool counts,
                         int64_t timeMs, uint32_t length, const RouterNodeCursor& v);
 
-    int32_t HalfRouteOf(uint8_t side, const MeetingRecord& meeting, const CLinkDesc& waypoint,
-                        CRouteLink& routeLink, HalfRoute& half);
-    int32_t FindSeed(uint8_t side, uint16_t countryIndex, uint32_t tile, uint16_t node,
-                     SeedListEntry& out) const;
-    void MakeRouteLink(const CLinkDesc& waypoint, const SeedListEntry& seed,
-                       CRouteLink& routeLink) const;
-    CalcField* ChooseChainField(RouterNodeCursor& node, CalcField* base,
-                                const RouterLinkCursor& outgoing, uint8_t side);
-    // The same for the link at position out of the node's list (outside it: no turn test).
-    CalcField* ChooseChainFieldAt(const RouterNodeCursor& node, CalcField* base, uint8_t out,
-                                  uint8_t side);
-    void ListBlockedLink(const RouteElementId& id, const RoadEditorLinkCursor& link, bool along,
-                         int16_t staticMalus, int16_t dynamicMalus);
-
-    // The search's cursors share the tile records it reads (declared first: it ends last).
-    TileRecordPool::Scope m_TileRecords;
-    CRouterImpl& m_Router;
-    BucketCalcFieldAgency& m_Agency;
     CalcInfo m_Config;
-    const Continuation& m_StartContinuation;
-    const CLinkDesc& m_Start;
-    const Continuation& m_DestinationContinuation;
-    const CLinkDesc& m_Destination;
     const LinkCallback& m_Callback;
-    bool m_bIsDestTime;
-    bool m_bNodeIds = true;
-    bool m_bGeoNodeIds = false;
     GoalEstimate m_Estimate;
-    std::vector<SeedListEntry>* m_pSeeds[2] = {nullptr, nullptr};
-    LegSearchSettings* m_pSettings = nullptr;
+    SearchNetwork m_Network;
     // Cursors that stay on their tiles from pop to pop, keeping the records locked.
     RouterNodeCursor m_ExpandedNode;
     RoadEditorLinkCursor m_ExpandLink;
@@ -374,8 +294,10 @@ private:
     StreetNamePreference m_StreetNames;
     // Reads the names of links in the map data; made on the first preferred-name test.
     std::unique_ptr<SegmentNameReader> m_pNameReader;
-    OneToManyExpansion* m_pOneToMany = nullptr;
-    CrawlExpansion* m_pCrawl = nullptr;
+    // The expansions the search was built with: null in the leg search, the crawl's only in
+    // the crawl.
+    OneToManyExpansion* const m_pOneToMany;
+    CrawlExpansion* const m_pCrawl;
     MatrixExpansionMemo* m_pMemo = nullptr;
     // Every class of 1 and above has an unlimited levelling scope: the one-to-one levelling
     // test passes every link.
@@ -383,6 +305,89 @@ private:
     // StaticPrices() as the search was set up and seeded.
     bool m_bStaticPrices = false;
     SegmentMalusMemo m_SegmentMaluses;
+};
+
+// The search of one leg, as the driver runs it through LegSearchHooks.
+class OneToOneSearch final : public NodeSearch, public LegSearchHooks {
+public:
+    OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
+                   const Continuation& startContinuation, const CLinkDesc& start,
+                   const Continuation& destinationContinuation, const CLinkDesc& destination,
+                   const LinkCallback& callback, bool isDestTime);
+
+    // LegSearchHooks.
+    int32_t FindSameSegmentRoute(MeetingRecord& meeting, CEngineRoute& leg) override;
+    int32_t PrepareEstimate() override;
+    int32_t Seed(uint8_t side, bool targetsOnly, Heap& heap, std::vector<SeedListEntry>& seeds,
+                 const MeetingRecord& meeting) override;
+    int32_t EvaluateMeetingNodes(MeetingRecord& meeting) override;
+    CalcField* Field(const PriorityQueueElement& element) override;
+    uint32_t TileNumber(const PriorityQueueElement& element) override {
+        return NodeSearch::TileNumber(element);
+    }
+    int32_t Expand(const PriorityQueueElement& element, CalcField& field, uint8_t side,
+                   uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) override;
+    // The same for the element's field as the store gives it (none: nothing to expand).
+    int32_t Expand(const PriorityQueueElement& element, uint8_t side, uint8_t& levelByte,
+                   Heap& heap, MeetingRecord& meeting);
+    int32_t Reconstruct(const MeetingRecord& meeting, CEngineRoute& leg) override;
+
+    // The driver's settings, whose k-best offset the estimate's preparation sets.
+    void SetSettings(LegSearchSettings* settings) { m_pSettings = settings; }
+
+    // Whether the leg's route gets node identifiers and geographic node identifiers.
+    void SetNodeIdentifiers(bool nodeIds, bool geoNodeIds) {
+        m_bNodeIds = nodeIds;
+        m_bGeoNodeIds = geoNodeIds;
+    }
+
+private:
+    struct HalfRoute;
+
+    int32_t HalfRouteOf(uint8_t side, const MeetingRecord& meeting, const CLinkDesc& waypoint,
+                        CRouteLink& routeLink, HalfRoute& half);
+    int32_t FindSeed(uint8_t side, uint16_t countryIndex, uint32_t tile, uint16_t node,
+                     SeedListEntry& out) const;
+    void MakeRouteLink(const CLinkDesc& waypoint, const SeedListEntry& seed,
+                       CRouteLink& routeLink) const;
+    void ListBlockedLink(const RouteElementId& id, const RoadEditorLinkCursor& link, bool along,
+                         int16_t staticMalus, int16_t dynamicMalus);
+
+    const Continuation& m_StartContinuation;
+    const CLinkDesc& m_Start;
+    const Continuation& m_DestinationContinuation;
+    const CLinkDesc& m_Destination;
+    bool m_bIsDestTime;
+    bool m_bNodeIds = true;
+    bool m_bGeoNodeIds = false;
+    std::vector<SeedListEntry>* m_pSeeds[2] = {nullptr, nullptr};
+    LegSearchSettings* m_pSettings = nullptr;
+};
+
+// One side of a one-to-many search, expanded as the one-to-many expansion given says. The link
+// callback is not called by this expansion; a row given one keeps no matrix memo.
+class OneToManyTreeSearch final : public NodeSearch {
+public:
+    OneToManyTreeSearch(CRouterImpl& router, const CalcInfo& config, OneToManyExpansion& expansion,
+                        const LinkCallback& callback);
+
+    // Expands the element's settled node on side into heap (none: nothing to expand).
+    int32_t Expand(const PriorityQueueElement& element, uint8_t side, uint8_t& levelByte,
+                   Heap& heap, MeetingRecord& meeting);
+
+    using NodeSearch::SetExpansionMemo;
+};
+
+// The cost-limited crawl's side: the one-to-many expansion (oneToMany) with the crawl's own
+// link test and cost (crawl), which one object usually gives both.
+class CrawlSearch final : public NodeSearch {
+public:
+    CrawlSearch(CRouterImpl& router, const CalcInfo& config, OneToManyExpansion& oneToMany,
+                CrawlExpansion& crawl);
+
+    // Expands the element's settled node on side into heap (none: nothing to expand).
+    int32_t Expand(const PriorityQueueElement& element, uint8_t side, uint8_t& levelByte,
+                   Heap& heap, MeetingRecord& meeting);
 };
 
 } // namespace rtg

@@ -5,8 +5,8 @@
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/BucketCalcFieldAgency.h"
 #include "routing/engine/search/OneToManySearch.h"
-#include "routing/engine/search/OneToOneSearch.h"
 #include "routing/engine/search/RouterCursors.h"
+#include "routing/engine/search/SearchTree.h"
 
 #include <algorithm>
 #include <exception>
@@ -274,14 +274,8 @@ int32_t ExtractReachableObjects(CRouterImpl& router, RouteCorridor& corridor,
     const auto horizon = static_cast<uint32_t>(state.maximumHorizon);
     const bool byDistance = state.type == IsochroneState::kDistance;
     const auto side = static_cast<uint8_t>(corridor.Direction() != 0 ? 1 : 0);
-    CalcInfo config;
-    config.bidirectional = false;
-    config.estimate = false;
-    config.kBest = false;
-    const Continuation none;
-    const LinkCallback noCallback;
-    OneToOneSearch search(router, config, none, corridor.Starts(), none, corridor.Starts(),
-                          noCallback, false);
+    // The crawl's tree, read back from each reached object.
+    SearchTree tree(router);
     int32_t result = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const CLinkDesc& object = request.m_Objects[i];
@@ -388,8 +382,8 @@ int32_t ExtractReachableObjects(CRouterImpl& router, RouteCorridor& corridor,
             CUniqueID origin;
             CalcField* field = nullptr;
             uint32_t index = 0;
-            if (search.TraceBack(reached, false, nullptr, std::numeric_limits<uint32_t>::max(),
-                                 side, origin, field, index) == 0) {
+            if (tree.TraceBack(reached, false, nullptr, std::numeric_limits<uint32_t>::max(), side,
+                               origin, field, index) == 0) {
                 response.m_Origin[i] = origin;
             }
         }

@@ -1124,8 +1124,8 @@ TEST_F(OneToOneSearch, ChainsFromTheDecodedBlockAreTheRecordsChains) {
             ASSERT_NE(cursor.Tile().Adjacency(), nullptr);
             const NetworkTileRecord& record = cursor.Tile().Record();
             const uint16_t nodes = record.NodeCount();
-            EXPECT_EQ(search.TileFieldCount(node, false), nodes);
-            const uint32_t count = search.TileFieldCount(node, true);
+            EXPECT_EQ(search.Network().TileFieldCount(node, false), nodes);
+            const uint32_t count = search.Network().TileFieldCount(node, true);
             const rtg::RecordChainSource source(record);
             ASSERT_EQ(count, rtg::CalcFieldCountWithChains(source, nodes));
             if (const auto expected = extra.find(key.second); expected != extra.end()) {
@@ -1136,10 +1136,11 @@ TEST_F(OneToOneSearch, ChainsFromTheDecodedBlockAreTheRecordsChains) {
                 const std::vector<Field> fromRecord =
                     block(key.second, count, side,
                           [&](uint32_t first) { agency.BuildChains(source, first, nodes, side); });
-                EXPECT_EQ(
-                    block(key.second, count, side,
-                          [&](uint32_t first) { search.BuildChains(agency, first, node, side); }),
-                    fromRecord);
+                EXPECT_EQ(block(key.second, count, side,
+                                [&](uint32_t first) {
+                                    search.Network().BuildChains(agency, first, node, side);
+                                }),
+                          fromRecord);
             }
         }
         EXPECT_GT(chained, 0);
