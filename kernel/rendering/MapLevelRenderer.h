@@ -174,6 +174,9 @@ private:
     // kMaxSparePoints of them).
     static constexpr size_t kMaxSparePoints = 65536;
     std::vector<std::vector<POINT>> m_sparePoints;
+    // The points of the lines collected since the pass began (LineRecord::firstPoint); each
+    // line keeps its own.
+    size_t m_collectedPoints = 0;
     int32_t m_shift = 0;
     bool m_townSource = false;
     bool m_streetSource = false;

@@ -124,7 +124,6 @@ void CMapLevelRenderer::DrawStreets() {
 // decoding their names costs more than drawing them.
 void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int32_t tileY) {
     std::vector<LineRecord>& lines = *m_shared.lines;
-    std::vector<POINT>& buffer = *m_shared.points;
     const bool houseNumbersVisible = m_config->AreHouseNumbersVisible();
     const bool showHidden = m_config->GetShowHiddenStreets();
     // The lines that are drawn are projected here, once: the name's placement takes its
@@ -153,7 +152,7 @@ void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int
         line.houseNumbers = reader.HasHouseNumbers();
         const int32_t count = reader.GetPointCount();
         const int32_t* raw = reader.GetPoints();
-        line.firstPoint = static_cast<int32_t>(buffer.size());
+        line.firstPoint = static_cast<int32_t>(m_collectedPoints);
         if (!m_sparePoints.empty()) {
             line.points = std::move(m_sparePoints.back());
             m_sparePoints.pop_back();
@@ -163,7 +162,7 @@ void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int
             for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
                 line.points.push_back(POINT{raw[2 * i], raw[(2 * i) + 1]});
             }
-            buffer.insert(buffer.end(), line.points.begin(), line.points.end());
+            m_collectedPoints += static_cast<size_t>(count);
         }
         if (houseNumbersVisible && line.houseNumbers) {
             reader.GetHouseNumbers(line.firstLeft, line.lastLeft, line.firstRight, line.lastRight);
