@@ -336,6 +336,23 @@ void CGraphicEngineManager::Paint(HDC target) {
     }
 }
 
+RECT CGraphicEngineManager::PictureRect() const {
+    if (m_initialized == 0) {
+        return RECT{};
+    }
+    if (m_engineMode == kDeviceContextMode) {
+        return m_directDeviceMode == 0 && m_deviceEngine ? m_deviceEngine->m_viewRect : RECT{};
+    }
+    const CGraphicEngineQuil* engine =
+        m_printMode == 0 ? m_rasterEngine.get() : m_printEngine.get();
+    const RasterEngine* raster = engine != nullptr ? engine->m_rasterEngine : nullptr;
+    if (raster == nullptr || raster->GetMemoryDC() == nullptr) {
+        return RECT{};
+    }
+    return RECT{raster->X(), raster->Y(), raster->X() + raster->Width(),
+                raster->Y() + raster->Height()};
+}
+
 void CGraphicEngineManager::CopyToDevice(const HDC* target) {
     if (target == nullptr || *target == nullptr) {
         return;

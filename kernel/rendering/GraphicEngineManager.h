@@ -72,6 +72,10 @@ public:
 
     HDC GetHDC() const;
     void Paint(HDC target);
+    // The rectangle of a target that Paint covers: the device-context engine's view rectangle,
+    // or the raster surface at its placement; empty when Paint copies nothing (before
+    // Initialize, under direct output, or a raster surface that no device context sees).
+    RECT PictureRect() const;
     // Copies the finished drawing to the device context that target points to: in
     // device-context mode a bit-block copy of the drawing rectangle, in raster mode the raster
     // surface painted there. Nothing for a null pointer or handle.

@@ -247,8 +247,13 @@ bool CLabelCollector::TakesStreetName(POINT a, POINT b) {
     if (CGraphicEngineManager* ge = m_configuration.GetGraphicEngineManager()) {
         ge->TransformPoints(map, pixels, 2);
     }
-    POINT first = pixels[0];
-    POINT second = pixels[1];
+    return TakesStreetNameAt(pixels[0], pixels[1]);
+}
+
+bool CLabelCollector::TakesStreetNameAt(POINT first, POINT second) {
+    if (m_configuration.GetQuickPass()) {
+        return false;
+    }
     if (!ClipSegment(first, second)) {
         return false;
     }

@@ -110,6 +110,8 @@ public:
     // alone: not in a quick pass, and the segment's part inside the view long enough. A caller
     // reads the name only then.
     bool TakesStreetName(POINT a, POINT b);
+    // The same for the segment's two ends already taken to pixels by the engine's projection.
+    bool TakesStreetNameAt(POINT first, POINT second);
     void AddLineLabel(std::string_view text, POINT a, POINT b, const LabelStyle& style,
                       int32_t labelClass, int32_t priority, int32_t key, int32_t nameType);
     void AddTownLabel(std::string_view text, POINT point, int32_t townClass, bool name, bool symbol,

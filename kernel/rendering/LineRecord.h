@@ -21,8 +21,10 @@ struct LineRecord {
     int32_t lastLeft = 0;
     int32_t lastRight = 0;
 
-    int32_t nameType = 0;   // 0 ... 8
-    int32_t firstPoint = 0; // index of the first point in the shared point buffer
+    int32_t nameType = 0; // 0 ... 8
+    // The points of the lines the level collected before this one in its pass: the line's
+    // first point's place in a buffer of all of them, one after the other.
+    int32_t firstPoint = 0;
     uint8_t attributeA = 0;
     int32_t attributeB = 0;
     bool houseNumbers = false;

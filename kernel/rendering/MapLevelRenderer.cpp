@@ -288,6 +288,7 @@ void CMapLevelRenderer::Draw(int32_t lower, int32_t upper) {
     if (m_shared.points != nullptr) {
         m_shared.points->clear();
     }
+    m_collectedPoints = 0;
     if (!BandDrawsAnything(upper)) {
         return;
     }

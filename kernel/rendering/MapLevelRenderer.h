@@ -133,7 +133,9 @@ private:
     std::string AreaName(const CAreaRecord& record);
     // Each reads its text from the reader (on the line's record) only when it would be shown;
     // no reader for a line whose text is not wanted.
-    void PlaceStreetName(const LineRecord& line, CLineReader* names, VertexRange range);
+    // pixels: the line's real vertices (from range.first) as projected for drawing, or null.
+    void PlaceStreetName(const LineRecord& line, CLineReader* names, VertexRange range,
+                         const RasterPoint* pixels = nullptr);
     void PlaceRoadNumberSigns(const LineRecord& line, CLineReader* numbers, VertexRange range);
     // The point hook of the line's segment a-b (map points).
     void CallPointHook(const LineRecord& line, POINT a, POINT b);
@@ -172,6 +174,9 @@ private:
     // kMaxSparePoints of them).
     static constexpr size_t kMaxSparePoints = 65536;
     std::vector<std::vector<POINT>> m_sparePoints;
+    // The points of the lines collected since the pass began (LineRecord::firstPoint); each
+    // line keeps its own.
+    size_t m_collectedPoints = 0;
     int32_t m_shift = 0;
     bool m_townSource = false;
     bool m_streetSource = false;

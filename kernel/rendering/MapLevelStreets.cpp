@@ -95,13 +95,13 @@ void CMapLevelRenderer::DrawStreets() {
     if (m_linePixels.size() < count) {
         m_linePixels.resize(count);
     }
+    // Each line was projected as it was collected (CollectTileLines).
     for (size_t i = 0; i < count; ++i) {
         const LineRecord& line = (*m_shared.lines)[i];
         StreetLinePixels& out = m_linePixels[i];
         out.roadClass = line.widthType;
         out.bridge = line.bridge;
         out.tunnel = line.tunnel;
-        PixelPoints(line, out.points);
     }
     const std::span<const StreetLinePixels> pixels(m_linePixels.data(), count);
     const bool smooth = m_config->GetSmoothActive();
@@ -124,9 +124,11 @@ void CMapLevelRenderer::DrawStreets() {
 // decoding their names costs more than drawing them.
 void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int32_t tileY) {
     std::vector<LineRecord>& lines = *m_shared.lines;
-    std::vector<POINT>& buffer = *m_shared.points;
     const bool houseNumbersVisible = m_config->AreHouseNumbersVisible();
     const bool showHidden = m_config->GetShowHiddenStreets();
+    // The lines that are drawn are projected here, once: the name's placement takes its
+    // segment's ends from them.
+    const bool projected = m_config->GetShowStreetLine();
     for (int32_t rc = reader.MoveFirst(); rc == 0 && !Cancelled();
          rc = reader.MoveNext(nullptr, nullptr)) {
         const int32_t roadClass = reader.GetValueK();
@@ -150,7 +152,7 @@ void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int
         line.houseNumbers = reader.HasHouseNumbers();
         const int32_t count = reader.GetPointCount();
         const int32_t* raw = reader.GetPoints();
-        line.firstPoint = static_cast<int32_t>(buffer.size());
+        line.firstPoint = static_cast<int32_t>(m_collectedPoints);
         if (!m_sparePoints.empty()) {
             line.points = std::move(m_sparePoints.back());
             m_sparePoints.pop_back();
@@ -160,7 +162,7 @@ void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int
             for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
                 line.points.push_back(POINT{raw[2 * i], raw[(2 * i) + 1]});
             }
-            buffer.insert(buffer.end(), line.points.begin(), line.points.end());
+            m_collectedPoints += static_cast<size_t>(count);
         }
         if (houseNumbersVisible && line.houseNumbers) {
             reader.GetHouseNumbers(line.firstLeft, line.lastLeft, line.firstRight, line.lastRight);
@@ -177,13 +179,22 @@ void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int
         const VertexRange range = RealVertices(line.points);
         lines.push_back(std::move(line));
         const LineRecord& kept = lines.back();
+        const RasterPoint* pixels = nullptr;
+        if (projected) {
+            if (m_linePixels.size() < lines.size()) {
+                m_linePixels.resize(lines.size());
+            }
+            std::vector<RasterPoint>& out = m_linePixels[lines.size() - 1].points;
+            PixelPoints(kept, out);
+            pixels = out.data();
+        }
         if (width > kLabelledWidth && range.count > 1 && m_labelCollector != nullptr) {
             const bool nameVisible = m_config->IsStreetNameVisible(nameType);
             const bool named = nameVisible || (roadClass == kFerryRoadClass && m_ferryNames);
             const bool numbered = (nameVisible && roadClass > kNumberedRoadClass) ||
                                   m_config->IsSignVisible(roadClass);
             PlaceRoadNumberSigns(kept, numbered ? &reader : nullptr, range);
-            PlaceStreetName(kept, named ? &reader : nullptr, range);
+            PlaceStreetName(kept, named ? &reader : nullptr, range, pixels);
         }
     }
 }
@@ -249,7 +260,7 @@ SegmentKey CMapLevelRenderer::KeyOf(const LineRecord& line) const {
 }
 
 void CMapLevelRenderer::PlaceStreetName(const LineRecord& line, CLineReader* names,
-                                        VertexRange range) {
+                                        VertexRange range, const RasterPoint* pixels) {
     // Map points are the tile offsets scaled by a power of two and shifted: the longest segment
     // is the same in either, and only the points named below are taken to the map.
     const int32_t segment = LongestSegment(line.points, range);
@@ -259,7 +270,16 @@ void CMapLevelRenderer::PlaceStreetName(const LineRecord& line, CLineReader* nam
     // The name is read only where the collector would keep it: most segments of a wide frame
     // are too short on screen to carry one.
     std::string name;
-    if (names != nullptr && streetNames && m_labelCollector->TakesStreetName(a, b)) {
+    const auto takesName = [&] {
+        if (pixels == nullptr) {
+            return m_labelCollector->TakesStreetName(a, b);
+        }
+        const RasterPoint& first = pixels[segment - range.first];
+        const RasterPoint& second = pixels[segment + 1 - range.first];
+        return m_labelCollector->TakesStreetNameAt(POINT{first.x, first.y},
+                                                   POINT{second.x, second.y});
+    };
+    if (names != nullptr && streetNames && takesName()) {
         Utf8String text;
         int32_t found = 0;
         if (names->GetName(m_config->GetLanguage(), text, found) == 0) {

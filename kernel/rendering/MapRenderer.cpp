@@ -18,7 +18,24 @@ int32_t CMapRenderer::Initialize(const std::u16string& path, CDataAccessManager_
 }
 
 bool CMapRenderer::RenderMap(bool fast, bool begin, bool finish, uint32_t from, uint32_t to) {
+    SurfaceChanging();
     return m_impl->RenderMap(fast, begin, finish, from, to);
+}
+
+void CMapRenderer::SetSurfaceWatcher(std::function<void()> watcher) {
+    const std::lock_guard lock(m_watcherLock);
+    m_surfaceWatcher = std::move(watcher);
+}
+
+void CMapRenderer::SurfaceChanging() {
+    std::function<void()> watcher;
+    {
+        const std::lock_guard lock(m_watcherLock);
+        watcher.swap(m_surfaceWatcher);
+    }
+    if (watcher) {
+        watcher();
+    }
 }
 
 CGraphicEngineManager* CMapRenderer::GetGraphicEngineManager() const {

@@ -13,6 +13,7 @@
 
 #include "kernel/rendering/MapRendererImpl.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,7 +35,10 @@ public:
 
     virtual int32_t Initialize(const std::u16string& path, CDataAccessManager_Impl* manager);
     virtual bool RenderMap(bool fast, bool begin, bool finish, uint32_t from, uint32_t to);
-    int32_t Uninitialize() { return m_impl->Uninitialize(); }
+    int32_t Uninitialize() {
+        SurfaceChanging();
+        return m_impl->Uninitialize();
+    }
     bool IsInitialized() const { return m_impl->IsInitialized(); }
     // The map folder of the last initialisation.
     const std::u16string& MapPath() const { return m_impl->MapPath(); }
@@ -52,11 +56,20 @@ public:
     double GetRotation() const { return m_impl->GetRotation(); }
     void SetCenter(double x, double y) { m_impl->SetCenter(x, y); }
     void GetCenter(double* centre) const { m_impl->GetCenter(centre); }
-    void MoveCenter(POINT from, POINT to) { m_impl->MoveCenter(from, to); }
-    int32_t SetSection(const RECT& rect) { return m_impl->SetSection(rect); }
+    void MoveCenter(POINT from, POINT to) {
+        SurfaceChanging();
+        m_impl->MoveCenter(from, to);
+    }
+    int32_t SetSection(const RECT& rect) {
+        SurfaceChanging();
+        return m_impl->SetSection(rect);
+    }
     RECT GetSection() const { return m_impl->GetSection(); }
     void CopyToDevice(const HDC* target) const { m_impl->CopyToDevice(target); }
-    int32_t SetEngineRect(const RECT& rect) { return m_impl->SetEngineRect(rect); }
+    int32_t SetEngineRect(const RECT& rect) {
+        SurfaceChanging();
+        return m_impl->SetEngineRect(rect);
+    }
     void SetOverview(bool on) { m_impl->SetOverview(on); }
     void SetFrameCache(bool on) { m_impl->SetFrameCache(on); }
     // The display step of a render pass (keeping the finished frame for the screen): on for the
@@ -105,6 +118,17 @@ public:
                       bool framed) {
         m_impl->AddIconGroup(icons, pixel, priority, framed);
     }
+    // An owner that keeps a picture on the engine surface past the frame that drew it (the map
+    // view keeps its base picture there until it composes again) saves it before the surface
+    // changes: the watcher runs once, before RenderMap, MoveCenter, SetSection, SetEngineRect
+    // or Uninitialize changes anything, and is dropped as it runs. Null drops it. It runs on
+    // the thread of that call, which may hold GlobalLock(); it must not take a lock that is
+    // held while GlobalLock() is waited for.
+    void SetSurfaceWatcher(std::function<void()> watcher);
+    // Runs and drops the watcher: for a caller about to change the surface through the engine
+    // manager (a switch of the engine mode, the print mode).
+    void SurfaceChanging();
+
     // The renderer's own street and town layers (null before Initialize).
     CStreetLayer* GetStreetLayer() const { return m_impl->GetStreetLayer(); }
     CTownLayer* GetTownLayer() const { return m_impl->GetTownLayer(); }
@@ -114,4 +138,6 @@ private:
     friend class MapRendererTestAccess;
 
     std::unique_ptr<CMapRendererImpl> m_impl;
+    std::mutex m_watcherLock; // guards m_surfaceWatcher, never held while it runs
+    std::function<void()> m_surfaceWatcher;
 };

@@ -49,6 +49,8 @@ CMapView::CMapView(HWND* ownerWindow) : m_ownerWindow(ownerWindow) {
 
 CMapView::~CMapView() {
     StopPaintThread();
+    // The renderer goes with the view: nothing is kept for it any more.
+    m_renderer.Renderer().SetSurfaceWatcher(nullptr);
     m_renderer.Reset();
     for (HANDLE handle : {m_stopEvent, m_paintRequest, m_threadEnded}) {
         if (handle != nullptr) {

@@ -325,11 +325,18 @@ public:
     const RECT& StoredPixelRect() const noexcept { return m_pixelRect; }
     // The picture last composed for the window, stretched over it by WM_ERASEBKGND.
     GdiBitmap& ComposedBuffer() noexcept { return m_composedBuffer; }
-    // The base picture (layers with non-negative priorities) of the last paint.
+    // The base picture (layers with non-negative priorities) of the last paint, when it is not
+    // held on the renderer's engine surface (BaseOnEngine).
     GdiBitmap& BackBuffer() noexcept { return m_backBuffer; }
     // Which surface holds the picture to show: 0 none, 1 the renderer's engine surface, 2 the
-    // back buffer, 3 the composed buffer.
+    // base picture (the back buffer, or the engine surface while BaseOnEngine), 3 the composed
+    // buffer.
     int32_t PictureSurface() const noexcept { return m_pictureSurface; }
+    // True while the base picture stays on the renderer's engine surface: a paint with the
+    // renderer leaves it there when the surface covers the back buffer's rectangle (the back
+    // buffer keeps the rows below it, the copyright band), composes from it, and copies it into
+    // the back buffer only before anything else changes the surface (KeepBasePicture).
+    bool BaseOnEngine() const noexcept { return m_baseOnEngine; }
     // The rectangle the last paint handed the layers and the renderer.
     const RECT& LastPaintRect() const noexcept { return m_lastPaintRect; }
     CMapViewRenderer& ViewRenderer() noexcept { return m_renderer; }
@@ -344,9 +351,10 @@ public:
         uint64_t key;
     };
     const std::vector<PaintEntry>& PaintList() const noexcept { return m_paintList; }
-    // How many copies of a whole picture the view's display paint has made so far (the engine
-    // surface into the back buffer, the back buffer into the composed one, a buffer into the
-    // window, the erase's stretch of the last picture): a paint's cost beyond its frame.
+    // How many copies of a whole picture the view's display paint has made so far (the base
+    // picture into the composed buffer, a picture into the window, the erase's stretch of the
+    // last picture, the engine surface into the back buffer when the base picture leaves it):
+    // a paint's cost beyond its frame.
     uint64_t PictureCopies() const noexcept { return m_pictureCopies; }
     bool SectionConverged() const noexcept { return m_sectionConverged; }
     // Gives a section-adjusting layer view up to five rounds to settle rect.
@@ -380,6 +388,21 @@ private:
     // Waits for an ended paint thread and closes its handle.
     void CloseEndedPaintThread();
     HDC PictureDC();
+    // The base picture stays on the engine surface (see BaseOnEngine); the renderer's surface
+    // watcher is set so that it is kept before the surface changes.
+    void LeaveBaseOnEngine();
+    // Copies a base picture held on the engine surface into the back buffer; nothing when it
+    // is not held there. Drops the renderer's surface watcher either way.
+    void KeepBasePicture();
+    // The base picture is no longer the one on the engine surface (the back buffer is drawn
+    // or written anew): drops the watcher without a copy.
+    void ForgetBaseOnEngine();
+    // True when the engine's picture, copied at the origin, covers the fitted back buffer but
+    // for rows below it (the copyright band), which the back buffer keeps.
+    bool EngineHoldsBase();
+    // Copies the base picture to target's origin: the back buffer, or the engine's picture and
+    // the back buffer's rows below it.
+    void CopyBasePicture(HDC target);
     // MapViewAnimation.cpp
     // False when the view repaints at once instead.
     bool StartAnimation();
@@ -475,6 +498,7 @@ private:
     std::mutex m_pictureLock;
     GdiBitmap m_backBuffer;
     GdiBitmap m_composedBuffer;
+    std::atomic<bool> m_baseOnEngine{false};
     RECT m_lastPaintRect{0, 0, 0, 0};
     std::atomic<bool> m_painting{false};
     // Manual-reset: ends the paint thread. Auto-reset: one paint. Manual-reset: set by the

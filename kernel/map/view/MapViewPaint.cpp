@@ -355,6 +355,7 @@ void CMapView::Paint() {
                 m_pictureSurface = 1;
             } else {
                 const std::lock_guard pictureLock(m_pictureLock);
+                ForgetBaseOnEngine();
                 m_backBuffer.Create(windowDC, paintRect, false, true);
                 m_pictureSurface = 2;
                 HDC back = m_backBuffer.DC();
@@ -371,6 +372,10 @@ void CMapView::Paint() {
         }
         if (m_paintStage == 1) {
             HDC base = withRenderer ? m_renderer.GetEngineDC() : m_backBuffer.DC();
+            if (withRenderer) {
+                // The engine surface is drawn anew: a base picture it still held is given up.
+                m_renderer.Renderer().SetSurfaceWatcher(nullptr);
+            }
             NotifyInteractorsPaint(LongFromHandle(base), LongFromHandle(base),
                                    static_cast<EPaintMode>(pmDISPLAY | pmBEGINBITMAP));
             const HRESULT loop =
@@ -379,10 +384,18 @@ void CMapView::Paint() {
                 if (withRenderer) {
                     const std::lock_guard pictureLock(m_pictureLock);
                     FitBuffer(m_backBuffer);
-                    m_renderer.BlitEngineBuffer(m_backBuffer.DC());
-                    ++m_pictureCopies;
+                    if (EngineHoldsBase()) {
+                        LeaveBaseOnEngine();
+                    } else {
+                        ForgetBaseOnEngine();
+                        m_renderer.BlitEngineBuffer(m_backBuffer.DC());
+                        ++m_pictureCopies;
+                    }
                 }
                 m_paintStage = 2;
+            } else if (withRenderer && m_baseOnEngine) {
+                // The unfinished picture stays where it is drawn, kept like a finished one.
+                LeaveBaseOnEngine();
             }
             m_pictureSurface = 2;
         }
@@ -392,7 +405,7 @@ void CMapView::Paint() {
                 const std::lock_guard pictureLock(m_pictureLock);
                 FitBuffer(m_composedBuffer);
                 if (m_composedBuffer.DC() != nullptr) {
-                    m_backBuffer.Blit(m_composedBuffer.DC());
+                    CopyBasePicture(m_composedBuffer.DC());
                     ++m_pictureCopies;
                 }
                 m_pictureSurface = 3;
@@ -433,7 +446,7 @@ HDC CMapView::PictureDC() {
     case 1:
         return m_renderer.GetEngineDC();
     case 2:
-        return m_backBuffer.DC();
+        return m_baseOnEngine ? m_renderer.GetEngineDC() : m_backBuffer.DC();
     case 3:
         return m_composedBuffer.DC();
     default:
@@ -476,6 +489,7 @@ void CMapView::ShowPicture() {
         const GdiBitmap* shown = m_pictureSurface == 2   ? &m_backBuffer
                                  : m_pictureSurface == 3 ? &m_composedBuffer
                                                          : nullptr;
+        // A base picture on the engine surface covers the back buffer's rectangle with it.
         if (shown != nullptr && shown->DC() != nullptr && !blended &&
             shown->GetBitmapWidth() >= m_lastPaintRect.right &&
             shown->GetBitmapHeight() >= m_lastPaintRect.bottom && m_lastPaintRect.left >= 0 &&
@@ -493,6 +507,14 @@ void CMapView::ShowPicture() {
             break;
         case 2:
         case 3: {
+            if (surface == 2 && m_baseOnEngine) {
+                if (!blended) {
+                    CopyBasePicture(windowDC);
+                    break;
+                }
+                // A blended copy goes through the back buffer.
+                KeepBasePicture();
+            }
             GdiBitmap& buffer = surface == 2 ? m_backBuffer : m_composedBuffer;
             if (blended) {
                 buffer.BlitBlended(windowDC, background, m_backgroundAlpha);
@@ -510,6 +532,57 @@ void CMapView::ShowPicture() {
     NotifyInteractorsPaint(LongFromHandle(windowDC), LongFromHandle(windowDC),
                            static_cast<EPaintMode>(pmDISPLAY | pmPOSTBITMAP));
     ReleaseDC(window, windowDC);
+}
+
+void CMapView::LeaveBaseOnEngine() {
+    m_baseOnEngine = true;
+    m_renderer.Renderer().SetSurfaceWatcher([this] { KeepBasePicture(); });
+}
+
+void CMapView::KeepBasePicture() {
+    m_renderer.Renderer().SetSurfaceWatcher(nullptr);
+    if (!m_baseOnEngine) {
+        return;
+    }
+    // Called where the renderer's lock may be held: the picture lock is not taken. While the
+    // base picture is on the engine surface the back buffer is read only below the engine's
+    // rectangle, which the copy leaves alone, and the flag drops once the copy is complete.
+    m_renderer.BlitEngineBuffer(m_backBuffer.DC());
+    ++m_pictureCopies;
+    m_baseOnEngine = false;
+}
+
+void CMapView::ForgetBaseOnEngine() {
+    m_renderer.Renderer().SetSurfaceWatcher(nullptr);
+    m_baseOnEngine = false;
+}
+
+bool CMapView::EngineHoldsBase() {
+    const CGraphicEngineManager* engines = m_renderer.GetEngineManager();
+    if (engines == nullptr || !m_renderer.IsInitialized() || m_backBuffer.DC() == nullptr) {
+        return false;
+    }
+    // The back buffer (fitted) takes the engine's picture at its origin over the renderer's
+    // rectangle, and keeps its own rows below it (the copyright band).
+    const RECT pixels = m_renderer.GetPixelRect();
+    const RECT& buffer = m_backBuffer.Rect();
+    return pixels.left == 0 && pixels.top == 0 && buffer.left == 0 && buffer.top == 0 &&
+           buffer.right == pixels.right && buffer.bottom >= pixels.bottom &&
+           SameRect(engines->PictureRect(), pixels);
+}
+
+void CMapView::CopyBasePicture(HDC target) {
+    if (!m_baseOnEngine) {
+        m_backBuffer.Blit(target);
+        return;
+    }
+    m_renderer.BlitEngineBuffer(target);
+    const RECT pixels = m_renderer.GetPixelRect();
+    const RECT& buffer = m_backBuffer.Rect();
+    if (buffer.bottom > pixels.bottom) {
+        BitBlt(target, 0, pixels.bottom, buffer.right, buffer.bottom - pixels.bottom,
+               m_backBuffer.DC(), 0, pixels.bottom, SRCCOPY);
+    }
 }
 
 void CMapView::FitBuffer(GdiBitmap& buffer) {

@@ -274,6 +274,9 @@ HRESULT CMapView::PrintForeign(HDC dc, const RECT& bounds) {
     lock.Lock();
     m_drawing.foreignDraw = true;
     m_drawing.drawPending = false;
+    // The print draws on the engine surface: a base picture held there goes to the back buffer
+    // first, before the print's scopes take the renderer's lock.
+    KeepBasePicture();
     // A print that fails inside answers S_FALSE as one that did not finish.
     const HRESULT result = com::QuietGuarded(E_FAIL, [&] {
         const PrintDCScope scope(*this, dc, bounds, output.GetDeviceScale(dc));

@@ -139,6 +139,7 @@ bool CMapViewRenderer::PrepareRender(HDC dc, HDC dcInfo, const RECT& pixelRect, 
     const int32_t managerMode = engineMode == 1 ? CGraphicEngineManager::kRasterMode
                                                 : CGraphicEngineManager::kDeviceContextMode;
     if (engines->IsInitialized() && engines->GetEngineMode() != managerMode) {
+        m_renderer.SurfaceChanging();
         engines->SetEngineMode(managerMode);
     }
     if (!keepPixelRect && !SameRect(pixelRect, GetPixelRect())) {
@@ -146,6 +147,7 @@ bool CMapViewRenderer::PrepareRender(HDC dc, HDC dcInfo, const RECT& pixelRect, 
             return false;
         }
         if (engines->GetEngineMode() != managerMode) {
+            m_renderer.SurfaceChanging();
             engines->SetEngineMode(managerMode);
         }
     }

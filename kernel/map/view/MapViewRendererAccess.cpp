@@ -114,6 +114,9 @@ HRESULT CMapView::get_CountryInfo(intptr_t* pVal) {
 
 HRESULT CMapView::IntermediateDraw() {
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+        // The quick frame replaces the engine surface: a base picture held there is kept first,
+        // outside the renderer's lock.
+        KeepBasePicture();
         {
             // The settings change for this frame alone: no other pass may draw with them.
             const std::lock_guard renderLock(CMapRenderer::GlobalLock());

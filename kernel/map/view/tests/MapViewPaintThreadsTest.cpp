@@ -274,6 +274,46 @@ TEST_F(MapViewPaintThreadsTest, ABreakInterruptsTheRendererOnlyWhileTheLayersDra
     EXPECT_EQ(m_view->PaintStage(), 3);
 }
 
+TEST_F(MapViewPaintThreadsTest,
+       ARestartAtTheOverlaysShowsTheBasePictureAfterTheEngineSurfaceChanged) {
+    auto base = AddLayer("base", {kBase});
+    base->colour = RGB(255, 0, 0);
+    auto overlay = AddLayer("overlay", {kOverlay});
+    // An overlay that draws through the renderer, as the town and street views do: its drawing
+    // lands on the engine surface, where the base picture was drawn.
+    overlay->onPaint = [this](HDC) {
+        m_view->ViewRenderer().Renderer().RenderMap(false, false, false, 0, 0);
+        HDC engine = m_view->ViewRenderer().GetEngineDC();
+        HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+        const RECT box{10, 10, 30, 30};
+        FillRect(engine, &box, green);
+        DeleteObject(green);
+    };
+    {
+        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
+        mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
+    }
+    BindPath(m_host.MapFolder());
+    WaitForPaint();
+    ASSERT_TRUE(m_view->ViewRenderer().IsInitialized());
+    m_view->Refresh(FALSE);
+    Repaint();
+    WaitForPaint();
+    EXPECT_EQ(WindowPixel(15, 15), RGB(255, 0, 0));
+    ASSERT_EQ(GetPixel(m_view->ViewRenderer().GetEngineDC(), 15, 15), RGB(0, 255, 0));
+    for (int restart = 0; restart < 2; ++restart) {
+        ASSERT_EQ(m_view->Refresh(TRUE), S_OK);
+        Repaint();
+        WaitForPaint();
+        EXPECT_EQ(WindowPixel(15, 15), RGB(255, 0, 0)) << "restart " << restart;
+    }
+    // A whole repaint draws the base anew.
+    m_view->Refresh(FALSE);
+    Repaint();
+    WaitForPaint();
+    EXPECT_EQ(WindowPixel(15, 15), RGB(255, 0, 0));
+}
+
 TEST_F(MapViewPaintThreadsTest, AnAnimationDrawsNoFrameWhileAPaintRuns) {
     auto slow = AddLayer("slow", {kBase});
     BindAndSettle();
