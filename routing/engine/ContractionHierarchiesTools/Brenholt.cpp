@@ -74,7 +74,10 @@ constexpr int32_t kQueryFailed = -3284;
 
 class Program {
 public:
-    Program(pid_t host, std::string suffix) : m_host(host), m_suffix(std::move(suffix)) {}
+    Program(pid_t host, std::string suffix)
+        : m_host(host), m_suffix(std::move(suffix)),
+          m_startName("UnmanagedShmFixedMatrixContainerStart" + m_suffix),
+          m_destName("UnmanagedShmFixedMatrixContainerDest" + m_suffix) {}
 
     int Run() {
         if (!m_communication.Open("ChInterProcessCommunication_" + m_suffix) ||
@@ -164,11 +167,17 @@ private:
     static void Put(std::byte* at, int32_t value) { std::memcpy(at, &value, 4); }
 
     // The groups of a container block: int32 count g, int32 0, g running item totals, then
-    // the 16-byte items. False when the block is missing or its counts do not fit it.
-    bool ReadGroups(const std::string& name, std::vector<std::vector<chtools::GroupItem>>& groups) {
+    // the 16-byte items. False when the block is missing or its counts do not fit it. The
+    // client writes its containers into the same blocks from query to query and makes one
+    // anew only when a query needs more room, so a block stays mapped here while its name
+    // still names it: opening and mapping it at every query took a good part of a short one.
+    bool ReadGroups(NamedSharedMemory& block, const std::string& name,
+                    std::vector<std::vector<chtools::GroupItem>>& groups) {
         groups.clear();
-        NamedSharedMemory block;
-        if (!block.Open(name) || block.Size() < 8) {
+        if (!(block.Mapped() && block.StillNamed()) && !block.Open(name)) {
+            return false;
+        }
+        if (block.Size() < 8) {
             return false;
         }
         const std::byte* base = block.Data();
@@ -206,10 +215,9 @@ private:
     int32_t RouteQuery() {
         std::vector<std::vector<chtools::GroupItem>> starts;
         std::vector<std::vector<chtools::GroupItem>> dests;
-        if (m_hierarchy.NodeCount() == 0 ||
-            !ReadGroups("UnmanagedShmFixedMatrixContainerStart" + m_suffix, starts) ||
-            !ReadGroups("UnmanagedShmFixedMatrixContainerDest" + m_suffix, dests) ||
-            starts.size() != 1 || dests.size() != 1) {
+        if (m_hierarchy.NodeCount() == 0 || !ReadGroups(m_startGroups, m_startName, starts) ||
+            !ReadGroups(m_destGroups, m_destName, dests) || starts.size() != 1 ||
+            dests.size() != 1) {
             return kQueryFailed;
         }
         const chtools::RouteAnswer answer = m_hierarchy.Route(starts[0], dests[0]);
@@ -244,9 +252,8 @@ private:
     int32_t MatrixQuery() {
         std::vector<std::vector<chtools::GroupItem>> starts;
         std::vector<std::vector<chtools::GroupItem>> dests;
-        if (m_hierarchy.NodeCount() == 0 ||
-            !ReadGroups("UnmanagedShmFixedMatrixContainerStart" + m_suffix, starts) ||
-            !ReadGroups("UnmanagedShmFixedMatrixContainerDest" + m_suffix, dests)) {
+        if (m_hierarchy.NodeCount() == 0 || !ReadGroups(m_startGroups, m_startName, starts) ||
+            !ReadGroups(m_destGroups, m_destName, dests)) {
             return kQueryFailed;
         }
         m_cells = m_hierarchy.Matrix(starts, dests);
@@ -349,6 +356,10 @@ private:
     NamedSharedMemory m_communication;
     NamedSharedMemory m_variables;
     NamedSharedMemory m_routePath;
+    std::string m_startName;
+    std::string m_destName;
+    NamedSharedMemory m_startGroups;
+    NamedSharedMemory m_destGroups;
     std::string m_path;
     uint64_t m_offset = 0;
     chtools::ContractionHierarchy m_hierarchy;

@@ -67,6 +67,9 @@ public:
     bool Owner() const noexcept { return m_owner; }
     int32_t Size() const noexcept { return m_size; }
     std::byte* Base() const noexcept { return m_memory.Data(); }
+    // Whether the block mapped is still the one its name names, unchanged, so that the mapping
+    // may serve again without opening the name (NamedSharedMemory::StillNamed).
+    bool StillNamed() const noexcept { return m_memory.StillNamed(); }
 
     // The int32 at `offset`, read or written atomically; 0 and nothing written when the
     // block is not mapped or the word lies outside it.
