@@ -59,13 +59,19 @@ constexpr size_t kPathBlockRounding = 4096;
 // The client looks at the status word without sleeping for the first 2 ms of its wait, and
 // sends the commands of one query back to back (a matrix: calculate, a fill per 50 rows, end)
 // and the next query's command after the little work its router does between them (a route's
-// path takes about half a millisecond). So for a short while after a command the program
-// looks for the next one without sleeping (a sleep of 50 us takes about twice that before the
-// program runs again), then for a while often, and idle longer once a millisecond.
+// path takes a few tenths of a millisecond). So for kPauseWindow after a command the program
+// looks for the next one without giving its processor away (unless it and its host have one
+// and the same processor only: a yield hands the processor to any other process ready on it
+// for that one's whole turn), up to kSpinWindow without sleeping (a sleep of 50 us takes
+// about twice that before the program runs again), then for a while often, and idle longer
+// once a millisecond. While it spins it looks at its host once a millisecond, otherwise at
+// every look.
+constexpr auto kPauseWindow = std::chrono::microseconds(500);
 constexpr auto kSpinWindow = std::chrono::milliseconds(1);
 constexpr auto kBusyPoll = std::chrono::microseconds(50);
 constexpr auto kIdlePoll = std::chrono::milliseconds(1);
 constexpr auto kBusyWindow = std::chrono::milliseconds(200);
+constexpr auto kHostLook = std::chrono::milliseconds(1);
 
 constexpr int32_t kWorking = 2;
 constexpr int32_t kDone = 3;
@@ -86,15 +92,24 @@ public:
         }
         Word(m_communication, kStatus).Store(kDone); // ready
         auto lastCommand = std::chrono::steady_clock::now();
+        auto lastHostLook = lastCommand - kHostLook;
+        bool maySpin = platform::ipc::WaitMaySpin(m_host);
         for (;;) {
-            if (!platform::ipc::ProcessAlive(m_host)) {
-                break;
+            const auto now = std::chrono::steady_clock::now();
+            const auto idle = now - lastCommand;
+            const bool spinning = maySpin && idle < kPauseWindow;
+            if (!spinning || now - lastHostLook >= kHostLook) {
+                if (!platform::ipc::ProcessAlive(m_host)) {
+                    break;
+                }
+                lastHostLook = now;
             }
             const SharedWord status = Word(m_communication, kStatus);
             const SharedWord command = Word(m_communication, kCommand);
             if (status.Load() != 0 || command.Load() == 0) {
-                const auto idle = std::chrono::steady_clock::now() - lastCommand;
-                if (idle < kSpinWindow) {
+                if (spinning) {
+                    platform::ipc::SpinPause();
+                } else if (idle < kSpinWindow) {
                     std::this_thread::yield();
                 } else if (idle < kBusyWindow) {
                     std::this_thread::sleep_for(kBusyPoll);
@@ -117,6 +132,7 @@ public:
                 break;
             }
             lastCommand = std::chrono::steady_clock::now();
+            maySpin = platform::ipc::WaitMaySpin(m_host);
         }
         NamedSharedMemory::Remove("UnmShmFixedMatrixRoutePath" + m_suffix);
         return 0;
