@@ -81,6 +81,14 @@ pid_t StaleCandidatePid(std::string_view name, std::string_view prefix) {
     return pid;
 }
 
+// The path under which shm_open keeps the object of `name`.
+std::string ObjectPath(std::string_view name) {
+    std::string path(kSharedMemoryFolder);
+    path += '/';
+    path += name;
+    return path;
+}
+
 } // namespace
 
 struct NamedSharedMemory::Region {
@@ -94,7 +102,8 @@ NamedSharedMemory::~NamedSharedMemory() = default;
 NamedSharedMemory::NamedSharedMemory(NamedSharedMemory&& other) noexcept
     : m_region(std::move(other.m_region)), m_base(std::exchange(other.m_base, nullptr)),
       m_size(std::exchange(other.m_size, 0)), m_name(std::move(other.m_name)),
-      m_error(std::exchange(other.m_error, 0)) {
+      m_error(std::exchange(other.m_error, 0)), m_known(std::exchange(other.m_known, false)),
+      m_device(std::exchange(other.m_device, 0)), m_inode(std::exchange(other.m_inode, 0)) {
     other.m_name.clear();
 }
 
@@ -106,6 +115,9 @@ NamedSharedMemory& NamedSharedMemory::operator=(NamedSharedMemory&& other) noexc
         m_name = std::move(other.m_name);
         other.m_name.clear();
         m_error = std::exchange(other.m_error, 0);
+        m_known = std::exchange(other.m_known, false);
+        m_device = std::exchange(other.m_device, 0);
+        m_inode = std::exchange(other.m_inode, 0);
     }
     return *this;
 }
@@ -120,6 +132,9 @@ void NamedSharedMemory::Reset() noexcept {
     m_base = nullptr;
     m_size = 0;
     m_name.clear();
+    m_known = false;
+    m_device = 0;
+    m_inode = 0;
 }
 
 void NamedSharedMemory::Close() noexcept {
@@ -146,11 +161,17 @@ bool NamedSharedMemory::CreateOnly(std::string_view name, size_t size) noexcept 
         created = true;
         // A new object is empty; growing it adds bytes that read as zero.
         object.truncate(static_cast<bip::offset_t>(size));
+        // Without its identity a block never counts as still named (StillNamed).
+        struct stat info {};
+        const bool known = ::fstat(object.get_mapping_handle().handle, &info) == 0;
         auto region = std::make_unique<Region>(Region{bip::mapped_region(object, bip::read_write)});
         m_base = static_cast<std::byte*>(region->mapping.get_address());
         m_size = region->mapping.get_size();
         m_region = std::move(region);
         m_name = std::move(text);
+        m_known = known;
+        m_device = info.st_dev;
+        m_inode = info.st_ino;
         m_error = 0;
         return true;
     } catch (const bip::interprocess_exception& e) {
@@ -182,11 +203,17 @@ bool NamedSharedMemory::Open(std::string_view name) noexcept {
             m_error = EINVAL;
             return false;
         }
+        // Without its identity a block never counts as still named (StillNamed).
+        struct stat info {};
+        const bool known = ::fstat(object.get_mapping_handle().handle, &info) == 0;
         auto region = std::make_unique<Region>(Region{bip::mapped_region(object, bip::read_write)});
         m_base = static_cast<std::byte*>(region->mapping.get_address());
         m_size = region->mapping.get_size();
         m_region = std::move(region);
         m_name = std::move(text);
+        m_known = known;
+        m_device = info.st_dev;
+        m_inode = info.st_ino;
         m_error = 0;
         return true;
     } catch (const bip::interprocess_exception& e) {
@@ -198,6 +225,21 @@ bool NamedSharedMemory::Open(std::string_view name) noexcept {
     }
     Reset();
     return false;
+}
+
+bool NamedSharedMemory::StillNamed() const noexcept {
+    if (m_base == nullptr || !m_known) {
+        return false;
+    }
+    try {
+        // shm_open does not follow a link at the name: neither does this look.
+        struct stat info {};
+        return ::fstatat(AT_FDCWD, ObjectPath(m_name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISREG(info.st_mode) && info.st_dev == m_device && info.st_ino == m_inode &&
+               info.st_size >= 0 && static_cast<unsigned long long>(info.st_size) == m_size;
+    } catch (...) {
+        return false;
+    }
 }
 
 bool NamedSharedMemory::Remove(std::string_view name) noexcept {

@@ -60,6 +60,12 @@ public:
     const std::string& Name() const noexcept { return m_name; }
     // The errno value of the last failure of this object; 0 after a success.
     int Error() const noexcept { return m_error; }
+    // Whether the name of the mapped block still names that same block at the size mapped, so
+    // that a user may keep the mapping from one use to the next instead of opening the name
+    // again: false when nothing is mapped, when the name has been removed, when it names a block
+    // made anew since (even one of the same size) or when the block was resized. One look at
+    // the name; nothing is mapped. Error() is left as it is.
+    bool StillNamed() const noexcept;
 
     // Removes the name of a block that belongs to the calling user. Processes that have it
     // mapped keep their mappings; a later CreateOnly of the name makes a new block. False for a
@@ -77,6 +83,10 @@ private:
     size_t m_size = 0;
     std::string m_name;
     int m_error = 0;
+    // The mapped block's identity on the system, as it was when it was mapped.
+    bool m_known = false;
+    unsigned long long m_device = 0;
+    unsigned long long m_inode = 0;
 };
 
 // Removes the stale blocks of the calling user: those named prefix + "_" + process id + "_" +

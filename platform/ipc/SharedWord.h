@@ -9,12 +9,18 @@
 // A SharedWord borrows its word: the mapping it points into must outlive it. It is made only
 // through At, which checks that the word lies inside the mapping and is 4-byte aligned. Any
 // thread may use a SharedWord.
+//
+// For a wait on a word that another processor is about to write: SpinPause, the processor's
+// hint between two looks at the word, and WaitMaySpin, whether the calling thread can spin at
+// all without keeping the writer, another process, from running.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <sched.h>
 #include <span>
+#include <sys/types.h>
 
 namespace platform::ipc {
 
@@ -62,5 +68,35 @@ private:
 
     int32_t* m_word; // borrowed: a word of the caller's mapping
 };
+
+// Tells the processor that the thread spins on a word (x86 and ARM have an instruction for
+// it; elsewhere nothing). It gives no processor away: the thread keeps running.
+inline void SpinPause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Whether the calling thread and the process `other` (its first thread) may run on two
+// processors or more between them, so that the process it waits for can run beside it while it
+// spins; where both have one and the same processor, a spinning wait only keeps the writer
+// waiting for its turn. When the other's processors cannot be read (no such process, or no
+// right), the calling thread's own must number two or more. Two system calls; the answer may
+// change when the processors of either are set anew.
+inline bool WaitMaySpin(pid_t other) noexcept {
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    if (::sched_getaffinity(0, sizeof own, &own) != 0) {
+        return false;
+    }
+    cpu_set_t theirs;
+    CPU_ZERO(&theirs);
+    if (other > 0 && ::sched_getaffinity(other, sizeof theirs, &theirs) == 0) {
+        CPU_OR(&own, &own, &theirs);
+    }
+    return CPU_COUNT(&own) >= 2;
+}
 
 } // namespace platform::ipc

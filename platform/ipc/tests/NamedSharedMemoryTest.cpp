@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -89,6 +91,67 @@ TEST(NamedSharedMemory, CreateOnlyFailsWhileTheNameLivesAndSucceedsAfterItIsRemo
 
     ASSERT_TRUE(second.CreateOnly(*name, 16)) << second.Error();
     EXPECT_EQ(WordAt(second, 0), 0) << "a new block, not the removed one";
+}
+
+// A mapping kept from one use to the next stands for its name only while the name names the
+// block mapped, unchanged: the block made anew under the name (of the same size, as a writer
+// that replaces its block makes it), a resized block or a removed name each end that, for the
+// creator's mapping and for an opener's alike.
+TEST(NamedSharedMemory, AKeptMappingIsStillNamedOnlyWhileTheNameNamesItsBlock) {
+    enum class Change { None, Replaced, Resized, Removed, ReplacedByALink };
+    const struct {
+        Change change;
+        bool stillNamed;
+    } cases[] = {{Change::None, true},
+                 {Change::Replaced, false},
+                 {Change::Resized, false},
+                 {Change::Removed, false},
+                 {Change::ReplacedByALink, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.change));
+        const BlockName name(UniqueName("kept"));
+        NamedSharedMemory creator;
+        NamedSharedMemory opener;
+        ASSERT_TRUE(creator.CreateOnly(*name, 4096));
+        ASSERT_TRUE(opener.Open(*name));
+        NamedSharedMemory replacement;
+        const std::string path = "/dev/shm/" + *name;
+        const BlockName other(UniqueName("other"));
+        switch (c.change) {
+        case Change::None:
+            break;
+        case Change::Replaced:
+            ASSERT_TRUE(NamedSharedMemory::Remove(*name));
+            ASSERT_TRUE(replacement.CreateOnly(*name, 4096));
+            break;
+        case Change::Resized: {
+            const platform::base::FileDescriptor fd(::shm_open(("/" + *name).c_str(), O_RDWR, 0));
+            ASSERT_TRUE(fd.Valid());
+            ASSERT_EQ(::ftruncate(fd.Get(), 8192), 0);
+            break;
+        }
+        case Change::Removed:
+            ASSERT_TRUE(NamedSharedMemory::Remove(*name));
+            break;
+        case Change::ReplacedByALink:
+            // A link at the name to the very block mapped is not that block's name.
+            ASSERT_EQ(::rename(path.c_str(), ("/dev/shm/" + *other).c_str()), 0);
+            ASSERT_EQ(::symlink(("/dev/shm/" + *other).c_str(), path.c_str()), 0);
+            break;
+        }
+        EXPECT_EQ(creator.StillNamed(), c.stillNamed);
+        EXPECT_EQ(opener.StillNamed(), c.stillNamed);
+        EXPECT_EQ(creator.Error(), 0);
+        if (c.change == Change::ReplacedByALink) {
+            ::unlink(path.c_str());
+        }
+    }
+    NamedSharedMemory none;
+    EXPECT_FALSE(none.StillNamed()) << "nothing mapped";
+    const BlockName name(UniqueName("closed"));
+    ASSERT_TRUE(none.CreateOnly(*name, 16));
+    none.Close();
+    EXPECT_FALSE(none.StillNamed()) << "a closed mapping";
 }
 
 TEST(NamedSharedMemory, OpeningAMissingNameFails) {

@@ -4,9 +4,11 @@
 #include "platform/ipc/tests/IpcTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,50 @@ TEST(SharedWord, ExchangeAndCompareExchangeReportWhatTheyFound) {
 
 // The status handshake of the query program: the peer takes a command (0 -> 2), waits for the
 // host's word, and reports done (3); the host sees each step in order and no later one early.
+// A wait spins only where the thread can run beside the process it waits for: not where both
+// have one and the same processor, which is where the process of a test and its child stand
+// when the test's thread has one processor only (the child takes its parent's).
+TEST(SharedWordWithPeer, AWaitMaySpinOnlyOnTwoProcessorsBetweenTheWaiterAndTheWriter) {
+    cpu_set_t before;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &before)) {
+            allowed.push_back(cpu);
+        }
+    }
+    if (allowed.size() < 2) {
+        GTEST_SKIP() << "one processor";
+    }
+    const auto only = [](int cpu) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        return set;
+    };
+    ipctest::PeerRun peer;
+    ASSERT_TRUE(peer.Start("hang"));
+    const pid_t other = peer.Child().Id();
+    const struct {
+        int mine;
+        int theirs; // -1: every processor the test has
+        bool spin;
+    } cases[] = {
+        {allowed[0], allowed[0], false}, {allowed[0], allowed[1], true}, {allowed[0], -1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theirs);
+        const cpu_set_t mine = only(c.mine);
+        const cpu_set_t theirs = c.theirs >= 0 ? only(c.theirs) : before;
+        ASSERT_EQ(::sched_setaffinity(0, sizeof mine, &mine), 0);
+        ASSERT_EQ(::sched_setaffinity(other, sizeof theirs, &theirs), 0);
+        EXPECT_EQ(platform::ipc::WaitMaySpin(other), c.spin);
+        // Without a process to ask, the thread's own processors decide.
+        EXPECT_FALSE(platform::ipc::WaitMaySpin(-1));
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_TRUE(platform::ipc::WaitMaySpin(-1));
+}
+
 TEST(SharedWordWithPeer, PeersCompareExchangeAndStoreAreSeenInOrder) {
     const BlockName name(UniqueName("status"));
     NamedSharedMemory block;

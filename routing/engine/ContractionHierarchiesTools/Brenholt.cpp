@@ -59,13 +59,19 @@ constexpr size_t kPathBlockRounding = 4096;
 // The client looks at the status word without sleeping for the first 2 ms of its wait, and
 // sends the commands of one query back to back (a matrix: calculate, a fill per 50 rows, end)
 // and the next query's command after the little work its router does between them (a route's
-// path takes about half a millisecond). So for a short while after a command the program
-// looks for the next one without sleeping (a sleep of 50 us takes about twice that before the
-// program runs again), then for a while often, and idle longer once a millisecond.
+// path takes a few tenths of a millisecond). So for kPauseWindow after a command the program
+// looks for the next one without giving its processor away (unless it and its host have one
+// and the same processor only: a yield hands the processor to any other process ready on it
+// for that one's whole turn), up to kSpinWindow without sleeping (a sleep of 50 us takes
+// about twice that before the program runs again), then for a while often, and idle longer
+// once a millisecond. While it spins it looks at its host once a millisecond, otherwise at
+// every look.
+constexpr auto kPauseWindow = std::chrono::microseconds(500);
 constexpr auto kSpinWindow = std::chrono::milliseconds(1);
 constexpr auto kBusyPoll = std::chrono::microseconds(50);
 constexpr auto kIdlePoll = std::chrono::milliseconds(1);
 constexpr auto kBusyWindow = std::chrono::milliseconds(200);
+constexpr auto kHostLook = std::chrono::milliseconds(1);
 
 constexpr int32_t kWorking = 2;
 constexpr int32_t kDone = 3;
@@ -74,7 +80,10 @@ constexpr int32_t kQueryFailed = -3284;
 
 class Program {
 public:
-    Program(pid_t host, std::string suffix) : m_host(host), m_suffix(std::move(suffix)) {}
+    Program(pid_t host, std::string suffix)
+        : m_host(host), m_suffix(std::move(suffix)),
+          m_startName("UnmanagedShmFixedMatrixContainerStart" + m_suffix),
+          m_destName("UnmanagedShmFixedMatrixContainerDest" + m_suffix) {}
 
     int Run() {
         if (!m_communication.Open("ChInterProcessCommunication_" + m_suffix) ||
@@ -83,15 +92,24 @@ public:
         }
         Word(m_communication, kStatus).Store(kDone); // ready
         auto lastCommand = std::chrono::steady_clock::now();
+        auto lastHostLook = lastCommand - kHostLook;
+        bool maySpin = platform::ipc::WaitMaySpin(m_host);
         for (;;) {
-            if (!platform::ipc::ProcessAlive(m_host)) {
-                break;
+            const auto now = std::chrono::steady_clock::now();
+            const auto idle = now - lastCommand;
+            const bool spinning = maySpin && idle < kPauseWindow;
+            if (!spinning || now - lastHostLook >= kHostLook) {
+                if (!platform::ipc::ProcessAlive(m_host)) {
+                    break;
+                }
+                lastHostLook = now;
             }
             const SharedWord status = Word(m_communication, kStatus);
             const SharedWord command = Word(m_communication, kCommand);
             if (status.Load() != 0 || command.Load() == 0) {
-                const auto idle = std::chrono::steady_clock::now() - lastCommand;
-                if (idle < kSpinWindow) {
+                if (spinning) {
+                    platform::ipc::SpinPause();
+                } else if (idle < kSpinWindow) {
                     std::this_thread::yield();
                 } else if (idle < kBusyWindow) {
                     std::this_thread::sleep_for(kBusyPoll);
@@ -114,6 +132,7 @@ public:
                 break;
             }
             lastCommand = std::chrono::steady_clock::now();
+            maySpin = platform::ipc::WaitMaySpin(m_host);
         }
         NamedSharedMemory::Remove("UnmShmFixedMatrixRoutePath" + m_suffix);
         return 0;
@@ -164,11 +183,17 @@ private:
     static void Put(std::byte* at, int32_t value) { std::memcpy(at, &value, 4); }
 
     // The groups of a container block: int32 count g, int32 0, g running item totals, then
-    // the 16-byte items. False when the block is missing or its counts do not fit it.
-    bool ReadGroups(const std::string& name, std::vector<std::vector<chtools::GroupItem>>& groups) {
+    // the 16-byte items. False when the block is missing or its counts do not fit it. The
+    // client writes its containers into the same blocks from query to query and makes one
+    // anew only when a query needs more room, so a block stays mapped here while its name
+    // still names it: opening and mapping it at every query took a good part of a short one.
+    bool ReadGroups(NamedSharedMemory& block, const std::string& name,
+                    std::vector<std::vector<chtools::GroupItem>>& groups) {
         groups.clear();
-        NamedSharedMemory block;
-        if (!block.Open(name) || block.Size() < 8) {
+        if (!(block.Mapped() && block.StillNamed()) && !block.Open(name)) {
+            return false;
+        }
+        if (block.Size() < 8) {
             return false;
         }
         const std::byte* base = block.Data();
@@ -206,10 +231,9 @@ private:
     int32_t RouteQuery() {
         std::vector<std::vector<chtools::GroupItem>> starts;
         std::vector<std::vector<chtools::GroupItem>> dests;
-        if (m_hierarchy.NodeCount() == 0 ||
-            !ReadGroups("UnmanagedShmFixedMatrixContainerStart" + m_suffix, starts) ||
-            !ReadGroups("UnmanagedShmFixedMatrixContainerDest" + m_suffix, dests) ||
-            starts.size() != 1 || dests.size() != 1) {
+        if (m_hierarchy.NodeCount() == 0 || !ReadGroups(m_startGroups, m_startName, starts) ||
+            !ReadGroups(m_destGroups, m_destName, dests) || starts.size() != 1 ||
+            dests.size() != 1) {
             return kQueryFailed;
         }
         const chtools::RouteAnswer answer = m_hierarchy.Route(starts[0], dests[0]);
@@ -244,9 +268,8 @@ private:
     int32_t MatrixQuery() {
         std::vector<std::vector<chtools::GroupItem>> starts;
         std::vector<std::vector<chtools::GroupItem>> dests;
-        if (m_hierarchy.NodeCount() == 0 ||
-            !ReadGroups("UnmanagedShmFixedMatrixContainerStart" + m_suffix, starts) ||
-            !ReadGroups("UnmanagedShmFixedMatrixContainerDest" + m_suffix, dests)) {
+        if (m_hierarchy.NodeCount() == 0 || !ReadGroups(m_startGroups, m_startName, starts) ||
+            !ReadGroups(m_destGroups, m_destName, dests)) {
             return kQueryFailed;
         }
         m_cells = m_hierarchy.Matrix(starts, dests);
@@ -349,6 +372,10 @@ private:
     NamedSharedMemory m_communication;
     NamedSharedMemory m_variables;
     NamedSharedMemory m_routePath;
+    std::string m_startName;
+    std::string m_destName;
+    NamedSharedMemory m_startGroups;
+    NamedSharedMemory m_destGroups;
     std::string m_path;
     uint64_t m_offset = 0;
     chtools::ContractionHierarchy m_hierarchy;

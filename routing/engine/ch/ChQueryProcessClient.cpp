@@ -39,7 +39,8 @@ ChQueryProcessClient::ChQueryProcessClient(const std::string& programPath, bool 
       m_section(std::string(kMatrixName) + "MatrixSection" + m_suffix),
       m_startName(std::string(kContainerName) + "Start" + m_suffix),
       m_destName(std::string(kContainerName) + "Dest" + m_suffix), m_startBlock(m_startName),
-      m_destBlock(m_destName), m_routePathName(std::string(kMatrixName) + "RoutePath" + m_suffix) {
+      m_destBlock(m_destName), m_routePathName(std::string(kMatrixName) + "RoutePath" + m_suffix),
+      m_routePath(m_routePathName) {
     // The blocks of a host that was killed stay on this system (the program it started removes
     // only its route-path block): every new client clears those of hosts that are gone.
     platform::ipc::RemoveStaleBlocks(
@@ -240,8 +241,13 @@ int32_t ChQueryProcessClient::CalcRoutePath() {
     if (SendCommand(chcommand::RoutePath, nullptr) != 0) {
         return chcode::QueryFailed;
     }
-    ChSharedBlock block(m_routePathName);
-    if (!block.Open() || block.Size() < static_cast<int32_t>(kMatrixHeaderSize)) {
+    // The program keeps its block from query to query while the paths fit it and makes it anew
+    // for a longer one, so the mapping is kept here while the name still names it.
+    ChSharedBlock& block = m_routePath;
+    if (!(block.Mapped() && block.StillNamed()) && !block.Open()) {
+        return chcode::QueryFailed;
+    }
+    if (block.Size() < static_cast<int32_t>(kMatrixHeaderSize)) {
         return chcode::QueryFailed;
     }
     const int32_t count = GetWord(block.Base() + 8);

@@ -194,6 +194,8 @@ private:
     ChSharedBlock m_startBlock;
     ChSharedBlock m_destBlock;
     std::string m_routePathName;
+    // The program's route-path block as last mapped here.
+    ChSharedBlock m_routePath;
 
     std::vector<int32_t> m_path;
     std::vector<ChLinkItem> m_group;

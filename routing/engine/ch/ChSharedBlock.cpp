@@ -18,13 +18,21 @@ void SleepOneMillisecond() {
 
 // A wait's pauses: most answers come within a fraction of a millisecond, so a wait first looks
 // again as soon as the thread gets its turn, for up to kPollWindow, and only then sleeps a
-// millisecond at a time. Tick tells when a millisecond has passed since the last tick, for
+// millisecond at a time. For the first kSpinWindow, where the thread and the program may run
+// on two processors or more between them, it does not even give its turn away: a yield hands
+// the processor to any other process ready on it for that one's whole turn, and an answer that
+// comes meanwhile waits for it. Where both have only the same one, the program needs it, so the
+// wait yields from the start. Tick tells when a millisecond has passed since the last tick, for
 // the checks that need not run at every look (program alive, progress, stall).
 class Pauses {
 public:
+    static constexpr auto kSpinWindow = std::chrono::microseconds(500);
     static constexpr auto kPollWindow = std::chrono::milliseconds(2);
 
-    Pauses() : m_begin(std::chrono::steady_clock::now()), m_lastTick(m_begin) {}
+    // `program`: the process that answers, -1 for none known.
+    explicit Pauses(pid_t program)
+        : m_begin(std::chrono::steady_clock::now()), m_lastTick(m_begin),
+          m_spin(platform::ipc::WaitMaySpin(program)) {}
 
     // Pauses once; true when the pause was a sleep or a millisecond passed since the last tick.
     bool Pause() {
@@ -33,7 +41,11 @@ public:
             SleepOneMillisecond();
             return true;
         }
-        std::this_thread::yield();
+        if (m_spin && now - m_begin < kSpinWindow) {
+            platform::ipc::SpinPause();
+        } else {
+            std::this_thread::yield();
+        }
         if (now - m_lastTick >= std::chrono::milliseconds(1)) {
             m_lastTick = now;
             return true;
@@ -44,6 +56,7 @@ public:
 private:
     std::chrono::steady_clock::time_point m_begin;
     std::chrono::steady_clock::time_point m_lastTick;
+    bool m_spin;
 };
 
 // The wait's clock in whole seconds.
@@ -170,7 +183,7 @@ int32_t ChInterProcessCommunication::WaitForResult() {
     int32_t result = 0;
     bool giveUp = false;
 
-    Pauses pauses;
+    Pauses pauses(m_program != nullptr ? m_program->Id() : -1);
     // The program takes the command up.
     while (!giveUp && Mapped() && LoadWord(kStatusOffset) == kIdle) {
         if (!pauses.Pause()) {

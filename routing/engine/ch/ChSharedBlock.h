@@ -67,6 +67,9 @@ public:
     bool Owner() const noexcept { return m_owner; }
     int32_t Size() const noexcept { return m_size; }
     std::byte* Base() const noexcept { return m_memory.Data(); }
+    // Whether the block mapped is still the one its name names, unchanged, so that the mapping
+    // may serve again without opening the name (NamedSharedMemory::StillNamed).
+    bool StillNamed() const noexcept { return m_memory.StillNamed(); }
 
     // The int32 at `offset`, read or written atomically; 0 and nothing written when the
     // block is not mapped or the word lies outside it.
@@ -112,11 +115,13 @@ public:
     void WatchProgram(platform::ipc::ChildProcess* program) noexcept { m_program = program; }
 
     // Waits until the program has taken the command up and finished it, looking again at once
-    // for the first 2 ms and then once a millisecond; the progress callback, the program and
-    // the time-out are looked at once a millisecond. 0 when it reports done,
-    // -3730 when it leaves the working state otherwise, ends or the block is not mapped, -3731
-    // when the progress callback cancels, -3732 when the progress stalls past the time-out. On
-    // the last two the stop request is set. Status and progress are 0 afterwards.
+    // for the first 2 ms (without giving the processor away for the first half millisecond,
+    // unless the thread and the watched program have one and the same processor only) and
+    // then once a millisecond; the progress
+    // callback, the program and the time-out are looked at once a millisecond. 0 when it reports
+    // done, -3730 when it leaves the working state otherwise, ends or the block is not mapped,
+    // -3731 when the progress callback cancels, -3732 when the progress stalls past the time-out.
+    // On the last two the stop request is set. Status and progress are 0 afterwards.
     int32_t WaitForResult();
 
 private:

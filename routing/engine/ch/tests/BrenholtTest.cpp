@@ -190,6 +190,47 @@ TEST_F(BrenholtQueries, RoutesAreTheLibrarysRoutes) {
     }
 }
 
+// Groups that outgrow the blocks of the queries before them (the client makes its blocks anew
+// then) and groups that fit them again, in turn: each query is answered from its own groups,
+// never from those of a block the client has replaced.
+TEST_F(BrenholtQueries, GroupsThatOutgrowTheirBlocksAreAnsweredFromTheNewBlocks) {
+    const struct {
+        size_t starts;
+        size_t dests;
+    } sizes[] = {{1, 1}, {40, 1}, {2, 3}, {2, 90}, {120, 120}, {1, 2}};
+    for (size_t q = 0; q < std::size(sizes); ++q) {
+        SCOPED_TRACE(q);
+        // The items of each query lie on another stretch of the ring, so that the answer of
+        // the query before cannot pass for this one's.
+        const auto base = static_cast<uint32_t>(37 * q);
+        std::vector<chtools::GroupItem> starts;
+        std::vector<chtools::GroupItem> dests;
+        for (size_t k = 0; k < sizes[q].starts; ++k) {
+            starts.push_back(
+                {(base + static_cast<uint32_t>(k)) % kNodes, static_cast<int32_t>(1000 - k), 1, 1});
+        }
+        for (size_t k = 0; k < sizes[q].dests; ++k) {
+            dests.push_back({(base + 150 + static_cast<uint32_t>(k)) % kNodes,
+                             static_cast<int32_t>(2 * k), 2, 2});
+        }
+        ASSERT_EQ(0, client.ClearContainers());
+        Group(client, true, starts);
+        Group(client, false, dests);
+        ASSERT_EQ(0, client.ResetResult());
+        ASSERT_EQ(0, client.CalcRoutePath());
+        const chtools::RouteAnswer expected = hierarchy.Route(starts, dests);
+        ChResultCell result;
+        int32_t status = 0;
+        ASSERT_EQ(0, client.GetResult(result, status));
+        EXPECT_EQ(result.status, expected.cost);
+        std::vector<int32_t> path;
+        for (int32_t k = 0; k < client.GetPathLength(); ++k) {
+            path.push_back(client.GetPathNode(k));
+        }
+        EXPECT_EQ(path, std::vector<int32_t>(expected.path.begin(), expected.path.end()));
+    }
+}
+
 TEST_F(BrenholtQueries, TheMatrixComesInSectionsOfFiftyRows) {
     std::vector<std::vector<chtools::GroupItem>> starts;
     std::vector<std::vector<chtools::GroupItem>> dests;
