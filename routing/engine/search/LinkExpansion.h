@@ -156,6 +156,19 @@ namespace rtg {
     return FindOrAllocateRun(node, side, own, other);
 }
 
+[[gnu::always_inline]] inline int16_t
+OneToOneSearch::StaticSegmentMalus(const RouterLinkCursor& link, uint8_t side, bool drivingAlong) {
+    const PrecomputedRouterParameter& p = m_Router.Params();
+    const NetLink& record = link.Link();
+    // The kept maluses know no segment attributes: a toll or vignette segment is priced whole
+    // while a toll, vignette or extra-toll malus is in force, and every link while the
+    // green-zone malus is.
+    const bool whole = (p.TollAttributes() && record.Toll()) || p.GreenZones();
+    const uint8_t direction = expansion::DirectionArg(side, drivingAlong);
+    return whole ? SegmentMalus(p, LinkMalusInputOf(link, p), side, direction)
+                 : m_SegmentMaluses.Malus(p, record.b4, record.w1, record.w2, side, direction);
+}
+
 // Inline whole where the expansions price their links: most searches take the static path.
 [[gnu::always_inline]] bool NodeSearch::PriceLink(RoadEditorLinkCursor& link, bool uIsFirst,
                                                   uint8_t side, int64_t fromMs, int32_t& cost,
@@ -169,15 +182,7 @@ namespace rtg {
     const PrecomputedRouterParameter& p = m_Router.Params();
     nameMatched = false;
     const NetLink& record = link.Link();
-    // The kept maluses know no segment attributes: a toll or vignette segment is priced whole
-    // while a toll, vignette or extra-toll malus is in force, and every link while the
-    // green-zone malus is.
-    const bool whole = (p.TollAttributes() && record.Toll()) || p.GreenZones();
-    const int16_t fixed = whole
-                              ? SegmentMalus(p, LinkMalusInputOf(link, p), side,
-                                             expansion::DirectionArg(side, drivingAlong))
-                              : m_SegmentMaluses.Malus(p, record.b4, record.w1, record.w2, side,
-                                                       expansion::DirectionArg(side, drivingAlong));
+    const int16_t fixed = StaticSegmentMalus(link, side, drivingAlong);
     const int32_t fixedKind = MalusKind(fixed, p.AdditionalBlocking());
     if (fixedKind == maluskind::NotAdmissible) {
         return false;

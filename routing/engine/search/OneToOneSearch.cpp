@@ -916,9 +916,11 @@ bool NodeSearch::ChainWayOn(RouterNodeCursor& current, bool restricted, uint8_t 
             continue;
         }
         const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
-        if (MalusKind(
-                SegmentMalus(p, LinkPriceInputOf(link, p), side, DirectionArg(side, drivingAlong)),
-                p.AdditionalBlocking()) == maluskind::NotAdmissible) {
+        // With static prices the kept maluses answer, as they do when the link is priced next.
+        const int16_t malus = m_bStaticPrices ? StaticSegmentMalus(link, side, drivingAlong)
+                                              : SegmentMalus(p, LinkPriceInputOf(link, p), side,
+                                                             DirectionArg(side, drivingAlong));
+        if (MalusKind(malus, p.AdditionalBlocking()) == maluskind::NotAdmissible) {
             continue;
         }
         levelByte = level;

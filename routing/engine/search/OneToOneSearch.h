@@ -122,6 +122,12 @@ protected:
     // Defined inline where the expansions use it.
     inline bool PriceLink(RoadEditorLinkCursor& link, bool uIsFirst, uint8_t side, int64_t fromMs,
                           int32_t& cost, int32_t& timeMs, bool& nameMatched);
+    // The static segment malus of driving the link on side, for static prices alone: from the
+    // kept maluses, or priced whole where they do not know the link (a toll or vignette segment
+    // while such a malus is in force, every link while the green-zone malus is). Defined
+    // inline where the expansions use it.
+    inline int16_t StaticSegmentMalus(const RouterLinkCursor& link, uint8_t side,
+                                      bool drivingAlong);
     // The same with every special feature looked at: the road editor, exceptions, preferred
     // street names, special segments and dynamic times.
     bool PriceLinkFully(RoadEditorLinkCursor& link, bool drivingAlong, uint8_t side, int64_t fromMs,
