@@ -157,7 +157,7 @@ namespace rtg {
 }
 
 [[gnu::always_inline]] inline int16_t
-OneToOneSearch::StaticSegmentMalus(const RouterLinkCursor& link, uint8_t side, bool drivingAlong) {
+NodeSearch::StaticSegmentMalus(const RouterLinkCursor& link, uint8_t side, bool drivingAlong) {
     const PrecomputedRouterParameter& p = m_Router.Params();
     const NetLink& record = link.Link();
     // The kept maluses know no segment attributes: a toll or vignette segment is priced whole
