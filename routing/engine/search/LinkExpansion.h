@@ -148,7 +148,7 @@ namespace rtg {
                                                      uint32_t& own, uint32_t& other) {
     if (const SharedTileRecord* shared = node.Tile().Shared(); shared != nullptr) {
         m_Agency.FindTile(TileKey{node.Tile().CountryIndex(), node.Tile().TileNumber()}, side, own,
-                          other, shared->runs);
+                          other, StateOf(*shared).runs);
         if (own != 0) {
             return 0;
         }

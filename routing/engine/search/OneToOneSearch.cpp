@@ -23,7 +23,6 @@
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 
 #include <algorithm>
-#include <atomic>
 #include <new>
 
 namespace rtg {
@@ -393,9 +392,8 @@ int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, CalcField& f
 // ---------------------------------------------------------------------------------------------
 // Expansion.
 
-uint64_t OneToOneSearch::NextSerial() {
-    static std::atomic<uint64_t> serial{0};
-    return ++serial;
+void OneToOneSearch::GrowRecordStates(uint32_t slot) {
+    m_RecordStates.resize(std::max<size_t>({size_t{slot} + 1, 2 * m_RecordStates.size(), 1024}));
 }
 
 int32_t OneToOneSearch::EstimateAt(const RouterNodeCursor& at) {
@@ -412,23 +410,25 @@ int32_t OneToOneSearch::EstimateAt(const RouterNodeCursor& at) {
         if (shared == nullptr) {
             return m_Estimate.AtNode(tile, 0, 0);
         }
-        if (shared->estimateSearch != m_nSerial) {
-            shared->estimateFirst = static_cast<uint32_t>(m_Estimate.AtNode(tile, 0, 0));
-            shared->estimateSearch = m_nSerial;
+        TileRecordState& state = StateOf(*shared);
+        if (!state.Estimated()) {
+            state.estimateFirst = static_cast<uint32_t>(m_Estimate.AtNode(tile, 0, 0));
+            state.MarkEstimated();
         }
-        return static_cast<int32_t>(shared->estimateFirst);
+        return static_cast<int32_t>(state.estimateFirst);
     }
     // The positions of a tile's nodes are read from its description once per leg, all at once:
     // the search meets most nodes of a tile it reaches.
     uint32_t first = 0;
-    if (shared != nullptr && shared->estimateSearch == m_nSerial) {
-        first = shared->estimateFirst;
-    } else if (shared != nullptr) {
-        // The record remembers where its estimates begin for the rest of the leg; a record read
-        // again (one found damaged) gets the same estimates again.
-        first = ReadTileEstimates(at.Tile());
-        shared->estimateSearch = m_nSerial;
-        shared->estimateFirst = first;
+    if (shared != nullptr) {
+        // The search remembers where the record's estimates begin for the rest of the leg; a
+        // record read again (one found damaged) gets the same estimates again.
+        TileRecordState& state = StateOf(*shared);
+        if (!state.Estimated()) {
+            state.estimateFirst = ReadTileEstimates(at.Tile());
+            state.MarkEstimated();
+        }
+        first = state.estimateFirst;
     } else {
         first = TileEstimates(at.Tile());
     }
@@ -478,8 +478,9 @@ int32_t OneToOneSearch::FindOrAllocateRun(const RouterNodeCursor& node, uint8_t 
         }
     }
     const bool chains = Chains();
-    const int32_t error = m_Agency.AllocateTile(key, FieldCountOf(node.Tile(), chains), side, own,
-                                                other, shared != nullptr ? &shared->runs : nullptr);
+    const int32_t error =
+        m_Agency.AllocateTile(key, FieldCountOf(node.Tile(), chains), side, own, other,
+                              shared != nullptr ? &StateOf(*shared).runs : nullptr);
     if (error == 0 && chains) {
         BuildChainsOf(m_Agency, node.Tile(), own, side);
     }

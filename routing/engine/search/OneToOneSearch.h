@@ -151,7 +151,6 @@ private:
     struct HalfRoute;
 
     bool Chains() const;
-    static uint64_t NextSerial();
     // The goal estimate at the cursor's node.
     int32_t EstimateAt(const RouterNodeCursor& at);
     // Reads the estimates of the nodes of the cursor's tile when the leg has not met the tile
@@ -163,6 +162,36 @@ private:
     // Defined inline where the expansions use it: mostly the tile's memo answers.
     inline int32_t RunOf(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
                          uint32_t& other);
+    // What the search keeps with a tile record of its pool: its runs of fields, so that a node
+    // met again finds them at once, and where the tile's estimates begin in m_NodeEstimates
+    // (in k-best mode, where every node takes its tile's estimate, that estimate itself). The
+    // records the pool takes while the search's scope is open have slots of their own; a record
+    // of an ended scope that a cursor still holds may share its slot, so an entry holds for the
+    // scope whose low 31 bits it carries (records of scopes 2^31 apart are never alive
+    // together). Two entries share a cache line.
+    struct alignas(32) TileRecordState {
+        // The scope's low 31 bits, shifted up one; bit 0: estimateFirst is set.
+        uint32_t scopeAndEstimated = 0;
+        uint32_t estimateFirst = 0;
+        TileRunMemo runs;
+        bool Estimated() const { return (scopeAndEstimated & 1U) != 0; }
+        void MarkEstimated() { scopeAndEstimated |= 1U; }
+    };
+    static_assert(sizeof(TileRecordState) == 32);
+    // The search's entry of the record (by its slot), made empty for a record of another scope.
+    TileRecordState& StateOf(const SharedTileRecord& record) {
+        if (record.slot >= m_RecordStates.size()) {
+            GrowRecordStates(record.slot);
+        }
+        TileRecordState& state = m_RecordStates[record.slot];
+        const uint32_t scope = record.scope << 1;
+        if ((state.scopeAndEstimated & ~1U) != scope) {
+            state = TileRecordState();
+            state.scopeAndEstimated = scope;
+        }
+        return state;
+    }
+    void GrowRecordStates(uint32_t slot);
     // RunOf where the tile's memo did not give the side's run.
     int32_t FindOrAllocateRun(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
                               uint32_t& other);
@@ -367,9 +396,8 @@ private:
     std::vector<int32_t> m_NodeEstimates;
     std::vector<XYNOffset> m_TilePositions; // the tile being read, kept for its storage
     std::vector<uint8_t> m_TilePositionKnown;
-    // This search's number, unique in the process: the estimates' memo in a shared tile record
-    // holds for the search whose number it carries.
-    uint64_t m_nSerial = NextSerial();
+    // By tile record slot (TileRecordState).
+    std::vector<TileRecordState> m_RecordStates;
     uint32_t m_nExpandedIndex = 0; // the field of the node being expanded
     StreetNamePreference m_StreetNames;
     // Reads the names of links in the map data; made on the first preferred-name test.

@@ -68,7 +68,7 @@ TEST(TileRecordPoolTest, RecordsMadeInThePoolKeepTheirPlaceAndBytes) {
         made->kept.nodeCount = 3;
         made->loaded = true;
         made->forgotten = true;
-        made->runs.epoch = 5;
+        made->slot = 5;
         made->steps[0][1] = made;
         ThePool().Keep(KeyOf(1), made);
     }
@@ -81,7 +81,7 @@ TEST(TileRecordPoolTest, RecordsMadeInThePoolKeepTheirPlaceAndBytes) {
         EXPECT_EQ(fresh->size, 0U);
         EXPECT_EQ(fresh->copy, nullptr);
         EXPECT_EQ(fresh->kept.nodeCount, 0U);
-        EXPECT_EQ(fresh->runs.epoch, 0U);
+        EXPECT_EQ(fresh->slot, 0U);
         EXPECT_EQ(fresh->steps[0][1], nullptr);
         EXPECT_EQ(pool.Find(KeyOf(1)), nullptr);
         pool.Unmake(fresh);
@@ -132,8 +132,7 @@ TEST(TileRecordPoolTest, RecordsOfKeptChunksAreMadeNew) {
             pool.MakeCopy(made);
             made->kept.linkCount = 2;
             made->loaded = true;
-            made->estimateSearch = 3;
-            made->runs.epoch = 5;
+            made->slot = 5;
             made->steps[1][2] = made;
             first.push_back(made);
             pool.Keep(KeyOf(n), made);
@@ -151,14 +150,14 @@ TEST(TileRecordPoolTest, RecordsOfKeptChunksAreMadeNew) {
         ASSERT_EQ(made->size, 0U) << n;
         ASSERT_EQ(made->copy, nullptr) << n;
         ASSERT_EQ(made->kept.linkCount, 0U) << n;
-        ASSERT_EQ(made->estimateSearch, 0U) << n;
-        ASSERT_EQ(made->runs.epoch, 0U) << n;
+        ASSERT_EQ(made->slot, 0U) << n;
         ASSERT_EQ(made->steps[1][2], nullptr) << n;
         ASSERT_EQ(pool.Find(KeyOf(n)), nullptr) << n;
         made->size = 40;
         pool.CopyStorage(40);
         made->loaded = true;
         ASSERT_EQ(pool.Keep(KeyOf(n), made), made);
+        ASSERT_EQ(made->slot, n) << "records take their slots in the order they are taken";
     }
     EXPECT_EQ(pool.Size(), kRecords);
 }
