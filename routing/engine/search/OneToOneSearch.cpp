@@ -114,6 +114,8 @@ OneToOneSearch::OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
         m_bLevellingUnlimited = m_bLevellingUnlimited && router.Params().IsUnlimitedLevelling(c);
     }
     m_bStaticPrices = StaticPrices();
+    // The pool's scope stays the same while the search holds one of its own.
+    m_nRecordScope = static_cast<uint32_t>(router.Context().pool->ScopeSerial());
 }
 
 OneToOneSearch::~OneToOneSearch() = default;
@@ -407,28 +409,25 @@ int32_t OneToOneSearch::EstimateAt(const RouterNodeCursor& at) {
         // Every node of a tile has its origin's estimate: the record keeps the value itself
         // for the rest of the leg, since the two sides and the links of a node seldom meet
         // the same tile twice in a row.
-        if (shared == nullptr) {
+        TileRecordState* state = shared != nullptr ? StateOf(*shared) : nullptr;
+        if (state == nullptr) {
             return m_Estimate.AtNode(tile, 0, 0);
         }
-        TileRecordState& state = StateOf(*shared);
-        if (!state.Estimated()) {
-            state.estimateFirst = static_cast<uint32_t>(m_Estimate.AtNode(tile, 0, 0));
-            state.MarkEstimated();
+        if (state->estimate == 0) {
+            state->estimate = static_cast<uint32_t>(m_Estimate.AtNode(tile, 0, 0)) + 1;
         }
-        return static_cast<int32_t>(state.estimateFirst);
+        return static_cast<int32_t>(state->estimate - 1);
     }
     // The positions of a tile's nodes are read from its description once per leg, all at once:
     // the search meets most nodes of a tile it reaches.
     uint32_t first = 0;
-    if (shared != nullptr) {
+    if (TileRecordState* state = shared != nullptr ? StateOf(*shared) : nullptr; state != nullptr) {
         // The search remembers where the record's estimates begin for the rest of the leg; a
         // record read again (one found damaged) gets the same estimates again.
-        TileRecordState& state = StateOf(*shared);
-        if (!state.Estimated()) {
-            state.estimateFirst = ReadTileEstimates(at.Tile());
-            state.MarkEstimated();
+        if (state->estimate == 0) {
+            state->estimate = ReadTileEstimates(at.Tile()) + 1;
         }
-        first = state.estimateFirst;
+        first = state->estimate - 1;
     } else {
         first = TileEstimates(at.Tile());
     }
@@ -471,16 +470,16 @@ int32_t OneToOneSearch::FindOrAllocateRun(const RouterNodeCursor& node, uint8_t 
                                           uint32_t& other) {
     const TileKey key{node.Tile().CountryIndex(), node.Tile().TileNumber()};
     const SharedTileRecord* shared = node.Tile().Shared();
-    if (shared == nullptr) {
+    TileRecordState* state = shared != nullptr ? StateOf(*shared) : nullptr;
+    if (state == nullptr) {
         m_Agency.FindTile(key, side, own, other);
         if (own != 0) {
             return 0;
         }
     }
     const bool chains = Chains();
-    const int32_t error =
-        m_Agency.AllocateTile(key, FieldCountOf(node.Tile(), chains), side, own, other,
-                              shared != nullptr ? &StateOf(*shared).runs : nullptr);
+    const int32_t error = m_Agency.AllocateTile(key, FieldCountOf(node.Tile(), chains), side, own,
+                                                other, state != nullptr ? &state->runs : nullptr);
     if (error == 0 && chains) {
         BuildChainsOf(m_Agency, node.Tile(), own, side);
     }

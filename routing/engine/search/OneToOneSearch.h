@@ -162,34 +162,26 @@ private:
     // Defined inline where the expansions use it: mostly the tile's memo answers.
     inline int32_t RunOf(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
                          uint32_t& other);
-    // What the search keeps with a tile record of its pool: its runs of fields, so that a node
-    // met again finds them at once, and where the tile's estimates begin in m_NodeEstimates
-    // (in k-best mode, where every node takes its tile's estimate, that estimate itself). The
-    // records the pool takes while the search's scope is open have slots of their own; a record
-    // of an ended scope that a cursor still holds may share its slot, so an entry holds for the
-    // scope whose low 31 bits it carries (records of scopes 2^31 apart are never alive
-    // together). Two entries share a cache line.
-    struct alignas(32) TileRecordState {
-        // The scope's low 31 bits, shifted up one; bit 0: estimateFirst is set.
-        uint32_t scopeAndEstimated = 0;
-        uint32_t estimateFirst = 0;
+    // What the search keeps with a tile record that its pool took in the search's scope, at
+    // the record's slot: its runs of fields, so that a node met again finds them at once, and
+    // where the tile's estimates begin in m_NodeEstimates (in k-best mode, where every node
+    // takes its tile's estimate, that estimate itself), plus one: 0 until they are read (an
+    // estimate of -1 is read again at every meeting). Four entries share a cache line.
+    struct alignas(16) TileRecordState {
+        uint32_t estimate = 0;
         TileRunMemo runs;
-        bool Estimated() const { return (scopeAndEstimated & 1U) != 0; }
-        void MarkEstimated() { scopeAndEstimated |= 1U; }
     };
-    static_assert(sizeof(TileRecordState) == 32);
-    // The search's entry of the record (by its slot), made empty for a record of another scope.
-    TileRecordState& StateOf(const SharedTileRecord& record) {
-        if (record.slot >= m_RecordStates.size()) {
+    static_assert(sizeof(TileRecordState) == 16);
+    // The record's entry, or null for a record of an ended scope that a cursor still holds
+    // (its slot may be another record's): the search keeps nothing with that one.
+    TileRecordState* StateOf(const SharedTileRecord& record) {
+        if (record.scope != m_nRecordScope) [[unlikely]] {
+            return nullptr;
+        }
+        if (record.slot >= m_RecordStates.size()) [[unlikely]] {
             GrowRecordStates(record.slot);
         }
-        TileRecordState& state = m_RecordStates[record.slot];
-        const uint32_t scope = record.scope << 1;
-        if ((state.scopeAndEstimated & ~1U) != scope) {
-            state = TileRecordState();
-            state.scopeAndEstimated = scope;
-        }
-        return state;
+        return &m_RecordStates[record.slot];
     }
     void GrowRecordStates(uint32_t slot);
     // RunOf where the tile's memo did not give the side's run.
@@ -396,8 +388,10 @@ private:
     std::vector<int32_t> m_NodeEstimates;
     std::vector<XYNOffset> m_TilePositions; // the tile being read, kept for its storage
     std::vector<uint8_t> m_TilePositionKnown;
-    // By tile record slot (TileRecordState).
+    // By tile record slot (TileRecordState), for the records of the scope of the pool whose
+    // count of ended scopes has the low 32 bits m_nRecordScope.
     std::vector<TileRecordState> m_RecordStates;
+    uint32_t m_nRecordScope = 0;
     uint32_t m_nExpandedIndex = 0; // the field of the node being expanded
     StreetNamePreference m_StreetNames;
     // Reads the names of links in the map data; made on the first preferred-name test.
