@@ -246,6 +246,9 @@ TEST(TileRecordPoolTest, AForgottenRecordIsReadAgainAndTheNewOneFound) {
     const SharedTileRecord* again = pool.Keep(KeyOf(3), Record());
     EXPECT_EQ(pool.Find(KeyOf(3)), again);
     EXPECT_EQ(pool.Size(), 10U);
+    // A cursor may still stand on the old record: the new one has a slot of its own.
+    EXPECT_EQ(again->slot, 10U);
+    EXPECT_EQ(old->slot, 3U);
 }
 
 TEST(TileRecordPoolTest, ThePoolIsFullOnceItsCopiesReachTheirLimit) {
@@ -281,6 +284,11 @@ TEST(TileRecordPoolTest, TheLastScopeEmptiesThePoolButHeldRecordsLive) {
         EXPECT_EQ(ThePool().Size(), 0U);
         EXPECT_EQ(ThePool().Find(KeyOf(1)), nullptr);
         EXPECT_EQ(held->size, 17U);
+        // The new scope's first record takes the held one's slot; its scope tells them apart.
+        const SharedTileRecord* fresh = ThePool().Keep(KeyOf(2), Record());
+        EXPECT_EQ(fresh->slot, held->slot);
+        EXPECT_EQ(fresh->scope, static_cast<uint32_t>(ThePool().ScopeSerial()));
+        EXPECT_NE(held->scope, fresh->scope);
     }
     ThePool().Release();
 }
