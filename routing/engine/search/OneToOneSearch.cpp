@@ -395,7 +395,13 @@ int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, CalcField& f
 // Expansion.
 
 void OneToOneSearch::GrowRecordStates(uint32_t slot) {
-    m_RecordStates.resize(std::max<size_t>({size_t{slot} + 1, 2 * m_RecordStates.size(), 1024}));
+    // The pool hands slots out one after the other, so the entries are made empty one or a few
+    // at a time, just before their first use, in storage that stays where it is for searches of
+    // up to kReservedRecordStates records.
+    if (m_RecordStates.capacity() == 0) {
+        m_RecordStates.reserve(kReservedRecordStates);
+    }
+    m_RecordStates.resize(size_t{slot} + 1);
 }
 
 int32_t OneToOneSearch::EstimateAt(const RouterNodeCursor& at) {

@@ -389,7 +389,10 @@ private:
     std::vector<XYNOffset> m_TilePositions; // the tile being read, kept for its storage
     std::vector<uint8_t> m_TilePositionKnown;
     // By tile record slot (TileRecordState), for the records of the scope of the pool whose
-    // count of ended scopes has the low 32 bits m_nRecordScope.
+    // count of ended scopes has the low 32 bits m_nRecordScope. The storage reserved at the
+    // first record (4 MB) is one size for every search, so the allocator serves it again
+    // from what the last search gave back.
+    static constexpr size_t kReservedRecordStates = size_t{1} << 18;
     std::vector<TileRecordState> m_RecordStates;
     uint32_t m_nRecordScope = 0;
     uint32_t m_nExpandedIndex = 0; // the field of the node being expanded
