@@ -366,7 +366,10 @@ void BucketCalcFieldAgency::ForgetTiles() {
 
 void BucketCalcFieldAgency::ForgetMemos() {
     static std::atomic<uint64_t> epochs{0};
-    m_nEpoch = ++epochs;
+    // A memo keeps the epoch's low 32 bits, and 0 there is the memo that never holds.
+    do {
+        m_nEpoch = ++epochs;
+    } while (static_cast<uint32_t>(m_nEpoch) == 0);
 }
 
 void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t& own,

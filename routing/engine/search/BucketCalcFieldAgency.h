@@ -239,30 +239,25 @@ private:
         const uint32_t a = memo.sides[0];
         const uint32_t b = memo.sides[1];
         if (((a | b) & TileRunMemo::kNoRun) == 0) {
-            return a != 0 && b != 0;
-        }
-        if (a == 0 || b == 0) {
-            return false;
+            return true;
         }
         const uint32_t group = MemoGroup(key);
         return ((a & TileRunMemo::kNoRun) == 0 || a == MemoWord(0, m_nAllocations[0][group])) &&
                ((b & TileRunMemo::kNoRun) == 0 || b == MemoWord(0, m_nAllocations[1][group]));
     }
-    // A side's word of a memo: the run's first field, or kNoRun with the count's low 31 bits;
-    // 0 (never holds) for a run past what the word keeps.
+    // A side's word of a memo: the run's first field, or kNoRun with the count's low 31 bits.
     static uint32_t MemoWord(uint32_t first, uint32_t allocations) noexcept {
-        if (first == 0) {
-            return TileRunMemo::kNoRun | (allocations & ~TileRunMemo::kNoRun);
-        }
-        return first < TileRunMemo::kNoRun ? first : 0;
+        return first != 0 ? first : TileRunMemo::kNoRun | (allocations & ~TileRunMemo::kNoRun);
     }
     static uint32_t RunIn(uint32_t word) noexcept {
         return (word & TileRunMemo::kNoRun) == 0 ? word : 0;
     }
-    // Fills the memo as a lookup of a tile of the group finds its runs now.
+    // Fills the memo as a lookup of a tile of the group finds its runs now; a run that starts
+    // past what a word keeps leaves it at epoch 0, which never holds.
     void Remember(TileRunMemo& memo, uint32_t side0, uint32_t side1,
                   uint32_t group) const noexcept {
-        memo.epoch = static_cast<uint32_t>(m_nEpoch);
+        const bool fits = side0 < TileRunMemo::kNoRun && side1 < TileRunMemo::kNoRun;
+        memo.epoch = fits ? static_cast<uint32_t>(m_nEpoch) : 0;
         memo.sides[0] = MemoWord(side0, m_nAllocations[0][group]);
         memo.sides[1] = MemoWord(side1, m_nAllocations[1][group]);
     }
@@ -286,8 +281,9 @@ private:
     int32_t m_nTiles = 0;
     // Memos hold while they carry the low 32 bits of the epoch, unique in the process, that
     // began when the runs were last forgotten (a memo lives for one search, in which the
-    // process does not begin 2^32 epochs); the runs allocated per side and group of tiles (counted
-    // on across epochs: a memo of an earlier epoch does not hold whatever its counts).
+    // process does not begin 2^32 epochs; no epoch has low bits 0, the empty memo's); the runs
+    // allocated per side and group of tiles (counted on across epochs: a memo of an earlier epoch
+    // does not hold whatever its counts).
     uint64_t m_nEpoch = 0;
     std::array<std::array<uint32_t, kMemoGroups>, 2> m_nAllocations{};
 };
