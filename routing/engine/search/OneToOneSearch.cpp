@@ -401,7 +401,9 @@ void OneToOneSearch::GrowRecordStates(uint32_t slot) {
     if (m_RecordStates.capacity() == 0) {
         m_RecordStates.reserve(kReservedRecordStates);
     }
-    m_RecordStates.resize(size_t{slot} + 1);
+    while (m_RecordStates.size() <= slot) {
+        m_RecordStates.emplace_back();
+    }
 }
 
 int32_t OneToOneSearch::EstimateAt(const RouterNodeCursor& at) {
