@@ -27,6 +27,18 @@
 
 namespace rtg {
 
+// What a search's calc-field store last found for a tile, as of the low 32 bits of the store's
+// epoch (0: never filled, or a run that starts past 2^31 - 1: the memo does not hold): per
+// side, the first field index of the side's run of fields, or, for a side without a run,
+// kNoRun with the low 31 bits of the store's count of runs that side allocated in the tile's
+// group of tiles. Kept by the store (BucketCalcFieldAgency::FindTile), which alone knows when
+// it still holds; twelve bytes, so that a search keeps it and more in 16.
+struct TileRunMemo {
+    static constexpr uint32_t kNoRun = 1U << 31;
+    uint32_t epoch = 0;
+    uint32_t sides[2] = {0, 0};
+};
+
 // One link reference of a node: the link's index in its tile and the tile offset code of the
 // node's tile relative to the link's tile.
 struct ChainLinkReference {

@@ -414,7 +414,7 @@ int32_t OneToOneSearch::EstimateAt(const RouterNodeCursor& at) {
     const uint16_t node = at.NodeIndex();
     const SharedTileRecord* shared = at.Tile().Shared();
     if (m_Config.kBest) {
-        // Every node of a tile has its origin's estimate: the record keeps the value itself
+        // Every node of a tile has its origin's estimate: the search keeps the value itself
         // for the rest of the leg, since the two sides and the links of a node seldom meet
         // the same tile twice in a row.
         TileRecordState* state = shared != nullptr ? StateOf(*shared) : nullptr;

@@ -40,18 +40,6 @@
 
 namespace rtg {
 
-// What a search's calc-field store last found for a tile, as of the low 32 bits of the store's
-// epoch (0: never filled, or a run that starts past 2^31 - 1: the memo does not hold): per
-// side, the first field index of the side's run of fields, or, for a side without a run,
-// kNoRun with the low 31 bits of the store's count of runs that side allocated in the tile's
-// group of tiles. Kept by the store (BucketCalcFieldAgency::FindTile), which alone knows when
-// it still holds; twelve bytes, so that a search keeps it and more in 16.
-struct TileRunMemo {
-    static constexpr uint32_t kNoRun = 1U << 31;
-    uint32_t epoch = 0;
-    uint32_t sides[2] = {0, 0};
-};
-
 // A tile's record as read from the file for a pool's record of a tile without decoded block:
 // the checked view of the pool's copy and where the record was read (the cursor keeps the
 // country's data in use and the tile's position to step to neighbours from, but holds no lock
