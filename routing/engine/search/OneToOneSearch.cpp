@@ -395,15 +395,13 @@ int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, CalcField& f
 // Expansion.
 
 void OneToOneSearch::GrowRecordStates(uint32_t slot) {
-    // The pool hands slots out one after the other, so the entries are made empty one or a few
+    // The pool hands slots out one after the other, so the entries are made empty a cache line
     // at a time, just before their first use, in storage that stays where it is for searches of
     // up to kReservedRecordStates records.
     if (m_RecordStates.capacity() == 0) {
         m_RecordStates.reserve(kReservedRecordStates);
     }
-    while (m_RecordStates.size() <= slot) {
-        m_RecordStates.emplace_back();
-    }
+    m_RecordStates.resize((size_t{slot} | (kStatesPerLine - 1)) + 1);
 }
 
 int32_t OneToOneSearch::EstimateAt(const RouterNodeCursor& at) {

@@ -390,9 +390,11 @@ private:
     std::vector<uint8_t> m_TilePositionKnown;
     // By tile record slot (TileRecordState), for the records of the scope of the pool whose
     // count of ended scopes has the low 32 bits m_nRecordScope. The storage reserved at the
-    // first record (4 MB) is one size for every search, so the allocator serves it again
-    // from what the last search gave back.
-    static constexpr size_t kReservedRecordStates = size_t{1} << 18;
+    // first record (16 MB: 2^20 entries, an eighth of what as many records take in the pool)
+    // is one size for every search, so the allocator serves it again from what the last search
+    // gave back.
+    static constexpr size_t kReservedRecordStates = size_t{1} << 20;
+    static constexpr size_t kStatesPerLine = 64 / sizeof(TileRecordState);
     std::vector<TileRecordState> m_RecordStates;
     uint32_t m_nRecordScope = 0;
     uint32_t m_nExpandedIndex = 0; // the field of the node being expanded
