@@ -402,6 +402,8 @@ void OneToOneSearch::GrowRecordStates(uint32_t slot) {
         m_RecordStates.reserve(kReservedRecordStates);
     }
     m_RecordStates.resize((size_t{slot} | (kStatesPerLine - 1)) + 1);
+    m_pRecordStates = m_RecordStates.data();
+    m_nRecordStates = static_cast<uint32_t>(m_RecordStates.size());
 }
 
 int32_t OneToOneSearch::EstimateAt(const RouterNodeCursor& at) {

@@ -178,10 +178,10 @@ private:
         if (record.scope != m_nRecordScope) [[unlikely]] {
             return nullptr;
         }
-        if (record.slot >= m_RecordStates.size()) [[unlikely]] {
+        if (record.slot >= m_nRecordStates) [[unlikely]] {
             GrowRecordStates(record.slot);
         }
-        return &m_RecordStates[record.slot];
+        return m_pRecordStates + record.slot;
     }
     void GrowRecordStates(uint32_t slot);
     // RunOf where the tile's memo did not give the side's run.
@@ -396,6 +396,9 @@ private:
     static constexpr size_t kReservedRecordStates = size_t{1} << 20;
     static constexpr size_t kStatesPerLine = 64 / sizeof(TileRecordState);
     std::vector<TileRecordState> m_RecordStates;
+    // Its storage and size, as the expansions test them.
+    TileRecordState* m_pRecordStates = nullptr;
+    uint32_t m_nRecordStates = 0;
     uint32_t m_nRecordScope = 0;
     uint32_t m_nExpandedIndex = 0; // the field of the node being expanded
     StreetNamePreference m_StreetNames;
