@@ -390,10 +390,11 @@ private:
     std::vector<uint8_t> m_TilePositionKnown;
     // By tile record slot (TileRecordState), for the records of the scope of the pool whose
     // count of ended scopes has the low 32 bits m_nRecordScope. The storage reserved at the
-    // first record (16 MB: 2^20 entries, an eighth of what as many records take in the pool)
-    // is one size for every search, so the allocator serves it again from what the last search
-    // gave back.
-    static constexpr size_t kReservedRecordStates = size_t{1} << 20;
+    // first record holds an entry for every record the pool takes before it is full (an eighth
+    // of their bytes: 16 of 128), so it is never copied; only the pages of entries made are
+    // touched.
+    static constexpr size_t kReservedRecordStates =
+        TileRecordPool::kMaxBytes / sizeof(SharedTileRecord) + 1;
     static constexpr size_t kStatesPerLine = 64 / sizeof(TileRecordState);
     std::vector<TileRecordState> m_RecordStates;
     // Its storage and size, as the expansions test them.
