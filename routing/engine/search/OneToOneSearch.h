@@ -390,11 +390,12 @@ private:
     std::vector<uint8_t> m_TilePositionKnown;
     // By tile record slot (TileRecordState), for the records of the scope of the pool whose
     // count of ended scopes has the low 32 bits m_nRecordScope. The storage reserved at the
-    // first record holds an entry for every record the pool takes before it is full (an eighth
-    // of their bytes: 16 of 128), so it is never copied; only the pages of entries made are
-    // touched.
-    static constexpr size_t kReservedRecordStates =
-        TileRecordPool::kMaxBytes / sizeof(SharedTileRecord) + 1;
+    // first record holds entries for nearly 2^21 records (a pool full of records without
+    // copies would hold 2^21), so it is hardly ever copied, and only the pages of entries made
+    // are touched; it stays under 32 MB, which the C library's allocator keeps for the next
+    // request of its size where it maps larger blocks afresh every time.
+    static constexpr size_t kReservedRecordStates = (size_t{1} << 21) - 1024;
+    static_assert(kReservedRecordStates * sizeof(TileRecordState) < size_t{32} << 20);
     static constexpr size_t kStatesPerLine = 64 / sizeof(TileRecordState);
     std::vector<TileRecordState> m_RecordStates;
     // Its storage and size, as the expansions test them.
