@@ -390,12 +390,10 @@ private:
     std::vector<uint8_t> m_TilePositionKnown;
     // By tile record slot (TileRecordState), for the records of the scope of the pool whose
     // count of ended scopes has the low 32 bits m_nRecordScope. The storage reserved at the
-    // first record holds entries for nearly 2^21 records (a pool full of records without
-    // copies would hold 2^21), so it is hardly ever copied, and only the pages of entries made
-    // are touched; it stays under 32 MB, which the C library's allocator keeps for the next
-    // request of its size where it maps larger blocks afresh every time.
-    static constexpr size_t kReservedRecordStates = (size_t{1} << 21) - 1024;
-    static_assert(kReservedRecordStates * sizeof(TileRecordState) < size_t{32} << 20);
+    // first record (16 MB, entries for 2^20 records) is one size for every search, so the
+    // allocator serves it again from what the last search gave back; a search of more records
+    // copies its entries as the vector grows.
+    static constexpr size_t kReservedRecordStates = size_t{1} << 20;
     static constexpr size_t kStatesPerLine = 64 / sizeof(TileRecordState);
     std::vector<TileRecordState> m_RecordStates;
     // Its storage and size, as the expansions test them.
