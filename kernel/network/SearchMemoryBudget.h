@@ -15,7 +15,9 @@
 //
 // One router on one thread computing a matrix may thus hold kOneMatrixCall (1,344 MiB) in these
 // stores. Not capped here: the label fields a running search allocates beyond the kept ones,
-// its heap, the file cache's pages and the map data's own tables. The country-wide matrix of the
+// its heap, the entries it keeps by tile record (16 bytes for each 128-byte record of the pool:
+// 16 MiB reserved when it takes its first record, at most kTileRecords / 8 with a full pool),
+// the file cache's pages and the map data's own tables. The country-wide matrix of the
 // region benchmark (bench/routingengine/RegionRoutingBench.cpp, BM_RegionMatrix, 100 x 100 on the
 // generated country) reports the process's peak resident size with all of them in its counter
 // peak_rss_mb: about 360 MiB, the open region included, when these caps were written down.

@@ -366,7 +366,10 @@ void BucketCalcFieldAgency::ForgetTiles() {
 
 void BucketCalcFieldAgency::ForgetMemos() {
     static std::atomic<uint64_t> epochs{0};
-    m_nEpoch = ++epochs;
+    // A memo keeps the epoch's low 32 bits, and 0 there is the memo that never holds.
+    do {
+        m_nEpoch = ++epochs;
+    } while (static_cast<uint32_t>(m_nEpoch) == 0);
 }
 
 void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t& own,
@@ -381,13 +384,7 @@ void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t&
 void BucketCalcFieldAgency::FindTileAndRemember(const TileKey& key, uint8_t side, uint32_t& own,
                                                 uint32_t& other, TileRunMemo& memo) {
     FindTile(key, side, own, other);
-    const uint8_t s = side == 0 ? 0 : 1;
-    const uint32_t group = MemoGroup(key);
-    memo.epoch = m_nEpoch;
-    memo.first[s] = static_cast<int32_t>(own);
-    memo.first[1 - s] = static_cast<int32_t>(other);
-    memo.allocations[0] = m_nAllocations[0][group];
-    memo.allocations[1] = m_nAllocations[1][group];
+    Remember(memo, side == 0 ? own : other, side == 0 ? other : own, MemoGroup(key));
 }
 
 int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint8_t side,
@@ -464,11 +461,8 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
     other = static_cast<uint32_t>(otherFirst);
     if (memo != nullptr) {
         // The memo now says what a lookup of the tile would.
-        memo->epoch = m_nEpoch;
-        memo->first[0] = runs.side0;
-        memo->first[1] = runs.side1;
-        memo->allocations[0] = m_nAllocations[0][group];
-        memo->allocations[1] = m_nAllocations[1][group];
+        Remember(*memo, static_cast<uint32_t>(runs.side0), static_cast<uint32_t>(runs.side1),
+                 group);
     }
     return routererr::Ok;
 }

@@ -27,6 +27,18 @@
 
 namespace rtg {
 
+// What a search's calc-field store last found for a tile, as of the low 32 bits of the store's
+// epoch (0: never filled, or a run that starts past 2^31 - 1: the memo does not hold): per
+// side, the first field index of the side's run of fields, or, for a side without a run,
+// kNoRun with the low 31 bits of the store's count of runs that side allocated in the tile's
+// group of tiles. Kept by the store (BucketCalcFieldAgency::FindTile), which alone knows when
+// it still holds; twelve bytes, so that a search keeps it and more in 16.
+struct TileRunMemo {
+    static constexpr uint32_t kNoRun = 1U << 31;
+    uint32_t epoch = 0;
+    uint32_t sides[2] = {0, 0};
+};
+
 // One link reference of a node: the link's index in its tile and the tile offset code of the
 // node's tile relative to the link's tile.
 struct ChainLinkReference {
@@ -134,9 +146,9 @@ public:
     // of tiles (MemoGroup).
     void FindTile(const TileKey& key, uint8_t side, uint32_t& own, uint32_t& other,
                   TileRunMemo& memo) {
-        if (memo.epoch == m_nEpoch && MemoHolds(key, memo)) {
-            own = static_cast<uint32_t>(memo.first[side == 0 ? 0 : 1]);
-            other = static_cast<uint32_t>(memo.first[side == 0 ? 1 : 0]);
+        if (memo.epoch == static_cast<uint32_t>(m_nEpoch) && MemoHolds(key, memo)) {
+            own = RunIn(memo.sides[side == 0 ? 0 : 1]);
+            other = RunIn(memo.sides[side == 0 ? 1 : 0]);
             return;
         }
         FindTileAndRemember(key, side, own, other, memo);
@@ -231,16 +243,35 @@ private:
     // Ends every memo's validity (a new epoch).
     void ForgetMemos();
     // Whether a memo of this epoch still says what a lookup would: the counts of the tile's
-    // group are read only for a side without a run.
+    // group are read only for a side without a run. A count is compared in its low 31 bits: for
+    // a memo to hold wrongly, its side would have to allocate 2^31 runs in the group within one
+    // epoch (a side's second run in a tile begins a new one), on as many tiles, whose cells
+    // alone would take 16 GB.
     bool MemoHolds(const TileKey& key, const TileRunMemo& memo) const noexcept {
-        const bool side0 = memo.first[0] != 0;
-        const bool side1 = memo.first[1] != 0;
-        if (side0 && side1) {
+        const uint32_t a = memo.sides[0];
+        const uint32_t b = memo.sides[1];
+        if (((a | b) & TileRunMemo::kNoRun) == 0) {
             return true;
         }
         const uint32_t group = MemoGroup(key);
-        return (side0 || memo.allocations[0] == m_nAllocations[0][group]) &&
-               (side1 || memo.allocations[1] == m_nAllocations[1][group]);
+        return ((a & TileRunMemo::kNoRun) == 0 || a == MemoWord(0, m_nAllocations[0][group])) &&
+               ((b & TileRunMemo::kNoRun) == 0 || b == MemoWord(0, m_nAllocations[1][group]));
+    }
+    // A side's word of a memo: the run's first field, or kNoRun with the count's low 31 bits.
+    static uint32_t MemoWord(uint32_t first, uint32_t allocations) noexcept {
+        return first != 0 ? first : TileRunMemo::kNoRun | (allocations & ~TileRunMemo::kNoRun);
+    }
+    static uint32_t RunIn(uint32_t word) noexcept {
+        return (word & TileRunMemo::kNoRun) == 0 ? word : 0;
+    }
+    // Fills the memo as a lookup of a tile of the group finds its runs now; a run that starts
+    // past what a word keeps leaves it at epoch 0, which never holds.
+    void Remember(TileRunMemo& memo, uint32_t side0, uint32_t side1,
+                  uint32_t group) const noexcept {
+        const bool fits = side0 < TileRunMemo::kNoRun && side1 < TileRunMemo::kNoRun;
+        memo.epoch = fits ? static_cast<uint32_t>(m_nEpoch) : 0;
+        memo.sides[0] = MemoWord(side0, m_nAllocations[0][group]);
+        memo.sides[1] = MemoWord(side1, m_nAllocations[1][group]);
     }
     // FindTile through a memo that does not hold: a lookup, which fills the memo.
     void FindTileAndRemember(const TileKey& key, uint8_t side, uint32_t& own, uint32_t& other,
@@ -260,9 +291,11 @@ private:
     static constexpr size_t kKeptGridRegions = 256;
     Grid m_Grid{kMinGridSlots, kKeptGridRegions};
     int32_t m_nTiles = 0;
-    // Memos hold while they carry the epoch, unique in the process, that began when the
-    // runs were last forgotten; the runs allocated per side and group of tiles (counted on
-    // across epochs: a memo of an earlier epoch does not hold whatever its counts).
+    // Memos hold while they carry the low 32 bits of the epoch, unique in the process, that
+    // began when the runs were last forgotten (a memo lives for one search, in which the
+    // process does not begin 2^32 epochs; no epoch has low bits 0, the empty memo's); the runs
+    // allocated per side and group of tiles (counted on across epochs: a memo of an earlier epoch
+    // does not hold whatever its counts).
     uint64_t m_nEpoch = 0;
     std::array<std::array<uint32_t, kMemoGroups>, 2> m_nAllocations{};
 };

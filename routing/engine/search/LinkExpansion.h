@@ -147,10 +147,12 @@ namespace rtg {
 [[gnu::always_inline]] int32_t NodeSearch::RunOf(const RouterNodeCursor& node, uint8_t side,
                                                  uint32_t& own, uint32_t& other) {
     if (const SharedTileRecord* shared = node.Tile().Shared(); shared != nullptr) {
-        m_Agency.FindTile(TileKey{node.Tile().CountryIndex(), node.Tile().TileNumber()}, side, own,
-                          other, shared->runs);
-        if (own != 0) {
-            return 0;
+        if (TileRecordState* state = StateOf(*shared); state != nullptr) {
+            m_Agency.FindTile(TileKey{node.Tile().CountryIndex(), node.Tile().TileNumber()}, side,
+                              own, other, state->runs);
+            if (own != 0) {
+                return 0;
+            }
         }
     }
     return FindOrAllocateRun(node, side, own, other);

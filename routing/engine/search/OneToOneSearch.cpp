@@ -24,7 +24,6 @@
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 
 #include <algorithm>
-#include <atomic>
 #include <new>
 
 namespace rtg {
@@ -121,6 +120,8 @@ NodeSearch::NodeSearch(CRouterImpl& router, const CalcInfo& config, const LinkCa
         m_bLevellingUnlimited = m_bLevellingUnlimited && router.Params().IsUnlimitedLevelling(c);
     }
     m_bStaticPrices = StaticPrices();
+    // The pool's scope stays the same while the search holds one of its own.
+    m_nRecordScope = static_cast<uint32_t>(router.Context().pool->ScopeSerial());
 }
 
 NodeSearch::~NodeSearch() = default;
@@ -447,9 +448,16 @@ int32_t CrawlSearch::Expand(const PriorityQueueElement& element, uint8_t side, u
 // ---------------------------------------------------------------------------------------------
 // Expansion.
 
-uint64_t NodeSearch::NextSerial() {
-    static std::atomic<uint64_t> serial{0};
-    return ++serial;
+void NodeSearch::GrowRecordStates(uint32_t slot) {
+    // The pool hands slots out one after the other, so the entries are made empty a cache line
+    // at a time, just before their first use, in storage that stays where it is for searches of
+    // up to kReservedRecordStates records.
+    if (m_RecordStates.capacity() == 0) {
+        m_RecordStates.reserve(kReservedRecordStates);
+    }
+    m_RecordStates.resize((size_t{slot} | (kStatesPerLine - 1)) + 1);
+    m_pRecordStates = m_RecordStates.data();
+    m_nRecordStates = static_cast<uint32_t>(m_RecordStates.size());
 }
 
 int32_t NodeSearch::EstimateAt(const RouterNodeCursor& at) {
@@ -460,29 +468,28 @@ int32_t NodeSearch::EstimateAt(const RouterNodeCursor& at) {
     const uint16_t node = at.NodeIndex();
     const SharedTileRecord* shared = at.Tile().Shared();
     if (m_Config.kBest) {
-        // Every node of a tile has its origin's estimate: the record keeps the value itself
+        // Every node of a tile has its origin's estimate: the search keeps the value itself
         // for the rest of the leg, since the two sides and the links of a node seldom meet
         // the same tile twice in a row.
-        if (shared == nullptr) {
+        TileRecordState* state = shared != nullptr ? StateOf(*shared) : nullptr;
+        if (state == nullptr) {
             return m_Estimate.AtNode(tile, 0, 0);
         }
-        if (shared->estimateSearch != m_nSerial) {
-            shared->estimateFirst = static_cast<uint32_t>(m_Estimate.AtNode(tile, 0, 0));
-            shared->estimateSearch = m_nSerial;
+        if (state->estimate == 0) {
+            state->estimate = static_cast<uint32_t>(m_Estimate.AtNode(tile, 0, 0)) + 1;
         }
-        return static_cast<int32_t>(shared->estimateFirst);
+        return static_cast<int32_t>(state->estimate - 1);
     }
     // The positions of a tile's nodes are read from its description once per leg, all at once:
     // the search meets most nodes of a tile it reaches.
     uint32_t first = 0;
-    if (shared != nullptr && shared->estimateSearch == m_nSerial) {
-        first = shared->estimateFirst;
-    } else if (shared != nullptr) {
-        // The record remembers where its estimates begin for the rest of the leg; a record read
-        // again (one found damaged) gets the same estimates again.
-        first = ReadTileEstimates(at.Tile());
-        shared->estimateSearch = m_nSerial;
-        shared->estimateFirst = first;
+    if (TileRecordState* state = shared != nullptr ? StateOf(*shared) : nullptr; state != nullptr) {
+        // The search remembers where the record's estimates begin for the rest of the leg; a
+        // record read again (one found damaged) gets the same estimates again.
+        if (state->estimate == 0) {
+            state->estimate = ReadTileEstimates(at.Tile()) + 1;
+        }
+        first = state->estimate - 1;
     } else {
         first = TileEstimates(at.Tile());
     }
@@ -525,7 +532,8 @@ int32_t NodeSearch::FindOrAllocateRun(const RouterNodeCursor& node, uint8_t side
                                       uint32_t& other) {
     const TileKey key{node.Tile().CountryIndex(), node.Tile().TileNumber()};
     const SharedTileRecord* shared = node.Tile().Shared();
-    if (shared == nullptr) {
+    TileRecordState* state = shared != nullptr ? StateOf(*shared) : nullptr;
+    if (state == nullptr) {
         m_Agency.FindTile(key, side, own, other);
         if (own != 0) {
             return 0;
@@ -533,7 +541,7 @@ int32_t NodeSearch::FindOrAllocateRun(const RouterNodeCursor& node, uint8_t side
     }
     const bool chains = Chains();
     const int32_t error = m_Agency.AllocateTile(key, FieldCountOf(node.Tile(), chains), side, own,
-                                                other, shared != nullptr ? &shared->runs : nullptr);
+                                                other, state != nullptr ? &state->runs : nullptr);
     if (error == 0 && chains) {
         BuildChainsOf(m_Agency, node.Tile(), own, side);
     }

@@ -101,7 +101,6 @@ protected:
     // used.
     bool SetExpansionMemo(MatrixExpansionMemo* memo);
 
-    static uint64_t NextSerial();
     // The goal estimate at the cursor's node.
     int32_t EstimateAt(const RouterNodeCursor& at);
     // Reads the estimates of the nodes of the cursor's tile when the leg has not met the tile
@@ -113,6 +112,28 @@ protected:
     // Defined inline where the expansions use it: mostly the tile's memo answers.
     inline int32_t RunOf(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
                          uint32_t& other);
+    // What the search keeps with a tile record that its pool took in the search's scope, at
+    // the record's slot: its runs of fields, so that a node met again finds them at once, and
+    // where the tile's estimates begin in m_NodeEstimates (in k-best mode, where every node
+    // takes its tile's estimate, that estimate itself), plus one: 0 until they are read (an
+    // estimate of -1 is read again at every meeting). Four entries share a cache line.
+    struct alignas(16) TileRecordState {
+        uint32_t estimate = 0;
+        TileRunMemo runs;
+    };
+    static_assert(sizeof(TileRecordState) == 16);
+    // The record's entry, or null for a record of an ended scope that a cursor still holds
+    // (its slot may be another record's): the search keeps nothing with that one.
+    TileRecordState* StateOf(const SharedTileRecord& record) {
+        if (record.scope != m_nRecordScope) [[unlikely]] {
+            return nullptr;
+        }
+        if (record.slot >= m_nRecordStates) [[unlikely]] {
+            GrowRecordStates(record.slot);
+        }
+        return m_pRecordStates + record.slot;
+    }
+    void GrowRecordStates(uint32_t slot);
     // RunOf where the tile's memo did not give the side's run.
     int32_t FindOrAllocateRun(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
                               uint32_t& other);
@@ -293,9 +314,18 @@ protected:
     std::vector<int32_t> m_NodeEstimates;
     std::vector<XYNOffset> m_TilePositions; // the tile being read, kept for its storage
     std::vector<uint8_t> m_TilePositionKnown;
-    // This search's number, unique in the process: the estimates' memo in a shared tile record
-    // holds for the search whose number it carries.
-    uint64_t m_nSerial = NextSerial();
+    // By tile record slot (TileRecordState), for the records of the scope of the pool whose
+    // count of ended scopes has the low 32 bits m_nRecordScope. The storage reserved at the
+    // first record (16 MB, entries for 2^20 records) is one size for every search, so the
+    // allocator serves it again from what the last search gave back; a search of more records
+    // copies its entries as the vector grows.
+    static constexpr size_t kReservedRecordStates = size_t{1} << 20;
+    static constexpr size_t kStatesPerLine = 64 / sizeof(TileRecordState);
+    std::vector<TileRecordState> m_RecordStates;
+    // Its storage and size, as the expansions test them.
+    TileRecordState* m_pRecordStates = nullptr;
+    uint32_t m_nRecordStates = 0;
+    uint32_t m_nRecordScope = 0;
     uint32_t m_nExpandedIndex = 0; // the field of the node being expanded
     StreetNamePreference m_StreetNames;
     // Reads the names of links in the map data; made on the first preferred-name test.

@@ -171,6 +171,7 @@ const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* rec
     m_nBytes += sizeof(SharedTileRecord) + record->size +
                 (record->copy != nullptr ? sizeof(TileRecordCopy) : 0);
     record->scope = static_cast<uint32_t>(m_nScope);
+    record->slot = m_nTaken++;
     record->country = static_cast<uint16_t>(key >> 32);
     record->tile = static_cast<uint32_t>(key);
     cell = record;
@@ -275,6 +276,7 @@ void TileRecordPool::Clear() {
     m_Grid.Clear();
     m_nLive = 0;
     m_nBytes = 0;
+    m_nTaken = 0;
 }
 
 } // namespace rtg

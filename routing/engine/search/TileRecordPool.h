@@ -40,16 +40,6 @@
 
 namespace rtg {
 
-// What a search's calc-field store last found for a tile: the first field index of each
-// side's run of fields (0 = none) as of the store's epoch and its count of runs allocated per
-// side.
-// Kept by the store (BucketCalcFieldAgency::FindTile), which alone knows when it still holds.
-struct TileRunMemo {
-    uint64_t epoch = 0; // 0: never filled
-    int32_t first[2] = {0, 0};
-    uint32_t allocations[2] = {0, 0};
-};
-
 // A tile's record as read from the file for a pool's record of a tile without decoded block:
 // the checked view of the pool's copy and where the record was read (the cursor keeps the
 // country's data in use and the tile's position to step to neighbours from, but holds no lock
@@ -60,13 +50,13 @@ struct TileRecordCopy {
 };
 
 // One tile's network record as a search reads it: the decoded block that the map data set
-// keeps of the tile, or a copy out of the file cache, with what the search keeps with it. Its
-// bytes never change once made. A record on a block reads everything from the block, so it
-// is two cache lines, which the pool makes for every tile a search meets.
+// keeps of the tile, or a copy out of the file cache. Its bytes never change once made; what a
+// search keeps of the tile lies in the search, found by the record's slot. A record on a block
+// reads everything from the block, so it is two cache lines, which the pool makes for every
+// tile a search meets.
 struct alignas(64) SharedTileRecord {
-    // What a cursor reads whenever it steps onto the record, and what the search keeps with
-    // it: a search meets most records only a few times, and each cache line of a record met
-    // is a miss.
+    // What a cursor reads whenever it steps onto the record: a search meets most records only
+    // a few times, and each cache line of a record met is a miss.
 
     // Set when a cursor found the record damaged: it is no longer handed out.
     mutable bool forgotten = false;
@@ -81,10 +71,11 @@ struct alignas(64) SharedTileRecord {
     // remembered only between records of one scope, which end together (records of scopes
     // 2^32 apart are never alive together).
     uint32_t scope = 0;
-    // Where the search's estimates of the tile's nodes begin in its own store (in k-best mode,
-    // where every node takes its tile's estimate, that estimate itself), valid while
-    // estimateSearch names that search (0: none).
-    mutable uint32_t estimateFirst = 0;
+    // The record's place among the records the pool took in its scope (0 for the first), set
+    // when the pool takes it: a search keeps its own state of the tile at that index. A record
+    // of an ended scope that a cursor still holds may share its slot with one of the current
+    // scope.
+    uint32_t slot = 0;
     // The bytes of the record's copy (the pool's or the block's).
     uint32_t size = 0;
     // The tile's nodes and links as the map data set keeps them decoded (null when the set
@@ -93,9 +84,6 @@ struct alignas(64) SharedTileRecord {
     // The pool's records of the tiles one step away (forward 0, backward 1; step code 1 to 3
     // at 0 to 2), filled as cursors step there: owned by the same pool, null until known.
     mutable std::array<std::array<const SharedTileRecord*, 3>, 2> steps{};
-    // The search's runs of fields of the tile, so that a node met again finds them at once.
-    mutable TileRunMemo runs;
-    mutable uint64_t estimateSearch = 0;
     // The record as read from the file, for a tile read there (null for a record on a block
     // alone): owned by the same pool.
     TileRecordCopy* copy = nullptr;
@@ -248,6 +236,8 @@ private:
     // Frees the records of ended scopes once no cursor stands on them.
     void ForgetRetired();
     uint32_t m_nScopes = 0;
+    // The records taken since the scope began: the next record's slot.
+    uint32_t m_nTaken = 0;
     uint64_t m_nHolders = 0;
     void ReadsAnother(const TileAdjacencyStore& store);
     // Where checks are compiled: a Reading of each store whose blocks the records read.

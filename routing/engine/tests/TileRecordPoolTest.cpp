@@ -68,7 +68,7 @@ TEST(TileRecordPoolTest, RecordsMadeInThePoolKeepTheirPlaceAndBytes) {
         made->kept.nodeCount = 3;
         made->loaded = true;
         made->forgotten = true;
-        made->runs.epoch = 5;
+        made->slot = 5;
         made->steps[0][1] = made;
         ThePool().Keep(KeyOf(1), made);
     }
@@ -81,7 +81,7 @@ TEST(TileRecordPoolTest, RecordsMadeInThePoolKeepTheirPlaceAndBytes) {
         EXPECT_EQ(fresh->size, 0U);
         EXPECT_EQ(fresh->copy, nullptr);
         EXPECT_EQ(fresh->kept.nodeCount, 0U);
-        EXPECT_EQ(fresh->runs.epoch, 0U);
+        EXPECT_EQ(fresh->slot, 0U);
         EXPECT_EQ(fresh->steps[0][1], nullptr);
         EXPECT_EQ(pool.Find(KeyOf(1)), nullptr);
         pool.Unmake(fresh);
@@ -132,8 +132,7 @@ TEST(TileRecordPoolTest, RecordsOfKeptChunksAreMadeNew) {
             pool.MakeCopy(made);
             made->kept.linkCount = 2;
             made->loaded = true;
-            made->estimateSearch = 3;
-            made->runs.epoch = 5;
+            made->slot = 5;
             made->steps[1][2] = made;
             first.push_back(made);
             pool.Keep(KeyOf(n), made);
@@ -151,14 +150,14 @@ TEST(TileRecordPoolTest, RecordsOfKeptChunksAreMadeNew) {
         ASSERT_EQ(made->size, 0U) << n;
         ASSERT_EQ(made->copy, nullptr) << n;
         ASSERT_EQ(made->kept.linkCount, 0U) << n;
-        ASSERT_EQ(made->estimateSearch, 0U) << n;
-        ASSERT_EQ(made->runs.epoch, 0U) << n;
+        ASSERT_EQ(made->slot, 0U) << n;
         ASSERT_EQ(made->steps[1][2], nullptr) << n;
         ASSERT_EQ(pool.Find(KeyOf(n)), nullptr) << n;
         made->size = 40;
         pool.CopyStorage(40);
         made->loaded = true;
         ASSERT_EQ(pool.Keep(KeyOf(n), made), made);
+        ASSERT_EQ(made->slot, n) << "records take their slots in the order they are taken";
     }
     EXPECT_EQ(pool.Size(), kRecords);
 }
@@ -247,6 +246,9 @@ TEST(TileRecordPoolTest, AForgottenRecordIsReadAgainAndTheNewOneFound) {
     const SharedTileRecord* again = pool.Keep(KeyOf(3), Record());
     EXPECT_EQ(pool.Find(KeyOf(3)), again);
     EXPECT_EQ(pool.Size(), 10U);
+    // A cursor may still stand on the old record: the new one has a slot of its own.
+    EXPECT_EQ(again->slot, 10U);
+    EXPECT_EQ(old->slot, 3U);
 }
 
 TEST(TileRecordPoolTest, ThePoolIsFullOnceItsCopiesReachTheirLimit) {
@@ -282,6 +284,11 @@ TEST(TileRecordPoolTest, TheLastScopeEmptiesThePoolButHeldRecordsLive) {
         EXPECT_EQ(ThePool().Size(), 0U);
         EXPECT_EQ(ThePool().Find(KeyOf(1)), nullptr);
         EXPECT_EQ(held->size, 17U);
+        // The new scope's first record takes the held one's slot; its scope tells them apart.
+        const SharedTileRecord* fresh = ThePool().Keep(KeyOf(2), Record());
+        EXPECT_EQ(fresh->slot, held->slot);
+        EXPECT_EQ(fresh->scope, static_cast<uint32_t>(ThePool().ScopeSerial()));
+        EXPECT_NE(held->scope, fresh->scope);
     }
     ThePool().Release();
 }
