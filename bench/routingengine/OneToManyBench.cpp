@@ -6,8 +6,8 @@
 // share of destinations whose cost is the exact one. A 100 x 100 matrix of mode 0 with exact
 // settings through the router's matrix call, as an application asks for one, beside 100 plain
 // one-to-all rows (PlainDijkstra.h, over the reference's priced arcs) from the same starts in
-// the same benchmark: the matrix's time over theirs (matrix_over_plain_rows). The network and
-// its files are made once, outside the timed loops.
+// the same benchmark: the matrix's time over theirs (matrix_over_plain_rows), and a digest of
+// the matrix's cells. The network and its files are made once, outside the timed loops.
 
 #include "bench/routingengine/MillionNodeNetwork.h"
 #include "bench/routingengine/PlainDijkstra.h"
@@ -174,6 +174,24 @@ void BM_ReferenceWholeNetwork(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceWholeNetwork)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A digest of a matrix's cells (row, column, cost, metres, seconds) in the order delivered,
+// below 2^32 so that a counter holds it exactly: equal digests, equal cells.
+class CellDigest {
+public:
+    void Add(const rtg::CMatrixRow& row) {
+        for (size_t j = 0; j < row.pairs.size(); ++j) {
+            for (const int32_t word : {int32_t(row.index), int32_t(j), row.costs[j],
+                                       row.pairs[j].distance, row.pairs[j].time}) {
+                m_hash = (m_hash ^ uint32_t(word)) * 16777619U;
+            }
+        }
+    }
+    double Value() const { return double(m_hash); }
+
+private:
+    uint32_t m_hash = 2166136261U;
+};
+
 // The matrix of 100 seeded starts against 100 seeded destinations, forward, mode 0 exact, in
 // one matrix call with its rows handed over one by one; then 100 plain one-to-all rows from the
 // same starts. A row's time runs from the end of the row before (or the call's start) to its
@@ -207,6 +225,7 @@ void BM_Matrix(benchmark::State& state) {
     int64_t answered = 0;
     int64_t failed = 0;
     int64_t cells = 0;
+    CellDigest digest;
     for (auto _ : state) {
         rtg::CMatrixRequest request;
         request.m_bWithCost = true;
@@ -228,6 +247,7 @@ void BM_Matrix(benchmark::State& state) {
             for (const int32_t cost : row.costs) {
                 cells += cost >= 0 ? 1 : 0;
             }
+            digest.Add(row);
             last = std::chrono::steady_clock::now();
         });
         const int32_t result = router.CalcMatrix(&request, &sink, 0);
@@ -245,6 +265,7 @@ void BM_Matrix(benchmark::State& state) {
     state.SetLabel("rows answered " + std::to_string(answered) + "/" +
                    std::to_string(answered + failed));
     state.counters["failed_rows"] = double(failed);
+    state.counters["cells_digest"] = digest.Value();
     state.counters["matrix_s"] = ms / 1000.0;
     state.counters["plain_rows_s"] = plainMs / 1000.0;
     state.counters["plain_settled_per_row"] = plainSettled / double(std::max<uint32_t>(rows, 1));

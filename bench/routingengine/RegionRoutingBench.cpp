@@ -11,8 +11,9 @@
 // Then matrices: rows of one start against 100 seeded destinations, mode 0 with exact
 // settings, 10 rows (a small matrix) and 100 rows (the 100 x 100 matrix); per row
 // milliseconds, settled nodes, the answered cells and the process's peak resident size while
-// the matrix ran; beside them a textbook one-to-all
-// Dijkstra over a prebuilt adjacency of the same links from the same starts. The region is
+// the matrix ran and a digest of its cells; beside them a textbook one-to-all
+// Dijkstra over a prebuilt adjacency of the same links from the same starts, with the matrix's
+// time over theirs. The region is
 // written once per build folder (testing/RegionMapCache.h) and opened once, outside the timed
 // loops.
 
@@ -426,6 +427,31 @@ double PeakResidentMiB() {
     return 0.0;
 }
 
+// A digest of a matrix's cells (row, column, cost, metres, seconds) in the order delivered,
+// below 2^32 so that a counter holds it exactly: equal digests, equal cells.
+class CellDigest {
+public:
+    void Add(const rtg::CMatrixRow& row) {
+        for (size_t j = 0; j < row.pairs.size(); ++j) {
+            for (const int32_t word : {int32_t(row.index), int32_t(j), row.costs[j],
+                                       row.pairs[j].distance, row.pairs[j].time}) {
+                m_hash = (m_hash ^ uint32_t(word)) * 16777619U;
+            }
+        }
+    }
+    double Value() const { return double(m_hash); }
+
+private:
+    uint32_t m_hash = 2166136261U;
+};
+
+// The matrices' times by their number of rows, for the plain rows from the same starts to
+// compare with.
+std::map<uint32_t, double>& MatrixMs() {
+    static std::map<uint32_t, double> ms;
+    return ms;
+}
+
 // The matrix of the seeded starts against 100 seeded destinations, forward, mode 0 exact,
 // calculated as an application asks for one: the router's matrix call, its rows handed over
 // one by one as they are done. A row's time runs from the end of the row before (or the call's
@@ -445,6 +471,7 @@ void BM_RegionMatrix(benchmark::State& state) {
     int64_t answered = 0;
     int64_t failed = 0;
     int64_t cells = 0;
+    CellDigest digest;
     // The peak from here on: the open region and what the matrix adds to it.
     const bool reset = ResetPeakResident();
     for (auto _ : state) {
@@ -465,15 +492,20 @@ void BM_RegionMatrix(benchmark::State& state) {
             for (const int32_t cost : row.costs) {
                 cells += cost >= 0 ? 1 : 0;
             }
+            digest.Add(row);
             last = std::chrono::steady_clock::now();
         });
         const int32_t result = net.router.CalcMatrix(&request, &sink, 0);
         answered += delivered;
         failed += result != 0 ? int64_t(rows) - delivered : 0;
     }
+    if (failed == 0) {
+        MatrixMs()[rows] = ms;
+    }
     state.SetLabel("rows answered " + std::to_string(answered) + "/" +
                    std::to_string(answered + failed));
     state.counters["failed_rows"] = double(failed);
+    state.counters["cells_digest"] = digest.Value();
     state.counters["matrix_s"] = ms / 1000.0;
     // The process's peak resident size while the matrix ran (since the program started where
     // peak_rss_reset is 0).
@@ -496,7 +528,8 @@ BENCHMARK(BM_RegionMatrix)
     ->Iterations(1);
 
 // The plain one-to-all Dijkstra from the same starts as the matrices' rows, its adjacency built
-// before the timed loop.
+// before the timed loop; the matrix of as many rows, run before in the same program, over
+// these rows' time (matrix_over_plain_rows; 0 where it did not run or a row failed).
 void BM_RegionPlainRows(benchmark::State& state) {
     static PlainDijkstra plain(Network());
     const auto rows = uint32_t(state.range(0));
@@ -514,6 +547,9 @@ void BM_RegionPlainRows(benchmark::State& state) {
     }
     state.counters["arcs"] = double(plain.Arcs());
     state.counters["rows_s"] = ms / 1000.0;
+    const auto matrix = MatrixMs().find(rows);
+    state.counters["matrix_over_plain_rows"] =
+        matrix != MatrixMs().end() && ms > 0 ? matrix->second / ms : 0.0;
     state.counters["ms_per_row"] = ms / double(std::max<int64_t>(searches, 1));
     state.counters["settled_per_row"] = settled / double(std::max<int64_t>(searches, 1));
     state.counters["us_per_settled"] = settled > 0 ? 1000.0 * ms / settled : 0.0;
