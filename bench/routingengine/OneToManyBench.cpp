@@ -6,8 +6,9 @@
 // share of destinations whose cost is the exact one. A 100 x 100 matrix of mode 0 with exact
 // settings through the router's matrix call, as an application asks for one, beside 100 plain
 // one-to-all rows (PlainDijkstra.h, over the reference's priced arcs) from the same starts in
-// the same benchmark: the matrix's time over theirs (matrix_over_plain_rows), and a digest of
-// the matrix's cells. The network and its files are made once, outside the timed loops.
+// the same benchmark: the matrix's time over theirs (matrix_over_plain_rows; by processor time
+// matrix_over_plain_rows_cpu), and a digest of the matrix's cells. The network and its files are
+// made once, outside the timed loops.
 
 #include "bench/routingengine/MillionNodeNetwork.h"
 #include "bench/routingengine/PlainDijkstra.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -174,6 +176,14 @@ void BM_ReferenceWholeNetwork(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceWholeNetwork)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The processor time this thread has taken, in milliseconds: on a busy machine the figure
+// that other processes' share of the cores leaves alone.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
 // A digest of a matrix's cells (row, column, cost, metres, seconds) in the order delivered,
 // below 2^32 so that a counter holds it exactly: equal digests, equal cells.
 class CellDigest {
@@ -221,6 +231,8 @@ void BM_Matrix(benchmark::State& state) {
     double ms = 0;
     double settled = 0;
     double plainMs = 0;
+    double cpuMs = 0;
+    double plainCpuMs = 0;
     double plainSettled = 0;
     int64_t answered = 0;
     int64_t failed = 0;
@@ -238,6 +250,7 @@ void BM_Matrix(benchmark::State& state) {
             request.m_Destinations.push_back(std::move(destination));
         }
         int64_t delivered = 0;
+        const double cpuBegin = ThreadCpuMs();
         auto last = std::chrono::steady_clock::now();
         const rtg::CMatrixRowSink sink(true, [&](const rtg::CMatrixRow& row) {
             ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - last)
@@ -251,11 +264,14 @@ void BM_Matrix(benchmark::State& state) {
             last = std::chrono::steady_clock::now();
         });
         const int32_t result = router.CalcMatrix(&request, &sink, 0);
+        cpuMs += ThreadCpuMs() - cpuBegin;
         answered += delivered;
         failed += result != 0 ? int64_t(rows) - delivered : 0;
         for (const uint32_t s : starts) {
             const auto begin = std::chrono::steady_clock::now();
+            const double plainCpuBegin = ThreadCpuMs();
             plain.Search(s, benchnet::PlainDijkstra::kAll);
+            plainCpuMs += ThreadCpuMs() - plainCpuBegin;
             plainMs +=
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
                     .count();
@@ -276,6 +292,10 @@ void BM_Matrix(benchmark::State& state) {
             100.0 * double(cells) / (double(answered) * kDestinations);
     }
     state.counters["matrix_over_plain_rows"] = failed == 0 && plainMs > 0 ? ms / plainMs : 0.0;
+    state.counters["matrix_cpu_s"] = cpuMs / 1000.0;
+    state.counters["plain_rows_cpu_s"] = plainCpuMs / 1000.0;
+    state.counters["matrix_over_plain_rows_cpu"] =
+        failed == 0 && plainCpuMs > 0 ? cpuMs / plainCpuMs : 0.0;
     state.SetItemsProcessed(answered + failed);
 }
 BENCHMARK(BM_Matrix)->Arg(100)->ArgNames({"rows"})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -96,6 +97,14 @@ double Metres(const Node& a, const Node& b) {
 double Since(std::chrono::steady_clock::time_point begin) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
         .count();
+}
+
+// The processor time this thread has taken, in milliseconds: on a busy machine the figure
+// that other processes' share of the cores leaves alone.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
 // A waypoint on one network node, its link point on the node.
@@ -445,11 +454,15 @@ private:
     uint32_t m_hash = 2166136261U;
 };
 
-// The matrices' times by their number of rows, for the plain rows from the same starts to
-// compare with.
-std::map<uint32_t, double>& MatrixMs() {
-    static std::map<uint32_t, double> ms;
-    return ms;
+// The matrices' times (wall clock, processor) by their number of rows, for the plain rows from
+// the same starts to compare with.
+struct MatrixTime {
+    double ms = 0;
+    double cpuMs = 0;
+};
+std::map<uint32_t, MatrixTime>& MatrixTimes() {
+    static std::map<uint32_t, MatrixTime> times;
+    return times;
 }
 
 // The matrix of the seeded starts against 100 seeded destinations, forward, mode 0 exact,
@@ -467,6 +480,7 @@ void BM_RegionMatrix(benchmark::State& state) {
     net.router.Set1ToNParams(&forward);
     const auto [starts, destinations] = Ends(rows);
     double ms = 0;
+    double cpuMs = 0;
     double settled = 0;
     int64_t answered = 0;
     int64_t failed = 0;
@@ -484,6 +498,7 @@ void BM_RegionMatrix(benchmark::State& state) {
             request.m_Destinations.push_back(NodeWaypoint(net.nodes[d], 2));
         }
         int64_t delivered = 0;
+        const double cpuBegin = ThreadCpuMs();
         auto last = std::chrono::steady_clock::now();
         const rtg::CMatrixRowSink sink(true, [&](const rtg::CMatrixRow& row) {
             ms += Since(last);
@@ -496,17 +511,19 @@ void BM_RegionMatrix(benchmark::State& state) {
             last = std::chrono::steady_clock::now();
         });
         const int32_t result = net.router.CalcMatrix(&request, &sink, 0);
+        cpuMs += ThreadCpuMs() - cpuBegin;
         answered += delivered;
         failed += result != 0 ? int64_t(rows) - delivered : 0;
     }
     if (failed == 0) {
-        MatrixMs()[rows] = ms;
+        MatrixTimes()[rows] = {ms, cpuMs};
     }
     state.SetLabel("rows answered " + std::to_string(answered) + "/" +
                    std::to_string(answered + failed));
     state.counters["failed_rows"] = double(failed);
     state.counters["cells_digest"] = digest.Value();
     state.counters["matrix_s"] = ms / 1000.0;
+    state.counters["matrix_cpu_s"] = cpuMs / 1000.0;
     // The process's peak resident size while the matrix ran (since the program started where
     // peak_rss_reset is 0).
     state.counters["peak_rss_mb"] = PeakResidentMiB();
@@ -529,27 +546,34 @@ BENCHMARK(BM_RegionMatrix)
 
 // The plain one-to-all Dijkstra from the same starts as the matrices' rows, its adjacency built
 // before the timed loop; the matrix of as many rows, run before in the same program, over
-// these rows' time (matrix_over_plain_rows; 0 where it did not run or a row failed).
+// these rows' time (matrix_over_plain_rows, by processor time matrix_over_plain_rows_cpu; 0
+// where it did not run or a row failed).
 void BM_RegionPlainRows(benchmark::State& state) {
     static PlainDijkstra plain(Network());
     const auto rows = uint32_t(state.range(0));
     const MatrixEnds ends = Ends(rows);
     double ms = 0;
+    double cpuMs = 0;
     double settled = 0;
     int64_t searches = 0;
     for (auto _ : state) {
         for (const uint32_t s : ends.starts) {
             const auto begin = std::chrono::steady_clock::now();
+            const double cpuBegin = ThreadCpuMs();
             settled += double(plain.ToAll(s));
+            cpuMs += ThreadCpuMs() - cpuBegin;
             ms += Since(begin);
             ++searches;
         }
     }
     state.counters["arcs"] = double(plain.Arcs());
     state.counters["rows_s"] = ms / 1000.0;
-    const auto matrix = MatrixMs().find(rows);
-    state.counters["matrix_over_plain_rows"] =
-        matrix != MatrixMs().end() && ms > 0 ? matrix->second / ms : 0.0;
+    state.counters["rows_cpu_s"] = cpuMs / 1000.0;
+    const auto matrix = MatrixTimes().find(rows);
+    const bool ran = matrix != MatrixTimes().end();
+    state.counters["matrix_over_plain_rows"] = ran && ms > 0 ? matrix->second.ms / ms : 0.0;
+    state.counters["matrix_over_plain_rows_cpu"] =
+        ran && cpuMs > 0 ? matrix->second.cpuMs / cpuMs : 0.0;
     state.counters["ms_per_row"] = ms / double(std::max<int64_t>(searches, 1));
     state.counters["settled_per_row"] = settled / double(std::max<int64_t>(searches, 1));
     state.counters["us_per_settled"] = settled > 0 ? 1000.0 * ms / settled : 0.0;
