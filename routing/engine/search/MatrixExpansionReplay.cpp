@@ -15,6 +15,33 @@ namespace rtg {
 
 using namespace expansion;
 
+namespace {
+
+// The fields of a fresh run of the tile when it needs nothing written into it: one per node,
+// where no node has turn chains to write (or the search takes no turns into account); else 0.
+uint32_t FreshRunSize(const RouterTileCursor& tile, bool chains) {
+    if (const SharedTileRecord* shared = tile.Shared();
+        shared != nullptr && shared->adjacency != nullptr) {
+        const KeptChainSource source{shared->kept, shared->adjacency->Bytes()};
+        for (uint16_t node = 0; chains && node < source.NodeCount(); ++node) {
+            if (HasTurnChain(source.NodeFlags(node))) {
+                return 0;
+            }
+        }
+        return source.NodeCount();
+    }
+    const NetworkTileRecord& record = tile.Record();
+    const RecordChainSource source(record);
+    for (uint16_t node = 0; chains && node < record.NodeCount(); ++node) {
+        if (HasTurnChain(source.NodeFlags(node))) {
+            return 0;
+        }
+    }
+    return record.NodeCount();
+}
+
+} // namespace
+
 bool NodeSearch::SetExpansionMemo(MatrixExpansionMemo* memo) {
     const bool usable = memo != nullptr && m_pOneToMany != nullptr &&
                         !m_pOneToMany->HasCorridor() && m_pCrawl == nullptr && m_bStaticPrices &&
@@ -455,18 +482,23 @@ int32_t NodeSearch::MemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t
     const TileKey key = m_pMemo->KeyOf(tile);
     m_Agency.FindTile(key, side, own, other);
     if (own == 0) {
-        m_ReplayNode.Tile().MoveTo(key.tile, key.country);
-        if (const int32_t error = RunOf(m_ReplayNode, side, own, other); error != 0) {
-            return error;
+        if (const uint32_t size = m_pMemo->FreshRunSize(tile); size != 0) {
+            // A run of the size an earlier row's took, with nothing to write into it.
+            if (const int32_t error = m_Agency.AllocateTile(key, size, side, own, other);
+                error != 0) {
+                return error;
+            }
+        } else {
+            m_ReplayNode.Tile().MoveTo(key.tile, key.country);
+            if (const int32_t error = RunOf(m_ReplayNode, side, own, other); error != 0) {
+                return error;
+            }
+            m_pMemo->SetFreshRunSize(tile, FreshRunSize(m_ReplayNode.Tile(), Chains()));
         }
     }
     // A tile with a block of the other side is looked up every time, for its meetings.
     if (other == 0) {
-        try {
-            m_pMemo->SetRowRun(tile, own);
-        } catch (const std::bad_alloc&) {
-            // Looked up again next time.
-        }
+        m_pMemo->SetRowRun(tile, own);
     }
     return 0;
 }
