@@ -166,6 +166,16 @@ public:
         __builtin_prefetch(at + 64);
     }
 
+    // The same into the outer caches only, for an expansion replayed later.
+    void PrefetchFar(uint32_t entry) const {
+        if (entry - 1 >= m_Relaxations.size()) {
+            return;
+        }
+        const auto* at = reinterpret_cast<const char*>(&m_Relaxations[entry - 1]);
+        __builtin_prefetch(at, 0, 1);
+        __builtin_prefetch(at + 64, 0, 1);
+    }
+
     // The row's first field index of the tile's label run on the row's side (0: not known
     // yet in this row).
     uint32_t RowRun(uint32_t tile) const { return m_Tiles[tile].rowRun; }

@@ -17,6 +17,9 @@ using namespace expansion;
 
 namespace {
 
+// The steps of a recorded chain walk whose labels are asked for before the walk.
+constexpr int kChainStepsAhead = 8;
+
 // The fields of a fresh run of the tile when it needs nothing written into it: one per node,
 // where no node has turn chains to write (or the search takes no turns into account); else 0.
 uint32_t FreshRunSize(const RouterTileCursor& tile, bool chains) {
@@ -164,12 +167,18 @@ int32_t NodeSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t si
                                 t.LinkIndex(),
                                 t.TileOffset(),
                                 m_Router.Params().ConsiderBannedTurns && t.IsUTurnPermitted()};
-    // The labels the relaxations reach in runs the row knows, and the chains they walk on,
-    // are asked for at once: their first touches then overlap.
+    __builtin_prefetch(entered.totals.time);
+    __builtin_prefetch(entered.totals.distance);
+    // The labels the relaxations reach in runs the row knows, their totals, and the chains
+    // they walk on, are asked for at once: their first touches then overlap.
     for (const Relaxation* r = m_pMemo->Expansion(expansion); (r->flags & Relaxation::kNone) == 0;
          ++r) {
         if (const uint32_t own = m_pMemo->RowRun(r->tile); own != 0) {
             __builtin_prefetch(m_Agency.Field(own + r->node), 1);
+            const BucketCalcFieldAgency::Totals to = m_Agency.TotalsOf(own + r->node);
+            __builtin_prefetch(to.time, 1);
+            __builtin_prefetch(to.distance, 1);
+            __builtin_prefetch(to.destination);
         }
         if (r->chain != MatrixExpansionMemo::kChainUnknown &&
             r->chain != MatrixExpansionMemo::kChainNotRecorded) {
@@ -293,10 +302,15 @@ int32_t NodeSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t 
     element.tile.position32 = static_cast<int32_t>(m_pMemo->KeyOf(tile).tile);
     element.key = key;
     element.calcFieldIndex = fi;
+    const bool known =
+        target != MatrixExpansionMemo::kUnknown && target != MatrixExpansionMemo::kNotRecorded;
     element.memo =
-        target != MatrixExpansionMemo::kUnknown && target != MatrixExpansionMemo::kNotRecorded
-            ? MatrixExpansionMemo::ExpansionWord(target)
-            : MatrixExpansionMemo::TileWord(tile);
+        known ? MatrixExpansionMemo::ExpansionWord(target) : MatrixExpansionMemo::TileWord(tile);
+    if (known) {
+        // The front of a search is small enough for the outer caches to keep the expansions
+        // of its nodes until they are popped.
+        m_pMemo->PrefetchFar(target);
+    }
     return heap.Push(element);
 }
 
@@ -398,6 +412,23 @@ int32_t NodeSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t sid
     using ChainStep = MatrixExpansionMemo::ChainStep;
     const bool chains = Chains();
     uint32_t fi = startIndex;
+    // The labels and totals of the walk's first nodes in runs the row knows are asked for at
+    // once.
+    const ChainStep* at = m_pMemo->Chain(chain);
+    for (int ahead = 0; ahead < kChainStepsAhead &&
+                        (at->flags & (ChainStep::kEndsBefore | ChainStep::kEndsAtBlock)) == 0;
+         ++ahead, ++at) {
+        if (const uint32_t own = m_pMemo->RowRun(at->tile); own != 0) {
+            __builtin_prefetch(m_Agency.Field(own + at->node), 1);
+            const BucketCalcFieldAgency::Totals to = m_Agency.TotalsOf(own + at->node);
+            __builtin_prefetch(to.time, 1);
+            __builtin_prefetch(to.distance, 1);
+            __builtin_prefetch(to.destination);
+        }
+        if ((at->flags & ChainStep::kPasses) == 0) {
+            break;
+        }
+    }
     // The memo takes no steps while a replay runs: the pointer holds to the walk's end.
     for (ChainStep* step = m_pMemo->Chain(chain);; ++step) {
         CalcField* f = m_Agency.Field(fi);
