@@ -176,6 +176,23 @@ public:
         __builtin_prefetch(at + 64, 0, 1);
     }
 
+    // Asks for the first steps of the chain walks an expansion's relaxations have recorded
+    // (its relaxations are read).
+    void PrefetchChains(uint32_t entry) const {
+        if (entry - 1 >= m_Relaxations.size()) {
+            return;
+        }
+        for (const Relaxation* r = &m_Relaxations[entry - 1]; (r->flags & Relaxation::kNone) == 0;
+             ++r) {
+            if (r->chain != kChainUnknown && r->chain != kChainNotRecorded) {
+                __builtin_prefetch(&m_Chains[r->chain - 1]);
+            }
+            if ((r->flags & Relaxation::kLast) != 0) {
+                break;
+            }
+        }
+    }
+
     // The row's first field index of the tile's label run on the row's side (0: not known
     // yet in this row).
     uint32_t RowRun(uint32_t tile) const { return m_Tiles[tile].rowRun; }

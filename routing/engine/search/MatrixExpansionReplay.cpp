@@ -188,6 +188,12 @@ int32_t NodeSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t si
             break;
         }
     }
+    // The node expanded next is mostly the heap's top now: the chain walks of its expansion,
+    // whose relaxations were asked for when it was pushed, are asked for an expansion ahead.
+    if (const PriorityQueueElement* top = heap.Top();
+        top != nullptr && top->memo != 0 && (top->memo & MatrixExpansionMemo::kTileBit) == 0) {
+        m_pMemo->PrefetchChains(top->memo);
+    }
     // The memo takes no relaxations while a replay runs: the pointer holds to the last.
     const MatrixExpansionMemo::Replay replay(*m_pMemo);
     for (Relaxation* next = m_pMemo->Expansion(expansion);;) {
