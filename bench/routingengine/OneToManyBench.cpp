@@ -6,8 +6,9 @@
 // share of destinations whose cost is the exact one. A 100 x 100 matrix of mode 0 with exact
 // settings through the router's matrix call, as an application asks for one, beside 100 plain
 // one-to-all rows (PlainDijkstra.h, over the reference's priced arcs) from the same starts in
-// the same benchmark: the matrix's time over theirs (matrix_over_plain_rows). The network and
-// its files are made once, outside the timed loops.
+// the same benchmark: the matrix's time over theirs (matrix_over_plain_rows; by processor time
+// matrix_over_plain_rows_cpu), and a digest of the matrix's cells. The network and its files are
+// made once, outside the timed loops.
 
 #include "bench/routingengine/MillionNodeNetwork.h"
 #include "bench/routingengine/PlainDijkstra.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -174,6 +176,32 @@ void BM_ReferenceWholeNetwork(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceWholeNetwork)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The processor time this thread has taken, in milliseconds: on a busy machine the figure
+// that other processes' share of the cores leaves alone.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// A digest of a matrix's cells (row, column, cost, metres, seconds) in the order delivered,
+// below 2^32 so that a counter holds it exactly: equal digests, equal cells.
+class CellDigest {
+public:
+    void Add(const rtg::CMatrixRow& row) {
+        for (size_t j = 0; j < row.pairs.size(); ++j) {
+            for (const int32_t word : {int32_t(row.index), int32_t(j), row.costs[j],
+                                       row.pairs[j].distance, row.pairs[j].time}) {
+                m_hash = (m_hash ^ uint32_t(word)) * 16777619U;
+            }
+        }
+    }
+    double Value() const { return double(m_hash); }
+
+private:
+    uint32_t m_hash = 2166136261U;
+};
+
 // The matrix of 100 seeded starts against 100 seeded destinations, forward, mode 0 exact, in
 // one matrix call with its rows handed over one by one; then 100 plain one-to-all rows from the
 // same starts. A row's time runs from the end of the row before (or the call's start) to its
@@ -203,10 +231,13 @@ void BM_Matrix(benchmark::State& state) {
     double ms = 0;
     double settled = 0;
     double plainMs = 0;
+    double cpuMs = 0;
+    double plainCpuMs = 0;
     double plainSettled = 0;
     int64_t answered = 0;
     int64_t failed = 0;
     int64_t cells = 0;
+    CellDigest digest;
     for (auto _ : state) {
         rtg::CMatrixRequest request;
         request.m_bWithCost = true;
@@ -219,6 +250,7 @@ void BM_Matrix(benchmark::State& state) {
             request.m_Destinations.push_back(std::move(destination));
         }
         int64_t delivered = 0;
+        const double cpuBegin = ThreadCpuMs();
         auto last = std::chrono::steady_clock::now();
         const rtg::CMatrixRowSink sink(true, [&](const rtg::CMatrixRow& row) {
             ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - last)
@@ -228,14 +260,18 @@ void BM_Matrix(benchmark::State& state) {
             for (const int32_t cost : row.costs) {
                 cells += cost >= 0 ? 1 : 0;
             }
+            digest.Add(row);
             last = std::chrono::steady_clock::now();
         });
         const int32_t result = router.CalcMatrix(&request, &sink, 0);
+        cpuMs += ThreadCpuMs() - cpuBegin;
         answered += delivered;
         failed += result != 0 ? int64_t(rows) - delivered : 0;
         for (const uint32_t s : starts) {
             const auto begin = std::chrono::steady_clock::now();
+            const double plainCpuBegin = ThreadCpuMs();
             plain.Search(s, benchnet::PlainDijkstra::kAll);
+            plainCpuMs += ThreadCpuMs() - plainCpuBegin;
             plainMs +=
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
                     .count();
@@ -245,6 +281,7 @@ void BM_Matrix(benchmark::State& state) {
     state.SetLabel("rows answered " + std::to_string(answered) + "/" +
                    std::to_string(answered + failed));
     state.counters["failed_rows"] = double(failed);
+    state.counters["cells_digest"] = digest.Value();
     state.counters["matrix_s"] = ms / 1000.0;
     state.counters["plain_rows_s"] = plainMs / 1000.0;
     state.counters["plain_settled_per_row"] = plainSettled / double(std::max<uint32_t>(rows, 1));
@@ -255,6 +292,10 @@ void BM_Matrix(benchmark::State& state) {
             100.0 * double(cells) / (double(answered) * kDestinations);
     }
     state.counters["matrix_over_plain_rows"] = failed == 0 && plainMs > 0 ? ms / plainMs : 0.0;
+    state.counters["matrix_cpu_s"] = cpuMs / 1000.0;
+    state.counters["plain_rows_cpu_s"] = plainCpuMs / 1000.0;
+    state.counters["matrix_over_plain_rows_cpu"] =
+        failed == 0 && plainCpuMs > 0 ? cpuMs / plainCpuMs : 0.0;
     state.SetItemsProcessed(answered + failed);
 }
 BENCHMARK(BM_Matrix)->Arg(100)->ArgNames({"rows"})->Unit(benchmark::kMillisecond)->Iterations(1);

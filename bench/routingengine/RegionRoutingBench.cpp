@@ -11,8 +11,9 @@
 // Then matrices: rows of one start against 100 seeded destinations, mode 0 with exact
 // settings, 10 rows (a small matrix) and 100 rows (the 100 x 100 matrix); per row
 // milliseconds, settled nodes, the answered cells and the process's peak resident size while
-// the matrix ran; beside them a textbook one-to-all
-// Dijkstra over a prebuilt adjacency of the same links from the same starts. The region is
+// the matrix ran and a digest of its cells; beside them a textbook one-to-all
+// Dijkstra over a prebuilt adjacency of the same links from the same starts, with the matrix's
+// time over theirs. The region is
 // written once per build folder (testing/RegionMapCache.h) and opened once, outside the timed
 // loops.
 
@@ -32,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -95,6 +97,14 @@ double Metres(const Node& a, const Node& b) {
 double Since(std::chrono::steady_clock::time_point begin) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
         .count();
+}
+
+// The processor time this thread has taken, in milliseconds: on a busy machine the figure
+// that other processes' share of the cores leaves alone.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
 // A waypoint on one network node, its link point on the node.
@@ -426,6 +436,35 @@ double PeakResidentMiB() {
     return 0.0;
 }
 
+// A digest of a matrix's cells (row, column, cost, metres, seconds) in the order delivered,
+// below 2^32 so that a counter holds it exactly: equal digests, equal cells.
+class CellDigest {
+public:
+    void Add(const rtg::CMatrixRow& row) {
+        for (size_t j = 0; j < row.pairs.size(); ++j) {
+            for (const int32_t word : {int32_t(row.index), int32_t(j), row.costs[j],
+                                       row.pairs[j].distance, row.pairs[j].time}) {
+                m_hash = (m_hash ^ uint32_t(word)) * 16777619U;
+            }
+        }
+    }
+    double Value() const { return double(m_hash); }
+
+private:
+    uint32_t m_hash = 2166136261U;
+};
+
+// The matrices' times (wall clock, processor) by their number of rows, for the plain rows from
+// the same starts to compare with.
+struct MatrixTime {
+    double ms = 0;
+    double cpuMs = 0;
+};
+std::map<uint32_t, MatrixTime>& MatrixTimes() {
+    static std::map<uint32_t, MatrixTime> times;
+    return times;
+}
+
 // The matrix of the seeded starts against 100 seeded destinations, forward, mode 0 exact,
 // calculated as an application asks for one: the router's matrix call, its rows handed over
 // one by one as they are done. A row's time runs from the end of the row before (or the call's
@@ -441,10 +480,12 @@ void BM_RegionMatrix(benchmark::State& state) {
     net.router.Set1ToNParams(&forward);
     const auto [starts, destinations] = Ends(rows);
     double ms = 0;
+    double cpuMs = 0;
     double settled = 0;
     int64_t answered = 0;
     int64_t failed = 0;
     int64_t cells = 0;
+    CellDigest digest;
     // The peak from here on: the open region and what the matrix adds to it.
     const bool reset = ResetPeakResident();
     for (auto _ : state) {
@@ -457,6 +498,7 @@ void BM_RegionMatrix(benchmark::State& state) {
             request.m_Destinations.push_back(NodeWaypoint(net.nodes[d], 2));
         }
         int64_t delivered = 0;
+        const double cpuBegin = ThreadCpuMs();
         auto last = std::chrono::steady_clock::now();
         const rtg::CMatrixRowSink sink(true, [&](const rtg::CMatrixRow& row) {
             ms += Since(last);
@@ -465,16 +507,23 @@ void BM_RegionMatrix(benchmark::State& state) {
             for (const int32_t cost : row.costs) {
                 cells += cost >= 0 ? 1 : 0;
             }
+            digest.Add(row);
             last = std::chrono::steady_clock::now();
         });
         const int32_t result = net.router.CalcMatrix(&request, &sink, 0);
+        cpuMs += ThreadCpuMs() - cpuBegin;
         answered += delivered;
         failed += result != 0 ? int64_t(rows) - delivered : 0;
+    }
+    if (failed == 0) {
+        MatrixTimes()[rows] = {ms, cpuMs};
     }
     state.SetLabel("rows answered " + std::to_string(answered) + "/" +
                    std::to_string(answered + failed));
     state.counters["failed_rows"] = double(failed);
+    state.counters["cells_digest"] = digest.Value();
     state.counters["matrix_s"] = ms / 1000.0;
+    state.counters["matrix_cpu_s"] = cpuMs / 1000.0;
     // The process's peak resident size while the matrix ran (since the program started where
     // peak_rss_reset is 0).
     state.counters["peak_rss_mb"] = PeakResidentMiB();
@@ -496,24 +545,35 @@ BENCHMARK(BM_RegionMatrix)
     ->Iterations(1);
 
 // The plain one-to-all Dijkstra from the same starts as the matrices' rows, its adjacency built
-// before the timed loop.
+// before the timed loop; the matrix of as many rows, run before in the same program, over
+// these rows' time (matrix_over_plain_rows, by processor time matrix_over_plain_rows_cpu; 0
+// where it did not run or a row failed).
 void BM_RegionPlainRows(benchmark::State& state) {
     static PlainDijkstra plain(Network());
     const auto rows = uint32_t(state.range(0));
     const MatrixEnds ends = Ends(rows);
     double ms = 0;
+    double cpuMs = 0;
     double settled = 0;
     int64_t searches = 0;
     for (auto _ : state) {
         for (const uint32_t s : ends.starts) {
             const auto begin = std::chrono::steady_clock::now();
+            const double cpuBegin = ThreadCpuMs();
             settled += double(plain.ToAll(s));
+            cpuMs += ThreadCpuMs() - cpuBegin;
             ms += Since(begin);
             ++searches;
         }
     }
     state.counters["arcs"] = double(plain.Arcs());
     state.counters["rows_s"] = ms / 1000.0;
+    state.counters["rows_cpu_s"] = cpuMs / 1000.0;
+    const auto matrix = MatrixTimes().find(rows);
+    const bool ran = matrix != MatrixTimes().end();
+    state.counters["matrix_over_plain_rows"] = ran && ms > 0 ? matrix->second.ms / ms : 0.0;
+    state.counters["matrix_over_plain_rows_cpu"] =
+        ran && cpuMs > 0 ? matrix->second.cpuMs / cpuMs : 0.0;
     state.counters["ms_per_row"] = ms / double(std::max<int64_t>(searches, 1));
     state.counters["settled_per_row"] = settled / double(std::max<int64_t>(searches, 1));
     state.counters["us_per_settled"] = settled > 0 ? 1000.0 * ms / settled : 0.0;

@@ -6,7 +6,7 @@ namespace rtg {
 
 void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
     if (!m_bStarted || !(fingerprint == m_Fingerprint)) {
-        m_Keys.clear();
+        m_Tiles.clear();
         m_NodeEntries.clear();
         m_Grid.Clear();
         m_Relaxations.clear();
@@ -14,16 +14,17 @@ void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
         m_Fingerprint = fingerprint;
         m_bStarted = true;
     }
-    std::fill(m_RowRuns.begin(), m_RowRuns.end(), 0U);
+    for (MemoTile& tile : m_Tiles) {
+        tile.rowRun = 0;
+    }
 }
 
 void MatrixExpansionMemo::Forget() {
-    m_Keys = {};
+    m_Tiles = {};
     m_NodeEntries = {};
     m_Grid.Release();
     m_Relaxations = {};
     m_Chains = {};
-    m_RowRuns = {};
     m_bStarted = false;
 }
 
@@ -33,12 +34,12 @@ uint32_t MatrixExpansionMemo::TileOf(const TileKey& key) {
     if (cell != 0) {
         return cell - 1;
     }
-    const auto tile = static_cast<uint32_t>(m_Keys.size());
-    m_Keys.push_back(key);
+    const auto tile = static_cast<uint32_t>(m_Tiles.size());
+    m_Tiles.push_back({key});
     try {
         m_NodeEntries.emplace_back();
     } catch (...) {
-        m_Keys.pop_back();
+        m_Tiles.pop_back();
         throw;
     }
     cell = tile + 1;
@@ -63,17 +64,9 @@ uint32_t MatrixExpansionMemo::EndNode() {
     return static_cast<uint32_t>(m_nNodeFirst) + 1;
 }
 
-void MatrixExpansionMemo::SetRowRun(uint32_t tile, uint32_t first) {
-    if (tile >= m_RowRuns.size()) {
-        m_RowRuns.resize(std::max<size_t>(size_t{tile} + 1, m_Keys.size()), 0U);
-    }
-    m_RowRuns[tile] = first;
-}
-
 size_t MatrixExpansionMemo::MemoryBytes() const {
     size_t bytes = m_Relaxations.capacity() * sizeof(Relaxation) +
-                   m_Chains.capacity() * sizeof(ChainStep) +
-                   m_RowRuns.capacity() * sizeof(uint32_t) + m_Keys.capacity() * sizeof(TileKey) +
+                   m_Chains.capacity() * sizeof(ChainStep) + m_Tiles.capacity() * sizeof(MemoTile) +
                    m_Grid.Bytes() + m_NodeEntries.capacity() * sizeof(std::vector<uint32_t>);
     for (const std::vector<uint32_t>& nodes : m_NodeEntries) {
         bytes += nodes.capacity() * sizeof(uint32_t);

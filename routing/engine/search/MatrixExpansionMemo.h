@@ -110,7 +110,7 @@ public:
     // The memo's number of the tile, given one when it has none (may throw std::bad_alloc,
     // leaving the memo as it was).
     uint32_t TileOf(const TileKey& key);
-    const TileKey& KeyOf(uint32_t tile) const { return m_Keys[tile]; }
+    const TileKey& KeyOf(uint32_t tile) const { return m_Tiles[tile].key; }
     uint32_t NodeEntry(uint32_t tile, uint16_t node) const {
         const std::vector<uint32_t>& nodes = m_NodeEntries[tile];
         return node < nodes.size() ? nodes[node] : kUnknown;
@@ -166,10 +166,42 @@ public:
         __builtin_prefetch(at + 64);
     }
 
+    // The same into the outer caches only, for an expansion replayed later.
+    void PrefetchFar(uint32_t entry) const {
+        if (entry - 1 >= m_Relaxations.size()) {
+            return;
+        }
+        const auto* at = reinterpret_cast<const char*>(&m_Relaxations[entry - 1]);
+        __builtin_prefetch(at, 0, 1);
+        __builtin_prefetch(at + 64, 0, 1);
+    }
+
+    // Asks for the first steps of the chain walks an expansion's relaxations have recorded
+    // (its relaxations are read).
+    void PrefetchChains(uint32_t entry) const {
+        if (entry - 1 >= m_Relaxations.size()) {
+            return;
+        }
+        for (const Relaxation* r = &m_Relaxations[entry - 1]; (r->flags & Relaxation::kNone) == 0;
+             ++r) {
+            if (r->chain != kChainUnknown && r->chain != kChainNotRecorded) {
+                __builtin_prefetch(&m_Chains[r->chain - 1]);
+            }
+            if ((r->flags & Relaxation::kLast) != 0) {
+                break;
+            }
+        }
+    }
+
     // The row's first field index of the tile's label run on the row's side (0: not known
     // yet in this row).
-    uint32_t RowRun(uint32_t tile) const { return tile < m_RowRuns.size() ? m_RowRuns[tile] : 0U; }
-    void SetRowRun(uint32_t tile, uint32_t first);
+    uint32_t RowRun(uint32_t tile) const { return m_Tiles[tile].rowRun; }
+    void SetRowRun(uint32_t tile, uint32_t first) { m_Tiles[tile].rowRun = first; }
+    // The fields of the tile's label run when a fresh run needs nothing but its size (the
+    // tile has no turn chains to write into it): a row allocates it without reading the
+    // tile. 0: not known.
+    uint32_t FreshRunSize(uint32_t tile) const { return m_Tiles[tile].freshRunSize; }
+    void SetFreshRunSize(uint32_t tile, uint32_t size) { m_Tiles[tile].freshRunSize = size; }
 
     // The bytes the memo holds.
     size_t MemoryBytes() const;
@@ -194,15 +226,21 @@ private:
         bool None() const { return true; }
     };
 
+    // What the memo knows of a tile, and of the tile in the current row.
+    struct MemoTile {
+        TileKey key;
+        uint32_t rowRun = 0;
+        uint32_t freshRunSize = 0;
+    };
+
     Fingerprint m_Fingerprint;
     bool m_bStarted = false;
-    std::vector<TileKey> m_Keys;
+    std::vector<MemoTile> m_Tiles;
     std::vector<std::vector<uint32_t>> m_NodeEntries;
     Grid m_Grid{64, SIZE_MAX};
     // The records are read at random, row after row: on large pages where the kernel gives them.
     std::vector<Relaxation, LargePageAllocator<Relaxation>> m_Relaxations;
     std::vector<ChainStep, LargePageAllocator<ChainStep>> m_Chains;
-    std::vector<uint32_t> m_RowRuns;
     size_t m_nNodeFirst = 0;
     [[no_unique_address]] std::conditional_t<platform::base::kChecks, ReplayCount, NoCount>
         m_Replays;

@@ -15,6 +15,36 @@ namespace rtg {
 
 using namespace expansion;
 
+namespace {
+
+// The steps of a recorded chain walk whose labels are asked for before the walk.
+constexpr int kChainStepsAhead = 8;
+
+// The fields of a fresh run of the tile when it needs nothing written into it: one per node,
+// where no node has turn chains to write (or the search takes no turns into account); else 0.
+uint32_t FreshRunSize(const RouterTileCursor& tile, bool chains) {
+    if (const SharedTileRecord* shared = tile.Shared();
+        shared != nullptr && shared->adjacency != nullptr) {
+        const KeptChainSource source{shared->kept, shared->adjacency->Bytes()};
+        for (uint16_t node = 0; chains && node < source.NodeCount(); ++node) {
+            if (HasTurnChain(source.NodeFlags(node))) {
+                return 0;
+            }
+        }
+        return source.NodeCount();
+    }
+    const NetworkTileRecord& record = tile.Record();
+    const RecordChainSource source(record);
+    for (uint16_t node = 0; chains && node < record.NodeCount(); ++node) {
+        if (HasTurnChain(source.NodeFlags(node))) {
+            return 0;
+        }
+    }
+    return record.NodeCount();
+}
+
+} // namespace
+
 bool NodeSearch::SetExpansionMemo(MatrixExpansionMemo* memo) {
     const bool usable = memo != nullptr && m_pOneToMany != nullptr &&
                         !m_pOneToMany->HasCorridor() && m_pCrawl == nullptr && m_bStaticPrices &&
@@ -137,12 +167,18 @@ int32_t NodeSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t si
                                 t.LinkIndex(),
                                 t.TileOffset(),
                                 m_Router.Params().ConsiderBannedTurns && t.IsUTurnPermitted()};
-    // The labels the relaxations reach in runs the row knows, and the chains they walk on,
-    // are asked for at once: their first touches then overlap.
+    __builtin_prefetch(entered.totals.time);
+    __builtin_prefetch(entered.totals.distance);
+    // The labels the relaxations reach in runs the row knows, their totals, and the chains
+    // they walk on, are asked for at once: their first touches then overlap.
     for (const Relaxation* r = m_pMemo->Expansion(expansion); (r->flags & Relaxation::kNone) == 0;
          ++r) {
         if (const uint32_t own = m_pMemo->RowRun(r->tile); own != 0) {
             __builtin_prefetch(m_Agency.Field(own + r->node), 1);
+            const BucketCalcFieldAgency::Totals to = m_Agency.TotalsOf(own + r->node);
+            __builtin_prefetch(to.time, 1);
+            __builtin_prefetch(to.distance, 1);
+            __builtin_prefetch(to.destination);
         }
         if (r->chain != MatrixExpansionMemo::kChainUnknown &&
             r->chain != MatrixExpansionMemo::kChainNotRecorded) {
@@ -151,6 +187,12 @@ int32_t NodeSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t si
         if ((r->flags & Relaxation::kLast) != 0) {
             break;
         }
+    }
+    // The node expanded next is mostly the heap's top now: the chain walks of its expansion,
+    // whose relaxations were asked for when it was pushed, are asked for an expansion ahead.
+    if (const PriorityQueueElement* top = heap.Top();
+        top != nullptr && top->memo != 0 && (top->memo & MatrixExpansionMemo::kTileBit) == 0) {
+        m_pMemo->PrefetchChains(top->memo);
     }
     // The memo takes no relaxations while a replay runs: the pointer holds to the last.
     const MatrixExpansionMemo::Replay replay(*m_pMemo);
@@ -266,10 +308,15 @@ int32_t NodeSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t 
     element.tile.position32 = static_cast<int32_t>(m_pMemo->KeyOf(tile).tile);
     element.key = key;
     element.calcFieldIndex = fi;
+    const bool known =
+        target != MatrixExpansionMemo::kUnknown && target != MatrixExpansionMemo::kNotRecorded;
     element.memo =
-        target != MatrixExpansionMemo::kUnknown && target != MatrixExpansionMemo::kNotRecorded
-            ? MatrixExpansionMemo::ExpansionWord(target)
-            : MatrixExpansionMemo::TileWord(tile);
+        known ? MatrixExpansionMemo::ExpansionWord(target) : MatrixExpansionMemo::TileWord(tile);
+    if (known) {
+        // The front of a search is small enough for the outer caches to keep the expansions
+        // of its nodes until they are popped.
+        m_pMemo->PrefetchFar(target);
+    }
     return heap.Push(element);
 }
 
@@ -371,6 +418,23 @@ int32_t NodeSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t sid
     using ChainStep = MatrixExpansionMemo::ChainStep;
     const bool chains = Chains();
     uint32_t fi = startIndex;
+    // The labels and totals of the walk's first nodes in runs the row knows are asked for at
+    // once.
+    const ChainStep* at = m_pMemo->Chain(chain);
+    for (int ahead = 0; ahead < kChainStepsAhead &&
+                        (at->flags & (ChainStep::kEndsBefore | ChainStep::kEndsAtBlock)) == 0;
+         ++ahead, ++at) {
+        if (const uint32_t own = m_pMemo->RowRun(at->tile); own != 0) {
+            __builtin_prefetch(m_Agency.Field(own + at->node), 1);
+            const BucketCalcFieldAgency::Totals to = m_Agency.TotalsOf(own + at->node);
+            __builtin_prefetch(to.time, 1);
+            __builtin_prefetch(to.distance, 1);
+            __builtin_prefetch(to.destination);
+        }
+        if ((at->flags & ChainStep::kPasses) == 0) {
+            break;
+        }
+    }
     // The memo takes no steps while a replay runs: the pointer holds to the walk's end.
     for (ChainStep* step = m_pMemo->Chain(chain);; ++step) {
         CalcField* f = m_Agency.Field(fi);
@@ -455,18 +519,23 @@ int32_t NodeSearch::MemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t
     const TileKey key = m_pMemo->KeyOf(tile);
     m_Agency.FindTile(key, side, own, other);
     if (own == 0) {
-        m_ReplayNode.Tile().MoveTo(key.tile, key.country);
-        if (const int32_t error = RunOf(m_ReplayNode, side, own, other); error != 0) {
-            return error;
+        if (const uint32_t size = m_pMemo->FreshRunSize(tile); size != 0) {
+            // A run of the size an earlier row's took, with nothing to write into it.
+            if (const int32_t error = m_Agency.AllocateTile(key, size, side, own, other);
+                error != 0) {
+                return error;
+            }
+        } else {
+            m_ReplayNode.Tile().MoveTo(key.tile, key.country);
+            if (const int32_t error = RunOf(m_ReplayNode, side, own, other); error != 0) {
+                return error;
+            }
+            m_pMemo->SetFreshRunSize(tile, FreshRunSize(m_ReplayNode.Tile(), Chains()));
         }
     }
     // A tile with a block of the other side is looked up every time, for its meetings.
     if (other == 0) {
-        try {
-            m_pMemo->SetRowRun(tile, own);
-        } catch (const std::bad_alloc&) {
-            // Looked up again next time.
-        }
+        m_pMemo->SetRowRun(tile, own);
     }
     return 0;
 }
