@@ -62,7 +62,7 @@ public:
         static constexpr uint8_t kUTurn = 0x08;       // the step leaves a turn-restricted node
         static constexpr uint8_t kPasses = 0x10;      // the walk goes on from the next node
         static constexpr uint8_t kEndsBefore = 0x20;  // no way on: the walk ends, nothing read
-        static constexpr uint8_t kEndsAtBlock = 0x40; // the next node does not list the link
+        static constexpr uint8_t kEndsUnlisted = 0x40; // the next node does not list the link
 
         int32_t cost = 0; // the link's cost with the turn's
         int32_t timeMs = 0;

@@ -374,7 +374,7 @@ bool NodeSearch::RecordChainSteps(uint16_t enteredLink, uint8_t enteredOffset, u
         step.node = next.NodeIndex();
         const uint8_t position = next.LinkPosition(link);
         if (position >= next.LinkCount()) {
-            step.flags = ChainStep::kEndsAtBlock;
+            step.flags = ChainStep::kEndsUnlisted;
             m_pMemo->AddStep(step);
             return false;
         }
@@ -422,7 +422,7 @@ int32_t NodeSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t sid
     // once.
     const ChainStep* at = m_pMemo->Chain(chain);
     for (int ahead = 0; ahead < kChainStepsAhead &&
-                        (at->flags & (ChainStep::kEndsBefore | ChainStep::kEndsAtBlock)) == 0;
+                        (at->flags & (ChainStep::kEndsBefore | ChainStep::kEndsUnlisted)) == 0;
          ++ahead, ++at) {
         if (const uint32_t own = m_pMemo->RowRun(at->tile); own != 0) {
             __builtin_prefetch(m_Agency.Field(own + at->node), 1);
@@ -455,7 +455,7 @@ int32_t NodeSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t sid
         if (const int32_t error = MemoRun(step->tile, side, own, other); error != 0) {
             return error;
         }
-        if ((step->flags & ChainStep::kEndsAtBlock) != 0) {
+        if ((step->flags & ChainStep::kEndsUnlisted) != 0) {
             return 0;
         }
         uint32_t ni = own + step->node;
