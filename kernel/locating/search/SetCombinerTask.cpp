@@ -1,6 +1,7 @@
 #include "kernel/locating/search/SetCombinerTask.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -184,10 +185,15 @@ int32_t SetCombinerTask::SingleWordSearch(const Utf8String& word, IndexHitSet& h
 }
 
 void SetCombinerTask::WordSearch(const Utf8String& word, int32_t index, int32_t count,
-                                 CandidateList& list) {
+                                 const EarlierWords* earlier, CandidateList& list, bool& found) {
     IndexHitSet hits;
     SingleWordSearch(word, hits);
+    found = !hits.IsEmpty();
+    // The set's order is the hit order, so the list comes out sorted.
     for (const IndexHit& hit : hits) {
+        if (earlier != nullptr && !earlier->CanMeet(hit, *this)) {
+            continue;
+        }
         Candidate candidate;
         candidate.Init(index, count);
         candidate.Hit = hit;
@@ -197,38 +203,85 @@ void SetCombinerTask::WordSearch(const Utf8String& word, int32_t index, int32_t 
     }
 }
 
+SetCombinerTask::EarlierWords::EarlierWords(const CandidateList& candidates,
+                                            SetCombinerTask& combiner) {
+    alternatives.reserve(candidates.Size());
+    for (const Candidate& q : candidates) {
+        const uint32_t alternative = combiner.AlternativeHandle(q.Hit.HandleId);
+        alternatives.push_back(alternative);
+        handles.push_back(q.Hit.HandleId);
+        if (alternative != 0) {
+            substitutes.push_back(alternative);
+        }
+        if (q.Hit.HandleId == 0) {
+            anyLanguages.push_back(q.Hit.Language);
+        }
+    }
+    for (auto* sorted : {&handles, &substitutes}) {
+        std::sort(sorted->begin(), sorted->end());
+    }
+    std::sort(anyLanguages.begin(), anyLanguages.end());
+}
+
+bool SetCombinerTask::EarlierWords::CanMeet(const IndexHit& hit, SetCombinerTask& combiner) const {
+    // The cases of MergeIntersect: the same entry, an ANY hit of the language on either side,
+    // or an entry that stands for the other.
+    if (hit.HandleId == 0 || std::binary_search(handles.begin(), handles.end(), hit.HandleId) ||
+        std::binary_search(substitutes.begin(), substitutes.end(), hit.HandleId) ||
+        std::binary_search(anyLanguages.begin(), anyLanguages.end(), hit.Language)) {
+        return true;
+    }
+    const uint32_t alternative = combiner.AlternativeHandle(hit.HandleId);
+    return alternative != 0 && std::binary_search(handles.begin(), handles.end(), alternative);
+}
+
 void SetCombinerTask::IntersectionSearch(const WordList& words, CandidateList& output) {
     const int32_t count = words.Count();
     for (int32_t k = 0; k < count; ++k) {
+        // After the first word only the hits that can meet a candidate of the words before
+        // become candidates: a frequent word (a street type) finds most streets of the town,
+        // of which the longer words before it have left a few.
+        std::optional<EarlierWords> earlier;
+        if (k > 0) {
+            earlier.emplace(output, *this);
+        }
         CandidateList found;
-        WordSearch(words[k].text, k, count, found);
-        if (found.IsEmpty()) {
+        bool anyHit = false;
+        WordSearch(words[k].text, k, count, earlier ? &*earlier : nullptr, found, anyHit);
+        if (!anyHit) {
             output.Clear();
             return;
         }
-        found.SortByHitOrder();
         if (k == 0) {
             output.Swap(found);
             continue;
         }
-        MergeIntersect(output, found);
+        MergeIntersect(output, found, earlier->alternatives);
         if (output.IsEmpty()) {
             return;
         }
     }
 }
 
-void SetCombinerTask::MergeIntersect(CandidateList& output, const CandidateList& next) {
+void SetCombinerTask::MergeIntersect(CandidateList& output, const CandidateList& next,
+                                     const std::vector<uint32_t>& alternatives) {
     CandidateList previous;
     previous.Swap(output);
     output.Clear();
+    // From the first earlier candidate that next holds as well, every pair counts as shared.
+    size_t firstShared = previous.Size();
+    for (size_t j = 0; j < previous.Size(); ++j) {
+        if (next.ContainsHit(previous[j])) {
+            firstShared = j;
+            break;
+        }
+    }
     for (const Candidate& n : next) {
         const uint32_t alternative = AlternativeHandle(n.Hit.HandleId);
-        bool inPrevious = previous.ContainsHit(n);
-        for (const Candidate& q : previous) {
-            if (!inPrevious) {
-                inPrevious = next.ContainsHit(q);
-            }
+        const bool nShared = previous.ContainsHit(n);
+        for (size_t j = 0; j < previous.Size(); ++j) {
+            const Candidate& q = previous[j];
+            const bool inPrevious = nShared || j >= firstShared;
             if (n.Hit.HandleId == q.Hit.HandleId &&
                 (!inPrevious || n.Hit.Language == q.Hit.Language)) {
                 output.PushBack(CombineCandidates(n, q));
@@ -237,8 +290,7 @@ void SetCombinerTask::MergeIntersect(CandidateList& output, const CandidateList&
                        (q.Hit.HandleId == 0 && q.Hit.Language == n.Hit.Language)) {
                 output.PushBack(CombineCandidates(n, q));
             } else if ((n.Hit.HandleId == 0 && n.Hit.Language == q.Hit.Language) ||
-                       (n.Hit.HandleId != 0 &&
-                        n.Hit.HandleId == AlternativeHandle(q.Hit.HandleId))) {
+                       (n.Hit.HandleId != 0 && n.Hit.HandleId == alternatives[j])) {
                 output.PushBack(CombineCandidates(q, n));
             }
         }
