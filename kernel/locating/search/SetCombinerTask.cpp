@@ -364,10 +364,14 @@ void SetCombinerTask::BuildCandidates(const std::vector<IndexHitSet>& hits, Cand
             candidate.Hit = hit;
             output.PushBack(candidate);
             // A damaged index may lead the chain of substitutes back to itself; every handle
-            // is followed once.
+            // is followed once. Most entries stand for none, and then need no set.
+            const uint32_t substitute = AlternativeHandle(hit.HandleId);
+            if (substitute == 0) {
+                continue;
+            }
             std::set<uint32_t> seen{hit.HandleId};
-            for (uint32_t next = AlternativeHandle(hit.HandleId);
-                 next != 0 && seen.insert(next).second; next = AlternativeHandle(next)) {
+            for (uint32_t next = substitute; next != 0 && seen.insert(next).second;
+                 next = AlternativeHandle(next)) {
                 Candidate alternative = candidate;
                 alternative.AltHandle = static_cast<int32_t>(hit.HandleId);
                 alternative.Hit.HandleId = next;
