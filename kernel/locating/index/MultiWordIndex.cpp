@@ -326,10 +326,17 @@ int32_t MultiWordIndex::Search(const IndexSearchQuery& query, int32_t first, int
                              language,
                              query.GetText(),
                              query.GetOverrideFlag() != 0};
-    if (const IndexHitSet* cached = m_cache.Find(key)) {
-        for (const IndexHit& hit : *cached) {
-            hits.Insert(hit);
+    const std::vector<uint32_t>* wanted = query.GetWantedHandles();
+    const auto handOn = [&](const IndexHitSet& found) {
+        for (const IndexHit& hit : found) {
+            if (wanted == nullptr || hit.HandleId == 0 ||
+                std::binary_search(wanted->begin(), wanted->end(), hit.HandleId)) {
+                hits.Insert(hit);
+            }
         }
+    };
+    if (const IndexHitSet* cached = m_cache.Find(key)) {
+        handOn(*cached);
         return 0;
     }
     WordList words;
@@ -432,9 +439,7 @@ int32_t MultiWordIndex::Search(const IndexSearchQuery& query, int32_t first, int
     if (m_nChildLevelId == aftSTREET && allAffixes && query.GetOverrideFlag() == 0) {
         StreetAffixFilter(found, language);
     }
-    for (const IndexHit& hit : m_cache.Take(key, found)) {
-        hits.Insert(hit);
-    }
+    handOn(m_cache.Take(key, found));
     return 0;
 }
 

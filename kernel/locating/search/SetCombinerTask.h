@@ -51,6 +51,9 @@ public:
 
     // The handle a hit on this entry also stands for; 0 for none.
     virtual uint32_t AlternativeHandle(uint32_t /*handleId*/) { return 0; }
+    // True when AlternativeHandle may give another handle than 0; a combiner that overrides it
+    // overrides this too.
+    virtual bool HasAlternativeHandles() const { return false; }
     // Judges one word's hits against the whole field; may replace them. True when accepted.
     virtual bool AcceptsWordHits(IndexHitSet& /*hits*/) { return true; }
     // Hits added to a union search whose words brought nothing acceptable; null for none.

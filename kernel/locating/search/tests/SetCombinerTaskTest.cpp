@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ IndexHit Hit(uint32_t handle, bool exact, int32_t score = 100, uint16_t language
     return hit;
 }
 
-// A single-word search answered from a table of hits per word; every query it gets is kept.
+// A single-word search answered from a table of hits per word; every query it gets is kept. It
+// leaves out the hits the query does not want, as an index may.
 struct WordIndex {
     struct Query {
         std::string text;
@@ -41,6 +43,11 @@ struct WordIndex {
         const bool affixesOff = query.GetOverrideFlag() != 0;
         queries.push_back({query.GetText().CStr(), affixesOff, query});
         for (const IndexHit& hit : (affixesOff ? hits : affixHits)[query.GetText().CStr()]) {
+            const std::vector<uint32_t>* wanted = query.GetWantedHandles();
+            if (wanted != nullptr && hit.HandleId != 0 &&
+                !std::binary_search(wanted->begin(), wanted->end(), hit.HandleId)) {
+                continue;
+            }
             if (!query.IsLanguageExcluded(hit.Language)) {
                 out.Insert(hit);
             }
@@ -343,6 +350,7 @@ public:
         const auto found = substitutes.find(handleId);
         return found != substitutes.end() ? found->second : 0;
     }
+    bool HasAlternativeHandles() const override { return true; }
 };
 
 } // namespace
