@@ -241,8 +241,6 @@ void SetCombinerTask::IntersectionSearch(const WordList& words, CandidateList& o
         // After the first word only the hits that can meet a candidate of the words before
         // become candidates: a frequent word (a street type) finds most streets of the town,
         // of which the longer words before it have left a few.
-        // Without substitutes and ANY hits those are the hits of the earlier candidates'
-        // entries, which the index can hand on alone.
         std::optional<EarlierWords> earlier;
         // The query never keeps the handles beyond this word, also when its search throws.
         struct WantedOnlyHere {
@@ -251,6 +249,8 @@ void SetCombinerTask::IntersectionSearch(const WordList& words, CandidateList& o
         } wantedOnlyHere{m_wordQuery};
         if (k > 0) {
             earlier.emplace(output, *this);
+            // Without substitutes and ANY hits those are the hits of the earlier candidates'
+            // entries, which the index can hand on alone.
             if (!HasAlternativeHandles() && earlier->anyLanguages.empty()) {
                 m_wordQuery.SetWantedHandles(&earlier->handles);
             }
