@@ -170,18 +170,25 @@ void CandidateList::MergeByHandle() {
             ++last;
         }
         const auto language = unfound.find(m_items[first].Hit.Language);
-        Candidate all;
-        all.WordStates = language != unfound.end() ? language->second : m_items[first].WordStates;
-        Candidate direct = all;
+        std::vector<int32_t> all =
+            language != unfound.end() ? language->second : m_items[first].WordStates;
+        std::vector<int32_t> direct = all;
+        // As Candidate::SetState: the lower state stays, an index outside is ignored.
+        const auto lower = [](std::vector<int32_t>& states, int32_t index, int32_t state) {
+            if (index >= 0 && static_cast<size_t>(index) < states.size()) {
+                states[static_cast<size_t>(index)] =
+                    std::min(states[static_cast<size_t>(index)], state);
+            }
+        };
         for (size_t i = first; i < last; ++i) {
             const Candidate& member = m_items[i];
-            all.SetState(member.WordIndex, member.WordState());
+            lower(all, member.WordIndex, member.WordState());
             if (member.AltHandle == 0) {
-                direct.SetState(member.WordIndex, member.WordState());
+                lower(direct, member.WordIndex, member.WordState());
             }
         }
         for (size_t i = first; i < last; ++i) {
-            m_items[i].WordStates = m_items[i].AltHandle != 0 ? all.WordStates : direct.WordStates;
+            m_items[i].WordStates = m_items[i].AltHandle != 0 ? all : direct;
         }
         first = last;
     }

@@ -199,7 +199,7 @@ void SetCombinerTask::WordSearch(const Utf8String& word, int32_t index, int32_t 
         candidate.Hit = hit;
         candidate.WordStates[static_cast<size_t>(index)] =
             hit.Match.Exact != 0 ? wmEXACT : wmASTERISK;
-        list.PushBack(candidate);
+        list.PushBack(std::move(candidate));
     }
 }
 
@@ -372,13 +372,14 @@ void SetCombinerTask::BuildCandidates(const std::vector<IndexHitSet>& hits, Cand
             Candidate candidate;
             candidate.Init(i, count);
             candidate.Hit = hit;
-            output.PushBack(candidate);
             // A damaged index may lead the chain of substitutes back to itself; every handle
             // is followed once. Most entries stand for none, and then need no set.
             const uint32_t substitute = AlternativeHandle(hit.HandleId);
             if (substitute == 0) {
+                output.PushBack(std::move(candidate));
                 continue;
             }
+            output.PushBack(candidate);
             std::set<uint32_t> seen{hit.HandleId};
             for (uint32_t next = substitute; next != 0 && seen.insert(next).second;
                  next = AlternativeHandle(next)) {
