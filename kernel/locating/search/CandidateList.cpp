@@ -222,16 +222,20 @@ bool CandidateList::DropUnfound(IndexSearchQuery& query) {
         }
     }
     bool added = false;
-    Container kept;
-    for (Candidate& candidate : m_items) {
-        if (candidate.Hit.HandleId != 0) {
-            kept.push_back(std::move(candidate));
-        } else if (found.count(candidate.Hit.Language) == 0) {
-            query.AddLanguage(candidate.Hit.Language);
+    // In place, in order: the found candidates move up over the removed ones.
+    auto kept = m_items.begin();
+    for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+        if (it->Hit.HandleId != 0) {
+            if (kept != it) {
+                *kept = std::move(*it);
+            }
+            ++kept;
+        } else if (found.count(it->Hit.Language) == 0) {
+            query.AddLanguage(it->Hit.Language);
             added = true;
         }
     }
-    m_items.swap(kept);
+    m_items.erase(kept, m_items.end());
     return added;
 }
 
