@@ -83,6 +83,20 @@ bool IndexSearchCache::Lookup(const IndexSearchKey& key, IndexHitSet& result) co
     return true;
 }
 
+const IndexHitSet* IndexSearchCache::Find(const IndexSearchKey& key) const {
+    const auto found = m_entries.find(key);
+    return found != m_entries.end() ? &found->second : nullptr;
+}
+
 void IndexSearchCache::Store(const IndexSearchKey& key, const IndexHitSet& hits) {
     m_entries.emplace(key, hits);
+}
+
+const IndexHitSet& IndexSearchCache::Take(const IndexSearchKey& key, IndexHitSet& hits) {
+    const auto [entry, added] = m_entries.try_emplace(key);
+    if (!added) {
+        return hits;
+    }
+    entry->second.Swap(hits);
+    return entry->second;
 }

@@ -104,8 +104,13 @@ class IndexSearchCache {
 public:
     // Copies the cached set into result (nothing when it is that set); false when absent.
     bool Lookup(const IndexSearchKey& key, IndexHitSet& result) const;
+    // The set stored under the key; null when absent.
+    const IndexHitSet* Find(const IndexSearchKey& key) const;
     // Keeps the first set stored under a key.
     void Store(const IndexSearchKey& key, const IndexHitSet& hits);
+    // Store without the copy: takes hits (left empty) when the key has no set yet and returns
+    // the stored set; returns hits themselves, untouched, when it has one.
+    const IndexHitSet& Take(const IndexSearchKey& key, IndexHitSet& hits);
     void Clear() { m_entries.clear(); }
     size_t Size() const { return m_entries.size(); }
 
@@ -126,16 +131,15 @@ inline bool IsStringFieldType(int32_t fieldType) {
 template <typename Search>
 int32_t CachedIndexSearch(IndexSearchCache& cache, int32_t fieldType, const IndexSearchKey& key,
                           IndexHitSet& result, Search&& search) {
+    const bool cached = IsStringFieldType(fieldType);
+    const IndexHitSet* found = cached ? cache.Find(key) : nullptr;
     IndexHitSet local;
     int32_t code = 0;
-    const bool cached = IsStringFieldType(fieldType);
-    if (!cached || !cache.Lookup(key, local)) {
+    if (found == nullptr) {
         code = search(local);
-        if (cached && code == 0) {
-            cache.Store(key, local);
-        }
+        found = cached && code == 0 ? &cache.Take(key, local) : &local;
     }
-    for (const IndexHit& hit : local) {
+    for (const IndexHit& hit : *found) {
         result.Insert(hit);
     }
     return code;

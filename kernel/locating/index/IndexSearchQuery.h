@@ -1,11 +1,13 @@
 #pragma once
 // The request a search task hands to an index of the address database: the (preprocessed)
 // text, the parent entry whose children are searched, how to search, the fuzzy parameters and
-// an optional filter of allowed languages. Built on the task's stack and passed by reference;
-// indexes never keep it. A value; one thread per object.
+// an optional filter of allowed languages, and optionally the handles the caller wants. Built on
+// the task's stack and passed by reference; indexes never keep it. A value; one thread per
+// object.
 
 #include <cstdint>
 #include <set>
+#include <vector>
 
 #include "common/text/Utf8String.h"
 
@@ -38,6 +40,13 @@ public:
     void SetOverrideFlag(uint8_t flag) noexcept { m_nOverride = flag; }
     void SetLanguageFilter(uint8_t flag) noexcept { m_nLanguageFilter = flag; }
     void ClearLanguages() { m_languages.clear(); }
+    // A caller that will use only the hits of some entries names their handles (sorted; null
+    // for every entry): an index may then leave out the other hits except those without entry
+    // (handle 0), and still keeps every hit in its cache. Borrowed.
+    void SetWantedHandles(const std::vector<uint32_t>* handles) noexcept {
+        m_pWantedHandles = handles;
+    }
+    const std::vector<uint32_t>* GetWantedHandles() const noexcept { return m_pWantedHandles; }
     void AddLanguage(uint16_t language) { m_languages.insert(language); }
 
     // False when the filter is off or the override flag is set; else true exactly when the
@@ -58,4 +67,5 @@ private:
     uint8_t m_nLanguageFilter = 0;
     std::set<uint16_t> m_languages;
     int32_t m_nFuzzyVariant = 0;
+    const std::vector<uint32_t>* m_pWantedHandles = nullptr;
 };

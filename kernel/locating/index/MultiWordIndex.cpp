@@ -292,9 +292,11 @@ int32_t MultiWordIndex::Count(const IndexSearchQuery& query, int32_t first, int3
 }
 
 void MultiWordIndex::AddPostings(const IndexWordRecord& word, IndexHit hit, IndexHitSet& set) {
+    // One timer for the word's run: a clock read around every posting cost more than the
+    // posting.
+    StatisticsTimer timer(lcActBinarySearchDataAccess);
     uint32_t handle = 0;
     for (int32_t code = FirstPosting(word, handle); code == 0; code = NextPosting(word, handle)) {
-        StatisticsTimer timer(lcActBinarySearchDataAccess);
         // A posting that cannot be read is no hit for record 0: the search stops uncached.
         kx::ThrowIfError(m_nPostingReadCode);
         hit.HandleId = handle;
@@ -324,11 +326,17 @@ int32_t MultiWordIndex::Search(const IndexSearchQuery& query, int32_t first, int
                              language,
                              query.GetText(),
                              query.GetOverrideFlag() != 0};
-    IndexHitSet cached;
-    if (m_cache.Lookup(key, cached)) {
-        for (const IndexHit& hit : cached) {
-            hits.Insert(hit);
+    const std::vector<uint32_t>* wanted = query.GetWantedHandles();
+    const auto handOn = [&](const IndexHitSet& found) {
+        for (const IndexHit& hit : found) {
+            if (wanted == nullptr || hit.HandleId == 0 ||
+                std::binary_search(wanted->begin(), wanted->end(), hit.HandleId)) {
+                hits.Insert(hit);
+            }
         }
+    };
+    if (const IndexHitSet* cached = m_cache.Find(key)) {
+        handOn(*cached);
         return 0;
     }
     WordList words;
@@ -426,17 +434,12 @@ int32_t MultiWordIndex::Search(const IndexSearchQuery& query, int32_t first, int
                 it = next;
             }
         }
-        for (const IndexHit& hit : firstSet) {
-            found.Insert(hit);
-        }
+        found.Swap(firstSet);
     }
     if (m_nChildLevelId == aftSTREET && allAffixes && query.GetOverrideFlag() == 0) {
         StreetAffixFilter(found, language);
     }
-    m_cache.Store(key, found);
-    for (const IndexHit& hit : found) {
-        hits.Insert(hit);
-    }
+    handOn(m_cache.Take(key, found));
     return 0;
 }
 

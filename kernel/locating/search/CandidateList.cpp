@@ -170,18 +170,25 @@ void CandidateList::MergeByHandle() {
             ++last;
         }
         const auto language = unfound.find(m_items[first].Hit.Language);
-        Candidate all;
-        all.WordStates = language != unfound.end() ? language->second : m_items[first].WordStates;
-        Candidate direct = all;
+        std::vector<int32_t> all =
+            language != unfound.end() ? language->second : m_items[first].WordStates;
+        std::vector<int32_t> direct = all;
+        // As Candidate::SetState: the lower state stays, an index outside is ignored.
+        const auto lower = [](std::vector<int32_t>& states, int32_t index, int32_t state) {
+            if (index >= 0 && static_cast<size_t>(index) < states.size()) {
+                states[static_cast<size_t>(index)] =
+                    std::min(states[static_cast<size_t>(index)], state);
+            }
+        };
         for (size_t i = first; i < last; ++i) {
             const Candidate& member = m_items[i];
-            all.SetState(member.WordIndex, member.WordState());
+            lower(all, member.WordIndex, member.WordState());
             if (member.AltHandle == 0) {
-                direct.SetState(member.WordIndex, member.WordState());
+                lower(direct, member.WordIndex, member.WordState());
             }
         }
         for (size_t i = first; i < last; ++i) {
-            m_items[i].WordStates = m_items[i].AltHandle != 0 ? all.WordStates : direct.WordStates;
+            m_items[i].WordStates = m_items[i].AltHandle != 0 ? all : direct;
         }
         first = last;
     }
@@ -215,16 +222,20 @@ bool CandidateList::DropUnfound(IndexSearchQuery& query) {
         }
     }
     bool added = false;
-    Container kept;
-    for (Candidate& candidate : m_items) {
-        if (candidate.Hit.HandleId != 0) {
-            kept.push_back(std::move(candidate));
-        } else if (found.count(candidate.Hit.Language) == 0) {
-            query.AddLanguage(candidate.Hit.Language);
+    // In place, in order: the found candidates move up over the removed ones.
+    auto kept = m_items.begin();
+    for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+        if (it->Hit.HandleId != 0) {
+            if (kept != it) {
+                *kept = std::move(*it);
+            }
+            ++kept;
+        } else if (found.count(it->Hit.Language) == 0) {
+            query.AddLanguage(it->Hit.Language);
             added = true;
         }
     }
-    m_items.swap(kept);
+    m_items.erase(kept, m_items.end());
     return added;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "kernel/locating/index/IndexHit.h"
@@ -79,6 +80,7 @@ public:
     const_iterator end() const { return m_items.end(); }
 
     void PushBack(const Candidate& candidate) { m_items.push_back(candidate); }
+    void PushBack(Candidate&& candidate) { m_items.push_back(std::move(candidate)); }
     void PushFront(const Candidate& candidate) { m_items.push_front(candidate); }
     // Copies the other list's candidates behind the last one.
     void Append(const CandidateList& other);

@@ -239,29 +239,27 @@ void LevelSearchTask::Dump(int16_t indent) const {
 }
 
 void ThinLevelHits(IndexHitSet& hits) {
-    IndexHitSet all;
-    all.Swap(hits);
-    std::vector<IndexHit> group;
-    const auto flush = [&]() {
+    // In place: most runs are one hit that stays, so the set is not built again.
+    auto first = hits.begin();
+    while (first != hits.end()) {
+        auto last = first;
         bool allInexact = true;
-        for (const IndexHit& hit : group) {
-            allInexact = allInexact && IsFullScoreInexact(hit);
+        while (last != hits.end() && last->HandleId == first->HandleId &&
+               last->FieldType == first->FieldType) {
+            allInexact = allInexact && IsFullScoreInexact(*last);
+            ++last;
         }
-        for (const IndexHit& hit : group) {
-            if (allInexact || !IsFullScoreInexact(hit)) {
-                hits.Insert(hit);
+        if (!allInexact) {
+            for (auto it = first; it != last;) {
+                const auto next = std::next(it);
+                if (IsFullScoreInexact(*it)) {
+                    hits.Erase(it);
+                }
+                it = next;
             }
         }
-        group.clear();
-    };
-    for (const IndexHit& hit : all) {
-        if (!group.empty() &&
-            (group.front().HandleId != hit.HandleId || group.front().FieldType != hit.FieldType)) {
-            flush();
-        }
-        group.push_back(hit);
+        first = last;
     }
-    flush();
 }
 
 HNrSearchTask::HNrSearchTask() : LevelSearchTask(kHNr) {}

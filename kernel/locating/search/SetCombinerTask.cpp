@@ -185,63 +185,113 @@ int32_t SetCombinerTask::SingleWordSearch(const Utf8String& word, IndexHitSet& h
 }
 
 void SetCombinerTask::WordSearch(const Utf8String& word, int32_t index, int32_t count,
-                                 CandidateList& list) {
+                                 const EarlierWords* earlier, CandidateList& list, bool& found) {
     IndexHitSet hits;
     SingleWordSearch(word, hits);
+    found = !hits.IsEmpty();
+    // The set's order is the hit order, so the list comes out sorted.
     for (const IndexHit& hit : hits) {
+        if (earlier != nullptr && !earlier->CanMeet(hit, *this)) {
+            continue;
+        }
         Candidate candidate;
         candidate.Init(index, count);
         candidate.Hit = hit;
         candidate.WordStates[static_cast<size_t>(index)] =
             hit.Match.Exact != 0 ? wmEXACT : wmASTERISK;
-        list.PushBack(candidate);
+        list.PushBack(std::move(candidate));
     }
+}
+
+SetCombinerTask::EarlierWords::EarlierWords(const CandidateList& candidates,
+                                            SetCombinerTask& combiner) {
+    alternatives.reserve(candidates.Size());
+    for (const Candidate& q : candidates) {
+        const uint32_t alternative = combiner.AlternativeHandle(q.Hit.HandleId);
+        alternatives.push_back(alternative);
+        handles.push_back(q.Hit.HandleId);
+        if (alternative != 0) {
+            substitutes.push_back(alternative);
+        }
+        if (q.Hit.HandleId == 0) {
+            anyLanguages.push_back(q.Hit.Language);
+        }
+    }
+    for (auto* sorted : {&handles, &substitutes}) {
+        std::sort(sorted->begin(), sorted->end());
+    }
+    std::sort(anyLanguages.begin(), anyLanguages.end());
+}
+
+bool SetCombinerTask::EarlierWords::CanMeet(const IndexHit& hit, SetCombinerTask& combiner) const {
+    // The cases of MergeIntersect: the same entry, an ANY hit of the language on either side,
+    // or an entry that stands for the other.
+    if (hit.HandleId == 0 || std::binary_search(handles.begin(), handles.end(), hit.HandleId) ||
+        std::binary_search(substitutes.begin(), substitutes.end(), hit.HandleId) ||
+        std::binary_search(anyLanguages.begin(), anyLanguages.end(), hit.Language)) {
+        return true;
+    }
+    const uint32_t alternative = combiner.AlternativeHandle(hit.HandleId);
+    return alternative != 0 && std::binary_search(handles.begin(), handles.end(), alternative);
 }
 
 void SetCombinerTask::IntersectionSearch(const WordList& words, CandidateList& output) {
     const int32_t count = words.Count();
     for (int32_t k = 0; k < count; ++k) {
+        // After the first word only the hits that can meet a candidate of the words before
+        // become candidates: a frequent word (a street type) finds most streets of the town,
+        // of which the longer words before it have left a few.
+        std::optional<EarlierWords> earlier;
+        // The query never keeps the handles beyond this word, also when its search throws.
+        struct WantedOnlyHere {
+            IndexSearchQuery& query;
+            ~WantedOnlyHere() { query.SetWantedHandles(nullptr); }
+        } wantedOnlyHere{m_wordQuery};
+        if (k > 0) {
+            earlier.emplace(output, *this);
+            // Without substitutes and ANY hits those are the hits of the earlier candidates'
+            // entries, which the index can hand on alone.
+            if (!HasAlternativeHandles() && earlier->anyLanguages.empty()) {
+                m_wordQuery.SetWantedHandles(&earlier->handles);
+            }
+        }
         CandidateList found;
-        WordSearch(words[k].text, k, count, found);
-        if (found.IsEmpty()) {
+        bool anyHit = false;
+        WordSearch(words[k].text, k, count, earlier ? &*earlier : nullptr, found, anyHit);
+        if (!anyHit) {
             output.Clear();
             return;
         }
-        found.SortByHitOrder();
         if (k == 0) {
             output.Swap(found);
             continue;
         }
-        MergeIntersect(output, found);
+        MergeIntersect(output, found, earlier->alternatives);
         if (output.IsEmpty()) {
             return;
         }
     }
 }
 
-void SetCombinerTask::MergeIntersect(CandidateList& output, const CandidateList& next) {
+void SetCombinerTask::MergeIntersect(CandidateList& output, const CandidateList& next,
+                                     const std::vector<uint32_t>& alternatives) {
     CandidateList previous;
     previous.Swap(output);
     output.Clear();
-    // Two things the pairing asks of each earlier candidate do not depend on the new one, and
-    // are found once per merge instead of once per pair: from which earlier candidate on the
-    // walk counts as found in both lists (the first whose hit the new list holds), and each
-    // one's alternative handle (a cached read of the town level, asked only where the pairing
-    // gets that far).
-    size_t firstInNext = previous.Size();
-    for (size_t i = 0; i < previous.Size(); ++i) {
-        if (next.ContainsHit(previous[i])) {
-            firstInNext = i;
+    // From the first earlier candidate that next holds as well, every pair counts as shared.
+    size_t firstShared = previous.Size();
+    for (size_t j = 0; j < previous.Size(); ++j) {
+        if (next.ContainsHit(previous[j])) {
+            firstShared = j;
             break;
         }
     }
-    std::vector<std::optional<uint32_t>> alternatives(previous.Size());
     for (const Candidate& n : next) {
         const uint32_t alternative = AlternativeHandle(n.Hit.HandleId);
-        const bool nInPrevious = previous.ContainsHit(n);
-        for (size_t i = 0; i < previous.Size(); ++i) {
-            const Candidate& q = previous[i];
-            const bool inPrevious = nInPrevious || i >= firstInNext;
+        const bool nShared = previous.ContainsHit(n);
+        for (size_t j = 0; j < previous.Size(); ++j) {
+            const Candidate& q = previous[j];
+            const bool inPrevious = nShared || j >= firstShared;
             if (n.Hit.HandleId == q.Hit.HandleId &&
                 (!inPrevious || n.Hit.Language == q.Hit.Language)) {
                 output.PushBack(CombineCandidates(n, q));
@@ -249,17 +299,9 @@ void SetCombinerTask::MergeIntersect(CandidateList& output, const CandidateList&
             } else if ((q.Hit.HandleId != 0 && q.Hit.HandleId == alternative) ||
                        (q.Hit.HandleId == 0 && q.Hit.Language == n.Hit.Language)) {
                 output.PushBack(CombineCandidates(n, q));
-            } else if (n.Hit.HandleId == 0) {
-                if (n.Hit.Language == q.Hit.Language) {
-                    output.PushBack(CombineCandidates(q, n));
-                }
-            } else {
-                if (!alternatives[i].has_value()) {
-                    alternatives[i] = AlternativeHandle(q.Hit.HandleId);
-                }
-                if (n.Hit.HandleId == *alternatives[i]) {
-                    output.PushBack(CombineCandidates(q, n));
-                }
+            } else if ((n.Hit.HandleId == 0 && n.Hit.Language == q.Hit.Language) ||
+                       (n.Hit.HandleId != 0 && n.Hit.HandleId == alternatives[j])) {
+                output.PushBack(CombineCandidates(q, n));
             }
         }
     }
@@ -330,12 +372,17 @@ void SetCombinerTask::BuildCandidates(const std::vector<IndexHitSet>& hits, Cand
             Candidate candidate;
             candidate.Init(i, count);
             candidate.Hit = hit;
-            output.PushBack(candidate);
             // A damaged index may lead the chain of substitutes back to itself; every handle
-            // is followed once.
+            // is followed once. Most entries stand for none, and then need no set.
+            const uint32_t substitute = AlternativeHandle(hit.HandleId);
+            if (substitute == 0) {
+                output.PushBack(std::move(candidate));
+                continue;
+            }
+            output.PushBack(candidate);
             std::set<uint32_t> seen{hit.HandleId};
-            for (uint32_t next = AlternativeHandle(hit.HandleId);
-                 next != 0 && seen.insert(next).second; next = AlternativeHandle(next)) {
+            for (uint32_t next = substitute; next != 0 && seen.insert(next).second;
+                 next = AlternativeHandle(next)) {
                 Candidate alternative = candidate;
                 alternative.AltHandle = static_cast<int32_t>(hit.HandleId);
                 alternative.Hit.HandleId = next;

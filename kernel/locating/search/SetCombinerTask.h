@@ -51,6 +51,9 @@ public:
 
     // The handle a hit on this entry also stands for; 0 for none.
     virtual uint32_t AlternativeHandle(uint32_t /*handleId*/) { return 0; }
+    // True when AlternativeHandle may give another handle than 0; a combiner that overrides it
+    // overrides this too.
+    virtual bool HasAlternativeHandles() const { return false; }
     // Judges one word's hits against the whole field; may replace them. True when accepted.
     virtual bool AcceptsWordHits(IndexHitSet& /*hits*/) { return true; }
     // Hits added to a union search whose words brought nothing acceptable; null for none.
@@ -94,10 +97,28 @@ protected:
     CAddressField* m_pSecondInputField = nullptr; // one of the kind's field copies
 
 private:
+    // What the candidates of the earlier words of an intersection offer a later word's hits:
+    // their handles, the substitutes of those (alternatives: one per candidate, 0 for none,
+    // asked once each) and the languages of their ANY hits.
+    struct EarlierWords {
+        EarlierWords(const CandidateList& candidates, SetCombinerTask& combiner);
+        // False when MergeIntersect would combine the hit with none of the candidates.
+        bool CanMeet(const IndexHit& hit, SetCombinerTask& combiner) const;
+
+        std::vector<uint32_t> alternatives;
+        std::vector<uint32_t> handles;      // sorted
+        std::vector<uint32_t> substitutes;  // sorted, without 0
+        std::vector<uint16_t> anyLanguages; // sorted
+    };
+
     int32_t SingleWordSearch(const Utf8String& word, IndexHitSet& hits);
-    void WordSearch(const Utf8String& word, int32_t index, int32_t count, CandidateList& list);
+    // The word's hits as candidates in hit order, with earlier only those that can meet its
+    // candidates; found: whether the word had any hit at all.
+    void WordSearch(const Utf8String& word, int32_t index, int32_t count,
+                    const EarlierWords* earlier, CandidateList& list, bool& found);
     void IntersectionSearch(const WordList& words, CandidateList& output);
-    void MergeIntersect(CandidateList& output, const CandidateList& next);
+    void MergeIntersect(CandidateList& output, const CandidateList& next,
+                        const std::vector<uint32_t>& alternatives);
     void UnionSearch(const WordList& words, CandidateList& output);
     bool SearchWords(const WordList& words, const std::vector<WordFrequency>& classes,
                      std::vector<IndexHitSet>& hits, bool& onlyNumeric);

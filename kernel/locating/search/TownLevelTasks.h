@@ -47,6 +47,7 @@ public:
 
     // The main entry of the entry (0 for a main entry or without database).
     uint32_t AlternativeHandle(uint32_t handleId) override;
+    bool HasAlternativeHandles() const override { return true; }
     // With a town field: keeps the hits whose entry the field begins (true), else those that
     // the judging rejected (false, and all hits when nothing was judged either way).
     bool AcceptsWordHits(IndexHitSet& hits) override;

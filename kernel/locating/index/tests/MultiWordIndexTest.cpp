@@ -370,3 +370,18 @@ TEST(MultiWordIndexDatabase, BuiltFilesAreSearchedThroughTheConnector) {
     IndexDatabase single(std::make_unique<EntryIndex>(32, false));
     EXPECT_EQ(single.CheckConsistency(), locerr::FeatureNotSupported);
 }
+
+TEST_F(MultiWordIndexTest, WantedHandlesLeaveOutTheOtherEntriesNotTheirCachedHits) {
+    const std::vector<uint32_t> wanted{2, 5, 40};
+    IndexSearchQuery query(Utf8String("bahn"), 1, 1, 0, 0);
+    query.SetWantedHandles(&wanted);
+    for (const char* round : {"searched", "from the cache"}) {
+        SCOPED_TRACE(round);
+        IndexHitSet hits;
+        EXPECT_EQ(m_index->Search(query, kRun1First, kRun1Last, 5, hits), 0);
+        EXPECT_EQ(HandlesOf(hits), (Handles{2, 5}));
+    }
+    const uint64_t loads = m_index->EntryLoads();
+    EXPECT_EQ(HandlesOf(Search("bahn", kRun1First, kRun1Last)), (Handles{1, 2, 3, 5}));
+    EXPECT_EQ(m_index->EntryLoads(), loads) << "the cache holds every hit";
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ IndexHit Hit(uint32_t handle, bool exact, int32_t score = 100, uint16_t language
     return hit;
 }
 
-// A single-word search answered from a table of hits per word; every query it gets is kept.
+// A single-word search answered from a table of hits per word; every query it gets is kept. It
+// leaves out the hits the query does not want, as an index may.
 struct WordIndex {
     struct Query {
         std::string text;
@@ -41,6 +43,11 @@ struct WordIndex {
         const bool affixesOff = query.GetOverrideFlag() != 0;
         queries.push_back({query.GetText().CStr(), affixesOff, query});
         for (const IndexHit& hit : (affixesOff ? hits : affixHits)[query.GetText().CStr()]) {
+            const std::vector<uint32_t>* wanted = query.GetWantedHandles();
+            if (wanted != nullptr && hit.HandleId != 0 &&
+                !std::binary_search(wanted->begin(), wanted->end(), hit.HandleId)) {
+                continue;
+            }
             if (!query.IsLanguageExcluded(hit.Language)) {
                 out.Insert(hit);
             }
@@ -383,4 +390,85 @@ TEST(SetCombinerTask, ClassifiesWordsByTheirCounts) {
     words[1].fields = AddressFieldSet::T();
     SetCombinerTask::ClassifyWords(classes, words, AddressFieldSet::S());
     EXPECT_EQ(classes[1].Class, 0) << "a word outside the field is not searched";
+}
+
+namespace {
+
+// A street combiner whose entries may stand for others.
+class SubstitutingStreetSearch : public TableStreetSearch {
+public:
+    std::map<uint32_t, uint32_t> substitutes;
+    uint32_t AlternativeHandle(uint32_t handleId) override {
+        const auto found = substitutes.find(handleId);
+        return found != substitutes.end() ? found->second : 0;
+    }
+    bool HasAlternativeHandles() const override { return true; }
+};
+
+} // namespace
+
+TEST(SetCombinerTask, IntersectionMeetsEntriesLanguagesAndSubstitutes) {
+    struct Case {
+        const char* name;
+        std::vector<IndexHit> longWord;  // searched first
+        std::vector<IndexHit> shortWord; // searched second
+        std::map<uint32_t, uint32_t> substitutes;
+        std::vector<std::pair<uint32_t, uint16_t>> candidates; // handle, language
+    };
+    std::vector<IndexHit> frequent;
+    for (uint32_t h = 1; h <= 300; ++h) {
+        frequent.push_back(Hit(h, false, 90));
+    }
+    IndexHit any;
+    any.Language = 10;
+    const Case cases[] = {
+        {"a frequent word keeps the entries of the words before it",
+         {Hit(5, true), Hit(260, true)},
+         frequent,
+         {},
+         {{5, 57}, {5, 57}, {260, 57}, {260, 57}}},
+        {"an entry in two languages stays in the one both words found",
+         {Hit(5, true, 100, 10), Hit(5, true, 100, 20)},
+         {Hit(5, true, 100, 10), Hit(6, true, 100, 10)},
+         {},
+         {{5, 10}, {5, 10}}},
+        {"an entry the later word finds in another language only",
+         {Hit(5, true, 100, 10), Hit(6, true, 100, 20)},
+         {Hit(5, true, 100, 30), Hit(6, true, 100, 20)},
+         {},
+         {{5, 10}, {5, 30}, {6, 20}, {6, 20}}},
+        {"an ANY hit meets the entries of its language",
+         {any},
+         {Hit(3, true, 100, 10), Hit(4, true, 100, 20)},
+         {},
+         {{3, 10}}},
+        {"a later entry standing for an earlier one",
+         {Hit(5, true)},
+         {Hit(4, true), Hit(7, true)},
+         {{7, 5}},
+         {{7, 57}}},
+        {"an earlier entry standing for a later one",
+         {Hit(7, true)},
+         {Hit(5, true), Hit(8, true)},
+         {{7, 5}},
+         {{7, 57}}},
+    };
+    CSearchSettings settings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SubstitutingStreetSearch task;
+        task.SetSettings(&settings);
+        task.substitutes = c.substitutes;
+        task.index.hits["long"] = c.longWord;
+        task.index.hits["x"] = c.shortWord;
+        CandidateList output;
+        task.RunWordCombination(Words({"x", "long"}), output);
+        std::vector<std::pair<uint32_t, uint16_t>> candidates;
+        for (const Candidate& candidate : output) {
+            candidates.emplace_back(candidate.Hit.HandleId, candidate.Hit.Language);
+            EXPECT_NE(candidate.WordStates[0], wmNOTCONCERNED) << "both words are in its states";
+            EXPECT_NE(candidate.WordStates[1], wmNOTCONCERNED);
+        }
+        EXPECT_EQ(candidates, c.candidates);
+    }
 }
