@@ -192,6 +192,7 @@ TEST(SetCombinerTask, IntersectionPairsByHandleLanguageAndAlternative) {
         uint32_t AlternativeHandle(uint32_t handle) override {
             return handle == 10 ? 20 : handle == 50 ? 40 : 0;
         }
+        bool HasAlternativeHandles() const override { return true; }
     };
     struct Case {
         const char* name;
