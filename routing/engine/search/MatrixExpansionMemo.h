@@ -56,12 +56,12 @@ public:
     // One step of a chain walk from the node a relaxation reached: the link on to the next
     // node, the walk's end before it or on it.
     struct ChainStep {
-        static constexpr uint8_t kCounts = 0x01;      // the link counts towards the totals
-        static constexpr uint8_t kAgainst = 0x02;     // driven against its stored direction
-        static constexpr uint8_t kRestricted = 0x04;  // the next node has turn chains
-        static constexpr uint8_t kUTurn = 0x08;       // the step leaves a turn-restricted node
-        static constexpr uint8_t kPasses = 0x10;      // the walk goes on from the next node
-        static constexpr uint8_t kEndsBefore = 0x20;  // no way on: the walk ends, nothing read
+        static constexpr uint8_t kCounts = 0x01;       // the link counts towards the totals
+        static constexpr uint8_t kAgainst = 0x02;      // driven against its stored direction
+        static constexpr uint8_t kRestricted = 0x04;   // the next node has turn chains
+        static constexpr uint8_t kUTurn = 0x08;        // the step leaves a turn-restricted node
+        static constexpr uint8_t kPasses = 0x10;       // the walk goes on from the next node
+        static constexpr uint8_t kEndsBefore = 0x20;   // no way on: the walk ends, nothing read
         static constexpr uint8_t kEndsUnlisted = 0x40; // the next node does not list the link
 
         int32_t cost = 0; // the link's cost with the turn's
