@@ -223,11 +223,11 @@ TEST_F(BrenholtQueries, GroupsThatOutgrowTheirBlocksAreAnsweredFromTheNewBlocks)
         int32_t status = 0;
         ASSERT_EQ(0, client.GetResult(result, status));
         EXPECT_EQ(result.status, expected.cost);
-        std::vector<int32_t> path;
+        std::vector<int32_t> nodes;
         for (int32_t k = 0; k < client.GetPathLength(); ++k) {
-            path.push_back(client.GetPathNode(k));
+            nodes.push_back(client.GetPathNode(k));
         }
-        EXPECT_EQ(path, std::vector<int32_t>(expected.path.begin(), expected.path.end()));
+        EXPECT_EQ(nodes, std::vector<int32_t>(expected.path.begin(), expected.path.end()));
     }
 }
 
