@@ -1,6 +1,7 @@
 #include "kernel/locating/search/CandidateList.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <set>
 
@@ -148,9 +149,33 @@ void CandidateList::ParetoFilter(const ParetoFlags& town, const ParetoFlags& str
 }
 
 void CandidateList::MergeByHandle() {
-    std::stable_sort(m_items.begin(), m_items.end(), [](const Candidate& a, const Candidate& b) {
+    // Each word's candidates come in hit order, so the list is a few runs sorted by handle
+    // already: merging the neighbouring runs (the earlier one first on equal handles) gives the
+    // order a stable sort gives, without sorting every run again.
+    const auto byHandle = [](const Candidate& a, const Candidate& b) {
         return a.Hit.HandleId < b.Hit.HandleId;
-    });
+    };
+    std::vector<size_t> runs{0};
+    for (size_t i = 1; i < m_items.size(); ++i) {
+        if (byHandle(m_items[i], m_items[i - 1])) {
+            runs.push_back(i);
+        }
+    }
+    runs.push_back(m_items.size());
+    while (runs.size() > 2) {
+        std::vector<size_t> merged{0};
+        for (size_t r = 0; r + 2 < runs.size(); r += 2) {
+            std::inplace_merge(m_items.begin() + static_cast<std::ptrdiff_t>(runs[r]),
+                               m_items.begin() + static_cast<std::ptrdiff_t>(runs[r + 1]),
+                               m_items.begin() + static_cast<std::ptrdiff_t>(runs[r + 2]),
+                               byHandle);
+            merged.push_back(runs[r + 2]);
+        }
+        if (merged.back() != m_items.size()) {
+            merged.push_back(m_items.size());
+        }
+        runs.swap(merged);
+    }
     // Per language, the words that found nothing in it.
     std::map<uint16_t, std::vector<int32_t>> unfound;
     for (const Candidate& candidate : m_items) {
@@ -170,6 +195,13 @@ void CandidateList::MergeByHandle() {
             ++last;
         }
         const auto language = unfound.find(m_items[first].Hit.Language);
+        if (last == first + 1 && language == unfound.end()) {
+            // Alone under its handle, the candidate only takes its own word's state.
+            Candidate& alone = m_items[first];
+            alone.SetState(alone.WordIndex, alone.WordState());
+            first = last;
+            continue;
+        }
         std::vector<int32_t> all =
             language != unfound.end() ? language->second : m_items[first].WordStates;
         std::vector<int32_t> direct = all;

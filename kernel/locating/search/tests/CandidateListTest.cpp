@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -141,6 +142,41 @@ TEST(CandidateList, MergeByHandleKeepsSubstituteStatesApart) {
     EXPECT_EQ(list[0].Hit.HandleId, 0u);
     for (size_t i = 1; i < 3; ++i) {
         EXPECT_EQ(list[i].WordStates, list[i].AltHandle != 0 ? States({0, 0}) : States({0, 5}));
+    }
+}
+
+TEST(CandidateList, MergeByHandleOrdersTheWordsRunsStably) {
+    // Three words' candidates, each word's run in hit order; word 2 found nothing in
+    // language 7, which the entries of that language then carry.
+    struct Entry {
+        uint32_t handle;
+        int32_t word;
+        uint16_t language;
+    };
+    const Entry input[] = {{2, 0, 7}, {5, 0, 57}, {9, 0, 57}, {1, 1, 57},
+                           {5, 1, 57}, {0, 2, 7},  {5, 2, 57}, {7, 2, 57}};
+    CandidateList list;
+    for (const Entry& e : input) {
+        Candidate candidate = WithStates({6, 6, 6}, e.handle, e.word);
+        candidate.Hit.Language = e.language;
+        candidate.Hit.Match.Exact = 1;
+        list.PushBack(candidate);
+    }
+    list.MergeByHandle();
+    struct Merged {
+        uint32_t handle;
+        int32_t word;
+        States states;
+    };
+    const Merged expected[] = {{0, 2, {6, 6, 5}}, {1, 1, {6, 0, 6}}, {2, 0, {0, 6, 5}},
+                               {5, 0, {0, 0, 0}}, {5, 1, {0, 0, 0}}, {5, 2, {0, 0, 0}},
+                               {7, 2, {6, 6, 0}}, {9, 0, {0, 6, 6}}};
+    ASSERT_EQ(list.Size(), std::size(expected));
+    for (size_t i = 0; i < list.Size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list[i].Hit.HandleId, expected[i].handle);
+        EXPECT_EQ(list[i].WordIndex, expected[i].word);
+        EXPECT_EQ(list[i].WordStates, expected[i].states);
     }
 }
 
