@@ -153,7 +153,7 @@ TEST(CandidateList, MergeByHandleOrdersTheWordsRunsStably) {
         int32_t word;
         uint16_t language;
     };
-    const Entry input[] = {{2, 0, 7}, {5, 0, 57}, {9, 0, 57}, {1, 1, 57},
+    const Entry input[] = {{2, 0, 7},  {5, 0, 57}, {9, 0, 57}, {1, 1, 57},
                            {5, 1, 57}, {0, 2, 7},  {5, 2, 57}, {7, 2, 57}};
     CandidateList list;
     for (const Entry& e : input) {
