@@ -156,7 +156,7 @@ int32_t MultiWordIndex::GetEntries(int32_t first, int32_t last, std::vector<Inde
     return 0;
 }
 
-const MultiWordIndex::LoadedWord& MultiWordIndex::Load(Loaded& loaded, int64_t n, bool phonetic) {
+MultiWordIndex::LoadedWord& MultiWordIndex::Load(Loaded& loaded, int64_t n, bool phonetic) {
     if (const auto found = loaded.find(n); found != loaded.end()) {
         return found->second;
     }
@@ -179,12 +179,17 @@ MultiWordIndex::Range MultiWordIndex::FindWordRange(Loaded& loaded, const Utf8St
                                                     int64_t low, int64_t high, bool phonetic) {
     const std::u32string w = CodePoints(word);
     const size_t limit = w.size();
-    const auto less = [&](int64_t n) {
-        return LessLimited(CodePoints(Load(loaded, n, phonetic).Text), w, limit);
+    // The searches for both ends compare many words more than once: each converts once.
+    const auto points = [&](int64_t n) -> const std::u32string& {
+        LoadedWord& entry = Load(loaded, n, phonetic);
+        if (!entry.HasPoints) {
+            entry.Points = CodePoints(entry.Text);
+            entry.HasPoints = true;
+        }
+        return entry.Points;
     };
-    const auto greater = [&](int64_t n) {
-        return LessLimited(w, CodePoints(Load(loaded, n, phonetic).Text), limit);
-    };
+    const auto less = [&](int64_t n) { return LessLimited(points(n), w, limit); };
+    const auto greater = [&](int64_t n) { return LessLimited(w, points(n), limit); };
     int64_t first = std::min(low, high);
     int64_t count = std::max(low, high) + 1 - first;
     while (count > 0) {
@@ -328,6 +333,11 @@ int32_t MultiWordIndex::Search(const IndexSearchQuery& query, int32_t first, int
                              query.GetOverrideFlag() != 0};
     const std::vector<uint32_t>* wanted = query.GetWantedHandles();
     const auto handOn = [&](const IndexHitSet& found) {
+        if (wanted == nullptr && hits.IsEmpty()) {
+            // Every hit goes into an empty set: a copy keeps the order without inserting each.
+            hits = found;
+            return;
+        }
         for (const IndexHit& hit : found) {
             if (wanted == nullptr || hit.HandleId == 0 ||
                 std::binary_search(wanted->begin(), wanted->end(), hit.HandleId)) {

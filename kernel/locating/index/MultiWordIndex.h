@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "kernel/locating/index/IndexBase.h"
@@ -84,11 +85,14 @@ private:
     struct LoadedWord {
         IndexWordRecord Record;
         Utf8String Text;
+        // Text's code points, filled by the first range search that compares the word.
+        std::u32string Points;
+        bool HasPoints = false;
     };
     using Loaded = std::map<int64_t, LoadedWord>;
     using Range = std::pair<int64_t, int64_t>; // first included, second excluded
 
-    const LoadedWord& Load(Loaded& loaded, int64_t n, bool phonetic);
+    LoadedWord& Load(Loaded& loaded, int64_t n, bool phonetic);
     // The word records of [low, high] whose text begins with word (compared up to its length).
     Range FindWordRange(Loaded& loaded, const Utf8String& word, int64_t low, int64_t high,
                         bool phonetic);
