@@ -97,19 +97,20 @@ TEST(ChEdgeLinks, EqualWalksGiveTheFirst) {
 }
 
 // Graph node 0 at A with three one-step walks to B: of cost 50, 30 and `lastCost`; with
-// `countOfLast` the last walk's step count is raised past the node's bytes, its check sum set
-// again, so that the member is taken and only the walk fails to read back.
-std::string ThreeWalks(int32_t lastCost, bool countOfLast) {
+// `brokenLast` the last walk's step is marked as lying in another tile, whose place would be
+// read past the node's bytes; the check sum is set again, so that the member is taken and only
+// the walk fails to read back.
+std::string ThreeWalks(int32_t lastCost, bool brokenLast) {
     ChEdgeLinksWriter writer(false);
     writer.BeginNode(0);
     writer.AddWalk(0, 50, kA, {Step(At(49, 0x00010002, 1), kA, kB, true, false)});
     writer.AddWalk(1, 30, kA, {Step(At(49, 0x00010002, 2), kA, kB, true, false)});
     writer.AddWalk(2, lastCost, kA, {Step(At(49, 0x00010002, 3), kA, kB, true, false)});
     std::string bytes = writer.Finish(1);
-    if (countOfLast) {
+    if (brokenLast) {
         // Each walk: position, count, cost (4), one step of bits, link and node (5).
         constexpr size_t kWalk = 11;
-        bytes[ChEdgeLinks::kHeaderSize + 8 + 2 * kWalk + 1] = 2;
+        bytes[ChEdgeLinks::kHeaderSize + 8 + 2 * kWalk + 6] |= 0x02;
         const auto* tail = reinterpret_cast<const Bytef*>(bytes.data()) + ChEdgeLinks::kHeaderSize;
         const auto crc = static_cast<uint32_t>(
             crc32(crc32(0L, Z_NULL, 0), tail,
