@@ -55,6 +55,7 @@ public:
         : m_data(reinterpret_cast<const uint8_t*>(bytes.data())), m_at(at), m_end(end) {}
 
     bool AtEnd() const noexcept { return m_at >= m_end; }
+    size_t At() const noexcept { return m_at; }
     bool Get(uint64_t& value, size_t size) noexcept {
         if (m_end - m_at < size) {
             return false;
@@ -273,14 +274,6 @@ void ChEdgeLinks::PrefetchWalks(uint32_t graphNode) const noexcept {
 ChEdgeLinks::Lookup ChEdgeLinks::Find(uint32_t graphNode, const ChKxNode& origin,
                                       const ChKxNode& to, int32_t bound,
                                       std::vector<ChWalkStep>& steps) const {
-    std::vector<ChWalkStep> scratch;
-    return Find(graphNode, origin, to, bound, steps, scratch);
-}
-
-ChEdgeLinks::Lookup ChEdgeLinks::Find(uint32_t graphNode, const ChKxNode& origin,
-                                      const ChKxNode& to, int32_t bound,
-                                      std::vector<ChWalkStep>& steps,
-                                      std::vector<ChWalkStep>& walk) const {
     steps.clear();
     if (graphNode >= m_nodes) {
         return Lookup::NotMade;
@@ -291,50 +284,84 @@ ChEdgeLinks::Lookup ChEdgeLinks::Find(uint32_t graphNode, const ChKxNode& origin
     }
     const size_t body = kHeaderSize + 4 * (size_t{m_nodes} + 1);
     Reader in(m_bytes, body + first, body + (IndexAt(graphNode + 1) & kOffsetMask));
-    // Each candidate walk is read into the scratch list; the best one is copied out.
+    // Every walk is read through, so that one that cannot be read back makes the node not
+    // made wherever it stands; of a walk only its end is followed, and only while its cost may
+    // still beat the best one. The best walk's steps are read a second time, into `steps`.
     int64_t best = int64_t{bound} + 1;
+    size_t bestAt = 0;
+    uint32_t bestCount = 0;
     while (!in.AtEnd()) {
         uint64_t position = 0;
         uint32_t count = 0;
         uint64_t cost = 0;
         if (!in.Get(position, 1) || !in.GetVarint(count) || count == 0 || !in.Get(cost, 4)) {
-            steps.clear();
             return Lookup::NotMade;
         }
-        walk.clear();
+        const size_t stepsAt = in.At();
+        const auto signedCost = static_cast<int32_t>(static_cast<uint32_t>(cost));
+        if (signedCost >= best) {
+            for (uint32_t k = 0; k < count; ++k) {
+                uint64_t bits = 0;
+                if (!in.Get(bits, 1)) {
+                    return Lookup::NotMade;
+                }
+                const size_t places =
+                    ((bits & kLinkElsewhere) != 0 ? 1 : 0) + ((bits & kNodeElsewhere) != 0 ? 1 : 0);
+                if (!in.Skip(4 + 6 * places)) {
+                    return Lookup::NotMade;
+                }
+            }
+            continue;
+        }
         ChKxNode left = origin;
         for (uint32_t k = 0; k < count; ++k) {
             uint64_t bits = 0;
-            uint64_t linkIndex = 0;
             uint64_t nodeIndex = 0;
-            ChKxNode link = left;
-            if (!in.Get(bits, 1) || !in.Get(linkIndex, 2) ||
-                ((bits & kLinkElsewhere) != 0 && !in.GetPlace(link))) {
-                steps.clear();
+            if (!in.Get(bits, 1) || !in.Skip(2) ||
+                ((bits & kLinkElsewhere) != 0 && !in.GetPlace(left)) || !in.Get(nodeIndex, 2) ||
+                ((bits & kNodeElsewhere) != 0 && !in.GetPlace(left))) {
                 return Lookup::NotMade;
             }
-            link.index = static_cast<uint16_t>(linkIndex);
-            ChKxNode reached = link;
-            if (!in.Get(nodeIndex, 2) || ((bits & kNodeElsewhere) != 0 && !in.GetPlace(reached))) {
-                steps.clear();
-                return Lookup::NotMade;
-            }
-            reached.index = static_cast<uint16_t>(nodeIndex);
-            const bool along = (bits & kAlong) != 0;
-            ChWalkStep step;
-            step.link = ChNetLink{link, along ? left : reached, along ? reached : left};
-            step.along = along;
-            step.leftHasConnections = (bits & kLeftHasConnections) != 0;
-            walk.push_back(step);
-            left = reached;
+            left.index = static_cast<uint16_t>(nodeIndex);
         }
-        const auto signedCost = static_cast<int32_t>(static_cast<uint32_t>(cost));
-        if (left == to && signedCost < best) {
+        if (left == to) {
             best = signedCost;
-            steps.assign(walk.begin(), walk.end());
+            bestAt = stepsAt;
+            bestCount = count;
         }
     }
-    return steps.empty() ? Lookup::NoneReaches : Lookup::Found;
+    if (bestCount == 0) {
+        return Lookup::NoneReaches;
+    }
+    // Read back without fail: the pass above read these very bytes.
+    Reader walk(m_bytes, bestAt, in.At());
+    steps.reserve(bestCount);
+    ChKxNode left = origin;
+    for (uint32_t k = 0; k < bestCount; ++k) {
+        uint64_t bits = 0;
+        uint64_t linkIndex = 0;
+        uint64_t nodeIndex = 0;
+        ChKxNode link = left;
+        walk.Get(bits, 1);
+        walk.Get(linkIndex, 2);
+        if ((bits & kLinkElsewhere) != 0) {
+            walk.GetPlace(link);
+        }
+        link.index = static_cast<uint16_t>(linkIndex);
+        ChKxNode reached = link;
+        walk.Get(nodeIndex, 2);
+        if ((bits & kNodeElsewhere) != 0) {
+            walk.GetPlace(reached);
+        }
+        reached.index = static_cast<uint16_t>(nodeIndex);
+        const bool along = (bits & kAlong) != 0;
+        ChWalkStep& step = steps.emplace_back();
+        step.link = ChNetLink{link, along ? left : reached, along ? reached : left};
+        step.along = along;
+        step.leftHasConnections = (bits & kLeftHasConnections) != 0;
+        left = reached;
+    }
+    return Lookup::Found;
 }
 
 } // namespace kx

@@ -79,13 +79,10 @@ public:
 
     // The cheapest stored walk of graph node `graphNode`, whose network node is `origin`, that
     // ends at `to` with a cost not above `bound` (the first of equally cheap ones), its steps
-    // with both ends of every link.
+    // with both ends of every link. `steps` keeps its room from call to call (a path looks up
+    // every one of its edges).
     Lookup Find(uint32_t graphNode, const ChKxNode& origin, const ChKxNode& to, int32_t bound,
                 std::vector<ChWalkStep>& steps) const;
-    // The same, each candidate walk read into the caller's scratch list, which keeps its room
-    // from call to call (a path looks up every one of its edges).
-    Lookup Find(uint32_t graphNode, const ChKxNode& origin, const ChKxNode& to, int32_t bound,
-                std::vector<ChWalkStep>& steps, std::vector<ChWalkStep>& scratch) const;
     // Asks the processor ahead for what a Find of the node reads: its index entry, or (once
     // that has been asked for earlier) the start of its walks. A path looks its edges up one
     // after the other, each in another part of the member.

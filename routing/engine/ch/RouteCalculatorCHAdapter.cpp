@@ -241,9 +241,9 @@ int32_t RouteCalculatorCHAdapter::buildNodePath(std::vector<ChKxNode>& out,
         }
         out.push_back(network[k]);
         const ChEdgeLinks::Lookup lookup =
-            m_edgeLinks != nullptr ? m_edgeLinks->Find(graph[k], network[k], network[k + 1],
-                                                       kSearchBound, walk, m_walkScratch)
-                                   : ChEdgeLinks::Lookup::NotMade;
+            m_edgeLinks != nullptr
+                ? m_edgeLinks->Find(graph[k], network[k], network[k + 1], kSearchBound, walk)
+                : ChEdgeLinks::Lookup::NotMade;
         if (lookup == ChEdgeLinks::Lookup::Found) {
             // Node k leaves by the walk's first step; each inner node by the step after the one
             // that reached it.

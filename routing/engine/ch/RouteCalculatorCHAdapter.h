@@ -155,8 +155,6 @@ private:
     std::vector<ChKxNode> m_path;
     CHNodePath m_candidate;
     const ChEdgeLinks* m_edgeLinks = nullptr;
-    // The edge lookups' scratch walk, kept from edge to edge.
-    std::vector<ChWalkStep> m_walkScratch;
 };
 
 } // namespace kx

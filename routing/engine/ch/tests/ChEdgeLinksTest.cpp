@@ -5,6 +5,7 @@
 #include "routing/engine/ch/ChEdgeLinks.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -93,6 +94,61 @@ TEST(ChEdgeLinks, EqualWalksGiveTheFirst) {
     ASSERT_EQ(links->Find(0, kA, kB, 30, steps), ChEdgeLinks::Lookup::Found);
     ASSERT_EQ(steps.size(), 1U);
     EXPECT_EQ(steps[0].link.id.index, 1);
+}
+
+// Graph node 0 at A with three one-step walks to B: of cost 50, 30 and `lastCost`; with
+// `brokenLast` the last walk's step is marked as lying in another tile, whose place would be
+// read past the node's bytes; the check sum is set again, so that the member is taken and only
+// the walk fails to read back.
+std::string ThreeWalks(int32_t lastCost, bool brokenLast) {
+    ChEdgeLinksWriter writer(false);
+    writer.BeginNode(0);
+    writer.AddWalk(0, 50, kA, {Step(At(49, 0x00010002, 1), kA, kB, true, false)});
+    writer.AddWalk(1, 30, kA, {Step(At(49, 0x00010002, 2), kA, kB, true, false)});
+    writer.AddWalk(2, lastCost, kA, {Step(At(49, 0x00010002, 3), kA, kB, true, false)});
+    std::string bytes = writer.Finish(1);
+    if (brokenLast) {
+        // Each walk: position, count, cost (4), one step of bits, link and node (5).
+        constexpr size_t kWalk = 11;
+        bytes[ChEdgeLinks::kHeaderSize + 8 + 2 * kWalk + 6] |= 0x02;
+        const auto* tail = reinterpret_cast<const Bytef*>(bytes.data()) + ChEdgeLinks::kHeaderSize;
+        const auto crc = static_cast<uint32_t>(
+            crc32(crc32(0L, Z_NULL, 0), tail,
+                  static_cast<uInt>(bytes.size() - ChEdgeLinks::kHeaderSize)));
+        for (size_t i = 0; i < 4; ++i) {
+            bytes[24 + i] = static_cast<char>(static_cast<uint8_t>(crc >> (8 * i)));
+        }
+    }
+    return bytes;
+}
+
+TEST(ChEdgeLinks, ACheaperLaterWalkWinsAndAnUnreadableOneMakesTheNodeNotMade) {
+    struct Case {
+        const char* what;
+        int32_t lastCost;
+        bool broken;
+        ChEdgeLinks::Lookup lookup;
+        uint16_t link; // of the walk found
+    };
+    const std::vector<Case> cases = {
+        {"the second, cheaper walk", 40, false, ChEdgeLinks::Lookup::Found, 2},
+        {"the last, cheapest walk", 20, false, ChEdgeLinks::Lookup::Found, 3},
+        {"a dearer walk that cannot be read", 60, true, ChEdgeLinks::Lookup::NotMade, 0},
+        {"a cheaper walk that cannot be read", 10, true, ChEdgeLinks::Lookup::NotMade, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        const auto links = ChEdgeLinks::Parse(ThreeWalks(c.lastCost, c.broken), 1, why);
+        ASSERT_NE(links, nullptr) << why;
+        std::vector<ChWalkStep> steps;
+        ASSERT_EQ(links->Find(0, kA, kB, 1000, steps), c.lookup);
+        if (c.lookup == ChEdgeLinks::Lookup::Found) {
+            EXPECT_TRUE(SameSteps(steps, {Step(At(49, 0x00010002, c.link), kA, kB, true, false)}));
+        } else {
+            EXPECT_TRUE(steps.empty());
+        }
+    }
 }
 
 TEST(ChEdgeLinks, DamagedOrForeignMembersAreRefused) {
