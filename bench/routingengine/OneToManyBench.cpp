@@ -10,6 +10,7 @@
 // matrix_over_plain_rows_cpu), and a digest of the matrix's cells. The network and its files are
 // made once, outside the timed loops.
 
+#include "bench/routingengine/MatrixCellDigest.h"
 #include "bench/routingengine/MillionNodeNetwork.h"
 #include "bench/routingengine/PlainDijkstra.h"
 #include "routing/engine/MatrixRecords.h"
@@ -184,24 +185,6 @@ double ThreadCpuMs() {
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
-// A digest of a matrix's cells (row, column, cost, metres, seconds) in the order delivered,
-// below 2^32 so that a counter holds it exactly: equal digests, equal cells.
-class CellDigest {
-public:
-    void Add(const rtg::CMatrixRow& row) {
-        for (size_t j = 0; j < row.pairs.size(); ++j) {
-            for (const int32_t word : {int32_t(row.index), int32_t(j), row.costs[j],
-                                       row.pairs[j].distance, row.pairs[j].time}) {
-                m_hash = (m_hash ^ uint32_t(word)) * 16777619U;
-            }
-        }
-    }
-    double Value() const { return double(m_hash); }
-
-private:
-    uint32_t m_hash = 2166136261U;
-};
-
 // The matrix of 100 seeded starts against 100 seeded destinations, forward, mode 0 exact, in
 // one matrix call with its rows handed over one by one; then 100 plain one-to-all rows from the
 // same starts. A row's time runs from the end of the row before (or the call's start) to its
@@ -237,7 +220,7 @@ void BM_Matrix(benchmark::State& state) {
     int64_t answered = 0;
     int64_t failed = 0;
     int64_t cells = 0;
-    CellDigest digest;
+    benchnet::CellDigest digest;
     for (auto _ : state) {
         rtg::CMatrixRequest request;
         request.m_bWithCost = true;

@@ -17,6 +17,7 @@
 // written once per build folder (testing/RegionMapCache.h) and opened once, outside the timed
 // loops.
 
+#include "bench/routingengine/MatrixCellDigest.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
@@ -436,24 +437,6 @@ double PeakResidentMiB() {
     return 0.0;
 }
 
-// A digest of a matrix's cells (row, column, cost, metres, seconds) in the order delivered,
-// below 2^32 so that a counter holds it exactly: equal digests, equal cells.
-class CellDigest {
-public:
-    void Add(const rtg::CMatrixRow& row) {
-        for (size_t j = 0; j < row.pairs.size(); ++j) {
-            for (const int32_t word : {int32_t(row.index), int32_t(j), row.costs[j],
-                                       row.pairs[j].distance, row.pairs[j].time}) {
-                m_hash = (m_hash ^ uint32_t(word)) * 16777619U;
-            }
-        }
-    }
-    double Value() const { return double(m_hash); }
-
-private:
-    uint32_t m_hash = 2166136261U;
-};
-
 // The matrices' times (wall clock, processor) by their number of rows, for the plain rows from
 // the same starts to compare with.
 struct MatrixTime {
@@ -485,7 +468,7 @@ void BM_RegionMatrix(benchmark::State& state) {
     int64_t answered = 0;
     int64_t failed = 0;
     int64_t cells = 0;
-    CellDigest digest;
+    benchnet::CellDigest digest;
     // The peak from here on: the open region and what the matrix adds to it.
     const bool reset = ResetPeakResident();
     for (auto _ : state) {
