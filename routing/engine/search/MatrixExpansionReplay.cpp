@@ -43,6 +43,15 @@ uint32_t FreshRunSize(const RouterTileCursor& tile, bool chains) {
     return record.NodeCount();
 }
 
+// Asks for a label that a replay is about to reach and for its totals, for writing.
+inline void PrefetchLabel(BucketCalcFieldAgency& agency, uint32_t index) {
+    __builtin_prefetch(agency.Field(index), 1);
+    const BucketCalcFieldAgency::Totals to = agency.TotalsOf(index);
+    __builtin_prefetch(to.time, 1);
+    __builtin_prefetch(to.distance, 1);
+    __builtin_prefetch(to.destination);
+}
+
 } // namespace
 
 bool NodeSearch::SetExpansionMemo(MatrixExpansionMemo* memo) {
@@ -174,11 +183,7 @@ int32_t NodeSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t si
     for (const Relaxation* r = m_pMemo->Expansion(expansion); (r->flags & Relaxation::kNone) == 0;
          ++r) {
         if (const uint32_t own = m_pMemo->RowRun(r->tile); own != 0) {
-            __builtin_prefetch(m_Agency.Field(own + r->node), 1);
-            const BucketCalcFieldAgency::Totals to = m_Agency.TotalsOf(own + r->node);
-            __builtin_prefetch(to.time, 1);
-            __builtin_prefetch(to.distance, 1);
-            __builtin_prefetch(to.destination);
+            PrefetchLabel(m_Agency, own + r->node);
         }
         if (r->chain != MatrixExpansionMemo::kChainUnknown &&
             r->chain != MatrixExpansionMemo::kChainNotRecorded) {
@@ -425,11 +430,7 @@ int32_t NodeSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t sid
                         (at->flags & (ChainStep::kEndsBefore | ChainStep::kEndsUnlisted)) == 0;
          ++ahead, ++at) {
         if (const uint32_t own = m_pMemo->RowRun(at->tile); own != 0) {
-            __builtin_prefetch(m_Agency.Field(own + at->node), 1);
-            const BucketCalcFieldAgency::Totals to = m_Agency.TotalsOf(own + at->node);
-            __builtin_prefetch(to.time, 1);
-            __builtin_prefetch(to.distance, 1);
-            __builtin_prefetch(to.destination);
+            PrefetchLabel(m_Agency, own + at->node);
         }
         if ((at->flags & ChainStep::kPasses) == 0) {
             break;
