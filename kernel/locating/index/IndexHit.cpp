@@ -1,5 +1,7 @@
 #include "kernel/locating/index/IndexHit.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <tuple>
 
@@ -15,16 +17,56 @@ bool IndexHitOrder::operator()(const IndexHit& a, const IndexHit& b) const {
            std::make_tuple(b.FieldType, b.HandleId, b.Language, static_cast<uint32_t>(b.AliasId));
 }
 
-bool IndexHitSet::Insert(const IndexHit& hit) {
-    const auto position = m_hits.insert(m_hits.end(), hit);
-    if (!hit.IsBetterThan(*position)) {
+namespace {
+
+bool SameKey(const IndexHit& a, const IndexHit& b) {
+    return a.FieldType == b.FieldType && a.HandleId == b.HandleId && a.Language == b.Language &&
+           a.AliasId == b.AliasId;
+}
+
+// The stored hit of a key takes the new one when that is better; the key stays.
+bool Replace(IndexHit& stored, const IndexHit& hit) {
+    if (!hit.IsBetterThan(stored)) {
         return false;
     }
-    // The key fields are equal, so the order stays intact; only Match changes.
-    auto node = m_hits.extract(position);
-    node.value() = hit;
-    m_hits.insert(std::move(node));
+    stored.Match = hit.Match;
     return true;
+}
+
+// Waiting hits are merged in once there are this many and their square reaches the set's size.
+constexpr size_t kMinWaiting = 16;
+
+} // namespace
+
+bool IndexHitSet::Insert(const IndexHit& hit) {
+    const IndexHitOrder less;
+    if (m_waiting.empty() && (m_hits.empty() || less(m_hits.back(), hit))) {
+        m_hits.push_back(hit);
+        return false;
+    }
+    const auto position = std::lower_bound(m_hits.begin(), m_hits.end(), hit, less);
+    if (position != m_hits.end() && !less(hit, *position)) {
+        return Replace(*position, hit);
+    }
+    for (IndexHit& waiting : m_waiting) {
+        if (SameKey(waiting, hit)) {
+            return Replace(waiting, hit);
+        }
+    }
+    m_waiting.push_back(hit);
+    if (m_waiting.size() >= kMinWaiting && m_waiting.size() * m_waiting.size() >= m_hits.size()) {
+        MergeWaiting();
+    }
+    return false;
+}
+
+void IndexHitSet::MergeWaiting() const {
+    const IndexHitOrder less;
+    std::sort(m_waiting.begin(), m_waiting.end(), less);
+    const auto middle = static_cast<std::ptrdiff_t>(m_hits.size());
+    m_hits.insert(m_hits.end(), m_waiting.begin(), m_waiting.end());
+    m_waiting.clear();
+    std::inplace_merge(m_hits.begin(), m_hits.begin() + middle, m_hits.end(), less);
 }
 
 IndexHitSet::const_iterator IndexHitSet::Find(int32_t fieldType, uint32_t handleId) const {
@@ -33,7 +75,8 @@ IndexHitSet::const_iterator IndexHitSet::Find(int32_t fieldType, uint32_t handle
     key.HandleId = handleId;
     key.Language = 0;
     key.AliasId = -1;
-    const auto found = m_hits.lower_bound(key);
+    Settle();
+    const auto found = std::lower_bound(m_hits.begin(), m_hits.end(), key, IndexHitOrder());
     if (found != m_hits.end() && found->FieldType == fieldType && found->HandleId == handleId) {
         return found;
     }
@@ -42,14 +85,18 @@ IndexHitSet::const_iterator IndexHitSet::Find(int32_t fieldType, uint32_t handle
 
 int IndexHitSet::CountExact() const {
     int count = 0;
-    for (const IndexHit& hit : m_hits) {
-        count += hit.Match.Exact != 0 ? 1 : 0;
+    for (const Container* hits : {&m_hits, &m_waiting}) {
+        for (const IndexHit& hit : *hits) {
+            count += hit.Match.Exact != 0 ? 1 : 0;
+        }
     }
     return count;
 }
 
 void IndexHitSet::KeepExactOnly() {
-    std::erase_if(m_hits, [](const IndexHit& hit) { return hit.Match.Exact == 0; });
+    const auto inexact = [](const IndexHit& hit) { return hit.Match.Exact == 0; };
+    std::erase_if(m_hits, inexact);
+    std::erase_if(m_waiting, inexact);
 }
 
 bool IndexSearchKey::operator<(const IndexSearchKey& other) const {
@@ -89,6 +136,7 @@ const IndexHitSet* IndexSearchCache::Find(const IndexSearchKey& key) const {
 }
 
 void IndexSearchCache::Store(const IndexSearchKey& key, const IndexHitSet& hits) {
+    hits.Settle();
     m_entries.emplace(key, hits);
 }
 
@@ -98,5 +146,6 @@ const IndexHitSet& IndexSearchCache::Take(const IndexSearchKey& key, IndexHitSet
         return hits;
     }
     entry->second.Swap(hits);
+    entry->second.Settle();
     return entry->second;
 }

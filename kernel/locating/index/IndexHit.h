@@ -8,7 +8,7 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
+#include <vector>
 
 #include "common/text/Utf8String.h"
 
@@ -63,17 +63,47 @@ struct IndexHitOrder {
     bool operator()(const IndexHit& a, const IndexHit& b) const;
 };
 
+// A flat set: the hits lie sorted in one array. A hit that does not go at the end waits in a
+// short list of its own (no stored hit has its key) until the set is read, or until that list
+// grows beyond about the square root of the set's size; then the list is sorted and merged in.
+// So hits arriving in runs or in any order cost a binary search and a short scan each, never a
+// shift of the array per hit. Reading (begin, end, Find) merges first: an iterator stays valid
+// until the next Insert, Erase or EraseIf of its set.
 class IndexHitSet {
 public:
-    using Container = std::set<IndexHit, IndexHitOrder>;
+    using Container = std::vector<IndexHit>;
     using const_iterator = Container::const_iterator;
 
-    const_iterator begin() const { return m_hits.begin(); }
-    const_iterator end() const { return m_hits.end(); }
-    bool IsEmpty() const { return m_hits.empty(); }
-    size_t Size() const { return m_hits.size(); }
-    void Erase(const_iterator position) { m_hits.erase(position); }
-    void Swap(IndexHitSet& other) { m_hits.swap(other.m_hits); }
+    const_iterator begin() const {
+        Settle();
+        return m_hits.begin();
+    }
+    const_iterator end() const {
+        Settle();
+        return m_hits.end();
+    }
+    bool IsEmpty() const { return m_hits.empty() && m_waiting.empty(); }
+    size_t Size() const { return m_hits.size() + m_waiting.size(); }
+    // Removes the hit; returns the position of the one after it.
+    const_iterator Erase(const_iterator position) { return m_hits.erase(position); }
+    // Removes every hit for which drop(hit) is true; drop sees each hit once, in order.
+    template <typename Drop> void EraseIf(Drop&& drop) {
+        Settle();
+        auto kept = m_hits.begin();
+        for (auto it = m_hits.begin(); it != m_hits.end(); ++it) {
+            if (!drop(static_cast<const IndexHit&>(*it))) {
+                if (kept != it) {
+                    *kept = *it;
+                }
+                ++kept;
+            }
+        }
+        m_hits.erase(kept, m_hits.end());
+    }
+    void Swap(IndexHitSet& other) {
+        m_hits.swap(other.m_hits);
+        m_waiting.swap(other.m_waiting);
+    }
 
     // Adds the hit, or replaces the stored hit of its key when the new one is better; true
     // only when a stored hit was replaced.
@@ -85,7 +115,22 @@ public:
     void KeepExactOnly();
 
 private:
-    Container m_hits;
+    // The cache merges the waiting hits of a set it keeps, so reading a cached set changes
+    // nothing in it.
+    friend class IndexSearchCache;
+
+    void Settle() const {
+        if (!m_waiting.empty()) {
+            MergeWaiting();
+        }
+    }
+    void MergeWaiting() const;
+
+    // Sorted, one hit per key. Both are mutable: merging the waiting hits in changes no
+    // content, only where it lies.
+    mutable Container m_hits;
+    // Keys that neither m_hits nor another waiting hit has, in the order they came.
+    mutable Container m_waiting;
 };
 
 // The identity of one search request on one index.
@@ -138,6 +183,15 @@ int32_t CachedIndexSearch(IndexSearchCache& cache, int32_t fieldType, const Inde
     if (found == nullptr) {
         code = search(local);
         found = cached && code == 0 ? &cache.Take(key, local) : &local;
+    }
+    if (result.IsEmpty()) {
+        // Every hit goes into an empty set: the set itself, or a copy of the cached one.
+        if (found == &local) {
+            result.Swap(local);
+        } else if (found != &result) {
+            result = *found;
+        }
+        return code;
     }
     for (const IndexHit& hit : *found) {
         result.Insert(hit);

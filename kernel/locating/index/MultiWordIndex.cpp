@@ -436,13 +436,10 @@ int32_t MultiWordIndex::Search(const IndexSearchQuery& query, int32_t first, int
         StatisticsTimer timer(lcActMergingMultiwordResults);
         IndexHitSet& firstSet = perWord.front();
         for (size_t i = 1; i < perWord.size(); ++i) {
-            for (auto it = firstSet.begin(); it != firstSet.end();) {
-                const auto next = std::next(it);
-                if (perWord[i].Find(m_nChildLevelId, it->HandleId) == perWord[i].end()) {
-                    firstSet.Erase(it);
-                }
-                it = next;
-            }
+            const IndexHitSet& other = perWord[i];
+            firstSet.EraseIf([&](const IndexHit& hit) {
+                return other.Find(m_nChildLevelId, hit.HandleId) == other.end();
+            });
         }
         found.Swap(firstSet);
     }
@@ -457,19 +454,16 @@ void MultiWordIndex::StreetAffixFilter(IndexHitSet& hits, uint16_t language) {
     if (!m_pConnection || m_pPreprocessor == nullptr) {
         return;
     }
-    for (auto it = hits.begin(); it != hits.end();) {
-        const auto next = std::next(it);
+    hits.EraseIf([&](const IndexHit& hit) {
         Utf8String name;
         uint16_t nameLanguage = 0;
-        if (m_pConnection->ReadKey(it->HandleId, 0, false, name, nameLanguage) == 0) {
-            WordList words;
-            Utf8String processed;
-            m_pPreprocessor->PreprocessText(name, indexsearch::kKeySteps, language, aftSTREET,
-                                            processed, words);
-            if (!words.AllAffixes() || words.Count() == 0) {
-                hits.Erase(it);
-            }
+        if (m_pConnection->ReadKey(hit.HandleId, 0, false, name, nameLanguage) != 0) {
+            return false;
         }
-        it = next;
-    }
+        WordList words;
+        Utf8String processed;
+        m_pPreprocessor->PreprocessText(name, indexsearch::kKeySteps, language, aftSTREET,
+                                        processed, words);
+        return !words.AllAffixes() || words.Count() == 0;
+    });
 }

@@ -239,9 +239,11 @@ void LevelSearchTask::Dump(int16_t indent) const {
 }
 
 void ThinLevelHits(IndexHitSet& hits) {
-    // In place: most runs are one hit that stays, so the set is not built again.
-    auto first = hits.begin();
-    while (first != hits.end()) {
+    // One pass marks the full-score inexact hits of records that have another kind of hit too;
+    // most runs are one hit that stays.
+    std::vector<bool> drop;
+    drop.reserve(hits.Size());
+    for (auto first = hits.begin(); first != hits.end();) {
         auto last = first;
         bool allInexact = true;
         while (last != hits.end() && last->HandleId == first->HandleId &&
@@ -249,17 +251,13 @@ void ThinLevelHits(IndexHitSet& hits) {
             allInexact = allInexact && IsFullScoreInexact(*last);
             ++last;
         }
-        if (!allInexact) {
-            for (auto it = first; it != last;) {
-                const auto next = std::next(it);
-                if (IsFullScoreInexact(*it)) {
-                    hits.Erase(it);
-                }
-                it = next;
-            }
+        for (auto it = first; it != last; ++it) {
+            drop.push_back(!allInexact && IsFullScoreInexact(*it));
         }
         first = last;
     }
+    size_t index = 0;
+    hits.EraseIf([&](const IndexHit&) { return drop[index++]; });
 }
 
 HNrSearchTask::HNrSearchTask() : LevelSearchTask(kHNr) {}

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -110,6 +113,94 @@ TEST(IndexHitSet, KeepExactOnlyDropsTheRest) {
     set.Insert(Hit(32, 2, 57, -1, 90, 0));
     set.KeepExactOnly();
     EXPECT_EQ(Keys(set), (std::vector<Key>{{32, 1, 57, -1}}));
+}
+
+// The set against a plain ordered map of the same rule, for hits arriving in the orders the
+// indexes produce (sorted postings, runs of several words, name order with handles at random)
+// with reads in between, which merge the hits that wait.
+TEST(IndexHitSet, HoldsTheRuleForAnyOrderOfInsertsAndReads) {
+    struct Case {
+        const char* name;
+        int hits;
+        int readEvery; // 0: only at the end
+        uint32_t (*handle)(int i, int hits);
+    } cases[] = {
+        {"ascending", 300, 0, [](int i, int) { return static_cast<uint32_t>(i); }},
+        {"descending", 300, 0, [](int i, int n) { return static_cast<uint32_t>(n - i); }},
+        {"three interleaved runs, each sorted", 300, 0,
+         [](int i, int n) { return static_cast<uint32_t>((i % (n / 3)) * 3 + i / (n / 3)); }},
+        {"scattered with repeats", 1000, 0,
+         [](int i, int) { return static_cast<uint32_t>((i * 7919) % 263); }},
+        {"scattered with repeats, read after every 5", 400, 5,
+         [](int i, int) { return static_cast<uint32_t>((i * 7919) % 263); }},
+        {"descending, each twice in a row", 300, 0,
+         [](int i, int n) { return static_cast<uint32_t>(n - i / 2); }},
+        {"descending, read after every insert", 100, 1,
+         [](int i, int n) { return static_cast<uint32_t>(n - i); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IndexHitSet set;
+        std::map<Key, IndexHit> model;
+        for (int i = 0; i < c.hits; ++i) {
+            const uint32_t handle = c.handle(i, c.hits);
+            // Language and alias follow the handle, so a repeated handle is a repeated key.
+            const IndexHit hit =
+                Hit(32, handle, static_cast<uint16_t>(handle % 2 == 0 ? 57 : 3),
+                    handle % 5 == 0 ? 2 : -1, (i * 37) % 101, static_cast<uint8_t>(i % 3 == 0));
+            const Key key{hit.FieldType, hit.HandleId, hit.Language, hit.AliasId};
+            const auto [stored, added] = model.try_emplace(key, hit);
+            const bool replaced = !added && hit.IsBetterThan(stored->second);
+            if (replaced) {
+                stored->second = hit;
+            }
+            ASSERT_EQ(set.Insert(hit), replaced) << "insert " << i;
+            if (c.readEvery != 0 && i % c.readEvery == 0) {
+                const auto found = set.Find(32, handle);
+                ASSERT_NE(found, set.end());
+                EXPECT_EQ(found->HandleId, handle);
+            }
+        }
+        ASSERT_EQ(set.Size(), model.size());
+        std::vector<IndexHit> expected;
+        for (const auto& [key, hit] : model) {
+            expected.push_back(hit);
+        }
+        // The map orders the alias as signed: -1 before 2, where the set puts "no alias" last.
+        std::stable_sort(expected.begin(), expected.end(), IndexHitOrder());
+        ASSERT_EQ(static_cast<size_t>(std::distance(set.begin(), set.end())), expected.size());
+        size_t n = 0;
+        for (const IndexHit& hit : set) {
+            const IndexHit& want = expected[n++];
+            EXPECT_EQ(Key(hit.FieldType, hit.HandleId, hit.Language, hit.AliasId),
+                      Key(want.FieldType, want.HandleId, want.Language, want.AliasId));
+            EXPECT_EQ(hit.Match.Score, want.Match.Score);
+            EXPECT_EQ(hit.Match.Exact, want.Match.Exact);
+        }
+        int exact = 0;
+        for (const IndexHit& hit : expected) {
+            exact += hit.Match.Exact != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(set.CountExact(), exact);
+    }
+}
+
+TEST(IndexHitSet, ErasingKeepsTheOrderOfTheRest) {
+    IndexHitSet set;
+    for (uint32_t handle : {5u, 1u, 4u, 2u, 3u, 6u}) {
+        set.Insert(Hit(32, handle, 57, -1));
+    }
+    std::vector<uint32_t> seen;
+    set.EraseIf([&](const IndexHit& hit) {
+        seen.push_back(hit.HandleId);
+        return hit.HandleId % 2 == 0;
+    });
+    EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6})); // each once, in order
+    EXPECT_EQ(Keys(set), (std::vector<Key>{{32, 1, 57, -1}, {32, 3, 57, -1}, {32, 5, 57, -1}}));
+    const auto next = set.Erase(set.Find(32, 3));
+    ASSERT_NE(next, set.end());
+    EXPECT_EQ(next->HandleId, 5u);
+    EXPECT_EQ(Keys(set), (std::vector<Key>{{32, 1, 57, -1}, {32, 5, 57, -1}}));
 }
 
 TEST(IndexSearchCache, StringFieldRequestsAreCachedByTheirWholeKey) {
