@@ -46,6 +46,26 @@ ParetoFlags ParetoFlags::FromSettings(const bool* flags, int group) {
     return result;
 }
 
+void WordStateList::assign(size_t count, int32_t state) {
+    m_size = count;
+    if (count <= kInline) {
+        m_heap.clear();
+        std::fill_n(m_inline, count, state);
+    } else {
+        m_heap.assign(count, state);
+    }
+}
+
+void WordStateList::Assign(const int32_t* states, size_t count) {
+    m_size = count;
+    if (count <= kInline) {
+        m_heap.clear();
+        std::copy_n(states, count, m_inline);
+    } else {
+        m_heap.assign(states, states + count);
+    }
+}
+
 void Candidate::Init(int32_t wordIndex, int32_t wordCount) {
     WordIndex = wordIndex;
     AltHandle = 0;
@@ -86,7 +106,7 @@ void Candidate::SetState(int32_t index, int32_t state) {
     stored = std::min(stored, state);
 }
 
-bool DominatesStates(const std::vector<int32_t>& a, const std::vector<int32_t>& b) noexcept {
+bool DominatesStates(const WordStateList& a, const WordStateList& b) noexcept {
     if (a.size() != b.size()) {
         return false;
     }
@@ -177,7 +197,7 @@ void CandidateList::MergeByHandle() {
         runs.swap(merged);
     }
     // Per language, the words that found nothing in it.
-    std::map<uint16_t, std::vector<int32_t>> unfound;
+    std::map<uint16_t, WordStateList> unfound;
     for (const Candidate& candidate : m_items) {
         if (candidate.Hit.HandleId != 0) {
             break;
@@ -202,11 +222,11 @@ void CandidateList::MergeByHandle() {
             first = last;
             continue;
         }
-        std::vector<int32_t> all =
+        WordStateList all =
             language != unfound.end() ? language->second : m_items[first].WordStates;
-        std::vector<int32_t> direct = all;
+        WordStateList direct = all;
         // As Candidate::SetState: the lower state stays, an index outside is ignored.
-        const auto lower = [](std::vector<int32_t>& states, int32_t index, int32_t state) {
+        const auto lower = [](WordStateList& states, int32_t index, int32_t state) {
             if (index >= 0 && static_cast<size_t>(index) < states.size()) {
                 states[static_cast<size_t>(index)] =
                     std::min(states[static_cast<size_t>(index)], state);

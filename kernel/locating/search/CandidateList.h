@@ -8,8 +8,11 @@
 // Values only; lists live for one combiner or filter run. Nothing reports an error code; only
 // the allocator throws. One thread per list.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -40,6 +43,68 @@ struct ParetoFlags {
     static ParetoFlags FromSettings(const bool* flags, int group);
 };
 
+// The word states of one candidate, one per input word: up to kInline of them inside the
+// object (a search has a few words), more on the heap. A list of the candidates of a frequent
+// word then makes no allocation per candidate. Reads and writes as a vector of int32_t does.
+class WordStateList {
+public:
+    using value_type = int32_t;
+    using size_type = size_t;
+    using iterator = int32_t*;
+    using const_iterator = const int32_t*;
+
+    WordStateList() = default;
+    WordStateList(const WordStateList&) = default;
+    WordStateList& operator=(const WordStateList&) = default;
+    // As a vector's, a moved-from list is empty.
+    WordStateList(WordStateList&& other) noexcept
+        : m_size(other.m_size), m_heap(std::move(other.m_heap)) {
+        std::copy_n(other.m_inline, kInline, m_inline);
+        other.m_size = 0;
+    }
+    WordStateList& operator=(WordStateList&& other) noexcept {
+        if (this == &other) {
+            return *this;
+        }
+        m_size = other.m_size;
+        std::copy_n(other.m_inline, kInline, m_inline);
+        m_heap = std::move(other.m_heap);
+        other.m_size = 0;
+        return *this;
+    }
+    ~WordStateList() = default;
+    WordStateList(std::initializer_list<int32_t> states) { Assign(states.begin(), states.size()); }
+    // NOLINTNEXTLINE(google-explicit-constructor): stands where a vector of states stood
+    WordStateList(const std::vector<int32_t>& states) { Assign(states.data(), states.size()); }
+    // NOLINTNEXTLINE(google-explicit-constructor)
+    operator std::vector<int32_t>() const { return {begin(), end()}; }
+
+    void assign(size_t count, int32_t state);
+    size_t size() const noexcept { return m_size; }
+    bool empty() const noexcept { return m_size == 0; }
+    int32_t* data() noexcept { return m_size <= kInline ? m_inline : m_heap.data(); }
+    const int32_t* data() const noexcept { return m_size <= kInline ? m_inline : m_heap.data(); }
+    int32_t& operator[](size_t i) noexcept { return data()[i]; }
+    const int32_t& operator[](size_t i) const noexcept { return data()[i]; }
+    iterator begin() noexcept { return data(); }
+    iterator end() noexcept { return data() + m_size; }
+    const_iterator begin() const noexcept { return data(); }
+    const_iterator end() const noexcept { return data() + m_size; }
+
+    friend bool operator==(const WordStateList& a, const WordStateList& b) noexcept {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    static constexpr size_t kInline = 6;
+
+    void Assign(const int32_t* states, size_t count);
+
+    size_t m_size = 0;
+    int32_t m_inline[kInline] = {};
+    std::vector<int32_t> m_heap; // the states when there are more than kInline
+};
+
 struct Candidate {
     static constexpr int32_t kAlternativeKind = 32;
     static constexpr int32_t kEntryKind = 128;
@@ -48,7 +113,7 @@ struct Candidate {
     int32_t AltHandle = 0;  // a substitute handle for the hit's entry; 0 none
     int32_t AltHandle2 = 0; // a second substitute; wins over AltHandle; 0 none
     IndexHit Hit;
-    std::vector<int32_t> WordStates; // one EWordMatch per input word
+    WordStateList WordStates; // one EWordMatch per input word
 
     // Word `wordIndex` of `wordCount`: no substitutes, a new hit, every state wmNOTCONCERNED.
     void Init(int32_t wordIndex, int32_t wordCount);
@@ -125,4 +190,4 @@ private:
 };
 
 // a dominates b: equal lengths, every state of a at most b's, one lower.
-bool DominatesStates(const std::vector<int32_t>& a, const std::vector<int32_t>& b) noexcept;
+bool DominatesStates(const WordStateList& a, const WordStateList& b) noexcept;

@@ -180,6 +180,39 @@ TEST(CandidateList, MergeByHandleOrdersTheWordsRunsStably) {
     }
 }
 
+// Inputs of a few words and of more words than a candidate holds inside itself: merging and
+// filtering copy and move the states, which must stay each candidate's own.
+TEST(CandidateList, StatesOfFewAndManyWordsSurviveMergeAndFilter) {
+    for (const int32_t words : {3, 6, 7, 12}) {
+        SCOPED_TRACE(words);
+        const auto n = static_cast<size_t>(words);
+        CandidateList list;
+        // Entry 1 is found exactly by every word, entry 2 by the first word alone.
+        for (int32_t w = 0; w < words; ++w) {
+            Candidate candidate = WithStates(States(n, wmNOTCONCERNED), 1, w);
+            candidate.Hit.Match.Exact = 1;
+            list.PushBack(candidate);
+        }
+        Candidate other = WithStates(States(n, wmNOTCONCERNED), 2, 0);
+        other.Hit.Match.Exact = 1;
+        const Candidate copy = other;
+        other.WordStates[0] = wmNOMATCH;
+        EXPECT_EQ(copy.WordStates, States(n, wmNOTCONCERNED)) << "a copy has its own states";
+        list.PushBack(copy);
+        list.MergeByHandle();
+        ASSERT_EQ(list.Size(), n + 1);
+        States second(n, wmNOTCONCERNED);
+        second[0] = wmEXACT;
+        EXPECT_EQ(list[n].WordStates, second);
+        list.ParetoFilter({}, {}, Words(words, AddressFieldSet::T()));
+        ASSERT_EQ(list.Size(), n) << "entry 2 is dominated";
+        for (const Candidate& kept : list) {
+            EXPECT_EQ(kept.Hit.HandleId, 1u);
+            EXPECT_EQ(kept.WordStates, States(n, wmEXACT));
+        }
+    }
+}
+
 TEST(CandidateList, KeepLastWordCandidates) {
     CandidateList first;
     first.PushBack(WithStates({0, 6, 6}, 1, 0));
