@@ -74,9 +74,8 @@ public:
     }
     ~WordStateList() = default;
     WordStateList(std::initializer_list<int32_t> states) { Assign(states.begin(), states.size()); }
-    // NOLINTNEXTLINE(google-explicit-constructor): stands where a vector of states stood
+    // Not explicit: the list stands where a vector of states stood.
     WordStateList(const std::vector<int32_t>& states) { Assign(states.data(), states.size()); }
-    // NOLINTNEXTLINE(google-explicit-constructor)
     operator std::vector<int32_t>() const { return {begin(), end()}; }
 
     void assign(size_t count, int32_t state);
