@@ -24,22 +24,30 @@ bool AddressResultDatabase::StreetHasHouseNumbers(int32_t streetIndexHandle) con
     }
     LineRecordCursor& street = record->PositionCursor();
     const uint64_t handle = street.GetHandle();
-    std::vector<uint64_t> sections;
-    if (!street.CollectStreetRecords(static_cast<uint32_t>(handle),
-                                     static_cast<uint32_t>(handle >> 32), sections)) {
-        return false;
-    }
     LineRecordCursor line(&m_pDatabase->Source());
-    for (const uint64_t section : sections) {
+    const auto numbered = [&line](uint64_t section) {
         if (line.MoveToRecord(static_cast<uint32_t>(section),
                               static_cast<uint32_t>(section >> 32)) != 0) {
-            continue;
+            return false;
         }
         Utf8String first;
         Utf8String last;
         line.GetFirstHouseNumber(first);
         line.GetLastHouseNumber(last);
-        if (!first.IsEmpty() && !last.IsEmpty()) {
+        return !first.IsEmpty() && !last.IsEmpty();
+    };
+    // The street's own record is one of its sections, and most numbered streets have numbers
+    // on it: then the walk over the tiles around it for the other sections is not needed.
+    if (numbered(handle)) {
+        return true;
+    }
+    std::vector<uint64_t> sections;
+    if (!street.CollectStreetRecords(static_cast<uint32_t>(handle),
+                                     static_cast<uint32_t>(handle >> 32), sections)) {
+        return false;
+    }
+    for (const uint64_t section : sections) {
+        if (numbered(section)) {
             return true;
         }
     }
