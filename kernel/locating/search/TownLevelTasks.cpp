@@ -221,6 +221,15 @@ int32_t TownChildrenSearchTask::RunLevelSearch(IndexHitSet& hits) {
     // Every entry is walked once: a damaged index whose levels lead back up would otherwise
     // keep the walk going for ever.
     std::set<uint32_t> walked{static_cast<uint32_t>(root)};
+    // The entries the set held before the walk that hits.Find(kEntryKind, handle) finds (it
+    // looks from language 0 without alias); those the walk adds are walked. Asking the set after
+    // every insert would merge its unsorted new hits each time.
+    std::set<uint32_t> present;
+    for (const IndexHit& hit : hits) {
+        if (hit.FieldType == Candidate::kEntryKind && (hit.Language != 0 || !hit.HasAlias())) {
+            present.insert(hit.HandleId);
+        }
+    }
     int32_t result = 0;
     while (!work.empty() && result == 0) {
         const uint32_t handle = *work.begin();
@@ -233,8 +242,8 @@ int32_t TownChildrenSearchTask::RunLevelSearch(IndexHitSet& hits) {
             ReadTownEntry(*m_pLevel, handle, parent);
         }
         for (const IndexHit& hit : level) {
-            if (hits.Find(Candidate::kEntryKind, hit.HandleId) != hits.end() ||
-                walked.count(hit.HandleId) != 0 || !Accepts(hit.HandleId, parent.Name)) {
+            if (present.count(hit.HandleId) != 0 || walked.count(hit.HandleId) != 0 ||
+                !Accepts(hit.HandleId, parent.Name)) {
                 continue;
             }
             walked.insert(hit.HandleId);

@@ -112,6 +112,37 @@ TEST(TownChildrenSearchTask, CollectsTheEntriesBelowATown) {
     }
 }
 
+// Hits the set holds before the walk: an entry found there (any language but 0, or 0 without
+// alias) is neither added again nor walked below; one of language 0 with an alias is not.
+TEST(TownChildrenSearchTask, EntriesTheSetHoldsAreNotWalkedAgain) {
+    using H = TownHierarchy;
+    struct Case {
+        const char* name;
+        uint16_t language;
+        int32_t alias;
+        std::set<uint32_t> found;
+        size_t hits;
+    } cases[] = {
+        {"held in its language", 57, -1, {H::kB, H::kSecondary}, 2},
+        {"held in language 0 without alias", 0, -1, {H::kB, H::kSecondary}, 2},
+        {"held in language 0 with an alias", 0, 3, {H::kB, H::kC, H::kSecondary}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildrenRun run(H::kA);
+        run.task.SetAcceptSecondaryEntries(true);
+        run.task.SetAcceptMainEntries(true);
+        IndexHitSet hits;
+        IndexHit held = TownHit(H::kB);
+        held.Language = c.language;
+        held.AliasId = c.alias;
+        hits.Insert(held);
+        EXPECT_EQ(run.task.RunLevelSearch(hits), 0);
+        EXPECT_EQ(Handles(hits), c.found);
+        EXPECT_EQ(hits.Size(), c.hits);
+    }
+}
+
 TEST(TownChildrenSearchTask, AFailingLevelKeepsItsHitsAndEndsTheWalk) {
     FailingLevel task;
     task.SetDatabase(Towns().database.get());
