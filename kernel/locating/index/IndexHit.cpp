@@ -62,13 +62,6 @@ bool IndexHitSet::Insert(const IndexHit& hit) {
 
 void IndexHitSet::MergeWaiting() const {
     const IndexHitOrder less;
-    if (m_waiting.size() == 1) {
-        // A lookup after each insert merges one hit at a time: a shift, no merge buffer.
-        const IndexHit& hit = m_waiting.front();
-        m_hits.insert(std::lower_bound(m_hits.begin(), m_hits.end(), hit, less), hit);
-        m_waiting.clear();
-        return;
-    }
     std::sort(m_waiting.begin(), m_waiting.end(), less);
     const auto middle = static_cast<std::ptrdiff_t>(m_hits.size());
     m_hits.insert(m_hits.end(), m_waiting.begin(), m_waiting.end());
