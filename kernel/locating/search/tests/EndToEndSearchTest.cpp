@@ -1081,6 +1081,51 @@ TEST(EndToEndSearch, AStreetResultTellsWhetherItsStreetHasHouseNumbers) {
 
 namespace {
 
+// One street of two lines that meet at its first node, numbered on one of them only.
+struct SplitNumberedStreetFolder {
+    TempTree tree;
+    explicit SplitNumberedStreetFolder(bool numberedFirst) {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        const std::string numbered = " hn=1-9,2-10";
+        const std::string sketch =
+            std::string("map:\n  a-b\n  |\n  c\nways:\n") + "  ab \"Kurze Gasse\" class=local" +
+            (numberedFirst ? numbered : "") + " town=Marnholt\n" +
+            "  ac \"Kurze Gasse\" class=local" + (numberedFirst ? "" : numbered) +
+            " town=Marnholt\ncountries:\n  49 \"Germany\" deu columns=0-40\n" +
+            "towns:\n  \"Marnholt\" country=49 postcodes=11010 at=a\n";
+        mapfixture::BuildMap(mapfixture::ParseSketch(sketch), tree.Root() + "/",
+                             *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+} // namespace
+
+// A street numbered on one of its lines only has house numbers (2), whichever line it starts
+// with.
+TEST(EndToEndSearch, AStreetNumberedOnOneOfItsLinesHasHouseNumbers) {
+    for (const bool numberedFirst : {true, false}) {
+        SCOPED_TRACE(numberedFirst ? "first line numbered" : "second line numbered");
+        SplitNumberedStreetFolder folder(numberedFirst);
+        SampleEngine engine(folder.tree.Root());
+        int32_t count = 0;
+        ASSERT_EQ(engine.Search({{"City", "Marnholt"}, {"Street", "Kurze Gasse"}}, count), 0);
+        ASSERT_GE(count, 1);
+        const Row row = engine.Result(0);
+        EXPECT_EQ(row.street, "Kurze Gasse");
+        EXPECT_EQ(row.level, dlStreet);
+        CResultSet* results = nullptr;
+        engine.Engine().GetResultSet(results);
+        const CResultFieldSet* fields = nullptr;
+        ASSERT_EQ(results->GetResult(0, fields), 0);
+        int32_t directory = -1;
+        fields->GetLong(Utf8String("HouseNrDirectory"), directory);
+        EXPECT_EQ(directory, 2);
+    }
+}
+
+namespace {
+
 // A town of twenty streets of one type ("... Ring"), each of two lines numbered 1-41 and 2-42,
 // all in one tile of the map: more house-number records in the tile than the map readers step
 // over from one mark to the next.
