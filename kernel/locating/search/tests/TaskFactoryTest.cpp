@@ -10,6 +10,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/Preprocessor.h"
+#include "kernel/locating/search/AddToResultListTask.h"
 #include "kernel/locating/search/AddressInputObject.h"
 #include "kernel/locating/search/GetCityHandleTask.h"
 #include "kernel/locating/search/GetDataTask.h"
@@ -399,6 +400,43 @@ TEST(CLocatingTaskFactory, ACityHandleOfAnotherSourceTypeIsRefusedAfterItsStreet
     if (log.Active()) {
         EXPECT_TRUE(log.Contains("tasktype 0 not allowed as input for GetCityHandleTask"));
     }
+}
+
+// A rating asks whether the result list entry of its candidate would be pruned on arrival: the
+// entry the factory makes of it, pushed into that queue, is pruned exactly then.
+TEST(CLocatingTaskFactory, ARatingsEntryIsPrunedOnArrivalExactlyWhenTheQueueSaysSo) {
+    int32_t pruned = 0;
+    int32_t kept = 0;
+    for (const int32_t priority : {990, 1000, 1004}) {
+        for (const int32_t penalty : {0, 1, 2, 3, 8}) {
+            SCOPED_TRACE(std::to_string(priority) + " + " + std::to_string(penalty));
+            FactoryFixture f;
+            PrioQueue queue;
+            f.factory.Bind(&f.input, &f.settings, &f.results, nullptr, &queue);
+            // A street result taken: both bounds at its bracket, 1020.
+            auto first = std::make_unique<AddToResultListTask>(false);
+            first->SetPriority(1015);
+            queue.Push(std::move(first));
+            ASSERT_NE(queue.TakeNext(), nullptr);
+            RateResultTask rating(false);
+            rating.SetPriority(priority);
+            rating.SetDynamicPenalty(penalty);
+            rating.Hits().Hits().Insert(IndexHit());
+            const bool expected = f.factory.EntryPrunedOnArrival(rating);
+            ASSERT_EQ(f.FollowUps(rating), 0);
+            ASSERT_EQ(f.Types(), std::vector<int32_t>{ttAddToResultList});
+            queue.Push(std::move(f.list.front()));
+            EXPECT_EQ(queue.TakeNext() == nullptr, expected);
+            (expected ? pruned : kept) += 1;
+        }
+    }
+    EXPECT_GT(pruned, 0);
+    EXPECT_GT(kept, 0);
+    // Without the queue nothing is called pruned.
+    FactoryFixture unbound;
+    RateResultTask rating(false);
+    rating.SetPriority(5000);
+    EXPECT_FALSE(unbound.factory.EntryPrunedOnArrival(rating));
 }
 
 TEST(CLocatingTaskFactory, ResetStartsTheIdsAgainAndFreesTheHits) {
