@@ -921,13 +921,14 @@ int32_t CLocatingTaskFactory::CreateGetDataFollowUps(GetDataTask& task) {
 
 bool CLocatingTaskFactory::EntryPrunedOnArrival(const RateResultTask& rating) const {
     // The entry takes over the rating's priority and adds its dynamic penalty as Create does;
-    // where Create would make none, the answer is no all the same.
+    // where Create would make none, the answer is no all the same. The entry is its own result,
+    // so its priority is also its result floor: a result queued below it cuts it.
     if (m_pPending == nullptr || rating.GetDynamicPenalty() == CTask::kInfinite) {
         return false;
     }
     const int32_t priority = DerivedPriority(
         rating.GetPriority(), AddPenalty(rating.GetDynamicPenalty(), 0), kAddToResultListBonus);
-    return m_pPending->PrunedOnArrival(priority, CTask::kInfinite, rating.IsTownLevel());
+    return m_pPending->PrunedOnArrival(priority, priority, rating.IsTownLevel());
 }
 
 int32_t CLocatingTaskFactory::VisitRateResult(RateResultTask& task) {

@@ -403,31 +403,43 @@ TEST(CLocatingTaskFactory, ACityHandleOfAnotherSourceTypeIsRefusedAfterItsStreet
 }
 
 // A rating asks whether the result list entry of its candidate would be pruned on arrival: the
-// entry the factory makes of it, pushed into that queue, is pruned exactly then.
+// entry the factory makes of it, pushed into that queue, never comes up exactly then, whether a
+// result taken set the bounds or a result still waiting fixes how high they can end up.
 TEST(CLocatingTaskFactory, ARatingsEntryIsPrunedOnArrivalExactlyWhenTheQueueSaysSo) {
     int32_t pruned = 0;
     int32_t kept = 0;
-    for (const int32_t priority : {990, 1000, 1004}) {
-        for (const int32_t penalty : {0, 1, 2, 3, 8}) {
-            SCOPED_TRACE(std::to_string(priority) + " + " + std::to_string(penalty));
-            FactoryFixture f;
-            PrioQueue queue;
-            f.factory.Bind(&f.input, &f.settings, &f.results, nullptr, &queue);
-            // A street result taken: both bounds at its bracket, 1020.
-            auto first = std::make_unique<AddToResultListTask>(false);
-            first->SetPriority(1015);
-            queue.Push(std::move(first));
-            ASSERT_NE(queue.TakeNext(), nullptr);
-            RateResultTask rating(false);
-            rating.SetPriority(priority);
-            rating.SetDynamicPenalty(penalty);
-            rating.Hits().Hits().Insert(IndexHit());
-            const bool expected = f.factory.EntryPrunedOnArrival(rating);
-            ASSERT_EQ(f.FollowUps(rating), 0);
-            ASSERT_EQ(f.Types(), std::vector<int32_t>{ttAddToResultList});
-            queue.Push(std::move(f.list.front()));
-            EXPECT_EQ(queue.TakeNext() == nullptr, expected);
-            (expected ? pruned : kept) += 1;
+    for (const bool waiting : {false, true}) {
+        for (const int32_t priority : {990, 1000, 1004}) {
+            for (const int32_t penalty : {0, 1, 2, 3, 8}) {
+                SCOPED_TRACE(std::to_string(waiting) + ": " + std::to_string(priority) + " + " +
+                             std::to_string(penalty));
+                FactoryFixture f;
+                PrioQueue queue;
+                f.factory.Bind(&f.input, &f.settings, &f.results, nullptr, &queue);
+                // A street result in the bracket of 1020, taken (both bounds there) or waiting.
+                auto first = std::make_unique<AddToResultListTask>(false);
+                first->SetPriority(1015);
+                first->SetTaskId(0);
+                queue.Push(std::move(first));
+                if (!waiting) {
+                    ASSERT_NE(queue.TakeNext(), nullptr);
+                }
+                RateResultTask rating(false);
+                rating.SetPriority(priority);
+                rating.SetDynamicPenalty(penalty);
+                rating.Hits().Hits().Insert(IndexHit());
+                const bool expected = f.factory.EntryPrunedOnArrival(rating);
+                ASSERT_EQ(f.FollowUps(rating), 0);
+                ASSERT_EQ(f.Types(), std::vector<int32_t>{ttAddToResultList});
+                f.list.front()->SetTaskId(1);
+                queue.Push(std::move(f.list.front()));
+                bool cameUp = false;
+                while (auto next = queue.TakeNext()) {
+                    cameUp = cameUp || next->TaskId() == 1;
+                }
+                EXPECT_EQ(!cameUp, expected);
+                (expected ? pruned : kept) += 1;
+            }
         }
     }
     EXPECT_GT(pruned, 0);
