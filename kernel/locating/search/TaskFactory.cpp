@@ -932,6 +932,13 @@ bool CLocatingTaskFactory::EntryPrunedOnArrival(const RateResultTask& rating) co
 }
 
 int32_t CLocatingTaskFactory::VisitRateResult(RateResultTask& task) {
+    // An entry the queue would only prune is not made. Its push would move no cut-off (it lies
+    // above them all) and it would never run, so the search goes on as with it; it still takes
+    // its task id, so that every other task keeps its own.
+    if (m_pOutput != nullptr && EntryPrunedOnArrival(task)) {
+        ++m_nNextTaskId;
+        return 0;
+    }
     AddToResultListTask* created = nullptr;
     if (Create(task, 0, kAddToResultListBonus, created, task.IsTownLevel()) != 0) {
         return 0;

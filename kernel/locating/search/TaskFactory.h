@@ -77,7 +77,8 @@ public:
 
     // The search's objects, before each search; empties what the last search's input made.
     // pending, when given, is the queue the follow-ups go into: the ratings then ask it whether
-    // their candidates' result list entries would be kept (EntryPrunedOnArrival).
+    // their candidates' result list entries would be kept (EntryPrunedOnArrival), and an entry
+    // it would only prune is not made.
     void Bind(SearchInput* input, CSearchSettings* settings, CResultList* list, SearchTimer* timer,
               const PrioQueue* pending = nullptr) noexcept;
     // Empties the hit store, the GetData cache and the postcode forms and starts the task ids at

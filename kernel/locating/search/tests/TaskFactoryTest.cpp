@@ -402,9 +402,10 @@ TEST(CLocatingTaskFactory, ACityHandleOfAnotherSourceTypeIsRefusedAfterItsStreet
     }
 }
 
-// A rating asks whether the result list entry of its candidate would be pruned on arrival: the
-// entry the factory makes of it, pushed into that queue, never comes up exactly then, whether a
-// result taken set the bounds or a result still waiting fixes how high they can end up.
+// A rating asks whether the result list entry of its candidate would be pruned on arrival; the
+// entry a factory without the queue makes of it, pushed into that queue, never comes up exactly
+// then, whether a result taken set the bounds or a result still waiting fixes how high they can
+// end up. A factory bound to the queue does not make such an entry, but counts its id.
 TEST(CLocatingTaskFactory, ARatingsEntryIsPrunedOnArrivalExactlyWhenTheQueueSaysSo) {
     int32_t pruned = 0;
     int32_t kept = 0;
@@ -413,9 +414,10 @@ TEST(CLocatingTaskFactory, ARatingsEntryIsPrunedOnArrivalExactlyWhenTheQueueSays
             for (const int32_t penalty : {0, 1, 2, 3, 8}) {
                 SCOPED_TRACE(std::to_string(waiting) + ": " + std::to_string(priority) + " + " +
                              std::to_string(penalty));
-                FactoryFixture f;
+                FactoryFixture bound;
+                FactoryFixture unbound;
                 PrioQueue queue;
-                f.factory.Bind(&f.input, &f.settings, &f.results, nullptr, &queue);
+                bound.factory.Bind(&bound.input, &bound.settings, &bound.results, nullptr, &queue);
                 // A street result in the bracket of 1020, taken (both bounds there) or waiting.
                 auto first = std::make_unique<AddToResultListTask>(false);
                 first->SetPriority(1015);
@@ -428,11 +430,14 @@ TEST(CLocatingTaskFactory, ARatingsEntryIsPrunedOnArrivalExactlyWhenTheQueueSays
                 rating.SetPriority(priority);
                 rating.SetDynamicPenalty(penalty);
                 rating.Hits().Hits().Insert(IndexHit());
-                const bool expected = f.factory.EntryPrunedOnArrival(rating);
-                ASSERT_EQ(f.FollowUps(rating), 0);
-                ASSERT_EQ(f.Types(), std::vector<int32_t>{ttAddToResultList});
-                f.list.front()->SetTaskId(1);
-                queue.Push(std::move(f.list.front()));
+                const bool expected = bound.factory.EntryPrunedOnArrival(rating);
+                ASSERT_EQ(bound.FollowUps(rating), 0);
+                EXPECT_EQ(bound.list.empty(), expected);
+                EXPECT_EQ(bound.factory.NextTaskId(), 1) << "the entry's id, made or not";
+                ASSERT_EQ(unbound.FollowUps(rating), 0);
+                ASSERT_EQ(unbound.Types(), std::vector<int32_t>{ttAddToResultList});
+                unbound.list.front()->SetTaskId(1);
+                queue.Push(std::move(unbound.list.front()));
                 bool cameUp = false;
                 while (auto next = queue.TakeNext()) {
                     cameUp = cameUp || next->TaskId() == 1;
