@@ -206,14 +206,14 @@ ObjectHandle FindStateRegion(RegionChain& chain, const ObjectHandle& start) {
 }
 
 GetDataTask::GetDataTask(bool townLevel) : ResultTask(townLevel) {
-    SetAddress(std::make_unique<ResultAddress>());
+    PromiseAddress();
     GetLocatingStatistics().Increment(lcTaskGetData);
 }
 
 int32_t GetDataTask::SetCreationValues(int32_t detailLevel, int32_t creatorValue,
                                        CityNamesCache* cache) {
     SetCreatorValue(creatorValue);
-    Address()->DetailLevel = detailLevel;
+    SetDetailLevel(detailLevel);
     m_pCache = cache;
     return 0;
 }

@@ -89,23 +89,30 @@ int32_t PrioQueue::CutCeiling(bool townLevel) const noexcept {
     return LowerBound(town, LowerBound(m_nStreetBound, m_nStreetCeiling));
 }
 
-bool PrioQueue::Prunable(const CTask& task) const {
-    // The bounds first: a task above them goes whether or not the time is up, and most tasks
-    // pruned are, which spares the clock read.
-    if (!(m_bExtensiveSearch && IsResultPhase(task.GetTaskType()))) {
-        const int32_t p = task.GetPriority();
-        const bool above = task.IsTownLevel()
-                               ? AboveBound(m_nTownBound, p)
-                               : AboveBound(m_nStreetBound, p) || AboveBound(m_nTownBound, p);
+bool PrioQueue::AboveCutOff(int32_t priority, int32_t resultFloor, bool townLevel,
+                            bool resultPhase) const noexcept {
+    if (!(m_bExtensiveSearch && resultPhase)) {
+        const bool above =
+            townLevel ? AboveBound(m_nTownBound, priority)
+                      : AboveBound(m_nStreetBound, priority) || AboveBound(m_nTownBound, priority);
         if (above) {
             return true;
         }
     }
-    if (task.ResultFloor() != CTask::kInfinite &&
-        AboveBound(CutCeiling(task.IsTownLevel()), task.ResultFloor())) {
-        return true;
-    }
-    return task.IsTimedOut();
+    return resultFloor != CTask::kInfinite && AboveBound(CutCeiling(townLevel), resultFloor);
+}
+
+bool PrioQueue::PrunedOnArrival(int32_t priority, int32_t resultFloor,
+                                bool townLevel) const noexcept {
+    return !m_bExtensiveSearch && AboveCutOff(priority, resultFloor, townLevel, false);
+}
+
+bool PrioQueue::Prunable(const CTask& task) const {
+    // The bounds first: a task above them goes whether or not the time is up, and most tasks
+    // pruned are, which spares the clock read.
+    return AboveCutOff(task.GetPriority(), task.ResultFloor(), task.IsTownLevel(),
+                       IsResultPhase(task.GetTaskType())) ||
+           task.IsTimedOut();
 }
 
 void PrioQueue::RaiseBounds(const CTask& task) {

@@ -51,11 +51,20 @@ public:
     // the brackets of the result tasks queued so far; kNoBound when nothing fixes it yet, and
     // always with extensive search.
     int32_t CutCeiling(bool townLevel) const noexcept;
+    // Whether a task of the kind with the priority and result floor (kInfinite: none), pushed
+    // now, would be pruned when it came up, whatever is pushed and taken before then. Without
+    // extensive search the bounds and the ceilings only fall: a result task is taken only
+    // within its bounds, and it sets them to its bracket. So what lies above them now stays
+    // above them. The time limit is not asked; false with extensive search.
+    bool PrunedOnArrival(int32_t priority, int32_t resultFloor, bool townLevel) const noexcept;
     size_t Size() const noexcept { return m_heap.size(); }
     bool IsExhausted() const;
 
 private:
     bool Prunable(const CTask& task) const;
+    // Above the bounds or, by its result floor, above the cut-off ceiling of its kind.
+    bool AboveCutOff(int32_t priority, int32_t resultFloor, bool townLevel,
+                     bool resultPhase) const noexcept;
     void RaiseBounds(const CTask& task);
     std::unique_ptr<CTask> PopBest();
 

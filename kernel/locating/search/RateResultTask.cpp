@@ -141,7 +141,13 @@ int32_t RateResultTask::ExecuteWithInput(ResultAddress& address, const CSearchSe
     if (GetDatabase() != nullptr) {
         CPreprocessor::SetInstance(&GetDatabase()->Preprocessor());
     }
-    DetermineParetoRating();
+    // Whole-address input takes its total score from the words rated together. Field by field
+    // the words' states and classes are for the result list alone, and they are determined
+    // last: the field ratings neither read them nor change the names and languages they are
+    // made of.
+    if (settings.SingleFieldInput) {
+        DetermineParetoRating();
+    }
     DetermineSetInputFields();
     address.GivenFlags = {m_bCity, m_bCity2, m_bPostcode, m_bStreet, m_bHouseNr};
     if (settings.SingleFieldInput) {
@@ -173,6 +179,11 @@ int32_t RateResultTask::ExecuteWithInput(ResultAddress& address, const CSearchSe
         }
     }
     SetDynamicPenalty(rating::ScoreToPenalty(address.TotalScore, settings.PenaltyMaxDynamic));
+    if (!settings.SingleFieldInput &&
+        (m_pOutlook == nullptr ||
+         (Hits().GetCount() != 0 && !m_pOutlook->EntryPrunedOnArrival(*this)))) {
+        DetermineParetoRating();
+    }
     return 0;
 }
 

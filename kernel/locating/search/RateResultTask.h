@@ -72,6 +72,18 @@ int32_t ScoreCeiling(const CSearchTask& chain, SearchInput& input, const CSearch
 
 } // namespace rating
 
+class RateResultTask;
+
+// Tells a rating, once its score is known, whether the result list entry its candidate goes on
+// to would be pruned on arrival, so that nothing reads what the rating leaves for the list.
+class ResultEntryOutlook {
+public:
+    virtual bool EntryPrunedOnArrival(const RateResultTask& rating) const = 0;
+
+protected:
+    ~ResultEntryOutlook() = default;
+};
+
 class RateResultTask : public ResultTask {
 public:
     // Counts one "RateResult".
@@ -89,6 +101,10 @@ public:
         m_pInput = input;
         return 0;
     }
+    // Borrowed for the task's life. With it, a field-by-field rating leaves out the words'
+    // match states and classes (which only the result list reads) when its candidate does not
+    // pass on or its entry would be pruned on arrival. Without it they are always determined.
+    void SetEntryOutlook(const ResultEntryOutlook* outlook) noexcept { m_pOutlook = outlook; }
     // The given field scores replace the comparisons of the candidate with the input: the
     // rating combines them as it would its own. For callers that compare on their own.
     void SetFieldScores(const rating::FieldScores& scores) {
@@ -131,6 +147,7 @@ private:
     CAddressStringField* StreetField() const;
 
     SearchInput* m_pInput = nullptr;
+    const ResultEntryOutlook* m_pOutlook = nullptr;
     bool m_bCity = false;
     bool m_bCity2 = false;
     bool m_bPostcode = false;

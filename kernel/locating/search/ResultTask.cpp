@@ -89,12 +89,37 @@ int32_t ResultTask::CopyResultFrom(CSearchTask& source) {
     const int32_t result = CopyFrom(source);
     const int32_t mine = GetTaskType();
     if (mine == ttRateResult || mine == ttAddToResultList) {
+        from->HeldAddress();
         if (from->m_pAddress != m_pAddress) {
             m_pAddress = std::move(from->m_pAddress);
+            m_bAddressPromised = false;
         }
     }
     m_nCreatorValue = from->m_nCreatorValue;
     return result;
+}
+
+ResultAddress* ResultTask::HeldAddress() const {
+    if (m_bAddressPromised) {
+        m_pAddress = std::make_unique<ResultAddress>();
+        m_pAddress->DetailLevel = m_nPromisedDetailLevel;
+        m_bAddressPromised = false;
+    }
+    return m_pAddress.get();
+}
+
+void ResultTask::PromiseAddress() noexcept {
+    m_pAddress.reset();
+    m_bAddressPromised = true;
+    m_nPromisedDetailLevel = dlUndefined;
+}
+
+void ResultTask::SetDetailLevel(int32_t level) {
+    if (m_bAddressPromised) {
+        m_nPromisedDetailLevel = level;
+    } else if (m_pAddress) {
+        m_pAddress->DetailLevel = level;
+    }
 }
 
 void ResultTask::PassOn() {

@@ -166,16 +166,22 @@ public:
     // -4502 and changes nothing.
     int32_t CopyResultFrom(CSearchTask& source);
     // The owned result address, leaving none.
-    std::unique_ptr<ResultAddress> DetachResultAddress() { return std::move(m_pAddress); }
+    std::unique_ptr<ResultAddress> DetachResultAddress() {
+        HeldAddress();
+        return std::move(m_pAddress);
+    }
     int32_t SetCreatorValue(int32_t value) noexcept {
         m_nCreatorValue = value;
         return 0;
     }
     int32_t CreatorValue() const noexcept { return m_nCreatorValue; }
-    // Null when the task holds none.
-    ResultAddress* Address() noexcept { return m_pAddress.get(); }
-    const ResultAddress* Address() const noexcept { return m_pAddress.get(); }
-    void SetAddress(std::unique_ptr<ResultAddress> address) { m_pAddress = std::move(address); }
+    // Null when the task holds none. A promised address is made on this first request.
+    ResultAddress* Address() { return HeldAddress(); }
+    const ResultAddress* Address() const { return HeldAddress(); }
+    void SetAddress(std::unique_ptr<ResultAddress> address) {
+        m_pAddress = std::move(address);
+        m_bAddressPromised = false;
+    }
     IndexHitContainer& Hits() noexcept { return m_hits; }
     const IndexHitContainer& Hits() const noexcept { return m_hits; }
 
@@ -191,11 +197,22 @@ public:
 protected:
     // Lets the candidate pass on to the next task.
     void PassOn();
+    // From now on the task holds an empty address, made when it is first asked for: most
+    // candidates of a search are pruned before they run, and so never make one.
+    void PromiseAddress() noexcept;
+    // The detail level of the address held or promised.
+    void SetDetailLevel(int32_t level);
     // The result language of the settings (48 without settings).
     int16_t ResultLanguage() const;
 
 private:
-    std::unique_ptr<ResultAddress> m_pAddress;
+    // The address, made first if it is only promised.
+    ResultAddress* HeldAddress() const;
+
+    // Made on request by the const accessor too, hence mutable.
+    mutable std::unique_ptr<ResultAddress> m_pAddress;
+    mutable bool m_bAddressPromised = false;
+    int32_t m_nPromisedDetailLevel = dlUndefined;
     IndexHitContainer m_hits;
     int32_t m_nCreatorValue = 0;
     bool m_bTownLevel;

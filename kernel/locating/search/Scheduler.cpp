@@ -148,7 +148,7 @@ int32_t CScheduler::Run(CResultList*& result) {
         BuildStreetHouseNumberVariants(m_input, m_settings, tools, streetText, singleField);
     }
 
-    m_factory.Bind(&m_input, &m_settings, &m_resultList, &m_timer);
+    m_factory.Bind(&m_input, &m_settings, &m_resultList, &m_timer, &m_queue.Pending());
     int32_t code = StartSearch(mode);
     if (code == 0) {
         code = ProcessTasks();

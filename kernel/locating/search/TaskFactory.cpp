@@ -225,7 +225,8 @@ int32_t MergePostcodeWords(WordList& words) {
 }
 
 void CLocatingTaskFactory::Bind(SearchInput* input, CSearchSettings* settings, CResultList* list,
-                                SearchTimer* timer) noexcept {
+                                SearchTimer* timer, const PrioQueue* pending) noexcept {
+    m_pPending = pending;
     m_pInput = input;
     m_pSettings = settings;
     m_pResultList = list;
@@ -904,6 +905,7 @@ int32_t CLocatingTaskFactory::CreateGetDataFollowUps(GetDataTask& task) {
         RateResultTask* created = nullptr;
         if (Create(task, 0, kRateResultBonus, created, flag) == 0) {
             created->AttachInput(m_pInput);
+            created->SetEntryOutlook(this);
         }
     };
     if (collected == 0) {
@@ -917,7 +919,26 @@ int32_t CLocatingTaskFactory::CreateGetDataFollowUps(GetDataTask& task) {
     return 0;
 }
 
+bool CLocatingTaskFactory::EntryPrunedOnArrival(const RateResultTask& rating) const {
+    // The entry takes over the rating's priority and adds its dynamic penalty as Create does;
+    // where Create would make none, the answer is no all the same. The entry is its own result,
+    // so its priority is also its result floor: a result queued below it cuts it.
+    if (m_pPending == nullptr || rating.GetDynamicPenalty() == CTask::kInfinite) {
+        return false;
+    }
+    const int32_t priority = DerivedPriority(
+        rating.GetPriority(), AddPenalty(rating.GetDynamicPenalty(), 0), kAddToResultListBonus);
+    return m_pPending->PrunedOnArrival(priority, priority, rating.IsTownLevel());
+}
+
 int32_t CLocatingTaskFactory::VisitRateResult(RateResultTask& task) {
+    // An entry the queue would only prune is not made. Its push would move no cut-off (it lies
+    // above them all) and it would never run, so the search goes on as with it; it still takes
+    // its task id, so that every other task keeps its own.
+    if (m_pOutput != nullptr && EntryPrunedOnArrival(task)) {
+        ++m_nNextTaskId;
+        return 0;
+    }
     AddToResultListTask* created = nullptr;
     if (Create(task, 0, kAddToResultListBonus, created, task.IsTownLevel()) != 0) {
         return 0;

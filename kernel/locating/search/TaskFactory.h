@@ -26,6 +26,7 @@
 
 #include "kernel/locating/index/WordList.h"
 #include "kernel/locating/search/PostcodeVariants.h"
+#include "kernel/locating/search/RateResultTask.h"
 #include "kernel/locating/search/ResultTask.h"
 #include "kernel/locating/search/SearchTask.h"
 #include "kernel/locating/search/TaskPenalties.h"
@@ -69,19 +70,27 @@ int32_t MergePostcodeWords(WordList& words);
 // The extra penalty of the follow-ups of an input without a state when states are checked.
 inline constexpr int32_t kNoStatePenalty = 50000000;
 
-class CLocatingTaskFactory : public CTaskFactory, public FollowUpSource {
+class CLocatingTaskFactory : public CTaskFactory, public FollowUpSource, public ResultEntryOutlook {
 public:
     CLocatingTaskFactory() = default;
     ~CLocatingTaskFactory() override = default;
 
     // The search's objects, before each search; empties what the last search's input made.
-    void Bind(SearchInput* input, CSearchSettings* settings, CResultList* list,
-              SearchTimer* timer) noexcept;
+    // pending, when given, is the queue the follow-ups go into: the ratings then ask it whether
+    // their candidates' result list entries would be kept (EntryPrunedOnArrival), and an entry
+    // it would only prune is not made.
+    void Bind(SearchInput* input, CSearchSettings* settings, CResultList* list, SearchTimer* timer,
+              const PrioQueue* pending = nullptr) noexcept;
     // Empties the hit store, the GetData cache and the postcode forms and starts the task ids at
     // 0 again.
     void Reset();
 
     int32_t CreateFollowUpTasks(CTask& task, std::vector<std::unique_ptr<CTask>>& list) override;
+
+    // Whether the result list entry VisitRateResult would make of the rating, at the priority
+    // its score gives, would be pruned on arrival in the pending queue (PrioQueue::
+    // PrunedOnArrival); false without a pending queue.
+    bool EntryPrunedOnArrival(const RateResultTask& rating) const override;
 
     int32_t CreateExtendedPostcodeFollowUps(ExtendedPostcodeSearchTask& task) override;
     int32_t CreateCrossingFollowUps(CrossingSearchTask& task) override;
@@ -168,6 +177,7 @@ private:
     CSearchSettings* m_pSettings = nullptr;
     CResultList* m_pResultList = nullptr;
     SearchTimer* m_pTimer = nullptr;
+    const PrioQueue* m_pPending = nullptr;
     int32_t m_nNextTaskId = 0;
     TemporaryObjectStore m_store;
     CityNamesCache m_cache;

@@ -228,6 +228,86 @@ TEST(RateResultTask, OneInputRatesEachCandidateAsAFreshInputWould) {
     EXPECT_GT(shared.search.RatingMemo.Size(), 0u);
 }
 
+// Answers as told and counts the questions.
+struct FixedOutlook final : ResultEntryOutlook {
+    bool pruned = false;
+    mutable int asked = 0;
+    bool EntryPrunedOnArrival(const RateResultTask& /*rating*/) const override {
+        ++asked;
+        return pruned;
+    }
+};
+
+// The words' states and classes are for the result list alone: a rating leaves them out where
+// its candidate's entry would be pruned on arrival or where it does not pass on, and scores
+// the same either way; whole-address input takes its score from them.
+TEST(RateResultTask, LeavesTheWordStatesOutOnlyWhereNoResultListEntryReadsThem) {
+    struct Case {
+        const char* name;
+        bool singleField;
+        int32_t houseNrHitScore; // -1 none; below the minimum of 70 it does not pass on
+        bool outlook;
+        bool pruned;
+        bool states;
+        int asked;
+    };
+    const Case cases[] = {
+        {"entry kept", false, -1, true, false, true, 1},
+        {"entry pruned", false, -1, true, true, false, 1},
+        {"does not pass on", false, 40, true, false, false, 0},
+        {"no outlook", false, -1, false, true, true, 0},
+        {"whole address, entry pruned", true, -1, true, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IndexHit houseNr;
+        houseNr.Match.Score = c.houseNrHitScore;
+        const auto run = [&](Input& input, const FixedOutlook* outlook) {
+            auto rating = std::make_unique<Rating>(input, BerlinAddress());
+            if (c.houseNrHitScore != -1) {
+                rating->task.Result().HouseNr = &houseNr;
+            }
+            rating->settings.SingleFieldInput = c.singleField;
+            if (c.singleField) {
+                rating->task.Words() = input.search.Words;
+            }
+            rating->task.SetEntryOutlook(outlook);
+            EXPECT_EQ(rating->task.Execute(), 0);
+            return rating;
+        };
+        const auto input = [&] {
+            if (!c.singleField) {
+                return std::make_unique<Input>(std::vector<std::pair<std::string, std::string>>{
+                    {"City", "Berlin"}, {"Street", "Hauptstrase"}, {"PostalCode", "10115"}});
+            }
+            auto whole =
+                std::make_unique<Input>(std::vector<std::pair<std::string, std::string>>{});
+            whole->search.Words.SplitInto(U("10115 berlin hauptstrase"), AddressFieldSet(28));
+            return whole;
+        };
+        auto plainInput = input();
+        auto askedInput = input();
+        FixedOutlook outlook;
+        outlook.pruned = c.pruned;
+        const auto plain = run(*plainInput, nullptr);
+        const auto asked = run(*askedInput, c.outlook ? &outlook : nullptr);
+        const ResultAddress& expected = plain->Address();
+        const ResultAddress& actual = asked->Address();
+        EXPECT_EQ(outlook.asked, c.asked);
+        EXPECT_EQ(actual.TotalScore, expected.TotalScore);
+        EXPECT_EQ(asked->task.GetDynamicPenalty(), plain->task.GetDynamicPenalty());
+        EXPECT_EQ(asked->task.Hits().GetCount(), plain->task.Hits().GetCount());
+        ASSERT_FALSE(expected.WordStates.empty());
+        if (c.states) {
+            EXPECT_EQ(actual.WordStates, expected.WordStates);
+            EXPECT_EQ(actual.WordClasses, expected.WordClasses);
+        } else {
+            EXPECT_TRUE(actual.WordStates.empty());
+            EXPECT_TRUE(actual.WordClasses.empty());
+        }
+    }
+}
+
 TEST(RateResultTask, WholeAddressInputTakesTheScoreOfAllWordsTogether) {
     Input input(std::vector<std::pair<std::string, std::string>>{});
     input.search.Words.SplitInto(U("10115 berlin hauptstraße"), AddressFieldSet(28));

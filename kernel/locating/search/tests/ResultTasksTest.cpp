@@ -80,6 +80,30 @@ TEST(ResultTask, RateResultTakesTheAddressOfGetDataWhichKeepsNone) {
     EXPECT_EQ(rate.CreatorValue(), 7);
 }
 
+// A GetData task makes its address when it is first asked for; whoever asks first, the rating
+// that takes it over or the caller that detaches it, gets it with the creation's detail level.
+TEST(ResultTask, GetDataHandsOnItsAddressWithTheCreationsDetailLevelWhoeverAsksFirst) {
+    CityNamesCache cache;
+    GetDataTask rated(false);
+    rated.SetCreationValues(dlStreet, 3, &cache);
+    RateResultTask rate(false);
+    EXPECT_EQ(rate.CopyResultFrom(rated), 0);
+    ASSERT_NE(rate.Address(), nullptr);
+    EXPECT_EQ(rate.Address()->DetailLevel, dlStreet);
+    EXPECT_EQ(rated.Address(), nullptr) << "handed on, not made again";
+
+    GetDataTask detached(true);
+    detached.SetCreationValues(dlHNrLink, 0, &cache);
+    const std::unique_ptr<ResultAddress> address = detached.DetachResultAddress();
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address->DetailLevel, dlHNrLink);
+    EXPECT_EQ(detached.Address(), nullptr);
+
+    GetDataTask replaced(false);
+    replaced.SetAddress(nullptr);
+    EXPECT_EQ(replaced.Address(), nullptr) << "an address set replaces the one to come";
+}
+
 TEST(ResultTask, GetDataCopiedFromGetDataKeepsItsOwnAddress) {
     GetDataTask source(false);
     GetDataTask copy(false);

@@ -447,3 +447,53 @@ TEST(PrioQueue, ATaskWhoseResultFloorLiesAboveAQueuedResultsBracketIsPruned) {
     queue.Push(std::move(probe));
     EXPECT_NE(queue.TakeNext(), nullptr);
 }
+
+// What the queue calls pruned on arrival it prunes when the task comes up, whatever results are
+// queued and taken in between; what it does not, it keeps when nothing else cuts it.
+TEST(PrioQueue, ATaskPrunedOnArrivalIsPrunedWhenItComesUp) {
+    struct Case {
+        const char* name;
+        int32_t taken;  // a street result taken first (bounds at its bracket); -1 none
+        int32_t queued; // a street result queued; -1 none
+        bool extensive;
+        int32_t priority;
+        int32_t floor;
+        bool townLevel;
+        bool pruned;
+    };
+    const Case cases[] = {
+        {"nothing fixes the cut-off", -1, -1, false, 297, 5000, false, false},
+        {"above the bound", 13, -1, false, 35, CTask::kInfinite, false, true},
+        {"within the bound", 13, -1, false, 18, CTask::kInfinite, false, false},
+        {"floor above a queued result", -1, 1005, false, 297, 1011, false, true},
+        {"floor at a queued result's bracket", -1, 1005, false, 297, 1010, false, false},
+        {"town level, a street result queued", -1, 1005, false, 297, 1011, true, false},
+        {"extensive search", 13, 1005, true, 35, 1011, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrioQueue queue;
+        queue.SetSetBothBounds(false);
+        queue.SetExtensiveSearch(c.extensive);
+        if (c.taken != -1) {
+            queue.Push(Task(c.taken, 0, ttAddToResultList, false, true));
+            ASSERT_NE(queue.TakeNext(), nullptr);
+        }
+        if (c.queued != -1) {
+            queue.Push(Task(c.queued, 1, ttAddToResultList, false, true));
+        }
+        EXPECT_EQ(queue.PrunedOnArrival(c.priority, c.floor, c.townLevel), c.pruned);
+        auto probe = Task(c.priority, 2, ttGetData, c.townLevel);
+        probe->SetResultFloor(c.floor);
+        queue.Push(std::move(probe));
+        // A better result comes in before the probe is due and is taken.
+        queue.Push(Task(3, 3, ttAddToResultList, c.townLevel, true));
+        bool cameUp = false;
+        while (auto next = queue.TakeNext()) {
+            cameUp = cameUp || next->TaskId() == 2;
+        }
+        if (c.pruned) {
+            EXPECT_FALSE(cameUp);
+        }
+    }
+}

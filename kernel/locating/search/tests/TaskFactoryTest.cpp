@@ -10,6 +10,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/Preprocessor.h"
+#include "kernel/locating/search/AddToResultListTask.h"
 #include "kernel/locating/search/AddressInputObject.h"
 #include "kernel/locating/search/GetCityHandleTask.h"
 #include "kernel/locating/search/GetDataTask.h"
@@ -399,6 +400,60 @@ TEST(CLocatingTaskFactory, ACityHandleOfAnotherSourceTypeIsRefusedAfterItsStreet
     if (log.Active()) {
         EXPECT_TRUE(log.Contains("tasktype 0 not allowed as input for GetCityHandleTask"));
     }
+}
+
+// A rating asks whether the result list entry of its candidate would be pruned on arrival; the
+// entry a factory without the queue makes of it, pushed into that queue, never comes up exactly
+// then, whether a result taken set the bounds or a result still waiting fixes how high they can
+// end up. A factory bound to the queue does not make such an entry, but counts its id.
+TEST(CLocatingTaskFactory, ARatingsEntryIsPrunedOnArrivalExactlyWhenTheQueueSaysSo) {
+    int32_t pruned = 0;
+    int32_t kept = 0;
+    for (const bool waiting : {false, true}) {
+        for (const int32_t priority : {990, 1000, 1004}) {
+            for (const int32_t penalty : {0, 1, 2, 3, 8}) {
+                SCOPED_TRACE(std::to_string(waiting) + ": " + std::to_string(priority) + " + " +
+                             std::to_string(penalty));
+                FactoryFixture bound;
+                FactoryFixture unbound;
+                PrioQueue queue;
+                bound.factory.Bind(&bound.input, &bound.settings, &bound.results, nullptr, &queue);
+                // A street result in the bracket of 1020, taken (both bounds there) or waiting.
+                auto first = std::make_unique<AddToResultListTask>(false);
+                first->SetPriority(1015);
+                first->SetTaskId(0);
+                queue.Push(std::move(first));
+                if (!waiting) {
+                    ASSERT_NE(queue.TakeNext(), nullptr);
+                }
+                RateResultTask rating(false);
+                rating.SetPriority(priority);
+                rating.SetDynamicPenalty(penalty);
+                rating.Hits().Hits().Insert(IndexHit());
+                const bool expected = bound.factory.EntryPrunedOnArrival(rating);
+                ASSERT_EQ(bound.FollowUps(rating), 0);
+                EXPECT_EQ(bound.list.empty(), expected);
+                EXPECT_EQ(bound.factory.NextTaskId(), 1) << "the entry's id, made or not";
+                ASSERT_EQ(unbound.FollowUps(rating), 0);
+                ASSERT_EQ(unbound.Types(), std::vector<int32_t>{ttAddToResultList});
+                unbound.list.front()->SetTaskId(1);
+                queue.Push(std::move(unbound.list.front()));
+                bool cameUp = false;
+                while (auto next = queue.TakeNext()) {
+                    cameUp = cameUp || next->TaskId() == 1;
+                }
+                EXPECT_EQ(!cameUp, expected);
+                (expected ? pruned : kept) += 1;
+            }
+        }
+    }
+    EXPECT_GT(pruned, 0);
+    EXPECT_GT(kept, 0);
+    // Without the queue nothing is called pruned.
+    FactoryFixture unbound;
+    RateResultTask rating(false);
+    rating.SetPriority(5000);
+    EXPECT_FALSE(unbound.factory.EntryPrunedOnArrival(rating));
 }
 
 TEST(CLocatingTaskFactory, ResetStartsTheIdsAgainAndFreesTheHits) {
