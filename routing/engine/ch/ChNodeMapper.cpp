@@ -293,21 +293,28 @@ int32_t CompressedMapper::ChToKxAll(const std::vector<uint32_t>& chNodes,
                                     std::vector<int32_t>& linkIndexes) const {
     nodes.resize(chNodes.size());
     linkIndexes.resize(chNodes.size());
-    // A node's bucket entry is asked for kAhead nodes before its turn, its tiles half as many.
-    constexpr size_t kAhead = 16;
-    const auto prefetch = [&](size_t k, bool tiles) {
-        if (k < chNodes.size() && chNodes[k] < m_total) {
-            if (const TileFinder* finder = FinderOf(chNodes[k]); finder != nullptr) {
-                tiles ? finder->PrefetchTiles(chNodes[k]) : finder->PrefetchBucket(chNodes[k]);
+    // The nodes' tile entries are asked for a window of nodes at a time, a window ahead of
+    // their turn, and their bucket entries a window before that: a path's nodes lie all over
+    // the tables, and asked for together their cache lines arrive together.
+    constexpr size_t kWindow = 64;
+    const auto prefetch = [&](size_t from, bool tiles) {
+        const size_t end = std::min(from + kWindow, chNodes.size());
+        for (size_t k = from; k < end; ++k) {
+            if (chNodes[k] < m_total) {
+                if (const TileFinder* finder = FinderOf(chNodes[k]); finder != nullptr) {
+                    tiles ? finder->PrefetchTiles(chNodes[k]) : finder->PrefetchBucket(chNodes[k]);
+                }
             }
         }
     };
-    for (size_t k = 0; k < std::min(kAhead, chNodes.size()); ++k) {
-        prefetch(k, false);
-    }
+    prefetch(0, false);
+    prefetch(kWindow, false);
+    prefetch(0, true);
     for (size_t k = 0; k < chNodes.size(); ++k) {
-        prefetch(k + kAhead, false);
-        prefetch(k + kAhead / 2, true);
+        if (k % kWindow == 0) {
+            prefetch(k + kWindow, true);
+            prefetch(k + 2 * kWindow, false);
+        }
         if (const int32_t r = ChToKx(chNodes[k], nodes[k], linkIndexes[k]); r != 0) {
             return r;
         }

@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* kChannel = "Router";
 constexpr int32_t kLogLevel = 300;
+// The edges of a path whose stored walks are asked for together.
+constexpr size_t kWalkWindow = 64;
 
 rtg::RouteElementId ElementId(const ChKxNode& node) {
     return rtg::RouteElementId{node.country, node.tile, node.index};
@@ -204,6 +206,20 @@ int32_t RouteCalculatorCHAdapter::buildNodePath(std::vector<ChKxNode>& out,
         }
         graph.push_back(static_cast<uint32_t>(chNode));
     }
+    // The edges' walks are asked for a window of edges at a time, a window ahead of their
+    // look-ups, and their index entries a window before that: the first ones while the nodes
+    // are converted, so that the look-ups below mostly find both in the caches.
+    const auto prefetch = [&](size_t from, bool walks) {
+        if (m_edgeLinks == nullptr) {
+            return;
+        }
+        const size_t end = std::min(from + kWalkWindow, graph.size());
+        for (size_t k = from; k < end; ++k) {
+            walks ? m_edgeLinks->PrefetchWalks(graph[k]) : m_edgeLinks->PrefetchIndex(graph[k]);
+        }
+    };
+    prefetch(0, false);
+    prefetch(kWalkWindow, false);
     // The nodes before a negative one are converted first: a failure among them is the answer.
     std::vector<ChKxNode> network;
     std::vector<int32_t> links;
@@ -221,23 +237,11 @@ int32_t RouteCalculatorCHAdapter::buildNodePath(std::vector<ChKxNode>& out,
     steps.resize(out.size());
     SetRecordDirect(false);
     std::vector<ChWalkStep> walk;
-    // The edges' walks are asked for a few edges ahead of their look-up, their index entries
-    // a few before that.
-    constexpr size_t kWalksAhead = 4;
-    constexpr size_t kIndexAhead = 2 * kWalksAhead;
-    if (m_edgeLinks != nullptr) {
-        for (size_t k = 0; k < std::min(kIndexAhead, graph.size()); ++k) {
-            m_edgeLinks->PrefetchIndex(graph[k]);
-        }
-    }
+    prefetch(0, true);
     for (size_t k = 0; k + 1 < network.size(); ++k) {
-        if (m_edgeLinks != nullptr) {
-            if (k + kIndexAhead < graph.size()) {
-                m_edgeLinks->PrefetchIndex(graph[k + kIndexAhead]);
-            }
-            if (k + kWalksAhead < graph.size()) {
-                m_edgeLinks->PrefetchWalks(graph[k + kWalksAhead]);
-            }
+        if (k % kWalkWindow == 0) {
+            prefetch(k + kWalkWindow, true);
+            prefetch(k + 2 * kWalkWindow, false);
         }
         out.push_back(network[k]);
         const ChEdgeLinks::Lookup lookup =
