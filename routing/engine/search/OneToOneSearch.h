@@ -122,11 +122,15 @@ protected:
         TileRunMemo runs;
     };
     static_assert(sizeof(TileRecordState) == 16);
-    // The record's entry, or null for a record of an ended scope that a cursor still holds
-    // (its slot may be another record's): the search keeps nothing with that one.
+    // The record's entry, or null for a record the pool let go that a cursor still holds (its
+    // slot may be another record's): the search keeps nothing with that one. A record the pool
+    // kept from an earlier scope takes a slot of this one when the search first asks for it.
     TileRecordState* StateOf(const SharedTileRecord& record) {
-        if (record.scope != m_nRecordScope) [[unlikely]] {
-            return nullptr;
+        if (record.stamp != m_nRecordStamp) [[unlikely]] {
+            if (record.scope != m_nRecordScope) {
+                return nullptr;
+            }
+            m_pRecordPool->Stamp(record);
         }
         if (record.slot >= m_nRecordStates) [[unlikely]] {
             GrowRecordStates(record.slot);
@@ -314,8 +318,8 @@ protected:
     std::vector<int32_t> m_NodeEstimates;
     std::vector<XYNOffset> m_TilePositions; // the tile being read, kept for its storage
     std::vector<uint8_t> m_TilePositionKnown;
-    // By tile record slot (TileRecordState), for the records of the scope of the pool whose
-    // count of ended scopes has the low 32 bits m_nRecordScope. The storage reserved at the
+    // By tile record slot (TileRecordState), for the records of the pool stamped in its current
+    // scope (m_nRecordStamp). The storage reserved at the
     // first record (16 MB, entries for 2^20 records) is one size for every search, so the
     // allocator serves it again from what the last search gave back; a search of more records
     // copies its entries as the vector grows.
@@ -325,7 +329,10 @@ protected:
     // Its storage and size, as the expansions test them.
     TileRecordState* m_pRecordStates = nullptr;
     uint32_t m_nRecordStates = 0;
+    // The pool, its generation (ScopeSerial) and its scope's stamp.
+    TileRecordPool* m_pRecordPool = nullptr;
     uint32_t m_nRecordScope = 0;
+    uint32_t m_nRecordStamp = 0;
     uint32_t m_nExpandedIndex = 0; // the field of the node being expanded
     StreetNamePreference m_StreetNames;
     // Reads the names of links in the map data; made on the first preferred-name test.
