@@ -253,8 +253,8 @@ bool TileRecordPool::MayKeep() const {
 
 void TileRecordPool::Close() {
     if (!MayKeep()) {
+        // Emptied for the next scope, which keeps nothing then (on the same store, no Clear).
         Clear();
-        m_pStore = nullptr;
         return;
     }
     if (m_nHolders == 0) {

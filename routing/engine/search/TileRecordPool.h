@@ -300,7 +300,10 @@ private:
     static constexpr size_t kCopyBytesAhead = 256;
     // The chunks of records and of copies that Clear keeps for the next scope, made afresh:
     // a search that follows another over the same map allocates little of its storage.
-    static constexpr size_t kKeptChunks = 16;
+    // As many record chunks again as the records kept for the next scope may fill, so that a
+    // search after kept records makes its own in storage used before too.
+    static constexpr size_t kKeptChunks =
+        16 + kKeptBytes / (kChunkRecords * sizeof(SharedTileRecord));
     static constexpr size_t kKeptCopyChunks = 32;
     // Where the record chunks and copy chunks stand: the chunk records are made in and its
     // first unused record, the chunk copies are made in and its unused bytes. Chunks after
