@@ -88,8 +88,6 @@ struct alignas(64) SharedTileRecord {
     // another stamp is not the current scope's.
     mutable uint32_t slot = 0;
     mutable uint32_t stamp = 0;
-    // The bytes of the record's copy (the pool's or the block's).
-    uint32_t size = 0;
     // The tile's nodes and links as the map data set keeps them decoded (null when the set
     // keeps none for the tile): owned by the set, which outlives the search.
     const TileAdjacency* adjacency = nullptr;
@@ -99,6 +97,9 @@ struct alignas(64) SharedTileRecord {
     // The record as read from the file, for a tile read there (null for a record on a block
     // alone): owned by the same pool.
     TileRecordCopy* copy = nullptr;
+    // The bytes of the record's copy (the pool's or the block's): counted when the pool takes
+    // the record, so it lies behind what the cursors read.
+    uint32_t size = 0;
 
     // The checked view of the record: the block's, or the copy's.
     const NetworkTileRecord& Record() const {
@@ -106,6 +107,8 @@ struct alignas(64) SharedTileRecord {
     }
 };
 static_assert(sizeof(SharedTileRecord) == 128, "a pool record is two cache lines");
+static_assert(offsetof(SharedTileRecord, steps) == 40,
+              "a record's forward steps lie in its first cache line, with what a cursor reads");
 
 class TileRecordPool {
 public:
