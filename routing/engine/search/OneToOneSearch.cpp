@@ -450,6 +450,17 @@ int32_t CrawlSearch::Expand(const PriorityQueueElement& element, uint8_t side, u
 // ---------------------------------------------------------------------------------------------
 // Expansion.
 
+NodeSearch::TileRecordState* NodeSearch::StampedStateOf(const SharedTileRecord& record) {
+    if (record.scope != m_nRecordScope) {
+        return nullptr;
+    }
+    m_pRecordPool->Stamp(record);
+    if (record.slot >= m_nRecordStates) {
+        GrowRecordStates(record.slot);
+    }
+    return m_pRecordStates + record.slot;
+}
+
 void NodeSearch::GrowRecordStates(uint32_t slot) {
     // The pool hands slots out one after the other, so the entries are made empty a cache line
     // at a time, just before their first use, in storage that stays where it is for searches of

@@ -127,16 +127,16 @@ protected:
     // kept from an earlier scope takes a slot of this one when the search first asks for it.
     TileRecordState* StateOf(const SharedTileRecord& record) {
         if (record.stamp != m_nRecordStamp) [[unlikely]] {
-            if (record.scope != m_nRecordScope) {
-                return nullptr;
-            }
-            m_pRecordPool->Stamp(record);
+            return StampedStateOf(record);
         }
         if (record.slot >= m_nRecordStates) [[unlikely]] {
             GrowRecordStates(record.slot);
         }
         return m_pRecordStates + record.slot;
     }
+    // StateOf for a record without a slot of the search's scope: kept out of the expansions'
+    // code, which meet it once per record.
+    [[gnu::noinline]] TileRecordState* StampedStateOf(const SharedTileRecord& record);
     void GrowRecordStates(uint32_t slot);
     // RunOf where the tile's memo did not give the side's run.
     int32_t FindOrAllocateRun(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
