@@ -319,10 +319,9 @@ protected:
     std::vector<XYNOffset> m_TilePositions; // the tile being read, kept for its storage
     std::vector<uint8_t> m_TilePositionKnown;
     // By tile record slot (TileRecordState), for the records of the pool stamped in its current
-    // scope (m_nRecordStamp). The storage reserved at the
-    // first record (16 MB, entries for 2^20 records) is one size for every search, so the
-    // allocator serves it again from what the last search gave back; a search of more records
-    // copies its entries as the vector grows.
+    // scope (m_nRecordStamp). The storage reserved at the first record (16 MB, entries for 2^20
+    // records) is one size for every search, so the allocator serves it again from what the last
+    // search gave back; a search of more records copies its entries as the vector grows.
     static constexpr size_t kReservedRecordStates = size_t{1} << 20;
     static constexpr size_t kStatesPerLine = 64 / sizeof(TileRecordState);
     std::vector<TileRecordState> m_RecordStates;
