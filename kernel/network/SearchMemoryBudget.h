@@ -6,20 +6,25 @@
 //
 // - kDecodedTiles: TileAdjacencyStore, the decoded tiles of one routing map data set, shared by
 //   every thread's searches; freed when the set is closed or opened again.
-// - kTileRecords: TileRecordPool, the tile records one searching thread holds; freed when its
-//   search ends.
+// - kTileRecords: TileRecordPool, the tile records one router's search holds. When its search
+//   ends, a router keeps up to kKeptTileRecords of them for its next search on the same map
+//   data set (records on decoded tiles only); the rest is freed then, and the kept records when
+//   the set is closed or opened again, the router is initialised on another set, or destroyed.
 // - kKeptFieldBuckets: BucketCalcFieldAgency, the label-field buckets one router keeps from one
 //   search for the next; freed with the router.
 // - kMatrixMemo: MatrixExpansionMemo, what one matrix call records of its rows' expansions;
 //   freed when the call ends.
 //
 // One router on one thread computing a matrix may thus hold kOneMatrixCall (1,344 MiB) in these
-// stores. Not capped here: the label fields a running search allocates beyond the kept ones,
-// its heap, the entries it keeps by tile record (16 bytes for each 128-byte record of the pool:
-// 16 MiB reserved when it takes its first record, at most kTileRecords / 8 with a full pool),
-// the file cache's pages and the map data's own tables. The country-wide matrix of the
-// region benchmark (bench/routingengine/RegionRoutingBench.cpp, BM_RegionMatrix, 100 x 100 on the
-// generated country) reports the process's peak resident size with all of them in its counter
+// stores; a router between calls holds kOneRouterAtRest (68 MiB) at most of its own. The kept
+// records are few on purpose: records read back from memory cost a search about as much as
+// making them again, so only what the processor's caches may still hold is kept. Not capped
+// here: the label fields a running search allocates beyond the kept ones, its heap, the entries
+// it keeps by tile record (16 bytes for each 128-byte record of the pool: 16 MiB reserved when it
+// takes its first record, at most kTileRecords / 8 with a full pool), the file cache's pages and
+// the map data's own tables. The country-wide matrix of the region benchmark
+// (bench/routingengine/RegionRoutingBench.cpp, BM_RegionMatrix, 100 x 100 on the generated
+// country) reports the process's peak resident size with all of them in its counter
 // peak_rss_mb: about 360 MiB, the open region included, when these caps were written down.
 
 #include <cstddef>
@@ -30,8 +35,13 @@ inline constexpr size_t kMiB = size_t{1} << 20;
 
 // The decoded tiles of one routing map data set, shared by every thread's searches.
 inline constexpr size_t kDecodedTiles = 256 * kMiB;
-// The tile records (and their copies) that one thread's search holds.
+// The tile records (and their copies) that one router's search holds.
 inline constexpr size_t kTileRecords = 256 * kMiB;
+// The tile records that a router keeps from one search for the next on the same map data set
+// (some 23,000 records of the generated networks, counted with their blocks' bytes as the pool
+// counts them).
+inline constexpr size_t kKeptTileRecords = 4 * kMiB;
+static_assert(kKeptTileRecords <= kTileRecords);
 // The label-field buckets that a router keeps from one search for the next.
 inline constexpr size_t kKeptFieldBuckets = 64 * kMiB;
 // The relaxations and chain steps that one matrix call records for its later rows.
@@ -40,5 +50,9 @@ inline constexpr size_t kMatrixMemo = 768 * kMiB;
 inline constexpr size_t kOneMatrixCall =
     kDecodedTiles + kTileRecords + kKeptFieldBuckets + kMatrixMemo;
 static_assert(kOneMatrixCall == 1344 * kMiB);
+
+// What a router holds of its own between calls: the kept records and buckets.
+inline constexpr size_t kOneRouterAtRest = kKeptTileRecords + kKeptFieldBuckets;
+static_assert(kOneRouterAtRest == 68 * kMiB);
 
 } // namespace searchmemory

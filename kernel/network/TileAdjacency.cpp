@@ -71,7 +71,18 @@ void TileAdjacencyStore::MarkSharedEntries(const TileAdjacency& block) {
 
 const TileAdjacency TileAdjacencyStore::kRefused;
 
-TileAdjacencyStore::TileAdjacencyStore() = default;
+namespace {
+
+// The next identity a store's blocks take (TileAdjacencyStore::Identity): one count for the
+// whole process.
+uint64_t NextIdentity() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+TileAdjacencyStore::TileAdjacencyStore() : m_nIdentity(NextIdentity()) {}
 
 TileAdjacencyStore::~TileAdjacencyStore() {
     CARTAVION_CHECK(m_Readers.None());
@@ -250,6 +261,7 @@ void TileAdjacencyStore::Clear() {
     m_nFree = 0;
     m_nTiles.store(0, std::memory_order_relaxed);
     m_nBytes.store(0, std::memory_order_relaxed);
+    m_nIdentity.store(NextIdentity(), std::memory_order_release);
 }
 
 size_t TileAdjacencyStore::Tiles() const {

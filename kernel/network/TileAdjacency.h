@@ -203,6 +203,10 @@ public:
     // Forgets every block; no block handed out may be read afterwards, so no Reading may be
     // open (checked where checks are compiled).
     void Clear();
+    // A number that names the store's blocks as they are now: another at every Clear, and no
+    // two stores of the process ever have the same one, so a holder of blocks that remembers it
+    // knows whether they are still the store's (a store made at a freed one's address too).
+    uint64_t Identity() const { return m_nIdentity.load(std::memory_order_acquire); }
     // A reader of the store's blocks: while one is open, Clear must not run. Counted only where
     // checks are compiled (platform/base/Check.h); elsewhere it is nothing. Any thread; it
     // must not outlive the store.
@@ -281,6 +285,7 @@ private:
     std::atomic<size_t> m_nTiles{0};
     std::atomic<size_t> m_nBytes{0};
     std::atomic<size_t> m_nTableBytes{0};
+    std::atomic<uint64_t> m_nIdentity;
     // The open Readings, counted where checks are compiled.
     struct ReaderCount {
         std::atomic<uint32_t> open{0};

@@ -96,8 +96,8 @@ RouteElementId ElementOf(const SearchContext& context, uint16_t countryIndex, ui
 } // namespace expansion
 
 SearchTree::SearchTree(CRouterImpl& router)
-    : m_TileRecords(*router.Context().pool), m_Router(router), m_Agency(*router.CalcFieldAgency()) {
-}
+    : m_TileRecords(*router.Context().pool, router.Context().blocks), m_Router(router),
+      m_Agency(*router.CalcFieldAgency()) {}
 
 NodeSearch::NodeSearch(CRouterImpl& router, const CalcInfo& config, const LinkCallback& callback,
                        OneToManyExpansion* oneToMany, CrawlExpansion* crawl)
@@ -121,7 +121,9 @@ NodeSearch::NodeSearch(CRouterImpl& router, const CalcInfo& config, const LinkCa
     }
     m_bStaticPrices = StaticPrices();
     // The pool's scope stays the same while the search holds one of its own.
-    m_nRecordScope = static_cast<uint32_t>(router.Context().pool->ScopeSerial());
+    m_pRecordPool = router.Context().pool;
+    m_nRecordScope = static_cast<uint32_t>(m_pRecordPool->ScopeSerial());
+    m_nRecordStamp = m_pRecordPool->Stamp();
 }
 
 NodeSearch::~NodeSearch() = default;
@@ -153,8 +155,8 @@ bool SearchTree::Chains() const {
 // The network as seeding and the same-segment check read it.
 
 SearchNetwork::SearchNetwork(CRouterImpl& router, const GoalEstimate* estimate, bool kBest)
-    : m_TileRecords(*router.Context().pool), m_Router(router), m_pEstimate(estimate),
-      m_bKBest(kBest) {}
+    : m_TileRecords(*router.Context().pool, router.Context().blocks), m_Router(router),
+      m_pEstimate(estimate), m_bKBest(kBest) {}
 
 bool SearchNetwork::CountryIndex(uint16_t code, uint16_t& index) const {
     const RtgMapData* map = m_Router.MapData();
@@ -447,6 +449,17 @@ int32_t CrawlSearch::Expand(const PriorityQueueElement& element, uint8_t side, u
 
 // ---------------------------------------------------------------------------------------------
 // Expansion.
+
+NodeSearch::TileRecordState* NodeSearch::StampedStateOf(const SharedTileRecord& record) {
+    if (record.scope != m_nRecordScope) {
+        return nullptr;
+    }
+    m_pRecordPool->Stamp(record);
+    if (record.slot >= m_nRecordStates) {
+        GrowRecordStates(record.slot);
+    }
+    return m_pRecordStates + record.slot;
+}
 
 void NodeSearch::GrowRecordStates(uint32_t slot) {
     // The pool hands slots out one after the other, so the entries are made empty a cache line

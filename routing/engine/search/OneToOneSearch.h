@@ -122,17 +122,21 @@ protected:
         TileRunMemo runs;
     };
     static_assert(sizeof(TileRecordState) == 16);
-    // The record's entry, or null for a record of an ended scope that a cursor still holds
-    // (its slot may be another record's): the search keeps nothing with that one.
+    // The record's entry, or null for a record the pool let go that a cursor still holds (its
+    // slot may be another record's): the search keeps nothing with that one. A record the pool
+    // kept from an earlier scope takes a slot of this one when the search first asks for it.
     TileRecordState* StateOf(const SharedTileRecord& record) {
-        if (record.scope != m_nRecordScope) [[unlikely]] {
-            return nullptr;
+        if (record.stamp != m_nRecordStamp) [[unlikely]] {
+            return StampedStateOf(record);
         }
         if (record.slot >= m_nRecordStates) [[unlikely]] {
             GrowRecordStates(record.slot);
         }
         return m_pRecordStates + record.slot;
     }
+    // StateOf for a record without a slot of the search's scope: kept out of the expansions'
+    // code, which meet it once per record.
+    [[gnu::noinline]] TileRecordState* StampedStateOf(const SharedTileRecord& record);
     void GrowRecordStates(uint32_t slot);
     // RunOf where the tile's memo did not give the side's run.
     int32_t FindOrAllocateRun(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
@@ -314,18 +318,20 @@ protected:
     std::vector<int32_t> m_NodeEstimates;
     std::vector<XYNOffset> m_TilePositions; // the tile being read, kept for its storage
     std::vector<uint8_t> m_TilePositionKnown;
-    // By tile record slot (TileRecordState), for the records of the scope of the pool whose
-    // count of ended scopes has the low 32 bits m_nRecordScope. The storage reserved at the
-    // first record (16 MB, entries for 2^20 records) is one size for every search, so the
-    // allocator serves it again from what the last search gave back; a search of more records
-    // copies its entries as the vector grows.
+    // By tile record slot (TileRecordState), for the records of the pool stamped in its current
+    // scope (m_nRecordStamp). The storage reserved at the first record (16 MB, entries for 2^20
+    // records) is one size for every search, so the allocator serves it again from what the last
+    // search gave back; a search of more records copies its entries as the vector grows.
     static constexpr size_t kReservedRecordStates = size_t{1} << 20;
     static constexpr size_t kStatesPerLine = 64 / sizeof(TileRecordState);
     std::vector<TileRecordState> m_RecordStates;
     // Its storage and size, as the expansions test them.
     TileRecordState* m_pRecordStates = nullptr;
     uint32_t m_nRecordStates = 0;
+    // The pool, its generation (ScopeSerial) and its scope's stamp.
+    TileRecordPool* m_pRecordPool = nullptr;
     uint32_t m_nRecordScope = 0;
+    uint32_t m_nRecordStamp = 0;
     uint32_t m_nExpandedIndex = 0; // the field of the node being expanded
     StreetNamePreference m_StreetNames;
     // Reads the names of links in the map data; made on the first preferred-name test.

@@ -171,6 +171,7 @@ const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* rec
     m_nBytes += sizeof(SharedTileRecord) + record->size +
                 (record->copy != nullptr ? sizeof(TileRecordCopy) : 0);
     record->scope = static_cast<uint32_t>(m_nScope);
+    record->stamp = m_nStamp;
     record->slot = m_nTaken++;
     record->country = static_cast<uint16_t>(key >> 32);
     record->tile = static_cast<uint32_t>(key);
@@ -214,6 +215,68 @@ void TileRecordPool::Forget(uint64_t key) {
     }
 }
 
+void TileRecordPool::Open(const TileAdjacencyStore* store) {
+    m_nTaken = 0;
+    const uint64_t identity = store != nullptr ? store->Identity() : 0;
+    bool keep = store != nullptr && store == m_pStore && identity == m_nIdentity;
+    // A kept record's stamp names the scope that last gave it a slot: once the count comes round
+    // to it again, the records are let go instead.
+    if (++m_nStamp == 0) {
+        m_nStamp = 1;
+        keep = false;
+    }
+    if (keep) {
+        // The countries of the kept records are used again, as when the records were made.
+        for (const auto& [index, accessor] : m_RestingCountries) {
+            if (!UseNewCountry(accessor, index)) {
+                keep = false;
+                break;
+            }
+        }
+        m_RestingCountries.clear();
+    }
+    if (!keep) {
+        // The grid's regions remember the store's regions too, whether or not they hold records.
+        Clear();
+    }
+    m_pStore = store;
+    m_nIdentity = identity;
+    if (store != nullptr) {
+        Reads(*store);
+    }
+}
+
+bool TileRecordPool::MayKeep() const {
+    return m_pStore != nullptr && m_nBytes <= kKeptBytes && m_FileRecords.empty() &&
+           m_Owned.empty() && m_LargeCopies.empty();
+}
+
+void TileRecordPool::Close() {
+    if (!MayKeep()) {
+        // Emptied for the next scope, which keeps nothing then (on the same store, no Clear).
+        Clear();
+        return;
+    }
+    if (m_nHolders == 0) {
+        Rest();
+    }
+}
+
+void TileRecordPool::Rest() {
+    for (size_t index = 0; index < m_Countries.size(); ++index) {
+        if (m_Countries[index] != nullptr) {
+            m_RestingCountries.emplace_back(static_cast<uint16_t>(index),
+                                            m_Countries[index]->Accessor());
+        }
+    }
+    m_Countries.clear();
+    m_Readings.clear();
+    if (m_pReader != nullptr) {
+        m_pReader->ReleaseRecord();
+        m_pReader->DetachCountryData();
+    }
+}
+
 void TileRecordPool::Clear() {
     if (m_nHolders > 0) {
         for (std::unique_ptr<SharedTileRecord>& record : m_Owned) {
@@ -241,6 +304,7 @@ void TileRecordPool::Clear() {
         }
     }
     m_Readings.clear();
+    m_RestingCountries.clear();
     m_Owned.clear();
     if (m_pReader != nullptr) {
         m_pReader->ReleaseRecord();

@@ -21,8 +21,17 @@
 // Cursors that stand on a record of the pool hold it (Hold/Release): records whose scope ended
 // while a cursor still stood on one of them are kept until the last such cursor has let go,
 // so a cursor may outlive the scope its record was read in. A pool, its scopes and the cursors
-// on it are used by one thread at a time (the router that owns it); the records must not
-// outlive the map data set they were read from, as the cursors must not.
+// on it are used by one thread at a time (the router that owns it).
+//
+// A scope opened with the store of decoded tiles that its cursors read (a router's search)
+// leaves the records for the pool's next scope when every record lies on a block of that store
+// and together they stay within kKeptBytes: a router's next search on the same map data set
+// then finds the tiles it meets already made, with their steps between them. Records are never
+// read between scopes, and the next scope keeps them only while the store still has the same
+// blocks (TileAdjacencyStore::Identity: a set closed, opened again or on other files, or a
+// router initialised on another set, changes it or the store); any other scope begins empty.
+// The records hold nothing of the map data between scopes: the countries are used again, and
+// the store read again, when the next scope keeps them.
 
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgRecordCursor.h"
@@ -36,6 +45,7 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace rtg {
@@ -67,17 +77,17 @@ struct alignas(64) SharedTileRecord {
     // The nodes and links of the tile's decoded block (no nodes and no links without one),
     // kept here so that a cursor on the record reads the block's bytes without its header.
     TileAdjacencyView kept;
-    // The low 32 bits of the pool's count of ended scopes when it took the record: steps are
-    // remembered only between records of one scope, which end together (records of scopes
-    // 2^32 apart are never alive together).
+    // The low 32 bits of the pool's count of Clear calls when it took the record: steps are
+    // remembered only between records of one such generation, which are let go together
+    // (records of generations 2^32 apart are never alive together).
     uint32_t scope = 0;
-    // The record's place among the records the pool took in its scope (0 for the first), set
-    // when the pool takes it: a search keeps its own state of the tile at that index. A record
-    // of an ended scope that a cursor still holds may share its slot with one of the current
-    // scope.
-    uint32_t slot = 0;
-    // The bytes of the record's copy (the pool's or the block's).
-    uint32_t size = 0;
+    // The record's place among the records of the pool met in the current scope (0 for the
+    // first), set when the pool takes it and again when a search of a later scope first asks
+    // for it (TileRecordPool::Stamp): a search keeps its own state of the tile at that index.
+    // The low 32 bits of the pool's count of opened scopes when the slot was given: a slot of
+    // another stamp is not the current scope's.
+    mutable uint32_t slot = 0;
+    mutable uint32_t stamp = 0;
     // The tile's nodes and links as the map data set keeps them decoded (null when the set
     // keeps none for the tile): owned by the set, which outlives the search.
     const TileAdjacency* adjacency = nullptr;
@@ -87,6 +97,9 @@ struct alignas(64) SharedTileRecord {
     // The record as read from the file, for a tile read there (null for a record on a block
     // alone): owned by the same pool.
     TileRecordCopy* copy = nullptr;
+    // The bytes of the record's copy (the pool's or the block's): counted when the pool takes
+    // the record, so it lies behind what the cursors read.
+    uint32_t size = 0;
 
     // The checked view of the record: the block's, or the copy's.
     const NetworkTileRecord& Record() const {
@@ -94,20 +107,31 @@ struct alignas(64) SharedTileRecord {
     }
 };
 static_assert(sizeof(SharedTileRecord) == 128, "a pool record is two cache lines");
+static_assert(offsetof(SharedTileRecord, steps) == 40,
+              "a record's forward steps lie in its first cache line, with what a cursor reads");
 
 class TileRecordPool {
 public:
     // The bytes of records and their copies that the pool keeps at most.
     static constexpr size_t kMaxBytes = searchmemory::kTileRecords;
 
+    // The bytes of records that the pool keeps at most from one scope for the next.
+    static constexpr size_t kKeptBytes = searchmemory::kKeptTileRecords;
+
     // Makes the pool active while any of its scopes is open; the pool forgets its records
-    // when the last one ends. Scopes may end in any order.
+    // when the last one ends, unless the first scope named the store of decoded tiles its
+    // cursors read (see above). Scopes may end in any order.
     class Scope {
     public:
-        explicit Scope(TileRecordPool& pool) : m_Pool(pool) { ++pool.m_nScopes; }
+        explicit Scope(TileRecordPool& pool, const TileAdjacencyStore* store = nullptr)
+            : m_Pool(pool) {
+            if (pool.m_nScopes++ == 0) {
+                pool.Open(store);
+            }
+        }
         ~Scope() {
             if (--m_Pool.m_nScopes == 0) {
-                m_Pool.Clear();
+                m_Pool.Close();
             }
         }
         Scope(const Scope&) = delete;
@@ -128,6 +152,9 @@ public:
     void Release() {
         if (--m_nHolders == 0) {
             ForgetRetired();
+            if (m_nScopes == 0) {
+                Rest();
+            }
         }
     }
     // How many cursors stand on records of the pool: while any does, the records of ended
@@ -198,6 +225,15 @@ public:
     }
     // Counts the Clear calls: a record whose scope field equals it is the pool's own now.
     uint64_t ScopeSerial() const { return m_nScope; }
+    // The low 32 bits of the count of opened scopes: a record whose stamp equals it has its
+    // slot in the current scope.
+    uint32_t Stamp() const { return m_nStamp; }
+    // Gives a record of the pool (one kept from an earlier scope) the next slot of the current
+    // scope.
+    void Stamp(const SharedTileRecord& record) {
+        record.stamp = m_nStamp;
+        record.slot = m_nTaken++;
+    }
 
 private:
     // The records are found through a grid of tiles (routing/base/TileGrid.h): a region of
@@ -233,11 +269,30 @@ private:
     // cursor first steps there).
     static void LinkNeighbours(const Region& region, uint64_t key, SharedTileRecord& record);
     bool UseNewCountry(const RtgTileAccessor& accessor, uint16_t countryIndex);
+    // The first scope opens: the records kept from the last scope stay when they are the store's
+    // blocks as they are now, their countries used again; otherwise the pool is emptied.
+    void Open(const TileAdjacencyStore* store);
+    // The last scope ended: the records stay for the next one when they may (above), else Clear.
+    void Close();
+    // Records kept between scopes hold nothing of the map data: once no cursor stands on one,
+    // the countries and the store are let go (the countries remembered for the next scope).
+    void Rest();
+    // Whether the records may stay for the next scope: all on blocks of the scope's store, and
+    // within kKeptBytes.
+    bool MayKeep() const;
     // Frees the records of ended scopes once no cursor stands on them.
     void ForgetRetired();
     uint32_t m_nScopes = 0;
-    // The records taken since the scope began: the next record's slot.
+    // The records taken or stamped since the scope began: the next record's slot.
     uint32_t m_nTaken = 0;
+    uint32_t m_nStamp = 0;
+    // The store the current scope's cursors read (null: not named, the records are not kept),
+    // and its identity when the first scope opened.
+    const TileAdjacencyStore* m_pStore = nullptr;
+    uint64_t m_nIdentity = 0;
+    // The countries whose data the pool let go at rest while it kept records of them, each with
+    // where one of its tiles lies, to use again when the next scope keeps the records.
+    std::vector<std::pair<uint16_t, RtgTileAccessor>> m_RestingCountries;
     uint64_t m_nHolders = 0;
     void ReadsAnother(const TileAdjacencyStore& store);
     // Where checks are compiled: a Reading of each store whose blocks the records read.
@@ -248,7 +303,10 @@ private:
     static constexpr size_t kCopyBytesAhead = 256;
     // The chunks of records and of copies that Clear keeps for the next scope, made afresh:
     // a search that follows another over the same map allocates little of its storage.
-    static constexpr size_t kKeptChunks = 16;
+    // As many record chunks again as the records kept for the next scope may fill, so that a
+    // search after kept records makes its own in storage used before too.
+    static constexpr size_t kKeptChunks =
+        16 + kKeptBytes / (kChunkRecords * sizeof(SharedTileRecord));
     static constexpr size_t kKeptCopyChunks = 32;
     // Where the record chunks and copy chunks stand: the chunk records are made in and its
     // first unused record, the chunk copies are made in and its unused bytes. Chunks after

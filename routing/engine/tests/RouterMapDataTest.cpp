@@ -173,4 +173,32 @@ TEST_F(RouterMapData, ReopenedMapRoutesOnItsChangedNetwork) {
     EXPECT_EQ(RouteAB(m_short, direct), straight);
 }
 
+// A router keeps its searches' tile records for its next search on the same map, and only
+// there: initialised on another map with the same tiles, or on a map made anew where the last one
+// was, it routes on that map's network.
+TEST_F(RouterMapData, ARouterOnAnotherMapRoutesOnItsNetwork) {
+    const GeneratedNetwork direct = Triangle(1000);
+    const GeneratedNetwork detour = Triangle(5000);
+    m_shortMap = std::make_unique<OpenedMap>(m_tree, "short", direct);
+    m_longMap = std::make_unique<OpenedMap>(m_tree, "long", detour);
+    ASSERT_TRUE(m_shortMap->opened && m_longMap->opened);
+    const std::pair<int32_t, size_t> straight{1000, 2};
+    const std::pair<int32_t, size_t> around{1800, 3};
+    ASSERT_EQ(m_short.Init(&m_shortMap->set), 0);
+    ASSERT_EQ(RouteAB(m_short, direct), straight);
+    ASSERT_EQ(RouteAB(m_short, direct), straight);
+    ASSERT_EQ(m_short.Init(&m_longMap->set), 0);
+    EXPECT_EQ(RouteAB(m_short, detour), around);
+    ASSERT_EQ(m_short.Init(&m_shortMap->set), 0);
+    EXPECT_EQ(RouteAB(m_short, direct), straight);
+
+    // The short map given up and another one made in its place, on other files.
+    m_short.Exit();
+    m_shortMap.reset();
+    m_shortMap = std::make_unique<OpenedMap>(m_tree, "again", detour);
+    ASSERT_TRUE(m_shortMap->opened);
+    ASSERT_EQ(m_short.Init(&m_shortMap->set), 0);
+    EXPECT_EQ(RouteAB(m_short, detour), around);
+}
+
 } // namespace

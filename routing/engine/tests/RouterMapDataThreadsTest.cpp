@@ -127,7 +127,7 @@ TEST(RouterMapDataThreads, ASearchEndedOnAnotherThreadLeavesItsRoutersRecordsFre
     ended.join();
     EXPECT_FALSE(pool.Active());
     EXPECT_EQ(pool.Holders(), 0U);
-    EXPECT_EQ(pool.Size(), 0U);
+    EXPECT_GT(pool.Size(), 0U) << "the records stay for the router's next search";
     EXPECT_EQ(map.Legs(), before);
     EXPECT_FALSE(pool.Active());
     map.router.Exit();

@@ -1,8 +1,11 @@
 // The record pool keeps every record of its scope at one address, however many it holds and
 // wherever they were made; a forgotten record is read again; a full pool takes no more;
-// records that a cursor stands on outlive the scope.
+// records that a cursor stands on outlive the scope; a scope on a store of decoded tiles leaves
+// its records to the next scope on the same blocks of that store, and to no other.
 
 #include "routing/engine/search/TileRecordPool.h"
+
+#include "kernel/network/TileAdjacency.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +294,63 @@ TEST(TileRecordPoolTest, TheLastScopeEmptiesThePoolButHeldRecordsLive) {
         EXPECT_NE(held->scope, fresh->scope);
     }
     ThePool().Release();
+}
+
+// A record made in the pool's storage (as the cursors make those of decoded tiles), of the bytes
+// given.
+const SharedTileRecord* MadeRecord(TileRecordPool& pool, uint64_t key, size_t size = 0) {
+    SharedTileRecord* made = pool.Make();
+    made->size = static_cast<uint32_t>(size);
+    made->loaded = true;
+    return pool.Keep(key, made);
+}
+
+TEST(TileRecordPoolTest, AScopeOnAStoreLeavesItsRecordsToTheNextScopeOnTheSameBlocks) {
+    enum class Next { SameStore, StoreCleared, OtherStore, NoStore, OverTheCap };
+    const struct {
+        Next next;
+        bool kept;
+    } cases[] = {{Next::SameStore, true},
+                 {Next::StoreCleared, false},
+                 {Next::OtherStore, false},
+                 {Next::NoStore, false},
+                 {Next::OverTheCap, false}};
+    for (const auto& c : cases) {
+        TileAdjacencyStore store;
+        TileAdjacencyStore other;
+        TileRecordPool pool;
+        const uint64_t key = KeyOf(4);
+        const SharedTileRecord* first = nullptr;
+        {
+            const TileRecordPool::Scope scope(pool, &store);
+            first = MadeRecord(pool, key);
+            MadeRecord(pool, KeyOf(5), c.next == Next::OverTheCap ? TileRecordPool::kKeptBytes : 0);
+        }
+        ASSERT_FALSE(pool.Active());
+        if (c.next == Next::StoreCleared) {
+            store.Clear(); // the pool holds no reading of the store between its scopes
+        }
+        const TileAdjacencyStore* next = c.next == Next::OtherStore ? &other
+                                         : c.next == Next::NoStore  ? nullptr
+                                                                    : &store;
+        const TileRecordPool::Scope scope(pool, next);
+        const SharedTileRecord* found = pool.Find(key);
+        EXPECT_EQ(found != nullptr, c.kept) << static_cast<int>(c.next);
+        if (found == nullptr) {
+            EXPECT_EQ(pool.Size(), 0U);
+            continue;
+        }
+        EXPECT_EQ(found, first);
+        EXPECT_EQ(found->scope, static_cast<uint32_t>(pool.ScopeSerial())) << "steps still hold";
+        // The kept record takes a slot of the new scope when first asked for, after a record made
+        // in it; slots of the scope stay one after the other.
+        EXPECT_NE(found->stamp, pool.Stamp());
+        const SharedTileRecord* made = MadeRecord(pool, KeyOf(6));
+        EXPECT_EQ(made->slot, 0U);
+        pool.Stamp(*found);
+        EXPECT_EQ(found->stamp, pool.Stamp());
+        EXPECT_EQ(found->slot, 1U);
+    }
 }
 
 } // namespace
