@@ -1,6 +1,8 @@
 #include "routing/engine/search/MatrixExpansionMemo.h"
 
 #include <algorithm>
+#include <new>
+#include <utility>
 
 namespace rtg {
 
@@ -13,6 +15,11 @@ void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
         m_Chains.clear();
         m_Fingerprint = fingerprint;
         m_bStarted = true;
+        m_nOrderedTiles = 0;
+    }
+    if (const size_t added = m_Tiles.size() - m_nOrderedTiles;
+        added >= kFewestNewTiles && added >= m_nOrderedTiles / 8) {
+        NumberInMapOrder();
     }
     for (MemoTile& tile : m_Tiles) {
         tile.rowRun = 0;
@@ -26,6 +33,70 @@ void MatrixExpansionMemo::Forget() {
     m_Relaxations = {};
     m_Chains = {};
     m_bStarted = false;
+    m_nOrderedTiles = 0;
+}
+
+namespace {
+
+// The bits of a 16-bit value spread to the even bits of a 32-bit one.
+uint32_t Spread(uint32_t v) {
+    v = (v | v << 8) & 0x00FF00FFU;
+    v = (v | v << 4) & 0x0F0F0F0FU;
+    v = (v | v << 2) & 0x33333333U;
+    v = (v | v << 1) & 0x55555555U;
+    return v;
+}
+
+// A tile's place in map order: its country, then the Z order of its column and row.
+uint64_t MapOrder(const TileKey& key) {
+    return uint64_t{key.country} << 32 | Spread(key.tile >> 16) << 1 | Spread(key.tile & 0xFFFF);
+}
+
+} // namespace
+
+void MatrixExpansionMemo::NumberInMapOrder() {
+    const size_t count = m_Tiles.size();
+    std::vector<std::pair<uint64_t, uint32_t>> order;
+    std::vector<uint32_t> renumbered;
+    std::vector<MemoTile> tiles;
+    std::vector<std::vector<uint32_t>> entries;
+    try {
+        order.resize(count);
+        renumbered.resize(count);
+        tiles.resize(count);
+        entries.resize(count);
+    } catch (const std::bad_alloc&) {
+        return; // the numbers stay as they are, only less well placed
+    }
+    for (size_t tile = 0; tile < count; ++tile) {
+        order[tile] = {MapOrder(m_Tiles[tile].key), static_cast<uint32_t>(tile)};
+    }
+    std::sort(order.begin(), order.end());
+    for (size_t now = 0; now < count; ++now) {
+        const uint32_t old = order[now].second;
+        renumbered[old] = static_cast<uint32_t>(now);
+        tiles[now] = m_Tiles[old];
+        entries[now] = std::move(m_NodeEntries[old]);
+    }
+    for (Relaxation& r : m_Relaxations) {
+        if ((r.flags & Relaxation::kNone) == 0) {
+            r.tile = renumbered[r.tile];
+        }
+    }
+    for (ChainStep& step : m_Chains) {
+        if ((step.flags & ChainStep::kEndsBefore) == 0) {
+            step.tile = renumbered[step.tile];
+        }
+    }
+    for (size_t now = 0; now < count; ++now) {
+        const TileKey& key = tiles[now].key;
+        // The region is there: the tile was numbered through it.
+        m_Grid.Find(Grid::RegionKey(key.country, key.tile))->cells[Grid::CellIndex(key.tile)] =
+            static_cast<uint32_t>(now) + 1;
+    }
+    m_Tiles.swap(tiles);
+    m_NodeEntries.swap(entries);
+    m_nOrderedTiles = count;
 }
 
 uint32_t MatrixExpansionMemo::TileOf(const TileKey& key) {

@@ -11,10 +11,13 @@
 //
 // Tiles are numbered in the order the memo meets them; a relaxation names its target by that
 // number and the node's index, and each row finds the tile's label run once through the
-// row's table. A node's expansion is named by its first relaxation plus 1; its relaxations
-// follow one another up to the one marked last. The memo holds only while the fingerprint
-// given to BeginRow stays the same: a different one empties it. Made by the matrix calculation
-// for one call and dropped after it; one thread.
+// row's table. Once many tiles were met since, a row's start numbers them anew in map order
+// (Z order of their columns and rows, country by country), so that the records of
+// neighbouring tiles, which a row's front reaches one after the other, share cache lines. A node's
+// expansion is named by its first relaxation plus 1; its relaxations follow one another up to the
+// one marked last. The memo holds only while the fingerprint given to BeginRow stays the same: a
+// different one empties it. Made by the matrix calculation for one call and dropped after it; one
+// thread.
 
 #include "kernel/network/SearchMemoryBudget.h"
 #include "platform/base/Check.h"
@@ -101,8 +104,13 @@ public:
     };
 
     // Starts a row: empties the memo when the fingerprint differs from the recorded one's and
-    // forgets the label runs of the last row.
+    // forgets the label runs of the last row. The tiles may get new numbers then (map order):
+    // numbers kept from before a row name other tiles or none in it, while every relaxation,
+    // chain step and node entry the memo holds follows its tile.
     void BeginRow(const Fingerprint& fingerprint);
+    // The tiles met since the last numbering in map order past which a row's start numbers
+    // them anew: at least this many, and an eighth of the tiles numbered then.
+    static constexpr size_t kFewestNewTiles = 64;
 
     // Empties the memo and frees what it holds; the next BeginRow starts recording again.
     void Forget();
@@ -233,9 +241,15 @@ private:
         uint32_t freshRunSize = 0;
     };
 
+    // Numbers the tiles in map order and moves every tile number the memo holds with them;
+    // without memory for that the numbers stay as they are.
+    void NumberInMapOrder();
+
     Fingerprint m_Fingerprint;
     bool m_bStarted = false;
     std::vector<MemoTile> m_Tiles;
+    // The tiles numbered in map order the last time (the others follow in the order met).
+    size_t m_nOrderedTiles = 0;
     std::vector<std::vector<uint32_t>> m_NodeEntries;
     Grid m_Grid{64, SIZE_MAX};
     // The records are read at random, row after row: on large pages where the kernel gives them.
