@@ -46,10 +46,10 @@ uint32_t FreshRunSize(const RouterTileCursor& tile, bool chains) {
 // Asks for a label that a replay is about to reach and for its totals, for writing.
 inline void PrefetchLabel(BucketCalcFieldAgency& agency, uint32_t index) {
     __builtin_prefetch(agency.Field(index), 1);
+    // The totals lie side by side: the first and the last bound them.
     const BucketCalcFieldAgency::Totals to = agency.TotalsOf(index);
     __builtin_prefetch(to.time, 1);
-    __builtin_prefetch(to.distance, 1);
-    __builtin_prefetch(to.destination);
+    __builtin_prefetch(to.destination, 1);
 }
 
 } // namespace
