@@ -9,6 +9,7 @@ namespace rtg {
 void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
     if (!m_bStarted || !(fingerprint == m_Fingerprint)) {
         m_Tiles.clear();
+        m_RowRuns.clear();
         m_NodeEntries.clear();
         m_Grid.Clear();
         m_Relaxations.clear();
@@ -21,13 +22,12 @@ void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
         added >= kFewestNewTiles && added >= m_nOrderedTiles / 8) {
         NumberInMapOrder();
     }
-    for (MemoTile& tile : m_Tiles) {
-        tile.rowRun = 0;
-    }
+    std::fill(m_RowRuns.begin(), m_RowRuns.end(), 0U);
 }
 
 void MatrixExpansionMemo::Forget() {
     m_Tiles = {};
+    m_RowRuns = {};
     m_NodeEntries = {};
     m_Grid.Release();
     m_Relaxations = {};
@@ -108,9 +108,16 @@ uint32_t MatrixExpansionMemo::TileOf(const TileKey& key) {
     const auto tile = static_cast<uint32_t>(m_Tiles.size());
     m_Tiles.push_back({key});
     try {
+        m_RowRuns.push_back(0);
+    } catch (...) {
+        m_Tiles.pop_back();
+        throw;
+    }
+    try {
         m_NodeEntries.emplace_back();
     } catch (...) {
         m_Tiles.pop_back();
+        m_RowRuns.pop_back();
         throw;
     }
     cell = tile + 1;
@@ -138,7 +145,8 @@ uint32_t MatrixExpansionMemo::EndNode() {
 size_t MatrixExpansionMemo::MemoryBytes() const {
     size_t bytes = m_Relaxations.capacity() * sizeof(Relaxation) +
                    m_Chains.capacity() * sizeof(ChainStep) + m_Tiles.capacity() * sizeof(MemoTile) +
-                   m_Grid.Bytes() + m_NodeEntries.capacity() * sizeof(std::vector<uint32_t>);
+                   m_RowRuns.capacity() * sizeof(uint32_t) + m_Grid.Bytes() +
+                   m_NodeEntries.capacity() * sizeof(std::vector<uint32_t>);
     for (const std::vector<uint32_t>& nodes : m_NodeEntries) {
         bytes += nodes.capacity() * sizeof(uint32_t);
     }

@@ -53,9 +53,11 @@ public:
         uint16_t reference = 0; // the link's reference in the expanded node's list
         uint16_t link = 0;      // the link's index as the far node's field keeps it
         uint16_t length = 0;    // metres
+        uint16_t country = 0;   // the far node's country index
         uint8_t offset = 0;     // the link's tile offset seen from the far node
         uint8_t flags = 0;
     };
+    static_assert(sizeof(Relaxation) == 32, "two relaxations to a cache line");
     // One step of a chain walk from the node a relaxation reached: the link on to the next
     // node, the walk's end before it or on it.
     struct ChainStep {
@@ -203,8 +205,8 @@ public:
 
     // The row's first field index of the tile's label run on the row's side (0: not known
     // yet in this row).
-    uint32_t RowRun(uint32_t tile) const { return m_Tiles[tile].rowRun; }
-    void SetRowRun(uint32_t tile, uint32_t first) { m_Tiles[tile].rowRun = first; }
+    uint32_t RowRun(uint32_t tile) const { return m_RowRuns[tile]; }
+    void SetRowRun(uint32_t tile, uint32_t first) { m_RowRuns[tile] = first; }
     // The fields of the tile's label run when a fresh run needs nothing but its size (the
     // tile has no turn chains to write into it): a row allocates it without reading the
     // tile. 0: not known.
@@ -234,10 +236,9 @@ private:
         bool None() const { return true; }
     };
 
-    // What the memo knows of a tile, and of the tile in the current row.
+    // What the memo knows of a tile.
     struct MemoTile {
         TileKey key;
-        uint32_t rowRun = 0;
         uint32_t freshRunSize = 0;
     };
 
@@ -248,6 +249,9 @@ private:
     Fingerprint m_Fingerprint;
     bool m_bStarted = false;
     std::vector<MemoTile> m_Tiles;
+    // The row's label run of each tile, apart from the rest, so that the runs a row's front
+    // reads per relaxation lie dense.
+    std::vector<uint32_t> m_RowRuns;
     // The tiles numbered in map order the last time (the others follow in the order met).
     size_t m_nOrderedTiles = 0;
     std::vector<std::vector<uint32_t>> m_NodeEntries;
