@@ -17,10 +17,16 @@ void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
         m_Fingerprint = fingerprint;
         m_bStarted = true;
         m_nOrderedTiles = 0;
+        m_nOrderedRelaxations = 0;
     }
-    if (const size_t added = m_Tiles.size() - m_nOrderedTiles;
-        added >= kFewestNewTiles && added >= m_nOrderedTiles / 8) {
+    const size_t tiles = m_Tiles.size() - m_nOrderedTiles;
+    const size_t relaxations =
+        m_Relaxations.size() - std::min(m_Relaxations.size(), m_nOrderedRelaxations);
+    if ((tiles >= kFewestNewTiles && tiles >= m_nOrderedTiles / 8) ||
+        (relaxations >= kFewestNewRelaxations && relaxations >= m_nOrderedRelaxations / 8)) {
+        CARTAVION_CHECK(m_Replays.None());
         NumberInMapOrder();
+        PlaceInMapOrder();
     }
     std::fill(m_RowRuns.begin(), m_RowRuns.end(), 0U);
 }
@@ -34,6 +40,7 @@ void MatrixExpansionMemo::Forget() {
     m_Chains = {};
     m_bStarted = false;
     m_nOrderedTiles = 0;
+    m_nOrderedRelaxations = 0;
 }
 
 namespace {
@@ -151,6 +158,50 @@ size_t MatrixExpansionMemo::MemoryBytes() const {
         bytes += nodes.capacity() * sizeof(uint32_t);
     }
     return bytes;
+}
+
+void MatrixExpansionMemo::PlaceInMapOrder() {
+    const size_t count = m_Relaxations.size();
+    if ((2 * count) * sizeof(Relaxation) + m_Chains.size() * sizeof(ChainStep) >
+        kMostRecordedBytes) {
+        return;
+    }
+    std::vector<Relaxation, LargePageAllocator<Relaxation>> placed;
+    // The new entry of the expansion that began at each relaxation (0: not placed).
+    std::vector<uint32_t> moved;
+    try {
+        placed.reserve(count);
+        moved.assign(count, kUnknown);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    // The tiles are in map order now.
+    for (std::vector<uint32_t>& nodes : m_NodeEntries) {
+        for (uint32_t& entry : nodes) {
+            if (entry == kUnknown || entry == kNotRecorded) {
+                continue;
+            }
+            uint32_t& to = moved[entry - 1];
+            if (to == kUnknown) {
+                to = static_cast<uint32_t>(placed.size()) + 1;
+                for (size_t r = entry - 1;; ++r) {
+                    placed.push_back(m_Relaxations[r]); // within the room reserved
+                    if ((m_Relaxations[r].flags & Relaxation::kLast) != 0) {
+                        break;
+                    }
+                }
+            }
+            entry = to;
+        }
+    }
+    // A target names the expansion a node entry gave.
+    for (Relaxation& r : placed) {
+        if (r.target != kUnknown && r.target != kNotRecorded) {
+            r.target = moved[r.target - 1];
+        }
+    }
+    m_Relaxations.swap(placed);
+    m_nOrderedRelaxations = m_Relaxations.size();
 }
 
 } // namespace rtg

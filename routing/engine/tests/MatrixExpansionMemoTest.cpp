@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,9 +58,10 @@ TEST(MatrixExpansionMemo, NumbersTilesInTheOrderMet) {
 }
 
 // Tiles met in a scattered order over two countries, each with a node expansion, a chain walk
-// and a fresh run size naming tiles: a row's start numbers them in map order, and every record
-// still names the tile it named before.
-TEST(MatrixExpansionMemo, ARowNumbersTilesInMapOrderAndTheRecordsFollowThem) {
+// and a fresh run size naming tiles, and expansions naming the expansion of the node they reach:
+// a row's start numbers the tiles and places the expansions in map order, and every record still
+// names the tile and the expansion it named before.
+TEST(MatrixExpansionMemo, ARowOrdersTilesAndExpansionsInMapOrderAndTheRecordsFollowThem) {
     using Relaxation = MatrixExpansionMemo::Relaxation;
     using ChainStep = MatrixExpansionMemo::ChainStep;
     MatrixExpansionMemo memo;
@@ -75,6 +78,12 @@ TEST(MatrixExpansionMemo, ARowNumbersTilesInMapOrderAndTheRecordsFollowThem) {
         uint32_t entry;
         uint32_t chain;
     };
+    // An expansion that no node names, which a row's start drops.
+    memo.BeginNode();
+    Relaxation unnamed;
+    unnamed.tile = memo.TileOf(tiles[0]);
+    memo.Add(unnamed);
+    memo.EndNode();
     std::vector<Recorded> recorded;
     for (uint32_t i = 0; i < tiles.size(); ++i) {
         const TileKey& near = tiles[(i + 1) % tiles.size()];
@@ -105,26 +114,41 @@ TEST(MatrixExpansionMemo, ARowNumbersTilesInMapOrderAndTheRecordsFollowThem) {
         memo.SetFreshRunSize(memo.TileOf(tiles[i]), i + 1);
         recorded.push_back({entry, chain});
     }
+    // The first relaxation of each names the expansion of the node it reaches (the next
+    // tile's), the second none.
+    for (uint32_t i = 0; i < tiles.size(); ++i) {
+        memo.Expansion(recorded[i].entry)->target = recorded[(i + 1) % tiles.size()].entry;
+    }
     // A node without relaxations, whose mark names no tile.
     memo.BeginNode();
     const uint32_t none = memo.EndNode();
+    memo.SetNodeEntry(memo.TileOf(tiles[5]), 7, none);
+    const size_t relaxations = 1 + 2 * tiles.size() + 1;
     memo.BeginRow(fingerprint);
+    std::vector<uint32_t> entries;
     for (uint32_t i = 0; i < tiles.size(); ++i) {
         SCOPED_TRACE(i);
         const TileKey& near = tiles[(i + 1) % tiles.size()];
         const TileKey& far = tiles[(i * 7 + 3) % tiles.size()];
         const uint32_t tile = memo.TileOf(tiles[i]);
         ASSERT_EQ(memo.KeyOf(tile), tiles[i]);
-        EXPECT_EQ(memo.NodeEntry(tile, static_cast<uint16_t>(i % 3)), recorded[i].entry);
+        const uint32_t entry = memo.NodeEntry(tile, static_cast<uint16_t>(i % 3));
+        ASSERT_NE(entry, MatrixExpansionMemo::kUnknown);
+        ASSERT_LE(entry + 1, relaxations - 1) << "the unnamed expansion is gone";
+        entries.push_back(entry);
         EXPECT_EQ(memo.NodeEntry(tile, static_cast<uint16_t>(i % 3 + 1)),
                   MatrixExpansionMemo::kUnknown);
         EXPECT_EQ(memo.FreshRunSize(tile), i + 1);
         EXPECT_EQ(memo.RowRun(tile), 0U);
-        const Relaxation* r = memo.Expansion(recorded[i].entry);
+        const Relaxation* r = memo.Expansion(entry);
         EXPECT_EQ(memo.KeyOf(r[0].tile), near);
         EXPECT_EQ(r[0].node, 1U);
         EXPECT_EQ(r[0].chain, recorded[i].chain);
+        EXPECT_EQ(r[0].flags & Relaxation::kLast, 0);
+        EXPECT_EQ(r[0].target, memo.NodeEntry(memo.TileOf(near),
+                                              static_cast<uint16_t>((i + 1) % tiles.size() % 3)));
         EXPECT_EQ(memo.KeyOf(r[1].tile), far);
+        EXPECT_EQ(r[1].target, MatrixExpansionMemo::kUnknown);
         EXPECT_NE(r[1].flags & Relaxation::kLast, 0);
         const ChainStep* step = memo.Chain(recorded[i].chain);
         EXPECT_EQ(memo.KeyOf(step[0].tile), far);
@@ -132,8 +156,19 @@ TEST(MatrixExpansionMemo, ARowNumbersTilesInMapOrderAndTheRecordsFollowThem) {
         EXPECT_EQ(step[2].flags, ChainStep::kEndsBefore);
         EXPECT_EQ(step[2].tile, 0U);
     }
-    EXPECT_EQ(memo.Expansion(none)->flags, Relaxation::kNone | Relaxation::kLast);
-    EXPECT_EQ(memo.Expansion(none)->tile, 0U);
+    const uint32_t moved = memo.NodeEntry(memo.TileOf(tiles[5]), 7);
+    ASSERT_NE(moved, MatrixExpansionMemo::kUnknown);
+    EXPECT_EQ(memo.Expansion(moved)->flags, Relaxation::kNone | Relaxation::kLast);
+    EXPECT_EQ(memo.Expansion(moved)->tile, 0U);
+    // The expansions lie in the order of their tiles' numbers.
+    std::vector<std::pair<uint32_t, uint32_t>> byTile;
+    for (uint32_t i = 0; i < tiles.size(); ++i) {
+        byTile.emplace_back(memo.TileOf(tiles[i]), entries[i]);
+    }
+    std::sort(byTile.begin(), byTile.end());
+    for (size_t k = 1; k < byTile.size(); ++k) {
+        EXPECT_LT(byTile[k - 1].second, byTile[k].second) << k;
+    }
     // Map order: country 0 before country 1, and the four tiles of every aligned 2 x 2 block of
     // one country one after the other.
     for (uint16_t country = 0; country < 2; ++country) {
