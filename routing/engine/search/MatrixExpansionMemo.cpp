@@ -22,11 +22,13 @@ void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
     const size_t tiles = m_Tiles.size() - m_nOrderedTiles;
     const size_t relaxations =
         m_Relaxations.size() - std::min(m_Relaxations.size(), m_nOrderedRelaxations);
-    if ((tiles >= kFewestNewTiles && tiles >= m_nOrderedTiles / 8) ||
-        (relaxations >= kFewestNewRelaxations && relaxations >= m_nOrderedRelaxations / 8)) {
+    if (m_nRowsAhead >= kFewestRowsToOrder &&
+        ((tiles >= kFewestNewTiles && tiles >= m_nOrderedTiles / 8) ||
+         (relaxations >= kFewestNewRelaxations && relaxations >= m_nOrderedRelaxations / 8))) {
         CARTAVION_CHECK(m_Replays.None());
-        NumberInMapOrder();
-        PlaceInMapOrder();
+        if (std::vector<uint32_t> renumbered; NumberInMapOrder(renumbered)) {
+            PlaceInMapOrder(renumbered);
+        }
     }
     std::fill(m_RowRuns.begin(), m_RowRuns.end(), 0U);
 }
@@ -61,10 +63,9 @@ uint64_t MapOrder(const TileKey& key) {
 
 } // namespace
 
-void MatrixExpansionMemo::NumberInMapOrder() {
+bool MatrixExpansionMemo::NumberInMapOrder(std::vector<uint32_t>& renumbered) {
     const size_t count = m_Tiles.size();
     std::vector<std::pair<uint64_t, uint32_t>> order;
-    std::vector<uint32_t> renumbered;
     std::vector<MemoTile> tiles;
     std::vector<std::vector<uint32_t>> entries;
     try {
@@ -73,7 +74,7 @@ void MatrixExpansionMemo::NumberInMapOrder() {
         tiles.resize(count);
         entries.resize(count);
     } catch (const std::bad_alloc&) {
-        return; // the numbers stay as they are, only less well placed
+        return false; // the numbers stay as they are, only less well placed
     }
     for (size_t tile = 0; tile < count; ++tile) {
         order[tile] = {MapOrder(m_Tiles[tile].key), static_cast<uint32_t>(tile)};
@@ -84,11 +85,6 @@ void MatrixExpansionMemo::NumberInMapOrder() {
         renumbered[old] = static_cast<uint32_t>(now);
         tiles[now] = m_Tiles[old];
         entries[now] = std::move(m_NodeEntries[old]);
-    }
-    for (Relaxation& r : m_Relaxations) {
-        if ((r.flags & Relaxation::kNone) == 0) {
-            r.tile = renumbered[r.tile];
-        }
     }
     for (ChainStep& step : m_Chains) {
         if ((step.flags & ChainStep::kEndsBefore) == 0) {
@@ -104,6 +100,7 @@ void MatrixExpansionMemo::NumberInMapOrder() {
     m_Tiles.swap(tiles);
     m_NodeEntries.swap(entries);
     m_nOrderedTiles = count;
+    return true;
 }
 
 uint32_t MatrixExpansionMemo::TileOf(const TileKey& key) {
@@ -160,19 +157,28 @@ size_t MatrixExpansionMemo::MemoryBytes() const {
     return bytes;
 }
 
-void MatrixExpansionMemo::PlaceInMapOrder() {
+void MatrixExpansionMemo::PlaceInMapOrder(const std::vector<uint32_t>& renumbered) {
+    const auto renumber = [&renumbered](Relaxation& r) {
+        if ((r.flags & Relaxation::kNone) == 0) {
+            r.tile = renumbered[r.tile];
+        }
+    };
     const size_t count = m_Relaxations.size();
-    if ((2 * count) * sizeof(Relaxation) + m_Chains.size() * sizeof(ChainStep) >
-        kMostRecordedBytes) {
-        return;
-    }
     std::vector<Relaxation, LargePageAllocator<Relaxation>> placed;
     // The new entry of the expansion that began at each relaxation (0: not placed).
     std::vector<uint32_t> moved;
+    bool room = (2 * count) * sizeof(Relaxation) + m_Chains.size() * sizeof(ChainStep) <=
+                kMostRecordedBytes;
     try {
-        placed.reserve(count);
-        moved.assign(count, kUnknown);
+        if (room) {
+            placed.reserve(count);
+            moved.assign(count, kUnknown);
+        }
     } catch (const std::bad_alloc&) {
+        room = false;
+    }
+    if (!room) {
+        std::for_each(m_Relaxations.begin(), m_Relaxations.end(), renumber);
         return;
     }
     // The tiles are in map order now.
@@ -186,6 +192,7 @@ void MatrixExpansionMemo::PlaceInMapOrder() {
                 to = static_cast<uint32_t>(placed.size()) + 1;
                 for (size_t r = entry - 1;; ++r) {
                     placed.push_back(m_Relaxations[r]); // within the room reserved
+                    renumber(placed.back());
                     if ((m_Relaxations[r].flags & Relaxation::kLast) != 0) {
                         break;
                     }

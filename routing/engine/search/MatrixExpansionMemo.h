@@ -116,6 +116,11 @@ public:
     // them anew: at least this many, and an eighth of those ordered then.
     static constexpr size_t kFewestNewTiles = 64;
     static constexpr size_t kFewestNewRelaxations = 1024;
+    // The rows of the calculation still to run, the next one included (unknown: many). The
+    // ordering takes about as long as a row or two and the rows after it gain from it: it is
+    // done only while at least kFewestRowsToOrder rows are ahead.
+    void SetRowsAhead(uint32_t rows) { m_nRowsAhead = rows; }
+    static constexpr uint32_t kFewestRowsToOrder = 8;
 
     // Empties the memo and frees what it holds; the next BeginRow starts recording again.
     void Forget();
@@ -245,13 +250,15 @@ private:
         uint32_t freshRunSize = 0;
     };
 
-    // Numbers the tiles in map order and moves every tile number the memo holds with them;
-    // without memory for that the numbers stay as they are.
-    void NumberInMapOrder();
+    // Numbers the tiles in map order and moves every tile number the memo holds but the
+    // relaxations' with them, giving each old number's new one; false, with nothing changed,
+    // without memory for that.
+    bool NumberInMapOrder(std::vector<uint32_t>& renumbered);
     // Places the expansions in the order of their nodes' tiles and, within a tile, of the
-    // nodes, and moves every entry the memo holds with them. Expansions that no node names are
-    // dropped. They stay where they are when a copy of them would not fit in the memo's bytes.
-    void PlaceInMapOrder();
+    // nodes, with their tiles' new numbers, and moves every entry the memo holds with them.
+    // Expansions that no node names are dropped. They stay where they are, given the new
+    // numbers there, when a copy of them would not fit in the memo's bytes.
+    void PlaceInMapOrder(const std::vector<uint32_t>& renumbered);
 
     Fingerprint m_Fingerprint;
     bool m_bStarted = false;
@@ -263,6 +270,7 @@ private:
     // follow in the order met).
     size_t m_nOrderedTiles = 0;
     size_t m_nOrderedRelaxations = 0;
+    uint32_t m_nRowsAhead = UINT32_MAX;
     std::vector<std::vector<uint32_t>> m_NodeEntries;
     Grid m_Grid{64, SIZE_MAX};
     // The records are read at random, row after row: on large pages where the kernel gives them.

@@ -124,6 +124,14 @@ TEST(MatrixExpansionMemo, ARowOrdersTilesAndExpansionsInMapOrderAndTheRecordsFol
     const uint32_t none = memo.EndNode();
     memo.SetNodeEntry(memo.TileOf(tiles[5]), 7, none);
     const size_t relaxations = 1 + 2 * tiles.size() + 1;
+    // With too few rows ahead to gain from it, nothing moves.
+    memo.SetRowsAhead(MatrixExpansionMemo::kFewestRowsToOrder - 1);
+    memo.BeginRow(fingerprint);
+    for (uint32_t i = 0; i < tiles.size(); ++i) {
+        ASSERT_EQ(memo.NodeEntry(memo.TileOf(tiles[i]), static_cast<uint16_t>(i % 3)),
+                  recorded[i].entry);
+    }
+    memo.SetRowsAhead(MatrixExpansionMemo::kFewestRowsToOrder);
     memo.BeginRow(fingerprint);
     std::vector<uint32_t> entries;
     for (uint32_t i = 0; i < tiles.size(); ++i) {
