@@ -17,12 +17,18 @@ void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
         m_Fingerprint = fingerprint;
         m_bStarted = true;
         m_nOrderedTiles = 0;
+        m_nOrderedRelaxations = 0;
     }
-    if (const size_t tiles = m_Tiles.size() - m_nOrderedTiles; m_nRowsAhead >= kFewestRowsToOrder &&
-                                                               tiles >= kFewestNewTiles &&
-                                                               tiles >= m_nOrderedTiles / 8) {
+    const size_t tiles = m_Tiles.size() - m_nOrderedTiles;
+    const size_t relaxations =
+        m_Relaxations.size() - std::min(m_Relaxations.size(), m_nOrderedRelaxations);
+    if (m_nRowsAhead >= kFewestRowsToOrder &&
+        ((tiles >= kFewestNewTiles && tiles >= m_nOrderedTiles / 8) ||
+         (relaxations >= kFewestNewRelaxations && relaxations >= m_nOrderedRelaxations / 8))) {
         CARTAVION_CHECK(m_Replays.None());
-        NumberInMapOrder();
+        if (std::vector<uint32_t> renumbered; NumberInMapOrder(renumbered)) {
+            PlaceInMapOrder(renumbered);
+        }
     }
     std::fill(m_RowRuns.begin(), m_RowRuns.end(), 0U);
 }
@@ -36,6 +42,7 @@ void MatrixExpansionMemo::Forget() {
     m_Chains = {};
     m_bStarted = false;
     m_nOrderedTiles = 0;
+    m_nOrderedRelaxations = 0;
 }
 
 namespace {
@@ -56,10 +63,9 @@ uint64_t MapOrder(const TileKey& key) {
 
 } // namespace
 
-void MatrixExpansionMemo::NumberInMapOrder() {
+bool MatrixExpansionMemo::NumberInMapOrder(std::vector<uint32_t>& renumbered) {
     const size_t count = m_Tiles.size();
     std::vector<std::pair<uint64_t, uint32_t>> order;
-    std::vector<uint32_t> renumbered;
     std::vector<MemoTile> tiles;
     std::vector<std::vector<uint32_t>> entries;
     try {
@@ -68,7 +74,7 @@ void MatrixExpansionMemo::NumberInMapOrder() {
         tiles.resize(count);
         entries.resize(count);
     } catch (const std::bad_alloc&) {
-        return; // the numbers stay as they are, only less well placed
+        return false; // the numbers stay as they are, only less well placed
     }
     for (size_t tile = 0; tile < count; ++tile) {
         order[tile] = {MapOrder(m_Tiles[tile].key), static_cast<uint32_t>(tile)};
@@ -79,11 +85,6 @@ void MatrixExpansionMemo::NumberInMapOrder() {
         renumbered[old] = static_cast<uint32_t>(now);
         tiles[now] = m_Tiles[old];
         entries[now] = std::move(m_NodeEntries[old]);
-    }
-    for (Relaxation& r : m_Relaxations) {
-        if ((r.flags & Relaxation::kNone) == 0) {
-            r.tile = renumbered[r.tile];
-        }
     }
     for (ChainStep& step : m_Chains) {
         if ((step.flags & ChainStep::kEndsBefore) == 0) {
@@ -99,6 +100,7 @@ void MatrixExpansionMemo::NumberInMapOrder() {
     m_Tiles.swap(tiles);
     m_NodeEntries.swap(entries);
     m_nOrderedTiles = count;
+    return true;
 }
 
 uint32_t MatrixExpansionMemo::TileOf(const TileKey& key) {
@@ -153,6 +155,60 @@ size_t MatrixExpansionMemo::MemoryBytes() const {
         bytes += nodes.capacity() * sizeof(uint32_t);
     }
     return bytes;
+}
+
+void MatrixExpansionMemo::PlaceInMapOrder(const std::vector<uint32_t>& renumbered) {
+    const auto renumber = [&renumbered](Relaxation& r) {
+        if ((r.flags & Relaxation::kNone) == 0) {
+            r.tile = renumbered[r.tile];
+        }
+    };
+    const size_t count = m_Relaxations.size();
+    std::vector<Relaxation, LargePageAllocator<Relaxation>> placed;
+    // The new entry of the expansion that began at each relaxation (0: not placed).
+    std::vector<uint32_t> moved;
+    bool room = (2 * count) * sizeof(Relaxation) + m_Chains.size() * sizeof(ChainStep) <=
+                kMostRecordedBytes;
+    try {
+        if (room) {
+            placed.reserve(count);
+            moved.assign(count, kUnknown);
+        }
+    } catch (const std::bad_alloc&) {
+        room = false;
+    }
+    if (!room) {
+        std::for_each(m_Relaxations.begin(), m_Relaxations.end(), renumber);
+        return;
+    }
+    // The tiles are in map order now.
+    for (std::vector<uint32_t>& nodes : m_NodeEntries) {
+        for (uint32_t& entry : nodes) {
+            if (entry == kUnknown || entry == kNotRecorded) {
+                continue;
+            }
+            uint32_t& to = moved[entry - 1];
+            if (to == kUnknown) {
+                to = static_cast<uint32_t>(placed.size()) + 1;
+                for (size_t r = entry - 1;; ++r) {
+                    placed.push_back(m_Relaxations[r]); // within the room reserved
+                    renumber(placed.back());
+                    if ((m_Relaxations[r].flags & Relaxation::kLast) != 0) {
+                        break;
+                    }
+                }
+            }
+            entry = to;
+        }
+    }
+    // A target names the expansion a node entry gave.
+    for (Relaxation& r : placed) {
+        if (r.target != kUnknown && r.target != kNotRecorded) {
+            r.target = moved[r.target - 1];
+        }
+    }
+    m_Relaxations.swap(placed);
+    m_nOrderedRelaxations = m_Relaxations.size();
 }
 
 } // namespace rtg

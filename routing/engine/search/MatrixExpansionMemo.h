@@ -11,9 +11,10 @@
 //
 // Tiles are numbered in the order the memo meets them; a relaxation names its target by that
 // number and the node's index, and each row finds the tile's label run once through the
-// row's table. Once many tiles were met since, a row's start numbers them anew in map order
-// (Z order of their columns and rows, country by country), so that the records of
-// neighbouring tiles, which a row's front reaches one after the other, lie together. A node's
+// row's table. Once many tiles or expansions were met since, a row's start numbers the tiles
+// anew in map order (Z order of their columns and rows, country by country) and moves the
+// expansions into the order of their nodes' tiles, so that the records of neighbouring tiles
+// and nodes, which a row's front reaches one after the other, lie together. A node's
 // expansion is named by its first relaxation plus 1; its relaxations follow one another up to the
 // one marked last. The memo holds only while the fingerprint given to BeginRow stays the same: a
 // different one empties it. Made by the matrix calculation for one call and dropped after it; one
@@ -106,16 +107,18 @@ public:
     };
 
     // Starts a row: empties the memo when the fingerprint differs from the recorded one's and
-    // forgets the label runs of the last row. The tiles may get new numbers then (map order):
-    // numbers kept from before a row name other tiles or none in it, while every relaxation,
-    // chain step and node entry the memo holds follows its tile.
+    // forgets the label runs of the last row. The tiles may get new numbers and the expansions
+    // new places then (map order): tile numbers and expansion entries kept from before a row
+    // name other tiles and expansions or none in it, while every relaxation, chain step and node
+    // entry the memo holds follows its tile and expansion.
     void BeginRow(const Fingerprint& fingerprint);
-    // The tiles met since the last numbering in map order past which a row's start numbers
-    // them anew: at least this many, and an eighth of the tiles numbered then.
+    // The tiles or relaxations recorded since the last ordering past which a row's start orders
+    // them anew: at least this many, and an eighth of those ordered then.
     static constexpr size_t kFewestNewTiles = 64;
+    static constexpr size_t kFewestNewRelaxations = 1024;
     // The rows of the calculation still to run, the next one included (unknown: many). The
-    // numbering takes about as long as a row and the rows after it gain from it: it is done
-    // only while at least kFewestRowsToOrder rows are ahead.
+    // ordering takes about as long as a row or two and the rows after it gain from it: it is
+    // done only while at least kFewestRowsToOrder rows are ahead.
     void SetRowsAhead(uint32_t rows) { m_nRowsAhead = rows; }
     static constexpr uint32_t kFewestRowsToOrder = 8;
 
@@ -247,9 +250,15 @@ private:
         uint32_t freshRunSize = 0;
     };
 
-    // Numbers the tiles in map order and moves every tile number the memo holds with them;
-    // without memory for that the numbers stay as they are.
-    void NumberInMapOrder();
+    // Numbers the tiles in map order and moves every tile number the memo holds but the
+    // relaxations' with them, giving each old number's new one; false, with nothing changed,
+    // without memory for that.
+    bool NumberInMapOrder(std::vector<uint32_t>& renumbered);
+    // Places the expansions in the order of their nodes' tiles and, within a tile, of the
+    // nodes, with their tiles' new numbers, and moves every entry the memo holds with them.
+    // Expansions that no node names are dropped. They stay where they are, given the new
+    // numbers there, when a copy of them would not fit in the memo's bytes.
+    void PlaceInMapOrder(const std::vector<uint32_t>& renumbered);
 
     Fingerprint m_Fingerprint;
     bool m_bStarted = false;
@@ -257,8 +266,10 @@ private:
     // The row's label run of each tile, apart from the rest, so that the runs a row's front
     // reads per relaxation lie dense.
     std::vector<uint32_t> m_RowRuns;
-    // The tiles numbered in map order the last time (the others follow in the order met).
+    // The tiles numbered and the relaxations placed in map order the last time (the others
+    // follow in the order met).
     size_t m_nOrderedTiles = 0;
+    size_t m_nOrderedRelaxations = 0;
     uint32_t m_nRowsAhead = UINT32_MAX;
     std::vector<std::vector<uint32_t>> m_NodeEntries;
     Grid m_Grid{64, SIZE_MAX};

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -57,9 +59,9 @@ TEST(MatrixExpansionMemo, NumbersTilesInTheOrderMet) {
 
 // Tiles met in a scattered order over two countries, each with a node expansion, a chain walk
 // and a fresh run size naming tiles, and expansions naming the expansion of the node they reach:
-// a row's start numbers the tiles in map order, and every record still names the tile and the
-// expansion it named before.
-TEST(MatrixExpansionMemo, ARowNumbersTilesInMapOrderAndTheRecordsFollowThem) {
+// a row's start numbers the tiles and places the expansions in map order, and every record still
+// names the tile and the expansion it named before.
+TEST(MatrixExpansionMemo, ARowOrdersTilesAndExpansionsInMapOrderAndTheRecordsFollowThem) {
     using Relaxation = MatrixExpansionMemo::Relaxation;
     using ChainStep = MatrixExpansionMemo::ChainStep;
     MatrixExpansionMemo memo;
@@ -76,6 +78,12 @@ TEST(MatrixExpansionMemo, ARowNumbersTilesInMapOrderAndTheRecordsFollowThem) {
         uint32_t entry;
         uint32_t chain;
     };
+    // An expansion that no node names, which a row's start drops.
+    memo.BeginNode();
+    Relaxation unnamed;
+    unnamed.tile = memo.TileOf(tiles[0]);
+    memo.Add(unnamed);
+    memo.EndNode();
     std::vector<Recorded> recorded;
     for (uint32_t i = 0; i < tiles.size(); ++i) {
         const TileKey& near = tiles[(i + 1) % tiles.size()];
@@ -115,18 +123,17 @@ TEST(MatrixExpansionMemo, ARowNumbersTilesInMapOrderAndTheRecordsFollowThem) {
     memo.BeginNode();
     const uint32_t none = memo.EndNode();
     memo.SetNodeEntry(memo.TileOf(tiles[5]), 7, none);
-    // With too few rows ahead to gain from it, the tiles keep the numbers met.
-    std::vector<uint32_t> met;
-    for (const TileKey& key : tiles) {
-        met.push_back(memo.TileOf(key));
-    }
+    const size_t relaxations = 1 + 2 * tiles.size() + 1;
+    // With too few rows ahead to gain from it, nothing moves.
     memo.SetRowsAhead(MatrixExpansionMemo::kFewestRowsToOrder - 1);
     memo.BeginRow(fingerprint);
     for (uint32_t i = 0; i < tiles.size(); ++i) {
-        ASSERT_EQ(memo.TileOf(tiles[i]), met[i]);
+        ASSERT_EQ(memo.NodeEntry(memo.TileOf(tiles[i]), static_cast<uint16_t>(i % 3)),
+                  recorded[i].entry);
     }
     memo.SetRowsAhead(MatrixExpansionMemo::kFewestRowsToOrder);
     memo.BeginRow(fingerprint);
+    std::vector<uint32_t> entries;
     for (uint32_t i = 0; i < tiles.size(); ++i) {
         SCOPED_TRACE(i);
         const TileKey& near = tiles[(i + 1) % tiles.size()];
@@ -134,7 +141,9 @@ TEST(MatrixExpansionMemo, ARowNumbersTilesInMapOrderAndTheRecordsFollowThem) {
         const uint32_t tile = memo.TileOf(tiles[i]);
         ASSERT_EQ(memo.KeyOf(tile), tiles[i]);
         const uint32_t entry = memo.NodeEntry(tile, static_cast<uint16_t>(i % 3));
-        ASSERT_EQ(entry, recorded[i].entry);
+        ASSERT_NE(entry, MatrixExpansionMemo::kUnknown);
+        ASSERT_LE(entry + 1, relaxations - 1) << "the unnamed expansion is gone";
+        entries.push_back(entry);
         EXPECT_EQ(memo.NodeEntry(tile, static_cast<uint16_t>(i % 3 + 1)),
                   MatrixExpansionMemo::kUnknown);
         EXPECT_EQ(memo.FreshRunSize(tile), i + 1);
@@ -155,9 +164,19 @@ TEST(MatrixExpansionMemo, ARowNumbersTilesInMapOrderAndTheRecordsFollowThem) {
         EXPECT_EQ(step[2].flags, ChainStep::kEndsBefore);
         EXPECT_EQ(step[2].tile, 0U);
     }
-    ASSERT_EQ(memo.NodeEntry(memo.TileOf(tiles[5]), 7), none);
-    EXPECT_EQ(memo.Expansion(none)->flags, Relaxation::kNone | Relaxation::kLast);
-    EXPECT_EQ(memo.Expansion(none)->tile, 0U);
+    const uint32_t moved = memo.NodeEntry(memo.TileOf(tiles[5]), 7);
+    ASSERT_NE(moved, MatrixExpansionMemo::kUnknown);
+    EXPECT_EQ(memo.Expansion(moved)->flags, Relaxation::kNone | Relaxation::kLast);
+    EXPECT_EQ(memo.Expansion(moved)->tile, 0U);
+    // The expansions lie in the order of their tiles' numbers.
+    std::vector<std::pair<uint32_t, uint32_t>> byTile;
+    for (uint32_t i = 0; i < tiles.size(); ++i) {
+        byTile.emplace_back(memo.TileOf(tiles[i]), entries[i]);
+    }
+    std::sort(byTile.begin(), byTile.end());
+    for (size_t k = 1; k < byTile.size(); ++k) {
+        EXPECT_LT(byTile[k - 1].second, byTile[k].second) << k;
+    }
     // Map order: country 0 before country 1, and the four tiles of every aligned 2 x 2 block of
     // one country one after the other.
     for (uint16_t country = 0; country < 2; ++country) {
