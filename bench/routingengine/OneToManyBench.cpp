@@ -185,10 +185,11 @@ double ThreadCpuMs() {
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
-// The matrix of 100 seeded starts against 100 seeded destinations, forward, mode 0 exact, in
-// one matrix call with its rows handed over one by one; then 100 plain one-to-all rows from the
-// same starts. A row's time runs from the end of the row before (or the call's start) to its
-// delivery; the rows after a failing one are not calculated and count as failed.
+// The matrix of `rows` seeded starts against 100 seeded destinations, forward, mode 0 exact, in
+// one matrix call with its rows handed over one by one; then as many plain one-to-all rows from
+// the same starts. A row's time runs from the end of the row before (or the call's start) to its
+// delivery; the rows after a failing one are not calculated and count as failed. The 10-row
+// matrix is short enough to run under a cache simulator.
 void BM_Matrix(benchmark::State& state) {
     Files();
     rtg::CRouterImpl& router = Router();
@@ -281,6 +282,11 @@ void BM_Matrix(benchmark::State& state) {
         failed == 0 && plainCpuMs > 0 ? cpuMs / plainCpuMs : 0.0;
     state.SetItemsProcessed(answered + failed);
 }
-BENCHMARK(BM_Matrix)->Arg(100)->ArgNames({"rows"})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Matrix)
+    ->Arg(10)
+    ->Arg(100)
+    ->ArgNames({"rows"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace

@@ -144,9 +144,7 @@ int32_t BucketCalcFieldAgency::Fail(const char* message) {
 int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
                                     uint32_t bucketSize) {
     m_ppFields.clear();
-    m_ppTravelTime.clear();
-    m_ppRouteDistance.clear();
-    m_ppDestinationIndex.clear();
+    m_ppTotals.clear();
     m_nBucketCount = 0;
     m_nBucketSlots = 0;
     m_nNextFree = 1;
@@ -158,19 +156,9 @@ int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
         return Fail("Not enough memory to create dynamic array m_ppFields.");
     }
     try {
-        m_ppTravelTime.resize(slots);
+        m_ppTotals.resize(slots);
     } catch (const std::bad_alloc&) {
-        return Fail("Not enough memory to create dynamic array m_ppTravelTime.");
-    }
-    try {
-        m_ppRouteDistance.resize(slots);
-    } catch (const std::bad_alloc&) {
-        return Fail("Not enough memory to create dynamic array m_ppRouteDistance.");
-    }
-    try {
-        m_ppDestinationIndex.resize(slots);
-    } catch (const std::bad_alloc&) {
-        return Fail("Not enough memory to create dynamic array m_ppDestinationIndex.");
+        return Fail(TotalsFailure(Failed::Array));
     }
     m_nBucketSize = std::max<uint32_t>(bucketSize, 1);
     m_Divisor = IndexDivisor(m_nBucketSize);
@@ -182,26 +170,16 @@ int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
     m_nBucketCount = 1;
     m_nBucketSlots = slots;
     int32_t result = routererr::Ok;
+    m_Words = WordsOf(m_bTravelTime, m_bRouteDistance, m_bDestinationIndex);
     try {
-        if (m_bTravelTime) {
-            m_ppTravelTime[0] = NewBucket<uint32_t>(m_nBucketSize);
-        }
+        m_ppTotals[0] = NewTotals();
     } catch (const std::bad_alloc&) {
-        result = Fail("Not enough memory to create dynamic array m_ppTravelTime.");
-    }
-    try {
-        if (result == routererr::Ok && m_bRouteDistance) {
-            m_ppRouteDistance[0] = NewBucket<uint32_t>(m_nBucketSize);
-        }
-    } catch (const std::bad_alloc&) {
-        result = Fail("Not enough memory to create dynamic array m_ppRouteDistance.");
-    }
-    try {
-        if (result == routererr::Ok && m_bDestinationIndex) {
-            m_ppDestinationIndex[0] = NewBucket<int32_t>(m_nBucketSize);
-        }
-    } catch (const std::bad_alloc&) {
-        result = Fail("Not enough memory to create dynamic array m_ppDestinationIndex.");
+        result = Fail(TotalsFailure(Failed::Array));
+        // No accessor hands out a missing array.
+        m_bTravelTime = false;
+        m_bRouteDistance = false;
+        m_bDestinationIndex = false;
+        m_Words = {};
     }
     // Twice the grid regions the hint's tiles fill, as a power of two.
     const size_t regions = static_cast<size_t>(std::max(tileTableHint, 1)) / Grid::kCells;
@@ -212,10 +190,11 @@ int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
 
 int32_t BucketCalcFieldAgency::Reset(bool travelTime, bool routeDistance, bool destinationIndex) {
     // The first added buckets stay for the next search, whose runs overwrite every field
-    // they hand out; the others and the arrays the next search does not keep are freed.
-    const size_t perBucket =
-        size_t{m_nBucketSize} * (sizeof(CalcField) + (travelTime ? 4 : 0) +
-                                 (routeDistance ? 4 : 0) + (destinationIndex ? 4 : 0));
+    // they hand out; the others and the totals the next search does not keep in the same
+    // groups of words are freed.
+    const TotalWords words = WordsOf(travelTime, routeDistance, destinationIndex);
+    const bool regroup = words.count != m_Words.count;
+    const size_t perBucket = size_t{m_nBucketSize} * (sizeof(CalcField) + 4 * words.count);
     size_t kept = 0;
     for (uint16_t b = 1; b < m_nBucketSlots; ++b) {
         if (m_ppFields[b] && kept + perBucket <= kKeptBucketBytes) {
@@ -223,51 +202,38 @@ int32_t BucketCalcFieldAgency::Reset(bool travelTime, bool routeDistance, bool d
         } else {
             m_ppFields[b].reset();
         }
-        if (!m_ppFields[b] || !travelTime) {
-            m_ppTravelTime[b].reset();
-        }
-        if (!m_ppFields[b] || !routeDistance) {
-            m_ppRouteDistance[b].reset();
-        }
-        if (!m_ppFields[b] || !destinationIndex) {
-            m_ppDestinationIndex[b].reset();
+        if (!m_ppFields[b] || regroup) {
+            m_ppTotals[b].reset();
         }
     }
+    m_bTravelTime = travelTime;
+    m_bRouteDistance = routeDistance;
+    m_bDestinationIndex = destinationIndex;
+    m_Words = words;
     int32_t result = routererr::Ok;
     if (m_nBucketSlots > 0) {
-        try {
-            if (travelTime && !m_ppTravelTime[0]) {
-                m_ppTravelTime[0] = NewBucket<uint32_t>(m_nBucketSize);
-            } else if (!travelTime) {
-                m_ppTravelTime[0].reset();
-            }
-        } catch (const std::bad_alloc&) {
-            result = Fail("Not enough memory to create dynamic array m_ppTravelTime.");
+        if (regroup) {
+            m_ppTotals[0].reset();
         }
         try {
-            if (routeDistance && !m_ppRouteDistance[0]) {
-                m_ppRouteDistance[0] = NewBucket<uint32_t>(m_nBucketSize);
-            } else if (!routeDistance) {
-                m_ppRouteDistance[0].reset();
+            if (!m_ppTotals[0]) {
+                m_ppTotals[0] = NewTotals();
             }
         } catch (const std::bad_alloc&) {
-            result = Fail("Not enough memory to create dynamic array m_ppRouteDistance.");
-        }
-        try {
-            if (destinationIndex && !m_ppDestinationIndex[0]) {
-                m_ppDestinationIndex[0] = NewBucket<int32_t>(m_nBucketSize);
-            } else if (!destinationIndex) {
-                m_ppDestinationIndex[0].reset();
-            }
-        } catch (const std::bad_alloc&) {
-            result = Fail("Not enough memory to create dynamic array m_ppDestinationIndex.");
+            result = Fail(TotalsFailure(Failed::Array));
         }
         m_nBucketCount = 1;
     }
-    // A flag whose bucket could not be made stays off, so no accessor hands out a missing array.
-    m_bTravelTime = travelTime && m_nBucketSlots > 0 && m_ppTravelTime[0];
-    m_bRouteDistance = routeDistance && m_nBucketSlots > 0 && m_ppRouteDistance[0];
-    m_bDestinationIndex = destinationIndex && m_nBucketSlots > 0 && m_ppDestinationIndex[0];
+    // Totals whose bucket could not be made stay off, so no accessor hands out a missing array.
+    if (m_nBucketSlots == 0 || (words.count > 0 && !m_ppTotals[0])) {
+        m_bTravelTime = false;
+        m_bRouteDistance = false;
+        m_bDestinationIndex = false;
+        m_Words = {};
+        for (uint16_t b = 0; b < m_nBucketSlots; ++b) {
+            m_ppTotals[b].reset();
+        }
+    }
     m_nNextFree = 1;
     ForgetMemos();
     ForgetTiles();
@@ -288,19 +254,9 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
             return Fail("Not enough memory to create dynamic array ppTmpFields.");
         }
         try {
-            m_ppTravelTime.resize(slots);
+            m_ppTotals.resize(slots);
         } catch (const std::bad_alloc&) {
-            return Fail("Not enough memory to create dynamic array ppTmpTravelTime.");
-        }
-        try {
-            m_ppRouteDistance.resize(slots);
-        } catch (const std::bad_alloc&) {
-            return Fail("Not enough memory to create dynamic array ppTmpRouteDistance.");
-        }
-        try {
-            m_ppDestinationIndex.resize(slots);
-        } catch (const std::bad_alloc&) {
-            return Fail("Not enough memory to create dynamic array ppTmpDestinationIndex.");
+            return Fail(TotalsFailure(Failed::Slots));
         }
         m_nBucketSlots = slots;
     }
@@ -309,28 +265,11 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
         // hand out.
         const uint16_t b = m_nBucketCount;
         try {
-            if (m_bTravelTime && !m_ppTravelTime[b]) {
-                m_ppTravelTime[b] = NewBucket<uint32_t>(m_nBucketSize);
+            if (m_Words.count > 0 && !m_ppTotals[b]) {
+                m_ppTotals[b] = NewTotals();
             }
         } catch (const std::bad_alloc&) {
-            return Fail(
-                "Not enough memory to create dynamic array m_ppTravelTime[m_nBucketCount].");
-        }
-        try {
-            if (m_bRouteDistance && !m_ppRouteDistance[b]) {
-                m_ppRouteDistance[b] = NewBucket<uint32_t>(m_nBucketSize);
-            }
-        } catch (const std::bad_alloc&) {
-            return Fail(
-                "Not enough memory to create dynamic array m_ppRouteDistance[m_nBucketCount].");
-        }
-        try {
-            if (m_bDestinationIndex && !m_ppDestinationIndex[b]) {
-                m_ppDestinationIndex[b] = NewBucket<int32_t>(m_nBucketSize);
-            }
-        } catch (const std::bad_alloc&) {
-            return Fail(
-                "Not enough memory to create dynamic array m_ppDestinationIndex[m_nBucketCount].");
+            return Fail(TotalsFailure(Failed::Bucket));
         }
         try {
             if (!m_ppFields[b]) {
@@ -407,9 +346,7 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
         // Nothing of this run is handed out; the bucket added for it is given back.
         for (uint16_t b = oldBuckets; b < m_nBucketCount; ++b) {
             m_ppFields[b].reset();
-            m_ppTravelTime[b].reset();
-            m_ppRouteDistance[b].reset();
-            m_ppDestinationIndex[b].reset();
+            m_ppTotals[b].reset();
         }
         m_nBucketCount = oldBuckets;
         m_nNextFree = oldNextFree;
@@ -430,14 +367,15 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
     const uint32_t bucket = m_Divisor.Quotient(start);
     const uint32_t at = start - bucket * m_nBucketSize;
     std::fill_n(&m_ppFields[bucket][at], n, CalcField{});
-    if (m_bTravelTime) {
-        std::fill_n(&m_ppTravelTime[bucket][at], n, 0U);
-    }
-    if (m_bRouteDistance) {
-        std::fill_n(&m_ppRouteDistance[bucket][at], n, 0U);
-    }
-    if (m_bDestinationIndex) {
-        std::fill_n(&m_ppDestinationIndex[bucket][at], n, -1);
+    if (m_Words.count > 0) {
+        // Times and distances 0, destination indexes -1.
+        uint32_t* group = &m_ppTotals[bucket][size_t{at} * m_Words.count];
+        std::fill_n(group, size_t{n} * m_Words.count, 0U);
+        if (m_bDestinationIndex) {
+            for (uint32_t k = 0; k < n; ++k, group += m_Words.count) {
+                group[m_Words.destination] = UINT32_MAX;
+            }
+        }
     }
     // Runs are handed out one after the other, mostly a few fields at a time and far apart
     // in time: the fields the next run takes are asked into the processor's caches now, so
@@ -481,15 +419,38 @@ void BucketCalcFieldAgency::BuildChains(const KeptChainSource& tile, uint32_t fi
 }
 
 uint32_t* BucketCalcFieldAgency::TravelTime(uint32_t index) noexcept {
-    return IsValid(index) && m_bTravelTime ? At(m_ppTravelTime, index) : nullptr;
+    return TotalsOf(index).time;
 }
 
 uint32_t* BucketCalcFieldAgency::RouteDistance(uint32_t index) noexcept {
-    return IsValid(index) && m_bRouteDistance ? At(m_ppRouteDistance, index) : nullptr;
+    return TotalsOf(index).distance;
 }
 
 int32_t* BucketCalcFieldAgency::DestinationIndex(uint32_t index) noexcept {
-    return IsValid(index) && m_bDestinationIndex ? At(m_ppDestinationIndex, index) : nullptr;
+    return TotalsOf(index).destination;
+}
+
+std::unique_ptr<uint32_t[]> BucketCalcFieldAgency::NewTotals() const {
+    if (m_Words.count == 0) {
+        return nullptr;
+    }
+    return std::make_unique_for_overwrite<uint32_t[]>(size_t{m_nBucketSize} * m_Words.count);
+}
+
+const char* BucketCalcFieldAgency::TotalsFailure(Failed what) const noexcept {
+    static constexpr const char* kMessages[3][3] = {
+        {"Not enough memory to create dynamic array m_ppTravelTime.",
+         "Not enough memory to create dynamic array m_ppTravelTime[m_nBucketCount].",
+         "Not enough memory to create dynamic array ppTmpTravelTime."},
+        {"Not enough memory to create dynamic array m_ppRouteDistance.",
+         "Not enough memory to create dynamic array m_ppRouteDistance[m_nBucketCount].",
+         "Not enough memory to create dynamic array ppTmpRouteDistance."},
+        {"Not enough memory to create dynamic array m_ppDestinationIndex.",
+         "Not enough memory to create dynamic array m_ppDestinationIndex[m_nBucketCount].",
+         "Not enough memory to create dynamic array ppTmpDestinationIndex."},
+    };
+    const int kind = m_bTravelTime ? 0 : m_bRouteDistance ? 1 : m_bDestinationIndex ? 2 : 0;
+    return kMessages[kind][static_cast<int>(what)];
 }
 
 } // namespace rtg

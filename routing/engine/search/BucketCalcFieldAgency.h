@@ -5,9 +5,10 @@
 // (below), and a search that keeps a memo with each tile's record (TileRunMemo) finds a tile
 // met again through it.
 // Beside each field the agency keeps, only when the search asks for them, a travel time (ms),
-// a route distance (m) and a destination index (-1 = none). Fields are never freed one by
-// one: Reset empties the store before every search and keeps bucket 0 and, up to a bound,
-// the buckets the last search added, for the next one to fill again.
+// a route distance (m) and a destination index (-1 = none), the kept ones side by side in one
+// group of words per field, so that a label's totals mostly share one cache line. Fields are never
+// freed one by one: Reset empties the store before every search and keeps bucket 0 and, up to a
+// bound, the buckets the last search added, for the next one to fill again.
 //
 // Every allocation failure logs its message on channel "Router" at level 20 and returns
 // -3201; after a failed AddBuckets or AllocateTile the agency is unchanged. Accessors answer
@@ -182,9 +183,11 @@ public:
         }
         const uint32_t bucket = m_Divisor.Quotient(index);
         const uint32_t offset = index - bucket * m_nBucketSize;
-        return {m_bTravelTime ? &m_ppTravelTime[bucket][offset] : nullptr,
-                m_bRouteDistance ? &m_ppRouteDistance[bucket][offset] : nullptr,
-                m_bDestinationIndex ? &m_ppDestinationIndex[bucket][offset] : nullptr};
+        uint32_t* group = m_ppTotals[bucket].get() + size_t{offset} * m_Words.count;
+        return {m_bTravelTime ? group : nullptr,
+                m_bRouteDistance ? group + m_Words.distance : nullptr,
+                m_bDestinationIndex ? reinterpret_cast<int32_t*>(group + m_Words.destination)
+                                    : nullptr};
     }
     int32_t* DestinationIndex(uint32_t index) noexcept;
     // The field's cost, or 0 for an invalid index.
@@ -209,13 +212,32 @@ private:
     int32_t Fail(const char* message);
 
     uint32_t m_nNextFree = 1;
+    // Where a field's totals lie in its group of words: the group's size and the words of the
+    // route distance and the destination index (the travel time is the first); the kept ones
+    // follow one another in that order.
+    struct TotalWords {
+        uint32_t count = 0;
+        uint32_t distance = 0;
+        uint32_t destination = 0;
+    };
+    static TotalWords WordsOf(bool travelTime, bool routeDistance, bool destinationIndex) noexcept {
+        const uint32_t distance = travelTime ? 1 : 0;
+        const uint32_t destination = distance + (routeDistance ? 1 : 0);
+        return {destination + (destinationIndex ? 1 : 0), distance, destination};
+    }
+    // A bucket of totals, a group of words for each of its fields.
+    std::unique_ptr<uint32_t[]> NewTotals() const;
+    // The message of a failure to make totals: that of the first of the kept arrays (travel
+    // time, route distance, destination index), each as the three forms name it.
+    enum class Failed { Array, Bucket, Slots };
+    const char* TotalsFailure(Failed what) const noexcept;
+
     Buckets<CalcField> m_ppFields;
-    Buckets<uint32_t> m_ppTravelTime;
-    Buckets<uint32_t> m_ppRouteDistance;
-    Buckets<int32_t> m_ppDestinationIndex;
+    Buckets<uint32_t> m_ppTotals;
     bool m_bTravelTime;
     bool m_bRouteDistance;
     bool m_bDestinationIndex;
+    TotalWords m_Words = WordsOf(m_bTravelTime, m_bRouteDistance, m_bDestinationIndex);
     uint32_t m_nBucketSize = 50000;
     IndexDivisor m_Divisor{m_nBucketSize};
     uint16_t m_nBucketSlots = 0;

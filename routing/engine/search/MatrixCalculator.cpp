@@ -129,6 +129,7 @@ int32_t MatrixCalculator::calc(const CMatrixRequest* request, CMatrixResult* res
     CMatrixRow row;
     row.transposed = transposed;
     for (uint32_t k = 0; k < count; ++k) {
+        memo.SetRowsAhead(count - k);
         C1ToNRouteRequest search;
         search.m_pStart = std::make_unique<CLinkDesc>(CopyLinkDesc(iterated[k]));
         search.m_nDestinationCount = width;

@@ -1,31 +1,106 @@
 #include "routing/engine/search/MatrixExpansionMemo.h"
 
 #include <algorithm>
+#include <new>
+#include <utility>
 
 namespace rtg {
 
 void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
     if (!m_bStarted || !(fingerprint == m_Fingerprint)) {
         m_Tiles.clear();
+        m_RowRuns.clear();
         m_NodeEntries.clear();
         m_Grid.Clear();
         m_Relaxations.clear();
         m_Chains.clear();
         m_Fingerprint = fingerprint;
         m_bStarted = true;
+        m_nOrderedTiles = 0;
+        m_nOrderedRelaxations = 0;
     }
-    for (MemoTile& tile : m_Tiles) {
-        tile.rowRun = 0;
+    const size_t tiles = m_Tiles.size() - m_nOrderedTiles;
+    const size_t relaxations =
+        m_Relaxations.size() - std::min(m_Relaxations.size(), m_nOrderedRelaxations);
+    if (m_nRowsAhead >= kFewestRowsToOrder &&
+        ((tiles >= kFewestNewTiles && tiles >= m_nOrderedTiles / 8) ||
+         (relaxations >= kFewestNewRelaxations && relaxations >= m_nOrderedRelaxations / 8))) {
+        CARTAVION_CHECK(m_Replays.None());
+        if (std::vector<uint32_t> renumbered; NumberInMapOrder(renumbered)) {
+            PlaceInMapOrder(renumbered);
+        }
     }
+    std::fill(m_RowRuns.begin(), m_RowRuns.end(), 0U);
 }
 
 void MatrixExpansionMemo::Forget() {
     m_Tiles = {};
+    m_RowRuns = {};
     m_NodeEntries = {};
     m_Grid.Release();
     m_Relaxations = {};
     m_Chains = {};
     m_bStarted = false;
+    m_nOrderedTiles = 0;
+    m_nOrderedRelaxations = 0;
+}
+
+namespace {
+
+// The bits of a 16-bit value spread to the even bits of a 32-bit one.
+uint32_t Spread(uint32_t v) {
+    v = (v | v << 8) & 0x00FF00FFU;
+    v = (v | v << 4) & 0x0F0F0F0FU;
+    v = (v | v << 2) & 0x33333333U;
+    v = (v | v << 1) & 0x55555555U;
+    return v;
+}
+
+// A tile's place in map order: its country, then the Z order of its column and row.
+uint64_t MapOrder(const TileKey& key) {
+    return uint64_t{key.country} << 32 | Spread(key.tile >> 16) << 1 | Spread(key.tile & 0xFFFF);
+}
+
+} // namespace
+
+bool MatrixExpansionMemo::NumberInMapOrder(std::vector<uint32_t>& renumbered) {
+    const size_t count = m_Tiles.size();
+    std::vector<std::pair<uint64_t, uint32_t>> order;
+    std::vector<MemoTile> tiles;
+    std::vector<std::vector<uint32_t>> entries;
+    try {
+        order.resize(count);
+        renumbered.resize(count);
+        tiles.resize(count);
+        entries.resize(count);
+    } catch (const std::bad_alloc&) {
+        return false; // the numbers stay as they are, only less well placed
+    }
+    for (size_t tile = 0; tile < count; ++tile) {
+        order[tile] = {MapOrder(m_Tiles[tile].key), static_cast<uint32_t>(tile)};
+    }
+    std::sort(order.begin(), order.end());
+    for (size_t now = 0; now < count; ++now) {
+        const uint32_t old = order[now].second;
+        renumbered[old] = static_cast<uint32_t>(now);
+        tiles[now] = m_Tiles[old];
+        entries[now] = std::move(m_NodeEntries[old]);
+    }
+    for (ChainStep& step : m_Chains) {
+        if ((step.flags & ChainStep::kEndsBefore) == 0) {
+            step.tile = renumbered[step.tile];
+        }
+    }
+    for (size_t now = 0; now < count; ++now) {
+        const TileKey& key = tiles[now].key;
+        // The region is there: the tile was numbered through it.
+        m_Grid.Find(Grid::RegionKey(key.country, key.tile))->cells[Grid::CellIndex(key.tile)] =
+            static_cast<uint32_t>(now) + 1;
+    }
+    m_Tiles.swap(tiles);
+    m_NodeEntries.swap(entries);
+    m_nOrderedTiles = count;
+    return true;
 }
 
 uint32_t MatrixExpansionMemo::TileOf(const TileKey& key) {
@@ -37,9 +112,16 @@ uint32_t MatrixExpansionMemo::TileOf(const TileKey& key) {
     const auto tile = static_cast<uint32_t>(m_Tiles.size());
     m_Tiles.push_back({key});
     try {
+        m_RowRuns.push_back(0);
+    } catch (...) {
+        m_Tiles.pop_back();
+        throw;
+    }
+    try {
         m_NodeEntries.emplace_back();
     } catch (...) {
         m_Tiles.pop_back();
+        m_RowRuns.pop_back();
         throw;
     }
     cell = tile + 1;
@@ -67,11 +149,66 @@ uint32_t MatrixExpansionMemo::EndNode() {
 size_t MatrixExpansionMemo::MemoryBytes() const {
     size_t bytes = m_Relaxations.capacity() * sizeof(Relaxation) +
                    m_Chains.capacity() * sizeof(ChainStep) + m_Tiles.capacity() * sizeof(MemoTile) +
-                   m_Grid.Bytes() + m_NodeEntries.capacity() * sizeof(std::vector<uint32_t>);
+                   m_RowRuns.capacity() * sizeof(uint32_t) + m_Grid.Bytes() +
+                   m_NodeEntries.capacity() * sizeof(std::vector<uint32_t>);
     for (const std::vector<uint32_t>& nodes : m_NodeEntries) {
         bytes += nodes.capacity() * sizeof(uint32_t);
     }
     return bytes;
+}
+
+void MatrixExpansionMemo::PlaceInMapOrder(const std::vector<uint32_t>& renumbered) {
+    const auto renumber = [&renumbered](Relaxation& r) {
+        if ((r.flags & Relaxation::kNone) == 0) {
+            r.tile = renumbered[r.tile];
+        }
+    };
+    const size_t count = m_Relaxations.size();
+    std::vector<Relaxation, LargePageAllocator<Relaxation>> placed;
+    // The new entry of the expansion that began at each relaxation (0: not placed).
+    std::vector<uint32_t> moved;
+    bool room = (2 * count) * sizeof(Relaxation) + m_Chains.size() * sizeof(ChainStep) <=
+                kMostRecordedBytes;
+    try {
+        if (room) {
+            placed.reserve(count);
+            moved.assign(count, kUnknown);
+        }
+    } catch (const std::bad_alloc&) {
+        room = false;
+    }
+    if (!room) {
+        std::for_each(m_Relaxations.begin(), m_Relaxations.end(), renumber);
+        return;
+    }
+    // The tiles are in map order now.
+    for (std::vector<uint32_t>& nodes : m_NodeEntries) {
+        for (uint32_t& entry : nodes) {
+            if (entry == kUnknown || entry == kNotRecorded) {
+                continue;
+            }
+            uint32_t& to = moved[entry - 1];
+            if (to == kUnknown) {
+                to = static_cast<uint32_t>(placed.size()) + 1;
+                for (size_t r = entry - 1;; ++r) {
+                    placed.push_back(m_Relaxations[r]); // within the room reserved
+                    renumber(placed.back());
+                    if ((m_Relaxations[r].flags & Relaxation::kLast) != 0) {
+                        break;
+                    }
+                }
+            }
+            entry = to;
+        }
+    }
+    // A target names the expansion a node entry gave.
+    for (Relaxation& r : placed) {
+        if (r.target != kUnknown && r.target != kNotRecorded) {
+            r.target = moved[r.target - 1];
+        }
+    }
+    m_Relaxations.swap(placed);
+    m_nOrderedRelaxations = m_Relaxations.size();
 }
 
 } // namespace rtg

@@ -11,10 +11,14 @@
 //
 // Tiles are numbered in the order the memo meets them; a relaxation names its target by that
 // number and the node's index, and each row finds the tile's label run once through the
-// row's table. A node's expansion is named by its first relaxation plus 1; its relaxations
-// follow one another up to the one marked last. The memo holds only while the fingerprint
-// given to BeginRow stays the same: a different one empties it. Made by the matrix calculation
-// for one call and dropped after it; one thread.
+// row's table. Once many tiles or expansions were met since, a row's start numbers the tiles
+// anew in map order (Z order of their columns and rows, country by country) and moves the
+// expansions into the order of their nodes' tiles, so that the records of neighbouring tiles
+// and nodes, which a row's front reaches one after the other, lie together. A node's
+// expansion is named by its first relaxation plus 1; its relaxations follow one another up to the
+// one marked last. The memo holds only while the fingerprint given to BeginRow stays the same: a
+// different one empties it. Made by the matrix calculation for one call and dropped after it; one
+// thread.
 
 #include "kernel/network/SearchMemoryBudget.h"
 #include "platform/base/Check.h"
@@ -50,9 +54,11 @@ public:
         uint16_t reference = 0; // the link's reference in the expanded node's list
         uint16_t link = 0;      // the link's index as the far node's field keeps it
         uint16_t length = 0;    // metres
+        uint16_t country = 0;   // the far node's country index
         uint8_t offset = 0;     // the link's tile offset seen from the far node
         uint8_t flags = 0;
     };
+    static_assert(sizeof(Relaxation) == 32, "two relaxations to a cache line");
     // One step of a chain walk from the node a relaxation reached: the link on to the next
     // node, the walk's end before it or on it.
     struct ChainStep {
@@ -101,8 +107,20 @@ public:
     };
 
     // Starts a row: empties the memo when the fingerprint differs from the recorded one's and
-    // forgets the label runs of the last row.
+    // forgets the label runs of the last row. The tiles may get new numbers and the expansions
+    // new places then (map order): tile numbers and expansion entries kept from before a row
+    // name other tiles and expansions or none in it, while every relaxation, chain step and node
+    // entry the memo holds follows its tile and expansion.
     void BeginRow(const Fingerprint& fingerprint);
+    // The tiles or relaxations recorded since the last ordering past which a row's start orders
+    // them anew: at least this many, and an eighth of those ordered then.
+    static constexpr size_t kFewestNewTiles = 64;
+    static constexpr size_t kFewestNewRelaxations = 1024;
+    // The rows of the calculation still to run, the next one included (unknown: many). The
+    // ordering takes about as long as a row or two and the rows after it gain from it: it is
+    // done only while at least kFewestRowsToOrder rows are ahead.
+    void SetRowsAhead(uint32_t rows) { m_nRowsAhead = rows; }
+    static constexpr uint32_t kFewestRowsToOrder = 8;
 
     // Empties the memo and frees what it holds; the next BeginRow starts recording again.
     void Forget();
@@ -195,8 +213,8 @@ public:
 
     // The row's first field index of the tile's label run on the row's side (0: not known
     // yet in this row).
-    uint32_t RowRun(uint32_t tile) const { return m_Tiles[tile].rowRun; }
-    void SetRowRun(uint32_t tile, uint32_t first) { m_Tiles[tile].rowRun = first; }
+    uint32_t RowRun(uint32_t tile) const { return m_RowRuns[tile]; }
+    void SetRowRun(uint32_t tile, uint32_t first) { m_RowRuns[tile] = first; }
     // The fields of the tile's label run when a fresh run needs nothing but its size (the
     // tile has no turn chains to write into it): a row allocates it without reading the
     // tile. 0: not known.
@@ -226,16 +244,33 @@ private:
         bool None() const { return true; }
     };
 
-    // What the memo knows of a tile, and of the tile in the current row.
+    // What the memo knows of a tile.
     struct MemoTile {
         TileKey key;
-        uint32_t rowRun = 0;
         uint32_t freshRunSize = 0;
     };
+
+    // Numbers the tiles in map order and moves every tile number the memo holds but the
+    // relaxations' with them, giving each old number's new one; false, with nothing changed,
+    // without memory for that.
+    bool NumberInMapOrder(std::vector<uint32_t>& renumbered);
+    // Places the expansions in the order of their nodes' tiles and, within a tile, of the
+    // nodes, with their tiles' new numbers, and moves every entry the memo holds with them.
+    // Expansions that no node names are dropped. They stay where they are, given the new
+    // numbers there, when a copy of them would not fit in the memo's bytes.
+    void PlaceInMapOrder(const std::vector<uint32_t>& renumbered);
 
     Fingerprint m_Fingerprint;
     bool m_bStarted = false;
     std::vector<MemoTile> m_Tiles;
+    // The row's label run of each tile, apart from the rest, so that the runs a row's front
+    // reads per relaxation lie dense.
+    std::vector<uint32_t> m_RowRuns;
+    // The tiles numbered and the relaxations placed in map order the last time (the others
+    // follow in the order met).
+    size_t m_nOrderedTiles = 0;
+    size_t m_nOrderedRelaxations = 0;
+    uint32_t m_nRowsAhead = UINT32_MAX;
     std::vector<std::vector<uint32_t>> m_NodeEntries;
     Grid m_Grid{64, SIZE_MAX};
     // The records are read at random, row after row: on large pages where the kernel gives them.

@@ -46,10 +46,10 @@ uint32_t FreshRunSize(const RouterTileCursor& tile, bool chains) {
 // Asks for a label that a replay is about to reach and for its totals, for writing.
 inline void PrefetchLabel(BucketCalcFieldAgency& agency, uint32_t index) {
     __builtin_prefetch(agency.Field(index), 1);
+    // The totals lie side by side: the first and the last bound them.
     const BucketCalcFieldAgency::Totals to = agency.TotalsOf(index);
     __builtin_prefetch(to.time, 1);
-    __builtin_prefetch(to.distance, 1);
-    __builtin_prefetch(to.destination);
+    __builtin_prefetch(to.destination, 1);
 }
 
 } // namespace
@@ -138,6 +138,7 @@ uint32_t NodeSearch::RecordExpansion(RouterNodeCursor& u, uint8_t side, uint8_t 
         r.offset = taken.uIsFirst ? link.Link().StepB() : link.Link().StepA();
         r.link = static_cast<uint16_t>(link.LinkIndex() & CalcField::kLinkIndexMask);
         r.length = link.Length();
+        r.country = v.Tile().CountryIndex();
         if (Lists(v, link.LinkIndex(), r.offset)) {
             r.flags |= Relaxation::kListed;
             // The pass-through test reads of the reached field only what the relaxation
@@ -263,9 +264,8 @@ int32_t NodeSearch::ReplayRelaxation(MatrixExpansionMemo::Relaxation& r,
         LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
         return routererr::MaximumCostExceeded;
     }
-    const uint16_t country = m_pMemo->KeyOf(r.tile).country;
-    if (!Relax(f, fi, static_cast<int32_t>(n), r.link, r.offset, EEntryKind::eekLink, side, country,
-               (r.flags & Relaxation::kAgainst) != 0, false, 0)) {
+    if (!Relax(f, fi, static_cast<int32_t>(n), r.link, r.offset, EEntryKind::eekLink, side,
+               r.country, (r.flags & Relaxation::kAgainst) != 0, false, 0)) {
         return 0;
     }
     // The totals as CarryTotals carries them without time-dependent costs.

@@ -1,11 +1,14 @@
 // The matrix memo's tile numbers (in the order met, one per tile, emptied with a new
-// fingerprint) and its check that a replay takes no new relaxation.
+// fingerprint, given anew in map order at a row's start with every record following its tile)
+// and its check that a replay takes no new relaxation.
 
 #include "routing/engine/search/MatrixExpansionMemo.h"
 #include "platform/base/Check.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,15 +38,160 @@ TEST(MatrixExpansionMemo, NumbersTilesInTheOrderMet) {
         ASSERT_EQ(memo.TileOf(tiles[n]), n) << "met again";
         EXPECT_EQ(memo.KeyOf(n), tiles[n]);
     }
-    // A row of the same calculation keeps the numbers; another calculation starts afresh.
+    // A row of the same calculation keeps every tile, perhaps under another number; another
+    // calculation starts afresh.
     memo.BeginRow(fingerprint);
-    EXPECT_EQ(memo.TileOf(tiles[3]), 3U);
+    std::vector<bool> numbered(tiles.size(), false);
+    for (const TileKey& key : tiles) {
+        const uint32_t n = memo.TileOf(key);
+        ASSERT_LT(n, tiles.size());
+        EXPECT_FALSE(numbered[n]) << n;
+        numbered[n] = true;
+        EXPECT_EQ(memo.KeyOf(n), key);
+    }
     memo.BeginRow({2, &memo, 0});
     EXPECT_EQ(memo.TileOf(tiles[3]), 0U);
     EXPECT_EQ(memo.TileOf(tiles[0]), 1U);
     memo.Forget();
     memo.BeginRow(fingerprint);
     EXPECT_EQ(memo.TileOf(tiles[5]), 0U);
+}
+
+// Tiles met in a scattered order over two countries, each with a node expansion, a chain walk
+// and a fresh run size naming tiles, and expansions naming the expansion of the node they reach:
+// a row's start numbers the tiles and places the expansions in map order, and every record still
+// names the tile and the expansion it named before.
+TEST(MatrixExpansionMemo, ARowOrdersTilesAndExpansionsInMapOrderAndTheRecordsFollowThem) {
+    using Relaxation = MatrixExpansionMemo::Relaxation;
+    using ChainStep = MatrixExpansionMemo::ChainStep;
+    MatrixExpansionMemo memo;
+    const MatrixExpansionMemo::Fingerprint fingerprint{1, &memo, 0};
+    memo.BeginRow(fingerprint);
+    // 16 x 16 tiles from column 30 and row 60 (across grid regions) in both countries, met in
+    // the order of multiples of 97 modulo 512.
+    std::vector<TileKey> tiles;
+    for (uint32_t i = 0; i < 512; ++i) {
+        const uint32_t k = (97 * i) % 512;
+        tiles.push_back({static_cast<uint16_t>(k / 256), Tile(30 + k % 16, 60 + (k / 16) % 16)});
+    }
+    struct Recorded {
+        uint32_t entry;
+        uint32_t chain;
+    };
+    // An expansion that no node names, which a row's start drops.
+    memo.BeginNode();
+    Relaxation unnamed;
+    unnamed.tile = memo.TileOf(tiles[0]);
+    memo.Add(unnamed);
+    memo.EndNode();
+    std::vector<Recorded> recorded;
+    for (uint32_t i = 0; i < tiles.size(); ++i) {
+        const TileKey& near = tiles[(i + 1) % tiles.size()];
+        const TileKey& far = tiles[(i * 7 + 3) % tiles.size()];
+        const uint32_t chain = memo.BeginChain();
+        ChainStep step;
+        step.tile = memo.TileOf(far);
+        step.node = 2;
+        memo.AddStep(step);
+        ChainStep unlisted;
+        unlisted.tile = memo.TileOf(near);
+        unlisted.flags = ChainStep::kEndsUnlisted;
+        memo.AddStep(unlisted);
+        ChainStep ends;
+        ends.flags = ChainStep::kEndsBefore;
+        memo.AddStep(ends);
+        memo.BeginNode();
+        Relaxation a;
+        a.tile = memo.TileOf(near);
+        a.node = 1;
+        a.chain = chain;
+        memo.Add(a);
+        Relaxation b;
+        b.tile = memo.TileOf(far);
+        memo.Add(b);
+        const uint32_t entry = memo.EndNode();
+        memo.SetNodeEntry(memo.TileOf(tiles[i]), static_cast<uint16_t>(i % 3), entry);
+        memo.SetFreshRunSize(memo.TileOf(tiles[i]), i + 1);
+        recorded.push_back({entry, chain});
+    }
+    // The first relaxation of each names the expansion of the node it reaches (the next
+    // tile's), the second none.
+    for (uint32_t i = 0; i < tiles.size(); ++i) {
+        memo.Expansion(recorded[i].entry)->target = recorded[(i + 1) % tiles.size()].entry;
+    }
+    // A node without relaxations, whose mark names no tile.
+    memo.BeginNode();
+    const uint32_t none = memo.EndNode();
+    memo.SetNodeEntry(memo.TileOf(tiles[5]), 7, none);
+    const size_t relaxations = 1 + 2 * tiles.size() + 1;
+    // With too few rows ahead to gain from it, nothing moves.
+    memo.SetRowsAhead(MatrixExpansionMemo::kFewestRowsToOrder - 1);
+    memo.BeginRow(fingerprint);
+    for (uint32_t i = 0; i < tiles.size(); ++i) {
+        ASSERT_EQ(memo.NodeEntry(memo.TileOf(tiles[i]), static_cast<uint16_t>(i % 3)),
+                  recorded[i].entry);
+    }
+    memo.SetRowsAhead(MatrixExpansionMemo::kFewestRowsToOrder);
+    memo.BeginRow(fingerprint);
+    std::vector<uint32_t> entries;
+    for (uint32_t i = 0; i < tiles.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TileKey& near = tiles[(i + 1) % tiles.size()];
+        const TileKey& far = tiles[(i * 7 + 3) % tiles.size()];
+        const uint32_t tile = memo.TileOf(tiles[i]);
+        ASSERT_EQ(memo.KeyOf(tile), tiles[i]);
+        const uint32_t entry = memo.NodeEntry(tile, static_cast<uint16_t>(i % 3));
+        ASSERT_NE(entry, MatrixExpansionMemo::kUnknown);
+        ASSERT_LE(entry + 1, relaxations - 1) << "the unnamed expansion is gone";
+        entries.push_back(entry);
+        EXPECT_EQ(memo.NodeEntry(tile, static_cast<uint16_t>(i % 3 + 1)),
+                  MatrixExpansionMemo::kUnknown);
+        EXPECT_EQ(memo.FreshRunSize(tile), i + 1);
+        EXPECT_EQ(memo.RowRun(tile), 0U);
+        const Relaxation* r = memo.Expansion(entry);
+        EXPECT_EQ(memo.KeyOf(r[0].tile), near);
+        EXPECT_EQ(r[0].node, 1U);
+        EXPECT_EQ(r[0].chain, recorded[i].chain);
+        EXPECT_EQ(r[0].flags & Relaxation::kLast, 0);
+        EXPECT_EQ(r[0].target, memo.NodeEntry(memo.TileOf(near),
+                                              static_cast<uint16_t>((i + 1) % tiles.size() % 3)));
+        EXPECT_EQ(memo.KeyOf(r[1].tile), far);
+        EXPECT_EQ(r[1].target, MatrixExpansionMemo::kUnknown);
+        EXPECT_NE(r[1].flags & Relaxation::kLast, 0);
+        const ChainStep* step = memo.Chain(recorded[i].chain);
+        EXPECT_EQ(memo.KeyOf(step[0].tile), far);
+        EXPECT_EQ(memo.KeyOf(step[1].tile), near);
+        EXPECT_EQ(step[2].flags, ChainStep::kEndsBefore);
+        EXPECT_EQ(step[2].tile, 0U);
+    }
+    const uint32_t moved = memo.NodeEntry(memo.TileOf(tiles[5]), 7);
+    ASSERT_NE(moved, MatrixExpansionMemo::kUnknown);
+    EXPECT_EQ(memo.Expansion(moved)->flags, Relaxation::kNone | Relaxation::kLast);
+    EXPECT_EQ(memo.Expansion(moved)->tile, 0U);
+    // The expansions lie in the order of their tiles' numbers.
+    std::vector<std::pair<uint32_t, uint32_t>> byTile;
+    for (uint32_t i = 0; i < tiles.size(); ++i) {
+        byTile.emplace_back(memo.TileOf(tiles[i]), entries[i]);
+    }
+    std::sort(byTile.begin(), byTile.end());
+    for (size_t k = 1; k < byTile.size(); ++k) {
+        EXPECT_LT(byTile[k - 1].second, byTile[k].second) << k;
+    }
+    // Map order: country 0 before country 1, and the four tiles of every aligned 2 x 2 block of
+    // one country one after the other.
+    for (uint16_t country = 0; country < 2; ++country) {
+        for (uint32_t column = 30; column < 46; column += 2) {
+            for (uint32_t row = 60; row < 76; row += 2) {
+                SCOPED_TRACE(testing::Message() << country << " " << column << " " << row);
+                const uint32_t first = memo.TileOf({country, Tile(column, row)});
+                EXPECT_EQ(first % 4, 0U);
+                EXPECT_EQ(first / 256, country);
+                EXPECT_EQ(memo.TileOf({country, Tile(column, row + 1)}), first + 1);
+                EXPECT_EQ(memo.TileOf({country, Tile(column + 1, row)}), first + 2);
+                EXPECT_EQ(memo.TileOf({country, Tile(column + 1, row + 1)}), first + 3);
+            }
+        }
+    }
 }
 
 TEST(MatrixExpansionMemoDeathTest, AReplayTakesNoNewRelaxation) {
