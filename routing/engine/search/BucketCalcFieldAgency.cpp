@@ -194,7 +194,7 @@ int32_t BucketCalcFieldAgency::Reset(bool travelTime, bool routeDistance, bool d
     // groups of words are freed.
     const TotalWords words = WordsOf(travelTime, routeDistance, destinationIndex);
     const bool regroup = words.count != m_Words.count;
-    const size_t perBucket = size_t{m_nBucketSize} * (sizeof(CalcField) + 4 * words.count);
+    const size_t perBucket = size_t{m_nBucketSize} * (sizeof(CalcField) + size_t{4} * words.count);
     size_t kept = 0;
     for (uint16_t b = 1; b < m_nBucketSlots; ++b) {
         if (m_ppFields[b] && kept + perBucket <= kKeptBucketBytes) {
