@@ -1051,6 +1051,22 @@ TEST(EndToEndSearch, EveryResultCarriesTheStateOfTheProfilesCodeType) {
     }
 }
 
+namespace {
+
+// The first result's "HouseNrDirectory" field; -1 when the result or the field is missing.
+int32_t HouseNrDirectoryOfFirst(SampleEngine& engine) {
+    CResultSet* results = nullptr;
+    engine.Engine().GetResultSet(results);
+    const CResultFieldSet* fields = nullptr;
+    int32_t directory = -1;
+    if (results != nullptr && results->GetResult(0, fields) == 0 && fields != nullptr) {
+        fields->GetLong(Utf8String("HouseNrDirectory"), directory);
+    }
+    return directory;
+}
+
+} // namespace
+
 // A street found as a street tells whether it has house numbers: Hauptstraße has (2), the
 // street without any, Friedrichstraße, has not (1); its postcode is the street's own.
 TEST(EndToEndSearch, AStreetResultTellsWhetherItsStreetHasHouseNumbers) {
@@ -1069,13 +1085,7 @@ TEST(EndToEndSearch, AStreetResultTellsWhetherItsStreetHasHouseNumbers) {
         EXPECT_EQ(row.level, dlStreet);
         EXPECT_EQ(row.city, "Berlin");
         EXPECT_EQ(row.postcode, "10115");
-        CResultSet* results = nullptr;
-        engine.Engine().GetResultSet(results);
-        const CResultFieldSet* fields = nullptr;
-        ASSERT_EQ(results->GetResult(0, fields), 0);
-        int32_t directory = -1;
-        fields->GetLong(Utf8String("HouseNrDirectory"), directory);
-        EXPECT_EQ(directory, c.directory);
+        EXPECT_EQ(HouseNrDirectoryOfFirst(engine), c.directory);
     }
 }
 
@@ -1114,13 +1124,7 @@ TEST(EndToEndSearch, AStreetNumberedOnOneOfItsLinesHasHouseNumbers) {
         const Row row = engine.Result(0);
         EXPECT_EQ(row.street, "Kurze Gasse");
         EXPECT_EQ(row.level, dlStreet);
-        CResultSet* results = nullptr;
-        engine.Engine().GetResultSet(results);
-        const CResultFieldSet* fields = nullptr;
-        ASSERT_EQ(results->GetResult(0, fields), 0);
-        int32_t directory = -1;
-        fields->GetLong(Utf8String("HouseNrDirectory"), directory);
-        EXPECT_EQ(directory, 2);
+        EXPECT_EQ(HouseNrDirectoryOfFirst(engine), 2);
     }
 }
 
