@@ -163,6 +163,10 @@ void CSyncLock::Lock(Unlimited /*forever*/) {
             quit.seen = true;
             quit.exitCode = static_cast<int>(msg.wParam);
         }
+        // Taking the quit marked as seen whatever was posted since the wait last looked, and
+        // the next wait wakes only on what arrives after it: a call posted in that moment
+        // would wait in the queue until the lock is held. Take it now, as the wait would have.
+        DispatchBatch(&quit);
     }
     m_bHeld = true;
     if (quit.seen) {

@@ -173,6 +173,11 @@ TEST(SyncObjectThreads, AQuitDuringTheWaitLeavesTheLockHeldAndStaysQueued) {
         quitLeft = PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
         exitCode = msg.wParam;
     });
+    // An assertion that ends the test early lets the waiter in before it is joined.
+    struct LetGo {
+        CSyncLock& lock;
+        ~LetGo() { lock.Unlock(); }
+    } letGo{held};
     ASSERT_TRUE(waiting.WaitFor());
 
     ASSERT_TRUE(PostThreadTask(waiter.Id(), [] { PostQuitMessage(3); }));
