@@ -154,6 +154,23 @@ protected:
         }
         client.CommitGroup(start);
     }
+    // The route the client's last query answered is the library's route between the groups:
+    // its cost, distance, time and every node of its path.
+    void ExpectTheLibrarysRoute(const std::vector<chtools::GroupItem>& starts,
+                                const std::vector<chtools::GroupItem>& dests) {
+        const chtools::RouteAnswer expected = hierarchy.Route(starts, dests);
+        ChResultCell result;
+        int32_t status = 0;
+        ASSERT_EQ(0, client.GetResult(result, status));
+        EXPECT_EQ(result.status, expected.cost);
+        EXPECT_EQ(result.first, expected.distance);
+        EXPECT_EQ(result.second, expected.time);
+        std::vector<int32_t> nodes;
+        for (int32_t k = 0; k < client.GetPathLength(); ++k) {
+            nodes.push_back(client.GetPathNode(k));
+        }
+        EXPECT_EQ(nodes, std::vector<int32_t>(expected.path.begin(), expected.path.end()));
+    }
 
     static constexpr uint32_t kNodes = 300;
     ScratchFolder folder{"brenholt-queries"};
@@ -175,18 +192,7 @@ TEST_F(BrenholtQueries, RoutesAreTheLibrarysRoutes) {
         ASSERT_EQ(0, client.CheckQuery());
         ASSERT_EQ(0, client.ResetResult());
         ASSERT_EQ(0, client.CalcRoutePath());
-        const chtools::RouteAnswer expected = hierarchy.Route(starts, dests);
-        ChResultCell result;
-        int32_t status = 0;
-        ASSERT_EQ(0, client.GetResult(result, status));
-        EXPECT_EQ(result.status, expected.cost);
-        EXPECT_EQ(result.first, expected.distance);
-        EXPECT_EQ(result.second, expected.time);
-        ASSERT_EQ(static_cast<size_t>(client.GetPathLength()), expected.path.size());
-        for (size_t k = 0; k < expected.path.size(); ++k) {
-            EXPECT_EQ(client.GetPathNode(static_cast<int32_t>(k)),
-                      static_cast<int32_t>(expected.path[k]));
-        }
+        ExpectTheLibrarysRoute(starts, dests);
     }
 }
 
@@ -218,16 +224,7 @@ TEST_F(BrenholtQueries, GroupsThatOutgrowTheirBlocksAreAnsweredFromTheNewBlocks)
         Group(client, false, dests);
         ASSERT_EQ(0, client.ResetResult());
         ASSERT_EQ(0, client.CalcRoutePath());
-        const chtools::RouteAnswer expected = hierarchy.Route(starts, dests);
-        ChResultCell result;
-        int32_t status = 0;
-        ASSERT_EQ(0, client.GetResult(result, status));
-        EXPECT_EQ(result.status, expected.cost);
-        std::vector<int32_t> nodes;
-        for (int32_t k = 0; k < client.GetPathLength(); ++k) {
-            nodes.push_back(client.GetPathNode(k));
-        }
-        EXPECT_EQ(nodes, std::vector<int32_t>(expected.path.begin(), expected.path.end()));
+        ExpectTheLibrarysRoute(starts, dests);
     }
 }
 
