@@ -262,6 +262,12 @@ public:
 
     // Accessors for the searches.
     const PrecomputedRouterParameter& Params() const { return m_Params; }
+    // The segment maluses the router's searches work out, kept from one search to the next and
+    // bound to the parameters as they are now.
+    SegmentMalusMemo& SegmentMaluses() {
+        m_SegmentMaluses.BindTo(m_Params);
+        return m_SegmentMaluses;
+    }
     void SetCostWeights(int32_t time, int32_t distance) {
         m_Params.SetCostWeights(time, distance);
         SettingsChanged();
@@ -376,6 +382,7 @@ private:
     ProgressInfo* m_pProgressInfo = nullptr; // borrowed from the route calculator
     int32_t m_nLegTime = 0;
     LegStatistics m_LegStatistics;
+    SegmentMalusMemo m_SegmentMaluses;
     RouteGraphTimes m_RouteGraphTimes;
     std::vector<SeedListEntry> m_StartSeeds;
     std::vector<SeedListEntry> m_DestinationSeeds;

@@ -260,6 +260,40 @@ int16_t SegmentMalus(const PrecomputedRouterParameter& p, const LinkPriceInput& 
 void SegmentMalusMemo::Reset() {
     std::fill(std::begin(m_Maluses), std::end(m_Maluses), kUnknown);
     std::fill(std::begin(m_States), std::end(m_States), kUnknownState);
+    m_bBound = false;
+}
+
+SegmentMalusMemo::Inputs SegmentMalusMemo::InputsOf(const PrecomputedRouterParameter& p) {
+    Inputs in;
+    in.profile = &p.Profile();
+    for (int32_t c = 0; c < kNetworkClasses; ++c) {
+        for (int32_t k = 0; k < kSpeedCategories; ++k) {
+            in.blocked |= p.IsBlocked(c, k) ? uint64_t{1} << (8 * c + k) : 0;
+        }
+    }
+    static_assert(kNetworkClasses * kSpeedCategories <= 64);
+    std::copy_n(p.GetEffectiveNetworkClassMalus(), kNetworkClasses, in.classMalus);
+    const int16_t maluses[] = {p.BlockedSegmentsMalus,
+                               p.AgainstOneWayMalus,
+                               p.TollSegmentsMalus,
+                               p.VignetteSegmentsMalus,
+                               p.ExtraTollSegmentsMalus,
+                               p.UrbanSegmentsMalus,
+                               p.ResidentialSegmentsMalus,
+                               p.RampSegmentsMalus,
+                               p.ForbiddenGreenZoneSegmentsMalus,
+                               p.BlockedInWinterSegmentsMalus,
+                               p.BlockedTimeDependentSegmentsMalus,
+                               p.BlockedForProjectSegmentsMalus,
+                               p.FreeForDeliverySegmentsMalus,
+                               p.FreeForEmergencySegmentsMalus,
+                               p.FreeForProjectSegmentsMalus};
+    static_assert(std::size(maluses) <= std::size(Inputs{}.maluses));
+    std::copy(std::begin(maluses), std::end(maluses), in.maluses);
+    in.greenZoneType = p.VehicleGreenZoneType;
+    in.minimumUrbanClass = p.MinimumUrbanNetworkClass;
+    in.specialSegments = p.SpecialSegments();
+    return in;
 }
 
 uint32_t SegmentMalusMemo::KeepAccessState(const PrecomputedRouterParameter& p,

@@ -163,12 +163,25 @@ int16_t SegmentMalus(const PrecomputedRouterParameter& p, const LinkPriceInput& 
 // whether it is driven along its stored direction, so each such combination is priced once
 // with SegmentMalus and then read back. The access state of the vehicle profiles is read from
 // the access word's top four bits (the car and truck access fields), so it is kept per value of
-// those bits. Bound to the parameter set it first prices with: Reset before pricing with another
-// (or changed) set. One search's thread.
+// those bits. Bound to one parameter set: BindTo names it before the pricing starts, and Reset
+// forgets every malus. A router keeps one memo for its searches, which take the maluses their
+// predecessors worked out as long as the parameters price the links alike. The searches that
+// use it at one time price with one parameter set. One router's thread.
 class SegmentMalusMemo {
 public:
     SegmentMalusMemo() { Reset(); }
     void Reset();
+    // Keeps the maluses worked out so far when p prices the memo's links as the set they were
+    // worked out with does (the same vehicle profile, blocked classes and categories, class
+    // maluses and segment maluses), and forgets them otherwise.
+    void BindTo(const PrecomputedRouterParameter& p) {
+        const Inputs inputs = InputsOf(p);
+        if (!m_bBound || !(inputs == m_Inputs)) {
+            Reset();
+            m_Inputs = inputs;
+            m_bBound = true;
+        }
+    }
     // SegmentMalus(p, LinkMalusInputOf(link, false), side, direction) for a link whose record
     // holds classByte, accessWord and flagWord; for parameters without special segments only.
     int16_t Malus(const PrecomputedRouterParameter& p, uint8_t classByte, uint16_t accessWord,
@@ -196,6 +209,19 @@ public:
     }
 
 private:
+    // What SegmentMalus and the access rules read of a parameter set for the memo's links.
+    struct Inputs {
+        const VehicleProfile* profile = nullptr;
+        uint64_t blocked = 0; // bit 8 * class + category
+        int16_t classMalus[kNetworkClasses] = {};
+        int16_t maluses[16] = {};
+        int32_t greenZoneType = 0;
+        uint8_t minimumUrbanClass = 0;
+        bool specialSegments = false;
+        bool operator==(const Inputs&) const = default;
+    };
+    static Inputs InputsOf(const PrecomputedRouterParameter& p);
+
     static constexpr uint16_t kBlockedBit = 0x8000;
     static constexpr int16_t kUnknown = INT16_MIN; // never a malus
     static constexpr uint8_t kUnknownState = 0xFF;
@@ -211,6 +237,8 @@ private:
 
     int16_t m_Maluses[kEntries];
     uint8_t m_States[16];
+    Inputs m_Inputs;
+    bool m_bBound = false;
 };
 
 // Whether the link's green-zone nibble for the side and direction is below the vehicle's badge.

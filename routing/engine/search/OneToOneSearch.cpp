@@ -106,7 +106,8 @@ NodeSearch::NodeSearch(CRouterImpl& router, const CalcInfo& config, const LinkCa
       m_ExpandLink(router.Params().m_bEnableRoadEditor, router.Layer()),
       m_PassLink(router.Params().m_bEnableRoadEditor, router.Layer()),
       m_ChainLink(router.Params().m_bEnableRoadEditor, router.Layer()),
-      m_StreetNames(router.PreferredStreetNames()), m_pOneToMany(oneToMany), m_pCrawl(crawl) {
+      m_StreetNames(router.PreferredStreetNames()), m_pOneToMany(oneToMany), m_pCrawl(crawl),
+      m_SegmentMaluses(router.SegmentMaluses()) {
     // Cursors positioned by tile read through the router's context.
     for (RouterNodeCursor* cursor :
          {&m_ExpandedNode, &m_ExpandNext, &m_ChainCurrent, &m_ChainNext, &m_ReplayNode}) {

@@ -346,7 +346,8 @@ protected:
     bool m_bLevellingUnlimited = false;
     // StaticPrices() as the search was set up and seeded.
     bool m_bStaticPrices = false;
-    SegmentMalusMemo m_SegmentMaluses;
+    // The router's, bound to its parameters as the search was set up.
+    SegmentMalusMemo& m_SegmentMaluses;
 };
 
 // The search of one leg, as the driver runs it through LegSearchHooks.

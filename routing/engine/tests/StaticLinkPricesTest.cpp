@@ -191,6 +191,71 @@ TEST(StaticLinkPrices, SearchesFindTheLegsOfTheFullPrices) {
     }
 }
 
+// A router's searches keep the segment maluses they work out for the next search: after each
+// change of a parameter that the maluses or the access answers read, one router finds the legs a
+// router set up afresh with the same parameters finds, and each change moves at least one leg.
+TEST(StaticLinkPrices, ARouterPricesByTheParametersOfEachChange) {
+    const GeneratedNetwork net = fixtures::GenerateRoadNetwork({.seed = 37, .nodeCount = 3000});
+    rtgtest::GeneratedRoutingFiles files(net);
+    std::mt19937 random(37);
+    std::uniform_int_distribution<uint32_t> pick(0, static_cast<uint32_t>(net.nodes.size() - 1));
+    std::vector<std::pair<uint32_t, uint32_t>> pairs(16);
+    for (auto& [from, to] : pairs) {
+        from = pick(random);
+        to = pick(random);
+    }
+    struct Change {
+        std::string name;
+        void (*apply)(RouterParameter&);
+    };
+    // Applied one after the other, each to the parameters the change before left.
+    const Change changes[] = {
+        {"urban malus", [](RouterParameter& p) { p.UrbanSegmentsMalus = 400; }},
+        {"urban classes", [](RouterParameter& p) { p.MinimumUrbanNetworkClass = 0; }},
+        {"residential malus", [](RouterParameter& p) { p.ResidentialSegmentsMalus = 900; }},
+        {"ramp malus", [](RouterParameter& p) { p.RampSegmentsMalus = 600; }},
+        {"class malus", [](RouterParameter& p) { p.NetworkClassMalus[2] = 700; }},
+        {"closures blocked",
+         [](RouterParameter& p) { p.BlockedSegmentsMalus = MalusValue::kBlocked; }},
+        {"one-ways priced", [](RouterParameter& p) { p.AgainstOneWayMalus = 150; }},
+        {"one-ways blocked",
+         [](RouterParameter& p) { p.AgainstOneWayMalus = MalusValue::kBlocked; }},
+        {"truck", [](RouterParameter& p) { p.VehicleType = 1; }},
+        {"shortest", [](RouterParameter& p) { p.EnforceShortestRoute = true; }},
+        {"back to the start", [](RouterParameter& p) { p = RecordMaluses(); }},
+    };
+    rtg::CRouterImpl router;
+    ASSERT_EQ(router.Init(&files.Set()), 0);
+    for (const int32_t mode : {0, 5}) {
+        RouterParameter parameters = RecordMaluses();
+        parameters.RoutingMode = mode;
+        ASSERT_EQ(router.SetParams(parameters), 0);
+        std::vector<NodeLeg> before;
+        for (const auto& [from, to] : pairs) {
+            before.push_back(RouteLeg(router, net, from, to));
+        }
+        for (const Change& change : changes) {
+            SCOPED_TRACE(change.name + ", mode " + std::to_string(mode));
+            change.apply(parameters);
+            parameters.RoutingMode = mode;
+            ASSERT_EQ(router.SetParams(parameters), 0);
+            rtg::CRouterImpl fresh;
+            ASSERT_EQ(fresh.Init(&files.Set()), 0);
+            ASSERT_EQ(fresh.SetParams(parameters), 0);
+            std::vector<NodeLeg> after;
+            int32_t moved = 0;
+            for (size_t k = 0; k < pairs.size(); ++k) {
+                const auto& [from, to] = pairs[k];
+                after.push_back(RouteLeg(router, net, from, to));
+                EXPECT_EQ(after.back(), RouteLeg(fresh, net, from, to)) << from << " -> " << to;
+                moved += after.back() == before[k] ? 0 : 1;
+            }
+            EXPECT_GT(moved, 0);
+            before = after;
+        }
+    }
+}
+
 // The one-to-many search prices its links as the leg search does: a matrix over the static
 // prices has the full prices' cells (distance, time and cost), and reaches most of them.
 TEST(StaticLinkPrices, MatricesHaveTheCellsOfTheFullPrices) {
