@@ -988,7 +988,7 @@ int32_t CRouterImpl::Calc1To1Intern(const Continuation& startContinuation, const
         search.SetSettings(&settings);
         MeetingRecord meeting;
         result = RunLegSearch(config, settings, search, m_StartSeeds, m_DestinationSeeds, meeting,
-                              leg, m_LegStatistics);
+                              leg, m_LegStatistics, m_LegHeaps);
     }
     m_Params = saved;
     return result;

@@ -383,6 +383,7 @@ private:
     int32_t m_nLegTime = 0;
     LegStatistics m_LegStatistics;
     SegmentMalusMemo m_SegmentMaluses;
+    LegHeaps m_LegHeaps;
     RouteGraphTimes m_RouteGraphTimes;
     std::vector<SeedListEntry> m_StartSeeds;
     std::vector<SeedListEntry> m_DestinationSeeds;

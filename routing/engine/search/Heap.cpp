@@ -63,6 +63,15 @@ int32_t Heap::Init(int32_t capacity) {
     return routererr::Ok;
 }
 
+int32_t Heap::Empty(int32_t capacity) {
+    if (m_pEntries && m_pElements && capacity >= 0 && m_nCapacity == capacity) {
+        // The entries above the heap name every slot, the free ones of an empty heap.
+        m_nSize = 0;
+        return routererr::Ok;
+    }
+    return Init(capacity);
+}
+
 int32_t Heap::Grow(const Heap& other) {
     const int64_t grown = static_cast<int64_t>(m_nCapacity) + other.m_nCapacity;
     Aligned<Entry> entries;

@@ -59,6 +59,9 @@ public:
 
     // Makes room for capacity elements and empties the heap.
     int32_t Init(int32_t capacity);
+    // Empties the heap, keeping its room when it has room for capacity elements exactly (the
+    // pop order does not depend on which slots the elements take), else as Init does.
+    int32_t Empty(int32_t capacity);
     int32_t Push(const PriorityQueueElement& element);
     int32_t PopMin(PriorityQueueElement& out);
     // Adds the capacity of other to this heap's capacity (Push passes the heap itself).

@@ -34,6 +34,15 @@ int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, LegSea
                      std::vector<SeedListEntry>& startSeeds,
                      std::vector<SeedListEntry>& destinationSeeds, MeetingRecord& meeting,
                      CEngineRoute& leg, LegStatistics& statistics) {
+    LegHeaps heaps;
+    return RunLegSearch(config, settings, hooks, startSeeds, destinationSeeds, meeting, leg,
+                        statistics, heaps);
+}
+
+int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, LegSearchHooks& hooks,
+                     std::vector<SeedListEntry>& startSeeds,
+                     std::vector<SeedListEntry>& destinationSeeds, MeetingRecord& meeting,
+                     CEngineRoute& leg, LegStatistics& statistics, LegHeaps& heaps) {
     LogText(kChannel, loglevel::Trace, "--> CRouterImpl::Calc1To1Intern()");
     const auto begin = std::chrono::steady_clock::now();
     statistics = LegStatistics();
@@ -43,11 +52,11 @@ int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, LegSea
     }
     const bool bidirectional = config.bidirectional;
 
-    Heap forwardHeap;
-    Heap backwardHeap;
-    int32_t error = forwardHeap.Init(LegSearchSettings::kInitialHeap);
+    Heap& forwardHeap = heaps.forward;
+    Heap& backwardHeap = heaps.backward;
+    int32_t error = forwardHeap.Empty(LegSearchSettings::kInitialHeap);
     if (error == 0) {
-        error = backwardHeap.Init(LegSearchSettings::kInitialHeap);
+        error = backwardHeap.Empty(LegSearchSettings::kInitialHeap);
     }
     meeting.Clear();
     leg = CEngineRoute();
@@ -170,6 +179,11 @@ int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, LegSea
     destinationSeeds.clear();
     config = saved;
     statistics.heapPops += static_cast<int32_t>(forwardHeap.Size() + backwardHeap.Size());
+    for (Heap* heap : {&forwardHeap, &backwardHeap}) {
+        if (heap->Capacity() > LegSearchSettings::kInitialHeap) {
+            heap->Clear();
+        }
+    }
     LogText(kChannel, loglevel::Trace, "<-- CRouterImpl::Calc1To1Intern()");
     return error;
 }

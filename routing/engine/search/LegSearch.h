@@ -80,9 +80,21 @@ struct LegSearchSettings {
     ProgressInfo* progress = nullptr;    // read when cancel is set
 };
 
+// The two sides' heaps, which a caller may keep from one leg to the next: the driver empties
+// them first, and a heap that grew beyond the initial room gives it back at the end.
+struct LegHeaps {
+    Heap forward;
+    Heap backward;
+};
+
 int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, LegSearchHooks& hooks,
                      std::vector<SeedListEntry>& startSeeds,
                      std::vector<SeedListEntry>& destinationSeeds, MeetingRecord& meeting,
                      CEngineRoute& leg, LegStatistics& statistics);
+// The same on the caller's heaps.
+int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, LegSearchHooks& hooks,
+                     std::vector<SeedListEntry>& startSeeds,
+                     std::vector<SeedListEntry>& destinationSeeds, MeetingRecord& meeting,
+                     CEngineRoute& leg, LegStatistics& statistics, LegHeaps& heaps);
 
 } // namespace rtg

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -160,6 +161,50 @@ TEST(Heap, EqualKeysPopInThePlainBinaryHeapsOrder) {
             popBoth();
         }
         EXPECT_EQ(heap.Size(), 0U);
+    }
+}
+
+// A heap emptied after a run that left elements behind (its slots shuffled by the pops) runs the
+// next mix of pushes and pops exactly as a heap made afresh: the same elements in the same
+// order, equal keys included; asked for another room, it takes that room.
+TEST(Heap, AnEmptiedHeapPopsAsAFreshOne) {
+    struct Case {
+        int32_t capacity; // of the first run's heap
+        int32_t emptied;  // the room asked for when it is emptied
+    };
+    for (const Case& c : {Case{16, 16}, Case{16, 64}, Case{5, 3}}) {
+        SCOPED_TRACE(std::to_string(c.capacity) + " emptied to " + std::to_string(c.emptied));
+        const auto run = [](Heap& heap, uint32_t seed, int32_t steps) {
+            std::mt19937 random(seed);
+            std::vector<uint32_t> popped;
+            int32_t front = 0;
+            for (int32_t step = 0; step < steps; ++step) {
+                for (int32_t k = 0; k < 3; ++k) {
+                    PriorityQueueElement e;
+                    e.key = front + static_cast<int32_t>(random() % 4);
+                    e.calcFieldIndex = static_cast<uint32_t>(step * 3 + k);
+                    EXPECT_EQ(heap.Push(e), 0);
+                }
+                for (int32_t k = 0; k < 2; ++k) {
+                    PriorityQueueElement out;
+                    EXPECT_EQ(heap.PopMin(out), 0);
+                    popped.push_back(out.calcFieldIndex);
+                    front = out.key;
+                }
+            }
+            return popped;
+        };
+        Heap reused;
+        ASSERT_EQ(reused.Init(c.capacity), 0);
+        run(reused, 5, 10);
+        ASSERT_GT(reused.Size(), 0U);
+        ASSERT_EQ(reused.Empty(c.emptied), 0);
+        EXPECT_EQ(reused.Size(), 0U);
+        EXPECT_EQ(reused.Capacity(), c.emptied);
+        Heap fresh;
+        ASSERT_EQ(fresh.Init(c.emptied), 0);
+        EXPECT_EQ(run(reused, 9, 300), run(fresh, 9, 300));
+        EXPECT_EQ(reused.Size(), fresh.Size());
     }
 }
 
