@@ -11,6 +11,7 @@
 #include "geocoder/ResultList.h"
 #include "geocoder/StreetTokenizer.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
 
@@ -466,6 +467,9 @@ void CRefTable::Search(CSearchQuery& query, CResultList& results) {
         }
 
         ComPtr<IGeoRecordset> recordset;
+        // A failed call's description is the one it left on the thread, never one an earlier
+        // failure left there.
+        SetErrorInfo(0, nullptr);
         if (profileSearch) {
             ComPtr<_ILocatingEngineProfileProvider> profiles;
             if (FAILED(m_pEngine->QueryInterface(IID__ILocatingEngineProfileProvider,

@@ -4,6 +4,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/com/Enumerator.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/OwnedBstr.h"
 #include "platform/com/SafeArray.h"
 #include "testing/ScratchFolder.h"
@@ -337,6 +338,15 @@ HRESULT FakeTownModel::executeSearch(LONG baseProfile, VARIANT searchInfo, IGeoR
     VariantCopy(&request.Get(), &searchInfo);
     requests.push_back(request);
     if (executeResult.has_value()) {
+        ComPtr<ICreateErrorInfo> create;
+        if (!executeErrorText.empty() && CreateErrorInfo(create.ReleaseAndGetAddressOf()) == S_OK) {
+            std::u16string text = executeErrorText;
+            create->SetDescription(text.data());
+            ComPtr<IErrorInfo> info;
+            if (create->QueryInterface(IID_IErrorInfo, info.PutVoid()) == S_OK) {
+                SetErrorInfo(0, info.Get());
+            }
+        }
         return *executeResult;
     }
     const auto scripted = rowsByProfile.find(baseProfile);

@@ -165,6 +165,9 @@ public:
     // Called with each request of executeSearch before the answer; may change the rows.
     std::function<void(LONG, const VARIANT&, std::vector<CandidateRow>&)> answer;
     std::optional<HRESULT> executeResult;
+    // The description a failing executeSearch (executeResult) leaves on the thread as its
+    // error info; none when empty.
+    std::u16string executeErrorText;
     // GetRows of the handed-out recordsets fails from this block on (0 the first).
     std::optional<int32_t> failGetRowsAt;
     std::vector<LONG> profiles;

@@ -4,6 +4,7 @@
 // boundary's rules over its tools, and the tools' answers.
 
 #include "apptests/kernel/KernelClasses.h"
+#include "apptests/kernel/KernelInstallation.h"
 #include "apptests/support/AppHost.h"
 #include "apptests/support/ClassTable.h"
 #include "interfaces/kernel/CodingInterfaces.h"
@@ -13,61 +14,24 @@
 #include "platform/com/Variant.h"
 
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <memory>
 #include <numbers>
 #include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// The kernel laid out as an installation has it, in a folder of the test's own: the build's
-// kernel folder linked file by file, and the coding tables that the installation carries.
-class KernelInstallation {
-public:
-    KernelInstallation() {
-        const fs::path built = fs::path(apphost::KernelServer()).parent_path();
-        for (const fs::directory_entry& entry : fs::directory_iterator(built)) {
-            std::error_code error;
-            const fs::path target = fs::path(m_folder.Path()) / entry.path().filename();
-            fs::create_hard_link(entry.path(), target, error);
-            if (error) {
-                fs::copy_file(entry.path(), target, error);
-            }
-        }
-        std::ofstream ini(fs::path(m_folder.Path()) / "CodingInfo.ini");
-        ini << "[Country1]\nCode=49\nParentCode=0\nPlate=D\nISO2=DE\nISO3=DEU\nName=Germany\n"
-               "Name1=7 | Deutschland\nName2=\n"
-               "[Country2]\nCode=45\nParentCode=0\nPlate=DK\nISO2=DK\nISO3=DNK\nName=Denmark\n"
-               "Name1=\n"
-               "[Currency1]\nCode=978\nShortcut=EUR\nName=Euro\nName1=\n";
-    }
-    std::string Server() const { return m_folder.Path() + "/libcorvane.so"; }
-
-private:
-    apphost::ScratchFolder m_folder{"kernel"};
-};
-
 class KernelApp : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_installation = std::make_unique<KernelInstallation>();
-        ASSERT_EQ(apphost::RegisterModule(s_installation->Server()), S_OK);
+        ASSERT_EQ(apphost::RegisterModule(kernelapp::InstalledKernel()), S_OK);
     }
-    static void TearDownTestSuite() { s_installation.reset(); }
-
-    static std::unique_ptr<KernelInstallation> s_installation;
 };
-
-std::unique_ptr<KernelInstallation> KernelApp::s_installation;
 
 APP_CLASS_TABLE(KernelClassTable, KernelApp, kerneltable::KernelClasses());
 
 TEST_F(KernelApp, TheTableListsEveryRegisteredClass) {
-    apphost::CheckTableCoversModule(s_installation->Server(), kerneltable::KernelClasses());
+    apphost::CheckTableCoversModule(kernelapp::InstalledKernel(), kerneltable::KernelClasses());
 }
 
 TEST_F(KernelApp, TheCodingToolFindsCountriesByTheirCodesAndNames) {

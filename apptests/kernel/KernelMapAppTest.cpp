@@ -3,6 +3,7 @@
 // dictionary and drawn into a bitmap, with the street layer's objects where the map data
 // puts them and the toll road in the colour the street view is given for it.
 
+#include "apptests/kernel/KernelInstallation.h"
 #include "apptests/support/AppHost.h"
 #include "apptests/support/EmbeddedMap.h"
 #include "apptests/support/LanguageIdCalls.h"
@@ -31,7 +32,7 @@ namespace {
 class KernelMapApp : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_EQ(apphost::RegisterModule(apphost::KernelServer()), S_OK);
+        ASSERT_EQ(apphost::RegisterModule(kernelapp::InstalledKernel()), S_OK);
     }
 
     static std::string MapIni() { return apphost::SampleMapFolder() + "/map.ini"; }

@@ -3,6 +3,7 @@
 // its close, its monikers through the client site, and its answers for drops and mnemonics.
 // The control is created by its class id from the registered kernel and embedded in a window.
 
+#include "apptests/kernel/KernelInstallation.h"
 #include "apptests/support/AppHost.h"
 #include "apptests/support/EmbeddedMap.h"
 #include "interfaces/map/MapControlInterfaces.h"
@@ -22,7 +23,7 @@ namespace {
 class MapControlHosting : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_EQ(apphost::RegisterModule(apphost::KernelServer()), S_OK);
+        ASSERT_EQ(apphost::RegisterModule(kernelapp::InstalledKernel()), S_OK);
     }
 };
 

@@ -9,6 +9,22 @@
 namespace {
 
 TEST(LibraryVersionRegistry, KeepsTheStartUpOrderUntilTheLastUnregistration) {
+    // An earlier test of the process may have started the module, which registered the
+    // versions: its registrations are taken aside for the test and made again after it.
+    int32_t startUps = 0;
+    while (const LibraryVersionRegistry* held = LibraryVersionRegistry::Instance()) {
+        ASSERT_GE(held->Registrations(), 2) << "the start-up registers both libraries";
+        UnregisterLibraryVersions();
+        ++startUps;
+    }
+    struct RegisterAgain {
+        int32_t count;
+        ~RegisterAgain() {
+            for (int32_t i = 0; i < count; ++i) {
+                RegisterLibraryVersions();
+            }
+        }
+    } again{startUps};
     ASSERT_EQ(LibraryVersionRegistry::Instance(), nullptr);
     RegisterLibraryVersions();
     const LibraryVersionRegistry* registry = LibraryVersionRegistry::Instance();

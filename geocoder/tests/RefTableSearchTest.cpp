@@ -5,6 +5,7 @@
 #include "common/variant/VariantArray.h"
 #include "geocoder/GeocodeError.h"
 #include "geocoder/ResultList.h"
+#include "platform/com/ErrorInfo.h"
 #include "testing/GeocoderTestSupport.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
 
@@ -297,6 +298,25 @@ TEST_F(RefTableSearch, AShortBlockEndsTheSearchAndKeepsTheEarlierBlocks) {
 
     town->failGetRowsAt.reset();
     town->executeResult = E_FAIL;
+    EXPECT_EQ(Run(query), u" Execute fails in Towns");
+}
+
+// A failing search names what the engine's call left on the thread, and nothing that an earlier
+// failure of the thread left there.
+TEST_F(RefTableSearch, AFailedSearchNamesOnlyTheEnginesOwnError) {
+    CSearchQuery query = Query({.location = u"A"});
+    town->executeResult = E_FAIL;
+    town->executeErrorText = u"index damaged";
+    EXPECT_EQ(Run(query), u" Execute fails in Towns: index damaged");
+
+    ComPtr<ICreateErrorInfo> create;
+    ASSERT_EQ(CreateErrorInfo(create.ReleaseAndGetAddressOf()), S_OK);
+    std::u16string earlier = u"an earlier failure";
+    create->SetDescription(earlier.data());
+    ComPtr<IErrorInfo> info;
+    ASSERT_EQ(create->QueryInterface(IID_IErrorInfo, info.PutVoid()), S_OK);
+    SetErrorInfo(0, info.Get());
+    town->executeErrorText.clear();
     EXPECT_EQ(Run(query), u" Execute fails in Towns");
 }
 

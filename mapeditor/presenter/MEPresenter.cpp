@@ -859,6 +859,26 @@ HRESULT CMEPresenter::CreateNewMEModel(IMapPresenter* MapPresenter, BSTR bstrNam
     });
 }
 
+// A layer that another presenter located stays located there after this presenter closed it
+// (its presenter and the layer hold each other): the layer goes with its files, so that
+// presenter lets it go too. Otherwise it stays alive among the module's layers, and a later
+// layer of its name would meet it first.
+void CMEPresenter::LetGoAtItsPresenter(ILayerModel* model, const std::u16string& path) {
+    ComPtr<ILayerModelManager> manager;
+    if (model == nullptr ||
+        FAILED(model->QueryInterface(IID_ILayerModelManager, manager.PutVoid())) || !manager) {
+        return;
+    }
+    ComPtr<ILayerPresenter> owner;
+    if (FAILED(manager->get_LayerPresenter(owner.ReleaseAndGetAddressOf())) || !owner ||
+        owner.Get() == static_cast<ILayerPresenter*>(this)) {
+        return;
+    }
+    const OwnedBstr text =
+        OwnedBstr::Adopt(SysAllocStringLen(path.data(), static_cast<UINT>(path.size())));
+    owner->UnlocateLayerModel(nullptr, text.Get());
+}
+
 HRESULT CMEPresenter::DeleteMEModel(IMapPresenter* MapPresenter, BSTR bstrName) {
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ILayerModel* closed = nullptr;
@@ -871,6 +891,7 @@ HRESULT CMEPresenter::DeleteMEModel(IMapPresenter* MapPresenter, BSTR bstrName) 
             closed->Release();
         }
         std::u16string path = PathOf(model.Get());
+        LetGoAtItsPresenter(model.Get(), path);
         if (path.find(kTemporaryMark) != std::u16string::npos) {
             return S_OK; // nothing on disk
         }

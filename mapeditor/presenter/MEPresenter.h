@@ -97,6 +97,8 @@ protected:
     HRESULT DisconnectLayerModel(ILayerModel* model, IMapModel* mapModel) override;
 
 private:
+    // Has the presenter that located model (when another one) unlocate it by path.
+    void LetGoAtItsPresenter(ILayerModel* model, const std::u16string& path);
     HRESULT ReportCreateFolderFailure();
     HRESULT ReportDeleteFailure(int32_t text, const std::u16string& path);
     HRESULT InsertLocated(IMapModel* mapModel, bool insert);

@@ -181,18 +181,25 @@ TEST_F(LayerFiles, WithoutNamesAndPathANewLayerGoesUnderTheRootFolder) {
     model->Release();
 }
 
+// A layer that only another presenter holds is deleted, and that presenter lets it go: a layer
+// of the same name made again afterwards, in another folder, is deleted as well.
 TEST_F(LayerFiles, ALayerOnlyAnotherPresenterHoldsIsDeleted) {
-    auto other = MakeComObject<CMEPresenter>();
-    BSTR name = SysAllocString(u"Theirs");
-    BSTR path = SysAllocStringLen(m_mapEdit.data(), static_cast<UINT>(m_mapEdit.size()));
-    ILayerModel* model = nullptr;
-    ASSERT_EQ(other->CreateNewMEModel(nullptr, name, name, path, TRUE, &model), S_OK);
-    SysFreeString(name);
-    SysFreeString(path);
-    ASSERT_NE(model, nullptr);
-    EXPECT_EQ(Delete(model), S_OK);
-    EXPECT_FALSE(Exists("Theirs.edt"));
-    model->Release();
+    for (const char16_t* folder : {u"First", u"Second"}) {
+        SCOPED_TRACE(com::ToUtf8(folder));
+        const std::u16string inFolder = m_mapEdit + u"/" + folder;
+        std::filesystem::create_directories(com::ToUtf8(inFolder));
+        auto other = MakeComObject<CMEPresenter>();
+        BSTR name = SysAllocString(u"Theirs");
+        BSTR path = SysAllocStringLen(inFolder.data(), static_cast<UINT>(inFolder.size()));
+        ILayerModel* model = nullptr;
+        ASSERT_EQ(other->CreateNewMEModel(nullptr, name, name, path, TRUE, &model), S_OK);
+        SysFreeString(name);
+        SysFreeString(path);
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(Delete(model), S_OK);
+        EXPECT_FALSE(Exists(com::ToUtf8(folder) + "/Theirs.edt"));
+        model->Release();
+    }
 }
 
 } // namespace

@@ -163,6 +163,8 @@ TEST_F(Presenter, LocateSkipsModelsBoundToAMap) {
     auto map2 = MapModel(u"/maps/Asia");
     auto mapPresenter = MakeComObject<FakeMapPresenter>();
     mapPresenter->mapModels = {map1};
+    // The module's bindings outlive a presenter: a test that leaves one behind is counted in.
+    const size_t bindings = CMEPresenter::MapBindingCountForTesting();
     ASSERT_EQ(LocateModel(m_presenter.Get(), u"/maps/MapEdit/Free.edt"), S_OK);
     ASSERT_EQ(LocateModel(m_presenter.Get(), u"/maps/MapEdit/Bound.edt"), S_OK);
     m_presenter->SetMapPath(ExtBSTR(u"/MAPS/EUROPE"));
@@ -170,7 +172,7 @@ TEST_F(Presenter, LocateSkipsModelsBoundToAMap) {
     m_presenter->AttachNewestModel(mapPresenter.Get(), &bound, 2);
     ASSERT_NE(bound, nullptr);
     EXPECT_EQ(Count(map1->inserted, bound), 1u);
-    EXPECT_EQ(CMEPresenter::MapBindingCountForTesting(), 1u);
+    EXPECT_EQ(CMEPresenter::MapBindingCountForTesting(), bindings + 1);
 
     ASSERT_EQ(m_presenter->Locate(map2.Get()), S_OK);
     ASSERT_EQ(map2->inserted.size(), 1u); // the free model only
@@ -188,24 +190,26 @@ TEST_F(Presenter, LocateSkipsModelsBoundToAMap) {
                                                ExtBSTR(u"/maps/MapEdit/Bound.edt"), -1, false));
     EXPECT_EQ(Count(map1->removed, bound), 1u);
     EXPECT_TRUE(map2->removed.empty());
-    EXPECT_EQ(CMEPresenter::MapBindingCountForTesting(), 0u);
+    EXPECT_EQ(CMEPresenter::MapBindingCountForTesting(), bindings);
     bound->Release();
 }
 
 // A layer bound to one map and then closed everywhere (mode 0) leaves its map binding behind;
-// the binding must not reach into the closed model, which is gone by the next Locate.
+// the binding must not reach into the closed model, which is gone by the next Locate. The
+// binding stays for the rest of the process, so its map and layer are this test's own.
 TEST_F(Presenter, ABindingOfAClosedLayerDoesNotReachIntoTheGoneModel) {
-    auto europe = MapModel(u"/maps/Europe");
+    auto closed = MapModel(u"/maps/Closed");
     auto mapPresenter = MakeComObject<FakeMapPresenter>();
-    mapPresenter->mapModels = {europe};
-    ASSERT_EQ(LocateModel(m_presenter.Get(), u"/maps/MapEdit/Bound.edt"), S_OK);
-    m_presenter->SetMapPath(ExtBSTR(u"/MAPS/EUROPE"));
+    mapPresenter->mapModels = {closed};
+    ASSERT_EQ(LocateModel(m_presenter.Get(), u"/maps/MapEdit/ClosedBound.edt"), S_OK);
+    m_presenter->SetMapPath(ExtBSTR(u"/MAPS/CLOSED"));
     m_presenter->AttachNewestModel(mapPresenter.Get(), nullptr, 2);
-    ASSERT_EQ(CMEPresenter::MapBindingCountForTesting(), 1u);
-    ASSERT_TRUE(m_presenter->DestroyLayerModel(mapPresenter.Get(), nullptr,
-                                               ExtBSTR(u"/maps/MapEdit/Bound.edt"), 0, false));
-    europe->inserted.clear(); // raw pointers of the map model's record; the model is gone
-    europe->removed.clear();
+    ASSERT_EQ(closed->inserted.size(), 1u);
+    ASSERT_GE(CMEPresenter::MapBindingCountForTesting(), 1u);
+    ASSERT_TRUE(m_presenter->DestroyLayerModel(
+        mapPresenter.Get(), nullptr, ExtBSTR(u"/maps/MapEdit/ClosedBound.edt"), 0, false));
+    closed->inserted.clear(); // raw pointers of the map model's record; the model is gone
+    closed->removed.clear();
     ASSERT_EQ(LocateModel(m_presenter.Get(), u"/maps/MapEdit/Free.edt"), S_OK);
     auto asia = MapModel(u"/maps/Asia");
     ASSERT_EQ(m_presenter->Locate(asia.Get()), S_OK);

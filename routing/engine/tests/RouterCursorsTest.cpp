@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -30,13 +31,18 @@ const uint32_t kTileC = TileNumber(5, 6);
 const uint32_t kTileD = TileNumber(8, 8);
 const uint32_t kTileE = TileNumber(9, 9);
 const uint32_t kTileF = TileNumber(7, 7);
+// Damaged as D and E, and met only by the test of the damage log: the log remembers every
+// damaged tile it logged for the rest of the process.
+const uint32_t kTileG = TileNumber(6, 8);
+const uint32_t kTileH = TileNumber(7, 8);
 
 // Tile A (4, 4): node A0 and link 0 from A0 to B0 in tile (5, 5).
 // Tile B (5, 5): nodes B0, B1, B2; link 0 from B0 to C0 in tile (5, 6); links 1 and 2 both
 // from B0 to B1; link 3 from B1 to B2, 3000 m long; a teleporter record of B2.
 // Tile C (5, 6): node C0, whose references start at 0x01FE: one link and four empty ones.
 // Tile D (8, 8): a record whose link table lies past its end; tile E (9, 9): a node whose
-// link starts reach past the references; tile F (7, 7) is not in the data.
+// link starts reach past the references; tile F (7, 7) is not in the data; tiles G (6, 8) and
+// H (7, 8) are damaged as D and E.
 std::vector<nettest::Tile> Tiles() {
     fixtures::NetworkRecord a;
     a.nodes = {{.references = {LinkReference(0)}}};
@@ -82,8 +88,8 @@ std::string DamagedRecord(bool header) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// Writes the country like nettest::WriteCountry, with tiles D (damaged header) and E (damaged
-// link start) added as raw records.
+// Writes the country like nettest::WriteCountry, with tiles D and G (damaged header) and E and
+// H (damaged link start) added as raw records.
 void WriteGermany(FileCache& cache, const WideString& path) {
     nettest::Country germany{.code = kGermany, .left = 4, .top = 9, .right = 9, .bottom = 4};
     fixtures::RtgFileLayout layout;
@@ -96,12 +102,13 @@ void WriteGermany(FileCache& cache, const WideString& path) {
         layout.tiles.push_back(entry);
     }
     const fixtures::DescriptionRecord two{.nodes = {{1, 1, 0}, {2, 2, 0}}};
-    layout.tiles.push_back({.tile = kTileD,
-                            .record = DamagedRecord(true),
-                            .description = nettest::Text(fixtures::BuildDescriptionRecord(two))});
-    layout.tiles.push_back({.tile = kTileE,
-                            .record = DamagedRecord(false),
-                            .description = nettest::Text(fixtures::BuildDescriptionRecord(two))});
+    for (const auto& [tile, header] : {std::pair{kTileD, true}, std::pair{kTileE, false},
+                                       std::pair{kTileG, true}, std::pair{kTileH, false}}) {
+        layout.tiles.push_back(
+            {.tile = tile,
+             .record = DamagedRecord(header),
+             .description = nettest::Text(fixtures::BuildDescriptionRecord(two))});
+    }
     std::map<int32_t, Bytes> sections;
     for (auto& [id, bytes] : fixtures::BuildRtgSections(layout)) {
         sections[id] = bytes;
@@ -210,18 +217,18 @@ TEST_F(RouterCursors, DamagedRecordsCountAsNotLoadedAndAreLoggedOnce) {
     ASSERT_NE(log, nullptr);
     const int32_t before = UseState();
     {
-        RouterNodeCursor d0(m_context, CUniqueID(kGermany, kTileD, 0));
-        EXPECT_FALSE(d0.IsValid());
-        EXPECT_FALSE(d0.Tile().IsLoaded());
+        RouterNodeCursor g0(m_context, CUniqueID(kGermany, kTileG, 0));
+        EXPECT_FALSE(g0.IsValid());
+        EXPECT_FALSE(g0.Tile().IsLoaded());
         EXPECT_EQ(log->writes, 1);
         EXPECT_EQ(log->level, 20);
-        RouterNodeCursor again(m_context, CUniqueID(kGermany, kTileD, 1));
+        RouterNodeCursor again(m_context, CUniqueID(kGermany, kTileG, 1));
         EXPECT_FALSE(again.IsValid());
         EXPECT_EQ(log->writes, 1) << "logged once per tile";
 
-        RouterNodeCursor e0(m_context, CUniqueID(kGermany, kTileE, 0));
-        EXPECT_FALSE(e0.IsValid());
-        EXPECT_FALSE(e0.Tile().IsLoaded());
+        RouterNodeCursor h0(m_context, CUniqueID(kGermany, kTileH, 0));
+        EXPECT_FALSE(h0.IsValid());
+        EXPECT_FALSE(h0.Tile().IsLoaded());
         EXPECT_EQ(log->writes, 2);
         EXPECT_EQ(log->format.rfind("Damaged routing tile ", 0), 0U);
     }

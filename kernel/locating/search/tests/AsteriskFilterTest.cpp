@@ -31,6 +31,10 @@ struct Input {
         object.SetString("PostalCode", U(postcode));
         search.TransferInput(inputmode::kFields, object, preprocessor, {});
     }
+    // The registration goes with the preprocessor, so no later test meets one that is gone.
+    ~Input() { CPreprocessor::SetInstance(nullptr); }
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
 };
 
 // A street result matched as named.

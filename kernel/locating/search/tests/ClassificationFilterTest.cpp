@@ -46,6 +46,10 @@ struct Classification {
         }
         input.TransferInput(inputmode::kFields, object, preprocessor, {});
     }
+    // The registration goes with the preprocessor, so no later test meets one that is gone.
+    ~Classification() { CPreprocessor::SetInstance(nullptr); }
+    Classification(const Classification&) = delete;
+    Classification& operator=(const Classification&) = delete;
     void Run(CResultList& list) {
         filter.SetSettings(&settings);
         filter.SetInput(&input);

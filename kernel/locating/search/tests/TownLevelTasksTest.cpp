@@ -196,6 +196,7 @@ TEST(TownSearchTask, FollowsMainEntriesOnceEach) {
     CSearchSettings settings;
     task.SetSettings(&settings);
     task.SetDatabase(Towns().database.get());
+    CPreprocessor::SetInstance(&Towns().database->Preprocessor());
     EXPECT_EQ(task.AlternativeHandle(TownHierarchy::kSecondary), TownHierarchy::kA);
     EXPECT_EQ(task.AlternativeHandle(TownHierarchy::kA), 0u);
 

@@ -373,6 +373,7 @@ TEST_F(RouteListerTest, IsochronesWithoutBordersSetEmptyLimits) {
 }
 
 TEST_F(RouteListerTest, DestroyOfOneAlternativeIsNotOffered) {
+    fixtures::TakeThreadError(); // what an earlier test's failure left on the thread
     EXPECT_EQ(lister->DestroyRoute(nullptr, FALSE, 0), E_NOTIMPL);
     EXPECT_FALSE(fixtures::TakeThreadError().present);
     ComPtr<IRoute> route = NewRoute();
