@@ -605,7 +605,22 @@ std::unique_ptr<LocFileHandle> LocFileCreate(const std::string& path, bool plain
 void SetLocContainerFileCache(FileCache* cache) {
     ContainerRegistry& registry = Registry();
     std::lock_guard<std::mutex> hold(registry.lock);
+    FileCache* const former = registry.borrowed;
+    if (cache == former) {
+        return;
+    }
     registry.borrowed = cache;
+    // The former cache may go once its files are closed: the registry keeps none of its
+    // containers. Those of the layer's own cache stay valid as long as the registry.
+    if (former != nullptr) {
+        std::erase_if(registry.open, [former](const auto& entry) {
+            return entry.second->File()->Cache() == former;
+        });
+    }
+}
+
+void MakeLocContainerCache() {
+    Registry();
 }
 
 std::shared_ptr<BlockContainer> OpenBlockContainer(const std::string& path) {

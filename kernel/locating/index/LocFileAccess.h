@@ -202,10 +202,16 @@ std::unique_ptr<LocFileHandle> LocFileOpenUpdate(const std::string& path, bool p
 // "w+b" when plain or when the folder has no container; containers are never written.
 std::unique_ptr<LocFileHandle> LocFileCreate(const std::string& path, bool plain);
 
-// The cache that containers are read through: the data access manager's (borrowed; it must
-// outlive the containers opened through it, so ReleaseUnusedContainers runs before it goes).
-// Null, the default, makes the layer use a cache of its own.
+// The cache that containers are read through: the data access manager's (borrowed). Null, the
+// default, makes the layer use a cache of its own. Setting another cache drops the containers
+// that the process-wide cache holds through the former one, so that no later open is served one
+// of them; a container that an open file still reads lives on until that file closes, so the
+// former cache must outlive the files opened through it, and may go once they are closed.
 void SetLocContainerFileCache(FileCache* cache);
+// Makes the process-wide cache of open containers now if it is not made yet. An object of
+// static storage duration that calls this in its constructor is destroyed before that cache, so
+// that its destructor can still drop the containers read through its own file cache.
+void MakeLocContainerCache();
 // The open container of the path, from the process-wide cache or newly opened into it; null
 // when the file cannot be opened.
 std::shared_ptr<BlockContainer> OpenBlockContainer(const std::string& path);

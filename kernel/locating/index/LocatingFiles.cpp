@@ -43,13 +43,20 @@ struct ManagerBinding {
     CDataAccessManager_Impl* bound = nullptr;
     std::unique_ptr<CDataAccessManager_Impl> owned; // set when the library created the bound one
 
-    ManagerBinding() = default;
+    // The container cache is made first, so that it is destroyed after the binding, whichever
+    // of the two the process used first.
+    ManagerBinding() { MakeLocContainerCache(); }
     ManagerBinding(const ManagerBinding&) = delete;
     ManagerBinding& operator=(const ManagerBinding&) = delete;
-    // At the end of the process the engines that hold lists may go after this object.
+    // At the end of the process the engines that hold lists may go after this object, and the
+    // container cache goes after it: neither may read through the manager once it is deleted.
     ~ManagerBinding() {
         if (owned) {
             CloseListsOf(owned.get());
+            if (bound == owned.get()) {
+                bound = nullptr;
+                SetLocContainerFileCache(nullptr);
+            }
         }
     }
 };

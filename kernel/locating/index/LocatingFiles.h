@@ -10,8 +10,9 @@
 //
 // The database lists that read through the manager the library made are entered here; before
 // that manager is deleted (ShutdownLocatingFiles, or the end of the process when the lists
-// outlive the library's static objects) their databases are closed, so a list that goes later
-// touches no data access object of the deleted manager.
+// outlive the library's static objects) their databases are closed and the container cache
+// gives up the containers read through its file cache, so neither a list that goes later nor
+// the container cache touches anything of the deleted manager.
 
 #include <cstdint>
 

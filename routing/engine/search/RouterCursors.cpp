@@ -2,27 +2,33 @@
 
 #include "common/log/LogClient.h"
 #include "common/text/AnsiString.h"
+#include "kernel/network/TileAdjacency.h"
 
 #include <algorithm>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace rtg {
 
 namespace {
 
-// Logs a damaged tile of the set the first time it is met in this process.
+// Logs a damaged tile of the set the first time it is met while the set stays open. The set is
+// named by the identity of its decoded tiles, which no other set of the process shares and
+// which changes whenever the set is closed or opened again (on the same files or on others).
 void LogDamagedOnce(const RtgMapData* map, uint16_t countryIndex, uint32_t tile) {
+    uint64_t set = 0;
     if (map != nullptr) {
         map->NoteDamagedTile(countryIndex); // the calculation that met it fails
+        set = map->Adjacency().Identity();
     }
     static std::mutex lock;
-    static std::set<std::pair<uint16_t, uint32_t>> logged;
+    static std::set<std::tuple<uint64_t, uint16_t, uint32_t>> logged;
     {
         const std::lock_guard<std::mutex> guard(lock);
-        if (!logged.insert({countryIndex, tile}).second) {
+        if (!logged.insert({set, countryIndex, tile}).second) {
             return;
         }
     }

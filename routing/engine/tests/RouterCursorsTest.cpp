@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -292,7 +295,7 @@ TEST_F(RouterCursors, ARecordPoolSharesTheTilesItsCursorsRead) {
 
 // The tiles a search met are kept decoded with the map: the next search reads them from there,
 // with the same nodes and links, while a damaged tile gets no block and is refused (and logged
-// once) in every search as in the first; the country's data uses are all given back.
+// once for the set) in every search as in the first; the country's data uses are all given back.
 TEST_F(RouterCursors, TilesMetInOneScopeAreReadFromTheirBlocksInTheNext) {
     FakeLogRecord* log = fixtures::FreshLogRecord();
     ASSERT_NE(log, nullptr);
@@ -342,7 +345,7 @@ TEST_F(RouterCursors, TilesMetInOneScopeAreReadFromTheirBlocksInTheNext) {
         EXPECT_FALSE(e0.IsValid());
         EXPECT_FALSE(e0.Tile().IsLoaded());
         EXPECT_EQ(e0.Tile().Adjacency(), nullptr);
-        // Logged the first time this process meets the tile (which may be an earlier test).
+        // Logged the first time this set meets the tile.
         if (search == 0) {
             writes = log->writes;
         }
@@ -475,6 +478,45 @@ TEST_F(RouterCursors, CursorsOfAFullPoolReadTheirOwnRecords) {
         }
         EXPECT_EQ(UseState(), before);
     }
+}
+
+// A damaged tile is logged once for each map data set that meets it, whatever another set
+// logged before at the same country index and tile: a second set (here of the same country
+// from another folder), and the set closed and opened again on its file written anew, each log
+// the tile once more, and once only.
+TEST_F(RouterCursors, ADamagedTileIsLoggedOnceForEachSetThatMeetsIt) {
+    m_tree.Folder("second");
+    WriteGermany(*m_manager->GetFileCache(), Wide(m_tree / "second/de.rtg"));
+    RtgMapData second(RtgMapData::modeRoutingOnly);
+    ASSERT_EQ(
+        second.OpenCountryFiles(m_manager.get(), {Wide(m_tree / "second/de")}, WideString(), true),
+        0);
+    TileRecordPool secondPool;
+    const rtg::SearchContext secondContext(&second, &secondPool);
+    FakeLogRecord* log = fixtures::FreshLogRecord();
+    ASSERT_NE(log, nullptr);
+    const std::string damage =
+        "Damaged routing tile " + std::to_string(kTileD) + " in country 0: the tile is skipped.";
+    // Both nodes of tile D, each refused; the lines of tile D's damage logged so far.
+    auto meetTileD = [&](const rtg::SearchContext& context) {
+        for (const uint16_t node : {0, 1}) {
+            EXPECT_FALSE(RouterNodeCursor(context, CUniqueID(kGermany, kTileD, node)).IsValid());
+        }
+        const std::vector<std::string> lines = log->Formats();
+        return std::count(lines.begin(), lines.end(), damage);
+    };
+    EXPECT_EQ(meetTileD(m_context), 1);
+    EXPECT_EQ(meetTileD(m_context), 1) << "once per tile of the set";
+    EXPECT_EQ(meetTileD(secondContext), 2) << "the second set's tile";
+    EXPECT_EQ(meetTileD(secondContext), 2);
+
+    ASSERT_EQ(m_set->Close(), 0);
+    WriteGermany(*m_manager->GetFileCache(), Wide(m_tree / "de.rtg"));
+    ASSERT_EQ(m_set->OpenCountryFiles(m_manager.get(), {Wide(m_tree / "de")}, WideString(), true),
+              0);
+    EXPECT_EQ(meetTileD(m_context), 3) << "the set opened again";
+    EXPECT_EQ(meetTileD(m_context), 3);
+    EXPECT_EQ(meetTileD(secondContext), 3);
 }
 
 } // namespace

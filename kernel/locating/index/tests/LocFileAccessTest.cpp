@@ -304,10 +304,18 @@ TEST(LocFileAccess, AnOpenWithoutDescriptorsFreesThePoolsOrNamesTheFile) {
     BufferedLocFile a;
     BufferedLocFile b;
     ASSERT_EQ(a.Open(tree / "idx/A.idx", 4, true, true, 0), 0);
-    // The same path once with descriptors to spare: what it checks on the way is checked now.
+    // The same paths once with descriptors to spare: what they check on the way is checked now
+    // (the sanitizer build's first check of an object's type needs a descriptor of its own, and
+    // reports a sound object as damaged without one).
     ASSERT_EQ(b.Open(missing, 4, true, true, 0), locerr::FileMissing);
     EXPECT_NE(LocFileLastOpenError().find("Missing.idx: cannot be opened: "), std::string::npos)
         << LocFileLastOpenError();
+    {
+        BufferedLocFile spare;
+        ASSERT_EQ(spare.Open(tree / "idx/B.idx", 4, true, true, 0), 0);
+        Bytes record(4, 0);
+        ASSERT_EQ(spare.ReadRecord(record.data(), 0), 0);
+    }
     // A low soft limit keeps the using up short; the hard limit stays, so it is restored after.
     rlimit limits{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limits), 0);
