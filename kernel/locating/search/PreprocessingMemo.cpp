@@ -106,6 +106,36 @@ PreprocessingMemo::RatedLists(CPreprocessor& preprocessor, const WordList& input
     return m_ratings.emplace(std::move(key), std::move(rating)).first->second;
 }
 
+const WordList& PreprocessingMemo::ProcessedList(CPreprocessor& preprocessor, const WordList& list,
+                                                 uint32_t steps, uint16_t language,
+                                                 int32_t fieldType) {
+    ListKey key;
+    key.preprocessor = &preprocessor;
+    key.dictionaries = preprocessor.GetDictionaryDb();
+    key.steps = steps;
+    key.language = language;
+    key.fieldType = fieldType;
+    key.inputCount = list.Count();
+    key.words.reserve(static_cast<size_t>(list.Count()));
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        key.words.push_back(list[i]);
+    }
+    const bool rememberable = key.dictionaries != nullptr;
+    if (rememberable) {
+        preprocessor.GetWordSeparators(key.separators);
+        if (const auto found = m_lists.find(key); found != m_lists.end()) {
+            return found->second;
+        }
+    }
+    WordList processed = list;
+    preprocessor.ProcessWordList(steps, language, fieldType, processed);
+    if (!rememberable || m_lists.size() >= kMaxEntries) {
+        m_unlisted = std::move(processed);
+        return m_unlisted;
+    }
+    return m_lists.emplace(std::move(key), std::move(processed)).first->second;
+}
+
 PreprocessingMemo::Key PreprocessingMemo::MakeKey(Recipe recipe, CPreprocessor& preprocessor,
                                                   const WordRecord& word, uint32_t steps,
                                                   uint16_t language, int32_t fieldType) {

@@ -70,6 +70,11 @@ public:
     // remembered under both lists word by word with every attribute, the steps, the language,
     // the field type, the minimum score and the preprocessor as above, so candidates that bring
     // the same names are rated once.
+    // The list after CPreprocessor::ProcessWordList with the steps, remembered under its words
+    // with every attribute, the steps, the language, the field type and the preprocessor as
+    // above: the single-field rating processes the same input words for every candidate.
+    const WordList& ProcessedList(CPreprocessor& preprocessor, const WordList& list, uint32_t steps,
+                                  uint16_t language, int32_t fieldType);
     struct ListRating {
         WordList input;
         std::vector<int32_t> states;
@@ -83,8 +88,9 @@ public:
     void Clear() noexcept {
         m_entries.clear();
         m_ratings.clear();
+        m_lists.clear();
     }
-    size_t Size() const noexcept { return m_entries.size() + m_ratings.size(); }
+    size_t Size() const noexcept { return m_entries.size() + m_ratings.size() + m_lists.size(); }
 
 private:
     enum class Recipe : uint8_t {
@@ -149,4 +155,6 @@ private:
     };
     std::unordered_map<ListKey, ListRating, ListKeyHash> m_ratings;
     ListRating m_unrated; // the rating of a call past kMaxEntries or without dictionaries
+    std::unordered_map<ListKey, WordList, ListKeyHash> m_lists;
+    WordList m_unlisted; // the list of a call past kMaxEntries or without dictionaries
 };

@@ -468,11 +468,18 @@ void RateResultTask::DetermineParetoRating() {
             }
         }
         const auto rate = [&](PreprocessingMemo::ListRating& rating) {
-            rating.input = input;
             WordList names = result;
-            if (preprocessor != nullptr) {
+            if (preprocessor != nullptr && memo != nullptr) {
+                // The input words are the same for every candidate of the search.
+                rating.input =
+                    memo->ProcessedList(*preprocessor, input, kSteps, language, argument);
+                preprocessor->ProcessWordList(kSteps, language, argument, names);
+            } else if (preprocessor != nullptr) {
+                rating.input = input;
                 preprocessor->ProcessWordList(kSteps, language, argument, rating.input);
                 preprocessor->ProcessWordList(kSteps, language, argument, names);
+            } else {
+                rating.input = input;
             }
             CombinedWordMatcher matcher;
             matcher.SetRetryWithoutCommonAffixes(false);

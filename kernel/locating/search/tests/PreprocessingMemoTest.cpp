@@ -354,6 +354,57 @@ TEST_F(Abbreviating, ARatingOfTheSameListsIsMadeOnce) {
     EXPECT_EQ(fresh.Size(), 0u);
 }
 
+// A processed list is what ProcessWordList makes of it, made once for the same words, steps,
+// language and field type, and again when any of them differs.
+TEST_F(Abbreviating, AProcessedListIsTheProcessorsOwnAndMadeOnce) {
+    WordList words;
+    words.Append(Word("haupt"));
+    words.Append(Word("stra\xC3\x9F"
+                      "e"));
+    struct Variant {
+        const char* name;
+        std::function<void(WordList&, uint32_t&, uint16_t&, int32_t&)> change;
+    };
+    const Variant variants[] = {
+        {"as first processed", [](WordList&, uint32_t&, uint16_t&, int32_t&) {}},
+        {"text", [](WordList& w, auto&, auto&, auto&) { w[0].text = "neben"; }},
+        {"fields", [](WordList& w, auto&, auto&, auto&) { w[1].fields = AddressFieldSet::T(); }},
+        {"steps", [](WordList&, uint32_t& s, auto&, auto&) { s = kFieldSteps; }},
+        {"language", [](WordList&, auto&, uint16_t& l, auto&) { l = 50; }},
+        {"field type", [](WordList&, auto&, auto&, int32_t& f) { f = 4; }},
+    };
+    for (const Variant& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        WordList w = words;
+        uint32_t steps = 0xF17F;
+        uint16_t language = kTestGerman;
+        int32_t fieldType = 32;
+        variant.change(w, steps, language, fieldType);
+        WordList direct = w;
+        preprocessor.ProcessWordList(steps, language, fieldType, direct);
+        const int runs = preprocessor.abbreviationRuns;
+        for (int call = 0; call < 2; ++call) {
+            const WordList& processed =
+                memo.ProcessedList(preprocessor, w, steps, language, fieldType);
+            EXPECT_EQ(Texts(processed), Texts(direct));
+            ASSERT_EQ(processed.Count(), direct.Count());
+            for (int32_t i = 0; i < direct.Count(); ++i) {
+                EXPECT_EQ(processed[i].fields, direct[i].fields);
+                EXPECT_EQ(processed[i].affix, direct[i].affix);
+            }
+        }
+        EXPECT_EQ(preprocessor.abbreviationRuns, runs + 1);
+    }
+
+    CountingPreprocessor plain;
+    PreprocessingMemo fresh;
+    for (int call = 1; call <= 2; ++call) {
+        fresh.ProcessedList(plain, words, 0xF17F, kTestGerman, 32);
+        EXPECT_EQ(plain.abbreviationRuns, call);
+    }
+    EXPECT_EQ(fresh.Size(), 0u);
+}
+
 // A street comparison is made once for one input field, name, language and minimum score, and
 // again for another of any of them; without a registered preprocessor every time.
 TEST_F(Abbreviating, AStreetComparisonOfTheSameFieldAndNameIsMadeOnce) {
