@@ -136,6 +136,44 @@ const WordList& PreprocessingMemo::ProcessedList(CPreprocessor& preprocessor, co
     return m_lists.emplace(std::move(key), std::move(processed)).first->second;
 }
 
+const PreprocessingMemo::ListRating& PreprocessingMemo::RatedCandidate(
+    CPreprocessor& preprocessor, const WordList& input, const std::array<Utf8String, 5>& names,
+    bool withStreet, uint32_t steps, uint16_t language, int32_t fieldType, int32_t minimumScore,
+    const std::function<const ListRating&()>& rate) {
+    ListKey key;
+    key.preprocessor = &preprocessor;
+    key.dictionaries = preprocessor.GetDictionaryDb();
+    key.steps = steps;
+    key.language = language;
+    key.fieldType = fieldType;
+    key.minimumScore = minimumScore;
+    key.inputCount = input.Count();
+    key.words.reserve(static_cast<size_t>(input.Count()) + names.size());
+    for (int32_t i = 0; i < input.Count(); ++i) {
+        key.words.push_back(input[i]);
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        WordRecord name;
+        name.text = names[i];
+        name.weight = static_cast<int32_t>(i);
+        name.affix = i + 1 == names.size() && withStreet;
+        key.words.push_back(std::move(name));
+    }
+    const bool rememberable = key.dictionaries != nullptr;
+    if (rememberable) {
+        preprocessor.GetWordSeparators(key.separators);
+        if (const auto found = m_candidates.find(key); found != m_candidates.end()) {
+            return found->second;
+        }
+    }
+    const ListRating& rating = rate();
+    if (!rememberable || m_candidates.size() >= kMaxEntries) {
+        m_uncandidate = rating;
+        return m_uncandidate;
+    }
+    return m_candidates.emplace(std::move(key), rating).first->second;
+}
+
 PreprocessingMemo::Key PreprocessingMemo::MakeKey(Recipe recipe, CPreprocessor& preprocessor,
                                                   const WordRecord& word, uint32_t steps,
                                                   uint16_t language, int32_t fieldType) {

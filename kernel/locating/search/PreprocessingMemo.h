@@ -14,6 +14,7 @@
 // without dictionaries, the memo computes each call and its reference stays valid only until
 // the next call. One search, one thread.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -85,12 +86,27 @@ public:
                                  int32_t fieldType, int32_t minimumScore,
                                  const std::function<void(ListRating&)>& compute);
 
+    // The single-field rating of a candidate by the names it carries before any preprocessing
+    // (its postcode, town, district, parent town and street name; withStreet: the street name
+    // takes part): what rate gives, a RatedLists of the names as the rating prepares them. It is
+    // remembered under the input words with every attribute, the five texts, withStreet, the
+    // steps, the language, the field type, the minimum score and the preprocessor as above, so
+    // the candidates of one street skip preparing their names again.
+    const ListRating& RatedCandidate(CPreprocessor& preprocessor, const WordList& input,
+                                     const std::array<Utf8String, 5>& names, bool withStreet,
+                                     uint32_t steps, uint16_t language, int32_t fieldType,
+                                     int32_t minimumScore,
+                                     const std::function<const ListRating&()>& rate);
+
     void Clear() noexcept {
         m_entries.clear();
         m_ratings.clear();
         m_lists.clear();
+        m_candidates.clear();
     }
-    size_t Size() const noexcept { return m_entries.size() + m_ratings.size() + m_lists.size(); }
+    size_t Size() const noexcept {
+        return m_entries.size() + m_ratings.size() + m_lists.size() + m_candidates.size();
+    }
 
 private:
     enum class Recipe : uint8_t {
@@ -156,5 +172,9 @@ private:
     std::unordered_map<ListKey, ListRating, ListKeyHash> m_ratings;
     ListRating m_unrated; // the rating of a call past kMaxEntries or without dictionaries
     std::unordered_map<ListKey, WordList, ListKeyHash> m_lists;
-    WordList m_unlisted; // the list of a call past kMaxEntries or without dictionaries
+    // Keyed by the input words, then the candidate's five texts as words of their own, the
+    // weight of each its place and the last one's affix flag withStreet.
+    std::unordered_map<ListKey, ListRating, ListKeyHash> m_candidates;
+    ListRating m_uncandidate; // the rating of a call past kMaxEntries or without dictionaries
+    WordList m_unlisted;      // the list of a call past kMaxEntries or without dictionaries
 };
