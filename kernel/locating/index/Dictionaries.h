@@ -18,10 +18,12 @@
 // the database, which outlives its DictionaryDb. One thread at a time per dictionary: the
 // caches are written while processing.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -86,6 +88,11 @@ struct WordListKey {
 
     WordListKey(const WordList& list, uint16_t language, bool flag);
     bool operator<(const WordListKey& other) const;
+    bool operator==(const WordListKey& other) const;
+};
+
+struct WordListKeyHash {
+    size_t operator()(const WordListKey& key) const noexcept;
 };
 
 class CAffixDictionary {
@@ -118,7 +125,7 @@ private:
 
     std::vector<CAffixEntry> m_entries;
     bool m_bSorted = false;
-    std::map<WordListKey, WordList> m_cache;
+    std::unordered_map<WordListKey, WordList, WordListKeyHash> m_cache;
     const DictionaryDb* m_pDatabase = nullptr;
     TermRecordCursor* m_pSource;
 };
@@ -172,7 +179,7 @@ private:
 
     std::vector<CAbbreviationEntry> m_entries;
     bool m_bSorted = false;
-    std::map<WordListKey, WordList> m_cache;
+    std::unordered_map<WordListKey, WordList, WordListKeyHash> m_cache;
     const DictionaryDb* m_pDatabase = nullptr;
     TermRecordCursor* m_pTerms;
     TermRelationCursor* m_pRelation;
