@@ -89,7 +89,11 @@ private:
 } // namespace
 
 void SortAndDeduplicateSections(std::vector<StreetSection>& sections) {
-    std::stable_sort(sections.begin(), sections.end());
+    // A street's sections mostly come in order already (often all alike): sorted, the stable
+    // sort would move nothing.
+    if (!std::is_sorted(sections.begin(), sections.end())) {
+        std::stable_sort(sections.begin(), sections.end());
+    }
     sections.erase(std::unique(sections.begin(), sections.end(), SameTexts), sections.end());
 }
 
