@@ -110,7 +110,15 @@ public:
     void Sort();
     std::pair<size_t, size_t> LanguageRange(uint16_t language) const;
     void ProcessAffixes(WordList& words, uint16_t language, bool wholeWordsOnly);
-    void ClearCache() { m_cache.clear(); }
+    // A cleared hash table keeps its buckets, and every later clear sweeps them all: a table
+    // much larger than the last search needed is released instead.
+    void ClearCache() {
+        if (m_cache.bucket_count() > 4 * m_cache.size() + 64) {
+            decltype(m_cache)().swap(m_cache);
+        } else {
+            m_cache.clear();
+        }
+    }
     virtual void Dump(int32_t width) const;
 
     const std::vector<CAffixEntry>& Entries() const { return m_entries; }
@@ -165,7 +173,15 @@ public:
     void Sort();
     std::pair<size_t, size_t> LanguageRange(uint16_t language) const;
     void ProcessAbbreviations(WordList& words, uint16_t language);
-    void ClearCache() { m_cache.clear(); }
+    // A cleared hash table keeps its buckets, and every later clear sweeps them all: a table
+    // much larger than the last search needed is released instead.
+    void ClearCache() {
+        if (m_cache.bucket_count() > 4 * m_cache.size() + 64) {
+            decltype(m_cache)().swap(m_cache);
+        } else {
+            m_cache.clear();
+        }
+    }
     virtual void Dump(int32_t width) const;
 
     const std::vector<CAbbreviationEntry>& Entries() const { return m_entries; }
