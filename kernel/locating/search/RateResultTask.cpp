@@ -512,7 +512,7 @@ void RateResultTask::DetermineParetoRating() {
                     return memo->RatedLists(
                         *preprocessor, input, result, kSteps, language, argument,
                         settings.MinFieldScore,
-                        [&](PreprocessingMemo::ListRating& rating) { rate(result, rating); });
+                        [&](PreprocessingMemo::ListRating& made) { rate(result, made); });
                 });
             input = rating.input;
             states = rating.states;
