@@ -147,11 +147,21 @@ const PreprocessingMemo::ListRating& PreprocessingMemo::RatedCandidate(
     key.language = language;
     key.fieldType = fieldType;
     key.minimumScore = minimumScore;
-    key.inputCount = input.Count();
-    key.words.reserve(static_cast<size_t>(input.Count()) + names.size());
-    for (int32_t i = 0; i < input.Count(); ++i) {
-        key.words.push_back(input[i]);
+    // The candidates of a search bring the same input words: they are compared with the last
+    // ones and stand in the key by the number they got.
+    bool sameInput = m_inputNumber >= 0 && m_lastInput.size() == static_cast<size_t>(input.Count());
+    for (int32_t i = 0; sameInput && i < input.Count(); ++i) {
+        sameInput = SameWord(m_lastInput[static_cast<size_t>(i)], input[i]);
     }
+    if (!sameInput) {
+        m_lastInput.clear();
+        for (int32_t i = 0; i < input.Count(); ++i) {
+            m_lastInput.push_back(input[i]);
+        }
+        ++m_inputNumber;
+    }
+    key.inputCount = m_inputNumber;
+    key.words.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         WordRecord name;
         name.text = names[i];

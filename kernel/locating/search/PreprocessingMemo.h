@@ -103,6 +103,8 @@ public:
         m_ratings.clear();
         m_lists.clear();
         m_candidates.clear();
+        m_lastInput.clear();
+        m_inputNumber = -1;
     }
     size_t Size() const noexcept {
         return m_entries.size() + m_ratings.size() + m_lists.size() + m_candidates.size();
@@ -172,9 +174,12 @@ private:
     std::unordered_map<ListKey, ListRating, ListKeyHash> m_ratings;
     ListRating m_unrated; // the rating of a call past kMaxEntries or without dictionaries
     std::unordered_map<ListKey, WordList, ListKeyHash> m_lists;
-    // Keyed by the input words, then the candidate's five texts as words of their own, the
-    // weight of each its place and the last one's affix flag withStreet.
+    // Keyed by the number of the input words (inputCount) and the candidate's five texts as
+    // words of their own, the weight of each its place and the last one's affix flag
+    // withStreet. An input that differs from the last one gets the next number.
     std::unordered_map<ListKey, ListRating, ListKeyHash> m_candidates;
+    std::vector<WordRecord> m_lastInput;
+    int32_t m_inputNumber = -1;
     ListRating m_uncandidate; // the rating of a call past kMaxEntries or without dictionaries
     WordList m_unlisted;      // the list of a call past kMaxEntries or without dictionaries
 };
