@@ -5,6 +5,7 @@
 #include "kernel/geoaccess/MultiLanguageString.h"
 #include "kernel/geoaccess/StringPool.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -102,8 +103,13 @@ uint8_t ParityCode(uint8_t flag, int32_t first, int32_t last) {
     return 0;
 }
 
+// The number's decimal text and its terminating zero, as "%d" writes it: an int32 always fits.
 void WriteNumber(uint8_t* field, int32_t value) {
-    std::snprintf(reinterpret_cast<char*>(field), CLineReader::kNumberTextSize, "%d", value);
+    static_assert(CLineReader::kNumberTextSize > 11);
+    char* text = reinterpret_cast<char*>(field);
+    const std::to_chars_result written =
+        std::to_chars(text, text + CLineReader::kNumberTextSize - 1, value);
+    *written.ptr = '\0';
 }
 
 std::string CutAtBracketOrBelow(const std::string& text, uint8_t limit) {

@@ -185,6 +185,21 @@ int32_t LineRecordCursor::ContinueWalk() {
     return geoerr::Unknown;
 }
 
+bool LineRecordCursor::Missing(uint32_t tile) {
+    // Only a table that answers without a read error counts: a failed read may pass.
+    TileSetBase& lines = m_pSource->GetDataAccess()->GetTileSet();
+    const int32_t at = lines.FindTile(tile);
+    TileEntry entry;
+    if (at >= 0 &&
+        (at == lines.EndPosition() || (lines.ReadEntry(at, entry) == 0 && entry.tile != tile))) {
+        return true;
+    }
+    GcdTileSetImpl* numbers = m_pSource->GetGcdDataAccess()->GetTileSet().Impl();
+    GcdHandlePtr handle;
+    return numbers != nullptr && numbers->GetTileByID(handle, tile) == 0 &&
+           numbers->GetTileID(handle.get()) != tile;
+}
+
 int32_t LineRecordCursor::SelectTileRange(uint16_t left, uint16_t top, uint16_t right,
                                           uint16_t bottom) {
     int32_t result = Check();
@@ -224,11 +239,23 @@ int32_t LineRecordCursor::MoveToRecord(uint32_t tile, uint32_t index) {
     const bool fromHere = onTile && m_bOnRecord && here <= index;
     m_bOnRecord = false;
     m_handle = uint64_t{index} << 32 | tile;
+    LineRecordMarks& marks = m_pSource->LineMarks();
     if (!onTile) {
+        if (marks.Missing(tile)) {
+            // Where the walk over the tile found nothing before: as that walk leaves the cursor.
+            Unlock();
+            m_bAlone = false;
+            m_pLv1Walk.reset();
+            m_handle = kNone;
+            return geoerr::NoSuchTile;
+        }
         const auto column = static_cast<uint16_t>(tile >> 16);
         const auto row = static_cast<uint16_t>(tile & 0xFFFF);
         result = StartWalk(column, row, column, row);
         if (result != 0) {
+            if (result == geoerr::NoSuchTile && Missing(tile)) {
+                marks.RememberMissing(tile);
+            }
             return result;
         }
         m_bAlone = true;
@@ -241,7 +268,6 @@ int32_t LineRecordCursor::MoveToRecord(uint32_t tile, uint32_t index) {
     // From the nearest of: the record the cursor stands on, the last mark at or before the record
     // (LineRecordMarks.h), the tile's first record; leaving marks on the way.
     constexpr uint32_t kStride = LineRecordMarks::kStride;
-    LineRecordMarks& marks = m_pSource->LineMarks();
     const size_t known =
         std::min<size_t>(index / kStride, marks.Count(tile, m_lineBytes, m_numberBytes));
     const auto marked = static_cast<uint32_t>(known) * kStride;

@@ -12,7 +12,8 @@
 // marks the cursors of the source left on the tile (LineRecordMarks.h) and leaves marks where
 // it steps past them; a cursor that MoveToRecord left on a tile goes to another record of it
 // without finding and locking the tile again, stepping on from its own record when that lies
-// before the one asked and after the last mark.
+// before the one asked and after the last mark. A tile that one of the files lacks is kept with
+// the marks, and MoveToRecord there fails without looking it up again.
 //
 // Results: 0; geoerr::NotOpen no source, a file of the source not open or readers that cannot be
 // made; geoerr::NoSuchTile a rectangle or tile that one of the files lacks; geoerr::Unknown the end
@@ -86,6 +87,8 @@ private:
     int32_t Readers();
     int32_t StartWalk(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom);
     int32_t ContinueWalk();
+    // Whether the tile table of either file says that it lacks the tile.
+    bool Missing(uint32_t tile);
     // Locks the tile in both files and binds the reader: SetTileData's code, then MoveFirst's.
     int32_t BindTile(uint32_t tile, bool first);
     void Unlock();

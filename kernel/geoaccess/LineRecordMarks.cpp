@@ -38,7 +38,15 @@ void LineRecordMarks::Remember(uint32_t tile, size_t j, const CGcdLineReader& re
     ++m_count;
 }
 
+void LineRecordMarks::RememberMissing(uint32_t tile) {
+    if (m_missing.size() >= kMaxMarks) {
+        m_missing.clear();
+    }
+    m_missing.insert(tile);
+}
+
 void LineRecordMarks::Clear() {
     m_tiles.clear();
     m_count = 0;
+    m_missing.clear();
 }

@@ -6,13 +6,16 @@
 // until the source closes. The data set's tiles do not change while it is open (the source opens
 // its files read only); a tile whose line or house-number bytes come back in another length
 // loses its marks all the same. At most kMaxMarks marks over all tiles: beyond, the table starts
-// again empty. One thread at a time, as the source.
+// again empty. The marks also hold the tiles that a cursor found missing from one of the two
+// files, so that asking for a record there again fails at once (at most kMaxMarks such tiles,
+// then that set starts again empty). One thread at a time, as the source.
 
 #include "kernel/geoaccess/GcdLineReader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class LineRecordMarks {
@@ -28,6 +31,9 @@ public:
     // Keeps where the reader stands as mark j of the tile when it is the tile's next mark (j
     // equal to the count) and the reader stands on an entry; else nothing.
     void Remember(uint32_t tile, size_t j, const CGcdLineReader& reader);
+    // Tiles one of the two files lacks, as a cursor found them.
+    bool Missing(uint32_t tile) const { return m_missing.count(tile) != 0; }
+    void RememberMissing(uint32_t tile);
     void Clear();
     size_t Size() const { return m_count; }
 
@@ -39,4 +45,5 @@ private:
     };
     std::unordered_map<uint32_t, TileMarks> m_tiles;
     size_t m_count = 0;
+    std::unordered_set<uint32_t> m_missing;
 };

@@ -111,6 +111,13 @@ TEST_F(LineReaderTest, HouseNumberBlocksAndAddressLinkRecords) {
     EXPECT_EQ(link.last, "10");
     EXPECT_EQ(link.side, 1);
     EXPECT_EQ(link.parity, 3);
+    // Each number's field is its text, then zeros to the field's end.
+    const std::vector<uint8_t> fields(record, record + 2 * CLineReader::kNumberTextSize);
+    std::vector<uint8_t> expected(fields.size(), 0);
+    expected[0] = '2';
+    expected[CLineReader::kNumberTextSize] = '1';
+    expected[CLineReader::kNumberTextSize + 1] = '0';
+    EXPECT_EQ(fields, expected);
     EXPECT_EQ(reader.GetAddressLink(record, 2), geoerr::NoSuchAddressLink);
 
     struct Case {

@@ -214,6 +214,44 @@ TEST_F(LineRecordCursorTest, RecordsPointsAndHouseNumbers) {
     EXPECT_EQ(cursor.GetPointCount(count), geoerr::EndOfData);
 }
 
+TEST_F(LineRecordCursorTest, ATileAFileLacksFailsAlikeEachTimeAndLeavesTheCursorUsable) {
+    LineRecordCursor fresh(m_source.get());
+    ASSERT_EQ(fresh.MoveToRecord(kMain, 1), 0);
+    int32_t expected = 0;
+    ASSERT_EQ(fresh.GetPointCount(expected), 0);
+    EXPECT_FALSE(m_source->LineMarks().Missing(kMain));
+
+    struct Case {
+        const char* name;
+        uint32_t tile;
+    };
+    for (const Case& c : {Case{"only in the .lv1", kLv1Only}, Case{"only in the .gcd", kGcdOnly},
+                          Case{"in neither", Tile(9, 9)}}) {
+        SCOPED_TRACE(c.name);
+        LineRecordCursor cursor(m_source.get());
+        ASSERT_EQ(cursor.MoveToRecord(kMain, 0), 0);
+        // The first time the tables are searched, then the cursor's source knows the tile.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(cursor.MoveToRecord(c.tile, 0), geoerr::NoSuchTile);
+            EXPECT_TRUE(cursor.IsAtEnd());
+            EXPECT_EQ(cursor.GetHandle(), LineRecordCursor::kNone);
+            int32_t count = 0;
+            EXPECT_EQ(cursor.GetPointCount(count), geoerr::EndOfData);
+            EXPECT_EQ(cursor.MoveNext(), geoerr::EndOfData);
+            EXPECT_TRUE(m_source->LineMarks().Missing(c.tile));
+        }
+        // Back on a tile of both files: read as a new cursor reads it.
+        ASSERT_EQ(cursor.MoveToRecord(kMain, 1), 0);
+        EXPECT_EQ(cursor.GetHandle(), uint64_t{1} << 32 | kMain);
+        int32_t count = 0;
+        ASSERT_EQ(cursor.GetPointCount(count), 0);
+        EXPECT_EQ(count, expected);
+        EXPECT_EQ(cursor.MoveNext(), 0);
+        EXPECT_EQ(cursor.GetHandle(), uint64_t{2} << 32 | kMain);
+    }
+    EXPECT_FALSE(m_source->LineMarks().Missing(kMain));
+}
+
 TEST_F(LineRecordCursorTest, StreetRecordsFloodIntoNeighbours) {
     LineRecordCursor cursor(m_source.get());
     std::vector<uint64_t> handles;

@@ -1,6 +1,7 @@
 #include "kernel/locating/index/AddressLevels.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <type_traits>
 #include <utility>
 
@@ -19,12 +20,16 @@ constexpr int32_t kLastRegionNameType = 5;
 constexpr int32_t kLastStructure = 4;
 
 // A house number as the leading decimal number of its text; false when there is none.
+// The leading number of the text as "%d" reads it: blanks, a sign, digits.
 bool ParseHouseNumber(const Utf8String& text, int& number) {
     number = 0;
-    if (std::sscanf(text.CStr(), "%d", &number) != 1) {
-        number = 0;
+    const char* begin = text.CStr();
+    char* end = nullptr;
+    const long value = std::strtol(begin, &end, 10);
+    if (end == begin) {
         return false;
     }
+    number = static_cast<int>(value);
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "common/log/LogClient.h"
 #include "kernel/locating/index/LocatingStatistics.h"
@@ -90,6 +92,20 @@ WordListKey::WordListKey(const WordList& list, uint16_t keyLanguage, bool keyFla
 
 bool WordListKey::operator<(const WordListKey& other) const {
     return std::tie(language, flag, words) < std::tie(other.language, other.flag, other.words);
+}
+
+bool WordListKey::operator==(const WordListKey& other) const {
+    return language == other.language && flag == other.flag && words == other.words;
+}
+
+size_t WordListKeyHash::operator()(const WordListKey& key) const noexcept {
+    size_t hash = static_cast<size_t>(key.language) << 1 | static_cast<size_t>(key.flag);
+    for (const auto& [text, fields] : key.words) {
+        const size_t value =
+            std::hash<std::string_view>()(std::string_view(text.CStr())) ^ (size_t{fields} << 48);
+        hash ^= value + 0x9E3779B97F4A7C15ULL + (hash << 6) + (hash >> 2);
+    }
+    return hash;
 }
 
 // Affixes ------------------------------------------------------------------------------------

@@ -18,10 +18,12 @@
 // the database, which outlives its DictionaryDb. One thread at a time per dictionary: the
 // caches are written while processing.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -86,6 +88,11 @@ struct WordListKey {
 
     WordListKey(const WordList& list, uint16_t language, bool flag);
     bool operator<(const WordListKey& other) const;
+    bool operator==(const WordListKey& other) const;
+};
+
+struct WordListKeyHash {
+    size_t operator()(const WordListKey& key) const noexcept;
 };
 
 class CAffixDictionary {
@@ -103,7 +110,15 @@ public:
     void Sort();
     std::pair<size_t, size_t> LanguageRange(uint16_t language) const;
     void ProcessAffixes(WordList& words, uint16_t language, bool wholeWordsOnly);
-    void ClearCache() { m_cache.clear(); }
+    // A cleared hash table keeps its buckets, and every later clear sweeps them all: a table
+    // much larger than the last search needed is released instead.
+    void ClearCache() {
+        if (m_cache.bucket_count() > 4 * m_cache.size() + 64) {
+            decltype(m_cache)().swap(m_cache);
+        } else {
+            m_cache.clear();
+        }
+    }
     virtual void Dump(int32_t width) const;
 
     const std::vector<CAffixEntry>& Entries() const { return m_entries; }
@@ -118,7 +133,7 @@ private:
 
     std::vector<CAffixEntry> m_entries;
     bool m_bSorted = false;
-    std::map<WordListKey, WordList> m_cache;
+    std::unordered_map<WordListKey, WordList, WordListKeyHash> m_cache;
     const DictionaryDb* m_pDatabase = nullptr;
     TermRecordCursor* m_pSource;
 };
@@ -158,7 +173,15 @@ public:
     void Sort();
     std::pair<size_t, size_t> LanguageRange(uint16_t language) const;
     void ProcessAbbreviations(WordList& words, uint16_t language);
-    void ClearCache() { m_cache.clear(); }
+    // A cleared hash table keeps its buckets, and every later clear sweeps them all: a table
+    // much larger than the last search needed is released instead.
+    void ClearCache() {
+        if (m_cache.bucket_count() > 4 * m_cache.size() + 64) {
+            decltype(m_cache)().swap(m_cache);
+        } else {
+            m_cache.clear();
+        }
+    }
     virtual void Dump(int32_t width) const;
 
     const std::vector<CAbbreviationEntry>& Entries() const { return m_entries; }
@@ -172,7 +195,7 @@ private:
 
     std::vector<CAbbreviationEntry> m_entries;
     bool m_bSorted = false;
-    std::map<WordListKey, WordList> m_cache;
+    std::unordered_map<WordListKey, WordList, WordListKeyHash> m_cache;
     const DictionaryDb* m_pDatabase = nullptr;
     TermRecordCursor* m_pTerms;
     TermRelationCursor* m_pRelation;

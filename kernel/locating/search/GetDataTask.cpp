@@ -89,7 +89,11 @@ private:
 } // namespace
 
 void SortAndDeduplicateSections(std::vector<StreetSection>& sections) {
-    std::stable_sort(sections.begin(), sections.end());
+    // A street's sections mostly come in order already (often all alike): sorted, the stable
+    // sort would move nothing.
+    if (!std::is_sorted(sections.begin(), sections.end())) {
+        std::stable_sort(sections.begin(), sections.end());
+    }
     sections.erase(std::unique(sections.begin(), sections.end(), SameTexts), sections.end());
 }
 
@@ -476,22 +480,47 @@ void GetDataTask::FillState(const ObjectHandle& start, ResultAddress& address) {
     if (codeType == kAnyStateCodeType) {
         codeType = kStateCodeType;
     }
-    ObjectHandle state;
-    if (!(address.CityHandle.IsNone() && address.RegionReference.IsNone())) {
-        MapRegionChain chain(&GetDatabase()->Source());
-        state = FindStateRegion(chain, start);
-        if (codeType == 0 && !state.IsNone()) {
-            address.StateHandle = state;
-            StateName(address) = NameOf(chain.Cursor(), ResultLanguage()).first;
+    const bool chained = !(address.CityHandle.IsNone() && address.RegionReference.IsNone());
+    // The candidates of one search meet the same few regions again and again.
+    StateOfObject read;
+    const StateOfObject* state = &read;
+    if (m_pCache != nullptr) {
+        const CityNamesCache::RecordKey key{GetDatabase(), start.low,        start.high,
+                                            codeType,      ResultLanguage(), chained};
+        auto found = m_pCache->states.find(key);
+        if (found == m_pCache->states.end()) {
+            found = m_pCache->states.emplace(key, ReadState(start, chained, codeType)).first;
         }
+        state = &found->second;
+    } else {
+        read = ReadState(start, chained, codeType);
     }
-    if (codeType != 0) {
-        FillStateOfCodeType(state, codeType, address);
+    if (state->set) {
+        address.StateHandle = state->handle;
+        StateName(address) = state->name;
     }
 }
 
-void GetDataTask::FillStateOfCodeType(const ObjectHandle& state, int32_t codeType,
-                                      ResultAddress& address) {
+StateOfObject GetDataTask::ReadState(const ObjectHandle& start, bool chained, int32_t codeType) {
+    StateOfObject out;
+    ObjectHandle state;
+    if (chained) {
+        MapRegionChain chain(&GetDatabase()->Source());
+        state = FindStateRegion(chain, start);
+        if (codeType == 0 && !state.IsNone()) {
+            out.set = true;
+            out.handle = state;
+            out.name = NameOf(chain.Cursor(), ResultLanguage()).first;
+        }
+    }
+    if (codeType != 0) {
+        ReadStateOfCodeType(state, codeType, out);
+    }
+    return out;
+}
+
+void GetDataTask::ReadStateOfCodeType(const ObjectHandle& state, int32_t codeType,
+                                      StateOfObject& out) {
     // The Region level's state records hold the names of every code type. The record is the
     // one of the state whose region holds the object; a database of one state answers with
     // that state wherever the object lies.
@@ -519,14 +548,15 @@ void GetDataTask::FillStateOfCodeType(const ObjectHandle& state, int32_t codeTyp
         return;
     }
     const ObjectHandle handle = HandleOf(found->GeoAccessHandle);
-    address.StateHandle = handle;
+    out.set = true;
+    out.handle = handle;
     RegionRecordCursor cursor(&GetDatabase()->Source());
     const bool onMap = cursor.MoveToRecord(static_cast<uint32_t>(handle.low), handle.high) == 0;
     Utf8String text;
     int32_t language = kNoNameLanguage;
     if (onMap && cursor.GetNameByType(codeType, ResultLanguage(), text, language) == 0 &&
         !text.IsEmpty()) {
-        StateName(address) = text;
+        out.name = text;
         return;
     }
     // A region drawn in the map's tiles answers its plain name only; the index holds its
@@ -545,10 +575,34 @@ void GetDataTask::FillStateOfCodeType(const ObjectHandle& state, int32_t codeTyp
         std::transform(code.begin(), code.end(), code.begin(), [](char c) {
             return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
         });
-        StateName(address) = Utf8String::FromUtf8(code.c_str());
+        out.name = Utf8String::FromUtf8(code.c_str());
         return;
     }
-    StateName(address) = onMap ? NameOf(cursor, ResultLanguage()).first : plain.Name;
+    out.name = onMap ? NameOf(cursor, ResultLanguage()).first : plain.Name;
+}
+
+void GetDataTask::ReadObjectText(ResultAddress& address) {
+    if (m_pCache == nullptr || GetDatabase() == nullptr) {
+        ResultTask::ReadObjectText(address);
+        return;
+    }
+    const CityNamesCache::RecordKey key{GetDatabase(), address.CityHandle.low,
+                                        address.CityHandle.high};
+    auto found = m_pCache->fallbackPostcodes.find(key);
+    if (found == m_pCache->fallbackPostcodes.end()) {
+        std::optional<Utf8String> text;
+        CityRecordCursor city(&GetDatabase()->Source());
+        Utf8String read;
+        if (city.MoveToRecord(static_cast<uint32_t>(address.CityHandle.low),
+                              address.CityHandle.high) == 0 &&
+            city.GetPostcodeFallback(read) == 0) {
+            text = read;
+        }
+        found = m_pCache->fallbackPostcodes.emplace(key, std::move(text)).first;
+    }
+    if (found->second) {
+        address.FallbackPostcode = *found->second;
+    }
 }
 
 CityNames GetDataTask::ReadCityNames(const PointKey& key) {
@@ -617,9 +671,9 @@ ObjectHandle GetDataTask::CityOrCity2(LineRecordCursor& line, ResultAddress& add
     const PointKey key{city.low, city.high, static_cast<int16_t>(language)};
     CityNames names;
     if (m_pCache != nullptr) {
-        auto found = m_pCache->find(key);
-        if (found == m_pCache->end()) {
-            found = m_pCache->emplace(key, ReadCityNames(key)).first;
+        auto found = m_pCache->names.find(key);
+        if (found == m_pCache->names.end()) {
+            found = m_pCache->names.emplace(key, ReadCityNames(key)).first;
         }
         names = found->second;
     } else {

@@ -113,7 +113,12 @@ private:
     void PromoteParentCity(CityRecordCursor& found, bool townFlag, ResultAddress& address);
     void FillStateFromObject(GeoRecordCursor& found, ResultAddress& address);
     void FillState(const ObjectHandle& start, ResultAddress& address);
-    void FillStateOfCodeType(const ObjectHandle& state, int32_t codeType, ResultAddress& address);
+    // The state of the region chain from start (chained: the object has a city or a region),
+    // as FillState writes it.
+    StateOfObject ReadState(const ObjectHandle& start, bool chained, int32_t codeType);
+    void ReadStateOfCodeType(const ObjectHandle& state, int32_t codeType, StateOfObject& out);
+    // ResultTask::ReadObjectText, read once per database and city record of the shared cache.
+    void ReadObjectText(ResultAddress& address);
     void FillStateOfStreet(ResultAddress& address);
     ObjectHandle CityOrCity2(LineRecordCursor& line, ResultAddress& address);
     CityNames ReadCityNames(const PointKey& key);

@@ -106,6 +106,84 @@ PreprocessingMemo::RatedLists(CPreprocessor& preprocessor, const WordList& input
     return m_ratings.emplace(std::move(key), std::move(rating)).first->second;
 }
 
+const WordList& PreprocessingMemo::ProcessedList(CPreprocessor& preprocessor, const WordList& list,
+                                                 uint32_t steps, uint16_t language,
+                                                 int32_t fieldType) {
+    ListKey key;
+    key.preprocessor = &preprocessor;
+    key.dictionaries = preprocessor.GetDictionaryDb();
+    key.steps = steps;
+    key.language = language;
+    key.fieldType = fieldType;
+    key.inputCount = list.Count();
+    key.words.reserve(static_cast<size_t>(list.Count()));
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        key.words.push_back(list[i]);
+    }
+    const bool rememberable = key.dictionaries != nullptr;
+    if (rememberable) {
+        preprocessor.GetWordSeparators(key.separators);
+        if (const auto found = m_lists.find(key); found != m_lists.end()) {
+            return found->second;
+        }
+    }
+    WordList processed = list;
+    preprocessor.ProcessWordList(steps, language, fieldType, processed);
+    if (!rememberable || m_lists.size() >= kMaxEntries) {
+        m_unlisted = std::move(processed);
+        return m_unlisted;
+    }
+    return m_lists.emplace(std::move(key), std::move(processed)).first->second;
+}
+
+const PreprocessingMemo::ListRating& PreprocessingMemo::RatedCandidate(
+    CPreprocessor& preprocessor, const WordList& input, const std::array<Utf8String, 5>& names,
+    bool withStreet, uint32_t steps, uint16_t language, int32_t fieldType, int32_t minimumScore,
+    const std::function<const ListRating&()>& rate) {
+    ListKey key;
+    key.preprocessor = &preprocessor;
+    key.dictionaries = preprocessor.GetDictionaryDb();
+    key.steps = steps;
+    key.language = language;
+    key.fieldType = fieldType;
+    key.minimumScore = minimumScore;
+    // The candidates of a search bring the same input words: they are compared with the last
+    // ones and stand in the key by the number they got.
+    bool sameInput = m_inputNumber >= 0 && m_lastInput.size() == static_cast<size_t>(input.Count());
+    for (int32_t i = 0; sameInput && i < input.Count(); ++i) {
+        sameInput = SameWord(m_lastInput[static_cast<size_t>(i)], input[i]);
+    }
+    if (!sameInput) {
+        m_lastInput.clear();
+        for (int32_t i = 0; i < input.Count(); ++i) {
+            m_lastInput.push_back(input[i]);
+        }
+        ++m_inputNumber;
+    }
+    key.inputCount = m_inputNumber;
+    key.words.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        WordRecord name;
+        name.text = names[i];
+        name.weight = static_cast<int32_t>(i);
+        name.affix = i + 1 == names.size() && withStreet;
+        key.words.push_back(std::move(name));
+    }
+    const bool rememberable = key.dictionaries != nullptr;
+    if (rememberable) {
+        preprocessor.GetWordSeparators(key.separators);
+        if (const auto found = m_candidates.find(key); found != m_candidates.end()) {
+            return found->second;
+        }
+    }
+    const ListRating& rating = rate();
+    if (!rememberable || m_candidates.size() >= kMaxEntries) {
+        m_uncandidate = rating;
+        return m_uncandidate;
+    }
+    return m_candidates.emplace(std::move(key), rating).first->second;
+}
+
 PreprocessingMemo::Key PreprocessingMemo::MakeKey(Recipe recipe, CPreprocessor& preprocessor,
                                                   const WordRecord& word, uint32_t steps,
                                                   uint16_t language, int32_t fieldType) {

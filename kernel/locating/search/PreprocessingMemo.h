@@ -14,6 +14,7 @@
 // without dictionaries, the memo computes each call and its reference stays valid only until
 // the next call. One search, one thread.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -70,6 +71,11 @@ public:
     // remembered under both lists word by word with every attribute, the steps, the language,
     // the field type, the minimum score and the preprocessor as above, so candidates that bring
     // the same names are rated once.
+    // The list after CPreprocessor::ProcessWordList with the steps, remembered under its words
+    // with every attribute, the steps, the language, the field type and the preprocessor as
+    // above: the single-field rating processes the same input words for every candidate.
+    const WordList& ProcessedList(CPreprocessor& preprocessor, const WordList& list, uint32_t steps,
+                                  uint16_t language, int32_t fieldType);
     struct ListRating {
         WordList input;
         std::vector<int32_t> states;
@@ -80,11 +86,29 @@ public:
                                  int32_t fieldType, int32_t minimumScore,
                                  const std::function<void(ListRating&)>& compute);
 
+    // The single-field rating of a candidate by the names it carries before any preprocessing
+    // (its postcode, town, district, parent town and street name; withStreet: the street name
+    // takes part): what rate gives, a RatedLists of the names as the rating prepares them. It is
+    // remembered under the input words with every attribute, the five texts, withStreet, the
+    // steps, the language, the field type, the minimum score and the preprocessor as above, so
+    // the candidates of one street skip preparing their names again.
+    const ListRating& RatedCandidate(CPreprocessor& preprocessor, const WordList& input,
+                                     const std::array<Utf8String, 5>& names, bool withStreet,
+                                     uint32_t steps, uint16_t language, int32_t fieldType,
+                                     int32_t minimumScore,
+                                     const std::function<const ListRating&()>& rate);
+
     void Clear() noexcept {
         m_entries.clear();
         m_ratings.clear();
+        m_lists.clear();
+        m_candidates.clear();
+        m_lastInput.clear();
+        m_inputNumber = -1;
     }
-    size_t Size() const noexcept { return m_entries.size() + m_ratings.size(); }
+    size_t Size() const noexcept {
+        return m_entries.size() + m_ratings.size() + m_lists.size() + m_candidates.size();
+    }
 
 private:
     enum class Recipe : uint8_t {
@@ -149,4 +173,13 @@ private:
     };
     std::unordered_map<ListKey, ListRating, ListKeyHash> m_ratings;
     ListRating m_unrated; // the rating of a call past kMaxEntries or without dictionaries
+    std::unordered_map<ListKey, WordList, ListKeyHash> m_lists;
+    // Keyed by the number of the input words (inputCount) and the candidate's five texts as
+    // words of their own, the weight of each its place and the last one's affix flag
+    // withStreet. An input that differs from the last one gets the next number.
+    std::unordered_map<ListKey, ListRating, ListKeyHash> m_candidates;
+    std::vector<WordRecord> m_lastInput;
+    int32_t m_inputNumber = -1;
+    ListRating m_uncandidate; // the rating of a call past kMaxEntries or without dictionaries
+    WordList m_unlisted;      // the list of a call past kMaxEntries or without dictionaries
 };

@@ -442,37 +442,52 @@ void RateResultTask::DetermineParetoRating() {
     std::vector<int32_t> states;
     WordList input;
     if (settings.SingleFieldInput) {
-        const Utf8String postcode = preprocess(PostalCode(address));
-        const Utf8String city = preprocess(MatchedCityName(address));
-        const Utf8String city2 = preprocess(MatchedCity2Name(address));
-        const Utf8String parent = preprocess(address.ParentCityName);
-        WordList result;
-        result.SplitIfNotEmpty(postcode, AddressFieldSet::P());
-        if (parent != city) {
-            result.SplitIfNotEmpty(parent, AddressFieldSet::T());
-        }
-        result.SplitIfNotEmpty(city, AddressFieldSet::T());
-        result.SplitIfNotEmpty(city2, AddressFieldSet::T());
         uint16_t language = cityLanguage;
         int32_t argument = 4;
+        const bool withStreet = address.DetailLevel != dlCity2 && address.DetailLevel >= dlStreet;
         if (address.DetailLevel == dlCity2) {
             language = static_cast<uint16_t>(MatchedCity2Language(address));
-        } else if (address.DetailLevel >= dlStreet) {
-            result.SplitIfNotEmpty(preprocess(MatchedStreetName(address)), AddressFieldSet::S());
+        } else if (withStreet) {
             language = streetLanguage;
             argument = 32;
         }
+        // The candidate's names as the rating compares them.
+        const auto candidateWords = [&]() {
+            const Utf8String postcode = preprocess(PostalCode(address));
+            const Utf8String city = preprocess(MatchedCityName(address));
+            const Utf8String city2 = preprocess(MatchedCity2Name(address));
+            const Utf8String parent = preprocess(address.ParentCityName);
+            WordList result;
+            result.SplitIfNotEmpty(postcode, AddressFieldSet::P());
+            if (parent != city) {
+                result.SplitIfNotEmpty(parent, AddressFieldSet::T());
+            }
+            result.SplitIfNotEmpty(city, AddressFieldSet::T());
+            result.SplitIfNotEmpty(city2, AddressFieldSet::T());
+            if (withStreet) {
+                result.SplitIfNotEmpty(preprocess(MatchedStreetName(address)),
+                                       AddressFieldSet::S());
+            }
+            return result;
+        };
         for (int32_t i = 0; i < Words().Count(); ++i) {
             if (Words()[i].fields.Intersects(AddressFieldSet::PTSHA())) {
                 input.Append(Words()[i]);
             }
         }
-        const auto rate = [&](PreprocessingMemo::ListRating& rating) {
-            rating.input = input;
+        const auto rate = [&](const WordList& result, PreprocessingMemo::ListRating& rating) {
             WordList names = result;
-            if (preprocessor != nullptr) {
+            if (preprocessor != nullptr && memo != nullptr) {
+                // The input words are the same for every candidate of the search.
+                rating.input =
+                    memo->ProcessedList(*preprocessor, input, kSteps, language, argument);
+                preprocessor->ProcessWordList(kSteps, language, argument, names);
+            } else if (preprocessor != nullptr) {
+                rating.input = input;
                 preprocessor->ProcessWordList(kSteps, language, argument, rating.input);
                 preprocessor->ProcessWordList(kSteps, language, argument, names);
+            } else {
+                rating.input = input;
             }
             CombinedWordMatcher matcher;
             matcher.SetRetryWithoutCommonAffixes(false);
@@ -484,17 +499,27 @@ void RateResultTask::DetermineParetoRating() {
             rating.score = compared.score;
         };
         // The candidates of one search bring the same names again and again (the numbers of
-        // one street, its sections): each combination is rated once.
+        // one street, its sections): each combination is rated once, and found again by the
+        // names as the candidate carries them.
         if (preprocessor != nullptr && memo != nullptr) {
-            const PreprocessingMemo::ListRating& rating =
-                memo->RatedLists(*preprocessor, input, result, kSteps, language, argument,
-                                 settings.MinFieldScore, rate);
+            const PreprocessingMemo::ListRating& rating = memo->RatedCandidate(
+                *preprocessor, input,
+                {PostalCode(address), MatchedCityName(address), MatchedCity2Name(address),
+                 address.ParentCityName, withStreet ? MatchedStreetName(address) : Utf8String()},
+                withStreet, kSteps, language, argument, settings.MinFieldScore,
+                [&]() -> const PreprocessingMemo::ListRating& {
+                    const WordList result = candidateWords();
+                    return memo->RatedLists(
+                        *preprocessor, input, result, kSteps, language, argument,
+                        settings.MinFieldScore,
+                        [&](PreprocessingMemo::ListRating& made) { rate(result, made); });
+                });
             input = rating.input;
             states = rating.states;
             address.TotalScore = rating.score;
         } else {
             PreprocessingMemo::ListRating rating;
-            rate(rating);
+            rate(candidateWords(), rating);
             input = std::move(rating.input);
             states = std::move(rating.states);
             address.TotalScore = rating.score;

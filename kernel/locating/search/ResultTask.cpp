@@ -130,6 +130,12 @@ int16_t ResultTask::ResultLanguage() const {
     return GetSettings() != nullptr ? GetSettings()->ResultLanguage : int16_t{48};
 }
 
+bool CityNamesCache::RecordKey::operator<(const RecordKey& other) const noexcept {
+    return std::tie(database, low, high, codeType, language, chained) <
+           std::tie(other.database, other.low, other.high, other.codeType, other.language,
+                    other.chained);
+}
+
 void ResultTask::ReadObjectText(ResultAddress& address) {
     if (GetDatabase() == nullptr) {
         return;

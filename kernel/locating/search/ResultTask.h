@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "common/text/Utf8String.h"
 #include "kernel/locating/index/ResultAddress.h"
@@ -65,8 +66,38 @@ struct CityNames {
     Utf8String ParentName;
 };
 
-// Shared by the GetData tasks of one factory; the factory releases it.
-using CityNamesCache = std::map<PointKey, CityNames>;
+// The state a GetData task finds for an object: set gives its handle and name.
+struct StateOfObject {
+    bool set = false;
+    ObjectHandle handle;
+    Utf8String name;
+};
+
+// What the GetData tasks of one factory read from the map data, shared by them; the factory
+// clears it. The city names by record and language; the second postcodes of city records and
+// the states found from a region, each by the database that read them (the data sets of a
+// database list may have records under the same handles).
+struct CityNamesCache {
+    struct RecordKey {
+        const void* database = nullptr;
+        int32_t low = 0;
+        int32_t high = 0;
+        int32_t codeType = 0;
+        int32_t language = 0;
+        bool chained = false;
+        bool operator<(const RecordKey& other) const noexcept;
+    };
+    std::map<PointKey, CityNames> names;
+    // Unset where the record or its second postcode cannot be read.
+    std::map<RecordKey, std::optional<Utf8String>> fallbackPostcodes;
+    std::map<RecordKey, StateOfObject> states;
+
+    void Clear() noexcept {
+        names.clear();
+        fallbackPostcodes.clear();
+        states.clear();
+    }
+};
 
 // Accessors for the named fields of a result address that live in its name blocks.
 namespace resultfields {

@@ -244,7 +244,7 @@ struct CLocatingTaskFactory::PostcodeForm {
 
 void CLocatingTaskFactory::Reset() {
     m_store.Clear();
-    m_cache.clear();
+    m_cache.Clear();
     m_postcodeForms.clear();
     m_postcodeVariants.clear();
     m_nNextTaskId = 0;

@@ -78,7 +78,10 @@ TEST(OrderHouseNumberRange, SwapsWhenBothTextsStartWithNumbersInDescendingOrder)
         const char* start;
         const char* end;
         bool swapped;
-    } cases[] = {{"12", "4", true}, {"12a", "4", true}, {"A", "4", false}, {"4", "12", false}};
+    } cases[] = {{"12", "4", true},    {"12a", "4", true},  {"A", "4", false},
+                 {"4", "12", false},   {" 12", "4", true},  {"+12", "-4", true},
+                 {"-4", "12", false},  {"", "4", false},    {"12", "", false},
+                 {"- 12", "4", false}, {"007", "6b", true}, {"12", "12", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         HNrPrimData record;

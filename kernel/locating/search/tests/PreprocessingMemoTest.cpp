@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -350,6 +351,125 @@ TEST_F(Abbreviating, ARatingOfTheSameListsIsMadeOnce) {
     for (int call = 1; call <= 2; ++call) {
         fresh.RatedLists(plain, input, names, 0xF17F, kTestGerman, 32, 40, rate);
         EXPECT_EQ(made, expected + call);
+    }
+    EXPECT_EQ(fresh.Size(), 0u);
+}
+
+// A candidate's rating is made once for the same input and names as the candidate carries them,
+// and again when any text, its place, the street's part or a setting of the key differs.
+TEST_F(Abbreviating, ACandidateWithTheSameNamesIsRatedOnce) {
+    WordList input;
+    input.Append(Word("haupt"));
+    input.Append(Word("12"));
+    using Names = std::array<Utf8String, 5>;
+    const Names names = {"10115", "Berlin", "Mitte", "",
+                         "Hauptstra\xC3\x9F"
+                         "e"};
+    int made = 0;
+    PreprocessingMemo::ListRating madeRating;
+    const auto rate = [&]() -> const PreprocessingMemo::ListRating& {
+        ++made;
+        madeRating.score = made;
+        madeRating.states = {made};
+        return madeRating;
+    };
+    struct Variant {
+        const char* name;
+        std::function<void(WordList&, Names&, bool&, uint16_t&, int32_t&)> change;
+    };
+    const Variant variants[] = {
+        {"as first rated", [](WordList&, Names&, bool&, uint16_t&, int32_t&) {}},
+        {"input", [](WordList& i, Names&, bool&, auto&, auto&) { i[1].text = "13"; }},
+        {"input fields",
+         [](WordList& i, Names&, bool&, auto&, auto&) { i[0].fields = AddressFieldSet::T(); }},
+        {"postcode", [](WordList&, Names& n, bool&, auto&, auto&) { n[0] = "10117"; }},
+        {"a text in another place",
+         [](WordList&, Names& n, bool&, auto&, auto&) { std::swap(n[2], n[3]); }},
+        {"street", [](WordList&, Names& n, bool&, auto&, auto&) { n[4] = "Hauptweg"; }},
+        {"without the street", [](WordList&, Names&, bool& w, auto&, auto&) { w = false; }},
+        {"language", [](WordList&, Names&, bool&, uint16_t& l, auto&) { l = 50; }},
+        {"field type", [](WordList&, Names&, bool&, auto&, int32_t& f) { f = 4; }},
+    };
+    int expected = 0;
+    for (const Variant& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        WordList i = input;
+        Names n = names;
+        bool withStreet = true;
+        uint16_t language = kTestGerman;
+        int32_t fieldType = 32;
+        variant.change(i, n, withStreet, language, fieldType);
+        ++expected;
+        for (int call = 0; call < 2; ++call) {
+            const PreprocessingMemo::ListRating& rating = memo.RatedCandidate(
+                preprocessor, i, n, withStreet, 0xF17F, language, fieldType, 40, rate);
+            EXPECT_EQ(rating.score, expected);
+            EXPECT_EQ(rating.states, std::vector<int32_t>{expected});
+        }
+        EXPECT_EQ(made, expected);
+    }
+    EXPECT_EQ(
+        memo.RatedCandidate(preprocessor, input, names, true, 0xF17F, kTestGerman, 32, 60, rate)
+            .score,
+        expected + 1)
+        << "another minimum score";
+
+    CountingPreprocessor plain;
+    PreprocessingMemo fresh;
+    for (int call = 1; call <= 2; ++call) {
+        fresh.RatedCandidate(plain, input, names, true, 0xF17F, kTestGerman, 32, 40, rate);
+        EXPECT_EQ(made, expected + 1 + call);
+    }
+    EXPECT_EQ(fresh.Size(), 0u);
+}
+
+// A processed list is what ProcessWordList makes of it, made once for the same words, steps,
+// language and field type, and again when any of them differs.
+TEST_F(Abbreviating, AProcessedListIsTheProcessorsOwnAndMadeOnce) {
+    WordList words;
+    words.Append(Word("haupt"));
+    words.Append(Word("stra\xC3\x9F"
+                      "e"));
+    struct Variant {
+        const char* name;
+        std::function<void(WordList&, uint32_t&, uint16_t&, int32_t&)> change;
+    };
+    const Variant variants[] = {
+        {"as first processed", [](WordList&, uint32_t&, uint16_t&, int32_t&) {}},
+        {"text", [](WordList& w, auto&, auto&, auto&) { w[0].text = "neben"; }},
+        {"fields", [](WordList& w, auto&, auto&, auto&) { w[1].fields = AddressFieldSet::T(); }},
+        {"steps", [](WordList&, uint32_t& s, auto&, auto&) { s = kFieldSteps; }},
+        {"language", [](WordList&, auto&, uint16_t& l, auto&) { l = 50; }},
+        {"field type", [](WordList&, auto&, auto&, int32_t& f) { f = 4; }},
+    };
+    for (const Variant& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        WordList w = words;
+        uint32_t steps = 0xF17F;
+        uint16_t language = kTestGerman;
+        int32_t fieldType = 32;
+        variant.change(w, steps, language, fieldType);
+        WordList direct = w;
+        preprocessor.ProcessWordList(steps, language, fieldType, direct);
+        const int runs = preprocessor.abbreviationRuns;
+        for (int call = 0; call < 2; ++call) {
+            const WordList& processed =
+                memo.ProcessedList(preprocessor, w, steps, language, fieldType);
+            EXPECT_EQ(Texts(processed), Texts(direct));
+            ASSERT_EQ(processed.Count(), direct.Count());
+            for (int32_t i = 0; i < direct.Count(); ++i) {
+                EXPECT_EQ(processed[i].fields, direct[i].fields);
+                EXPECT_EQ(processed[i].affix, direct[i].affix);
+            }
+        }
+        EXPECT_EQ(preprocessor.abbreviationRuns, runs + 1);
+    }
+
+    CountingPreprocessor plain;
+    PreprocessingMemo fresh;
+    for (int call = 1; call <= 2; ++call) {
+        fresh.ProcessedList(plain, words, 0xF17F, kTestGerman, 32);
+        EXPECT_EQ(plain.abbreviationRuns, call);
     }
     EXPECT_EQ(fresh.Size(), 0u);
 }

@@ -159,6 +159,38 @@ TEST(ResultChain, BerlinHauptstrasseTwelveEndsAsOneResultOnTheStreet) {
     int32_t scale = 10;
     GeoLib::Convert(GeoLib::ckGRID, GeoLib::ckGEODECIMAL, mapX, 0, &x, &y, &scale, nullptr);
     EXPECT_NEAR(result->CoordX, x, 1);
+
+    // The state and the city's second postcode are read once for the tasks that share the
+    // factory's cache: another candidate on the same records reads them from there, one with
+    // another code type reads its own, as a task with a cache of its own would.
+    const auto stateOf = [&](ResultChain& run) {
+        CResultList out;
+        run.list = &out;
+        EXPECT_EQ(run.Run(), 1);
+        ResultAddress* first = nullptr;
+        EXPECT_EQ(out.First(first), 0);
+        run.list = &list;
+        return first != nullptr ? std::make_pair(std::string(StateName(*first).CStr()),
+                                                 std::string(first->FallbackPostcode.CStr()))
+                                : std::make_pair(std::string("none"), std::string());
+    };
+    const auto read = stateOf(chain);
+    EXPECT_EQ(read.first, "BE");
+    const size_t states = chain.cache.states.size();
+    const size_t postcodes = chain.cache.fallbackPostcodes.size();
+    EXPECT_GT(states, 0u);
+    EXPECT_GT(postcodes, 0u);
+    EXPECT_EQ(stateOf(chain), read);
+    EXPECT_EQ(chain.cache.states.size(), states);
+    EXPECT_EQ(chain.cache.fallbackPostcodes.size(), postcodes);
+    settings.RegionCodeType = 0; // the state's plain name
+    ResultChain own = chain;
+    own.cache.Clear();
+    const auto named = stateOf(own);
+    EXPECT_NE(named.first, "BE");
+    EXPECT_EQ(named.second, read.second);
+    EXPECT_EQ(stateOf(chain), named);
+    EXPECT_GT(chain.cache.states.size(), states);
 }
 
 TEST(ResultChain, ACrossingOfTwoStreetsOfTheSampleMapIsACrossingRecordNamedBFirst) {
