@@ -77,6 +77,16 @@ void RtgRecordCursor::PlaceAt(const RtgTileAccessor& accessor, uint16_t countryI
     m_bValid = m_pCountryData != nullptr && m_accessor.HasEntry() && m_accessor.TileNumber() != 0;
 }
 
+void RtgRecordCursor::PlaceAtAndStep(const RtgTileAccessor& accessor, uint16_t countryIndex,
+                                     uint8_t step, bool up) {
+    PlaceAt(accessor, countryIndex);
+    if (step != 0) {
+        const bool stepped = up ? m_accessor.StepUp(step) : m_accessor.StepDown(step);
+        m_bValid = m_bValid && stepped;
+    }
+    LoadRecordData();
+}
+
 int32_t RtgRecordCursor::LoadRecordData() {
     Release();
     if (!m_bValid) {

@@ -60,6 +60,11 @@ public:
     // locking its record: for a caller that keeps a copy of the record and the accessor it was
     // read through. Valid as after a read of an existing tile; LoadRecordData locks the record.
     void PlaceAt(const RtgTileAccessor& accessor, uint16_t countryIndex);
+    // PlaceAt, then moved by an up step (up) or a down step as AssignAndStepUp/Down move, and
+    // the record locked: what those give from another cursor placed there, without taking the
+    // country's data in use for that cursor when this one holds them already.
+    void PlaceAtAndStep(const RtgTileAccessor& accessor, uint16_t countryIndex, uint8_t step,
+                        bool up);
 
     bool IsValid() const { return m_bValid; }
     uint16_t CountryIndex() const { return m_nCountryIndex; }

@@ -18,6 +18,16 @@ size_t Aligned(size_t bytes) {
     return (bytes + 7) & ~size_t{7};
 }
 
+// The bytes ahead of the free storage that are asked into the caches for the next block: about
+// a block of the generated networks (header, record and summaries).
+constexpr size_t kBytesAhead = 256;
+
+// Adds to a count that only the holder of the store's lock changes (readers load it relaxed):
+// no locked instruction, which would wait for the block's stores still on their way to memory.
+void AddLocked(std::atomic<size_t>& count, size_t bytes) {
+    count.store(count.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+}
+
 // True when every node's byte, list and teleporter runs and every link's record and length
 // read without a finding; entries: the reference entries that the nodes' lists reach (the block
 // keeps a summary per entry); ordered: each node's list lies behind the lists before it, so no
@@ -137,7 +147,7 @@ TileAdjacencyStore::Cell* TileAdjacencyStore::MakeCell(uint64_t key, uint32_t ti
     m_Regions.push_back(std::make_unique<Region>());
     Region* region = m_Regions.back().get();
     region->key = key;
-    m_nBytes.fetch_add(sizeof(Region), std::memory_order_relaxed);
+    AddLocked(m_nBytes, sizeof(Region));
     uint32_t i = Home(key, table->mask);
     while (table->slots[i].key.load(std::memory_order_relaxed) != 0) {
         i = (i + 1) & table->mask;
@@ -158,7 +168,7 @@ void TileAdjacencyStore::Rebuild(uint32_t size) {
         table->slots[i].region.store(region.get(), std::memory_order_relaxed);
         table->slots[i].key.store(region->key, std::memory_order_relaxed);
     }
-    m_nTableBytes.fetch_add((size_t{table->mask} + 1) * sizeof(Slot), std::memory_order_relaxed);
+    AddLocked(m_nTableBytes, (size_t{table->mask} + 1) * sizeof(Slot));
     m_Tables.push_back(std::move(table));
     m_pTable.store(m_Tables.back().get(), std::memory_order_release);
 }
@@ -167,7 +177,7 @@ uint8_t* TileAdjacencyStore::Allocate(size_t bytes) {
     bytes = Aligned(bytes);
     if (bytes > kChunkBytes / 4) {
         m_Chunks.push_back(std::make_unique_for_overwrite<uint64_t[]>(bytes / 8));
-        m_nBytes.fetch_add(bytes, std::memory_order_relaxed);
+        AddLocked(m_nBytes, bytes);
         return reinterpret_cast<uint8_t*>(m_Chunks.back().get());
     }
     if (bytes > m_nFree) {
@@ -175,7 +185,7 @@ uint8_t* TileAdjacencyStore::Allocate(size_t bytes) {
             std::min(kChunkBytes, kFirstChunkBytes << std::min<size_t>(m_Chunks.size(), 4));
         const size_t made = std::max(chunk, bytes);
         m_Chunks.push_back(std::make_unique_for_overwrite<uint64_t[]>(made / 8));
-        m_nBytes.fetch_add(made, std::memory_order_relaxed);
+        AddLocked(m_nBytes, made);
         m_pFree = reinterpret_cast<uint8_t*>(m_Chunks.back().get());
         m_nFree = made;
     }
@@ -233,10 +243,8 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     // The chunks are freed as bytes, without running destructors: a block must not need one.
     static_assert(std::is_trivially_destructible_v<TileAdjacency>);
     TileAdjacency* made = std::construct_at(reinterpret_cast<TileAdjacency*>(storage));
-    if (made->m_Record.Attach(bytes, bytes + recordSize) != 0) {
-        cell->store(&kRefused, std::memory_order_release);
-        return nullptr;
-    }
+    // The copy's view is the record's: the same bytes attach alike.
+    made->ViewCopy(record, bytes);
     made->m_Accessor = accessor;
     made->m_nTile = tile;
     made->m_nCountry = countryIndex;
@@ -244,8 +252,14 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     if (!ordered) {
         MarkSharedEntries(*made);
     }
-    m_nTiles.fetch_add(1, std::memory_order_relaxed);
+    AddLocked(m_nTiles, 1);
     cell->store(made, std::memory_order_release);
+    // The next block is written where this one ends, mostly by the search's next new tile and
+    // a while after: its lines are asked for now, so that its copy does not wait on memory.
+    const size_t ahead = std::min(m_nFree, kBytesAhead);
+    for (size_t byte = 0; byte < ahead; byte += 64) {
+        __builtin_prefetch(m_pFree + byte, 1);
+    }
     return made;
 }
 

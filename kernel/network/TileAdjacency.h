@@ -148,6 +148,13 @@ public:
 
 private:
     friend class TileAdjacencyStore;
+    // Takes the attached view of a record whose bytes were copied to `bytes`: the view of the
+    // copy, without reading the copy (Attach would read back the header just written).
+    void ViewCopy(const NetworkTileRecord& record, const uint8_t* bytes) {
+        m_Record = record;
+        m_Record.m_pBegin = bytes;
+        m_Record.m_pEnd = bytes + (record.m_pEnd - record.m_pBegin);
+    }
     // Over the copy of the record that follows the block in the store's storage.
     NetworkTileRecord m_Record;
     RtgTileAccessor m_Accessor;

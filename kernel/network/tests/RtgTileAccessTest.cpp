@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -132,6 +133,30 @@ TEST_F(NetworkMapTest, SteppingToNeighbours) {
         EXPECT_EQ(stepped, c.reached != 0);
         EXPECT_EQ(accessor.TileNumber(), c.reached);
         EXPECT_EQ(accessor.HasEntry(), c.reached != 0);
+        // A record cursor placed on the tile and stepped in place reads the network record of
+        // the tile that a cursor stepped from another one placed there reads.
+        RtgTileAccessor start;
+        start.Set(m_data, c.from);
+        RtgRecordCursor placed;
+        placed.PlaceAt(start, m_germany);
+        RtgRecordCursor fromPlaced;
+        if (c.up) {
+            fromPlaced.AssignAndStepUp(placed, c.code);
+        } else {
+            fromPlaced.AssignAndStepDown(placed, c.code);
+        }
+        RtgRecordCursor inPlace;
+        inPlace.PlaceAtAndStep(start, m_germany, c.code, c.up);
+        EXPECT_EQ(inPlace.IsValid(), c.reached != 0);
+        EXPECT_EQ(fromPlaced.IsValid(), c.reached != 0);
+        EXPECT_EQ(inPlace.Accessor().TileNumber(), c.reached);
+        ASSERT_EQ(inPlace.Record() != nullptr, c.reached != 0);
+        if (c.reached != 0) {
+            ASSERT_NE(fromPlaced.Record(), nullptr);
+            const auto size = static_cast<size_t>(inPlace.RecordEnd() - inPlace.Record());
+            ASSERT_EQ(size, static_cast<size_t>(fromPlaced.RecordEnd() - fromPlaced.Record()));
+            EXPECT_EQ(std::memcmp(inPlace.Record(), fromPlaced.Record(), size), 0);
+        }
     }
     RtgTileAccessor accessor;
     accessor.Set(m_data, TileNumber(5, 6));

@@ -319,6 +319,14 @@ void RouterTileCursor::StepSlowly(const RouterTileCursor& other, uint8_t code, b
             // this. Where the step starts is looked up only when the tile is read from the file.
             std::optional<RtgRecordCursor> placed;
             found = ReadPooled(*pool, [&](RtgRecordCursor& into) {
+                if (const SharedTileRecord* origin = other.m_pShared;
+                    origin != nullptr && origin->copy == nullptr && code != 0) {
+                    // A record on a block alone: the reader steps from where the block was read,
+                    // without a cursor of its own placed there first.
+                    into.PlaceAtAndStep(origin->adjacency->Accessor(), origin->country, code,
+                                        forward);
+                    return;
+                }
                 Step(into, placed ? *placed : StepOrigin(other, placed), code, forward);
             });
             if (found == nullptr) {
