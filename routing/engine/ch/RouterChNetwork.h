@@ -13,9 +13,11 @@
 
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/ch/ChRouter.h"
+#include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,6 +38,7 @@ public:
     void Links(const ChKxNode& node, std::vector<ChNetLink>& out) const override;
     void ReleaseTiles() const override;
     rtg::TileRecordPool* TilePool() const override { return m_router.Context().pool; }
+    const TileAdjacencyStore* TileStore() const override { return m_router.Context().blocks; }
     ChLinkPrice Price(const ChNetLink& link, bool along) const override;
     ChLinkPrice PriceAndSpeed(const ChNetLink& link, bool along,
                               std::optional<uint8_t>& speed) const override;
@@ -66,6 +69,14 @@ private:
     // call to call, so that the links of a tile read lately are read without finding the tile
     // again.
     rtg::RoadEditorLinkCursor* CursorOn(const ChNetLink& link, uint16_t country) const;
+    struct TileLinks;
+    // Stands `into` on the tile when it is the recent entry's neighbour a step away and the
+    // recent cursor stands on a pool record of the same country; false (into untouched)
+    // otherwise.
+    static bool StepFromRecent(const TileLinks& recent, uint32_t tile, uint16_t country,
+                               rtg::RouterTileCursor& into);
+    // The segment malus of the cursor's link driven from its first node (along) or its second.
+    int16_t StaticMalus(rtg::RoadEditorLinkCursor& cursor, bool along) const;
     int32_t BuildSides(const CLinkDesc* starts, uint32_t startCount, const CLinkDesc* destinations,
                        uint32_t destinationCount, ChWaypointTable& table,
                        std::multimap<int32_t, ChDirectConnection>& sameSegment) const;
@@ -87,6 +98,11 @@ private:
         uint16_t country = 0;
     };
     mutable std::array<TileLinks, 4> m_links;
+    // The segment maluses worked out so far, for the router's settings at m_malusSerial: a
+    // path's links share a few kinds of road.
+    mutable rtg::SegmentMalusMemo m_maluses;
+    mutable uint64_t m_malusSerial = 0;
+    mutable bool m_malusesBound = false;
 };
 
 } // namespace kx

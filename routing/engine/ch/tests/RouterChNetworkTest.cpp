@@ -67,10 +67,23 @@ protected:
 };
 
 TEST_F(RouterChNetworkTest, LinksAndPricesMatchTheReference) {
-    for (const rtg::RouterParameter& parameters : {rtg::RouterParameter(), rtgtest::AllMaluses()}) {
+    // Maluses of classes and kinds of road alone (no special segments), which the network
+    // keeps as it works them out.
+    rtg::RouterParameter roadKinds;
+    for (int c = 0; c < 8; ++c) {
+        roadKinds.NetworkClassMalus[c] = static_cast<int16_t>(70 - 10 * c);
+    }
+    roadKinds.UrbanSegmentsMalus = 45;
+    roadKinds.RampSegmentsMalus = 20;
+    roadKinds.ResidentialSegmentsMalus = 35;
+    roadKinds.BlockedSegmentsMalus = 300;
+    // One network through every set, as the router's lives through its parameter changes: a
+    // set priced with what was worked out for the one before fails here.
+    const RouterChNetwork network(m_router);
+    for (const rtg::RouterParameter& parameters :
+         {rtg::RouterParameter(), roadKinds, rtgtest::AllMaluses(), rtg::RouterParameter()}) {
         ASSERT_EQ(m_router.SetParams(parameters), 0);
         const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(parameters);
-        const RouterChNetwork network(m_router);
         std::vector<ChNetLink> links;
         int64_t priced = 0;
         for (size_t e = 0; e < m_network.edges.size(); ++e) {
