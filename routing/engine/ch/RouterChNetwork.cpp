@@ -115,6 +115,22 @@ ChLinkPrice RouterChNetwork::PricePart(const ChNetLink& link, bool along, int32_
     return PriceLength(link, along, std::max(length, 0));
 }
 
+bool RouterChNetwork::LinkCountry(uint16_t code, uint16_t& index) const {
+    // A path's links lie in one country after another.
+    const rtg::SearchContext& context = m_router.Context();
+    if (context.map == m_countryMap && code == m_countryCode && context.map != nullptr) {
+        index = m_countryIndex;
+        return true;
+    }
+    if (!CountryIndexOf(context, code, index)) {
+        return false;
+    }
+    m_countryMap = context.map;
+    m_countryCode = code;
+    m_countryIndex = index;
+    return true;
+}
+
 bool RouterChNetwork::StepFromRecent(const TileLinks& recent, uint32_t tile, uint16_t country,
                                      rtg::RouterTileCursor& into) {
     // Only between records of the pool, which remember the records one step away: a step
@@ -183,20 +199,25 @@ int16_t RouterChNetwork::StaticMalus(rtg::RoadEditorLinkCursor& cursor, bool alo
     }
     // Read as the whole pricing reads it: a damaged length gives the record up first.
     cursor.Length();
-    if (const uint64_t serial = m_router.SettingsSerial();
-        !m_malusesBound || serial != m_malusSerial) {
-        m_maluses.Reset();
-        m_malusSerial = serial;
-        m_malusesBound = true;
+    if (m_pMaluses == nullptr) {
+        m_ownMaluses = std::make_unique<ChSegmentMaluses>();
+        m_pMaluses = m_ownMaluses.get();
     }
-    return m_maluses.Malus(p, record.b4, record.w1, record.w2, 0, direction);
+    ChSegmentMaluses& kept = *m_pMaluses;
+    // Worked out for other settings, the kept ones are forgotten.
+    if (const uint64_t serial = m_router.SettingsSerial(); !kept.bound || serial != kept.serial) {
+        kept.memo.Reset();
+        kept.serial = serial;
+        kept.bound = true;
+    }
+    return kept.memo.Malus(p, record.b4, record.w1, record.w2, 0, direction);
 }
 
 ChLinkPrice RouterChNetwork::PriceLength(const ChNetLink& link, bool along, int32_t length,
                                          std::optional<uint8_t>* speed) const {
     const ChLinkPrice blocked{kChInfinity, 0, 0};
     uint16_t country = 0;
-    if (link.id.index == 0xFFFF || !CountryIndexOf(m_router.Context(), link.id.country, country)) {
+    if (link.id.index == 0xFFFF || !LinkCountry(link.id.country, country)) {
         return blocked;
     }
     const rtg::PrecomputedRouterParameter& p = m_router.Params();
@@ -233,7 +254,7 @@ ChLinkPrice RouterChNetwork::PriceLength(const ChNetLink& link, bool along, int3
 
 uint8_t RouterChNetwork::SpeedOf(const ChNetLink& link) const {
     uint16_t country = 0;
-    if (!CountryIndexOf(m_router.Context(), link.id.country, country)) {
+    if (!LinkCountry(link.id.country, country)) {
         return 0;
     }
     rtg::RoadEditorLinkCursor* cursor = CursorOn(link, country);

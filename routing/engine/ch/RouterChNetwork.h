@@ -13,7 +13,6 @@
 
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/ch/ChRouter.h"
-#include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 
 #include <array>
@@ -33,7 +32,10 @@ struct ChConnection {
 
 class RouterChNetwork final : public ChRouterNetwork {
 public:
-    explicit RouterChNetwork(rtg::CRouterImpl& router) : m_router(router) {}
+    // `maluses`: the segment maluses kept for the router from network to network (null: the
+    // network keeps its own).
+    explicit RouterChNetwork(rtg::CRouterImpl& router, ChSegmentMaluses* maluses = nullptr)
+        : m_router(router), m_pMaluses(maluses) {}
 
     void Links(const ChKxNode& node, std::vector<ChNetLink>& out) const override;
     void ReleaseTiles() const override;
@@ -69,6 +71,9 @@ private:
     // call to call, so that the links of a tile read lately are read without finding the tile
     // again.
     rtg::RoadEditorLinkCursor* CursorOn(const ChNetLink& link, uint16_t country) const;
+    // The index of the country of a link's code in the router's map data; false when the data
+    // have no such country.
+    bool LinkCountry(uint16_t code, uint16_t& index) const;
     struct TileLinks;
     // Stands `into` on the tile when it is the recent entry's neighbour a step away and the
     // recent cursor stands on a pool record of the same country; false (into untouched)
@@ -98,11 +103,14 @@ private:
         uint16_t country = 0;
     };
     mutable std::array<TileLinks, 4> m_links;
-    // The segment maluses worked out so far, for the router's settings at m_malusSerial: a
-    // path's links share a few kinds of road.
-    mutable rtg::SegmentMalusMemo m_maluses;
-    mutable uint64_t m_malusSerial = 0;
-    mutable bool m_malusesBound = false;
+    // The country found last by LinkCountry, in the map data it was found in.
+    mutable const RtgMapData* m_countryMap = nullptr;
+    mutable uint16_t m_countryCode = 0;
+    mutable uint16_t m_countryIndex = 0;
+    // The segment maluses worked out so far (the router's, or the network's own made at the
+    // first link priced): a path's links share a few kinds of road.
+    mutable ChSegmentMaluses* m_pMaluses = nullptr;
+    mutable std::unique_ptr<ChSegmentMaluses> m_ownMaluses;
 };
 
 } // namespace kx
