@@ -14,7 +14,7 @@ namespace kx {
 ChRouter::ChRouter(NetworkFactory factory) : m_factory(std::move(factory)), m_nodes(Context()) {
     if (!m_factory) {
         m_factory = [](ChRouter& router) -> std::unique_ptr<ChRouterNetwork> {
-            return std::make_unique<RouterChNetwork>(router);
+            return std::make_unique<RouterChNetwork>(router, &router.SegmentMaluses());
         };
     }
     m_data.setNodeSource(&m_nodes);

@@ -15,7 +15,9 @@
 #include "routing/engine/ch/ChMetaInfo.h"
 #include "routing/engine/ch/MatrixCalculatorCHAdapter.h"
 #include "routing/engine/ch/RouteCalculatorCHAdapter.h"
+#include "routing/engine/search/CostModel.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +27,14 @@ namespace kx {
 
 // The network that both adapters walk.
 class ChRouterNetwork : public ChRouteNetwork, public ChMatrixNetwork {};
+
+// The segment maluses that the router's networks worked out, for the router's settings when
+// its settings serial was `serial` (valid once bound).
+struct ChSegmentMaluses {
+    rtg::SegmentMalusMemo memo;
+    uint64_t serial = 0;
+    bool bound = false;
+};
 
 class ChRouter : public rtg::CRouterImpl {
 public:
@@ -48,6 +58,8 @@ public:
     ChQuery* Query() const noexcept {
         return m_borrowedQuery != nullptr ? m_borrowedQuery : m_client.get();
     }
+    // Kept from route to route: a route's links are mostly of kinds that earlier ones met.
+    ChSegmentMaluses& SegmentMaluses() noexcept { return m_maluses; }
 
 protected:
     int32_t CalcChRoute(const rtg::CRouteRequest* request, rtg::CRouteResponse* response) override;
@@ -70,6 +82,7 @@ private:
     ChQuery* m_borrowedQuery = nullptr;
     ChMapNodeSource m_nodes;
     ChDataImpl m_data;
+    ChSegmentMaluses m_maluses;
 };
 
 } // namespace kx

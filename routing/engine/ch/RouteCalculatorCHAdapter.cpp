@@ -145,12 +145,14 @@ int32_t RouteCalculatorCHAdapter::buildPath(const rtg::C1To1RouteRequest& reques
     }
     // The path's links read their tiles through the thread's record pool, as the searches do:
     // a tile the map data set keeps decoded is taken from there without looking it up in the
-    // tile set again, and one read from the file is kept for the next. The few tiles of the
-    // waypoints' walks are read as before: a route with its totals alone took longer with the
-    // pool around them.
+    // tile set again, and one read from the file is kept for the next. Named with the store
+    // the records lie on, the scope leaves them for the router's next path or search, as a
+    // search's does, so a path through tiles met before makes no record again. The few tiles
+    // of the waypoints' walks are read as before: a route with its totals alone took longer
+    // with the pool around them.
     std::optional<rtg::TileRecordPool::Scope> tiles;
     if (rtg::TileRecordPool* pool = m_routeNetwork.TilePool(); pool != nullptr) {
-        tiles.emplace(*pool);
+        tiles.emplace(*pool, m_routeNetwork.TileStore());
     }
     // The network's cursors let go of the pool's records before the scope ends: a record a
     // cursor still stands on is kept, with every record of its scope, until none is held.

@@ -30,6 +30,8 @@
 #include <optional>
 #include <vector>
 
+class TileAdjacencyStore;
+
 namespace rtg {
 class TileRecordPool;
 } // namespace rtg
@@ -83,6 +85,9 @@ public:
     // The record pool the network's cursors share while a path is built (the router's); null
     // for a network without one.
     virtual rtg::TileRecordPool* TilePool() const { return nullptr; }
+    // The store of decoded tiles that those cursors read (the map data set's); null for none.
+    // With it the pool keeps a path's records for the router's next path or search.
+    virtual const TileAdjacencyStore* TileStore() const { return nullptr; }
 };
 
 // The network path from a waypoint's link to a graph node.

@@ -115,6 +115,46 @@ ChLinkPrice RouterChNetwork::PricePart(const ChNetLink& link, bool along, int32_
     return PriceLength(link, along, std::max(length, 0));
 }
 
+bool RouterChNetwork::LinkCountry(uint16_t code, uint16_t& index) const {
+    // A path's links lie in one country after another.
+    const rtg::SearchContext& context = m_router.Context();
+    if (context.map == m_countryMap && code == m_countryCode && context.map != nullptr) {
+        index = m_countryIndex;
+        return true;
+    }
+    if (!CountryIndexOf(context, code, index)) {
+        return false;
+    }
+    m_countryMap = context.map;
+    m_countryCode = code;
+    m_countryIndex = index;
+    return true;
+}
+
+bool RouterChNetwork::StepFromRecent(const TileLinks& recent, uint32_t tile, uint16_t country,
+                                     rtg::RouterTileCursor& into) {
+    // Only between records of the pool, which remember the records one step away: a step
+    // they know costs no look-up.
+    if (!recent.cursor || recent.country != country) {
+        return false;
+    }
+    const rtg::RouterTileCursor& from = recent.cursor->Tile();
+    if (from.Shared() == nullptr || !from.IsLoaded() || from.TileNumber() != recent.tile) {
+        return false;
+    }
+    const uint8_t code = rtg::TileOffsetCode(tile, recent.tile);
+    if (code == 0 || code == rtg::kNoTileOffset) {
+        return false;
+    }
+    // The tile lies a column, a row or both above the recent one (forward), or below it.
+    const auto dx = static_cast<int16_t>(static_cast<uint16_t>(tile >> 16) -
+                                         static_cast<uint16_t>(recent.tile >> 16));
+    const auto dy = static_cast<int16_t>(static_cast<uint16_t>(tile & 0xFFFF) -
+                                         static_cast<uint16_t>(recent.tile & 0xFFFF));
+    into.AssignAndStep(from, code, dx >= 0 && dy >= 0);
+    return true;
+}
+
 rtg::RoadEditorLinkCursor* RouterChNetwork::CursorOn(const ChNetLink& link,
                                                      uint16_t country) const {
     const bool enabled = m_router.Params().m_bEnableRoadEditor;
@@ -138,18 +178,46 @@ rtg::RoadEditorLinkCursor* RouterChNetwork::CursorOn(const ChNetLink& link,
             entry.cursor = std::make_unique<rtg::RoadEditorLinkCursor>(enabled, m_router.Layer());
             entry.cursor->Tile().SetContext(m_router.Context());
         }
-        entry.cursor->Tile().MoveTo(link.id.tile, country);
+        if (!StepFromRecent(m_links[1], link.id.tile, country, entry.cursor->Tile())) {
+            entry.cursor->Tile().MoveTo(link.id.tile, country);
+        }
         entry.tile = link.id.tile;
         entry.country = country;
     }
     return entry.cursor->SetLink(link.id.index) ? entry.cursor.get() : nullptr;
 }
 
+int16_t RouterChNetwork::StaticMalus(rtg::RoadEditorLinkCursor& cursor, bool along) const {
+    const rtg::PrecomputedRouterParameter& p = m_router.Params();
+    const NetLink& record = cursor.Link();
+    const uint8_t direction = along ? 0 : 1;
+    // The kept maluses know neither restriction bits nor segment attributes: with special
+    // segments, a toll, vignette or extra-toll malus on a toll segment, or the green-zone
+    // malus, the link is priced whole.
+    if (p.SpecialSegments() || (p.TollAttributes() && record.Toll()) || p.GreenZones()) {
+        return rtg::SegmentMalus(p, rtg::LinkPriceInputOf(cursor, p), 0, direction);
+    }
+    // Read as the whole pricing reads it: a damaged length gives the record up first.
+    cursor.Length();
+    if (m_pMaluses == nullptr) {
+        m_ownMaluses = std::make_unique<ChSegmentMaluses>();
+        m_pMaluses = m_ownMaluses.get();
+    }
+    ChSegmentMaluses& kept = *m_pMaluses;
+    // Worked out for other settings, the kept ones are forgotten.
+    if (const uint64_t serial = m_router.SettingsSerial(); !kept.bound || serial != kept.serial) {
+        kept.memo.Reset();
+        kept.serial = serial;
+        kept.bound = true;
+    }
+    return kept.memo.Malus(p, record.b4, record.w1, record.w2, 0, direction);
+}
+
 ChLinkPrice RouterChNetwork::PriceLength(const ChNetLink& link, bool along, int32_t length,
                                          std::optional<uint8_t>* speed) const {
     const ChLinkPrice blocked{kChInfinity, 0, 0};
     uint16_t country = 0;
-    if (link.id.index == 0xFFFF || !CountryIndexOf(m_router.Context(), link.id.country, country)) {
+    if (link.id.index == 0xFFFF || !LinkCountry(link.id.country, country)) {
         return blocked;
     }
     const rtg::PrecomputedRouterParameter& p = m_router.Params();
@@ -174,7 +242,7 @@ ChLinkPrice RouterChNetwork::PriceLength(const ChNetLink& link, bool along, int3
         timeMs += exceptions->AdditionalTime(rtg::ElementKey{country, link.id.tile, link.id.index});
     }
     int32_t cost = rtg::LinkCost(timeMs, metres, p.TimeWeight(), p.DistanceWeight());
-    const int16_t fixed = rtg::SegmentMalus(p, rtg::LinkPriceInputOf(cursor, p), 0, along ? 0 : 1);
+    const int16_t fixed = StaticMalus(cursor, along);
     const int16_t exception = m_router.ExceptionMalus(cursor, along, false);
     if (fixed == kBlockedMalus || exception == kBlockedMalus) {
         return blocked;
@@ -186,7 +254,7 @@ ChLinkPrice RouterChNetwork::PriceLength(const ChNetLink& link, bool along, int3
 
 uint8_t RouterChNetwork::SpeedOf(const ChNetLink& link) const {
     uint16_t country = 0;
-    if (!CountryIndexOf(m_router.Context(), link.id.country, country)) {
+    if (!LinkCountry(link.id.country, country)) {
         return 0;
     }
     rtg::RoadEditorLinkCursor* cursor = CursorOn(link, country);

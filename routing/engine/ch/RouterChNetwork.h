@@ -16,6 +16,7 @@
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,11 +32,15 @@ struct ChConnection {
 
 class RouterChNetwork final : public ChRouterNetwork {
 public:
-    explicit RouterChNetwork(rtg::CRouterImpl& router) : m_router(router) {}
+    // `maluses`: the segment maluses kept for the router from network to network (null: the
+    // network keeps its own).
+    explicit RouterChNetwork(rtg::CRouterImpl& router, ChSegmentMaluses* maluses = nullptr)
+        : m_router(router), m_pMaluses(maluses) {}
 
     void Links(const ChKxNode& node, std::vector<ChNetLink>& out) const override;
     void ReleaseTiles() const override;
     rtg::TileRecordPool* TilePool() const override { return m_router.Context().pool; }
+    const TileAdjacencyStore* TileStore() const override { return m_router.Context().blocks; }
     ChLinkPrice Price(const ChNetLink& link, bool along) const override;
     ChLinkPrice PriceAndSpeed(const ChNetLink& link, bool along,
                               std::optional<uint8_t>& speed) const override;
@@ -66,6 +71,17 @@ private:
     // call to call, so that the links of a tile read lately are read without finding the tile
     // again.
     rtg::RoadEditorLinkCursor* CursorOn(const ChNetLink& link, uint16_t country) const;
+    // The index of the country of a link's code in the router's map data; false when the data
+    // have no such country.
+    bool LinkCountry(uint16_t code, uint16_t& index) const;
+    struct TileLinks;
+    // Stands `into` on the tile when it is the recent entry's neighbour a step away and the
+    // recent cursor stands on a pool record of the same country; false (into untouched)
+    // otherwise.
+    static bool StepFromRecent(const TileLinks& recent, uint32_t tile, uint16_t country,
+                               rtg::RouterTileCursor& into);
+    // The segment malus of the cursor's link driven from its first node (along) or its second.
+    int16_t StaticMalus(rtg::RoadEditorLinkCursor& cursor, bool along) const;
     int32_t BuildSides(const CLinkDesc* starts, uint32_t startCount, const CLinkDesc* destinations,
                        uint32_t destinationCount, ChWaypointTable& table,
                        std::multimap<int32_t, ChDirectConnection>& sameSegment) const;
@@ -87,6 +103,14 @@ private:
         uint16_t country = 0;
     };
     mutable std::array<TileLinks, 4> m_links;
+    // The country found last by LinkCountry, in the map data it was found in.
+    mutable const RtgMapData* m_countryMap = nullptr;
+    mutable uint16_t m_countryCode = 0;
+    mutable uint16_t m_countryIndex = 0;
+    // The segment maluses worked out so far (the router's, or the network's own made at the
+    // first link priced): a path's links share a few kinds of road.
+    mutable ChSegmentMaluses* m_pMaluses = nullptr;
+    mutable std::unique_ptr<ChSegmentMaluses> m_ownMaluses;
 };
 
 } // namespace kx

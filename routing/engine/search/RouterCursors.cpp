@@ -103,12 +103,6 @@ void RouterTileCursor::HoldOrRelease(const SharedTileRecord* record) {
 
 namespace {
 
-// The tile's decoded block that the context's map data set keeps, or null.
-const TileAdjacency* KeptAdjacency(const SearchContext& context, uint16_t countryIndex,
-                                   uint32_t tile) {
-    return context.blocks != nullptr ? context.blocks->Find(countryIndex, tile) : nullptr;
-}
-
 // Sets the pool's record on the tile's block: its view and bytes are the block's.
 void TakeBlock(SharedTileRecord& shared, const TileAdjacency& block) {
     shared.size = static_cast<uint32_t>(block.Record().End() - block.Record().Begin());
@@ -200,15 +194,20 @@ void RouterTileCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
         return;
     }
     if (TileRecordPool* pool = ActivePool(); pool != nullptr) {
-        if (const SharedTileRecord* found = pool->Find(TileRecordPool::Key(countryIndex, tile));
+        // The pool remembers the store's region of each of its own, so a tile it does not
+        // hold yet is found in the store without the store's table. A full pool takes no
+        // more records and makes no more regions: it is only looked in.
+        const uint64_t key = TileRecordPool::Key(countryIndex, tile);
+        const bool full = pool->Full();
+        const TileAdjacency* decoded = nullptr;
+        if (const SharedTileRecord* found =
+                full ? pool->Find(key) : pool->FindOrDecoded(key, m_pContext->blocks, decoded);
             found != nullptr) {
             SetShared(found);
             return;
         }
-        if (!pool->Full()) {
-            if (const TileAdjacency* decoded = KeptAdjacency(*m_pContext, countryIndex, tile);
-                decoded != nullptr &&
-                TakeDecoded(*pool, TileRecordPool::Key(countryIndex, tile), *decoded) != nullptr) {
+        if (!full) {
+            if (decoded != nullptr && TakeDecoded(*pool, key, *decoded) != nullptr) {
                 return;
             }
             ReadPooled(*pool, [&](RtgRecordCursor& records) {

@@ -67,39 +67,58 @@ protected:
 };
 
 TEST_F(RouterChNetworkTest, LinksAndPricesMatchTheReference) {
-    for (const rtg::RouterParameter& parameters : {rtg::RouterParameter(), rtgtest::AllMaluses()}) {
+    // Maluses of classes and kinds of road alone (no special segments), which the network
+    // keeps as it works them out.
+    rtg::RouterParameter roadKinds;
+    for (int c = 0; c < 8; ++c) {
+        roadKinds.NetworkClassMalus[c] = static_cast<int16_t>(70 - 10 * c);
+    }
+    roadKinds.UrbanSegmentsMalus = 45;
+    roadKinds.RampSegmentsMalus = 20;
+    roadKinds.ResidentialSegmentsMalus = 35;
+    roadKinds.BlockedSegmentsMalus = 300;
+    // One network through every set, and a network a set that takes over the maluses the one
+    // before kept, as a router's routes do: a set priced with what was worked out for the set
+    // before fails here.
+    const RouterChNetwork lasting(m_router);
+    ChSegmentMaluses kept;
+    for (const rtg::RouterParameter& parameters :
+         {rtg::RouterParameter(), roadKinds, rtgtest::AllMaluses(), rtg::RouterParameter()}) {
         ASSERT_EQ(m_router.SetParams(parameters), 0);
         const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(parameters);
-        const RouterChNetwork network(m_router);
-        std::vector<ChNetLink> links;
-        int64_t priced = 0;
-        for (size_t e = 0; e < m_network.edges.size(); ++e) {
-            const fixtures::GeneratedEdge& edge = m_network.edges[e];
-            if (edge.kind != fixtures::edgekind::Link) {
-                continue;
-            }
-            const ChKxNode from = NodeOf(m_network.nodes[edge.from]);
-            const ChKxNode to = NodeOf(m_network.nodes[edge.to]);
-            network.Links(to, links);
-            ASSERT_GE(PositionOf(links, m_stored[e]), 0) << "edge " << e;
-            network.Links(from, links);
-            const int32_t k = PositionOf(links, m_stored[e]);
-            ASSERT_GE(k, 0) << "edge " << e;
-            const ChNetLink& link = links[static_cast<size_t>(k)];
-            ASSERT_TRUE((link.first == from && link.second == to) ||
-                        (link.first == to && link.second == from))
-                << "edge " << e;
-            const bool along = link.first == from;
-            for (const bool forward : {true, false}) {
-                const int32_t expected = fixtures::ReferenceLinkPrice(reference, edge, forward);
-                const ChLinkPrice price = network.Price(link, forward ? along : !along);
-                EXPECT_EQ(price.cost,
-                          expected == fixtures::kReferenceImpassable ? kChInfinity : expected)
+        const RouterChNetwork fresh(m_router, &kept);
+        for (const RouterChNetwork* each : {&lasting, &fresh}) {
+            const RouterChNetwork& network = *each;
+            std::vector<ChNetLink> links;
+            int64_t priced = 0;
+            for (size_t e = 0; e < m_network.edges.size(); ++e) {
+                const fixtures::GeneratedEdge& edge = m_network.edges[e];
+                if (edge.kind != fixtures::edgekind::Link) {
+                    continue;
+                }
+                const ChKxNode from = NodeOf(m_network.nodes[edge.from]);
+                const ChKxNode to = NodeOf(m_network.nodes[edge.to]);
+                network.Links(to, links);
+                ASSERT_GE(PositionOf(links, m_stored[e]), 0) << "edge " << e;
+                network.Links(from, links);
+                const int32_t k = PositionOf(links, m_stored[e]);
+                ASSERT_GE(k, 0) << "edge " << e;
+                const ChNetLink& link = links[static_cast<size_t>(k)];
+                ASSERT_TRUE((link.first == from && link.second == to) ||
+                            (link.first == to && link.second == from))
                     << "edge " << e;
-                ++priced;
+                const bool along = link.first == from;
+                for (const bool forward : {true, false}) {
+                    const int32_t expected = fixtures::ReferenceLinkPrice(reference, edge, forward);
+                    const ChLinkPrice price = network.Price(link, forward ? along : !along);
+                    EXPECT_EQ(price.cost,
+                              expected == fixtures::kReferenceImpassable ? kChInfinity : expected)
+                        << "edge " << e;
+                    ++priced;
+                }
             }
+            EXPECT_GT(priced, 2000);
         }
-        EXPECT_GT(priced, 2000);
     }
 }
 
