@@ -103,6 +103,12 @@ Utf8String TerminatedListReader::Next() {
 
 CPreprocessor::CPreprocessor() : m_wordSeparators(kDefaultWordSeparators) {}
 
+CPreprocessor::~CPreprocessor() {
+    if (t_pInstance == this) {
+        t_pInstance = nullptr;
+    }
+}
+
 void CPreprocessor::SetInstance(CPreprocessor* instance) noexcept {
     t_pInstance = instance;
 }

@@ -13,8 +13,10 @@
 //
 // Threads: an instance belongs to one thread at a time. The registered instance (SetInstance,
 // GetInstance) is kept per thread, so searches on two threads each preprocess with the
-// dictionaries of their own database. The dictionary database is borrowed; whoever binds it
-// keeps it alive.
+// dictionaries of their own database. An instance that goes takes back the registration of the
+// thread that destroys it; a registration of it on another thread is that thread's to take back
+// before the instance goes. The dictionary database is borrowed; whoever binds it keeps it
+// alive.
 
 #include <cstdint>
 #include <set>
@@ -71,11 +73,12 @@ public:
     static const char* const kDefaultWordSeparators;
 
     CPreprocessor();
-    virtual ~CPreprocessor() = default;
+    virtual ~CPreprocessor();
     CPreprocessor(const CPreprocessor&) = default;
     CPreprocessor& operator=(const CPreprocessor&) = default;
 
-    // The calling thread's registered instance (borrowed; null until set on this thread).
+    // The calling thread's registered instance (borrowed; null until set on this thread, and
+    // again once the registered instance is destroyed on this thread).
     static void SetInstance(CPreprocessor* instance) noexcept;
     static CPreprocessor* GetInstance() noexcept;
 

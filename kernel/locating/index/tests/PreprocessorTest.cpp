@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -307,5 +308,28 @@ TEST(Preprocessor, ContinuePreprocessing) {
     pre.ContinuePreprocessing(odd, other, fresh);
     EXPECT_EQ(Texts(fresh.StandardWords()), (std::vector<std::string>{"haupt", "strasse"}));
     EXPECT_EQ(fresh.State().steps, 0x7FU);
+    CPreprocessor::SetInstance(nullptr);
+}
+
+// A field preprocessed after the thread's registered preprocessor went is refused as with none
+// registered, instead of running through the gone one; other instances going leave the
+// registration alone.
+TEST(Preprocessor, ARegisteredInstanceThatGoesTakesBackItsRegistration) {
+    CPreprocessor kept;
+    CPreprocessor::SetInstance(&kept);
+    {
+        CPreprocessor other(kept); // a copy is an instance of its own
+        CPreprocessor plain;
+    }
+    EXPECT_EQ(CPreprocessor::GetInstance(), &kept);
+
+    auto gone = std::make_unique<CPreprocessor>();
+    CPreprocessor::SetInstance(gone.get());
+    gone.reset();
+    EXPECT_EQ(CPreprocessor::GetInstance(), nullptr);
+    CAddressStringField field;
+    field.Set("Hauptstrasse", "", kTestGerman);
+    EXPECT_EQ(field.Preprocess(ppsLOWERCASE | ppsSEPARATORS), locerr::NotInitialized);
+
     CPreprocessor::SetInstance(nullptr);
 }
