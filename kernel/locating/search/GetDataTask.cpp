@@ -671,9 +671,10 @@ ObjectHandle GetDataTask::CityOrCity2(LineRecordCursor& line, ResultAddress& add
     const PointKey key{city.low, city.high, static_cast<int16_t>(language)};
     CityNames names;
     if (m_pCache != nullptr) {
-        auto found = m_pCache->names.find(key);
+        const CityNamesCache::NamesKey cached{GetDatabase(), key};
+        auto found = m_pCache->names.find(cached);
         if (found == m_pCache->names.end()) {
-            found = m_pCache->names.emplace(key, ReadCityNames(key)).first;
+            found = m_pCache->names.emplace(cached, ReadCityNames(key)).first;
         }
         names = found->second;
     } else {

@@ -1,5 +1,6 @@
 #include "kernel/locating/search/ResultTask.h"
 
+#include <functional>
 #include <tuple>
 
 #include "kernel/geoaccess/GeoRecordCursors.h"
@@ -128,6 +129,13 @@ void ResultTask::PassOn() {
 
 int16_t ResultTask::ResultLanguage() const {
     return GetSettings() != nullptr ? GetSettings()->ResultLanguage : int16_t{48};
+}
+
+bool CityNamesCache::NamesKey::operator<(const NamesKey& other) const noexcept {
+    if (database != other.database) {
+        return std::less<const void*>()(database, other.database);
+    }
+    return point < other.point;
 }
 
 bool CityNamesCache::RecordKey::operator<(const RecordKey& other) const noexcept {

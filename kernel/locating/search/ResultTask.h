@@ -74,10 +74,15 @@ struct StateOfObject {
 };
 
 // What the GetData tasks of one factory read from the map data, shared by them; the factory
-// clears it. The city names by record and language; the second postcodes of city records and
+// clears it. The city names by record and language, the second postcodes of city records and
 // the states found from a region, each by the database that read them (the data sets of a
 // database list may have records under the same handles).
 struct CityNamesCache {
+    struct NamesKey {
+        const void* database = nullptr;
+        PointKey point;
+        bool operator<(const NamesKey& other) const noexcept;
+    };
     struct RecordKey {
         const void* database = nullptr;
         int32_t low = 0;
@@ -87,7 +92,7 @@ struct CityNamesCache {
         bool chained = false;
         bool operator<(const RecordKey& other) const noexcept;
     };
-    std::map<PointKey, CityNames> names;
+    std::map<NamesKey, CityNames> names;
     // Unset where the record or its second postcode cannot be read.
     std::map<RecordKey, std::optional<Utf8String>> fallbackPostcodes;
     std::map<RecordKey, StateOfObject> states;

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/coord/GeoLib.h"
 #include "kernel/geoaccess/CrossingCursor.h"
@@ -191,6 +192,72 @@ TEST(ResultChain, BerlinHauptstrasseTwelveEndsAsOneResultOnTheStreet) {
     EXPECT_EQ(named.second, read.second);
     EXPECT_EQ(stateOf(chain), named);
     EXPECT_GT(chain.cache.states.size(), states);
+}
+
+// The GetData tasks of every database of a list share the factory's cache: two data sets with
+// a town record under the same handle each name the town from their own record.
+TEST(ResultChain, TwoDatabasesWithATownUnderOneHandleEachNameTheirOwnTown) {
+    std::string sketch = mapfixture::SampleMapSketch();
+    // Berlin renamed, same length, so that every record keeps its place and handle.
+    for (const std::string from : {"town=Berlin ", "\"Berlin\" country=49"}) {
+        std::string to = from;
+        to.replace(to.find("Berlin"), 6, "Berlyn");
+        for (size_t at = sketch.find(from); at != std::string::npos; at = sketch.find(from, at)) {
+            sketch.replace(at, from.size(), to);
+        }
+    }
+    SampleIndex renamed(true, sketch);
+    SampleResultDatabase resultDatabase;
+    CSearchSettings settings;
+    settings.FieldWeights[0] = 30;
+    settings.FieldWeights[3] = 50;
+    settings.FieldWeights[4] = 20;
+    settings.MinFieldScore = 70;
+    settings.PenaltyMaxDynamic = 50;
+    settings.ResultLanguage = 0;
+    CityNamesCache shared;
+    std::vector<std::pair<std::string, ObjectHandle>> towns;
+    for (const auto& [sample, town] :
+         {std::pair<SampleIndex*, const char*>{&SharedSampleIndex(), "Berlin"},
+          {&renamed, "Berlyn"}}) {
+        CPreprocessor& preprocessor = sample->database->Preprocessor();
+        CPreprocessor::SetInstance(&preprocessor);
+        AddressInputObject object;
+        object.SetString("City", U(town));
+        object.SetString("Street", U("Hauptstraße"));
+        SearchInput input;
+        ASSERT_EQ(input.TransferInput(inputmode::kFields, object, preprocessor, {}), 0);
+        IndexHit city = HitOf(sample->Find("Region.City.SN", town), 4);
+        IndexHit street = HitOf(sample->Find("City.Street.SN", "Hauptstraße"), 32);
+        IndexHit country;
+        country.SetSource(2, 1, 48);
+        CResultList list;
+        ResultChain chain;
+        chain.database = sample->database.get();
+        chain.settings = &settings;
+        chain.input = &input;
+        chain.list = &list;
+        chain.resultDatabase = &resultDatabase;
+        chain.hits.Country = &country;
+        chain.hits.City = &city;
+        chain.hits.Street = &street;
+        chain.cache = std::move(shared);
+        EXPECT_GT(chain.Run(), 0) << town;
+        shared = std::move(chain.cache);
+        ResultAddress* result = nullptr;
+        for (int32_t code = list.First(result); code == 0; code = list.Next(result)) {
+            towns.emplace_back(CityName(*result).CStr(), result->CityHandle);
+        }
+        CPreprocessor::SetInstance(nullptr);
+    }
+    // Each result of Berlin's Hauptstraße, then each of Berlyn's, on the one town record.
+    ASSERT_EQ(towns.size() % 2, 0u);
+    ASSERT_FALSE(towns.empty());
+    for (size_t i = 0; i < towns.size(); ++i) {
+        EXPECT_EQ(towns[i].first, i < towns.size() / 2 ? "Berlin" : "Berlyn") << i;
+        EXPECT_EQ(towns[i].second.low, towns[0].second.low) << i;
+        EXPECT_EQ(towns[i].second.high, towns[0].second.high) << i;
+    }
 }
 
 TEST(ResultChain, ACrossingOfTwoStreetsOfTheSampleMapIsACrossingRecordNamedBFirst) {

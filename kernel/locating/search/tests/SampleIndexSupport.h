@@ -16,6 +16,7 @@
 #include "kernel/locating/index/AddressDatabase.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/IndexedMapSupport.h"
+#include "testing/MapSketch.h"
 #include "testing/SampleMap.h"
 #include "testing/TempTree.h"
 
@@ -28,9 +29,13 @@ struct SampleIndex {
     // Town handles under each region.
     std::map<uint32_t, std::set<uint32_t>> towns;
 
-    // withMultiWord false: the multi-word index files are removed before opening.
-    explicit SampleIndex(bool withMultiWord = true) {
-        mapfixture::BuildSampleMap(tree.Root() + "/", *manager.GetFileCache());
+    // withMultiWord false: the multi-word index files are removed before opening. sketch: the
+    // sample map's drawing, or a variant of it placed and completed as the sample map is.
+    explicit SampleIndex(bool withMultiWord = true,
+                         const std::string& sketch = mapfixture::SampleMapSketch()) {
+        mapfixture::BuildMap(mapfixture::ParseSketch(sketch), tree.Root() + "/",
+                             *manager.GetFileCache(), mapfixture::kSampleMapOptions);
+        mapfixture::WriteSampleMapFerryFiles(tree.Root(), *manager.GetFileCache());
         names =
             addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
         for (const auto& entry : std::filesystem::directory_iterator(tree.Root())) {
