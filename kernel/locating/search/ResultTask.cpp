@@ -133,7 +133,7 @@ int16_t ResultTask::ResultLanguage() const {
 
 bool CityNamesCache::NamesKey::operator<(const NamesKey& other) const noexcept {
     if (database != other.database) {
-        return std::less<const void*>()(database, other.database);
+        return std::less<>()(database, other.database);
     }
     return point < other.point;
 }
