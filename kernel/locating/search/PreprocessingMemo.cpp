@@ -71,11 +71,9 @@ size_t PreprocessingMemo::ListKeyHash::operator()(const ListKey& key) const noex
     return hash;
 }
 
-const PreprocessingMemo::ListRating&
-PreprocessingMemo::RatedLists(CPreprocessor& preprocessor, const WordList& input,
-                              const WordList& result, uint32_t steps, uint16_t language,
-                              int32_t fieldType, int32_t minimumScore,
-                              const std::function<void(ListRating&)>& compute) {
+PreprocessingMemo::ListKey PreprocessingMemo::KeyOf(CPreprocessor& preprocessor, uint32_t steps,
+                                                    uint16_t language, int32_t fieldType,
+                                                    int32_t minimumScore) {
     ListKey key;
     key.preprocessor = &preprocessor;
     key.dictionaries = preprocessor.GetDictionaryDb();
@@ -83,6 +81,15 @@ PreprocessingMemo::RatedLists(CPreprocessor& preprocessor, const WordList& input
     key.language = language;
     key.fieldType = fieldType;
     key.minimumScore = minimumScore;
+    return key;
+}
+
+const PreprocessingMemo::ListRating&
+PreprocessingMemo::RatedLists(CPreprocessor& preprocessor, const WordList& input,
+                              const WordList& result, uint32_t steps, uint16_t language,
+                              int32_t fieldType, int32_t minimumScore,
+                              const std::function<void(ListRating&)>& compute) {
+    ListKey key = KeyOf(preprocessor, steps, language, fieldType, minimumScore);
     key.inputCount = input.Count();
     key.words.reserve(static_cast<size_t>(input.Count()) + static_cast<size_t>(result.Count()));
     for (const WordList* list : {&input, &result}) {
@@ -109,12 +116,7 @@ PreprocessingMemo::RatedLists(CPreprocessor& preprocessor, const WordList& input
 const WordList& PreprocessingMemo::ProcessedList(CPreprocessor& preprocessor, const WordList& list,
                                                  uint32_t steps, uint16_t language,
                                                  int32_t fieldType) {
-    ListKey key;
-    key.preprocessor = &preprocessor;
-    key.dictionaries = preprocessor.GetDictionaryDb();
-    key.steps = steps;
-    key.language = language;
-    key.fieldType = fieldType;
+    ListKey key = KeyOf(preprocessor, steps, language, fieldType, 0);
     key.inputCount = list.Count();
     key.words.reserve(static_cast<size_t>(list.Count()));
     for (int32_t i = 0; i < list.Count(); ++i) {
@@ -140,13 +142,7 @@ const PreprocessingMemo::ListRating& PreprocessingMemo::RatedCandidate(
     CPreprocessor& preprocessor, const WordList& input, const std::array<Utf8String, 5>& names,
     bool withStreet, uint32_t steps, uint16_t language, int32_t fieldType, int32_t minimumScore,
     const std::function<const ListRating&()>& rate) {
-    ListKey key;
-    key.preprocessor = &preprocessor;
-    key.dictionaries = preprocessor.GetDictionaryDb();
-    key.steps = steps;
-    key.language = language;
-    key.fieldType = fieldType;
-    key.minimumScore = minimumScore;
+    ListKey key = KeyOf(preprocessor, steps, language, fieldType, minimumScore);
     // The candidates of a search bring the same input words: they are compared with the last
     // ones and stand in the key by the number they got.
     bool sameInput = m_inputNumber >= 0 && m_lastInput.size() == static_cast<size_t>(input.Count());

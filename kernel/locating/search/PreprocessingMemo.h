@@ -168,6 +168,9 @@ private:
 
         bool operator==(const ListKey& other) const noexcept;
     };
+    // The part of a key every memo of this class shares: who preprocesses, and how.
+    static ListKey KeyOf(CPreprocessor& preprocessor, uint32_t steps, uint16_t language,
+                         int32_t fieldType, int32_t minimumScore);
     struct ListKeyHash {
         size_t operator()(const ListKey& key) const noexcept;
     };

@@ -48,6 +48,18 @@ IndexHit HitOf(const addressindex::IndexedName* name, int32_t fieldType) {
     return hit;
 }
 
+// The weights of a street search's rating, the results in the map's first language (German).
+CSearchSettings StreetChainSettings() {
+    CSearchSettings settings;
+    settings.FieldWeights[0] = 30;
+    settings.FieldWeights[3] = 50;
+    settings.FieldWeights[4] = 20;
+    settings.MinFieldScore = 70;
+    settings.PenaltyMaxDynamic = 50;
+    settings.ResultLanguage = 0;
+    return settings;
+}
+
 } // namespace
 
 TEST(ResultChain, BerlinHauptstrasseTwelveEndsAsOneResultOnTheStreet) {
@@ -77,14 +89,8 @@ TEST(ResultChain, BerlinHauptstrasseTwelveEndsAsOneResultOnTheStreet) {
     IndexHit country;
     country.SetSource(2, 1, 48);
 
-    CSearchSettings settings;
-    settings.FieldWeights[0] = 30;
-    settings.FieldWeights[3] = 50;
-    settings.FieldWeights[4] = 20;
-    settings.MinFieldScore = 70;
-    settings.PenaltyMaxDynamic = 50;
+    CSearchSettings settings = StreetChainSettings();
     settings.CountryCodeType = 0; // the country's name
-    settings.ResultLanguage = 0;  // the map's first language, German
     SampleResultDatabase resultDatabase;
     CResultList list;
     ResultChain chain;
@@ -208,13 +214,7 @@ TEST(ResultChain, TwoDatabasesWithATownUnderOneHandleEachNameTheirOwnTown) {
     }
     SampleIndex renamed(true, sketch);
     SampleResultDatabase resultDatabase;
-    CSearchSettings settings;
-    settings.FieldWeights[0] = 30;
-    settings.FieldWeights[3] = 50;
-    settings.FieldWeights[4] = 20;
-    settings.MinFieldScore = 70;
-    settings.PenaltyMaxDynamic = 50;
-    settings.ResultLanguage = 0;
+    CSearchSettings settings = StreetChainSettings();
     CityNamesCache shared;
     std::vector<std::pair<std::string, ObjectHandle>> towns;
     for (const auto& [sample, town] :
