@@ -25,6 +25,8 @@ void SlowStart() {
 }
 
 TEST(XmlLibThreads, NoCallerSeesSuccessBeforeTheStartHasFinished) {
+    g_starts = 0;
+    g_startFinished = false;
     XmlLib::SetStartFunction(SlowStart);
     constexpr int kThreads = 8;
     std::atomic<int> early{0};

@@ -25,11 +25,14 @@ size_t MissingLocaleLines(FakeLogRecord& record) {
 // The searches switch to their own locale; on a host that lacks it they format with "C", and
 // the log says so once, not at every search.
 TEST(SearchLocale, AMissingLocaleFallsBackToCAndIsLoggedOnce) {
+    // A name is logged once for the whole process, so each run asks for a name of its own.
+    static int run = 0;
+    const std::string missing = "xx_NOWHERE_SEARCH" + std::to_string(++run) + ".UTF-8";
     FakeLogRecord* record = fixtures::FreshLogRecord();
     ASSERT_NE(record, nullptr);
     record->gate = 1;
     for (int search = 0; search < 3; ++search) {
-        const ScopedLocale locale("xx_NOWHERE_SEARCH.UTF-8");
+        const ScopedLocale locale(missing.c_str());
         char text[16];
         std::snprintf(text, sizeof text, "%.1f", 1.5);
         EXPECT_EQ(std::string(text), "1.5");
@@ -37,7 +40,7 @@ TEST(SearchLocale, AMissingLocaleFallsBackToCAndIsLoggedOnce) {
     EXPECT_EQ(MissingLocaleLines(*record), 1u);
     EXPECT_EQ(record->channel, "CVN.KE");
     EXPECT_EQ(record->level, 30);
-    EXPECT_EQ(record->firstArgument, "xx_NOWHERE_SEARCH.UTF-8");
+    EXPECT_EQ(record->firstArgument, missing);
     { const ScopedLocale present("C"); }
     EXPECT_EQ(MissingLocaleLines(*record), 1u) << "a locale the host has is not logged";
 }

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <utility>
+
 namespace {
 
 using rtg::CRoutingPresenter;
@@ -46,21 +50,42 @@ TEST(RoutingPresenterTest, LocatingAMapConnectsItsListerWithoutOpeningIt) {
     EXPECT_EQ(presenter->Unlocate(map.Get()), S_OK);
 }
 
+// The constructions and destructions the leak report gives for a class, zero before its first.
+std::pair<int, int> ReportedLifetimes(const std::string& report, const std::string& name) {
+    int made = 0;
+    int gone = 0;
+    const size_t at = report.find(name + ": Konstr: ");
+    if (at != std::string::npos) {
+        std::sscanf(report.c_str() + at + name.size(), ": Konstr: %d Destr: %d", &made, &gone);
+    }
+    return {made, gone};
+}
+
+std::string LeakReport() {
+    testing::internal::CaptureStderr();
+    ReportObjectLeaks();
+    return testing::internal::GetCapturedStderr();
+}
+
 // A diagnostic host that counts object lifetimes sees the presenter and the view come and go.
+// The counts stay for the rest of the process, so the test reads what its objects add.
 TEST(RoutingPresenterTest, PresenterAndViewAreCountedForTheLeakReport) {
     SetObjectLifetimeCounting(true);
+    const std::string before = LeakReport();
     {
         ComPtr<CRoutingPresenter> presenter = MakeComObject<CRoutingPresenter>();
         ComPtr<IRoutingView3> view;
         ASSERT_EQ(CreateComInstance<rtg::CRoutingView>(nullptr, IID_IRoutingView3, view.PutVoid()),
                   S_OK);
     }
-    testing::internal::CaptureStderr();
-    ReportObjectLeaks();
-    const std::string report = testing::internal::GetCapturedStderr();
+    const std::string report = LeakReport();
     SetObjectLifetimeCounting(false);
-    EXPECT_NE(report.find("CRoutingPresenter: Konstr: 1 Destr: 1"), std::string::npos) << report;
-    EXPECT_NE(report.find("CRoutingView: Konstr: 1 Destr: 1"), std::string::npos) << report;
+    for (const std::string name : {"CRoutingPresenter", "CRoutingView"}) {
+        const auto [made, gone] = ReportedLifetimes(before, name);
+        EXPECT_EQ(ReportedLifetimes(report, name), std::make_pair(made + 1, gone + 1))
+            << name << "\n"
+            << report;
+    }
 }
 
 } // namespace
