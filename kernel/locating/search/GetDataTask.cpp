@@ -671,7 +671,12 @@ ObjectHandle GetDataTask::CityOrCity2(LineRecordCursor& line, ResultAddress& add
     const PointKey key{city.low, city.high, static_cast<int16_t>(language)};
     CityNames names;
     if (m_pCache != nullptr) {
-        const CityNamesCache::NamesKey cached{GetDatabase(), key};
+        CityNamesCache::NamesKey cached{GetDatabase(), key};
+        if (hits.TownLevel != nullptr && hits.TownLevel->HasAlias()) {
+            cached.aliasTown = hits.TownLevel->HandleId;
+            cached.alias = hits.TownLevel->AliasId;
+            cached.aliasLanguage = hits.TownLevel->Language;
+        }
         auto found = m_pCache->names.find(cached);
         if (found == m_pCache->names.end()) {
             found = m_pCache->names.emplace(cached, ReadCityNames(key)).first;

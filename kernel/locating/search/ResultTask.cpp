@@ -135,7 +135,11 @@ bool CityNamesCache::NamesKey::operator<(const NamesKey& other) const noexcept {
     if (database != other.database) {
         return std::less<>()(database, other.database);
     }
-    return point < other.point;
+    if (point < other.point || other.point < point) {
+        return point < other.point;
+    }
+    return std::tie(aliasTown, alias, aliasLanguage) <
+           std::tie(other.aliasTown, other.alias, other.aliasLanguage);
 }
 
 bool CityNamesCache::RecordKey::operator<(const RecordKey& other) const noexcept {

@@ -78,9 +78,14 @@ struct StateOfObject {
 // the states found from a region, each by the database that read them (the data sets of a
 // database list may have records under the same handles).
 struct CityNamesCache {
+    // The names of a city record also follow the town-level hit when it was found by an
+    // alias: the town then matches the alias, so that hit is part of the key.
     struct NamesKey {
         const void* database = nullptr;
         PointKey point;
+        uint32_t aliasTown = 0; // the town-level hit's handle, with an alias only
+        int32_t alias = -1;     // that hit's alias, -1 without one
+        uint16_t aliasLanguage = 0;
         bool operator<(const NamesKey& other) const noexcept;
     };
     struct RecordKey {

@@ -9,6 +9,7 @@
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressLevels.h"
 #include "kernel/locating/index/AddressResultDatabase.h"
+#include "kernel/locating/index/CityAlias.h"
 #include "kernel/locating/search/AddToResultListTask.h"
 #include "kernel/locating/search/CombinedTransportSearchTask.h"
 #include "kernel/locating/search/CrossingSearchTask.h"
@@ -957,6 +958,51 @@ TEST(GetDataOnTheSampleMap, ATownLevelHitWithAndWithoutItsPostcode) {
         if (c.postcodeHandleOnTheTown) {
             EXPECT_EQ(address.PostcodeHandle.low, address.CityHandle.low);
             EXPECT_EQ(address.PostcodeHandle.high, address.CityHandle.high);
+        }
+    }
+}
+
+// The town names read for one candidate are kept for the others of the search: a candidate
+// whose town was found by an alias matches that alias, one found by the town's own name
+// matches that name, whichever of the two is read first.
+TEST(GetDataOnTheSampleMap, ATownFoundByAnAliasAndByItsNameEachMatchTheirOwnName) {
+    SampleIndex sample;
+    CityAliasRules rules;
+    rules.AddRule(Utf8String("Spreeathen"), Utf8String("Berlin"), Utf8String());
+    sample.database->AliasIndex().AddRule(rules.Rules().front());
+    const addressindex::IndexedName* berlin = sample.Find("Region.Town.SN", "Berlin");
+    const addressindex::IndexedName* range = nullptr;
+    for (const auto& name : sample.names) {
+        if (name.relation == "Street.HNr.SN" && name.firstNumber == "2" &&
+            name.mapName == "Hauptstraße") {
+            range = &name;
+        }
+    }
+    ASSERT_NE(berlin, nullptr);
+    ASSERT_NE(range, nullptr);
+    CSearchSettings settings;
+    settings.ResultLanguage = 0;
+    for (const bool aliasFirst : {true, false}) {
+        SCOPED_TRACE(aliasFirst ? "the alias read first" : "the name read first");
+        CityNamesCache cache;
+        for (const bool byAlias : {aliasFirst, !aliasFirst}) {
+            IndexHit town;
+            town.SetSource(2, berlin->handleId, 0);
+            town.AliasId = byAlias ? 0 : -1;
+            town.Match.FoundBy = 1;
+            IndexHit houseNumber;
+            houseNumber.SetSource(64, range->handleId, 0);
+            houseNumber.Match.FoundBy = 1;
+            GetDataTask task(false);
+            task.SetDatabase(sample.database.get());
+            task.SetSettings(&settings);
+            task.SetCreationValues(0, 0, &cache);
+            task.Result().TownLevel = &town;
+            task.Result().HouseNr = &houseNumber;
+            ASSERT_EQ(task.Execute(), 0);
+            ResultAddress& address = *task.Address();
+            EXPECT_STREQ(CityName(address).CStr(), "Berlin");
+            EXPECT_STREQ(MatchedCityName(address).CStr(), byAlias ? "spreeathen" : "Berlin");
         }
     }
 }
