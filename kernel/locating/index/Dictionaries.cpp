@@ -85,17 +85,21 @@ void CReplacementEntry::Dump(int32_t width) const {
 WordListKey::WordListKey(const WordList& list, uint16_t keyLanguage, bool keyFlag)
     : language(keyLanguage), flag(keyFlag) {
     words.reserve(static_cast<size_t>(list.Count()));
+    attributes.reserve(static_cast<size_t>(list.Count()));
     for (int32_t i = 0; i < list.Count(); ++i) {
         words.emplace_back(list[i].text, list[i].fields.Bits());
+        attributes.emplace_back(list[i].weight, list[i].affix, list[i].numeric, list[i].span);
     }
 }
 
 bool WordListKey::operator<(const WordListKey& other) const {
-    return std::tie(language, flag, words) < std::tie(other.language, other.flag, other.words);
+    return std::tie(language, flag, words, attributes) <
+           std::tie(other.language, other.flag, other.words, other.attributes);
 }
 
 bool WordListKey::operator==(const WordListKey& other) const {
-    return language == other.language && flag == other.flag && words == other.words;
+    return language == other.language && flag == other.flag && words == other.words &&
+           attributes == other.attributes;
 }
 
 size_t WordListKeyHash::operator()(const WordListKey& key) const noexcept {

@@ -80,9 +80,11 @@ public:
 };
 
 // Cache key of the word-list dictionaries: the texts and field sets of the words, the language
-// and (affixes only) the whole-words flag.
+// and (affixes only) the whole-words flag, and the other attributes of each word (weight,
+// affix and digits marks, span), which the answer carries on where no entry changes the word.
 struct WordListKey {
     std::vector<std::pair<Utf8String, uint16_t>> words;
+    std::vector<std::tuple<int32_t, bool, bool, int32_t>> attributes;
     uint16_t language = 0;
     bool flag = false;
 

@@ -314,3 +314,49 @@ TEST(DictionaryDb, InitOrderCachesAndEntriesWithSpecialCharacters) {
         EXPECT_NE(phoneme, std::string::npos);
     }
 }
+
+// A cached answer is the one the dictionary computes: word lists that agree in their texts and
+// fields but not in a word's weight, affix mark, digits mark or span are each answered as they
+// came, whichever was asked first.
+TEST(WordListDictionaries, ACachedAnswerIsTheComputedAnswer) {
+    using Change = void (*)(WordRecord&);
+    const std::pair<const char*, Change> changes[] = {
+        {"weight", [](WordRecord& word) { word.weight = 70; }},
+        {"affix", [](WordRecord& word) { word.affix = true; }},
+        {"numeric", [](WordRecord& word) { word.numeric = true; }},
+        {"span", [](WordRecord& word) { word.span = 2; }},
+    };
+    const auto attributes = [](const WordList& words) {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < words.Count(); ++i) {
+            out.push_back(std::string(words[i].text.CStr()) + " " +
+                          std::to_string(words[i].weight) + " " + std::to_string(words[i].affix) +
+                          std::to_string(words[i].numeric) + " " + std::to_string(words[i].span));
+        }
+        return out;
+    };
+    const auto process = [](Database& base, bool affixes, WordList& words) {
+        if (affixes) {
+            base.db.GetRegionAffixDictionary()->ProcessAffixes(words, kGerman, false);
+        } else {
+            base.db.GetRegionAbbreviationDictionary()->ProcessAbbreviations(words, kGerman);
+        }
+    };
+    for (const bool affixes : {true, false}) {
+        for (const auto& [name, change] : changes) {
+            SCOPED_TRACE(std::string(affixes ? "affixes, " : "abbreviations, ") + name);
+            const std::vector<FakeTerm> terms = {Affix(1, "strasse", 3, 40), Affix(2, "str", 3, 0)};
+            Database fresh(terms, {{1, 2}});
+            Database shared(terms, {{1, 2}});
+            WordList plain = Words("am hauptstrasse");
+            WordList changed = plain;
+            change(changed[0]);
+            WordList expected = changed;
+            process(fresh, affixes, expected);
+            process(shared, affixes, plain);
+            process(shared, affixes, changed);
+            EXPECT_EQ(attributes(changed), attributes(expected));
+            EXPECT_NE(attributes(changed), attributes(plain));
+        }
+    }
+}
