@@ -256,7 +256,11 @@ int32_t TownComparer::Compare() {
         SetEmptyResultFlags();
         return 0;
     }
-    const std::pair<Utf8String, uint16_t> key{combinedResult, static_cast<uint16_t>(m_nLanguage)};
+    const CacheKey key{
+        combinedResult, static_cast<uint16_t>(m_nLanguage),
+        townInput,      m_secondInput,
+        townResult,     m_secondResult,
+        m_nScore,       m_pPreprocessor != nullptr ? m_pPreprocessor->GetDictionaryDb() : nullptr};
     const auto cached = m_cache.find(key);
     if (cached != m_cache.end()) {
         GetLocatingStatistics().CountTownClassificationHit();

@@ -3,8 +3,8 @@
 // field with the result's text of that field and reports 17 similarity flags f0 ... f16 (equal,
 // prefix, same length, same words after this or that normalisation, the grade of the search
 // score), each under its own normalisation of the two texts. Postcode, town (town and town
-// part together, with a cache per result text and language), street, house number and
-// additional text.
+// part together, with a cache of the flags of the texts and scores it met), street, house
+// number and additional text.
 //
 // The preprocessor is borrowed from the constructor (null: texts are compared as they stand).
 // A comparer belongs to one search thread.
@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "common/text/Utf8String.h"
@@ -111,7 +112,12 @@ private:
 
     Utf8String m_secondInput;
     Utf8String m_secondResult;
-    std::map<std::pair<Utf8String, uint16_t>, Flags> m_cache;
+    // The flags by all they are made of: the combined result text and its language, then the
+    // town and town-part texts of both sides, the score and the preprocessing data (a result
+    // is compared with its own database's).
+    using CacheKey = std::tuple<Utf8String, uint16_t, Utf8String, Utf8String, Utf8String,
+                                Utf8String, int32_t, const void*>;
+    std::map<CacheKey, Flags> m_cache;
 };
 
 class StreetComparer : public WordFieldComparer {

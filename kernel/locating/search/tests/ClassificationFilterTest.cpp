@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,5 +151,47 @@ TEST(ClassificationFilter, AResultIsJudgedWithItsDatabasesSpecialCharacters) {
         EXPECT_EQ(entry->StreetClassification, c.streetClass)
             << (c.database != nullptr ? "with" : "without") << " its database";
         EXPECT_EQ(run.preprocessor.GetDictionaryDb(), nullptr) << "the filter's own data is kept";
+    }
+}
+
+// Results in towns of one name are classified each by its own town score: a typed town that is
+// not the town's name is good, fair or low by that score, whichever result came first.
+TEST(ClassificationFilter, TownsOfOneNameAreEachClassifiedByTheirOwnScore) {
+    const std::pair<const char*, int32_t> streets[] = {
+        {"Hauptstraße", 90}, {"Nebenstraße", 75}, {"Ringstraße", 60}};
+    const auto townClasses = [](CResultList& list) {
+        std::vector<int32_t> out;
+        ResultAddress* entry = nullptr;
+        for (int32_t code = list.First(entry); code == 0; code = list.Next(entry)) {
+            out.push_back(entry->TownClassification);
+        }
+        return out;
+    };
+    std::vector<int32_t> alone;
+    for (const auto& [street, score] : streets) {
+        Classification run({{"City", "Berlim"}});
+        CResultList list;
+        ResultAddress found = Found(10, "Berlin", street, "");
+        found.TownMatch.score = score;
+        list.AddResult(found, 0);
+        run.Run(list);
+        alone.push_back(townClasses(list).at(0));
+    }
+    EXPECT_EQ(std::set<int32_t>(alone.begin(), alone.end()).size(), 3u) << "three classes";
+    for (const bool reversed : {false, true}) {
+        Classification run({{"City", "Berlim"}});
+        CResultList list;
+        for (size_t i = 0; i < std::size(streets); ++i) {
+            const auto& [street, score] = streets[reversed ? std::size(streets) - 1 - i : i];
+            ResultAddress found = Found(10 + static_cast<int32_t>(i), "Berlin", street, "");
+            found.TownMatch.score = score;
+            list.AddResult(found, 0);
+        }
+        run.Run(list);
+        std::vector<int32_t> expected = alone;
+        if (reversed) {
+            std::reverse(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(townClasses(list), expected) << (reversed ? "low score first" : "good first");
     }
 }

@@ -86,16 +86,24 @@ TEST(FieldComparers, HouseNumbersByRangeAndSuffix) {
     }
 }
 
-TEST(FieldComparers, TownComparisonsAreCachedPerResultTextAndLanguage) {
+// A town comparison met again is answered from the cache; one with another score is made anew,
+// since two of the flags grade the score.
+TEST(FieldComparers, TownComparisonsAreCachedPerTextsLanguageAndScore) {
     CPreprocessor preprocessor;
     TownComparer town(&preprocessor);
     town.SetSecondTexts(U(""), U("Mitte"), 0);
     const auto& cache = GetLocatingStatistics();
     const uint32_t hits = cache.TownClassificationCache().hits;
     const auto first = Compared(town, "Berlin", "Berlin", 100);
-    const auto again = Compared(town, "Berlin", "Berlin", 10);
+    const auto again = Compared(town, "Berlin", "Berlin", 100);
     EXPECT_EQ(cache.TownClassificationCache().hits, hits + 1);
-    EXPECT_EQ(first, again) << "the cached flags, whatever the score";
+    EXPECT_EQ(first, again);
+    const auto weak = Compared(town, "Berlin", "Berlin", 10);
+    EXPECT_EQ(cache.TownClassificationCache().hits, hits + 1);
+    EXPECT_TRUE(first[5]) << "a good score";
+    EXPECT_FALSE(first[1]);
+    EXPECT_FALSE(weak[5]);
+    EXPECT_TRUE(weak[1]) << "a weak score";
     EXPECT_TRUE(first[2]);
     EXPECT_FALSE(first[15]) << "the town and town-part words are covered";
     town.ClearCache();
