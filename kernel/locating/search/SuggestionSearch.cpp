@@ -66,6 +66,15 @@ void CSuggestionSearch::Search(const Utf8String& input, std::vector<Utf8String>&
         Compute(input, out);
         return;
     }
+    // A list handle is never given twice, so other handles mean other databases.
+    std::vector<int32_t> open;
+    if (m_databases != nullptr) {
+        m_databases->GetDatabaseHandles(open);
+    }
+    if (open != m_cachedDatabases) {
+        m_cache.clear();
+        m_cachedDatabases = std::move(open);
+    }
     Utf8String key = input;
     if (m_preprocessor != nullptr) {
         m_preprocessor->Preprocess(key);

@@ -3,8 +3,9 @@
 // comma it suggests towns ("postcode town", found by prefix in the towns and postcodes of every
 // open database); with one comma it suggests the streets beginning with the text after the
 // comma of the towns named exactly by the text before it ("postcode town, street"), or the
-// towns when there are none. Answers for inputs of fewer than 4 bytes are cached; the warm-up
-// fills the cache for every one- and two-letter and one- and two-digit input.
+// towns when there are none. Answers for inputs of fewer than 4 bytes are cached for the
+// databases open when they were made (a database opened or removed since empties the cache);
+// the warm-up fills the cache for every one- and two-letter and one- and two-digit input.
 //
 // The database list and the preprocessor are borrowed from the engine. One thread: the
 // engine's caller. A search makes the preprocessor the process-wide one.
@@ -76,6 +77,7 @@ private:
     CAddressDatabaseList* m_databases;
     CPreprocessor* m_preprocessor;
     std::map<std::string, std::vector<Utf8String>> m_cache; // by preprocessed input, byte order
+    std::vector<int32_t> m_cachedDatabases; // the handles of the list the cache answers for
     bool m_warmedUp = false;
     int32_t m_maxResults = 5;
 };

@@ -421,6 +421,31 @@ TEST(EndToEndSearch, TheWarmUpFillsTheCacheOfShortInputsOnce) {
     EXPECT_EQ(search.CacheSize(), 0u) << "a second warm-up does nothing";
 }
 
+// The answers kept for short inputs are those of the databases open now: closing the data set
+// takes its towns out of them, even after a warm-up, and opening it again brings them back.
+TEST(EndToEndSearch, SuggestionsFollowTheDatabasesOpenNow) {
+    SampleEngine engine;
+    CAddressDatabaseList* list = nullptr;
+    engine.Engine().GetDatabaseList(list);
+    const auto closeAll = [list] {
+        std::vector<int32_t> handles;
+        list->GetDatabaseHandles(handles);
+        for (const int32_t handle : handles) {
+            EXPECT_EQ(list->RemoveDatabase(static_cast<uint32_t>(handle)), 0);
+        }
+    };
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(Suggestions(engine, "be"), Texts{"Berlin"});
+    closeAll();
+    EXPECT_EQ(Suggestions(engine, "be"), Texts{}) << "no database open";
+    uint32_t group = 0;
+    ASSERT_EQ(list->OpenDatabases(WideString::FromUtf8(SampleRoot().c_str()), 0, group), 0);
+    EXPECT_EQ(Suggestions(engine, "be"), Texts{"Berlin"}) << "open again";
+    EXPECT_EQ(engine.Engine().WarmupSuggestionSearch(), 0);
+    closeAll();
+    EXPECT_EQ(Suggestions(engine, "po"), Texts{}) << "closed after the warm-up";
+}
+
 TEST(EndToEndSearch, ATownTextIsReadAsPostcodeAndTownBothWaysRound) {
     std::vector<std::pair<std::string, std::string>> readings;
     for (const auto& [postcode, town] :
