@@ -67,13 +67,13 @@ void CSuggestionSearch::Search(const Utf8String& input, std::vector<Utf8String>&
         return;
     }
     // A list handle is never given twice, so other handles mean other databases.
-    std::vector<int32_t> open;
+    m_openDatabases.clear();
     if (m_databases != nullptr) {
-        m_databases->GetDatabaseHandles(open);
+        m_databases->GetDatabaseHandles(m_openDatabases);
     }
-    if (open != m_cachedDatabases) {
+    if (m_openDatabases != m_cachedDatabases) {
         m_cache.clear();
-        m_cachedDatabases = std::move(open);
+        m_cachedDatabases.swap(m_openDatabases);
     }
     Utf8String key = input;
     if (m_preprocessor != nullptr) {

@@ -78,6 +78,7 @@ private:
     CPreprocessor* m_preprocessor;
     std::map<std::string, std::vector<Utf8String>> m_cache; // by preprocessed input, byte order
     std::vector<int32_t> m_cachedDatabases; // the handles of the list the cache answers for
+    std::vector<int32_t> m_openDatabases;   // the list's handles now; kept to spare allocations
     bool m_warmedUp = false;
     int32_t m_maxResults = 5;
 };
