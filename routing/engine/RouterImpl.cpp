@@ -681,11 +681,17 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
     const uint8_t side = field.Side();
     const bool bothBlocked =
         m_Params.AgainstOneWayMalus == kBlocked && m_Params.BlockedSegmentsMalus == kBlocked;
-    const auto isContinuation = [&node, &field](uint8_t k) {
-        const uint16_t reference = node.LinkReference(k);
+    // The entering link is read once: the summaries written below are bytes, which the
+    // compiler would otherwise take for possible writes to the field and read it again.
+    const uint16_t enteredIndex = field.LinkIndex();
+    const uint8_t enteredOffset = field.TileOffset();
+    const auto continues = [enteredIndex, enteredOffset](uint16_t reference) {
         return (reference & kEmptyReference) != kEmptyReference &&
-               ((reference & CalcField::kLinkIndexMask) != field.LinkIndex() ||
-                (reference >> 14) != field.TileOffset());
+               ((reference & CalcField::kLinkIndexMask) != enteredIndex ||
+                (reference >> 14) != enteredOffset);
+    };
+    const auto isContinuation = [&node, &continues](uint8_t k) {
+        return continues(node.LinkReference(k));
     };
     const bool keptAccess = memo != nullptr && !m_Params.SpecialSegments();
     int32_t counting = 0;
@@ -734,20 +740,22 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
             return summaryCounts(summary);
         };
         uint64_t unknown = 0;
-        for (uint8_t k = 0; k < node.LinkCount(); ++k) {
-            if (!isContinuation(k)) {
+        const uint8_t count = node.LinkCount();
+        const uint16_t nodeIndex = node.NodeIndex();
+        for (uint8_t k = 0; k < count; ++k) {
+            const uint16_t reference = node.LinkReference(k);
+            if (!continues(reference)) {
                 continue;
             }
             std::atomic<uint8_t>& entry = summaries[k];
             uint8_t summary = entry.load(std::memory_order_relaxed);
-            const uint16_t reference = node.LinkReference(k);
             if (summary == linksummary::kUnknown && (reference >> 14) == 0) {
                 const auto index = static_cast<uint16_t>(reference & 0x3FFF);
                 summary = linksummary::kNoLink;
                 if (index < shared->kept.linkCount) {
                     const NetLink record = shared->kept.LinkAt(bytes, index);
-                    summary = LinkSummaryOf(record, record.NodeA() == node.NodeIndex() &&
-                                                        record.StepA() == 0);
+                    summary =
+                        LinkSummaryOf(record, record.NodeA() == nodeIndex && record.StepA() == 0);
                 }
                 entry.store(summary, std::memory_order_relaxed);
             }

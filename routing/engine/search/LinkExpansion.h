@@ -260,7 +260,12 @@ NodeSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side, u
                 continue;
             }
         } else if constexpr (kKind != ExpansionKind::Record) {
-            if (!LevellingPasses(link, uTile, levelByte)) {
+            if (m_bLevellingUnlimited) {
+                // Every class passes and takes the level byte up to its own.
+                if (const uint8_t networkClass = link.Link().NetworkClass(); networkClass != 0) {
+                    levelByte = networkClass;
+                }
+            } else if (!LevellingPasses(link, uTile, levelByte)) {
                 // Only this link is turned down: ending the node's expansion here would drop
                 // the main roads listed after a minor one, and far from both ends the search
                 // would then find no route across a country's main-road grid.

@@ -147,7 +147,7 @@ uint32_t NodeSearch::RecordExpansion(RouterNodeCursor& u, uint8_t side, uint8_t 
             entered.SetLinkWord(CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0));
             entered.SetLinkReference(r.link, r.offset);
             entered.SetChainWord(0);
-            const LevellingTest levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
+            const LevellingTest& levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
             if (m_Router.PassesThrough(v, entered, levelByte, levelling, m_PassLink,
                                        &m_SegmentMaluses)) {
                 r.flags |= Relaxation::kPasses;
@@ -403,7 +403,7 @@ bool NodeSearch::RecordChainSteps(uint16_t enteredLink, uint8_t enteredOffset, u
         entered.SetLinkWord(CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0));
         entered.SetLinkReference(step.link, step.offset);
         entered.SetChainWord(move.restricted ? CalcField::kUTurnPermitted : 0);
-        const LevellingTest levelling = PassLevelling(next.Tile().TileNumber(), levelByte);
+        const LevellingTest& levelling = PassLevelling(next.Tile().TileNumber(), levelByte);
         const bool passes = m_Router.PassesThrough(next, entered, levelByte, levelling, m_PassLink,
                                                    &m_SegmentMaluses);
         if (passes) {

@@ -120,6 +120,13 @@ NodeSearch::NodeSearch(CRouterImpl& router, const CalcInfo& config, const LinkCa
     for (int32_t c = 1; c < kNetworkClasses; ++c) {
         m_bLevellingUnlimited = m_bLevellingUnlimited && router.Params().IsUnlimitedLevelling(c);
     }
+    if (!m_bLevellingUnlimited) {
+        // Small enough for the function's own storage, and made once rather than per relaxation.
+        m_PassLevelling = [this](const RouterLinkCursor& l) {
+            uint8_t level = m_nPassLevel;
+            return LevellingPasses(l, m_nPassTile, level);
+        };
+    }
     m_bStaticPrices = StaticPrices();
     // The pool's scope stays the same while the search holds one of its own.
     m_pRecordPool = router.Context().pool;
@@ -712,15 +719,11 @@ bool NodeSearch::Relax(CalcField* f, uint32_t fi, int32_t n, uint16_t linkIndex,
     return true;
 }
 
-LevellingTest NodeSearch::PassLevelling(uint32_t tileNumber, uint8_t levelByte) {
-    if (m_bLevellingUnlimited) {
-        return {}; // no link can fail it
-    }
-    // Small enough for the function's own storage: no allocation per relaxed node.
-    return [this, tileNumber, levelByte](const RouterLinkCursor& l) {
-        uint8_t level = levelByte;
-        return LevellingPasses(l, tileNumber, level);
-    };
+const LevellingTest& NodeSearch::PassLevelling(uint32_t tileNumber, uint8_t levelByte) {
+    // Empty with unlimited levelling: no link can fail it.
+    m_nPassTile = tileNumber;
+    m_nPassLevel = levelByte;
+    return m_PassLevelling;
 }
 
 bool NodeSearch::RectangleRestricts() const {
@@ -902,7 +905,7 @@ int32_t NodeSearch::ExpandNodeLinks(RouterNodeCursor& u, CalcField& t, uint8_t s
             }
             OfferMeeting(v, *f, fi, own, other, meeting);
             if constexpr (kKind != ExpansionKind::Crawl) {
-                const LevellingTest levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
+                const LevellingTest& levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
                 if (m_Router.PassesThrough(v, *f, levelByte, levelling, m_PassLink,
                                            &m_SegmentMaluses)) {
                     return ExpandChain<kKind>(v, fi, side, levelByte, heap, meeting);
@@ -1047,7 +1050,7 @@ int32_t NodeSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex, ui
             }
         }
         CalcField* nf = m_Agency.Field(ni);
-        const LevellingTest levelling = PassLevelling(next.Tile().TileNumber(), levelByte);
+        const LevellingTest& levelling = PassLevelling(next.Tile().TileNumber(), levelByte);
         const bool passes =
             m_Router.PassesThrough(next, *nf, levelByte, levelling, m_PassLink, &m_SegmentMaluses);
         if (!passes) {

@@ -286,9 +286,10 @@ protected:
     int32_t Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi, int32_t key);
     bool LevellingPasses(const RouterLinkCursor& link, uint32_t tileNumber, uint8_t& levelByte);
     // The levelling test that the pass-through look applies to the links of a node in
-    // tileNumber, with the level byte as it is now; empty when no link can fail it.
-    std::function<bool(const RouterLinkCursor&)> PassLevelling(uint32_t tileNumber,
-                                                               uint8_t levelByte);
+    // tileNumber, with the level byte as it is now; empty when no link can fail it. The test is
+    // the search's own and holds until the next call.
+    const std::function<bool(const RouterLinkCursor&)>& PassLevelling(uint32_t tileNumber,
+                                                                      uint8_t levelByte);
     bool RectangleRestricts() const;
     // One-to-many mode: field fi, just relaxed from field from over a link of timeMs and
     // length, gets from's distance and travel time plus the link's when they count (the full
@@ -344,6 +345,11 @@ protected:
     // Every class of 1 and above has an unlimited levelling scope: the one-to-one levelling
     // test passes every link.
     bool m_bLevellingUnlimited = false;
+    // PassLevelling's test, made once per search (empty with unlimited levelling), and the
+    // tile and level byte it tests with.
+    std::function<bool(const RouterLinkCursor&)> m_PassLevelling;
+    uint32_t m_nPassTile = 0;
+    uint8_t m_nPassLevel = 0;
     // StaticPrices() as the search was set up and seeded.
     bool m_bStaticPrices = false;
     // The router's, bound to its parameters as the search was set up.
