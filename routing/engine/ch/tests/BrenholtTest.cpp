@@ -259,6 +259,48 @@ TEST_F(BrenholtQueries, TheMatrixComesInSectionsOfFiftyRows) {
     EXPECT_EQ(0, client.EndMatrix());
 }
 
+// What a query leaves in the program does not pass into the next one: a route after a matrix
+// of many groups, and a matrix of fewer groups after that, are answered from their own groups.
+TEST_F(BrenholtQueries, AQueryAfterOneOfMoreGroupsSeesOnlyItsOwn) {
+    ASSERT_EQ(0, client.ClearContainers());
+    for (uint32_t r = 0; r < 60; ++r) {
+        Group(client, true, {{(r * 11) % kNodes, 1, 1, 1}, {(r * 11 + 1) % kNodes, 2, 2, 2}});
+    }
+    for (uint32_t c = 0; c < 4; ++c) {
+        Group(client, false, {{c * 70 + 3, 0, 0, 0}});
+    }
+    ASSERT_EQ(0, client.CalcMatrixQuery(50));
+    ASSERT_EQ(0, client.EndMatrix());
+
+    const std::vector<chtools::GroupItem> starts = {{120, 4, 5, 6}};
+    const std::vector<chtools::GroupItem> dests = {{200, 0, 0, 0}};
+    ASSERT_EQ(0, client.ClearContainers());
+    Group(client, true, starts);
+    Group(client, false, dests);
+    ASSERT_EQ(0, client.ResetResult());
+    ASSERT_EQ(0, client.CalcRoutePath());
+    ExpectTheLibrarysRoute(starts, dests);
+
+    const std::vector<std::vector<chtools::GroupItem>> rows = {{{10, 0, 0, 0}}, {{250, 3, 3, 3}}};
+    const std::vector<std::vector<chtools::GroupItem>> columns = {{{140, 0, 0, 0}}};
+    ASSERT_EQ(0, client.ClearContainers());
+    for (const auto& row : rows) {
+        Group(client, true, row);
+    }
+    Group(client, false, columns[0]);
+    const std::vector<chtools::RouteAnswer> cells = hierarchy.Matrix(rows, columns);
+    ASSERT_EQ(0, client.CalcMatrixQuery(50));
+    ASSERT_EQ(0, client.FillMatrixSection(0));
+    ASSERT_EQ(2, client.GetStartCount());
+    for (int32_t i = 0; i < 2; ++i) {
+        const ChResultCell* cell = client.GetMatrixElement(i, 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->status, cells[static_cast<size_t>(i)].cost);
+        EXPECT_EQ(cell->first, cells[static_cast<size_t>(i)].distance);
+    }
+    EXPECT_EQ(0, client.EndMatrix());
+}
+
 // A host killed with SIGKILL: the program it started sees its host gone, ends and removes the
 // route-path block it made; the host's own blocks stay until the next client of any host
 // clears those of hosts that are gone.
