@@ -266,7 +266,7 @@ private:
     const SharedTileRecord* Take(uint64_t key, SharedTileRecord* record);
     // Remembers the steps between the record just taken into its region and the region's
     // records of the tiles one step away, both ways (those in other regions are found when a
-    // cursor first steps there).
+    // cursor first steps there), and asks for the blocks of those the pool does not hold yet.
     static void LinkNeighbours(const Region& region, uint64_t key, SharedTileRecord& record);
     bool UseNewCountry(const RtgTileAccessor& accessor, uint16_t countryIndex);
     // The first scope opens: the records kept from the last scope stay when they are the store's
