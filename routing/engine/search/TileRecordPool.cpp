@@ -176,11 +176,12 @@ const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* rec
     record->country = static_cast<uint16_t>(key >> 32);
     record->tile = static_cast<uint32_t>(key);
     cell = record;
-    LinkNeighbours(region, key, *record);
+    LinkNeighbours(region, key, *record, m_pStore);
     return record;
 }
 
-void TileRecordPool::LinkNeighbours(const Region& region, uint64_t key, SharedTileRecord& record) {
+void TileRecordPool::LinkNeighbours(const Region& region, uint64_t key, SharedTileRecord& record,
+                                    const TileAdjacencyStore* store) {
     const auto tile = static_cast<uint32_t>(key);
     const uint32_t column = (tile >> 16) & kRegionMask;
     const uint32_t row = tile & kRegionMask;
@@ -189,8 +190,10 @@ void TileRecordPool::LinkNeighbours(const Region& region, uint64_t key, SharedTi
     // is linked too: cursors pass over it as over any forgotten step.
     // A neighbour that the pool does not hold yet but the map data set keeps decoded is mostly
     // the search's next step from this tile: its block's header and first line are asked into
-    // the processor's caches now, so that taking it later does not wait for memory.
-    const TileAdjacencyStore::Region* decoded = region.decoded;
+    // the processor's caches now, so that taking it later does not wait for memory. Only the
+    // scope's store is looked in: its regions live as long as the scope.
+    const TileAdjacencyStore::Region* decoded =
+        store != nullptr && region.store == store ? region.decoded : nullptr;
     const auto link = [&](bool inside, uint32_t cell, uint32_t neighbourTile, size_t backward,
                           size_t code) {
         if (!inside) {
