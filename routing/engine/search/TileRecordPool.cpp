@@ -176,22 +176,38 @@ const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* rec
     record->country = static_cast<uint16_t>(key >> 32);
     record->tile = static_cast<uint32_t>(key);
     cell = record;
-    LinkNeighbours(region, key, *record);
+    LinkNeighbours(region, key, *record, m_pStore);
     return record;
 }
 
-void TileRecordPool::LinkNeighbours(const Region& region, uint64_t key, SharedTileRecord& record) {
+void TileRecordPool::LinkNeighbours(const Region& region, uint64_t key, SharedTileRecord& record,
+                                    const TileAdjacencyStore* store) {
     const auto tile = static_cast<uint32_t>(key);
     const uint32_t column = (tile >> 16) & kRegionMask;
     const uint32_t row = tile & kRegionMask;
     const uint32_t at = Cell(key);
     // A neighbour in the region is a cell away: a column is kRegionSide cells. A forgotten one
     // is linked too: cursors pass over it as over any forgotten step.
-    const auto link = [&](bool inside, uint32_t cell, size_t backward, size_t code) {
-        const SharedTileRecord* neighbour = inside ? region.cells[cell] : nullptr;
-        if (neighbour != nullptr) {
+    // A neighbour that the pool does not hold yet but the map data set keeps decoded is mostly
+    // the search's next step from this tile: its block's header and first line are asked into
+    // the processor's caches now, so that taking it later does not wait for memory. Only the
+    // scope's store is looked in: its regions live as long as the scope.
+    const TileAdjacencyStore::Region* decoded =
+        store != nullptr && region.store == store ? region.decoded : nullptr;
+    const auto link = [&](bool inside, uint32_t cell, uint32_t neighbourTile, size_t backward,
+                          size_t code) {
+        if (!inside) {
+            return;
+        }
+        if (const SharedTileRecord* neighbour = region.cells[cell]; neighbour != nullptr) {
             record.steps[backward][code] = neighbour;
             neighbour->steps[1 - backward][code] = &record;
+        } else if (decoded != nullptr) {
+            if (const TileAdjacency* block = TileAdjacencyStore::FindIn(*decoded, neighbourTile);
+                block != nullptr) {
+                __builtin_prefetch(block);
+                __builtin_prefetch(block->Bytes());
+            }
         }
     };
     const bool right = column < kRegionMask;
@@ -199,12 +215,12 @@ void TileRecordPool::LinkNeighbours(const Region& region, uint64_t key, SharedTi
     const bool left = column > 0;
     const bool down = row > 0;
     // Forward steps (code 1 column + 1, 2 column and row + 1, 3 row + 1), then backward ones.
-    link(right, at + kRegionSide, 0, 0);
-    link(right && up, at + kRegionSide + 1, 0, 1);
-    link(up, at + 1, 0, 2);
-    link(left, at - kRegionSide, 1, 0);
-    link(left && down, at - kRegionSide - 1, 1, 1);
-    link(down, at - 1, 1, 2);
+    link(right, at + kRegionSide, tile + 0x10000U, 0, 0);
+    link(right && up, at + kRegionSide + 1, tile + 0x10001U, 0, 1);
+    link(up, at + 1, tile + 1, 0, 2);
+    link(left, at - kRegionSide, tile - 0x10000U, 1, 0);
+    link(left && down, at - kRegionSide - 1, tile - 0x10001U, 1, 1);
+    link(down, at - 1, tile - 1, 1, 2);
 }
 
 void TileRecordPool::Forget(uint64_t key) {

@@ -266,8 +266,10 @@ private:
     const SharedTileRecord* Take(uint64_t key, SharedTileRecord* record);
     // Remembers the steps between the record just taken into its region and the region's
     // records of the tiles one step away, both ways (those in other regions are found when a
-    // cursor first steps there).
-    static void LinkNeighbours(const Region& region, uint64_t key, SharedTileRecord& record);
+    // cursor first steps there), and asks for the blocks of those the pool does not hold yet
+    // that the scope's store keeps.
+    static void LinkNeighbours(const Region& region, uint64_t key, SharedTileRecord& record,
+                               const TileAdjacencyStore* store);
     bool UseNewCountry(const RtgTileAccessor& accessor, uint16_t countryIndex);
     // The first scope opens: the records kept from the last scope stay when they are the store's
     // blocks as they are now, their countries used again; otherwise the pool is emptied.
