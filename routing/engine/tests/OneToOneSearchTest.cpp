@@ -1358,6 +1358,48 @@ TEST_F(OneToOneSearch, LevellingKeepsTheLevelOfLinksThatKeepItAndSparesMarkedTil
     }
 }
 
+// A node whose first listed way on is levelled out still has two ways on: the search takes
+// it up from the heap and goes on by the through road, where following the single next link
+// as a chain would end in the side road listed before it.
+TEST_F(OneToOneSearch, ALevelledOutLinkLeavesTheOtherWaysOnOfItsNode) {
+    Drawn d;
+    std::vector<uint32_t> nodes;
+    for (int32_t i = 0; i <= 24; ++i) {
+        nodes.push_back(d.Node(100 + 254 * i));
+    }
+    std::vector<uint32_t> road;
+    for (size_t i = 0; i < 12; ++i) {
+        road.push_back(d.Link(nodes[i], nodes[i + 1], 300));
+    }
+    // Node 12 lies 12 tiles from both waypoints: after the class-4 road its class-5 link is
+    // out of scope; then a dead-end side road, then the through road on.
+    const uint32_t levelled = d.Link(nodes[12], d.Node(100 + 254 * 12, 200), 300);
+    d.net.edges[levelled].networkClass = 5;
+    d.Link(nodes[12], d.Node(100 + 254 * 12, 20), 300);
+    for (size_t i = 12; i < 24; ++i) {
+        road.push_back(d.Link(nodes[i], nodes[i + 1], 300));
+    }
+    OpenNetwork(d.net, "levelledout");
+    RouterParameter r = ExactParameters(0);
+    const int16_t scopes[] = {-1, -1, -1, -1, 20, 10, 10, 10};
+    std::copy(std::begin(scopes), std::end(scopes), std::begin(r.NetworkClassLevellingScope));
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    CEngineRoute leg;
+    ASSERT_EQ(Route(nodes[0], nodes[24], leg), 0);
+    ASSERT_EQ(leg.m_pSegments.size(), road.size());
+    int32_t cost = 0;
+    int32_t length = 0;
+    for (size_t i = 0; i < road.size(); ++i) {
+        const auto edge = m_edgeOf.find(Key(leg.m_pSegments[i]));
+        ASSERT_NE(edge, m_edgeOf.end());
+        EXPECT_EQ(edge->second, road[i]) << "segment " << i;
+        cost += Price(road[i], true);
+        length += leg.m_pSegments[i].length;
+    }
+    EXPECT_EQ(length, 24 * 300);
+    EXPECT_EQ(leg.m_nRouteCost, cost);
+}
+
 // A chain of nodes with one way on, followed without the heap, stays inside the custom
 // rectangle too: the detour that leaves it is not taken although it is the cheaper way.
 TEST_F(OneToOneSearch, AChainStaysInsideTheCustomRectangle) {
