@@ -169,7 +169,7 @@ TEST(ClassificationFilter, TownsOfOneNameAreEachClassifiedByTheirOwnScore) {
     };
     std::vector<int32_t> alone;
     for (const auto& [street, score] : streets) {
-        Classification run({{"City", "Berlim"}});
+        Classification run(std::vector<std::pair<std::string, std::string>>{{"City", "Berlim"}});
         CResultList list;
         ResultAddress found = Found(10, "Berlin", street, "");
         found.TownMatch.score = score;
@@ -179,7 +179,7 @@ TEST(ClassificationFilter, TownsOfOneNameAreEachClassifiedByTheirOwnScore) {
     }
     EXPECT_EQ(std::set<int32_t>(alone.begin(), alone.end()).size(), 3u) << "three classes";
     for (const bool reversed : {false, true}) {
-        Classification run({{"City", "Berlim"}});
+        Classification run(std::vector<std::pair<std::string, std::string>>{{"City", "Berlim"}});
         CResultList list;
         for (size_t i = 0; i < std::size(streets); ++i) {
             const auto& [street, score] = streets[reversed ? std::size(streets) - 1 - i : i];
