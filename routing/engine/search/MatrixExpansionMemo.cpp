@@ -201,10 +201,16 @@ void MatrixExpansionMemo::PlaceInMapOrder(const std::vector<uint32_t>& renumbere
             entry = to;
         }
     }
-    // A target names the expansion a node entry gave.
+    // A target names the expansion a node entry gave, a relaxation's or a chain step's alike
+    // (one no node names any more is looked up again).
     for (Relaxation& r : placed) {
         if (r.target != kUnknown && r.target != kNotRecorded) {
             r.target = moved[r.target - 1];
+        }
+    }
+    for (ChainStep& step : m_Chains) {
+        if (step.target != kUnknown && step.target != kNotRecorded) {
+            step.target = moved[step.target - 1];
         }
     }
     m_Relaxations.swap(placed);

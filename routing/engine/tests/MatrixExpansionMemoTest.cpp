@@ -91,7 +91,7 @@ TEST(MatrixExpansionMemo, ARowOrdersTilesAndExpansionsInMapOrderAndTheRecordsFol
         const uint32_t chain = memo.BeginChain();
         ChainStep step;
         step.tile = memo.TileOf(far);
-        step.node = 2;
+        step.node = static_cast<uint16_t>((i * 7 + 3) % tiles.size() % 3);
         memo.AddStep(step);
         ChainStep unlisted;
         unlisted.tile = memo.TileOf(near);
@@ -118,6 +118,10 @@ TEST(MatrixExpansionMemo, ARowOrdersTilesAndExpansionsInMapOrderAndTheRecordsFol
     // tile's), the second none.
     for (uint32_t i = 0; i < tiles.size(); ++i) {
         memo.Expansion(recorded[i].entry)->target = recorded[(i + 1) % tiles.size()].entry;
+    }
+    // The first step of each walk names the expansion of the node it reaches (the far tile's).
+    for (uint32_t i = 0; i < tiles.size(); ++i) {
+        memo.Chain(recorded[i].chain)->target = recorded[(i * 7 + 3) % tiles.size()].entry;
     }
     // A node without relaxations, whose mark names no tile.
     memo.BeginNode();
@@ -160,6 +164,7 @@ TEST(MatrixExpansionMemo, ARowOrdersTilesAndExpansionsInMapOrderAndTheRecordsFol
         EXPECT_NE(r[1].flags & Relaxation::kLast, 0);
         const ChainStep* step = memo.Chain(recorded[i].chain);
         EXPECT_EQ(memo.KeyOf(step[0].tile), far);
+        EXPECT_EQ(step[0].target, memo.NodeEntry(step[0].tile, step[0].node));
         EXPECT_EQ(memo.KeyOf(step[1].tile), near);
         EXPECT_EQ(step[2].flags, ChainStep::kEndsBefore);
         EXPECT_EQ(step[2].tile, 0U);
