@@ -172,6 +172,18 @@ protected:
         EXPECT_EQ(nodes, std::vector<int32_t>(expected.path.begin(), expected.path.end()));
     }
 
+    // The groups given as the only ones, a route with its path asked of the program, and its
+    // answer the library's.
+    void RouteAndExpectTheLibrarysRoute(const std::vector<chtools::GroupItem>& starts,
+                                        const std::vector<chtools::GroupItem>& dests) {
+        ASSERT_EQ(0, client.ClearContainers());
+        Group(client, true, starts);
+        Group(client, false, dests);
+        ASSERT_EQ(0, client.ResetResult());
+        ASSERT_EQ(0, client.CalcRoutePath());
+        ExpectTheLibrarysRoute(starts, dests);
+    }
+
     static constexpr uint32_t kNodes = 300;
     ScratchFolder folder{"brenholt-queries"};
     std::string path;
@@ -219,12 +231,7 @@ TEST_F(BrenholtQueries, GroupsThatOutgrowTheirBlocksAreAnsweredFromTheNewBlocks)
             dests.push_back({(base + 150 + static_cast<uint32_t>(k)) % kNodes,
                              static_cast<int32_t>(2 * k), 2, 2});
         }
-        ASSERT_EQ(0, client.ClearContainers());
-        Group(client, true, starts);
-        Group(client, false, dests);
-        ASSERT_EQ(0, client.ResetResult());
-        ASSERT_EQ(0, client.CalcRoutePath());
-        ExpectTheLibrarysRoute(starts, dests);
+        RouteAndExpectTheLibrarysRoute(starts, dests);
     }
 }
 
@@ -274,12 +281,7 @@ TEST_F(BrenholtQueries, AQueryAfterOneOfMoreGroupsSeesOnlyItsOwn) {
 
     const std::vector<chtools::GroupItem> starts = {{120, 4, 5, 6}};
     const std::vector<chtools::GroupItem> dests = {{200, 0, 0, 0}};
-    ASSERT_EQ(0, client.ClearContainers());
-    Group(client, true, starts);
-    Group(client, false, dests);
-    ASSERT_EQ(0, client.ResetResult());
-    ASSERT_EQ(0, client.CalcRoutePath());
-    ExpectTheLibrarysRoute(starts, dests);
+    RouteAndExpectTheLibrarysRoute(starts, dests);
 
     const std::vector<std::vector<chtools::GroupItem>> rows = {{{10, 0, 0, 0}}, {{250, 3, 3, 3}}};
     const std::vector<std::vector<chtools::GroupItem>> columns = {{{140, 0, 0, 0}}};
