@@ -1,5 +1,7 @@
 #include "kernel/locating/search/Scheduler.h"
 
+#include <utility>
+
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/CountryData.h"
 #include "kernel/geoaccess/DataAccess.h"
@@ -21,6 +23,18 @@ constexpr const char* kChannel = "ZudoradaZev";
 constexpr int32_t kDatabaseNotSet = -4020;
 constexpr int32_t kException = -4101;
 constexpr int32_t kOutsidePhoneticsMissing = -4203;
+
+// Runs its function when the scope is left, by a return or an exception.
+template <typename F> class AtScopeExit {
+public:
+    explicit AtScopeExit(F f) : m_f(std::move(f)) {}
+    ~AtScopeExit() { m_f(); }
+    AtScopeExit(const AtScopeExit&) = delete;
+    AtScopeExit& operator=(const AtScopeExit&) = delete;
+
+private:
+    F m_f;
+};
 
 // The texts of the input address as the search input reads them.
 void CopyInputAddress(const CInputAddressSet& from, AddressInputObject& to) {
@@ -65,6 +79,10 @@ int32_t CScheduler::Run(CResultList*& result) {
     if (m_pParameters == nullptr || m_pInputAddress == nullptr || m_pDatabases == nullptr) {
         return locerr::NotInitialized;
     }
+    // However the search ends (its result, an error code, an exception the engine catches),
+    // what it left in the queue, the task factory, the databases and the input variants goes,
+    // so that the next search starts from nothing of this one.
+    const AtScopeExit cleanup([this]() noexcept { EndSearch(); });
     const bool town = TownFlag();
     Utf8String separators;
     const bool hasSeparators =
@@ -124,7 +142,11 @@ int32_t CScheduler::Run(CResultList*& result) {
             preprocessor.SetRangeSeparators(ranges);
         }
     }
-    m_input.TransferInput(mode, input, preprocessor, options);
+    const int32_t transferred = m_input.TransferInput(mode, input, preprocessor, options);
+    if (transferred == locerr::InputModeNotSupported) {
+        // Nothing of this input was read: the search input still holds the previous one's.
+        return transferred;
+    }
     if (formatRead != 0) {
         return formatRead;
     }
@@ -159,11 +181,22 @@ int32_t CScheduler::Run(CResultList*& result) {
                 result = &m_resultList;
             }
         }
-        m_factory.Reset();
     }
-    ResetDatabases();
-    DeleteInputVariants(m_input);
     return code;
+}
+
+void CScheduler::EndSearch() noexcept {
+    try {
+        // Empty already when the task loop ran.
+        if (m_queue.Pending().Size() != 0) {
+            m_queue.Clear();
+        }
+        m_factory.Reset();
+        ResetDatabases();
+        DeleteInputVariants(m_input);
+    } catch (...) {
+        LogFormat(kChannel, loglevel::Info, "EXCEPTION while ending the search");
+    }
 }
 
 // What one search left in the databases goes, so that a long-lived engine does not grow with

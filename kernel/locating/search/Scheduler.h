@@ -39,8 +39,8 @@ public:
                  CInputAddressSet* inputAddress);
     // One search. result is the scheduler's list when the task loop ended normally, else
     // null. The result list filter chain runs over the list. Codes: 0; -4020 without a
-    // database; -4101 for an exception in the task loop or the filter chain; the code of a
-    // failed settings read.
+    // database; -4021 for an input mode other than 0 to 3; -4101 for an exception in the task
+    // loop or the filter chain; the code of a failed settings read.
     int32_t Run(CResultList*& result);
     // Both time limits to 0: a running search stops before its next task. Any thread.
     void StopSearch() noexcept;
@@ -79,6 +79,9 @@ private:
     // After each search: every database's dictionary caches and index caches emptied, its
     // levels' cursors and accessed map data released.
     void ResetDatabases();
+    // After each search, on every way out of Run: the queue, the task factory (its hits and
+    // the city names cache), the databases (ResetDatabases) and the input variants emptied.
+    void EndSearch() noexcept;
 
     SearchInput m_input;
     CAddressDatabaseList* m_pDatabases = nullptr;

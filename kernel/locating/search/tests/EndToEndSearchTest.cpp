@@ -351,6 +351,40 @@ TEST(EndToEndSearch, TwoSearchesInARowLeaveTheDatabaseCachesEmpty) {
     EXPECT_EQ(after.dictionaryEntries, opened.dictionaryEntries);
 }
 
+// An input mode the engine does not know is refused, and the result set then holds nothing:
+// not the results of the search before, whose input is all the engine has read.
+TEST(EndToEndSearch, AnUnknownInputModeIsRefusedWithoutTheResultsOfTheSearchBefore) {
+    SampleEngine engine;
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    CResultSet* results = nullptr;
+    engine.Engine().GetResultSet(results);
+    for (const int32_t mode : {4, -1}) {
+        ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 0), 0);
+        int32_t count = 0;
+        ASSERT_EQ(engine.Search({{"City", "Berlin"}, {"Street", "Hauptstraße"}, {"HouseNr", "12"}},
+                                count),
+                  0);
+        ASSERT_EQ(count, 1);
+
+        LogCapture log;
+        ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), mode), 0);
+        EXPECT_EQ(engine.Search({{"City", "Potsdam"}, {"Street", "Lindenweg"}}, count), -4021)
+            << mode;
+        EXPECT_EQ(count, -1) << mode;
+        int32_t held = -1;
+        results->GetResultCount(held);
+        EXPECT_EQ(held, 0) << mode;
+        EXPECT_TRUE(
+            log.Contains("Address input mode " + std::to_string(mode) + " is not supported"));
+    }
+    ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 0), 0);
+    int32_t count = 0;
+    ASSERT_EQ(engine.Search({{"City", "Potsdam"}, {"Street", "Lindenweg"}}, count), 0);
+    ASSERT_GE(count, 1);
+    EXPECT_EQ(engine.Result(0).street, "Lindenweg");
+}
+
 namespace {
 
 std::vector<std::string> Suggestions(SampleEngine& engine, const char* text) {

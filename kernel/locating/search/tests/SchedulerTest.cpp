@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
+#include <utility>
 
+#include "kernel/locating/search/BuiltInProfiles.h"
+#include "kernel/locating/search/ParameterProfile.h"
+#include "kernel/locating/search/SortingOrder.h"
 #include "kernel/locating/search/tests/SchedulerTestSupport.h"
 #include "testing/LocatingTestSupport.h"
 
@@ -105,4 +110,65 @@ TEST(CScheduler, AnExceptionOfAnyTypeInTheTaskLoopEndsTheSearchWithItsCode) {
     EXPECT_EQ(f.scheduler.Run(result), -4101);
     EXPECT_EQ(result, nullptr);
     EXPECT_TRUE(log.Contains("EXCEPTION in Scheduler----------------"));
+}
+
+namespace {
+
+// A scheduler whose start runs out of memory once, after it made the first tasks, as an
+// allocation there may.
+class StartRunsOutOfMemoryOnce : public CScheduler {
+public:
+    bool fail = true;
+
+protected:
+    int32_t StartSearch(int32_t inputMode) override {
+        const int32_t code = CScheduler::StartSearch(inputMode);
+        if (std::exchange(fail, false)) {
+            throw std::bad_alloc();
+        }
+        return code;
+    }
+};
+
+} // namespace
+
+// The engine catches what escapes a search, and the application may search again or close a
+// database: the scheduler keeps no task of the broken search (they point to its databases) and
+// none of the street variants it made of its input, and the next search finds its own house.
+TEST(CScheduler, ASearchThatThrowsLeavesNothingToTheNextSearch) {
+    SampleDatabases& map = SharedSampleDatabases();
+    CLocatingParameters parameters;
+    CSortingOrder order;
+    ASSERT_EQ(LoadProfileText(parameters, order,
+                              AnsiString(std::string(FindBuiltInProfile(443)->text).c_str())),
+              0);
+    CInputAddressSet address;
+    address.SetString(Utf8String("City"), Utf8String("Berlin"));
+    address.SetString(Utf8String("Street"), Utf8String::FromUtf8("Hauptstraße"));
+    StartRunsOutOfMemoryOnce scheduler;
+    CResultList* result = nullptr;
+
+    address.SetString(Utf8String("HouseNr"), Utf8String("12"));
+    scheduler.Init(&map.list, &parameters, &address);
+    EXPECT_THROW(scheduler.Run(result), std::bad_alloc);
+    EXPECT_EQ(scheduler.Queue().Pending().Size(), 0u);
+    EXPECT_EQ(scheduler.Input().StreetFields.Size(), 0u);
+
+    address.SetString(Utf8String("HouseNr"), Utf8String("40"));
+    scheduler.Init(&map.list, &parameters, &address);
+    ASSERT_EQ(scheduler.Run(result), 0);
+    ASSERT_NE(result, nullptr);
+    CResultSet set;
+    set.SetResultList(result);
+    int32_t count = 0;
+    set.GetResultCount(count);
+    ASSERT_EQ(count, 1);
+    const CResultFieldSet* fields = nullptr;
+    ASSERT_EQ(set.GetResult(0, fields), 0);
+    Utf8String street;
+    Utf8String number;
+    fields->GetString(Utf8String("Street"), street);
+    fields->GetString(Utf8String("HouseNr"), number);
+    EXPECT_EQ(street, Utf8String::FromUtf8("Hauptstraße"));
+    EXPECT_EQ(number, Utf8String("40"));
 }
