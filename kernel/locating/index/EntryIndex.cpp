@@ -347,14 +347,15 @@ int32_t EntryIndex::FuzzySearch(const Utf8String& text, int32_t first, int32_t l
     if (!m_pConnection) {
         return NotConnected("FuzzySearch");
     }
-    // Threshold and variant are not part of the key: a second fuzzy search of the same text
-    // answers the first one's hits.
+    // The hits' scores and which entries are hits depend on the threshold and the variant.
     const IndexSearchKey cacheKey{static_cast<uint32_t>(first),
                                   static_cast<uint32_t>(last),
                                   indexsearch::kCodeFuzzy,
                                   language,
                                   text,
-                                  false};
+                                  false,
+                                  threshold,
+                                  candidates ? 1 : 0};
     return CachedIndexSearch(m_cache, m_nFieldType, cacheKey, hits, [&](IndexHitSet& local) {
         if (last < first) {
             return locerr::NoError;

@@ -116,7 +116,13 @@ bool IndexSearchKey::operator<(const IndexSearchKey& other) const {
     if (text != 0) {
         return text < 0;
     }
-    return !Flag && other.Flag;
+    if (Flag != other.Flag) {
+        return !Flag;
+    }
+    if (FuzzyThreshold != other.FuzzyThreshold) {
+        return FuzzyThreshold < other.FuzzyThreshold;
+    }
+    return FuzzyVariant < other.FuzzyVariant;
 }
 
 bool IndexSearchCache::Lookup(const IndexSearchKey& key, IndexHitSet& result) const {

@@ -141,6 +141,10 @@ struct IndexSearchKey {
     uint16_t Language = 0;
     Utf8String Text;
     bool Flag = false;
+    // A fuzzy search's threshold and variant (which algorithm); 0 for the other searches, whose
+    // hits do not depend on them.
+    int32_t FuzzyThreshold = 0;
+    int32_t FuzzyVariant = 0;
 
     bool operator<(const IndexSearchKey& other) const;
 };

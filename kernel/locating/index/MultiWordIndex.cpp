@@ -325,12 +325,15 @@ int32_t MultiWordIndex::Search(const IndexSearchQuery& query, int32_t first, int
     default:
         return locerr::FeatureNotSupported;
     }
+    const bool fuzzy = method == multiword::kMethodFuzzy;
     const IndexSearchKey key{static_cast<uint32_t>(first),
                              static_cast<uint32_t>(last),
                              method,
                              language,
                              query.GetText(),
-                             query.GetOverrideFlag() != 0};
+                             query.GetOverrideFlag() != 0,
+                             fuzzy ? query.GetFuzzyParameter() : 0,
+                             fuzzy ? query.GetFuzzyVariant() : 0};
     const std::vector<uint32_t>* wanted = query.GetWantedHandles();
     const auto handOn = [&](const IndexHitSet& found) {
         if (wanted == nullptr && hits.IsEmpty()) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include "kernel/locating/index/AddressFields.h"
 #include "kernel/locating/index/WordMatcher.h"
@@ -256,12 +258,40 @@ TEST_F(EntryIndexTest, WordScoreSearchWithoutAScorerStillScoresNameFields) {
     }
 }
 
-TEST_F(EntryIndexTest, ASecondFuzzySearchAnswersTheFirstsHits) {
-    IndexHitSet first;
-    m_index->FuzzySearch(Utf8String("MAIN"), kA1, kA6, 1, 90, first, true);
-    const uint64_t loads = m_index->EntryLoads();
-    IndexHitSet second;
-    m_index->FuzzySearch(Utf8String("MAIN"), kA1, kA6, 1, 10, second, false);
-    EXPECT_EQ(m_index->EntryLoads(), loads);
-    EXPECT_EQ(HandlesOf(second), HandlesOf(first));
+// Which entries a fuzzy search finds and how it scores them depend on its threshold and its
+// variant: a second search of the same text is answered from the cache only when both agree,
+// otherwise as an index that searches it first answers it.
+TEST_F(EntryIndexTest, AFuzzySearchIsAnsweredFromTheCacheOnlyWithItsThresholdAndVariant) {
+    FuzzyMatcher scorer;
+    using Hits = std::vector<std::tuple<uint32_t, int32_t, uint8_t>>;
+    const auto hitsOf = [](const IndexHitSet& set) {
+        Hits hits;
+        for (const IndexHit& hit : set) {
+            hits.emplace_back(hit.HandleId, hit.Match.Score, hit.Match.Matched);
+        }
+        return hits;
+    };
+    const auto fuzzy = [&](EntryIndex& index, int32_t threshold, bool candidates) {
+        IndexHitSet hits;
+        EXPECT_EQ(index.FuzzySearch(Utf8String("MAIN"), kA1, kA6, 1, threshold, hits, candidates),
+                  0);
+        return hitsOf(hits);
+    };
+    const struct {
+        int32_t threshold;
+        bool candidates;
+        bool cached;
+    } cases[] = {{90, true, true}, {10, true, false}, {90, false, false}, {10, false, false}};
+    for (const auto& c : cases) {
+        const Hits expected = fuzzy(*Make(aftSTREET, false, &scorer), c.threshold, c.candidates);
+        auto index = Make(aftSTREET, false, &scorer);
+        fuzzy(*index, 90, true);
+        const uint64_t loads = index->EntryLoads();
+        EXPECT_EQ(fuzzy(*index, c.threshold, c.candidates), expected)
+            << c.threshold << " " << c.candidates;
+        EXPECT_EQ(index->EntryLoads() == loads, c.cached) << c.threshold << " " << c.candidates;
+    }
+    const Hits tenWordScore = fuzzy(*Make(aftSTREET, false, &scorer), 10, false);
+    const Hits ninetyWordScore = fuzzy(*Make(aftSTREET, false, &scorer), 90, false);
+    EXPECT_NE(tenWordScore, ninetyWordScore) << "the threshold changes the answer";
 }

@@ -320,6 +320,29 @@ TEST_F(MultiWordIndexTest, FuzzyScanKeepsTheMinimumScoreLeapfrogTakesEveryAccept
     }
 }
 
+// A fuzzy request is answered from the cache only with its own minimum score and variant,
+// and without the cache emptied in between each answers as above; the other requests keep one
+// answer whatever fuzzy parameters they carry.
+TEST_F(MultiWordIndexTest, FuzzyRequestsAreCachedByTheirMinimumScoreAndVariant) {
+    FuzzyMatcher matcher;
+    WordCompareResult result;
+    matcher.Compare(Utf8String("bahnhog"), Utf8String("bahnhof"), true, 0, &result, false);
+    const int32_t score = result.score;
+    const auto has5 = [](const IndexHitSet& hits) { return hits.Find(32, 5) != hits.end(); };
+    EXPECT_TRUE(has5(Search("bahnhog", kRun1First, kRun1Last, 4, 0, score, 0)));
+    EXPECT_FALSE(has5(Search("bahnhog", kRun1First, kRun1Last, 4, 0, score + 1, 0)));
+    EXPECT_EQ(HandlesOf(Search("bahnhog", kRun1First, kRun1Last, 4, 0, 100, 1)),
+              (Handles{2, 3, 5}));
+    EXPECT_EQ(m_index->Cache().Size(), 3u);
+    const uint64_t loads = m_index->EntryLoads();
+    EXPECT_TRUE(has5(Search("bahnhog", kRun1First, kRun1Last, 4, 0, score, 0)));
+    EXPECT_EQ(m_index->EntryLoads(), loads);
+
+    Search("bahn", kRun1First, kRun1Last);
+    EXPECT_EQ(HandlesOf(Search("bahn", kRun1First, kRun1Last, 1, 0, 90, 1)), (Handles{1, 2, 3, 5}));
+    EXPECT_EQ(m_index->Cache().Size(), 4u);
+}
+
 TEST(MultiWordIndexDatabase, BuiltFilesAreSearchedThroughTheConnector) {
     TempTree tree;
     IndexDatabase database(std::make_unique<MultiWordIndex>(32, false));
