@@ -63,8 +63,7 @@ rtg::RouterParameter Exact() {
 TEST(MatrixMemoOrder, RowsAfterTheMemoMovedIntoMapOrderGiveTheCellsOfTheirSearchesAlone) {
     TempTree tree;
     CDataAccessManager_Impl manager(Wide(tree / "none.ini"));
-    const GeneratedNetwork network =
-        fixtures::GenerateRoadNetwork({.seed = 31, .nodeCount = 6000});
+    const GeneratedNetwork network = fixtures::GenerateRoadNetwork({.seed = 31, .nodeCount = 6000});
     std::set<std::pair<uint16_t, uint32_t>> tiles;
     for (const GeneratedNode& node : network.nodes) {
         tiles.insert({node.country, node.tile});
@@ -75,8 +74,8 @@ TEST(MatrixMemoOrder, RowsAfterTheMemoMovedIntoMapOrderGiveTheCellsOfTheirSearch
     for (const auto& file : fixtures::BuildRoutingFiles(network, stored)) {
         const std::string name = "order" + std::to_string(file.code);
         const std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
-        ASSERT_TRUE(WriteSectionFile(*manager.GetFileCache(), Wide(tree / (name + ".rtg")),
-                                     sections));
+        ASSERT_TRUE(
+            WriteSectionFile(*manager.GetFileCache(), Wide(tree / (name + ".rtg")), sections));
         names.push_back(Wide(tree / name));
     }
     RtgMapData map(RtgMapData::modeRoutingOnly);
