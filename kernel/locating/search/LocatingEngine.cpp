@@ -73,6 +73,7 @@ int32_t CLocatingEngineImpl::Search(int32_t& count) {
                   "FATAL: An unexpected error occured during the execution of "
                   "CLocatingEngineImpl::Search. The Locating Engine may be in an unstable "
                   "condition!");
+        DropResults();
         return kException;
     }
 }
@@ -90,6 +91,7 @@ int32_t CLocatingEngineImpl::RunSearch(int32_t& count) {
     CResultList* list = nullptr;
     const int32_t run = m_scheduler.Run(list);
     if (run != 0) {
+        DropResults();
         return run;
     }
     if (list == nullptr) {
@@ -118,6 +120,16 @@ int32_t CLocatingEngineImpl::RunSearch(int32_t& count) {
         LogText(kChannel, loglevel::Detail, report.CStr());
     }
     return code;
+}
+
+void CLocatingEngineImpl::DropResults() noexcept {
+    try {
+        m_scheduler.ResultList().Clear();
+        m_resultSet.SetResultList(&m_scheduler.ResultList());
+        m_resultSet.UpdateResultParameters();
+    } catch (...) {
+        m_resultSet.SetResultList(nullptr);
+    }
 }
 
 int32_t CLocatingEngineImpl::StopSearch() {

@@ -49,6 +49,9 @@ public:
 
 private:
     int32_t RunSearch(int32_t& count);
+    // After a search that failed: the result set holds no result (nothing of the search before,
+    // nothing the failed one had found) and its parameters say so.
+    void DropResults() noexcept;
 
     XmlPlatformHold m_xmlPlatform; // first in, last out: profiles parse while the engine lives
     CScheduler m_scheduler;

@@ -351,38 +351,68 @@ TEST(EndToEndSearch, TwoSearchesInARowLeaveTheDatabaseCachesEmpty) {
     EXPECT_EQ(after.dictionaryEntries, opened.dictionaryEntries);
 }
 
-// An input mode the engine does not know is refused, and the result set then holds nothing:
-// not the results of the search before, whose input is all the engine has read.
-TEST(EndToEndSearch, AnUnknownInputModeIsRefusedWithoutTheResultsOfTheSearchBefore) {
-    SampleEngine engine;
-    CLocatingParameters* parameters = nullptr;
-    engine.Engine().GetSearchParameters(parameters);
-    CResultSet* results = nullptr;
-    engine.Engine().GetResultSet(results);
-    for (const int32_t mode : {4, -1}) {
-        ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 0), 0);
+// A search that fails leaves the result set empty, as the application reads it: no result and a
+// length of 0, not the results of the search before. An input mode the engine does not know
+// is refused so, without searching the input of the search before (all the engine has read).
+TEST(EndToEndSearch, ASearchThatFailsLeavesNoResultOfTheSearchBefore) {
+    const struct {
+        const char* name;
+        int32_t mode;
+        bool closeDatabases;
+        int32_t code;
+    } cases[] = {{"input mode 4", 4, false, -4021},
+                 {"no input mode", -1, false, -4021},
+                 {"no database open", 0, true, -4020}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SampleEngine engine;
+        CLocatingParameters* parameters = nullptr;
+        engine.Engine().GetSearchParameters(parameters);
+        CResultSet* results = nullptr;
+        engine.Engine().GetResultSet(results);
+        const auto held = [results] {
+            int32_t count = -1;
+            int32_t length = -1;
+            results->GetResultCount(count);
+            results->GetLong(Utf8String("Length"), length);
+            return std::make_pair(count, length);
+        };
         int32_t count = 0;
         ASSERT_EQ(engine.Search({{"City", "Berlin"}, {"Street", "Hauptstraße"}, {"HouseNr", "12"}},
                                 count),
                   0);
         ASSERT_EQ(count, 1);
+        ASSERT_EQ(held(), std::make_pair(1, 1));
 
+        CAddressDatabaseList* list = nullptr;
+        engine.Engine().GetDatabaseList(list);
+        if (c.closeDatabases) {
+            std::vector<int32_t> handles;
+            list->GetDatabaseHandles(handles);
+            for (const int32_t handle : handles) {
+                ASSERT_EQ(list->RemoveDatabase(static_cast<uint32_t>(handle)), 0);
+            }
+        }
         LogCapture log;
-        ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), mode), 0);
-        EXPECT_EQ(engine.Search({{"City", "Potsdam"}, {"Street", "Lindenweg"}}, count), -4021)
-            << mode;
-        EXPECT_EQ(count, -1) << mode;
-        int32_t held = -1;
-        results->GetResultCount(held);
-        EXPECT_EQ(held, 0) << mode;
-        EXPECT_TRUE(
-            log.Contains("Address input mode " + std::to_string(mode) + " is not supported"));
+        ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), c.mode), 0);
+        EXPECT_EQ(engine.Search({{"City", "Potsdam"}, {"Street", "Lindenweg"}}, count), c.code);
+        EXPECT_EQ(count, -1);
+        EXPECT_EQ(held(), std::make_pair(0, 0));
+        if (c.code == -4021) {
+            EXPECT_TRUE(
+                log.Contains("Address input mode " + std::to_string(c.mode) + " is not supported"));
+        }
+
+        if (c.closeDatabases) {
+            uint32_t group = 0;
+            ASSERT_EQ(list->OpenDatabases(WideString::FromUtf8(SampleRoot().c_str()), 0, group), 0);
+        }
+        ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 0), 0);
+        ASSERT_EQ(engine.Search({{"City", "Potsdam"}, {"Street", "Lindenweg"}}, count), 0);
+        ASSERT_GE(count, 1);
+        EXPECT_EQ(engine.Result(0).street, "Lindenweg");
+        EXPECT_EQ(held(), std::make_pair(count, count));
     }
-    ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 0), 0);
-    int32_t count = 0;
-    ASSERT_EQ(engine.Search({{"City", "Potsdam"}, {"Street", "Lindenweg"}}, count), 0);
-    ASSERT_GE(count, 1);
-    EXPECT_EQ(engine.Result(0).street, "Lindenweg");
 }
 
 namespace {
