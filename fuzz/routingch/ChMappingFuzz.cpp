@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -17,6 +18,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             kx::ChKxNode node;
             int32_t link = 0;
             mapper.ChToKx(mapper.GetChNodeCount() - 1, node, link);
+            // A path over the tables, a few nodes on or back at a time and now and then far,
+            // converts as its nodes do one by one.
+            const uint32_t count = mapper.GetChNodeCount();
+            std::vector<uint32_t> path;
+            uint32_t at = 0;
+            for (size_t k = 0; k < size && path.size() < 256; ++k) {
+                const uint32_t step = data[k] >= 240 ? data[k] * 7919U : data[k] % 5U;
+                at =
+                    (data[k] & 8U) != 0 ? (at + step) % count : (at + count - step % count) % count;
+                path.push_back(at);
+            }
+            std::vector<kx::ChKxNode> nodes;
+            std::vector<int32_t> links;
+            if (mapper.ChToKxAll(path, nodes, links) == 0) {
+                for (size_t k = 0; k < path.size(); ++k) {
+                    if (mapper.ChToKx(path[k], node, link) != 0 || !(node == nodes[k]) ||
+                        link != links[k]) {
+                        __builtin_trap();
+                    }
+                }
+            }
         }
     }
     for (const int32_t version : {1, 2}) {

@@ -167,6 +167,13 @@ int32_t CompressedMapper::KxToCh(const ChKxNode& node, std::vector<uint32_t>& ch
 }
 
 int32_t CompressedMapper::ChToKx(uint32_t chNode, ChKxNode& node, int32_t& linkIndex) const {
+    size_t at = 0;
+    size_t tile = 0;
+    return Convert(chNode, node, linkIndex, at, tile);
+}
+
+int32_t CompressedMapper::Convert(uint32_t chNode, ChKxNode& node, int32_t& linkIndex, size_t& at,
+                                  size_t& tileAt) const {
     node = ChKxNode{};
     linkIndex = 0;
     if (chNode >= m_total) {
@@ -182,7 +189,7 @@ int32_t CompressedMapper::ChToKx(uint32_t chNode, ChKxNode& node, int32_t& linkI
         return chcode::MappingInvalidInput;
     }
     const CountryTiles& tiles = country->second;
-    const auto at = static_cast<size_t>(position);
+    at = static_cast<size_t>(position);
     int64_t tile =
         at < m_finders.size() && m_finders[at].tiles == &tiles ? m_finders[at].Find(chNode) : -1;
     if (tile < 0) {
@@ -192,7 +199,34 @@ int32_t CompressedMapper::ChToKx(uint32_t chNode, ChKxNode& node, int32_t& linkI
     node.tile = tiles.tilesId[static_cast<size_t>(tile)];
     node.index =
         static_cast<uint16_t>(chNode - tiles.tilesFirstChNodeIdx[static_cast<size_t>(tile)]);
+    tileAt = static_cast<size_t>(tile);
     return 0;
+}
+
+bool CompressedMapper::ConvertNear(uint32_t chNode, size_t at, size_t& tileAt,
+                                   ChKxNode& node) const {
+    if (at >= m_finders.size() || chNode >= m_total) {
+        return false;
+    }
+    // Only where the finder's list is known to be in order: the tile is then the last one
+    // whose first graph node is not above the node, wherever it is looked for.
+    const TileFinder& finder = m_finders[at];
+    if (finder.tiles == nullptr ||
+        LastNotGreater(m_countryFirst, chNode) != static_cast<int64_t>(at)) {
+        return false;
+    }
+    const std::vector<uint32_t>& firsts = finder.tiles->tilesFirstChNodeIdx;
+    for (const size_t tile : {tileAt, tileAt + 1, tileAt - 1}) {
+        if (tile < firsts.size() && firsts[tile] <= chNode &&
+            (tile + 1 == firsts.size() || firsts[tile + 1] > chNode)) {
+            node.country = m_countryCodes[at];
+            node.tile = finder.tiles->tilesId[tile];
+            node.index = static_cast<uint16_t>(chNode - firsts[tile]);
+            tileAt = tile;
+            return true;
+        }
+    }
+    return false;
 }
 
 void CompressedMapper::ExportMappings(const std::string& path) const {
@@ -310,12 +344,20 @@ int32_t CompressedMapper::ChToKxAll(const std::vector<uint32_t>& chNodes,
     prefetch(0, false);
     prefetch(kWindow, false);
     prefetch(0, true);
+    // A path's next node lies mostly in the tile of the node before or in a tile beside it
+    // in the list, which are looked at first.
+    size_t at = m_finders.size();
+    size_t tile = 0;
     for (size_t k = 0; k < chNodes.size(); ++k) {
         if (k % kWindow == 0) {
             prefetch(k + kWindow, true);
             prefetch(k + 2 * kWindow, false);
         }
-        if (const int32_t r = ChToKx(chNodes[k], nodes[k], linkIndexes[k]); r != 0) {
+        if (ConvertNear(chNodes[k], at, tile, nodes[k])) {
+            linkIndexes[k] = 0;
+            continue;
+        }
+        if (const int32_t r = Convert(chNodes[k], nodes[k], linkIndexes[k], at, tile); r != 0) {
             return r;
         }
     }

@@ -197,6 +197,13 @@ private:
         void PrefetchBucket(uint32_t chNode) const noexcept;
         void PrefetchTiles(uint32_t chNode) const noexcept;
     };
+    // ChToKx, with the position of the node's country in the country list and of its tile in
+    // the country's tile list.
+    int32_t Convert(uint32_t chNode, ChKxNode& node, int32_t& linkIndex, size_t& at,
+                    size_t& tileAt) const;
+    // The node when it lies in the tile at `tileAt` of the country list entry `at`, or in the
+    // tile before or after it in that country's list (tileAt then names it); false otherwise.
+    bool ConvertNear(uint32_t chNode, size_t at, size_t& tileAt, ChKxNode& node) const;
     // The finder of the country list entry of the graph node (below m_total); null when the
     // node is converted without one.
     const TileFinder* FinderOf(uint32_t chNode) const noexcept;

@@ -143,16 +143,57 @@ bool RouterChNetwork::StepFromRecent(const TileLinks& recent, uint32_t tile, uin
         return false;
     }
     const uint8_t code = rtg::TileOffsetCode(tile, recent.tile);
-    if (code == 0 || code == rtg::kNoTileOffset) {
-        return false;
-    }
-    // The tile lies a column, a row or both above the recent one (forward), or below it.
     const auto dx = static_cast<int16_t>(static_cast<uint16_t>(tile >> 16) -
                                          static_cast<uint16_t>(recent.tile >> 16));
     const auto dy = static_cast<int16_t>(static_cast<uint16_t>(tile & 0xFFFF) -
                                          static_cast<uint16_t>(recent.tile & 0xFFFF));
+    if (code == rtg::kNoTileOffset) {
+        // A column one way and a row the other: no one step leads there, but two that the
+        // pool remembers do (a path turns round tile corners often).
+        return dx * dy == -1 && StepAcross(from, tile, country, dx > 0, into);
+    }
+    if (code == 0) {
+        return false;
+    }
+    // The tile lies a column, a row or both above the recent one (forward), or below it.
     into.AssignAndStep(from, code, dx >= 0 && dy >= 0);
     return true;
+}
+
+namespace {
+
+// The pool's record one step from `from` that the pool remembers; null when it knows none.
+const rtg::SharedTileRecord* KnownStep(const rtg::SharedTileRecord* from, uint8_t code,
+                                       bool forward) {
+    if (from == nullptr) {
+        return nullptr;
+    }
+    const rtg::SharedTileRecord* to = from->steps[forward ? 0 : 1][code - 1];
+    return to != nullptr && !to->forgotten ? to : nullptr;
+}
+
+} // namespace
+
+bool RouterChNetwork::StepAcross(const rtg::RouterTileCursor& from, uint32_t tile, uint16_t country,
+                                 bool columnUp, rtg::RouterTileCursor& into) {
+    // Step code 1 moves a column, 3 a row; the column goes up (forward) and the row down, or
+    // the other way round. Either corner may be the one the pool knows.
+    constexpr uint8_t kColumn = 1;
+    constexpr uint8_t kRow = 3;
+    const rtg::SharedTileRecord* start = from.Shared();
+    for (const bool columnFirst : {true, false}) {
+        const uint8_t firstCode = columnFirst ? kColumn : kRow;
+        const uint8_t secondCode = columnFirst ? kRow : kColumn;
+        const bool firstForward = columnFirst == columnUp;
+        const rtg::SharedTileRecord* corner = KnownStep(start, firstCode, firstForward);
+        const rtg::SharedTileRecord* end = KnownStep(corner, secondCode, !firstForward);
+        if (end != nullptr && end->tile == tile && end->country == country) {
+            into.AssignAndStep(from, firstCode, firstForward);
+            into.AssignAndStep(into, secondCode, !firstForward);
+            return true;
+        }
+    }
+    return false;
 }
 
 rtg::RoadEditorLinkCursor* RouterChNetwork::CursorOn(const ChNetLink& link,

@@ -75,11 +75,16 @@ private:
     // have no such country.
     bool LinkCountry(uint16_t code, uint16_t& index) const;
     struct TileLinks;
-    // Stands `into` on the tile when it is the recent entry's neighbour a step away and the
-    // recent cursor stands on a pool record of the same country; false (into untouched)
-    // otherwise.
+    // Stands `into` on the tile when it is the recent entry's neighbour a step away (or a
+    // corner away, see StepAcross) and the recent cursor stands on a pool record of the same
+    // country; false (into untouched) otherwise.
     static bool StepFromRecent(const TileLinks& recent, uint32_t tile, uint16_t country,
                                rtg::RouterTileCursor& into);
+    // Stands `into` on the tile a column and a row away from the one `from` stands on (the
+    // column up when `columnUp`, the row the other way) through two steps that the pool
+    // remembers; false (into untouched) when it knows no such pair.
+    static bool StepAcross(const rtg::RouterTileCursor& from, uint32_t tile, uint16_t country,
+                           bool columnUp, rtg::RouterTileCursor& into);
     // The segment malus of the cursor's link driven from its first node (along) or its second.
     int16_t StaticMalus(rtg::RoadEditorLinkCursor& cursor, bool along) const;
     int32_t BuildSides(const CLinkDesc* starts, uint32_t startCount, const CLinkDesc* destinations,

@@ -252,6 +252,23 @@ TEST(CompressedMapperTest, ImportedTablesMapEveryGraphNodeBackToItsTile) {
         }
         route.push_back(static_cast<uint32_t>(expected.size()));
         EXPECT_EQ(-3721, mapper->ChToKxAll(route, nodes, links));
+        // A path wanders as a route does: mostly a node or a few on, within its tile or into
+        // the tiles beside it (empty ones and other countries' among them), now and then far.
+        route.clear();
+        uint32_t at = 0;
+        uint32_t seed = 7;
+        for (int k = 0; k < 20000; ++k) {
+            seed = seed * 1103515245U + 12345U;
+            const uint32_t draw = seed >> 16;
+            const auto count = static_cast<uint32_t>(expected.size());
+            const uint32_t step = draw % 16 == 0 ? draw % count : draw % 7;
+            at = draw % 2 == 0 ? (at + step) % count : (at + count - step % count) % count;
+            route.push_back(at);
+        }
+        ASSERT_EQ(0, mapper->ChToKxAll(route, nodes, links));
+        for (size_t k = 0; k < route.size(); ++k) {
+            ASSERT_EQ(expected[route[k]], nodes[k]) << k << ": node " << route[k];
+        }
     }
 }
 

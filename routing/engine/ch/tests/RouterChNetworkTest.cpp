@@ -1,12 +1,14 @@
 // The router's network as the contraction-hierarchies walks see it, on a generated network of
 // two countries: every link is listed at both of its ends with its stored end nodes, priced
-// both ways as the reference prices the edge, and every generated turn ban is a ban at its
-// node unless its exemptions lift it.
+// both ways as the reference prices the edge (also when a route's links are priced through the
+// thread's record pool, from tile to tile in any direction), and every generated turn ban is a
+// ban at its node unless its exemptions lift it.
 
 #include "routing/engine/ch/RouterChNetwork.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "routing/engine/search/ExpansionRules.h"
+#include "routing/engine/search/TileRecordPool.h"
 #include "testing/NetworkTestSupport.h"
 #include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
@@ -14,7 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace kx {
 namespace {
@@ -139,6 +147,107 @@ TEST_F(RouterChNetworkTest, GeneratedBansAreBansAtTheirNodes) {
         const bool passable = rtg::BannedTurnPassable(m_router.Params(), ban.exemptions, extra);
         EXPECT_EQ(network.IsBannedTurn(node, key), !passable) << "ban at node " << ban.node;
         exempted += passable ? 1 : 0;
+    }
+}
+
+// A route's links priced one after the other through the pool, as a full route prices its path:
+// each tile is met from a tile beside it, a corner away (a column one way and a row the other)
+// or farther, and every price is the reference's.
+TEST_F(RouterChNetworkTest, PricesThroughThePoolDoNotDependOnTheTileMetBefore) {
+    ASSERT_EQ(m_router.SetParams(rtg::RouterParameter()), 0);
+    const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(rtg::RouterParameter());
+    struct Priced {
+        size_t edge;
+        ChNetLink link;
+        bool along;
+    };
+    // One link of each tile, found through the network as the walks find it.
+    std::map<std::pair<uint16_t, uint32_t>, Priced> byTile;
+    {
+        const RouterChNetwork network(m_router);
+        std::vector<ChNetLink> links;
+        for (size_t e = 0; e < m_network.edges.size(); ++e) {
+            const fixtures::GeneratedEdge& edge = m_network.edges[e];
+            if (edge.kind != fixtures::edgekind::Link) {
+                continue;
+            }
+            const ChKxNode from = NodeOf(m_network.nodes[edge.from]);
+            network.Links(from, links);
+            const int32_t k = PositionOf(links, m_stored[e]);
+            ASSERT_GE(k, 0) << "edge " << e;
+            const ChNetLink& link = links[static_cast<size_t>(k)];
+            byTile.try_emplace({link.id.country, link.id.tile},
+                               Priced{e, link, link.first == from});
+        }
+    }
+    const auto at = [&](uint16_t country, uint32_t tile, int32_t dx, int32_t dy) {
+        const auto column = static_cast<uint16_t>(static_cast<int32_t>(tile >> 16) + dx);
+        const auto row = static_cast<uint16_t>(static_cast<int32_t>(tile & 0xFFFF) + dy);
+        const auto found = byTile.find({country, static_cast<uint32_t>(column) << 16 | row});
+        return found != byTile.end() ? &found->second : nullptr;
+    };
+    // Four tiles far from the others, met in between so that the network keeps no cursor on
+    // the tile met before those.
+    std::vector<const Priced*> far;
+    for (auto it = byTile.rbegin(); it != byTile.rend() && far.size() < 4; ++it) {
+        far.push_back(&it->second);
+    }
+    ASSERT_EQ(far.size(), 4U);
+    const auto farAway = [&](uint32_t tile) {
+        return std::none_of(far.begin(), far.end(), [&](const Priced* f) {
+            const auto dx =
+                static_cast<int32_t>(f->link.id.tile >> 16) - static_cast<int32_t>(tile >> 16);
+            const auto dy = static_cast<int32_t>(f->link.id.tile & 0xFFFF) -
+                            static_cast<int32_t>(tile & 0xFFFF);
+            return std::abs(dx) <= 2 && std::abs(dy) <= 2;
+        });
+    };
+    // Corners both ways round: A, the tile a column up (B), the tile a row down from B (C);
+    // and A, a row up, a column down from there.
+    std::vector<std::vector<const Priced*>> orders;
+    for (const auto& [key, a] : byTile) {
+        for (const bool columnFirst : {true, false}) {
+            const Priced* b =
+                columnFirst ? at(key.first, key.second, 1, 0) : at(key.first, key.second, 0, 1);
+            const Priced* c =
+                columnFirst ? at(key.first, key.second, 1, -1) : at(key.first, key.second, -1, 1);
+            if (b == nullptr || c == nullptr || !farAway(key.second)) {
+                continue;
+            }
+            // A to B to C by steps, then across the corner from A to C and from C to A.
+            std::vector<const Priced*> order{&a, b, c};
+            for (const Priced* corner : {&a, c}) {
+                order.insert(order.end(), far.begin(), far.end());
+                order.push_back(corner);
+                order.push_back(corner == &a ? c : &a);
+            }
+            orders.push_back(order);
+        }
+    }
+    ASSERT_GT(orders.size(), 5U);
+    rtg::TileRecordPool* pool = m_router.Context().pool;
+    ASSERT_NE(pool, nullptr);
+    for (const bool oneScope : {true, false}) {
+        const RouterChNetwork network(m_router);
+        std::optional<rtg::TileRecordPool::Scope> all;
+        if (oneScope) {
+            all.emplace(*pool, m_router.Context().blocks);
+        }
+        for (const std::vector<const Priced*>& order : orders) {
+            const rtg::TileRecordPool::Scope scope(*pool, m_router.Context().blocks);
+            for (const Priced* each : order) {
+                const fixtures::GeneratedEdge& edge = m_network.edges[each->edge];
+                for (const bool forward : {true, false}) {
+                    const int32_t expected = fixtures::ReferenceLinkPrice(reference, edge, forward);
+                    const ChLinkPrice price =
+                        network.Price(each->link, forward ? each->along : !each->along);
+                    ASSERT_EQ(price.cost,
+                              expected == fixtures::kReferenceImpassable ? kChInfinity : expected)
+                        << "edge " << each->edge;
+                }
+            }
+            network.ReleaseTiles();
+        }
     }
 }
 
