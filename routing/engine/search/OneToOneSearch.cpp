@@ -20,6 +20,7 @@
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/FerryCursor.h"
+#include "routing/engine/search/LegExpansionMemo.h"
 #include "routing/engine/search/LinkExpansion.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 
@@ -144,7 +145,12 @@ OneToOneSearch::OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
     : NodeSearch(router, config, callback, nullptr, nullptr),
       m_StartContinuation(startContinuation), m_Start(start),
       m_DestinationContinuation(destinationContinuation), m_Destination(destination),
-      m_bIsDestTime(isDestTime) {}
+      m_bIsDestTime(isDestTime) {
+    // What the router's leg searches recorded holds for this one only while everything its
+    // prices were worked out from is the same.
+    router.LegExpansions().Bind(
+        LegExpansionMemo::BindingOf(router, m_bStaticPrices, m_bLevellingUnlimited));
+}
 
 OneToManyTreeSearch::OneToManyTreeSearch(CRouterImpl& router, const CalcInfo& config,
                                          OneToManyExpansion& expansion,
