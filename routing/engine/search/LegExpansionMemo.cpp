@@ -54,6 +54,27 @@ void LegExpansionMemo::Bind(const Binding& binding) {
     ++m_nSearches;
 }
 
+void LegExpansionMemo::BeginSearch() {
+    if (MemoryBytes() > kMostBytes) {
+        Forget();
+    }
+    for (uint8_t side = 0; side < 2; ++side) {
+        if (m_Sides[side] != nullptr) {
+            m_Sides[side]->BeginRow(
+                MatrixExpansionMemo::Fingerprint{m_nGeneration, m_Binding.map, side});
+        }
+    }
+}
+
+MatrixExpansionMemo& LegExpansionMemo::Side(uint8_t side) {
+    std::unique_ptr<MatrixExpansionMemo>& memo = m_Sides[side & 1];
+    if (memo == nullptr) {
+        memo = std::make_unique<MatrixExpansionMemo>();
+        memo->BeginRow(MatrixExpansionMemo::Fingerprint{m_nGeneration, m_Binding.map, side});
+    }
+    return *memo;
+}
+
 void LegExpansionMemo::Forget() {
     for (std::unique_ptr<MatrixExpansionMemo>& side : m_Sides) {
         side.reset();

@@ -65,8 +65,25 @@ public:
     uint32_t SearchesBound() const { return m_nSearches; }
 
     // Whether the leg searches record and replay their expansions (off until the replay is
-    // complete).
+    // complete and proven exact in every mode).
     bool Replays() const { return m_bReplay; }
+    void SetReplays(bool on) { m_bReplay = on; }
+    // Whether the search records the nodes it expands that the record does not hold yet: from
+    // the second search under one binding on (a first search runs as fast as one without the
+    // record).
+    bool Records() const { return m_nSearches >= 2; }
+
+    // The bytes both sides' records may hold at a search's start; past them both are
+    // forgotten and recorded anew.
+    static constexpr size_t kMostBytes = 32 * searchmemory::kMiB;
+    // Starts a search that replays: forgets the record when it holds more than kMostBytes and
+    // starts a row of each side's record (its label runs are the new search's).
+    void BeginSearch();
+    // The side's record, made when missing (may throw std::bad_alloc).
+    MatrixExpansionMemo& Side(uint8_t side);
+    // Counts the node expansions replayed from the record.
+    void CountReplayed() { ++m_nReplayed; }
+    uint64_t ReplayedNodes() const { return m_nReplayed; }
 
     // Empties both sides' records and frees what they hold.
     void Forget();
@@ -79,6 +96,7 @@ private:
     uint64_t m_nGeneration = 0;
     uint32_t m_nSearches = 0;
     bool m_bReplay = false;
+    uint64_t m_nReplayed = 0;
     std::array<std::unique_ptr<MatrixExpansionMemo>, 2> m_Sides;
 };
 

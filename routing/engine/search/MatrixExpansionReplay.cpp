@@ -156,7 +156,7 @@ uint32_t NodeSearch::RecordExpansion(RouterNodeCursor& u, uint8_t side, uint8_t 
         if (Chains() && TurnRestricted(v.FlagByte())) {
             r.flags |= Relaxation::kRestricted;
         }
-        if (m_pOneToMany->LinkCounts(link)) {
+        if (m_pOneToMany != nullptr && m_pOneToMany->LinkCounts(link)) {
             r.flags |= Relaxation::kCounts;
         }
         if (!taken.uIsFirst) {

@@ -34,6 +34,7 @@
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/GoalEstimate.h"
+#include "routing/engine/search/LegExpansionMemo.h"
 #include "routing/engine/search/LegSearch.h"
 #include "routing/engine/search/MatrixExpansionMemo.h"
 #include "routing/engine/search/Meeting.h"
@@ -44,6 +45,7 @@
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/SearchTree.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -393,6 +395,17 @@ public:
 private:
     struct HalfRoute;
 
+    // The expansion of the element's node from the router's record of leg expansions (recorded
+    // first when the record has none and the search records): the relaxations, meetings and
+    // pushes the full expansion gives. False (result untouched) for a node expanded fully: a
+    // turn-restricted or connection node, one whose expansion walks a chain on, or one the
+    // record does not hold.
+    bool ExpandFromLegMemo(const PriorityQueueElement& element, CalcField& t, uint8_t side,
+                           uint8_t levelByte, Heap& heap, MeetingRecord& meeting, int32_t& result);
+    // The leg's goal estimate of the side's record's tile (one value a tile: no estimate or
+    // k-best), read once per search.
+    int32_t MemoEstimate(uint8_t side, uint32_t tile);
+
     int32_t HalfRouteOf(uint8_t side, const MeetingRecord& meeting, const CLinkDesc& waypoint,
                         CRouteLink& routeLink, HalfRoute& half);
     int32_t FindSeed(uint8_t side, uint16_t countryIndex, uint32_t tile, uint16_t node,
@@ -411,6 +424,11 @@ private:
     bool m_bGeoNodeIds = false;
     std::vector<SeedListEntry>* m_pSeeds[2] = {nullptr, nullptr};
     LegSearchSettings* m_pSettings = nullptr;
+    // The router's record of leg expansions, while this search replays it (null: it expands
+    // every node fully).
+    LegExpansionMemo* m_pLegMemo = nullptr;
+    // MemoEstimate's values by the side's record's tile, plus 1 (0: not read in this search).
+    std::array<std::vector<uint32_t>, 2> m_MemoEstimates;
 };
 
 // One side of a one-to-many search, expanded as the one-to-many expansion given says. The link

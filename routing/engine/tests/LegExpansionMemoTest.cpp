@@ -1,8 +1,8 @@
 // A router's leg searches keep what they record of their expansions only while the inputs of
 // the recorded prices stay the same: each change of one of them makes the next leg search
 // forget the record (once: the searches after it keep the new one), the same settings set
-// again keep it, and after every change one kept router finds the legs that a router set up
-// afresh with the same settings finds.
+// again keep it, and after every change one kept router, replaying what it recorded, finds the
+// legs that a router set up afresh with the same settings finds.
 
 #include "routing/engine/RouterImpl.h"
 
@@ -145,6 +145,8 @@ TEST_F(LegExpansionBinding, EachInputOfThePricesForgetsTheRecordOnce) {
     };
     for (const int32_t mode : {0, 1, 5}) {
         rtg::CRouterImpl router;
+        // A record the binding failed to forget would be replayed at its old prices.
+        router.LegExpansions().SetReplays(true);
         const Settings base = Base(mode);
         Apply(router, base);
         for (const Change& change : changes) {
@@ -172,6 +174,7 @@ TEST_F(LegExpansionBinding, EachInputOfThePricesForgetsTheRecordOnce) {
 
 TEST_F(LegExpansionBinding, AnotherMapDataSetForgetsTheRecord) {
     rtg::CRouterImpl router;
+    router.LegExpansions().SetReplays(true);
     Settings s = Base(5);
     Apply(router, s);
     const std::vector<NodeLeg> first = Legs(router);
@@ -214,6 +217,32 @@ TEST_F(LegExpansionBinding, TheSameSettingsKeepTheRecord) {
     Apply(router, base);
     EXPECT_EQ(Legs(router), first);
     EXPECT_EQ(router.LegExpansions().Generation(), generation);
+}
+
+// With the replay on, a router's later legs replay what its earlier ones recorded and find, in
+// every routing mode, the legs a fresh router finds: the same nodes, costs, lengths, times,
+// settled nodes and heap pops.
+TEST_F(LegExpansionBinding, ReplayedLegsAreTheLegsOfAFullExpansion) {
+    for (const int32_t mode : {0, 1, 2, 3, 4, 5}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        const Settings s = Base(mode);
+        rtg::CRouterImpl fresh;
+        Apply(fresh, s);
+        rtg::CRouterImpl router;
+        Apply(router, s);
+        router.LegExpansions().SetReplays(true);
+        const std::vector<NodeLeg> expected = Legs(fresh);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            EXPECT_EQ(Legs(router), expected);
+        }
+        // Modes 2 and 3 read the estimate node by node and are expanded fully.
+        if (mode == 2 || mode == 3) {
+            EXPECT_EQ(router.LegExpansions().ReplayedNodes(), 0U);
+        } else {
+            EXPECT_GT(router.LegExpansions().ReplayedNodes(), 100U);
+        }
+    }
 }
 
 } // namespace

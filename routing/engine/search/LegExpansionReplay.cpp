@@ -1,0 +1,151 @@
+// The leg search's side of the router's record of leg expansions: a node the record holds is
+// expanded from its recorded relaxations, with the estimate, the meetings and the pushes the
+// full expansion gives, in the same order, so that the labels, the heap and the meeting come
+// out as they would.
+
+#include "common/log/LogClient.h"
+#include "routing/engine/RouterError.h"
+#include "routing/engine/RouterImpl.h"
+#include "routing/engine/search/LegExpansionMemo.h"
+#include "routing/engine/search/LinkExpansion.h"
+#include "routing/engine/search/MatrixExpansionMemo.h"
+#include "routing/engine/search/OneToOneSearch.h"
+
+#include <new>
+
+namespace rtg {
+
+using namespace expansion;
+
+int32_t OneToOneSearch::MemoEstimate(uint8_t side, uint32_t tile) {
+    if (!m_Config.estimate) {
+        return 0;
+    }
+    std::vector<uint32_t>& estimates = m_MemoEstimates[side];
+    if (tile >= estimates.size()) {
+        estimates.resize(size_t{tile} + 1 + tile / 2, 0U);
+    }
+    if (estimates[tile] == 0) {
+        // Every node of a tile has the estimate of the tile's origin (k-best).
+        estimates[tile] =
+            static_cast<uint32_t>(m_Estimate.AtNode(m_pMemo->KeyOf(tile).tile, 0, 0)) + 1;
+    }
+    return static_cast<int32_t>(estimates[tile] - 1);
+}
+
+bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, CalcField& t,
+                                       uint8_t side, uint8_t levelByte, Heap& heap,
+                                       MeetingRecord& meeting, int32_t& result) {
+    using Relaxation = MatrixExpansionMemo::Relaxation;
+    // A replayed push names the node's expansion, or else its tile in the record.
+    const bool named = element.memo != 0 && (element.memo & MatrixExpansionMemo::kTileBit) == 0;
+    uint32_t entry = named ? element.memo : MatrixExpansionMemo::kUnknown;
+    uint32_t uTile = 0;
+    try {
+        m_pMemo = &m_pLegMemo->Side(side);
+        if (!named || m_Config.estimate) {
+            uTile = element.memo != 0 && !named
+                        ? (element.memo & ~MatrixExpansionMemo::kTileBit) - 1
+                        : m_pMemo->TileOf(TileKey{t.CountryIndex(), TileNumber(element)});
+        }
+        if (!named) {
+            entry = m_pMemo->NodeEntry(uTile, element.nodeIndex);
+        }
+        if (entry == MatrixExpansionMemo::kNotRecorded) {
+            return false;
+        }
+        if (entry == MatrixExpansionMemo::kUnknown &&
+            (!m_pLegMemo->Records() || !RecordNode(element, t, uTile, side, levelByte, entry))) {
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        // Without room for the record the search expands every node fully.
+        m_pLegMemo->Forget();
+        m_pLegMemo = nullptr;
+        m_pMemo = nullptr;
+        return false;
+    }
+    // A chain walk on from a reached node is left to the full expansion.
+    for (const Relaxation* r = m_pMemo->Expansion(entry); (r->flags & Relaxation::kNone) == 0;
+         ++r) {
+        if ((r->flags & Relaxation::kPasses) != 0) {
+            return false;
+        }
+        if ((r->flags & Relaxation::kLast) != 0) {
+            break;
+        }
+    }
+    m_pLegMemo->CountReplayed();
+    m_Estimate.SetCurrentSide(side);
+    m_nExpandedIndex = element.calcFieldIndex;
+    result = 0;
+    const PrecomputedRouterParameter& p = m_Router.Params();
+    const int32_t tCost = t.Cost();
+    const bool byLink = t.EntryKind() == EEntryKind::eekLink;
+    const uint16_t enteredLink = t.LinkIndex();
+    const uint8_t enteredOffset = t.TileOffset();
+    const bool uTurnPermitted = p.ConsiderBannedTurns && t.IsUTurnPermitted();
+    const int32_t eu = MemoEstimate(side, uTile);
+    const MatrixExpansionMemo::Replay replay(*m_pMemo);
+    for (Relaxation* r = m_pMemo->Expansion(entry); (r->flags & Relaxation::kNone) == 0; ++r) {
+        const bool last = (r->flags & Relaxation::kLast) != 0;
+        const bool uTurn = byLink && (r->reference & CalcField::kLinkIndexMask) == enteredLink &&
+                           (r->reference >> 14) == enteredOffset;
+        if (!uTurn || uTurnPermitted) {
+            uint32_t own = 0;
+            uint32_t other = 0;
+            if (const int32_t error = MemoRun(r->tile, side, own, other); error != 0) {
+                result = error;
+                return true;
+            }
+            if ((r->flags & Relaxation::kListed) != 0) {
+                uint32_t fi = own + r->node;
+                CalcField* f = m_Agency.Field(fi);
+                if ((r->flags & Relaxation::kRestricted) != 0) {
+                    CalcField* base = f;
+                    CalcField* chainField =
+                        base != nullptr && base->EntryKind() != EEntryKind::eekSeed
+                            ? base->FindChainField(r->link, r->offset, EEntryKind::eekLink)
+                            : nullptr;
+                    if (chainField != nullptr) {
+                        fi += static_cast<uint32_t>(chainField - base);
+                        f = chainField;
+                    }
+                }
+                int32_t c = r->cost;
+                if (m_Config.estimate) {
+                    c += GoalEstimate::LinkTerm(eu, MemoEstimate(side, r->tile), side,
+                                                m_Config.bidirectional);
+                }
+                if (uTurn) {
+                    c += p.EffectiveUTurnCost();
+                }
+                const int64_t n = static_cast<int64_t>(c) + tCost;
+                if (n > CalcField::kMaxCost) {
+                    LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
+                    result = routererr::MaximumCostExceeded;
+                    return true;
+                }
+                if (Relax(f, fi, static_cast<int32_t>(n), r->link, r->offset, EEntryKind::eekLink,
+                          side, r->country, (r->flags & Relaxation::kAgainst) != 0, false,
+                          r->timeMs)) {
+                    if (other != 0) {
+                        OfferMeeting(MemoNode(r->tile, r->node), *f, fi, own, other, meeting);
+                    }
+                    if (const int32_t error =
+                            PushMemo(heap, r->tile, r->node, fi, f->Cost(), r->target);
+                        error != 0) {
+                        result = error;
+                        return true;
+                    }
+                }
+            }
+        }
+        if (last) {
+            break;
+        }
+    }
+    return true;
+}
+
+} // namespace rtg
