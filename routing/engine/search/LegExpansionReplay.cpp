@@ -65,16 +65,6 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
         m_pMemo = nullptr;
         return false;
     }
-    // A chain walk on from a reached node is left to the full expansion.
-    for (const Relaxation* r = m_pMemo->Expansion(entry); (r->flags & Relaxation::kNone) == 0;
-         ++r) {
-        if ((r->flags & Relaxation::kPasses) != 0) {
-            return false;
-        }
-        if ((r->flags & Relaxation::kLast) != 0) {
-            break;
-        }
-    }
     m_pLegMemo->CountReplayed();
     m_Estimate.SetCurrentSide(side);
     m_nExpandedIndex = element.calcFieldIndex;
@@ -132,10 +122,16 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
                     if (other != 0) {
                         OfferMeeting(MemoNode(r->tile, r->node), *f, fi, own, other, meeting);
                     }
-                    if (const int32_t error =
-                            PushMemo(heap, r->tile, r->node, fi, f->Cost(), r->target);
-                        error != 0) {
-                        result = error;
+                    if ((r->flags & Relaxation::kPasses) == 0) {
+                        result = PushMemo(heap, r->tile, r->node, fi, f->Cost(), r->target);
+                    } else {
+                        // The chain walk on is walked over the tiles, as the full expansion
+                        // walks it.
+                        uint8_t level = levelByte; // written, never read: levelling is unlimited
+                        result = ExpandChain<ExpansionKind::Plain>(MemoNode(r->tile, r->node), fi,
+                                                                   side, level, heap, meeting);
+                    }
+                    if (result != 0) {
                         return true;
                     }
                 }

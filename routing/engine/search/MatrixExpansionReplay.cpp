@@ -395,7 +395,7 @@ bool NodeSearch::RecordChainSteps(uint16_t enteredLink, uint8_t enteredOffset, u
         if (!move.uIsFirst) {
             step.flags |= ChainStep::kAgainst;
         }
-        if (m_pOneToMany->CountsTowardsTotals(link)) {
+        if (m_pOneToMany != nullptr && m_pOneToMany->CountsTowardsTotals(link)) {
             step.flags |= ChainStep::kCounts;
         }
         // The next field as the step's relaxation writes it.

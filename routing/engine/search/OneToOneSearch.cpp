@@ -1087,6 +1087,9 @@ int32_t NodeSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex, ui
         side, levelByte, enter, [] { return 0; }, step);
 }
 
+template int32_t NodeSearch::ExpandChain<NodeSearch::ExpansionKind::Plain>(
+    RouterNodeCursor& start, uint32_t startIndex, uint8_t side, uint8_t& levelByte, Heap& heap,
+    MeetingRecord& meeting);
 template int32_t NodeSearch::ExpandChain<NodeSearch::ExpansionKind::OneToMany>(
     RouterNodeCursor& start, uint32_t startIndex, uint8_t side, uint8_t& levelByte, Heap& heap,
     MeetingRecord& meeting);

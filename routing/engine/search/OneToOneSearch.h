@@ -397,9 +397,9 @@ private:
 
     // The expansion of the element's node from the router's record of leg expansions (recorded
     // first when the record has none and the search records): the relaxations, meetings and
-    // pushes the full expansion gives. False (result untouched) for a node expanded fully: a
-    // turn-restricted or connection node, one whose expansion walks a chain on, or one the
-    // record does not hold.
+    // pushes the full expansion gives; the chain walks on from the nodes it reaches are walked
+    // over the tiles. False (result untouched) for a node expanded fully: a turn-restricted or
+    // connection node, or one the record does not hold.
     bool ExpandFromLegMemo(const PriorityQueueElement& element, CalcField& t, uint8_t side,
                            uint8_t levelByte, Heap& heap, MeetingRecord& meeting, int32_t& result);
     // The leg's goal estimate of the side's record's tile (one value a tile: no estimate or
