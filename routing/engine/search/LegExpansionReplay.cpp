@@ -125,11 +125,17 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
                     if ((r->flags & Relaxation::kPasses) == 0) {
                         result = PushMemo(heap, r->tile, r->node, fi, f->Cost(), r->target);
                     } else {
-                        // The chain walk on is walked over the tiles, as the full expansion
-                        // walks it.
-                        uint8_t level = levelByte; // written, never read: levelling is unlimited
-                        result = ExpandChain<ExpansionKind::Plain>(MemoNode(r->tile, r->node), fi,
-                                                                   side, level, heap, meeting);
+                        if (r->chain == MatrixExpansionMemo::kChainUnknown) {
+                            r->chain = RecordChain(MemoNode(r->tile, r->node), r->link, r->offset,
+                                                   side, levelByte);
+                        }
+                        if (r->chain == MatrixExpansionMemo::kChainNotRecorded) {
+                            uint8_t level = levelByte; // unlimited: never read
+                            result = ExpandChain<ExpansionKind::Plain>(
+                                MemoNode(r->tile, r->node), fi, side, level, heap, meeting);
+                        } else {
+                            result = ReplayLegChain(r->chain, fi, r->tile, side, heap, meeting);
+                        }
                     }
                     if (result != 0) {
                         return true;
@@ -142,6 +148,73 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
         }
     }
     return true;
+}
+
+int32_t OneToOneSearch::ReplayLegChain(uint32_t chain, uint32_t startIndex, uint32_t startTile,
+                                       uint8_t side, Heap& heap, MeetingRecord& meeting) {
+    using ChainStep = MatrixExpansionMemo::ChainStep;
+    uint32_t fi = startIndex;
+    uint32_t tile = startTile;
+    for (ChainStep* step = m_pMemo->Chain(chain);; ++step) {
+        CalcField* f = m_Agency.Field(fi);
+        if (f == nullptr) {
+            return routererr::InternalError;
+        }
+        f->SetSettled(true);
+        if ((step->flags & ChainStep::kEndsBefore) != 0) {
+            return 0;
+        }
+        int32_t c = step->cost;
+        if (m_Config.estimate) {
+            c += GoalEstimate::LinkTerm(MemoEstimate(side, tile), MemoEstimate(side, step->tile),
+                                        side, m_Config.bidirectional);
+        }
+        const int64_t n = static_cast<int64_t>(c) + f->Cost();
+        if (n > CalcField::kMaxCost) {
+            LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
+            return routererr::MaximumCostExceeded;
+        }
+        uint32_t own = 0;
+        uint32_t other = 0;
+        if (const int32_t error = MemoRun(step->tile, side, own, other); error != 0) {
+            return error;
+        }
+        if ((step->flags & ChainStep::kEndsUnlisted) != 0) {
+            return 0;
+        }
+        uint32_t ni = own + step->node;
+        if ((step->flags & ChainStep::kRestricted) != 0) {
+            CalcField* base = m_Agency.Field(ni);
+            CalcField* chainField =
+                base != nullptr && base->EntryKind() != EEntryKind::eekSeed
+                    ? base->FindChainField(step->link, step->offset, EEntryKind::eekLink)
+                    : nullptr;
+            if (chainField != nullptr) {
+                ni += static_cast<uint32_t>(chainField - base);
+            }
+        }
+        if (!Relax(ni, static_cast<int32_t>(n), step->link, step->offset, EEntryKind::eekLink, side,
+                   m_pMemo->KeyOf(step->tile).country, (step->flags & ChainStep::kAgainst) != 0,
+                   (step->flags & ChainStep::kUTurn) != 0, step->timeMs)) {
+            return 0;
+        }
+        const bool passes = (step->flags & ChainStep::kPasses) != 0;
+        if (!passes) {
+            if (const int32_t error =
+                    PushMemo(heap, step->tile, step->node, ni, m_Agency.CostOf(ni), step->target);
+                error != 0) {
+                return error;
+            }
+        }
+        if (other != 0) {
+            OfferMeeting(MemoNode(step->tile, step->node), ni, own, other, meeting);
+        }
+        if (!passes) {
+            return 0;
+        }
+        fi = ni;
+        tile = step->tile;
+    }
 }
 
 } // namespace rtg

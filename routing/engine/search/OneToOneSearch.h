@@ -402,6 +402,10 @@ private:
     // connection node, or one the record does not hold.
     bool ExpandFromLegMemo(const PriorityQueueElement& element, CalcField& t, uint8_t side,
                            uint8_t levelByte, Heap& heap, MeetingRecord& meeting, int32_t& result);
+    // Walks the recorded chain from field startIndex, whose node lies in the side's record's
+    // tile startTile, exactly as the full expansion's chain walk does.
+    int32_t ReplayLegChain(uint32_t chain, uint32_t startIndex, uint32_t startTile, uint8_t side,
+                           Heap& heap, MeetingRecord& meeting);
     // The leg's goal estimate of the side's record's tile (one value a tile: no estimate or
     // k-best), read once per search.
     int32_t MemoEstimate(uint8_t side, uint32_t tile);
