@@ -55,14 +55,33 @@ void LegExpansionMemo::Bind(const Binding& binding) {
 }
 
 void LegExpansionMemo::BeginSearch() {
-    if (MemoryBytes() > kMostBytes) {
-        Forget();
+    if (!m_bFull &&
+        (MemoryBytes() > m_nMostBytes || (m_Sides[0] != nullptr && m_Sides[0]->Full()) ||
+         (m_Sides[1] != nullptr && m_Sides[1]->Full()))) {
+        m_bFull = true;
+        m_nReplayedWhenFull = m_nReplayed;
+        m_nMissedWhenFull = m_nMissed;
+        m_nSearchesFull = 0;
+    } else if (m_bFull && ++m_nSearchesFull >= kSearchesToJudge) {
+        // The searches have moved elsewhere: what they expand now is worth recording instead.
+        if (m_nMissed - m_nMissedWhenFull > 2 * (m_nReplayed - m_nReplayedWhenFull)) {
+            Forget();
+        } else {
+            m_nReplayedWhenFull = m_nReplayed;
+            m_nMissedWhenFull = m_nMissed;
+            m_nSearchesFull = 0;
+        }
     }
     for (uint8_t side = 0; side < 2; ++side) {
         if (m_Sides[side] != nullptr) {
             m_Sides[side]->BeginRow(
                 MatrixExpansionMemo::Fingerprint{m_nGeneration, m_Binding.map, side});
         }
+        Estimates& estimates = m_Estimates[side];
+        for (const uint32_t tile : estimates.tiles) {
+            estimates.values[tile] = 0;
+        }
+        estimates.tiles.clear();
     }
 }
 
@@ -72,15 +91,31 @@ MatrixExpansionMemo& LegExpansionMemo::Side(uint8_t side) {
         memo = std::make_unique<MatrixExpansionMemo>();
         // Ordering the record in map order costs a leg search more than the legs after it gain.
         memo->SetRowsAhead(0);
+        // A vector's room is at most twice what it holds: both sides' relaxations and chains
+        // stay within the bound, with their tables' few bytes beside them.
+        memo->SetMostRecordedBytes(m_nMostBytes / 4);
         memo->BeginRow(MatrixExpansionMemo::Fingerprint{m_nGeneration, m_Binding.map, side});
     }
     return *memo;
+}
+
+void LegExpansionMemo::SetMostBytes(size_t bytes) {
+    m_nMostBytes = std::min(bytes, kMostBytes);
+    for (std::unique_ptr<MatrixExpansionMemo>& side : m_Sides) {
+        if (side != nullptr) {
+            side->SetMostRecordedBytes(m_nMostBytes / 4);
+        }
+    }
 }
 
 void LegExpansionMemo::Forget() {
     for (std::unique_ptr<MatrixExpansionMemo>& side : m_Sides) {
         side.reset();
     }
+    for (Estimates& estimates : m_Estimates) {
+        estimates = {};
+    }
+    m_bFull = false;
 }
 
 size_t LegExpansionMemo::MemoryBytes() const {

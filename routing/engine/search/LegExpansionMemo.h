@@ -9,8 +9,7 @@
 // search's start and forgets the record when any differs.
 //
 // The expansions themselves are kept per side in a MatrixExpansionMemo each (forward, backward),
-// made on the first recording. Recording and replay are off (Replays() false) until they are
-// complete; the binding runs in every leg search. One router's thread.
+// made on the first recording. The binding runs in every leg search. One router's thread.
 
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/MatrixExpansionMemo.h"
@@ -64,26 +63,45 @@ public:
     // The leg searches started under the current binding, this one included.
     uint32_t SearchesBound() const { return m_nSearches; }
 
-    // Whether the leg searches record and replay their expansions (off until the replay is
-    // complete and proven exact in every mode).
+    // Whether the leg searches record and replay their expansions.
     bool Replays() const { return m_bReplay; }
     void SetReplays(bool on) { m_bReplay = on; }
-    // Whether the search records the nodes it expands that the record does not hold yet: from
-    // the second search under one binding on (a first search runs as fast as one without the
-    // record).
-    bool Records() const { return m_nSearches >= 2; }
+    // Whether the search replays what the record holds: from the second search under one
+    // binding on (a first search runs as fast as one without the record).
+    bool Replaying() const { return m_nSearches >= 2; }
+    // Whether the search records the nodes it expands that the record does not hold yet: while
+    // replaying and the record has room.
+    bool Records() const { return Replaying() && !m_bFull; }
 
-    // The bytes both sides' records may hold at a search's start; past them both are
-    // forgotten and recorded anew.
-    static constexpr size_t kMostBytes = 32 * searchmemory::kMiB;
-    // Starts a search that replays: forgets the record when it holds more than kMostBytes and
-    // starts a row of each side's record (its label runs are the new search's).
+    // The bytes both sides' records may hold (see BeginSearch).
+    static constexpr size_t kMostBytes = searchmemory::kLegMemo;
+    // A lower bound in place of kMostBytes, for a router kept beside many others.
+    void SetMostBytes(size_t bytes);
+    // The searches while full after which the record is judged by what they replayed.
+    static constexpr uint32_t kSearchesToJudge = 8;
+    // Starts a search that replays: starts a row of each side's record (its label runs are the
+    // new search's) and clears the last search's estimates. Once the records hold kMostBytes,
+    // nothing more is recorded and what they hold is still replayed; they are forgotten and
+    // recorded anew only when most nodes the searches since expanded were not in them.
     void BeginSearch();
     // The side's record, made when missing (may throw std::bad_alloc).
     MatrixExpansionMemo& Side(uint8_t side);
-    // Counts the node expansions replayed from the record.
+    // Counts the node expansions replayed from the record, and those of nodes it did not hold
+    // while full.
     void CountReplayed() { ++m_nReplayed; }
+    void CountMissed() { ++m_nMissed; }
     uint64_t ReplayedNodes() const { return m_nReplayed; }
+    // Whether the record took no more since a search's start.
+    bool Full() const { return m_bFull; }
+
+    // The search's goal estimates of the side's record's tiles, plus 1 (0: not read in this
+    // search), for the search to fill.
+    struct Estimates {
+        std::vector<uint32_t> values;
+        // The tiles with a value, cleared by the next search's start.
+        std::vector<uint32_t> tiles;
+    };
+    Estimates& SearchEstimates(uint8_t side) { return m_Estimates[side & 1]; }
 
     // Empties both sides' records and frees what they hold.
     void Forget();
@@ -95,8 +113,16 @@ private:
     bool m_bBound = false;
     uint64_t m_nGeneration = 0;
     uint32_t m_nSearches = 0;
-    bool m_bReplay = false;
+    bool m_bReplay = true;
     uint64_t m_nReplayed = 0;
+    uint64_t m_nMissed = 0;
+    bool m_bFull = false;
+    size_t m_nMostBytes = kMostBytes;
+    // The counts when the record was found full, and the searches since.
+    uint64_t m_nReplayedWhenFull = 0;
+    uint64_t m_nMissedWhenFull = 0;
+    uint32_t m_nSearchesFull = 0;
+    std::array<Estimates, 2> m_Estimates;
     std::array<std::unique_ptr<MatrixExpansionMemo>, 2> m_Sides;
 };
 

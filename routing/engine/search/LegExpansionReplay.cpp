@@ -21,16 +21,24 @@ int32_t OneToOneSearch::MemoEstimate(uint8_t side, uint32_t tile) {
     if (!m_Config.estimate) {
         return 0;
     }
-    std::vector<uint32_t>& estimates = m_MemoEstimates[side];
-    if (tile >= estimates.size()) {
-        estimates.resize(size_t{tile} + 1 + tile / 2, 0U);
+    LegExpansionMemo::Estimates& estimates = m_pLegMemo->SearchEstimates(side);
+    if (tile >= estimates.values.size()) {
+        try {
+            const size_t size = size_t{tile} + 1 + tile / 2;
+            estimates.tiles.reserve(size);
+            estimates.values.resize(size, 0U);
+        } catch (const std::bad_alloc&) {
+            // Read again each time.
+            return m_Estimate.AtNode(m_pMemo->KeyOf(tile).tile, 0, 0);
+        }
     }
-    if (estimates[tile] == 0) {
+    uint32_t& value = estimates.values[tile];
+    if (value == 0) {
         // Every node of a tile has the estimate of the tile's origin (k-best).
-        estimates[tile] =
-            static_cast<uint32_t>(m_Estimate.AtNode(m_pMemo->KeyOf(tile).tile, 0, 0)) + 1;
+        value = static_cast<uint32_t>(m_Estimate.AtNode(m_pMemo->KeyOf(tile).tile, 0, 0)) + 1;
+        estimates.tiles.push_back(tile); // within the room reserved
     }
-    return static_cast<int32_t>(estimates[tile] - 1);
+    return static_cast<int32_t>(value - 1);
 }
 
 bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, CalcField& t,
@@ -44,9 +52,16 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
     try {
         m_pMemo = &m_pLegMemo->Side(side);
         if (!named || m_Config.estimate) {
-            uTile = element.memo != 0 && !named
-                        ? (element.memo & ~MatrixExpansionMemo::kTileBit) - 1
-                        : m_pMemo->TileOf(TileKey{t.CountryIndex(), TileNumber(element)});
+            const TileKey key{t.CountryIndex(), TileNumber(element)};
+            if (element.memo != 0 && !named) {
+                uTile = (element.memo & ~MatrixExpansionMemo::kTileBit) - 1;
+            } else if (m_pLegMemo->Records()) {
+                uTile = m_pMemo->TileOf(key);
+            } else if (uTile = m_pMemo->FindTile(key); uTile == MatrixExpansionMemo::kNoTile) {
+                // A full record takes no new tiles.
+                m_pLegMemo->CountMissed();
+                return false;
+            }
         }
         if (!named) {
             entry = m_pMemo->NodeEntry(uTile, element.nodeIndex);
@@ -54,9 +69,14 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
         if (entry == MatrixExpansionMemo::kNotRecorded) {
             return false;
         }
-        if (entry == MatrixExpansionMemo::kUnknown &&
-            (!m_pLegMemo->Records() || !RecordNode(element, t, uTile, side, levelByte, entry))) {
-            return false;
+        if (entry == MatrixExpansionMemo::kUnknown) {
+            if (!m_pLegMemo->Records()) {
+                m_pLegMemo->CountMissed();
+                return false;
+            }
+            if (!RecordNode(element, t, uTile, side, levelByte, entry)) {
+                return false;
+            }
         }
     } catch (const std::bad_alloc&) {
         // Without room for the record the search expands every node fully.
@@ -122,14 +142,23 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
                     if (other != 0) {
                         OfferMeeting(MemoNode(r->tile, r->node), *f, fi, own, other, meeting);
                     }
+                    if ((r->flags & Relaxation::kPassesUnknown) != 0) {
+                        if (RelaxedPasses(MemoNode(r->tile, r->node), side, r->link, r->offset,
+                                          levelByte)) {
+                            r->flags |= Relaxation::kPasses;
+                        }
+                        r->flags &= static_cast<uint8_t>(~Relaxation::kPassesUnknown);
+                    }
                     if ((r->flags & Relaxation::kPasses) == 0) {
                         result = PushMemo(heap, r->tile, r->node, fi, f->Cost(), r->target);
                     } else {
-                        if (r->chain == MatrixExpansionMemo::kChainUnknown) {
+                        if (r->chain == MatrixExpansionMemo::kChainUnknown &&
+                            m_pLegMemo->Records()) {
                             r->chain = RecordChain(MemoNode(r->tile, r->node), r->link, r->offset,
                                                    side, levelByte);
                         }
-                        if (r->chain == MatrixExpansionMemo::kChainNotRecorded) {
+                        if (r->chain == MatrixExpansionMemo::kChainUnknown ||
+                            r->chain == MatrixExpansionMemo::kChainNotRecorded) {
                             uint8_t level = levelByte; // unlimited: never read
                             result = ExpandChain<ExpansionKind::Plain>(
                                 MemoNode(r->tile, r->node), fi, side, level, heap, meeting);

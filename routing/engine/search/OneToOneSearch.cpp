@@ -153,7 +153,7 @@ OneToOneSearch::OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
     // The record holds static prices under unlimited levelling; a link callback sees every
     // link the expansion takes, and the estimate is replayed one value a tile. The first
     // search under a binding records nothing: it runs as one without the record.
-    if (memo.Replays() && memo.Records() && m_bStaticPrices && m_bLevellingUnlimited &&
+    if (memo.Replays() && memo.Replaying() && m_bStaticPrices && m_bLevellingUnlimited &&
         !m_Callback && !router.Params().m_bEnableDynamic && (!config.estimate || config.kBest)) {
         m_pLegMemo = &memo;
         memo.BeginSearch();

@@ -232,6 +232,10 @@ protected:
     // Records the links the expansion of u (no turn restrictions, no connections) takes, as
     // far as they do not depend on how u was entered; the memo's entry for u.
     uint32_t RecordExpansion(RouterNodeCursor& u, uint8_t side, uint8_t levelByte);
+    // Whether the search passes on from v, reached by the link (its index and offset as v's
+    // field keeps them) on the side, whatever entry the relaxation came from.
+    bool RelaxedPasses(RouterNodeCursor& v, uint8_t side, uint16_t link, uint8_t offset,
+                       uint8_t levelByte);
     // Relaxes the recorded links from field t, entered as it was, exactly as ExpandNodeLinks.
     int32_t ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t side, uint8_t& levelByte,
                             Heap& heap, MeetingRecord& meeting);
@@ -431,8 +435,6 @@ private:
     // The router's record of leg expansions, while this search replays it (null: it expands
     // every node fully).
     LegExpansionMemo* m_pLegMemo = nullptr;
-    // MemoEstimate's values by the side's record's tile, plus 1 (0: not read in this search).
-    std::array<std::vector<uint32_t>, 2> m_MemoEstimates;
 };
 
 // One side of a one-to-many search, expanded as the one-to-many expansion given says. The link

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -98,12 +99,46 @@ protected:
         return s;
     }
 
-    std::vector<NodeLeg> Legs(rtg::CRouterImpl& router) {
+    std::vector<NodeLeg> Legs(rtg::CRouterImpl& router) { return Legs(router, m_pairs); }
+    std::vector<NodeLeg> Legs(rtg::CRouterImpl& router,
+                              const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
         std::vector<NodeLeg> legs;
-        for (const auto& [from, to] : m_pairs) {
+        for (const auto& [from, to] : pairs) {
             legs.push_back(RouteLeg(router, m_net, from, to));
         }
         return legs;
+    }
+    // The legs of a router that expands every node fully.
+    std::vector<NodeLeg> FreshLegs(const Settings& s,
+                                   const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
+        rtg::CRouterImpl fresh;
+        fresh.LegExpansions().SetReplays(false);
+        Apply(fresh, s);
+        return Legs(fresh, pairs);
+    }
+    // Pairs of nodes at most (short) or at least (long) the distance apart, seeded.
+    std::vector<std::pair<uint32_t, uint32_t>> PairsApart(uint32_t seed, bool near, size_t count) {
+        int32_t minX = INT32_MAX, maxX = INT32_MIN;
+        for (const fixtures::GeneratedNode& node : m_net.nodes) {
+            minX = std::min(minX, node.x);
+            maxX = std::max(maxX, node.x);
+        }
+        const double span = double(maxX - minX);
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<uint32_t> pick(0,
+                                                     static_cast<uint32_t>(m_net.nodes.size() - 1));
+        std::vector<std::pair<uint32_t, uint32_t>> pairs;
+        while (pairs.size() < count) {
+            const uint32_t from = pick(random);
+            const uint32_t to = pick(random);
+            const double dx = double(m_net.nodes[from].x) - m_net.nodes[to].x;
+            const double dy = double(m_net.nodes[from].y) - m_net.nodes[to].y;
+            const double apart = std::sqrt(dx * dx + dy * dy);
+            if (from != to && (near ? apart < span / 10 : apart > span / 2)) {
+                pairs.emplace_back(from, to);
+            }
+        }
+        return pairs;
     }
 
     GeneratedNetwork m_net;
@@ -161,6 +196,7 @@ TEST_F(LegExpansionBinding, EachInputOfThePricesForgetsTheRecordOnce) {
             EXPECT_EQ(router.LegExpansions().Generation(), generation + 1);
             EXPECT_EQ(router.LegExpansions().SearchesBound(), m_pairs.size());
             rtg::CRouterImpl fresh;
+            fresh.LegExpansions().SetReplays(false);
             Apply(fresh, changed);
             EXPECT_EQ(kept, Legs(fresh));
             int32_t found = 0;
@@ -227,6 +263,7 @@ TEST_F(LegExpansionBinding, ReplayedLegsAreTheLegsOfAFullExpansion) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         const Settings s = Base(mode);
         rtg::CRouterImpl fresh;
+        fresh.LegExpansions().SetReplays(false);
         Apply(fresh, s);
         rtg::CRouterImpl router;
         Apply(router, s);
@@ -242,6 +279,69 @@ TEST_F(LegExpansionBinding, ReplayedLegsAreTheLegsOfAFullExpansion) {
         } else {
             EXPECT_GT(router.LegExpansions().ReplayedNodes(), 100U);
         }
+    }
+}
+
+// Short legs after long ones: each search starts with the label runs and estimates of its own
+// tiles only, however many the record met before it, and finds a fresh router's legs.
+TEST_F(LegExpansionBinding, ShortLegsAfterLongOnesAreAFreshRoutersLegs) {
+    const auto shortPairs = PairsApart(5, true, 6);
+    const auto longPairs = PairsApart(6, false, 4);
+    for (const int32_t mode : {0, 1, 4, 5}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        const Settings s = Base(mode);
+        const std::vector<NodeLeg> expectedShort = FreshLegs(s, shortPairs);
+        const std::vector<NodeLeg> expectedLong = FreshLegs(s, longPairs);
+        rtg::CRouterImpl router;
+        router.LegExpansions().SetReplays(true);
+        Apply(router, s);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            EXPECT_EQ(Legs(router, shortPairs), expectedShort);
+            EXPECT_EQ(Legs(router, longPairs), expectedLong);
+            const uint64_t replayed = router.LegExpansions().ReplayedNodes();
+            EXPECT_EQ(Legs(router, shortPairs), expectedShort);
+            EXPECT_GT(router.LegExpansions().ReplayedNodes(), replayed);
+        }
+    }
+}
+
+// A record that reached its bound takes nothing more and goes on replaying what it holds, with
+// a fresh router's legs; once the legs go where it holds little, it is forgotten and records
+// again.
+TEST_F(LegExpansionBinding, ARecordAtItsBoundKeepsReplayingUntilTheLegsMoveOn) {
+    const auto here = PairsApart(7, true, 8);
+    const auto elsewhere = PairsApart(8, false, 8);
+    for (const int32_t mode : {0, 1, 5}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        const Settings s = Base(mode);
+        const std::vector<NodeLeg> expectedHere = FreshLegs(s, here);
+        const std::vector<NodeLeg> expectedElsewhere = FreshLegs(s, elsewhere);
+        rtg::CRouterImpl router;
+        router.LegExpansions().SetReplays(true);
+        router.LegExpansions().SetMostBytes(64 * 1024);
+        Apply(router, s);
+        EXPECT_EQ(Legs(router, here), expectedHere);
+        EXPECT_EQ(Legs(router, here), expectedHere);
+        ASSERT_TRUE(router.LegExpansions().Full());
+        const uint64_t generation = router.LegExpansions().Generation();
+        const size_t bytes = router.LegExpansions().MemoryBytes();
+        const uint64_t replayed = router.LegExpansions().ReplayedNodes();
+        EXPECT_EQ(Legs(router, here), expectedHere);
+        EXPECT_GT(router.LegExpansions().ReplayedNodes(), replayed);
+        EXPECT_TRUE(router.LegExpansions().Full());
+        EXPECT_EQ(router.LegExpansions().MemoryBytes(), bytes) << "nothing more recorded";
+        // Long legs find little of the short ones' record: forgotten within a few of them.
+        bool forgotten = false;
+        for (int round = 0; round < 3; ++round) {
+            for (size_t k = 0; k < elsewhere.size(); ++k) {
+                EXPECT_EQ(RouteLeg(router, m_net, elsewhere[k].first, elsewhere[k].second),
+                          expectedElsewhere[k]);
+                forgotten = forgotten || !router.LegExpansions().Full();
+            }
+        }
+        EXPECT_TRUE(forgotten);
+        EXPECT_EQ(router.LegExpansions().Generation(), generation) << "the binding holds";
     }
 }
 
