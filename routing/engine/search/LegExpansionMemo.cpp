@@ -7,13 +7,14 @@
 #include "routing/engine/RouterImpl.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace rtg {
 
-LegExpansionMemo::Binding LegExpansionMemo::BindingOf(const CRouterImpl& router, bool staticPrices,
-                                                      bool levellingUnlimited) {
+void LegExpansionMemo::BindingOf(const CRouterImpl& router, bool staticPrices,
+                                 bool levellingUnlimited, Binding& b) {
     const PrecomputedRouterParameter& p = router.Params();
-    Binding b;
     b.maluses = SegmentMalusMemo::InputsOf(p);
     b.tollAttributes = p.TollAttributes();
     b.greenZones = p.GreenZones();
@@ -33,6 +34,8 @@ LegExpansionMemo::Binding LegExpansionMemo::BindingOf(const CRouterImpl& router,
         b.rectangle[1] = r.right;
         b.rectangle[2] = r.bottom;
         b.rectangle[3] = r.top;
+    } else {
+        std::fill(std::begin(b.rectangle), std::end(b.rectangle), 0);
     }
     b.levellingUnlimited = levellingUnlimited;
     b.staticPrices = staticPrices;
@@ -40,13 +43,25 @@ LegExpansionMemo::Binding LegExpansionMemo::BindingOf(const CRouterImpl& router,
     b.countries = router.CountryPermissions();
     b.map = router.MapData();
     b.blocks = b.map != nullptr ? b.map->Adjacency().Identity() : 0;
-    return b;
 }
 
-void LegExpansionMemo::Bind(const Binding& binding) {
-    if (!m_bBound || !(binding == m_Binding)) {
+void LegExpansionMemo::Bind(const CRouterImpl& router, bool staticPrices, bool levellingUnlimited) {
+    const RtgMapData* map = router.MapData();
+    const Quick quick{router.SettingsSerial(),
+                      router.Params().m_bEnableDynamic,
+                      staticPrices,
+                      levellingUnlimited,
+                      map,
+                      map != nullptr ? map->Adjacency().Identity() : 0};
+    if (m_bBound && quick == m_Quick) {
+        ++m_nSearches; // nothing was set since the last search
+        return;
+    }
+    m_Quick = quick;
+    BindingOf(router, staticPrices, levellingUnlimited, m_Next);
+    if (!m_bBound || !(m_Next == m_Binding)) {
         Forget();
-        m_Binding = binding;
+        std::swap(m_Binding, m_Next);
         m_bBound = true;
         ++m_nGeneration;
         m_nSearches = 0;

@@ -52,12 +52,14 @@ public:
         uint64_t blocks = 0; // the identity of the map data set's decoded blocks
         bool operator==(const Binding&) const = default;
     };
-    // The binding of a leg search of the router as it is now; staticPrices and
-    // levellingUnlimited as the search found them.
-    static Binding BindingOf(const CRouterImpl& router, bool staticPrices, bool levellingUnlimited);
+    // The binding of a leg search of the router as it is now, written over `to` (whose room
+    // it keeps); staticPrices and levellingUnlimited as the search found them.
+    static void BindingOf(const CRouterImpl& router, bool staticPrices, bool levellingUnlimited,
+                          Binding& to);
 
-    // Keeps what was recorded when the binding is the recorded one's, forgets it otherwise.
-    void Bind(const Binding& binding);
+    // Keeps what was recorded when the binding of the router's leg search is the recorded
+    // one's, forgets it otherwise. Every leg search binds: it costs no allocation.
+    void Bind(const CRouterImpl& router, bool staticPrices, bool levellingUnlimited);
     // Counts the bindings that forgot the record (the first binding included).
     uint64_t Generation() const { return m_nGeneration; }
     // The leg searches started under the current binding, this one included.
@@ -110,6 +112,20 @@ public:
 
 private:
     Binding m_Binding;
+    Binding m_Next; // the binding being compared, kept for its room
+    // What changes with every change of the binding's inputs, cheaper to compare: the router's
+    // settings serial (moved by every setter of its parameters, weights, rectangle, countries,
+    // exceptions, layer and map data) and what the serial does not follow.
+    struct Quick {
+        uint64_t settings = 0;
+        bool dynamic = false;
+        bool staticPrices = false;
+        bool levellingUnlimited = false;
+        const RtgMapData* map = nullptr;
+        uint64_t blocks = 0;
+        bool operator==(const Quick&) const = default;
+    };
+    Quick m_Quick;
     bool m_bBound = false;
     uint64_t m_nGeneration = 0;
     uint32_t m_nSearches = 0;

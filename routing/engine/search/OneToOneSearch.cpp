@@ -149,7 +149,7 @@ OneToOneSearch::OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
     // What the router's leg searches recorded holds for this one only while everything its
     // prices were worked out from is the same.
     LegExpansionMemo& memo = router.LegExpansions();
-    memo.Bind(LegExpansionMemo::BindingOf(router, m_bStaticPrices, m_bLevellingUnlimited));
+    memo.Bind(router, m_bStaticPrices, m_bLevellingUnlimited);
     // The record holds static prices under unlimited levelling; a link callback sees every
     // link the expansion takes, and the estimate is replayed one value a tile. The first
     // search under a binding records nothing: it runs as one without the record.
