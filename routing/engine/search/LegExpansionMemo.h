@@ -79,6 +79,11 @@ public:
     static constexpr size_t kMostBytes = searchmemory::kLegMemo;
     // A lower bound in place of kMostBytes, for a router kept beside many others.
     void SetMostBytes(size_t bytes);
+    // The node expansions of one search that the record takes part in (replayed or recorded),
+    // 65,536 with kMostBytes; the search expands the nodes after them fully. A long leg settles
+    // a good part of a country: it would fill the record for every other leg, and replaying
+    // what it kept of it costs more than expanding it.
+    uint32_t MostExpansionsPerSearch() const { return static_cast<uint32_t>(m_nMostBytes / 2048); }
     // The searches while full after which the record is judged by what they replayed.
     static constexpr uint32_t kSearchesToJudge = 8;
     // Starts a search that replays: starts a row of each side's record (its label runs are the

@@ -45,6 +45,13 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
                                        uint8_t side, uint8_t levelByte, Heap& heap,
                                        MeetingRecord& meeting, int32_t& result) {
     using Relaxation = MatrixExpansionMemo::Relaxation;
+    if (++m_nLegMemoExpansions > m_pLegMemo->MostExpansionsPerSearch()) {
+        // A long search: its further nodes are expanded fully, as they would be without the
+        // record (a replayed push carries no more than the full one reads).
+        m_pLegMemo = nullptr;
+        m_pMemo = nullptr;
+        return false;
+    }
     // A replayed push names the node's expansion, or else its tile in the record.
     const bool named = element.memo != 0 && (element.memo & MatrixExpansionMemo::kTileBit) == 0;
     uint32_t entry = named ? element.memo : MatrixExpansionMemo::kUnknown;

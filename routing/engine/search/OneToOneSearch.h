@@ -435,6 +435,8 @@ private:
     // The router's record of leg expansions, while this search replays it (null: it expands
     // every node fully).
     LegExpansionMemo* m_pLegMemo = nullptr;
+    // The expansions that went through the record so far.
+    uint32_t m_nLegMemoExpansions = 0;
 };
 
 // One side of a one-to-many search, expanded as the one-to-many expansion given says. The link

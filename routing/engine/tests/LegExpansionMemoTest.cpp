@@ -283,17 +283,32 @@ TEST_F(LegExpansionBinding, ReplayedLegsAreTheLegsOfAFullExpansion) {
 }
 
 // Short legs after long ones: each search starts with the label runs and estimates of its own
-// tiles only, however many the record met before it, and finds a fresh router's legs.
+// tiles only, however many the record met before it, and finds a fresh router's legs; so do
+// long legs that go on expanding fully once they took their share of the record (a bound of
+// 1 MiB leaves a search 512 expansions through the record, fewer than a long leg's).
 TEST_F(LegExpansionBinding, ShortLegsAfterLongOnesAreAFreshRoutersLegs) {
     const auto shortPairs = PairsApart(5, true, 6);
     const auto longPairs = PairsApart(6, false, 4);
-    for (const int32_t mode : {0, 1, 4, 5}) {
-        SCOPED_TRACE("mode " + std::to_string(mode));
+    for (const auto& [mode, bound] : {std::pair{0, size_t{0}},
+                                      {1, size_t{0}},
+                                      {4, size_t{0}},
+                                      {5, size_t{0}},
+                                      {0, size_t{1} << 20},
+                                      {5, size_t{1} << 20}}) {
+        SCOPED_TRACE("mode " + std::to_string(mode) + ", bound " + std::to_string(bound));
         const Settings s = Base(mode);
         const std::vector<NodeLeg> expectedShort = FreshLegs(s, shortPairs);
         const std::vector<NodeLeg> expectedLong = FreshLegs(s, longPairs);
         rtg::CRouterImpl router;
         router.LegExpansions().SetReplays(true);
+        if (bound != 0) {
+            router.LegExpansions().SetMostBytes(bound);
+            int32_t longest = 0;
+            for (const NodeLeg& leg : expectedLong) {
+                longest = std::max(longest, leg.expanded);
+            }
+            ASSERT_GT(longest, 600) << "a long leg takes more than its share";
+        }
         Apply(router, s);
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
