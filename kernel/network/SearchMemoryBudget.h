@@ -14,9 +14,12 @@
 //   search for the next; freed with the router.
 // - kMatrixMemo: MatrixExpansionMemo, what one matrix call records of its rows' expansions;
 //   freed when the call ends.
+// - kLegMemo: LegExpansionMemo, what one router's leg searches record of their expansions for
+//   the leg searches after them (both directions); kept while the parameters that price the
+//   links and the map data set stay the same, freed with the router.
 //
 // One router on one thread computing a matrix may thus hold kOneMatrixCall (1,344 MiB) in these
-// stores; a router between calls holds kOneRouterAtRest (68 MiB) at most of its own. The kept
+// stores; a router between calls holds kOneRouterAtRest (196 MiB) at most of its own. The kept
 // records are few on purpose: records read back from memory cost a search about as much as
 // making them again, so only what the processor's caches may still hold is kept. Not capped
 // here: the label fields a running search allocates beyond the kept ones, its heap, the entries
@@ -51,8 +54,13 @@ inline constexpr size_t kOneMatrixCall =
     kDecodedTiles + kTileRecords + kKeptFieldBuckets + kMatrixMemo;
 static_assert(kOneMatrixCall == 1344 * kMiB);
 
-// What a router holds of its own between calls: the kept records and buckets.
-inline constexpr size_t kOneRouterAtRest = kKeptTileRecords + kKeptFieldBuckets;
-static_assert(kOneRouterAtRest == 68 * kMiB);
+// What one router's leg searches record for the ones after them: the expansions of about a
+// million nodes, the whole of a region's network searched from one side.
+inline constexpr size_t kLegMemo = 128 * kMiB;
+
+// What a router holds of its own between calls: the kept records and buckets and the record of
+// its leg searches.
+inline constexpr size_t kOneRouterAtRest = kKeptTileRecords + kKeptFieldBuckets + kLegMemo;
+static_assert(kOneRouterAtRest == 196 * kMiB);
 
 } // namespace searchmemory

@@ -30,6 +30,7 @@
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/Crawl.h"
 #include "routing/engine/search/FerryCursor.h"
+#include "routing/engine/search/LegExpansionMemo.h"
 #include "routing/engine/search/LegSearch.h"
 #include "routing/engine/search/OneToOneSearch.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
@@ -268,6 +269,10 @@ public:
         m_SegmentMaluses.BindTo(m_Params);
         return m_SegmentMaluses;
     }
+    // What the router's leg searches record of their expansions for the next ones, with its
+    // binding to the inputs of the recorded prices.
+    LegExpansionMemo& LegExpansions() { return m_LegExpansions; }
+    const LegExpansionMemo& LegExpansions() const { return m_LegExpansions; }
     void SetCostWeights(int32_t time, int32_t distance) {
         m_Params.SetCostWeights(time, distance);
         SettingsChanged();
@@ -383,6 +388,7 @@ private:
     int32_t m_nLegTime = 0;
     LegStatistics m_LegStatistics;
     SegmentMalusMemo m_SegmentMaluses;
+    LegExpansionMemo m_LegExpansions;
     LegHeaps m_LegHeaps;
     RouteGraphTimes m_RouteGraphTimes;
     std::vector<SeedListEntry> m_StartSeeds;

@@ -208,7 +208,6 @@ public:
         return ((blocking >> AccessState(p, accessWord)) & 1U) != 0;
     }
 
-private:
     // What SegmentMalus and the access rules read of a parameter set for the memo's links.
     struct Inputs {
         const VehicleProfile* profile = nullptr;
@@ -222,6 +221,7 @@ private:
     };
     static Inputs InputsOf(const PrecomputedRouterParameter& p);
 
+private:
     static constexpr uint16_t kBlockedBit = 0x8000;
     static constexpr int16_t kUnknown = INT16_MIN; // never a malus
     static constexpr uint8_t kUnknownState = 0xFF;

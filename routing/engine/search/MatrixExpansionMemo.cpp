@@ -10,6 +10,7 @@ void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
     if (!m_bStarted || !(fingerprint == m_Fingerprint)) {
         m_Tiles.clear();
         m_RowRuns.clear();
+        m_RowRunTiles.clear();
         m_NodeEntries.clear();
         m_Grid.Clear();
         m_Relaxations.clear();
@@ -19,6 +20,15 @@ void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
         m_nOrderedTiles = 0;
         m_nOrderedRelaxations = 0;
     }
+    // The last row's runs, before the tiles may be numbered anew.
+    if (m_RowRunTiles.size() < m_RowRuns.size() / 4) {
+        for (const uint32_t tile : m_RowRunTiles) {
+            m_RowRuns[tile] = 0;
+        }
+    } else {
+        std::fill(m_RowRuns.begin(), m_RowRuns.end(), 0U);
+    }
+    m_RowRunTiles.clear();
     const size_t tiles = m_Tiles.size() - m_nOrderedTiles;
     const size_t relaxations =
         m_Relaxations.size() - std::min(m_Relaxations.size(), m_nOrderedRelaxations);
@@ -30,12 +40,12 @@ void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
             PlaceInMapOrder(renumbered);
         }
     }
-    std::fill(m_RowRuns.begin(), m_RowRuns.end(), 0U);
 }
 
 void MatrixExpansionMemo::Forget() {
     m_Tiles = {};
     m_RowRuns = {};
+    m_RowRunTiles = {};
     m_NodeEntries = {};
     m_Grid.Release();
     m_Relaxations = {};
@@ -67,12 +77,10 @@ bool MatrixExpansionMemo::NumberInMapOrder(std::vector<uint32_t>& renumbered) {
     const size_t count = m_Tiles.size();
     std::vector<std::pair<uint64_t, uint32_t>> order;
     std::vector<MemoTile> tiles;
-    std::vector<std::vector<uint32_t>> entries;
     try {
         order.resize(count);
         renumbered.resize(count);
         tiles.resize(count);
-        entries.resize(count);
     } catch (const std::bad_alloc&) {
         return false; // the numbers stay as they are, only less well placed
     }
@@ -83,8 +91,7 @@ bool MatrixExpansionMemo::NumberInMapOrder(std::vector<uint32_t>& renumbered) {
     for (size_t now = 0; now < count; ++now) {
         const uint32_t old = order[now].second;
         renumbered[old] = static_cast<uint32_t>(now);
-        tiles[now] = m_Tiles[old];
-        entries[now] = std::move(m_NodeEntries[old]);
+        tiles[now] = m_Tiles[old]; // with its node entries
     }
     for (ChainStep& step : m_Chains) {
         if ((step.flags & ChainStep::kEndsBefore) == 0) {
@@ -98,9 +105,14 @@ bool MatrixExpansionMemo::NumberInMapOrder(std::vector<uint32_t>& renumbered) {
             static_cast<uint32_t>(now) + 1;
     }
     m_Tiles.swap(tiles);
-    m_NodeEntries.swap(entries);
     m_nOrderedTiles = count;
     return true;
+}
+
+uint32_t MatrixExpansionMemo::FindTile(const TileKey& key) const {
+    const TileNumbers* numbers = m_Grid.Find(Grid::RegionKey(key.country, key.tile));
+    const uint32_t cell = numbers != nullptr ? numbers->cells[Grid::CellIndex(key.tile)] : 0;
+    return cell != 0 ? cell - 1 : kNoTile;
 }
 
 uint32_t MatrixExpansionMemo::TileOf(const TileKey& key) {
@@ -118,7 +130,9 @@ uint32_t MatrixExpansionMemo::TileOf(const TileKey& key) {
         throw;
     }
     try {
-        m_NodeEntries.emplace_back();
+        if (m_RowRunTiles.capacity() < m_RowRuns.size()) {
+            m_RowRunTiles.reserve(m_RowRuns.capacity());
+        }
     } catch (...) {
         m_Tiles.pop_back();
         m_RowRuns.pop_back();
@@ -129,11 +143,25 @@ uint32_t MatrixExpansionMemo::TileOf(const TileKey& key) {
 }
 
 void MatrixExpansionMemo::SetNodeEntry(uint32_t tile, uint16_t node, uint32_t entry) {
-    std::vector<uint32_t>& nodes = m_NodeEntries[tile];
-    if (node >= nodes.size()) {
-        nodes.resize(size_t{node} + 1, kUnknown);
+    MemoTile& t = m_Tiles[tile];
+    if (node >= t.nodes) {
+        const size_t end = m_NodeEntries.size();
+        if (t.nodes != 0 && t.firstNode + t.nodes == end) {
+            // The tile's entries end the table: they grow in place.
+            m_NodeEntries.resize(end + (node + 1 - t.nodes), kUnknown);
+        } else {
+            // Moved to the table's end with room for as many nodes again.
+            const size_t nodes = std::max<size_t>(size_t{node} + 1, 2 * size_t{t.nodes});
+            m_NodeEntries.resize(end + nodes, kUnknown);
+            std::copy_n(m_NodeEntries.begin() + t.firstNode, t.nodes, m_NodeEntries.begin() + end);
+            t.firstNode = static_cast<uint32_t>(end);
+            t.nodes = static_cast<uint32_t>(nodes);
+        }
+        if (t.firstNode + t.nodes != m_NodeEntries.size()) {
+            t.nodes = static_cast<uint32_t>(m_NodeEntries.size() - t.firstNode);
+        }
     }
-    nodes[node] = entry;
+    m_NodeEntries[t.firstNode + node] = entry;
 }
 
 uint32_t MatrixExpansionMemo::EndNode() {
@@ -149,11 +177,8 @@ uint32_t MatrixExpansionMemo::EndNode() {
 size_t MatrixExpansionMemo::MemoryBytes() const {
     size_t bytes = m_Relaxations.capacity() * sizeof(Relaxation) +
                    m_Chains.capacity() * sizeof(ChainStep) + m_Tiles.capacity() * sizeof(MemoTile) +
-                   m_RowRuns.capacity() * sizeof(uint32_t) + m_Grid.Bytes() +
-                   m_NodeEntries.capacity() * sizeof(std::vector<uint32_t>);
-    for (const std::vector<uint32_t>& nodes : m_NodeEntries) {
-        bytes += nodes.capacity() * sizeof(uint32_t);
-    }
+                   (m_RowRuns.capacity() + m_RowRunTiles.capacity()) * sizeof(uint32_t) +
+                   m_Grid.Bytes() + m_NodeEntries.capacity() * sizeof(uint32_t);
     return bytes;
 }
 
@@ -182,8 +207,9 @@ void MatrixExpansionMemo::PlaceInMapOrder(const std::vector<uint32_t>& renumbere
         return;
     }
     // The tiles are in map order now.
-    for (std::vector<uint32_t>& nodes : m_NodeEntries) {
-        for (uint32_t& entry : nodes) {
+    for (const MemoTile& tile : m_Tiles) {
+        for (uint32_t n = 0; n < tile.nodes; ++n) {
+            uint32_t& entry = m_NodeEntries[tile.firstNode + n];
             if (entry == kUnknown || entry == kNotRecorded) {
                 continue;
             }

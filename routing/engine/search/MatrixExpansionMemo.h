@@ -44,6 +44,8 @@ public:
         static constexpr uint8_t kAgainst = 0x10;    // driven against its stored direction
         static constexpr uint8_t kLast = 0x20;       // the node's last relaxation
         static constexpr uint8_t kNone = 0x40;       // the mark of a node without relaxations
+        // kPasses is not known yet: the replay looks the first time the relaxation improves.
+        static constexpr uint8_t kPassesUnknown = 0x80;
 
         int32_t cost = 0;       // the link's static cost
         int32_t timeMs = 0;     // its static travel time
@@ -128,20 +130,28 @@ public:
     // The memo's number of the tile, given one when it has none (may throw std::bad_alloc,
     // leaving the memo as it was).
     uint32_t TileOf(const TileKey& key);
+    // The memo's number of the tile, kNoTile when it has none.
+    static constexpr uint32_t kNoTile = UINT32_MAX;
+    uint32_t FindTile(const TileKey& key) const;
     const TileKey& KeyOf(uint32_t tile) const { return m_Tiles[tile].key; }
     uint32_t NodeEntry(uint32_t tile, uint16_t node) const {
-        const std::vector<uint32_t>& nodes = m_NodeEntries[tile];
-        return node < nodes.size() ? nodes[node] : kUnknown;
+        const MemoTile& t = m_Tiles[tile];
+        return node < t.nodes ? m_NodeEntries[t.firstNode + node] : kUnknown;
     }
+    // May throw std::bad_alloc, leaving the memo as it was.
     void SetNodeEntry(uint32_t tile, uint16_t node, uint32_t entry);
+    // The tiles the memo has numbered.
+    uint32_t TileCount() const { return static_cast<uint32_t>(m_Tiles.size()); }
 
     // The bytes of relaxations and chain steps past which nothing more is recorded: the nodes
     // met after that are expanded fully in every row (a region of some ten million nodes).
     static constexpr size_t kMostRecordedBytes = searchmemory::kMatrixMemo;
+    // A lower bound in place of kMostRecordedBytes, for a memo kept beside others.
+    void SetMostRecordedBytes(size_t bytes) { m_nMostRecordedBytes = bytes; }
     // Whether the memo takes no more expansions or chains.
     bool Full() const {
         return m_Relaxations.size() * sizeof(Relaxation) + m_Chains.size() * sizeof(ChainStep) >=
-                   kMostRecordedBytes ||
+                   m_nMostRecordedBytes ||
                m_Relaxations.size() + 256 >= kTileBit - 1;
     }
     // Recording: the relaxations appended between BeginNode and EndNode are the node's.
@@ -214,7 +224,13 @@ public:
     // The row's first field index of the tile's label run on the row's side (0: not known
     // yet in this row).
     uint32_t RowRun(uint32_t tile) const { return m_RowRuns[tile]; }
-    void SetRowRun(uint32_t tile, uint32_t first) { m_RowRuns[tile] = first; }
+    void SetRowRun(uint32_t tile, uint32_t first) {
+        uint32_t& run = m_RowRuns[tile];
+        if (run == 0 && first != 0) {
+            m_RowRunTiles.push_back(tile); // within the room TileOf reserved
+        }
+        run = first;
+    }
     // The fields of the tile's label run when a fresh run needs nothing but its size (the
     // tile has no turn chains to write into it): a row allocates it without reading the
     // tile. 0: not known.
@@ -248,6 +264,9 @@ private:
     struct MemoTile {
         TileKey key;
         uint32_t freshRunSize = 0;
+        // The tile's node entries: m_NodeEntries from firstNode on, for its nodes below nodes.
+        uint32_t firstNode = 0;
+        uint32_t nodes = 0;
     };
 
     // Numbers the tiles in map order and moves every tile number the memo holds but the
@@ -266,12 +285,18 @@ private:
     // The row's label run of each tile, apart from the rest, so that the runs a row's front
     // reads per relaxation lie dense.
     std::vector<uint32_t> m_RowRuns;
+    // The tiles whose run the row set: a row's start clears only theirs, so that a row costs
+    // what it reaches, however many tiles the memo holds.
+    std::vector<uint32_t> m_RowRunTiles;
     // The tiles numbered and the relaxations placed in map order the last time (the others
     // follow in the order met).
     size_t m_nOrderedTiles = 0;
     size_t m_nOrderedRelaxations = 0;
     uint32_t m_nRowsAhead = UINT32_MAX;
-    std::vector<std::vector<uint32_t>> m_NodeEntries;
+    // Every tile's node entries in one table (see MemoTile); a tile whose nodes outgrow their
+    // place moves them to the table's end.
+    std::vector<uint32_t> m_NodeEntries;
+    size_t m_nMostRecordedBytes = kMostRecordedBytes;
     Grid m_Grid{64, SIZE_MAX};
     // The records are read at random, row after row: on large pages where the kernel gives them.
     std::vector<Relaxation, LargePageAllocator<Relaxation>> m_Relaxations;

@@ -141,22 +141,19 @@ uint32_t NodeSearch::RecordExpansion(RouterNodeCursor& u, uint8_t side, uint8_t 
         r.country = v.Tile().CountryIndex();
         if (Lists(v, link.LinkIndex(), r.offset)) {
             r.flags |= Relaxation::kListed;
-            // The pass-through test reads of the reached field only what the relaxation
-            // writes: its side, its entering link and no u-turn permission.
-            CalcField entered;
-            entered.SetLinkWord(CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0));
-            entered.SetLinkReference(r.link, r.offset);
-            entered.SetChainWord(0);
-            const LevellingTest& levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
-            if (m_Router.PassesThrough(v, entered, levelByte, levelling, m_PassLink,
-                                       &m_SegmentMaluses)) {
+            if (m_pOneToMany == nullptr) {
+                // A leg's replay looks at the pass-through as the full expansion does, once the
+                // relaxation improves a label: most never do, and the look reads the far
+                // node's links and their tiles.
+                r.flags |= Relaxation::kPassesUnknown;
+            } else if (RelaxedPasses(v, side, r.link, r.offset, levelByte)) {
                 r.flags |= Relaxation::kPasses;
             }
         }
         if (Chains() && TurnRestricted(v.FlagByte())) {
             r.flags |= Relaxation::kRestricted;
         }
-        if (m_pOneToMany->LinkCounts(link)) {
+        if (m_pOneToMany != nullptr && m_pOneToMany->LinkCounts(link)) {
             r.flags |= Relaxation::kCounts;
         }
         if (!taken.uIsFirst) {
@@ -166,6 +163,18 @@ uint32_t NodeSearch::RecordExpansion(RouterNodeCursor& u, uint8_t side, uint8_t 
         return 0;
     });
     return m_pMemo->EndNode();
+}
+
+bool NodeSearch::RelaxedPasses(RouterNodeCursor& v, uint8_t side, uint16_t link, uint8_t offset,
+                               uint8_t levelByte) {
+    // The pass-through test reads of the reached field only what the relaxation writes: its
+    // side, its entering link and no u-turn permission.
+    CalcField entered;
+    entered.SetLinkWord(CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0));
+    entered.SetLinkReference(link, offset);
+    entered.SetChainWord(0);
+    const LevellingTest& levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
+    return m_Router.PassesThrough(v, entered, levelByte, levelling, m_PassLink, &m_SegmentMaluses);
 }
 
 int32_t NodeSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t side,
@@ -395,7 +404,7 @@ bool NodeSearch::RecordChainSteps(uint16_t enteredLink, uint8_t enteredOffset, u
         if (!move.uIsFirst) {
             step.flags |= ChainStep::kAgainst;
         }
-        if (m_pOneToMany->CountsTowardsTotals(link)) {
+        if (m_pOneToMany != nullptr && m_pOneToMany->CountsTowardsTotals(link)) {
             step.flags |= ChainStep::kCounts;
         }
         // The next field as the step's relaxation writes it.

@@ -20,6 +20,7 @@
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/FerryCursor.h"
+#include "routing/engine/search/LegExpansionMemo.h"
 #include "routing/engine/search/LinkExpansion.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 
@@ -144,7 +145,20 @@ OneToOneSearch::OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
     : NodeSearch(router, config, callback, nullptr, nullptr),
       m_StartContinuation(startContinuation), m_Start(start),
       m_DestinationContinuation(destinationContinuation), m_Destination(destination),
-      m_bIsDestTime(isDestTime) {}
+      m_bIsDestTime(isDestTime) {
+    // What the router's leg searches recorded holds for this one only while everything its
+    // prices were worked out from is the same.
+    LegExpansionMemo& memo = router.LegExpansions();
+    memo.Bind(router, m_bStaticPrices, m_bLevellingUnlimited);
+    // The record holds static prices under unlimited levelling; a link callback sees every
+    // link the expansion takes, and the estimate is replayed one value a tile. The first
+    // search under a binding records nothing: it runs as one without the record.
+    if (memo.Replays() && memo.Replaying() && m_bStaticPrices && m_bLevellingUnlimited &&
+        !m_Callback && !router.Params().m_bEnableDynamic && (!config.estimate || config.kBest)) {
+        m_pLegMemo = &memo;
+        memo.BeginSearch();
+    }
+}
 
 OneToManyTreeSearch::OneToManyTreeSearch(CRouterImpl& router, const CalcInfo& config,
                                          OneToManyExpansion& expansion,
@@ -437,12 +451,19 @@ int32_t NodeSearch::ExpandNode(const PriorityQueueElement& element, CalcField& f
 
 int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, CalcField& field, uint8_t side,
                                uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
+    // The static prices are looked at again as each side is seeded.
+    if (int32_t replayed = 0;
+        m_pLegMemo != nullptr && m_bStaticPrices &&
+        ExpandFromLegMemo(element, field, side, levelByte, heap, meeting, replayed)) {
+        return replayed;
+    }
     return ExpandNode<ExpansionKind::Plain>(element, field, side, levelByte, heap, meeting);
 }
 
 int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, uint8_t side,
                                uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
-    return ExpandNode<ExpansionKind::Plain>(element, side, levelByte, heap, meeting);
+    CalcField* field = m_Agency.Field(element.calcFieldIndex);
+    return field != nullptr ? Expand(element, *field, side, levelByte, heap, meeting) : 0;
 }
 
 int32_t OneToManyTreeSearch::Expand(const PriorityQueueElement& element, uint8_t side,
@@ -1066,6 +1087,9 @@ int32_t NodeSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex, ui
         side, levelByte, enter, [] { return 0; }, step);
 }
 
+template int32_t NodeSearch::ExpandChain<NodeSearch::ExpansionKind::Plain>(
+    RouterNodeCursor& start, uint32_t startIndex, uint8_t side, uint8_t& levelByte, Heap& heap,
+    MeetingRecord& meeting);
 template int32_t NodeSearch::ExpandChain<NodeSearch::ExpansionKind::OneToMany>(
     RouterNodeCursor& start, uint32_t startIndex, uint8_t side, uint8_t& levelByte, Heap& heap,
     MeetingRecord& meeting);

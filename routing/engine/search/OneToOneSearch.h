@@ -34,6 +34,7 @@
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/GoalEstimate.h"
+#include "routing/engine/search/LegExpansionMemo.h"
 #include "routing/engine/search/LegSearch.h"
 #include "routing/engine/search/MatrixExpansionMemo.h"
 #include "routing/engine/search/Meeting.h"
@@ -44,6 +45,7 @@
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/SearchTree.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -230,6 +232,10 @@ protected:
     // Records the links the expansion of u (no turn restrictions, no connections) takes, as
     // far as they do not depend on how u was entered; the memo's entry for u.
     uint32_t RecordExpansion(RouterNodeCursor& u, uint8_t side, uint8_t levelByte);
+    // Whether the search passes on from v, reached by the link (its index and offset as v's
+    // field keeps them) on the side, whatever entry the relaxation came from.
+    bool RelaxedPasses(RouterNodeCursor& v, uint8_t side, uint16_t link, uint8_t offset,
+                       uint8_t levelByte);
     // Relaxes the recorded links from field t, entered as it was, exactly as ExpandNodeLinks.
     int32_t ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t side, uint8_t& levelByte,
                             Heap& heap, MeetingRecord& meeting);
@@ -393,6 +399,21 @@ public:
 private:
     struct HalfRoute;
 
+    // The expansion of the element's node from the router's record of leg expansions (recorded
+    // first when the record has none and the search records): the relaxations, meetings and
+    // pushes the full expansion gives; the chain walks on from the nodes it reaches are walked
+    // over the tiles. False (result untouched) for a node expanded fully: a turn-restricted or
+    // connection node, or one the record does not hold.
+    bool ExpandFromLegMemo(const PriorityQueueElement& element, CalcField& t, uint8_t side,
+                           uint8_t levelByte, Heap& heap, MeetingRecord& meeting, int32_t& result);
+    // Walks the recorded chain from field startIndex, whose node lies in the side's record's
+    // tile startTile, exactly as the full expansion's chain walk does.
+    int32_t ReplayLegChain(uint32_t chain, uint32_t startIndex, uint32_t startTile, uint8_t side,
+                           Heap& heap, MeetingRecord& meeting);
+    // The leg's goal estimate of the side's record's tile (one value a tile: no estimate or
+    // k-best), read once per search.
+    int32_t MemoEstimate(uint8_t side, uint32_t tile);
+
     int32_t HalfRouteOf(uint8_t side, const MeetingRecord& meeting, const CLinkDesc& waypoint,
                         CRouteLink& routeLink, HalfRoute& half);
     int32_t FindSeed(uint8_t side, uint16_t countryIndex, uint32_t tile, uint16_t node,
@@ -411,6 +432,11 @@ private:
     bool m_bGeoNodeIds = false;
     std::vector<SeedListEntry>* m_pSeeds[2] = {nullptr, nullptr};
     LegSearchSettings* m_pSettings = nullptr;
+    // The router's record of leg expansions, while this search replays it (null: it expands
+    // every node fully).
+    LegExpansionMemo* m_pLegMemo = nullptr;
+    // The expansions that went through the record so far.
+    uint32_t m_nLegMemoExpansions = 0;
 };
 
 // One side of a one-to-many search, expanded as the one-to-many expansion given says. The link

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,53 @@ TEST(MatrixExpansionMemo, NumbersTilesInTheOrderMet) {
     memo.Forget();
     memo.BeginRow(fingerprint);
     EXPECT_EQ(memo.TileOf(tiles[5]), 0U);
+}
+
+// The node entries of many tiles set in a scattered order, each tile's nodes growing while
+// other tiles grow after it, read back as set (nodes never set read as unknown), across rows'
+// starts (kept in the order met, as a router's leg record is); a row's start forgets the runs
+// the last row set, whether it set few or most of them.
+TEST(MatrixExpansionMemo, NodeEntriesAndRowRunsOfManyTiles) {
+    MatrixExpansionMemo memo;
+    const MatrixExpansionMemo::Fingerprint fingerprint{1, &memo, 0};
+    memo.SetRowsAhead(0);
+    memo.BeginRow(fingerprint);
+    std::vector<TileKey> keys;
+    for (uint32_t i = 0; i < 300; ++i) {
+        keys.push_back({static_cast<uint16_t>(i % 2), Tile(7 * i, 3 * i)});
+        ASSERT_EQ(memo.TileOf(keys.back()), i);
+    }
+    std::mt19937 random(7);
+    // What each tile's nodes were given, by the tile's number.
+    constexpr uint16_t kNodes = 3000;
+    std::vector<std::vector<uint32_t>> set(keys.size(), std::vector<uint32_t>(kNodes, 0U));
+    for (uint32_t n = 0; n < 5000; ++n) {
+        const uint32_t tile = random() % keys.size();
+        // Mostly small node numbers, now and then a large one.
+        const auto node = static_cast<uint16_t>(n % 50 == 0 ? random() % kNodes : random() % 6);
+        memo.SetNodeEntry(tile, node, n + 1);
+        set[tile][node] = n + 1;
+    }
+    const auto check = [&] {
+        for (uint32_t tile = 0; tile < keys.size(); ++tile) {
+            ASSERT_EQ(memo.TileOf(keys[tile]), tile);
+            for (uint16_t node = 0; node < kNodes; ++node) {
+                ASSERT_EQ(memo.NodeEntry(tile, node), set[tile][node]) << tile << " node " << node;
+            }
+        }
+    };
+    check();
+    // Runs of a few tiles, then of every tile: the next row starts with none.
+    for (const uint32_t touched : {3U, 300U}) {
+        for (uint32_t tile = 0; tile < touched; ++tile) {
+            memo.SetRowRun(tile, 100 + tile);
+        }
+        memo.BeginRow(fingerprint);
+        for (uint32_t tile = 0; tile < keys.size(); ++tile) {
+            ASSERT_EQ(memo.RowRun(tile), 0U) << tile;
+        }
+    }
+    check();
 }
 
 // Tiles met in a scattered order over two countries, each with a node expansion, a chain walk

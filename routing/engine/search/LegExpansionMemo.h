@@ -1,0 +1,150 @@
+#pragma once
+// LegExpansionMemo: what a router's leg searches record of their node expansions for the
+// searches after them, and the binding that says when the record still holds. A recorded
+// relaxation keeps the link's static price, time and length; these hold from one search to the
+// next only while everything they were worked out from stays the same: the parameters that
+// price a link (segment maluses, weights, speeds, the u-turn cost, banned turns, the rectangle,
+// the levelling), whether links are priced by their static times and maluses alone, the
+// allowed countries and the map data set with its decoded blocks. Bind compares these at each
+// search's start and forgets the record when any differs.
+//
+// The expansions themselves are kept per side in a MatrixExpansionMemo each (forward, backward),
+// made on the first recording. The binding runs in every leg search. One router's thread.
+
+#include "routing/engine/search/CostModel.h"
+#include "routing/engine/search/MatrixExpansionMemo.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class RtgMapData;
+
+namespace rtg {
+
+class CRouterImpl;
+
+class LegExpansionMemo {
+public:
+    // Every input the recorded prices read, as a search starts.
+    struct Binding {
+        SegmentMalusMemo::Inputs maluses;
+        bool tollAttributes = false;
+        bool greenZones = false;
+        bool additionalBlocking = false;
+        int32_t additionalBlockingCost = 0;
+        int32_t timeWeight = 0;
+        int32_t distanceWeight = 0;
+        uint16_t secondsPerKm[kNetworkClasses][kSpeedCategories] = {};
+        int32_t uTurnCost = 0;
+        bool bannedTurns = false;
+        int32_t rectangleMode = 0;
+        // The tile rectangle while the mode restricts the leg search (Custom), else zeros.
+        int32_t rectangle[4] = {};
+        bool levellingUnlimited = false;
+        // No special segments, road editor, exception lists, preferred names or dynamic
+        // times: the links are priced by their static times and kept maluses alone.
+        bool staticPrices = false;
+        bool dynamic = false;
+        std::vector<bool> countries;
+        const RtgMapData* map = nullptr;
+        uint64_t blocks = 0; // the identity of the map data set's decoded blocks
+        bool operator==(const Binding&) const = default;
+    };
+    // The binding of a leg search of the router as it is now, written over `to` (whose room
+    // it keeps); staticPrices and levellingUnlimited as the search found them.
+    static void BindingOf(const CRouterImpl& router, bool staticPrices, bool levellingUnlimited,
+                          Binding& to);
+
+    // Keeps what was recorded when the binding of the router's leg search is the recorded
+    // one's, forgets it otherwise. Every leg search binds: it costs no allocation.
+    void Bind(const CRouterImpl& router, bool staticPrices, bool levellingUnlimited);
+    // Counts the bindings that forgot the record (the first binding included).
+    uint64_t Generation() const { return m_nGeneration; }
+    // The leg searches started under the current binding, this one included.
+    uint32_t SearchesBound() const { return m_nSearches; }
+
+    // Whether the leg searches record and replay their expansions.
+    bool Replays() const { return m_bReplay; }
+    void SetReplays(bool on) { m_bReplay = on; }
+    // Whether the search replays what the record holds: from the second search under one
+    // binding on (a first search runs as fast as one without the record).
+    bool Replaying() const { return m_nSearches >= 2; }
+    // Whether the search records the nodes it expands that the record does not hold yet: while
+    // replaying and the record has room.
+    bool Records() const { return Replaying() && !m_bFull; }
+
+    // The bytes both sides' records may hold (see BeginSearch).
+    static constexpr size_t kMostBytes = searchmemory::kLegMemo;
+    // A lower bound in place of kMostBytes, for a router kept beside many others.
+    void SetMostBytes(size_t bytes);
+    // The node expansions of one search that the record takes part in (replayed or recorded),
+    // 65,536 with kMostBytes; the search expands the nodes after them fully. A long leg settles
+    // a good part of a country: it would fill the record for every other leg, and replaying
+    // what it kept of it costs more than expanding it.
+    uint32_t MostExpansionsPerSearch() const { return static_cast<uint32_t>(m_nMostBytes / 2048); }
+    // The searches while full after which the record is judged by what they replayed.
+    static constexpr uint32_t kSearchesToJudge = 8;
+    // Starts a search that replays: starts a row of each side's record (its label runs are the
+    // new search's) and clears the last search's estimates. Once the records hold kMostBytes,
+    // nothing more is recorded and what they hold is still replayed; they are forgotten and
+    // recorded anew only when most nodes the searches since expanded were not in them.
+    void BeginSearch();
+    // The side's record, made when missing (may throw std::bad_alloc).
+    MatrixExpansionMemo& Side(uint8_t side);
+    // Counts the node expansions replayed from the record, and those of nodes it did not hold
+    // while full.
+    void CountReplayed() { ++m_nReplayed; }
+    void CountMissed() { ++m_nMissed; }
+    uint64_t ReplayedNodes() const { return m_nReplayed; }
+    // Whether the record took no more since a search's start.
+    bool Full() const { return m_bFull; }
+
+    // The search's goal estimates of the side's record's tiles, plus 1 (0: not read in this
+    // search), for the search to fill.
+    struct Estimates {
+        std::vector<uint32_t> values;
+        // The tiles with a value, cleared by the next search's start.
+        std::vector<uint32_t> tiles;
+    };
+    Estimates& SearchEstimates(uint8_t side) { return m_Estimates[side & 1]; }
+
+    // Empties both sides' records and frees what they hold.
+    void Forget();
+    // The bytes both sides' records hold.
+    size_t MemoryBytes() const;
+
+private:
+    Binding m_Binding;
+    Binding m_Next; // the binding being compared, kept for its room
+    // What changes with every change of the binding's inputs, cheaper to compare: the router's
+    // settings serial (moved by every setter of its parameters, weights, rectangle, countries,
+    // exceptions, layer and map data) and what the serial does not follow.
+    struct Quick {
+        uint64_t settings = 0;
+        bool dynamic = false;
+        bool staticPrices = false;
+        bool levellingUnlimited = false;
+        const RtgMapData* map = nullptr;
+        uint64_t blocks = 0;
+        bool operator==(const Quick&) const = default;
+    };
+    Quick m_Quick;
+    bool m_bBound = false;
+    uint64_t m_nGeneration = 0;
+    uint32_t m_nSearches = 0;
+    bool m_bReplay = true;
+    uint64_t m_nReplayed = 0;
+    uint64_t m_nMissed = 0;
+    bool m_bFull = false;
+    size_t m_nMostBytes = kMostBytes;
+    // The counts when the record was found full, and the searches since.
+    uint64_t m_nReplayedWhenFull = 0;
+    uint64_t m_nMissedWhenFull = 0;
+    uint32_t m_nSearchesFull = 0;
+    std::array<Estimates, 2> m_Estimates;
+    std::array<std::unique_ptr<MatrixExpansionMemo>, 2> m_Sides;
+};
+
+} // namespace rtg

@@ -1,0 +1,256 @@
+// The leg search's side of the router's record of leg expansions: a node the record holds is
+// expanded from its recorded relaxations, with the estimate, the meetings and the pushes the
+// full expansion gives, in the same order, so that the labels, the heap and the meeting come
+// out as they would.
+
+#include "common/log/LogClient.h"
+#include "routing/engine/RouterError.h"
+#include "routing/engine/RouterImpl.h"
+#include "routing/engine/search/LegExpansionMemo.h"
+#include "routing/engine/search/LinkExpansion.h"
+#include "routing/engine/search/MatrixExpansionMemo.h"
+#include "routing/engine/search/OneToOneSearch.h"
+
+#include <new>
+
+namespace rtg {
+
+using namespace expansion;
+
+int32_t OneToOneSearch::MemoEstimate(uint8_t side, uint32_t tile) {
+    if (!m_Config.estimate) {
+        return 0;
+    }
+    LegExpansionMemo::Estimates& estimates = m_pLegMemo->SearchEstimates(side);
+    if (tile >= estimates.values.size()) {
+        try {
+            const size_t size = size_t{tile} + 1 + tile / 2;
+            estimates.tiles.reserve(size);
+            estimates.values.resize(size, 0U);
+        } catch (const std::bad_alloc&) {
+            // Read again each time.
+            return m_Estimate.AtNode(m_pMemo->KeyOf(tile).tile, 0, 0);
+        }
+    }
+    uint32_t& value = estimates.values[tile];
+    if (value == 0) {
+        // Every node of a tile has the estimate of the tile's origin (k-best).
+        value = static_cast<uint32_t>(m_Estimate.AtNode(m_pMemo->KeyOf(tile).tile, 0, 0)) + 1;
+        estimates.tiles.push_back(tile); // within the room reserved
+    }
+    return static_cast<int32_t>(value - 1);
+}
+
+bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, CalcField& t,
+                                       uint8_t side, uint8_t levelByte, Heap& heap,
+                                       MeetingRecord& meeting, int32_t& result) {
+    using Relaxation = MatrixExpansionMemo::Relaxation;
+    if (++m_nLegMemoExpansions > m_pLegMemo->MostExpansionsPerSearch()) {
+        // A long search: its further nodes are expanded fully, as they would be without the
+        // record (a replayed push carries no more than the full one reads).
+        m_pLegMemo = nullptr;
+        m_pMemo = nullptr;
+        return false;
+    }
+    // A replayed push names the node's expansion, or else its tile in the record.
+    const bool named = element.memo != 0 && (element.memo & MatrixExpansionMemo::kTileBit) == 0;
+    uint32_t entry = named ? element.memo : MatrixExpansionMemo::kUnknown;
+    uint32_t uTile = 0;
+    try {
+        m_pMemo = &m_pLegMemo->Side(side);
+        if (!named || m_Config.estimate) {
+            const TileKey key{t.CountryIndex(), TileNumber(element)};
+            if (element.memo != 0 && !named) {
+                uTile = (element.memo & ~MatrixExpansionMemo::kTileBit) - 1;
+            } else if (m_pLegMemo->Records()) {
+                uTile = m_pMemo->TileOf(key);
+            } else if (uTile = m_pMemo->FindTile(key); uTile == MatrixExpansionMemo::kNoTile) {
+                // A full record takes no new tiles.
+                m_pLegMemo->CountMissed();
+                return false;
+            }
+        }
+        if (!named) {
+            entry = m_pMemo->NodeEntry(uTile, element.nodeIndex);
+        }
+        if (entry == MatrixExpansionMemo::kNotRecorded) {
+            return false;
+        }
+        if (entry == MatrixExpansionMemo::kUnknown) {
+            if (!m_pLegMemo->Records()) {
+                m_pLegMemo->CountMissed();
+                return false;
+            }
+            if (!RecordNode(element, t, uTile, side, levelByte, entry)) {
+                return false;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // Without room for the record the search expands every node fully.
+        m_pLegMemo->Forget();
+        m_pLegMemo = nullptr;
+        m_pMemo = nullptr;
+        return false;
+    }
+    m_pLegMemo->CountReplayed();
+    m_Estimate.SetCurrentSide(side);
+    m_nExpandedIndex = element.calcFieldIndex;
+    result = 0;
+    const PrecomputedRouterParameter& p = m_Router.Params();
+    const int32_t tCost = t.Cost();
+    const bool byLink = t.EntryKind() == EEntryKind::eekLink;
+    const uint16_t enteredLink = t.LinkIndex();
+    const uint8_t enteredOffset = t.TileOffset();
+    const bool uTurnPermitted = p.ConsiderBannedTurns && t.IsUTurnPermitted();
+    const int32_t eu = MemoEstimate(side, uTile);
+    const MatrixExpansionMemo::Replay replay(*m_pMemo);
+    for (Relaxation* r = m_pMemo->Expansion(entry); (r->flags & Relaxation::kNone) == 0; ++r) {
+        const bool last = (r->flags & Relaxation::kLast) != 0;
+        const bool uTurn = byLink && (r->reference & CalcField::kLinkIndexMask) == enteredLink &&
+                           (r->reference >> 14) == enteredOffset;
+        if (!uTurn || uTurnPermitted) {
+            uint32_t own = 0;
+            uint32_t other = 0;
+            if (const int32_t error = MemoRun(r->tile, side, own, other); error != 0) {
+                result = error;
+                return true;
+            }
+            if ((r->flags & Relaxation::kListed) != 0) {
+                uint32_t fi = own + r->node;
+                CalcField* f = m_Agency.Field(fi);
+                if ((r->flags & Relaxation::kRestricted) != 0) {
+                    CalcField* base = f;
+                    CalcField* chainField =
+                        base != nullptr && base->EntryKind() != EEntryKind::eekSeed
+                            ? base->FindChainField(r->link, r->offset, EEntryKind::eekLink)
+                            : nullptr;
+                    if (chainField != nullptr) {
+                        fi += static_cast<uint32_t>(chainField - base);
+                        f = chainField;
+                    }
+                }
+                int32_t c = r->cost;
+                if (m_Config.estimate) {
+                    c += GoalEstimate::LinkTerm(eu, MemoEstimate(side, r->tile), side,
+                                                m_Config.bidirectional);
+                }
+                if (uTurn) {
+                    c += p.EffectiveUTurnCost();
+                }
+                const int64_t n = static_cast<int64_t>(c) + tCost;
+                if (n > CalcField::kMaxCost) {
+                    LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
+                    result = routererr::MaximumCostExceeded;
+                    return true;
+                }
+                if (Relax(f, fi, static_cast<int32_t>(n), r->link, r->offset, EEntryKind::eekLink,
+                          side, r->country, (r->flags & Relaxation::kAgainst) != 0, false,
+                          r->timeMs)) {
+                    if (other != 0) {
+                        OfferMeeting(MemoNode(r->tile, r->node), *f, fi, own, other, meeting);
+                    }
+                    if ((r->flags & Relaxation::kPassesUnknown) != 0) {
+                        if (RelaxedPasses(MemoNode(r->tile, r->node), side, r->link, r->offset,
+                                          levelByte)) {
+                            r->flags |= Relaxation::kPasses;
+                        }
+                        r->flags &= static_cast<uint8_t>(~Relaxation::kPassesUnknown);
+                    }
+                    if ((r->flags & Relaxation::kPasses) == 0) {
+                        result = PushMemo(heap, r->tile, r->node, fi, f->Cost(), r->target);
+                    } else {
+                        if (r->chain == MatrixExpansionMemo::kChainUnknown &&
+                            m_pLegMemo->Records()) {
+                            r->chain = RecordChain(MemoNode(r->tile, r->node), r->link, r->offset,
+                                                   side, levelByte);
+                        }
+                        if (r->chain == MatrixExpansionMemo::kChainUnknown ||
+                            r->chain == MatrixExpansionMemo::kChainNotRecorded) {
+                            uint8_t level = levelByte; // unlimited: never read
+                            result = ExpandChain<ExpansionKind::Plain>(
+                                MemoNode(r->tile, r->node), fi, side, level, heap, meeting);
+                        } else {
+                            result = ReplayLegChain(r->chain, fi, r->tile, side, heap, meeting);
+                        }
+                    }
+                    if (result != 0) {
+                        return true;
+                    }
+                }
+            }
+        }
+        if (last) {
+            break;
+        }
+    }
+    return true;
+}
+
+int32_t OneToOneSearch::ReplayLegChain(uint32_t chain, uint32_t startIndex, uint32_t startTile,
+                                       uint8_t side, Heap& heap, MeetingRecord& meeting) {
+    using ChainStep = MatrixExpansionMemo::ChainStep;
+    uint32_t fi = startIndex;
+    uint32_t tile = startTile;
+    for (ChainStep* step = m_pMemo->Chain(chain);; ++step) {
+        CalcField* f = m_Agency.Field(fi);
+        if (f == nullptr) {
+            return routererr::InternalError;
+        }
+        f->SetSettled(true);
+        if ((step->flags & ChainStep::kEndsBefore) != 0) {
+            return 0;
+        }
+        int32_t c = step->cost;
+        if (m_Config.estimate) {
+            c += GoalEstimate::LinkTerm(MemoEstimate(side, tile), MemoEstimate(side, step->tile),
+                                        side, m_Config.bidirectional);
+        }
+        const int64_t n = static_cast<int64_t>(c) + f->Cost();
+        if (n > CalcField::kMaxCost) {
+            LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
+            return routererr::MaximumCostExceeded;
+        }
+        uint32_t own = 0;
+        uint32_t other = 0;
+        if (const int32_t error = MemoRun(step->tile, side, own, other); error != 0) {
+            return error;
+        }
+        if ((step->flags & ChainStep::kEndsUnlisted) != 0) {
+            return 0;
+        }
+        uint32_t ni = own + step->node;
+        if ((step->flags & ChainStep::kRestricted) != 0) {
+            CalcField* base = m_Agency.Field(ni);
+            CalcField* chainField =
+                base != nullptr && base->EntryKind() != EEntryKind::eekSeed
+                    ? base->FindChainField(step->link, step->offset, EEntryKind::eekLink)
+                    : nullptr;
+            if (chainField != nullptr) {
+                ni += static_cast<uint32_t>(chainField - base);
+            }
+        }
+        if (!Relax(ni, static_cast<int32_t>(n), step->link, step->offset, EEntryKind::eekLink, side,
+                   m_pMemo->KeyOf(step->tile).country, (step->flags & ChainStep::kAgainst) != 0,
+                   (step->flags & ChainStep::kUTurn) != 0, step->timeMs)) {
+            return 0;
+        }
+        const bool passes = (step->flags & ChainStep::kPasses) != 0;
+        if (!passes) {
+            if (const int32_t error =
+                    PushMemo(heap, step->tile, step->node, ni, m_Agency.CostOf(ni), step->target);
+                error != 0) {
+                return error;
+            }
+        }
+        if (other != 0) {
+            OfferMeeting(MemoNode(step->tile, step->node), ni, own, other, meeting);
+        }
+        if (!passes) {
+            return 0;
+        }
+        fi = ni;
+        tile = step->tile;
+    }
+}
+
+} // namespace rtg

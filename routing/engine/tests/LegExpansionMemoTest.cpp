@@ -1,0 +1,363 @@
+// A router's leg searches keep what they record of their expansions only while the inputs of
+// the recorded prices stay the same: each change of one of them makes the next leg search
+// forget the record (once: the searches after it keep the new one), the same settings set
+// again keep it, and after every change one kept router, replaying what it recorded, finds the
+// legs that a router set up afresh with the same settings finds.
+
+#include "routing/engine/RouterImpl.h"
+
+#include "routing/base/MalusValue.h"
+#include "routing/engine/ExceptionLists.h"
+#include "routing/engine/RouterParameter.h"
+#include "routing/engine/tests/NodeLeg.h"
+#include "testing/GeneratedRoutingFiles.h"
+#include "testing/RoadNetworkGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using fixtures::GeneratedNetwork;
+using routetests::NodeLeg;
+using routetests::RouteLeg;
+using rtg::RouterParameter;
+
+// Everything a test sets on a router, applied as a whole to a kept router or a fresh one.
+struct Settings {
+    RouterParameter parameters;
+    bool weights = false; // the cost by distance alone, set past the parameters
+    std::string names;
+    bool exceptions = false;
+    RtgMapData* map = nullptr;
+    rtg::RouterRectangle within; // most of the network, for the changes that restrict to it
+};
+
+void Apply(rtg::CRouterImpl& router, const Settings& s) {
+    static const rtg::CExceptionLists kNothingListed{1, {rtg::CExceptionListElem{}}};
+    if (router.MapData() != s.map) {
+        ASSERT_EQ(router.Init(s.map), 0);
+    }
+    ASSERT_EQ(router.SetParams(s.parameters), 0);
+    if (s.weights) {
+        router.SetCostWeights(0, 100);
+    }
+    router.SetPreferredStreetNames(s.names);
+    if (s.exceptions) {
+        ASSERT_EQ(router.SetExceptionLists(&kNothingListed), 0);
+    } else {
+        ASSERT_EQ(router.ClearExceptionLists(), 0);
+    }
+}
+
+struct Change {
+    std::string name;
+    void (*apply)(Settings&);
+};
+
+class LegExpansionBinding : public ::testing::Test {
+protected:
+    LegExpansionBinding()
+        : m_net(fixtures::GenerateRoadNetwork({.seed = 41, .nodeCount = 2000})),
+          m_other(fixtures::GenerateRoadNetwork({.seed = 41, .nodeCount = 2000})), m_files(m_net),
+          m_otherFiles(m_other) {
+        std::mt19937 random(41);
+        std::uniform_int_distribution<uint32_t> pick(0,
+                                                     static_cast<uint32_t>(m_net.nodes.size() - 1));
+        m_pairs.resize(8);
+        for (auto& [from, to] : m_pairs) {
+            from = pick(random);
+            to = pick(random);
+        }
+    }
+
+    Settings Base(int32_t mode) {
+        Settings s;
+        s.parameters.RoutingMode = mode;
+        // Unlimited levelling, as the exact searches run.
+        for (int16_t& scope : s.parameters.NetworkClassLevellingScope) {
+            scope = -1;
+        }
+        s.map = &m_files.Set();
+        // The lower three quarters of the network's box on each axis.
+        int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
+        for (const fixtures::GeneratedNode& node : m_net.nodes) {
+            minX = std::min(minX, node.x);
+            maxX = std::max(maxX, node.x);
+            minY = std::min(minY, node.y);
+            maxY = std::max(maxY, node.y);
+        }
+        s.within = {minX, minY + (maxY - minY) * 3 / 4, minX + (maxX - minX) * 3 / 4, minY};
+        return s;
+    }
+
+    std::vector<NodeLeg> Legs(rtg::CRouterImpl& router) { return Legs(router, m_pairs); }
+    std::vector<NodeLeg> Legs(rtg::CRouterImpl& router,
+                              const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
+        std::vector<NodeLeg> legs;
+        for (const auto& [from, to] : pairs) {
+            legs.push_back(RouteLeg(router, m_net, from, to));
+        }
+        return legs;
+    }
+    // The legs of a router that expands every node fully.
+    std::vector<NodeLeg> FreshLegs(const Settings& s,
+                                   const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
+        rtg::CRouterImpl fresh;
+        fresh.LegExpansions().SetReplays(false);
+        Apply(fresh, s);
+        return Legs(fresh, pairs);
+    }
+    // Pairs of nodes at most (short) or at least (long) the distance apart, seeded.
+    std::vector<std::pair<uint32_t, uint32_t>> PairsApart(uint32_t seed, bool near, size_t count) {
+        int32_t minX = INT32_MAX, maxX = INT32_MIN;
+        for (const fixtures::GeneratedNode& node : m_net.nodes) {
+            minX = std::min(minX, node.x);
+            maxX = std::max(maxX, node.x);
+        }
+        const double span = double(maxX - minX);
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<uint32_t> pick(0,
+                                                     static_cast<uint32_t>(m_net.nodes.size() - 1));
+        std::vector<std::pair<uint32_t, uint32_t>> pairs;
+        while (pairs.size() < count) {
+            const uint32_t from = pick(random);
+            const uint32_t to = pick(random);
+            const double dx = double(m_net.nodes[from].x) - m_net.nodes[to].x;
+            const double dy = double(m_net.nodes[from].y) - m_net.nodes[to].y;
+            const double apart = std::sqrt(dx * dx + dy * dy);
+            if (from != to && (near ? apart < span / 10 : apart > span / 2)) {
+                pairs.emplace_back(from, to);
+            }
+        }
+        return pairs;
+    }
+
+    GeneratedNetwork m_net;
+    GeneratedNetwork m_other; // the same network in a set of its own
+    rtgtest::GeneratedRoutingFiles m_files;
+    rtgtest::GeneratedRoutingFiles m_otherFiles;
+    std::vector<std::pair<uint32_t, uint32_t>> m_pairs;
+};
+
+TEST_F(LegExpansionBinding, EachInputOfThePricesForgetsTheRecordOnce) {
+    const Change changes[] = {
+        {"class malus", [](Settings& s) { s.parameters.NetworkClassMalus[2] = 700; }},
+        {"urban malus", [](Settings& s) { s.parameters.UrbanSegmentsMalus = 400; }},
+        {"one-ways priced", [](Settings& s) { s.parameters.AgainstOneWayMalus = 150; }},
+        {"truck", [](Settings& s) { s.parameters.VehicleType = 1; }},
+        {"toll malus", [](Settings& s) { s.parameters.TollSegmentsMalus = 300; }},
+        {"additional blocking",
+         [](Settings& s) {
+             s.parameters.BlockedSegmentsMalus = rtg::MalusValue::kBlocked;
+             s.parameters.m_enableAdditionalBlockingCost = true;
+         }},
+        {"weighting", [](Settings& s) { s.parameters.DistanceTimeWeighting = 20; }},
+        {"cost weights", [](Settings& s) { s.weights = true; }},
+        {"speeds", [](Settings& s) { s.parameters.SetSpeedTableRow(3, 30, 10); }},
+        {"u-turn cost", [](Settings& s) { s.parameters.UTurnCost = 90000; }},
+        {"banned turns ignored", [](Settings& s) { s.parameters.ConsiderBannedTurns = false; }},
+        {"rectangle",
+         [](Settings& s) {
+             s.parameters.RectangleRestrictionMode = rtg::rectanglemode::Custom;
+             s.parameters.m_rectangle = s.within;
+         }},
+        {"levelling limited", [](Settings& s) { s.parameters.NetworkClassLevellingScope[5] = 10; }},
+        {"special segments", [](Settings& s) { s.parameters.BlockedInWinterSegmentsMalus = 800; }},
+        {"road editor", [](Settings& s) { s.parameters.m_bEnableRoadEditor = true; }},
+        {"exception list", [](Settings& s) { s.exceptions = true; }},
+        {"preferred names", [](Settings& s) { s.names = "Main Street/High Street"; }},
+        {"dynamic times", [](Settings& s) { s.parameters.m_bEnableDynamic = true; }},
+        {"shortest", [](Settings& s) { s.parameters.EnforceShortestRoute = true; }},
+    };
+    for (const int32_t mode : {0, 1, 5}) {
+        rtg::CRouterImpl router;
+        // A record the binding failed to forget would be replayed at its old prices.
+        router.LegExpansions().SetReplays(true);
+        const Settings base = Base(mode);
+        Apply(router, base);
+        for (const Change& change : changes) {
+            SCOPED_TRACE(change.name + ", mode " + std::to_string(mode));
+            Apply(router, base);
+            RouteLeg(router, m_net, m_pairs[0].first, m_pairs[0].second);
+            const uint64_t generation = router.LegExpansions().Generation();
+            Settings changed = base;
+            change.apply(changed);
+            Apply(router, changed);
+            const std::vector<NodeLeg> kept = Legs(router);
+            EXPECT_EQ(router.LegExpansions().Generation(), generation + 1);
+            EXPECT_EQ(router.LegExpansions().SearchesBound(), m_pairs.size());
+            rtg::CRouterImpl fresh;
+            fresh.LegExpansions().SetReplays(false);
+            Apply(fresh, changed);
+            EXPECT_EQ(kept, Legs(fresh));
+            int32_t found = 0;
+            for (const NodeLeg& leg : kept) {
+                found += leg.result == 0 ? 1 : 0;
+            }
+            EXPECT_GT(found, 2);
+        }
+    }
+}
+
+TEST_F(LegExpansionBinding, AnotherMapDataSetForgetsTheRecord) {
+    rtg::CRouterImpl router;
+    router.LegExpansions().SetReplays(true);
+    Settings s = Base(5);
+    Apply(router, s);
+    const std::vector<NodeLeg> first = Legs(router);
+    const uint64_t generation = router.LegExpansions().Generation();
+    s.map = &m_otherFiles.Set();
+    Apply(router, s);
+    RouteLeg(router, m_other, m_pairs[0].first, m_pairs[0].second);
+    EXPECT_EQ(router.LegExpansions().Generation(), generation + 1);
+    s.map = &m_files.Set();
+    Apply(router, s);
+    EXPECT_EQ(Legs(router), first);
+    EXPECT_EQ(router.LegExpansions().Generation(), generation + 2);
+}
+
+// What callers do between legs without changing a price: the same parameters set again, the
+// cost weights set for another search and restored, a search rectangle set while the mode
+// does not restrict the leg.
+TEST_F(LegExpansionBinding, TheSameSettingsKeepTheRecord) {
+    const Change sameAgain[] = {
+        {"the same parameters", [](Settings&) {}},
+        {"a routing mode", [](Settings& s) { s.parameters.RoutingMode = 3; }},
+        {"a rectangle without its mode", [](Settings& s) { s.parameters.m_rectangle = s.within; }},
+        {"a start time", [](Settings& s) { s.parameters.m_nStartTime = 3600; }},
+    };
+    rtg::CRouterImpl router;
+    const Settings base = Base(5);
+    Apply(router, base);
+    const std::vector<NodeLeg> first = Legs(router);
+    const uint64_t generation = router.LegExpansions().Generation();
+    for (const Change& change : sameAgain) {
+        SCOPED_TRACE(change.name);
+        Settings s = base;
+        change.apply(s);
+        Apply(router, s);
+        router.SetCostWeights(0, 100);
+        Apply(router, s);
+        RouteLeg(router, m_net, m_pairs[0].first, m_pairs[0].second);
+        EXPECT_EQ(router.LegExpansions().Generation(), generation);
+    }
+    Apply(router, base);
+    EXPECT_EQ(Legs(router), first);
+    EXPECT_EQ(router.LegExpansions().Generation(), generation);
+}
+
+// With the replay on, a router's later legs replay what its earlier ones recorded and find, in
+// every routing mode, the legs a fresh router finds: the same nodes, costs, lengths, times,
+// settled nodes and heap pops.
+TEST_F(LegExpansionBinding, ReplayedLegsAreTheLegsOfAFullExpansion) {
+    for (const int32_t mode : {0, 1, 2, 3, 4, 5}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        const Settings s = Base(mode);
+        rtg::CRouterImpl fresh;
+        fresh.LegExpansions().SetReplays(false);
+        Apply(fresh, s);
+        rtg::CRouterImpl router;
+        Apply(router, s);
+        router.LegExpansions().SetReplays(true);
+        const std::vector<NodeLeg> expected = Legs(fresh);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            EXPECT_EQ(Legs(router), expected);
+        }
+        // Modes 2 and 3 read the estimate node by node and are expanded fully.
+        if (mode == 2 || mode == 3) {
+            EXPECT_EQ(router.LegExpansions().ReplayedNodes(), 0U);
+        } else {
+            EXPECT_GT(router.LegExpansions().ReplayedNodes(), 100U);
+        }
+    }
+}
+
+// Short legs after long ones: each search starts with the label runs and estimates of its own
+// tiles only, however many the record met before it, and finds a fresh router's legs; so do
+// long legs that go on expanding fully once they took their share of the record (a bound of
+// 1 MiB leaves a search 512 expansions through the record, fewer than a long leg's).
+TEST_F(LegExpansionBinding, ShortLegsAfterLongOnesAreAFreshRoutersLegs) {
+    const auto shortPairs = PairsApart(5, true, 6);
+    const auto longPairs = PairsApart(6, false, 4);
+    for (const auto& [mode, bound] : {std::pair{0, size_t{0}},
+                                      {1, size_t{0}},
+                                      {4, size_t{0}},
+                                      {5, size_t{0}},
+                                      {0, size_t{1} << 20},
+                                      {5, size_t{1} << 20}}) {
+        SCOPED_TRACE("mode " + std::to_string(mode) + ", bound " + std::to_string(bound));
+        const Settings s = Base(mode);
+        const std::vector<NodeLeg> expectedShort = FreshLegs(s, shortPairs);
+        const std::vector<NodeLeg> expectedLong = FreshLegs(s, longPairs);
+        rtg::CRouterImpl router;
+        router.LegExpansions().SetReplays(true);
+        if (bound != 0) {
+            router.LegExpansions().SetMostBytes(bound);
+            int32_t longest = 0;
+            for (const NodeLeg& leg : expectedLong) {
+                longest = std::max(longest, leg.expanded);
+            }
+            ASSERT_GT(longest, 600) << "a long leg takes more than its share";
+        }
+        Apply(router, s);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            EXPECT_EQ(Legs(router, shortPairs), expectedShort);
+            EXPECT_EQ(Legs(router, longPairs), expectedLong);
+            const uint64_t replayed = router.LegExpansions().ReplayedNodes();
+            EXPECT_EQ(Legs(router, shortPairs), expectedShort);
+            EXPECT_GT(router.LegExpansions().ReplayedNodes(), replayed);
+        }
+    }
+}
+
+// A record that reached its bound takes nothing more and goes on replaying what it holds, with
+// a fresh router's legs; once the legs go where it holds little, it is forgotten and records
+// again.
+TEST_F(LegExpansionBinding, ARecordAtItsBoundKeepsReplayingUntilTheLegsMoveOn) {
+    const auto here = PairsApart(7, true, 8);
+    const auto elsewhere = PairsApart(8, false, 8);
+    for (const int32_t mode : {0, 1, 5}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        const Settings s = Base(mode);
+        const std::vector<NodeLeg> expectedHere = FreshLegs(s, here);
+        const std::vector<NodeLeg> expectedElsewhere = FreshLegs(s, elsewhere);
+        rtg::CRouterImpl router;
+        router.LegExpansions().SetReplays(true);
+        router.LegExpansions().SetMostBytes(64 * 1024);
+        Apply(router, s);
+        EXPECT_EQ(Legs(router, here), expectedHere);
+        EXPECT_EQ(Legs(router, here), expectedHere);
+        ASSERT_TRUE(router.LegExpansions().Full());
+        const uint64_t generation = router.LegExpansions().Generation();
+        const size_t bytes = router.LegExpansions().MemoryBytes();
+        const uint64_t replayed = router.LegExpansions().ReplayedNodes();
+        EXPECT_EQ(Legs(router, here), expectedHere);
+        EXPECT_GT(router.LegExpansions().ReplayedNodes(), replayed);
+        EXPECT_TRUE(router.LegExpansions().Full());
+        EXPECT_EQ(router.LegExpansions().MemoryBytes(), bytes) << "nothing more recorded";
+        // Long legs find little of the short ones' record: forgotten within a few of them.
+        bool forgotten = false;
+        for (int round = 0; round < 3; ++round) {
+            for (size_t k = 0; k < elsewhere.size(); ++k) {
+                EXPECT_EQ(RouteLeg(router, m_net, elsewhere[k].first, elsewhere[k].second),
+                          expectedElsewhere[k]);
+                forgotten = forgotten || !router.LegExpansions().Full();
+            }
+        }
+        EXPECT_TRUE(forgotten);
+        EXPECT_EQ(router.LegExpansions().Generation(), generation) << "the binding holds";
+    }
+}
+
+} // namespace
