@@ -1,6 +1,7 @@
 #include "routing/engine/search/MatrixExpansionMemo.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 #include <utility>
 
@@ -153,7 +154,8 @@ void MatrixExpansionMemo::SetNodeEntry(uint32_t tile, uint16_t node, uint32_t en
             // Moved to the table's end with room for as many nodes again.
             const size_t nodes = std::max<size_t>(size_t{node} + 1, 2 * size_t{t.nodes});
             m_NodeEntries.resize(end + nodes, kUnknown);
-            std::copy_n(m_NodeEntries.begin() + t.firstNode, t.nodes, m_NodeEntries.begin() + end);
+            std::copy_n(m_NodeEntries.begin() + t.firstNode, t.nodes,
+                        m_NodeEntries.begin() + static_cast<std::ptrdiff_t>(end));
             t.firstNode = static_cast<uint32_t>(end);
             t.nodes = static_cast<uint32_t>(nodes);
         }
