@@ -78,6 +78,11 @@ std::ostream& operator<<(std::ostream& out, const Answer& answer) {
 
 using Setting = std::function<void(EngineFacade&)>;
 
+// The same leg again, its reverse, legs that share its start, its end or a stretch.
+constexpr std::pair<char, char> kLegs[] = {{'a', 't'}, {'a', 't'}, {'t', 'a'}, {'a', 'o'},
+                                           {'f', 't'}, {'g', 's'}, {'k', 'e'}, {'a', 't'},
+                                           {'p', 'e'}, {'h', 'n'}};
+
 class KeptRouterLegs : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -148,10 +153,6 @@ protected:
     // Two rounds of the legs on the kept facade, each against a fresh facade's answer.
     void ExpectRoundsAsFresh(EngineFacade& kept, int32_t mode, size_t map,
                              const std::vector<Setting>& settings) {
-        // The same leg again, its reverse, legs that share its start, its end or a stretch.
-        static constexpr std::pair<char, char> kLegs[] = {
-            {'a', 't'}, {'a', 't'}, {'t', 'a'}, {'a', 'o'}, {'f', 't'},
-            {'g', 's'}, {'k', 'e'}, {'a', 't'}, {'p', 'e'}, {'h', 'n'}};
         for (int round = 0; round < 2; ++round) {
             for (const auto& [from, to] : kLegs) {
                 SCOPED_TRACE(::testing::Message()
@@ -176,7 +177,8 @@ protected:
 const std::vector<std::pair<const char*, Setting>>& PriceChanges() {
     static const std::vector<std::pair<const char*, Setting>> changes = {
         {"toll malus", [](EngineFacade& f) { f.SetTollMalus(400); }},
-        {"distance over time", [](EngineFacade& f) { f.RouterParams().DistanceTimeWeighting = 20; }},
+        {"distance over time",
+         [](EngineFacade& f) { f.RouterParams().DistanceTimeWeighting = 20; }},
         {"class maluses",
          [](EngineFacade& f) {
              uint8_t factors[kRoadSpeedTypes];
@@ -186,8 +188,7 @@ const std::vector<std::pair<const char*, Setting>>& PriceChanges() {
          }},
         {"secondary roads slow",
          [](EngineFacade& f) { f.RouterParams().SetSpeedTableRow(4, 25, 10); }},
-        {"highest speed",
-         [](EngineFacade& f) { f.RouterParams().m_speedTable.MaximumSpeed = 40; }},
+        {"highest speed", [](EngineFacade& f) { f.RouterParams().m_speedTable.MaximumSpeed = 40; }},
         {"u-turn cost", [](EngineFacade& f) { f.RouterParams().UTurnCost = 100; }},
         {"shortest route", [](EngineFacade& f) { f.RouterParams().EnforceShortestRoute = true; }},
         {"fastest route again",
@@ -223,12 +224,24 @@ TEST_F(KeptRouterLegs, EveryLegIsAFreshRoutersAfterEachChangeOfPricesAndOfMap) {
             });
             ExpectRoundsAsFresh(kept, mode, 0, settings);
         }
-        // Another map, with the settings as they are now, then the first map again.
+        // Another map, then the first map again: a session opens with the default settings,
+        // and the application sets its own again.
         for (const size_t map : {size_t{1}, size_t{0}}) {
             SCOPED_TRACE(m_maps[map]);
             ASSERT_NO_FATAL_FAILURE(Open(kept, m_maps[map]));
+            for (const Setting& setting : settings) {
+                setting(kept);
+            }
             ExpectRoundsAsFresh(kept, mode, map, settings);
         }
+        // The motorway grid routes some legs otherwise: a record of the first map replayed on
+        // it would show.
+        int differing = 0;
+        for (const auto& [from, to] : kLegs) {
+            differing +=
+                Fresh(mode, 0, settings, from, to) == Fresh(mode, 1, settings, from, to) ? 0 : 1;
+        }
+        EXPECT_GT(differing, 0);
     }
 }
 
