@@ -150,18 +150,21 @@ protected:
         return answer;
     }
 
-    // Two rounds of the legs on the kept facade, each against a fresh facade's answer.
+    // Two rounds of the legs on the kept facade, each against a fresh facade's answer. Legs
+    // that end on a blocked road class find no route, on both; most legs find one.
     void ExpectRoundsAsFresh(EngineFacade& kept, int32_t mode, size_t map,
                              const std::vector<Setting>& settings) {
+        size_t found = 0;
         for (int round = 0; round < 2; ++round) {
             for (const auto& [from, to] : kLegs) {
                 SCOPED_TRACE(::testing::Message()
                              << "round " << round << ", leg " << from << " -> " << to);
                 const Answer expected = Fresh(mode, map, settings, from, to);
-                EXPECT_TRUE(expected.found);
+                found += expected.found ? 1 : 0;
                 EXPECT_EQ(Route(kept, from, to), expected);
             }
         }
+        EXPECT_GE(found, 2 * std::size(kLegs) - 6);
     }
 
     ScratchFolder m_scratch{"keptlegs"};
@@ -190,6 +193,10 @@ const std::vector<std::pair<const char*, Setting>>& PriceChanges() {
          [](EngineFacade& f) { f.RouterParams().SetSpeedTableRow(4, 25, 10); }},
         {"highest speed", [](EngineFacade& f) { f.RouterParams().m_speedTable.MaximumSpeed = 40; }},
         {"u-turn cost", [](EngineFacade& f) { f.RouterParams().UTurnCost = 100; }},
+        {"turn bans not considered",
+         [](EngineFacade& f) { f.RouterParams().ConsiderBannedTurns = false; }},
+        {"a road class blocked",
+         [](EngineFacade& f) { f.RouterParams().SetSpeedTableRow(5, 0, 0); }},
         {"shortest route", [](EngineFacade& f) { f.RouterParams().EnforceShortestRoute = true; }},
         {"fastest route again",
          [](EngineFacade& f) { f.RouterParams().EnforceShortestRoute = false; }},
