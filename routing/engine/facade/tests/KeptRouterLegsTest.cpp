@@ -189,12 +189,14 @@ const std::vector<std::pair<const char*, Setting>>& PriceChanges() {
              factors[2] = 200;
              f.SetNetworkClassMalusFromFactors(factors);
          }},
-        {"secondary roads slow",
+        {"road class 4 slower",
          [](EngineFacade& f) { f.RouterParams().SetSpeedTableRow(4, 25, 10); }},
         {"highest speed", [](EngineFacade& f) { f.RouterParams().m_speedTable.MaximumSpeed = 40; }},
         {"u-turn cost", [](EngineFacade& f) { f.RouterParams().UTurnCost = 100; }},
         {"turn bans not considered",
          [](EngineFacade& f) { f.RouterParams().ConsiderBannedTurns = false; }},
+        // Class 5: the legs whose points link onto its streets (the residential ones) find no
+        // route, on the kept and on a fresh router.
         {"a road class blocked",
          [](EngineFacade& f) { f.RouterParams().SetSpeedTableRow(5, 0, 0); }},
         {"shortest route", [](EngineFacade& f) { f.RouterParams().EnforceShortestRoute = true; }},
