@@ -119,15 +119,7 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
                 uint32_t fi = own + r->node;
                 CalcField* f = m_Agency.Field(fi);
                 if ((r->flags & Relaxation::kRestricted) != 0) {
-                    CalcField* base = f;
-                    CalcField* chainField =
-                        base != nullptr && base->EntryKind() != EEntryKind::eekSeed
-                            ? base->FindChainField(r->link, r->offset, EEntryKind::eekLink)
-                            : nullptr;
-                    if (chainField != nullptr) {
-                        fi += static_cast<uint32_t>(chainField - base);
-                        f = chainField;
-                    }
+                    OntoEntryLabel(fi, f, r->link, r->offset);
                 }
                 int32_t c = r->cost;
                 if (m_Config.estimate) {
@@ -220,14 +212,8 @@ int32_t OneToOneSearch::ReplayLegChain(uint32_t chain, uint32_t startIndex, uint
         }
         uint32_t ni = own + step->node;
         if ((step->flags & ChainStep::kRestricted) != 0) {
-            CalcField* base = m_Agency.Field(ni);
-            CalcField* chainField =
-                base != nullptr && base->EntryKind() != EEntryKind::eekSeed
-                    ? base->FindChainField(step->link, step->offset, EEntryKind::eekLink)
-                    : nullptr;
-            if (chainField != nullptr) {
-                ni += static_cast<uint32_t>(chainField - base);
-            }
+            CalcField* label = m_Agency.Field(ni);
+            OntoEntryLabel(ni, label, step->link, step->offset);
         }
         if (!Relax(ni, static_cast<int32_t>(n), step->link, step->offset, EEntryKind::eekLink, side,
                    m_pMemo->KeyOf(step->tile).country, (step->flags & ChainStep::kAgainst) != 0,

@@ -876,15 +876,7 @@ int32_t NodeSearch::ExpandNodeLinks(RouterNodeCursor& u, CalcField& t, uint8_t s
             // The field is looked up once and followed by its pointer from here on.
             CalcField* f = m_Agency.Field(fi);
             if (Chains() && TurnRestricted(v.FlagByte())) {
-                CalcField* base = f;
-                CalcField* chainField =
-                    base != nullptr && base->EntryKind() != EEntryKind::eekSeed
-                        ? base->FindChainField(vLink, vOffset, EEntryKind::eekLink)
-                        : nullptr;
-                if (chainField != nullptr) {
-                    fi += static_cast<uint32_t>(chainField - base);
-                    f = chainField;
-                }
+                OntoEntryLabel(fi, f, vLink, vOffset);
             }
             if (m_Config.estimate) {
                 const int32_t ev = EstimateAt(v);
@@ -1049,14 +1041,8 @@ int32_t NodeSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex, ui
         const auto nextOffset = static_cast<uint8_t>(reference >> 14);
         uint32_t ni = own + next.NodeIndex();
         if (Chains() && TurnRestricted(next.FlagByte())) {
-            CalcField* base = m_Agency.Field(ni);
-            CalcField* chainField =
-                base != nullptr && base->EntryKind() != EEntryKind::eekSeed
-                    ? base->FindChainField(nextLink, nextOffset, EEntryKind::eekLink)
-                    : nullptr;
-            if (chainField != nullptr) {
-                ni += static_cast<uint32_t>(chainField - base);
-            }
+            CalcField* label = m_Agency.Field(ni);
+            OntoEntryLabel(ni, label, nextLink, nextOffset);
         }
         if (!Relax(ni, static_cast<int32_t>(n), nextLink, nextOffset, EEntryKind::eekLink, side,
                    next.Tile().CountryIndex(), !move.uIsFirst, move.restricted,

@@ -252,6 +252,19 @@ protected:
     int32_t ReplayRelaxation(MatrixExpansionMemo::Relaxation& relaxation,
                              const ReplayedEntry& entered, uint8_t side, uint8_t& levelByte,
                              Heap& heap, MeetingRecord& meeting);
+    // A turn-restricted node keeps a label for each link it is entered by: moves the label's
+    // index and field onto the one entered by (link, offset) when the node has it.
+    static void OntoEntryLabel(uint32_t& index, CalcField*& field, uint16_t link,
+                               uint8_t offset) noexcept {
+        if (field == nullptr || field->EntryKind() == EEntryKind::eekSeed) {
+            return;
+        }
+        if (CalcField* entered = field->FindChainField(link, offset, EEntryKind::eekLink);
+            entered != nullptr) {
+            index += static_cast<uint32_t>(entered - field);
+            field = entered;
+        }
+    }
     // Pushes the memo's node with the target word its relaxation keeps; the heap's error when
     // it cannot grow.
     int32_t PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t fi, int32_t key,
