@@ -249,6 +249,8 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     made->m_nTile = tile;
     made->m_nCountry = countryIndex;
     made->m_nSummaries = references;
+    const size_t summariesAt = TileAdjacency::SummariesOffset(recordSize);
+    made->m_nSummariesAt = summariesAt <= UINT16_MAX ? static_cast<uint16_t>(summariesAt) : 0;
     if (!ordered) {
         MarkSharedEntries(*made);
     }

@@ -130,14 +130,13 @@ public:
     // holds the entries first .. first + count - 1 of NodeLinkList); entries of the nodes'
     // lists only.
     std::atomic<uint8_t>& LinkSummary(uint32_t entry) const {
-        return LinkSummaryIn(Bytes(), static_cast<size_t>(m_Record.End() - m_Record.Begin()),
-                             entry);
+        return LinkSummaryIn(Bytes(), entry);
     }
-    // The same from the block's copy of the record and its size: the store keeps the summaries
-    // right behind the copy (at the next multiple of 8 bytes), near the lists, so a caller that
-    // knows the size finds them without reading the block.
-    static std::atomic<uint8_t>& LinkSummaryIn(const uint8_t* bytes, size_t recordSize,
-                                               uint32_t entry);
+    // The same from the block's copy of the record alone: the store keeps the summaries right
+    // behind the copy (at the next multiple of 8 bytes), near the lists, and says where in the
+    // block's last bytes, right in front of the copy, so a caller finds them without reading
+    // the block's first line or knowing the copy's size.
+    static std::atomic<uint8_t>& LinkSummaryIn(const uint8_t* bytes, uint32_t entry);
     // Where the summaries begin, counted from the block's copy of the record: the one place
     // that says so, for the store that lays a block out and the searches that read it.
     static constexpr size_t SummariesOffset(size_t recordSize) {
@@ -158,9 +157,13 @@ private:
     // Over the copy of the record that follows the block in the store's storage.
     NetworkTileRecord m_Record;
     RtgTileAccessor m_Accessor;
+    size_t m_nSummaries = 0;
     uint32_t m_nTile = 0;
     uint16_t m_nCountry = 0;
-    size_t m_nSummaries = 0;
+    // SummariesOffset of the copy's size, or 0 when that does not fit in 16 bits (the copy's
+    // size is read then). The block's last member, so that it lies right in front of the copy,
+    // on the line of the copy's header that the searches read.
+    uint16_t m_nSummariesAt = 0;
 };
 
 // Where a block's copy of the record begins, counted from the block.
@@ -170,11 +173,14 @@ inline const uint8_t* TileAdjacency::Bytes() const {
     return reinterpret_cast<const uint8_t*>(this) + kTileAdjacencyBytesOffset;
 }
 
-inline std::atomic<uint8_t>& TileAdjacency::LinkSummaryIn(const uint8_t* bytes, size_t recordSize,
-                                                          uint32_t entry) {
+inline std::atomic<uint8_t>& TileAdjacency::LinkSummaryIn(const uint8_t* bytes, uint32_t entry) {
+    const auto* block = reinterpret_cast<const TileAdjacency*>(bytes - kTileAdjacencyBytesOffset);
+    size_t offset = block->m_nSummariesAt;
+    if (offset == 0) [[unlikely]] {
+        offset = SummariesOffset(static_cast<size_t>(block->m_Record.End() - bytes));
+    }
     // The summaries are the one part of a block that searches fill in after publication.
-    auto* summaries = reinterpret_cast<std::atomic<uint8_t>*>(const_cast<uint8_t*>(bytes) +
-                                                              SummariesOffset(recordSize));
+    auto* summaries = reinterpret_cast<std::atomic<uint8_t>*>(const_cast<uint8_t*>(bytes) + offset);
     return summaries[entry];
 }
 

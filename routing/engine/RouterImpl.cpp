@@ -711,8 +711,10 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
         // neighbouring tile is read by stepping the cursor there, after the known entries.
         // Either's summary is kept for later searches.
         const uint8_t* bytes = shared->adjacency->Bytes();
+        // Found from the block's bytes alone, not from the pool record's size (on its second
+        // cache line, which the look would read for nothing else).
         std::atomic<uint8_t>* summaries =
-            &TileAdjacency::LinkSummaryIn(bytes, shared->size, node.FirstLinkEntry());
+            &TileAdjacency::LinkSummaryIn(bytes, node.FirstLinkEntry());
         const auto summaryCounts = [&](uint8_t summary) {
             if ((summary & linksummary::kReads) == 0) {
                 return false;

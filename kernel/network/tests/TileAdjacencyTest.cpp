@@ -95,6 +95,55 @@ TEST(TileAdjacency, ASummaryKeptChangesOnlyItsEntry) {
         EXPECT_EQ(block->LinkSummary(entry).load(), entry == kept ? 0x5F : linksummary::kUnknown);
         EXPECT_EQ(other->LinkSummary(entry).load(), linksummary::kUnknown);
     }
+    // The summaries lie apart from every block's header and record bytes: a search that
+    // fills in every entry of both blocks (as the searches find them, from the bytes alone)
+    // leaves each block reading as its record, and each entry holds what was written to it.
+    for (const TileAdjacency* b : {block, other}) {
+        for (uint32_t entry = 0; entry < b->SummaryCount(); ++entry) {
+            TileAdjacency::LinkSummaryIn(b->Bytes(), entry)
+                .store(static_cast<uint8_t>(0xC0 | entry), std::memory_order_relaxed);
+        }
+    }
+    for (const TileAdjacency* b : {block, other}) {
+        SCOPED_TRACE(b == block ? "first block" : "second block");
+        EXPECT_EQ(store.Find(0, b == block ? 5 : 6), b);
+        EXPECT_EQ(b->Tile(), b == block ? 5U : 6U);
+        EXPECT_EQ(b->CountryIndex(), 0);
+        ASSERT_EQ(b->Bytes(), b->Record().Begin());
+        ASSERT_EQ(static_cast<size_t>(b->Record().End() - b->Record().Begin()), a.bytes.size());
+        EXPECT_EQ(std::memcmp(b->Bytes(), a.bytes.data(), a.bytes.size()), 0);
+        EXPECT_EQ(b->LinkList(1).count, 1);
+        EXPECT_EQ(b->LinkAt(0).NodeB(), 1);
+        for (uint32_t entry = 0; entry < b->SummaryCount(); ++entry) {
+            EXPECT_EQ(b->LinkSummary(entry).load(), 0xC0 | entry) << "entry " << entry;
+        }
+    }
+}
+
+// A record too large for the block to say in 16 bits where its summaries begin (bytes past
+// its tables, as a tile set's record may have): they are found from the copy's size then,
+// still behind the copy.
+TEST(TileAdjacency, SummariesOfALargeRecordLieBehindItsCopy) {
+    std::vector<uint8_t> bytes = fixtures::BuildNetworkRecord(Sample());
+    const size_t tables = bytes.size();
+    bytes.resize(size_t{UINT16_MAX} + 3, 0xA5);
+    NetworkTileRecord record;
+    ASSERT_EQ(record.Attach(bytes.data(), bytes.data() + bytes.size()), 0);
+    TileAdjacencyStore store;
+    const RtgTileAccessor nowhere;
+    const TileAdjacency* block = store.Offer(0, 5, nowhere, record);
+    ASSERT_NE(block, nullptr);
+    ASSERT_GT(block->SummaryCount(), 0U);
+    for (uint32_t entry = 0; entry < block->SummaryCount(); ++entry) {
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(&TileAdjacency::LinkSummaryIn(block->Bytes(), entry), &block->LinkSummary(entry));
+        EXPECT_EQ(reinterpret_cast<const uint8_t*>(&block->LinkSummary(entry)),
+                  block->Bytes() + TileAdjacency::SummariesOffset(bytes.size()) + entry);
+        EXPECT_EQ(block->LinkSummary(entry).load(), linksummary::kUnknown);
+        block->LinkSummary(entry).store(0x4F, std::memory_order_relaxed);
+    }
+    EXPECT_EQ(std::memcmp(block->Bytes(), bytes.data(), bytes.size()), 0);
+    EXPECT_GT(bytes.size(), tables);
 }
 
 // Records that attach but in which one node or link does not read: the block would read them
