@@ -6,7 +6,8 @@
 // path and with the totals only, against the exact one-to-one modes on the same pairs (a
 // failed search counted apart), each mode-6 route beside the query program's own query with
 // its path (the contracted graph's route in this process, without the link; each pair's median
-// of five rounds) on the groups the router sent for the same pair; a 100 x 100 matrix through the
+// of five rounds) on the groups the router sent for the same pair, and the two again pair by
+// pair in turn (the route, then the query on its groups); a 100 x 100 matrix through the
 // query program and through the one-to-many calculator, and the program's matrix computed in
 // process, without the link, with the time of one command through the link. The network, its
 // ".chData" and the loaded program are made once, outside the timed loops.
@@ -362,24 +363,29 @@ void RouteThroughRouter(benchmark::State& state) {
         }
         s.router->SetQuery(nullptr);
     }
+    // One route of a pair through the router, timed; a negative time for a failed one.
+    const auto timedRoute = [&](uint32_t from, uint32_t to) {
+        rtg::C1To1RouteRequest request;
+        request.m_nWaypointCount = 2;
+        request.m_pWaypoints = std::make_unique<CLinkDesc[]>(2);
+        request.m_pWaypoints[0] = NodeWaypoint(net.nodes[from]);
+        request.m_pWaypoints[1] = NodeWaypoint(net.nodes[to]);
+        request.m_pWaypoints[1].m_nWaypointType = 2;
+        rtg::C1To1RouteResponse response;
+        const auto begin = std::chrono::steady_clock::now();
+        const int32_t result = s.router->CalcRoute(&request, &response, 0);
+        const double ms = Since(begin);
+        return result == 0 ? ms : -1.0;
+    };
     std::vector<double> times;
     std::vector<double> inProgram;
     int64_t failed = 0;
     int64_t routes = 0;
     for (auto _ : state) {
         for (const auto& [from, to] : RoutePairs()) {
-            rtg::C1To1RouteRequest request;
-            request.m_nWaypointCount = 2;
-            request.m_pWaypoints = std::make_unique<CLinkDesc[]>(2);
-            request.m_pWaypoints[0] = NodeWaypoint(net.nodes[from]);
-            request.m_pWaypoints[1] = NodeWaypoint(net.nodes[to]);
-            request.m_pWaypoints[1].m_nWaypointType = 2;
-            rtg::C1To1RouteResponse response;
-            const auto begin = std::chrono::steady_clock::now();
-            const int32_t result = s.router->CalcRoute(&request, &response, 0);
-            const double ms = Since(begin);
+            const double ms = timedRoute(from, to);
             ++routes;
-            if (result != 0) {
+            if (ms < 0) {
                 ++failed;
                 continue;
             }
@@ -410,6 +416,30 @@ void RouteThroughRouter(benchmark::State& state) {
             inProgram.push_back(pair[pair.size() / 2]);
         }
     }
+    // The same two, pair by pair in turn: each pair's route through the router and straight
+    // after it the program's own query on its groups, in three rounds of the pairs. Both meet
+    // the machine in the same state (the load of the moment, the caches the route left), where
+    // the rounds above time the query on its own, warm from the rounds before.
+    constexpr int kTurnRounds = 3;
+    std::vector<double> turnRoutes;
+    std::vector<double> turnQueries;
+    for (int round = 0; round < kTurnRounds && !recorded.empty(); ++round) {
+        for (size_t k = 0; k < recorded.size(); ++k) {
+            if (recorded[k] == nullptr) {
+                continue;
+            }
+            const double ms = timedRoute(RoutePairs()[k].first, RoutePairs()[k].second);
+            const auto begin = std::chrono::steady_clock::now();
+            const chtools::RouteAnswer answer =
+                h.Route(recorded[k]->starts[0], recorded[k]->dests[0]);
+            const double query = Since(begin);
+            benchmark::DoNotOptimize(answer.cost);
+            if (ms >= 0) {
+                turnRoutes.push_back(ms);
+                turnQueries.push_back(query);
+            }
+        }
+    }
     state.SetLabel("found " + std::to_string(routes - failed) + "/" + std::to_string(routes));
     state.counters["failed"] = static_cast<double>(failed);
     if (times.empty()) {
@@ -426,6 +456,16 @@ void RouteThroughRouter(benchmark::State& state) {
         state.counters["in_program_median_ms"] = median;
         state.counters["median_over_in_program"] =
             median > 0 ? times[times.size() / 2] / median : 0;
+    }
+    if (!turnRoutes.empty()) {
+        std::sort(turnRoutes.begin(), turnRoutes.end());
+        std::sort(turnQueries.begin(), turnQueries.end());
+        const double route = turnRoutes[turnRoutes.size() / 2];
+        const double query = turnQueries[turnQueries.size() / 2];
+        state.counters["in_turn_routes"] = static_cast<double>(turnRoutes.size());
+        state.counters["in_turn_median_ms"] = route;
+        state.counters["in_turn_in_program_median_ms"] = query;
+        state.counters["in_turn_median_over_in_program"] = query > 0 ? route / query : 0;
     }
 }
 BENCHMARK(RouteThroughRouter)

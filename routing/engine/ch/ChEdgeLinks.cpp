@@ -1,9 +1,11 @@
 #include "routing/engine/ch/ChEdgeLinks.h"
 
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -53,6 +55,8 @@ class Reader {
 public:
     Reader(const std::string& bytes, size_t at, size_t end)
         : m_data(reinterpret_cast<const uint8_t*>(bytes.data())), m_at(at), m_end(end) {}
+    Reader(const char* bytes, size_t at, size_t end)
+        : m_data(reinterpret_cast<const uint8_t*>(bytes)), m_at(at), m_end(end) {}
 
     bool AtEnd() const noexcept { return m_at >= m_end; }
     size_t At() const noexcept { return m_at; }
@@ -229,7 +233,7 @@ std::unique_ptr<ChEdgeLinks> ChEdgeLinks::Parse(std::string bytes, uint32_t grap
         return nullptr;
     }
     auto links = std::unique_ptr<ChEdgeLinks>(new ChEdgeLinks);
-    links->m_bytes = std::move(bytes);
+    links->Keep(std::move(bytes));
     links->m_nodes = graphNodes;
     links->m_bannedTurns = (flags & kBannedTurnsFlag) != 0;
     uint32_t previous = 0;
@@ -244,18 +248,56 @@ std::unique_ptr<ChEdgeLinks> ChEdgeLinks::Parse(std::string bytes, uint32_t grap
     return links;
 }
 
+ChEdgeLinks::~ChEdgeLinks() {
+    if (m_mapped != nullptr) {
+        ::munmap(m_mapped, m_mappedSize);
+    }
+}
+
+void ChEdgeLinks::Keep(std::string bytes) {
+    const size_t size = bytes.size();
+    // A route looks up the walks of its path's nodes all over the member, tens of megabytes on
+    // a large map: on small pages nearly every look-up is a page walk as well. A mapping of its
+    // own has fresh pages, which the kernel may make large as they are first written (memory
+    // of the heap has mostly been touched before, and advice does not change pages already
+    // there). Where no such mapping can be made, the bytes are read where they are.
+    constexpr size_t kLargePage = size_t{2} << 20;
+    if (size < kLargePage) {
+        m_bytes = std::move(bytes);
+        return;
+    }
+    const size_t whole = (size + kLargePage - 1) / kLargePage * kLargePage + kLargePage;
+    void* mapped =
+        ::mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        m_bytes = std::move(bytes);
+        return;
+    }
+    m_mapped = static_cast<char*>(mapped);
+    m_mappedSize = whole;
+    // From the first large-page boundary on; advice only.
+    const auto address = reinterpret_cast<uintptr_t>(mapped);
+    m_mappedOffset = ((address + kLargePage - 1) & ~(kLargePage - 1)) - address;
+    (void)::madvise(m_mapped + m_mappedOffset, whole - m_mappedOffset, MADV_HUGEPAGE);
+    std::memcpy(m_mapped + m_mappedOffset, bytes.data(), size);
+    // Nothing writes the walks again.
+    (void)::mprotect(m_mapped, whole, PROT_READ);
+}
+
+const char* ChEdgeLinks::Bytes() const noexcept {
+    return m_mapped != nullptr ? m_mapped + m_mappedOffset : m_bytes.data();
+}
+
 uint32_t ChEdgeLinks::IndexAt(uint32_t graphNode) const noexcept {
     const size_t at = kHeaderSize + 4 * size_t{graphNode};
     uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) {
-        value |= uint32_t{static_cast<uint8_t>(m_bytes[at + i])} << (8 * i);
-    }
+    std::memcpy(&value, Bytes() + at, 4);
     return value;
 }
 
 void ChEdgeLinks::PrefetchIndex(uint32_t graphNode) const noexcept {
     if (graphNode < m_nodes) {
-        __builtin_prefetch(m_bytes.data() + kHeaderSize + 4 * size_t{graphNode});
+        __builtin_prefetch(Bytes() + kHeaderSize + 4 * size_t{graphNode});
     }
 }
 
@@ -265,7 +307,7 @@ void ChEdgeLinks::PrefetchWalks(uint32_t graphNode) const noexcept {
     }
     const uint32_t first = IndexAt(graphNode);
     if ((first & kNotMade) == 0) {
-        const char* walks = m_bytes.data() + kHeaderSize + 4 * (size_t{m_nodes} + 1) + first;
+        const char* walks = Bytes() + kHeaderSize + 4 * (size_t{m_nodes} + 1) + first;
         __builtin_prefetch(walks);
         __builtin_prefetch(walks + 64);
     }
@@ -283,7 +325,7 @@ ChEdgeLinks::Lookup ChEdgeLinks::Find(uint32_t graphNode, const ChKxNode& origin
         return Lookup::NotMade;
     }
     const size_t body = kHeaderSize + 4 * (size_t{m_nodes} + 1);
-    Reader in(m_bytes, body + first, body + (IndexAt(graphNode + 1) & kOffsetMask));
+    Reader in(Bytes(), body + first, body + (IndexAt(graphNode + 1) & kOffsetMask));
     // Every walk is read through, so that one that cannot be read back makes the node not
     // made wherever it stands; of a walk only its end is followed, and only while its cost may
     // still beat the best one. The best walk's steps are read a second time, into `steps`.
@@ -334,7 +376,7 @@ ChEdgeLinks::Lookup ChEdgeLinks::Find(uint32_t graphNode, const ChKxNode& origin
         return Lookup::NoneReaches;
     }
     // Read back without fail: the pass above read these very bytes.
-    Reader walk(m_bytes, bestAt, in.At());
+    Reader walk(Bytes(), bestAt, in.At());
     steps.reserve(bestCount);
     ChKxNode left = origin;
     for (uint32_t k = 0; k < bestCount; ++k) {

@@ -89,11 +89,23 @@ public:
     void PrefetchIndex(uint32_t graphNode) const noexcept;
     void PrefetchWalks(uint32_t graphNode) const noexcept;
 
+    ~ChEdgeLinks();
+    ChEdgeLinks(const ChEdgeLinks&) = delete;
+    ChEdgeLinks& operator=(const ChEdgeLinks&) = delete;
+
 private:
     ChEdgeLinks() = default;
     uint32_t IndexAt(uint32_t graphNode) const noexcept;
+    // Takes the member's bytes; a large member is copied onto fresh memory offered for large
+    // pages (see ChEdgeLinks.cpp), a small one kept as it is.
+    void Keep(std::string bytes);
+    const char* Bytes() const noexcept;
 
     std::string m_bytes;
+    // The copy on its own mapping, when made: m_bytes is then empty.
+    char* m_mapped = nullptr;
+    size_t m_mappedSize = 0;
+    size_t m_mappedOffset = 0;
     uint32_t m_nodes = 0;
     bool m_bannedTurns = false;
 };

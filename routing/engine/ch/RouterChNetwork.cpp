@@ -199,19 +199,27 @@ bool RouterChNetwork::StepAcross(const rtg::RouterTileCursor& from, uint32_t til
 rtg::RoadEditorLinkCursor* RouterChNetwork::CursorOn(const ChNetLink& link,
                                                      uint16_t country) const {
     const bool enabled = m_router.Params().m_bEnableRoadEditor;
-    size_t found = m_links.size() - 1; // the oldest is used again on a miss
-    bool hit = false;
-    for (size_t k = 0; k < m_links.size(); ++k) {
-        const TileLinks& entry = m_links[k];
-        if (entry.cursor && entry.tile == link.id.tile && entry.country == country &&
-            entry.cursor->Enabled() == enabled && entry.cursor->Layer() == m_router.Layer()) {
-            found = k;
-            hit = true;
-            break;
-        }
+    rtg::LayerAccess* const layer = m_router.Layer();
+    const auto serves = [&](const TileLinks& entry) {
+        return entry.cursor && entry.tile == link.id.tile && entry.country == country &&
+               entry.cursor->Enabled() == enabled && entry.cursor->Layer() == layer;
+    };
+    size_t found = 0;
+    while (found < m_links.size() && !serves(m_links[found])) {
+        ++found;
     }
-    std::rotate(m_links.begin(), m_links.begin() + static_cast<std::ptrdiff_t>(found),
-                m_links.begin() + static_cast<std::ptrdiff_t>(found) + 1);
+    const bool hit = found < m_links.size();
+    if (!hit) {
+        found = m_links.size() - 1; // the oldest is used again on a miss
+    }
+    // The entry moves to the front and the newer ones a place back: a path prices link after
+    // link, so most calls find their tile first or second.
+    if (found != 0) {
+        TileLinks moved = std::move(m_links[found]);
+        std::move_backward(m_links.begin(), m_links.begin() + static_cast<std::ptrdiff_t>(found),
+                           m_links.begin() + static_cast<std::ptrdiff_t>(found) + 1);
+        m_links[0] = std::move(moved);
+    }
     TileLinks& entry = m_links.front();
     if (!hit) {
         if (!entry.cursor || entry.cursor->Enabled() != enabled ||

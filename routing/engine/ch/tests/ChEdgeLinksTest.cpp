@@ -183,5 +183,45 @@ TEST(ChEdgeLinks, DamagedOrForeignMembersAreRefused) {
     EXPECT_NE(ChEdgeLinks::Parse(good, 5, why), nullptr);
 }
 
+// A member of a country-sized network (megabytes, held apart from the heap) reads back as a
+// small one does: every node's walk, with a node reached in another tile now and then and the
+// last node's walk at the member's end.
+TEST(ChEdgeLinks, ALargeMemberIsReadAsWritten) {
+    constexpr uint32_t kNodes = 120000;
+    const auto origin = [](uint32_t v) {
+        return At(49, 0x00010000 + v / 2, static_cast<uint16_t>(v % 2));
+    };
+    const auto end = [&](uint32_t v) {
+        return v % 7 == 0 ? At(50, 0x00020000 + v, 3) : origin(v + 1);
+    };
+    const auto step = [&](uint32_t v) {
+        return Step(At(49, 0x00010000 + v / 2, static_cast<uint16_t>(v % 5)), origin(v), end(v),
+                    v % 2 == 0, v % 3 == 0);
+    };
+    ChEdgeLinksWriter writer(false);
+    for (uint32_t v = 0; v < kNodes; ++v) {
+        writer.BeginNode(v);
+        writer.AddWalk(static_cast<uint8_t>(v % 3), static_cast<int32_t>(v % 1000), origin(v),
+                       {step(v)});
+    }
+    std::string bytes = writer.Finish(kNodes);
+    ASSERT_GT(bytes.size(), size_t{2} << 20);
+    std::string why;
+    const auto links = ChEdgeLinks::Parse(std::move(bytes), kNodes, why);
+    ASSERT_NE(links, nullptr) << why;
+    std::vector<ChWalkStep> steps;
+    for (uint32_t v = 0; v < kNodes; v += v < 64 ? 1 : 997) {
+        SCOPED_TRACE(v);
+        ASSERT_EQ(links->Find(v, origin(v), end(v), 1000, steps), ChEdgeLinks::Lookup::Found);
+        EXPECT_TRUE(SameSteps(steps, {step(v)}));
+        EXPECT_EQ(links->Find(v, origin(v), At(51, 1, 1), 1000, steps),
+                  ChEdgeLinks::Lookup::NoneReaches);
+    }
+    ASSERT_EQ(links->Find(kNodes - 1, origin(kNodes - 1), end(kNodes - 1), 1000, steps),
+              ChEdgeLinks::Lookup::Found);
+    EXPECT_TRUE(SameSteps(steps, {step(kNodes - 1)}));
+    EXPECT_EQ(links->Find(kNodes, origin(0), end(0), 1000, steps), ChEdgeLinks::Lookup::NotMade);
+}
+
 } // namespace
 } // namespace kx
