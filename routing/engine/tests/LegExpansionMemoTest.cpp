@@ -282,6 +282,40 @@ TEST_F(LegExpansionBinding, ReplayedLegsAreTheLegsOfAFullExpansion) {
     }
 }
 
+// The two sides of a replayed leg that meet at a node with banned turns meet only by a turn the
+// node allows: legs across each banned turn of the network (from the far node of its entering
+// edge to the far node of its leaving edge, so that the sides meet at or near the banned node)
+// are, replayed, a fresh router's legs, with the ban's exemptions and with banned turns ignored.
+TEST_F(LegExpansionBinding, ReplayedMeetingsAtNodesWithBannedTurnsKeepTheBans) {
+    ASSERT_GT(m_net.bans.size(), 20U);
+    std::vector<std::pair<uint32_t, uint32_t>> across;
+    for (const fixtures::GeneratedTurnBan& ban : m_net.bans) {
+        const fixtures::GeneratedEdge& in = m_net.edges[ban.fromEdge];
+        const fixtures::GeneratedEdge& out = m_net.edges[ban.toEdge];
+        const uint32_t from = in.from == ban.node ? in.to : in.from;
+        const uint32_t to = out.from == ban.node ? out.to : out.from;
+        if (from != to) {
+            across.emplace_back(from, to);
+        }
+    }
+    for (const int32_t mode : {1, 5}) {
+        for (const bool bans : {true, false}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + (bans ? "" : ", bans ignored"));
+            Settings s = Base(mode);
+            s.parameters.ConsiderBannedTurns = bans;
+            const std::vector<NodeLeg> expected = FreshLegs(s, across);
+            rtg::CRouterImpl router;
+            router.LegExpansions().SetReplays(true);
+            Apply(router, s);
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE("round " + std::to_string(round));
+                EXPECT_EQ(Legs(router, across), expected);
+            }
+            EXPECT_GT(router.LegExpansions().ReplayedNodes(), 100U);
+        }
+    }
+}
+
 // Short legs after long ones: each search starts with the label runs and estimates of its own
 // tiles only, however many the record met before it, and finds a fresh router's legs; so do
 // long legs that go on expanding fully once they took their share of the record (a bound of
