@@ -96,6 +96,8 @@ public:
 
 private:
     MapPoint WaypointPoint(const CLinkDesc& waypoint) const;
+    // The metres per map unit of the band halfway between p and q in y.
+    double BandFactor(const MapPoint& p, const MapPoint& q) const;
 
     const std::vector<double>* m_pTable = nullptr;
     uint32_t m_nFirstBand = 0;
