@@ -75,6 +75,9 @@ public:
     // The estimate at a node: its tile origin plus its offsets; the tile origin alone, cached
     // per tile, in k-best mode.
     int32_t AtNode(uint32_t tileNumber, int32_t offsetX, int32_t offsetY);
+    // The estimate at a tile's origin, which every node of the tile has in k-best mode; for
+    // callers that keep the value per tile themselves.
+    int32_t AtTile(uint32_t tileNumber) const { return At(NodePoint(tileNumber, 0, 0)); }
     // What a seed at p on side gets added.
     int32_t SeedPotential(const MapPoint& p, uint8_t side) const;
     // What a move from u to v on side adds: the estimate difference, reversed on the backward

@@ -26,13 +26,13 @@ int32_t OneToOneSearch::ReadMemoEstimate(uint8_t side, uint32_t tile) {
             estimates.values.resize(size, 0U);
         } catch (const std::bad_alloc&) {
             // Read again each time.
-            return m_Estimate.AtNode(m_pMemo->KeyOf(tile).tile, 0, 0);
+            return m_Estimate.AtTile(m_pMemo->KeyOf(tile).tile);
         }
     }
     uint32_t& value = estimates.values[tile];
     if (value == 0) {
         // Every node of a tile has the estimate of the tile's origin (k-best).
-        value = static_cast<uint32_t>(m_Estimate.AtNode(m_pMemo->KeyOf(tile).tile, 0, 0)) + 1;
+        value = static_cast<uint32_t>(m_Estimate.AtTile(m_pMemo->KeyOf(tile).tile)) + 1;
         estimates.tiles.push_back(tile); // within the room reserved
     }
     return static_cast<int32_t>(value - 1);

@@ -518,7 +518,7 @@ int32_t NodeSearch::EstimateAt(const RouterNodeCursor& at) {
             return m_Estimate.AtNode(tile, 0, 0);
         }
         if (state->estimate == 0) {
-            state->estimate = static_cast<uint32_t>(m_Estimate.AtNode(tile, 0, 0)) + 1;
+            state->estimate = static_cast<uint32_t>(m_Estimate.AtTile(tile)) + 1;
         }
         return static_cast<int32_t>(state->estimate - 1);
     }

@@ -237,6 +237,7 @@ TEST(GoalEstimate, KBestWorksPerTile) {
     const uint32_t tile = (40U << 16) | 2U;
     EXPECT_EQ(estimate.AtNode(tile, 3, 200), estimate.AtNode(tile, 250, 7));
     EXPECT_EQ(estimate.AtNode(tile, 3, 200), estimate.At(GoalEstimate::NodePoint(tile, 0, 0)));
+    EXPECT_EQ(estimate.AtTile(tile), estimate.AtNode(tile, 3, 200));
 
     estimate.SetMode(true, false);
     estimate.Prepare(p, {}, leg.start, leg.destination);
