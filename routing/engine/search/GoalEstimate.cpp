@@ -216,11 +216,6 @@ int32_t GoalEstimate::At(const MapPoint& p) const {
     return ((m_bBidirectional ? Balanced(p) : TowardGoal(p)) + 5) / 10;
 }
 
-MapPoint GoalEstimate::NodePoint(uint32_t tileNumber, int32_t offsetX, int32_t offsetY) {
-    return {static_cast<int32_t>(tileNumber >> 16) * kTileSize + offsetX,
-            static_cast<int32_t>(tileNumber & 0xFFFFU) * kTileSize + offsetY};
-}
-
 int32_t GoalEstimate::AtNode(uint32_t tileNumber, int32_t offsetX, int32_t offsetY) {
     if (!m_bKBest) {
         return At(NodePoint(tileNumber, offsetX, offsetY));

@@ -87,7 +87,10 @@ public:
         return side == 1 && bidirectional ? estimateU - estimateV : estimateV - estimateU;
     }
     // The node's map point.
-    static MapPoint NodePoint(uint32_t tileNumber, int32_t offsetX, int32_t offsetY);
+    static MapPoint NodePoint(uint32_t tileNumber, int32_t offsetX, int32_t offsetY) {
+        return {static_cast<int32_t>(tileNumber >> 16) * kTileSize + offsetX,
+                static_cast<int32_t>(tileNumber & 0xFFFFU) * kTileSize + offsetY};
+    }
 
     double Factor() const { return m_dFactor; }
     uint32_t SmallestTimePerKm() const { return m_nSmallestTimePerKm; }
