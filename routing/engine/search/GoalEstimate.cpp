@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rtg {
 
@@ -166,13 +169,17 @@ int32_t GoalEstimate::Prepare(const CRouterImpl& router, bool streetNamePreferen
                    start, destination);
 }
 
-double GoalEstimate::Distance(const MapPoint& p, const MapPoint& q) const {
+double GoalEstimate::BandFactor(const MapPoint& p, const MapPoint& q) const {
     const int64_t band =
         ((static_cast<int64_t>(p.y) + q.y) / 2) / kBandHeight - static_cast<int64_t>(m_nFirstBand);
-    double factor = kEquatorMetresPerUnit;
     if (m_pTable != nullptr && band >= 0 && band < static_cast<int64_t>(m_pTable->size())) {
-        factor = (*m_pTable)[static_cast<size_t>(band)];
+        return (*m_pTable)[static_cast<size_t>(band)];
     }
+    return kEquatorMetresPerUnit;
+}
+
+double GoalEstimate::Distance(const MapPoint& p, const MapPoint& q) const {
+    const double factor = BandFactor(p, q);
     const double dx = static_cast<double>(p.x) - q.x;
     const double dy = static_cast<double>(p.y) - q.y;
     return factor * std::sqrt(dx * dx + dy * dy);
@@ -184,18 +191,29 @@ int32_t GoalEstimate::TowardGoal(const MapPoint& p) const {
 }
 
 int32_t GoalEstimate::Balanced(const MapPoint& p) const {
+#if defined(__SSE2__)
+    // Both distances at once: the same operations in the same order as Distance, so the same
+    // values, with one square root's wait instead of two (every tile a two-sided search meets
+    // asks for this).
+    const __m128d dx = _mm_set_pd(static_cast<double>(p.x) - m_Start.x,
+                                  static_cast<double>(p.x) - m_Destination.x);
+    const __m128d dy = _mm_set_pd(static_cast<double>(p.y) - m_Start.y,
+                                  static_cast<double>(p.y) - m_Destination.y);
+    const __m128d root = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
+    const __m128d distance =
+        _mm_mul_pd(_mm_set_pd(BandFactor(p, m_Start), BandFactor(p, m_Destination)), root);
+    const __m128d weighted = _mm_mul_pd(distance, _mm_set1_pd(m_dFactor));
+    const auto toDestination = static_cast<int32_t>(_mm_cvtsd_f64(weighted));
+    const auto toStart = static_cast<int32_t>(_mm_cvtsd_f64(_mm_unpackhi_pd(weighted, weighted)));
+#else
     const auto toDestination = static_cast<int32_t>(Distance(p, m_Destination) * m_dFactor);
     const auto toStart = static_cast<int32_t>(Distance(p, m_Start) * m_dFactor);
+#endif
     return (toDestination - toStart) / 2;
 }
 
 int32_t GoalEstimate::At(const MapPoint& p) const {
     return ((m_bBidirectional ? Balanced(p) : TowardGoal(p)) + 5) / 10;
-}
-
-MapPoint GoalEstimate::NodePoint(uint32_t tileNumber, int32_t offsetX, int32_t offsetY) {
-    return {static_cast<int32_t>(tileNumber >> 16) * kTileSize + offsetX,
-            static_cast<int32_t>(tileNumber & 0xFFFFU) * kTileSize + offsetY};
 }
 
 int32_t GoalEstimate::AtNode(uint32_t tileNumber, int32_t offsetX, int32_t offsetY) {

@@ -75,6 +75,9 @@ public:
     // The estimate at a node: its tile origin plus its offsets; the tile origin alone, cached
     // per tile, in k-best mode.
     int32_t AtNode(uint32_t tileNumber, int32_t offsetX, int32_t offsetY);
+    // The estimate at a tile's origin, which every node of the tile has in k-best mode; for
+    // callers that keep the value per tile themselves.
+    int32_t AtTile(uint32_t tileNumber) const { return At(NodePoint(tileNumber, 0, 0)); }
     // What a seed at p on side gets added.
     int32_t SeedPotential(const MapPoint& p, uint8_t side) const;
     // What a move from u to v on side adds: the estimate difference, reversed on the backward
@@ -84,7 +87,10 @@ public:
         return side == 1 && bidirectional ? estimateU - estimateV : estimateV - estimateU;
     }
     // The node's map point.
-    static MapPoint NodePoint(uint32_t tileNumber, int32_t offsetX, int32_t offsetY);
+    static MapPoint NodePoint(uint32_t tileNumber, int32_t offsetX, int32_t offsetY) {
+        return {static_cast<int32_t>(tileNumber >> 16) * kTileSize + offsetX,
+                static_cast<int32_t>(tileNumber & 0xFFFFU) * kTileSize + offsetY};
+    }
 
     double Factor() const { return m_dFactor; }
     uint32_t SmallestTimePerKm() const { return m_nSmallestTimePerKm; }
@@ -96,6 +102,8 @@ public:
 
 private:
     MapPoint WaypointPoint(const CLinkDesc& waypoint) const;
+    // The metres per map unit of the band halfway between p and q in y.
+    double BandFactor(const MapPoint& p, const MapPoint& q) const;
 
     const std::vector<double>* m_pTable = nullptr;
     uint32_t m_nFirstBand = 0;

@@ -17,10 +17,7 @@ namespace rtg {
 
 using namespace expansion;
 
-int32_t OneToOneSearch::MemoEstimate(uint8_t side, uint32_t tile) {
-    if (!m_Config.estimate) {
-        return 0;
-    }
+int32_t OneToOneSearch::ReadMemoEstimate(uint8_t side, uint32_t tile) {
     LegExpansionMemo::Estimates& estimates = m_pLegMemo->SearchEstimates(side);
     if (tile >= estimates.values.size()) {
         try {
@@ -29,16 +26,35 @@ int32_t OneToOneSearch::MemoEstimate(uint8_t side, uint32_t tile) {
             estimates.values.resize(size, 0U);
         } catch (const std::bad_alloc&) {
             // Read again each time.
-            return m_Estimate.AtNode(m_pMemo->KeyOf(tile).tile, 0, 0);
+            return m_Estimate.AtTile(m_pMemo->KeyOf(tile).tile);
         }
     }
     uint32_t& value = estimates.values[tile];
     if (value == 0) {
         // Every node of a tile has the estimate of the tile's origin (k-best).
-        value = static_cast<uint32_t>(m_Estimate.AtNode(m_pMemo->KeyOf(tile).tile, 0, 0)) + 1;
+        value = static_cast<uint32_t>(m_Estimate.AtTile(m_pMemo->KeyOf(tile).tile)) + 1;
         estimates.tiles.push_back(tile); // within the room reserved
     }
     return static_cast<int32_t>(value - 1);
+}
+
+void OneToOneSearch::OfferReplayedMeeting(uint32_t tile, uint16_t node, bool restricted,
+                                          const CalcField& s, uint32_t fi, uint32_t own,
+                                          uint32_t other, MeetingRecord& meeting) {
+    if (restricted) {
+        OfferMeeting(MemoNode(tile, node), s, fi, own, other, meeting);
+        return;
+    }
+    // Without turn chains only the other side's field of the node can meet s, and only once
+    // that side has reached it: the node's tile need not be positioned for that.
+    CalcField* otherFirst = m_Agency.Field(other + node);
+    if (otherFirst == nullptr || !otherFirst->IsReached()) {
+        return;
+    }
+    const TileKey key = m_pMemo->KeyOf(tile);
+    UpdateMeeting(MeetingNode{key.country, key.tile, node}, s, static_cast<int16_t>(fi - own),
+                  false, otherFirst, m_Agency.Field(other), nullptr,
+                  m_Router.Params().EffectiveUTurnCost(), meeting);
 }
 
 bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, CalcField& t,
@@ -135,11 +151,16 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
                     result = routererr::MaximumCostExceeded;
                     return true;
                 }
-                if (Relax(f, fi, static_cast<int32_t>(n), r->link, r->offset, EEntryKind::eekLink,
-                          side, r->country, (r->flags & Relaxation::kAgainst) != 0, false,
-                          r->timeMs)) {
+                // A relaxation that improves no label (about two in five of a two-sided
+                // search's) is told here, without the call.
+                const bool improves = f != nullptr && (!f->IsReached() || n < f->Cost());
+                if (improves && Relax(f, fi, static_cast<int32_t>(n), r->link, r->offset,
+                                      EEntryKind::eekLink, side, r->country,
+                                      (r->flags & Relaxation::kAgainst) != 0, false, r->timeMs)) {
                     if (other != 0) {
-                        OfferMeeting(MemoNode(r->tile, r->node), *f, fi, own, other, meeting);
+                        OfferReplayedMeeting(r->tile, r->node,
+                                             (r->flags & Relaxation::kRestricted) != 0, *f, fi, own,
+                                             other, meeting);
                     }
                     if ((r->flags & Relaxation::kPassesUnknown) != 0) {
                         if (RelaxedPasses(MemoNode(r->tile, r->node), side, r->link, r->offset,
@@ -229,7 +250,11 @@ int32_t OneToOneSearch::ReplayLegChain(uint32_t chain, uint32_t startIndex, uint
             }
         }
         if (other != 0) {
-            OfferMeeting(MemoNode(step->tile, step->node), ni, own, other, meeting);
+            if (const CalcField* s = m_Agency.Field(ni); s != nullptr) {
+                OfferReplayedMeeting(step->tile, step->node,
+                                     (step->flags & ChainStep::kRestricted) != 0, *s, ni, own,
+                                     other, meeting);
+            }
         }
         if (!passes) {
             return 0;

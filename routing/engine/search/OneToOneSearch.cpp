@@ -518,7 +518,7 @@ int32_t NodeSearch::EstimateAt(const RouterNodeCursor& at) {
             return m_Estimate.AtNode(tile, 0, 0);
         }
         if (state->estimate == 0) {
-            state->estimate = static_cast<uint32_t>(m_Estimate.AtNode(tile, 0, 0)) + 1;
+            state->estimate = static_cast<uint32_t>(m_Estimate.AtTile(tile)) + 1;
         }
         return static_cast<int32_t>(state->estimate - 1);
     }
@@ -798,7 +798,8 @@ void NodeSearch::OfferMeeting(const RouterNodeCursor& v, const CalcField& s, uin
         return;
     }
     const bool restricted = Chains() && TurnRestricted(v.FlagByte());
-    const NodeTurns turns(m_Router.Params(), v);
+    // Only a node with turn chains has its turns asked for.
+    const NodeTurns turns(m_Router.Params(), v, restricted);
     UpdateMeeting(MeetingNode{v.Tile().CountryIndex(), v.Tile().TileNumber(), v.NodeIndex()}, s,
                   static_cast<int16_t>(fi - own), restricted, m_Agency.Field(other + v.NodeIndex()),
                   m_Agency.Field(other), restricted ? &turns : nullptr,

@@ -424,8 +424,25 @@ private:
     int32_t ReplayLegChain(uint32_t chain, uint32_t startIndex, uint32_t startTile, uint8_t side,
                            Heap& heap, MeetingRecord& meeting);
     // The leg's goal estimate of the side's record's tile (one value a tile: no estimate or
-    // k-best), read once per search.
-    int32_t MemoEstimate(uint8_t side, uint32_t tile);
+    // k-best), read once per search; inline for the tiles read already.
+    int32_t MemoEstimate(uint8_t side, uint32_t tile) {
+        if (!m_Config.estimate) {
+            return 0;
+        }
+        const LegExpansionMemo::Estimates& estimates = m_pLegMemo->SearchEstimates(side);
+        if (tile < estimates.values.size()) {
+            if (const uint32_t value = estimates.values[tile]; value != 0) {
+                return static_cast<int32_t>(value - 1);
+            }
+        }
+        return ReadMemoEstimate(side, tile);
+    }
+    int32_t ReadMemoEstimate(uint8_t side, uint32_t tile);
+    // Offers the improved field s of a node that the side's record holds (tile, node) to the
+    // meeting. restricted: the node has turn chains, whose turns are read from its record;
+    // otherwise the record's own numbers name the node.
+    void OfferReplayedMeeting(uint32_t tile, uint16_t node, bool restricted, const CalcField& s,
+                              uint32_t fi, uint32_t own, uint32_t other, MeetingRecord& meeting);
 
     int32_t HalfRouteOf(uint8_t side, const MeetingRecord& meeting, const CLinkDesc& waypoint,
                         CRouteLink& routeLink, HalfRoute& half);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -163,6 +165,65 @@ TEST(GoalEstimate, TwoSidedPotentialsMeetAtOneConstant) {
     EXPECT_LT(estimate.SeedPotential(s, 1), 0); // towards the destination, negated
 }
 
+// A two-sided estimate is half the difference of the weighted distances to the destination and
+// to the start, each truncated, then rounded to the cost unit: the same value at every point as
+// Distance gives it, whichever band (or none of the table's) the point and either end share.
+// With one factor for every band it changes between two points by no more than the weighted
+// distance between them (and the roundings), so that no link's term is cheaper than the link.
+TEST(GoalEstimate, TwoSidedEstimateIsTheDistancesOwnAndBoundedByTheWayBetween) {
+    const std::vector<double> table{4.1, 3.9, 3.6, 3.2};
+    RouterParameter parameters;
+    const PrecomputedRouterParameter p(parameters);
+    const struct {
+        double startX, startY, destinationX, destinationY;
+    } legs[] = {
+        {1000.0, 1000.0, 61000.0, 1000.0},       // in the first band, below the table
+        {30000.0, 70000.0, 35000.0, 118000.0},   // across the table's bands
+        {-52000.0, 100000.0, 90000.0, 20000.0},  // from beyond the table's end
+        {254000.0, 254000.0, 254000.0, 254000.0} // start and destination at one point
+    };
+    const MapPoint points[] = {
+        {0, 0},          {1000, 1000},      {61000, 1000},  {30000, 59999},
+        {30000, 60000},  {35000, 83999},    {35000, 84000}, {-52000, 100000},
+        {90000, 20000},  {254000, 254000},  {-1, -1},       {2000000, -700000},
+        {123457, 65432}, {-254000, 107999}, {7, 120000},    {61000, 1001}};
+    for (const std::vector<double>* bands :
+         {&table, static_cast<const std::vector<double>*>(nullptr)}) {
+        for (const bool kBest : {false, true}) {
+            for (const auto& leg : legs) {
+                SCOPED_TRACE(testing::Message()
+                             << (bands ? "bands" : "one factor") << ", k-best " << kBest << ", leg "
+                             << leg.startX << "," << leg.startY << " to " << leg.destinationX << ","
+                             << leg.destinationY);
+                GoalEstimate estimate;
+                estimate.SetDistanceTable(bands, 5); // bands 5 to 8: y 60000 .. 107999
+                estimate.SetMode(true, kBest);
+                estimate.Prepare(p, {}, Waypoint(leg.startX, leg.startY),
+                                 Waypoint(leg.destinationX, leg.destinationY));
+                const MapPoint s = estimate.StartPoint();
+                const MapPoint t = estimate.DestinationPoint();
+                const double factor = estimate.Factor();
+                for (const MapPoint& v : points) {
+                    const auto toDestination =
+                        static_cast<int32_t>(estimate.Distance(v, t) * factor);
+                    const auto toStart = static_cast<int32_t>(estimate.Distance(v, s) * factor);
+                    EXPECT_EQ(estimate.At(v), ((toDestination - toStart) / 2 + 5) / 10)
+                        << v.x << "," << v.y;
+                    for (const MapPoint& w :
+                         bands == nullptr ? points : std::span<const MapPoint>{}) {
+                        const double dx = double(v.x) - w.x;
+                        const double dy = double(v.y) - w.y;
+                        const double between =
+                            4.809543 * std::sqrt(dx * dx + dy * dy) * factor / 10;
+                        EXPECT_LE(std::abs(estimate.At(v) - estimate.At(w)), between + 2)
+                            << v.x << "," << v.y << " and " << w.x << "," << w.y;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(GoalEstimate, KBestWorksPerTile) {
     RouterParameter parameters;
     const PrecomputedRouterParameter p(parameters);
@@ -176,6 +237,7 @@ TEST(GoalEstimate, KBestWorksPerTile) {
     const uint32_t tile = (40U << 16) | 2U;
     EXPECT_EQ(estimate.AtNode(tile, 3, 200), estimate.AtNode(tile, 250, 7));
     EXPECT_EQ(estimate.AtNode(tile, 3, 200), estimate.At(GoalEstimate::NodePoint(tile, 0, 0)));
+    EXPECT_EQ(estimate.AtTile(tile), estimate.AtNode(tile, 3, 200));
 
     estimate.SetMode(true, false);
     estimate.Prepare(p, {}, leg.start, leg.destination);

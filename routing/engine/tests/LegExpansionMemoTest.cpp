@@ -282,6 +282,61 @@ TEST_F(LegExpansionBinding, ReplayedLegsAreTheLegsOfAFullExpansion) {
     }
 }
 
+// A replayed leg that meets at a node with banned turns meets there only by a turn the node
+// allows: legs from the middle of each banned turn's entering link to the middle of its leaving
+// link (so that the sides meet at the banned node, or the forward side meets the destination's
+// seed there) are, replayed, a fresh router's legs, with banned turns considered and ignored.
+TEST_F(LegExpansionBinding, ReplayedMeetingsAtNodesWithBannedTurnsKeepTheBans) {
+    std::vector<std::pair<uint32_t, uint32_t>> across; // entering and leaving edge
+    for (const fixtures::GeneratedTurnBan& ban : m_net.bans) {
+        const fixtures::GeneratedEdge& in = m_net.edges[ban.fromEdge];
+        const fixtures::GeneratedEdge& out = m_net.edges[ban.toEdge];
+        if (in.kind == fixtures::edgekind::Link && out.kind == fixtures::edgekind::Link &&
+            in.length >= 20 && in.length < 2047 && out.length >= 20 && out.length < 2047 &&
+            ban.fromEdge != ban.toEdge) {
+            across.emplace_back(ban.fromEdge, ban.toEdge);
+        }
+    }
+    ASSERT_GT(across.size(), 20U);
+    const auto legs = [&](rtg::CRouterImpl& router) {
+        std::vector<NodeLeg> out;
+        for (const auto& [in, leaving] : across) {
+            out.push_back(RouteLeg(
+                router,
+                routetests::LinkWaypoint(m_net, m_files.Stored()[in], in,
+                                         static_cast<int32_t>(m_net.edges[in].length / 2), 0),
+                routetests::LinkWaypoint(m_net, m_files.Stored()[leaving], leaving,
+                                         static_cast<int32_t>(m_net.edges[leaving].length / 2),
+                                         2)));
+        }
+        return out;
+    };
+    for (const int32_t mode : {0, 1, 4, 5}) {
+        for (const bool bans : {true, false}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + (bans ? "" : ", bans ignored"));
+            Settings s = Base(mode);
+            s.parameters.ConsiderBannedTurns = bans;
+            rtg::CRouterImpl fresh;
+            fresh.LegExpansions().SetReplays(false);
+            Apply(fresh, s);
+            const std::vector<NodeLeg> expected = legs(fresh);
+            int32_t found = 0;
+            for (const NodeLeg& leg : expected) {
+                found += leg.result == 0 ? 1 : 0;
+            }
+            EXPECT_GT(found, 20);
+            rtg::CRouterImpl router;
+            router.LegExpansions().SetReplays(true);
+            Apply(router, s);
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE("round " + std::to_string(round));
+                EXPECT_EQ(legs(router), expected);
+            }
+            EXPECT_GT(router.LegExpansions().ReplayedNodes(), 20U);
+        }
+    }
+}
+
 // Short legs after long ones: each search starts with the label runs and estimates of its own
 // tiles only, however many the record met before it, and finds a fresh router's legs; so do
 // long legs that go on expanding fully once they took their share of the record (a bound of

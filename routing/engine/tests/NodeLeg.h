@@ -30,14 +30,13 @@ inline std::ostream& operator<<(std::ostream& out, const NodeLeg& leg) {
                << " expanded, " << leg.heapPops << " pops";
 }
 
-// The leg from node from to node to of the network, calculated by the router.
-inline NodeLeg RouteLeg(rtg::CRouterImpl& router, const fixtures::GeneratedNetwork& net,
-                        uint32_t from, uint32_t to) {
+// The leg between two waypoints, calculated by the router.
+inline NodeLeg RouteLeg(rtg::CRouterImpl& router, const CLinkDesc& start,
+                        const CLinkDesc& destination) {
     const rtg::Continuation none;
     rtg::CEngineRoute route;
     NodeLeg leg;
-    leg.result = router.Calc1To1Intern(none, NodeWaypoint(net.nodes[from], 0), none,
-                                       NodeWaypoint(net.nodes[to], 2), route, {});
+    leg.result = router.Calc1To1Intern(none, start, none, destination, route, {});
     leg.expanded = router.LastLegStatistics().expandedNodes;
     leg.heapPops = router.LastLegStatistics().heapPops;
     if (leg.result != 0) {
@@ -51,6 +50,12 @@ inline NodeLeg RouteLeg(rtg::CRouterImpl& router, const fixtures::GeneratedNetwo
     }
     leg.nodes = route.m_pNodeIDs;
     return leg;
+}
+
+// The leg from node from to node to of the network, calculated by the router.
+inline NodeLeg RouteLeg(rtg::CRouterImpl& router, const fixtures::GeneratedNetwork& net,
+                        uint32_t from, uint32_t to) {
+    return RouteLeg(router, NodeWaypoint(net.nodes[from], 0), NodeWaypoint(net.nodes[to], 2));
 }
 
 } // namespace routetests

@@ -28,6 +28,29 @@ inline CLinkDesc NodeWaypoint(const fixtures::GeneratedNode& node, int32_t type)
     return waypoint;
 }
 
+// A waypoint linked onto the network's link edge, fromFirst metres from its first node.
+inline CLinkDesc LinkWaypoint(const fixtures::GeneratedNetwork& net,
+                              const fixtures::StoredEdge& stored, uint32_t edge, int32_t fromFirst,
+                              int32_t type) {
+    const fixtures::GeneratedEdge& e = net.edges[edge];
+    const fixtures::GeneratedNode& a = net.nodes[e.from];
+    const fixtures::GeneratedNode& b = net.nodes[e.to];
+    CLinkDesc waypoint;
+    waypoint.m_nWaypointType = type;
+    waypoint.m_nLinkCount = 1;
+    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+    link.m_nLinkType = CLocation::ltSegment;
+    link.m_pElementId = std::make_unique<CUniqueID>(a.country, stored.tile, stored.index);
+    link.m_nNodeCount = 2;
+    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(2);
+    link.m_pRtgNodeIds[0] = CUniqueID(a.country, a.tile, a.index);
+    link.m_pRtgNodeIds[1] = CUniqueID(b.country, b.tile, b.index);
+    link.m_nLength1 = fromFirst;
+    link.m_nLength2 = static_cast<int32_t>(e.length) - fromFirst;
+    return waypoint;
+}
+
 // A waypoint linked onto the connection at its node `at`, `distance` map units away from it.
 inline CLinkDesc ConnectionWaypoint(const fixtures::StoredEdge& connection,
                                     const fixtures::GeneratedNode& at, int32_t type,
