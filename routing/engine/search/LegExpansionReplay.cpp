@@ -72,6 +72,7 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
     const bool named = element.memo != 0 && (element.memo & MatrixExpansionMemo::kTileBit) == 0;
     uint32_t entry = named ? element.memo : MatrixExpansionMemo::kUnknown;
     uint32_t uTile = 0;
+    bool record = false;
     try {
         m_pMemo = &m_pLegMemo->Side(side);
         if (!named || m_Config.estimate) {
@@ -97,9 +98,7 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
                 m_pLegMemo->CountMissed();
                 return false;
             }
-            if (!RecordNode(element, t, uTile, side, levelByte, entry)) {
-                return false;
-            }
+            record = true;
         }
     } catch (const std::bad_alloc&) {
         // Without room for the record the search expands every node fully.
@@ -107,6 +106,9 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
         m_pLegMemo = nullptr;
         m_pMemo = nullptr;
         return false;
+    }
+    if (record) {
+        return ExpandAndRecord(element, t, uTile, side, levelByte, heap, meeting, result);
     }
     m_pLegMemo->CountReplayed();
     m_Estimate.SetCurrentSide(side);
@@ -195,6 +197,193 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
         if (last) {
             break;
         }
+    }
+    return true;
+}
+
+bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcField& t,
+                                     uint32_t uTile, uint8_t side, uint8_t levelByte, Heap& heap,
+                                     MeetingRecord& meeting, int32_t& result) {
+    using Relaxation = MatrixExpansionMemo::Relaxation;
+    RouterNodeCursor& u = m_ExpandedNode;
+    const SharedTileRecord* before = nullptr;
+    uint64_t scope = 0;
+    if (const TileRecordPool* pool = m_Router.Context().pool;
+        pool != nullptr && pool->Active() && element.tile.record != nullptr &&
+        static_cast<uint32_t>(pool->ScopeSerial()) == element.tile.scope) {
+        before = static_cast<const SharedTileRecord*>(element.tile.record);
+        scope = pool->ScopeSerial();
+    }
+    u.Tile().MoveTo(TileNumber(element), t.CountryIndex(), before, scope);
+    if (!u.SetNode(element.nodeIndex)) {
+        return false;
+    }
+    MatrixExpansionMemo& memo = *m_pMemo;
+    // What a turn-restricted node allows depends on the link it was entered by, and a
+    // connection node's ferries are priced by their own records: expanded fully every time.
+    if ((Chains() && TurnRestricted(u.FlagByte())) || (u.FlagByte() & kConnectionNode) != 0 ||
+        memo.Full()) {
+        try {
+            memo.SetNodeEntry(uTile, element.nodeIndex, MatrixExpansionMemo::kNotRecorded);
+        } catch (const std::bad_alloc&) {
+            m_pLegMemo->Forget();
+            m_pLegMemo = nullptr;
+            m_pMemo = nullptr;
+        }
+        return false;
+    }
+    m_pLegMemo->CountReplayed();
+    m_Estimate.SetCurrentSide(side);
+    m_nExpandedIndex = element.calcFieldIndex;
+    const PrecomputedRouterParameter& p = m_Router.Params();
+    const TileKey uKey{u.Tile().CountryIndex(), u.Tile().TileNumber()};
+    const int32_t eu = EstimateAt(u);
+    const int32_t tCost = t.Cost();
+    RoadEditorLinkCursor& link = m_ExpandLink;
+    RouterNodeCursor& v = m_ExpandNext;
+    // The expansion as ExpandNodeLinks makes it for a node without turn restrictions, static
+    // prices, unlimited levelling and no callback, each link taken written to the record as
+    // well; the u-turn this entry may not take is written only (another entry may take it).
+    // Without room for the record the expansion goes on and the record is forgotten after it.
+    bool recording = true;
+    memo.BeginNode();
+    uint8_t level = levelByte; // unlimited: never read
+    result = ForEachLink<ExpansionKind::PlainRecording>(
+        u, &t, side, level, 0, [&](const TakenLink& taken) __attribute__((always_inline)) {
+            Relaxation r;
+            const uint8_t vOffset = taken.uIsFirst ? link.Link().StepB() : link.Link().StepA();
+            const auto vLink = static_cast<uint16_t>(link.LinkIndex() & CalcField::kLinkIndexMask);
+            const TileKey vKey{v.Tile().CountryIndex(), v.Tile().TileNumber()};
+            const bool vRestricted = Chains() && TurnRestricted(v.FlagByte());
+            if (recording) {
+                try {
+                    if (vKey == uKey) {
+                        r.tile = uTile;
+                    } else {
+                        const uint32_t tiles = memo.TileCount();
+                        r.tile = memo.TileOf(vKey);
+                        if (memo.TileCount() != tiles) {
+                            // A new tile: the size of its fresh runs is read while the cursor
+                            // is on it, so that a replay allocates them without reading it.
+                            memo.SetFreshRunSize(r.tile, FreshRunSizeOf(v.Tile(), Chains()));
+                        }
+                    }
+                } catch (const std::bad_alloc&) {
+                    recording = false;
+                }
+                r.cost = PreferredStreetCost(taken.nameMatched, taken.cost);
+                r.timeMs = taken.timeMs;
+                r.node = v.NodeIndex();
+                r.reference = taken.reference;
+                r.offset = vOffset;
+                r.link = vLink;
+                r.length = link.Length();
+                r.country = vKey.country;
+                if (vRestricted) {
+                    r.flags |= Relaxation::kRestricted;
+                }
+                if (!taken.uIsFirst) {
+                    r.flags |= Relaxation::kAgainst;
+                }
+            }
+            const auto add = [&] {
+                if (recording) {
+                    try {
+                        memo.Add(r);
+                    } catch (const std::bad_alloc&) {
+                        recording = false;
+                    }
+                }
+            };
+            if (taken.barred) {
+                if (Lists(v, link.LinkIndex(), vOffset)) {
+                    r.flags |= Relaxation::kListed | Relaxation::kPassesUnknown;
+                }
+                add();
+                return 0;
+            }
+            uint32_t own = 0;
+            uint32_t other = 0;
+            if (const int32_t error = RunOf(v, side, own, other); error != 0) {
+                return error;
+            }
+            if (!Lists(v, link.LinkIndex(), vOffset)) {
+                add();
+                return 0;
+            }
+            r.flags |= Relaxation::kListed;
+            uint32_t fi = own + v.NodeIndex();
+            CalcField* f = m_Agency.Field(fi);
+            if (vRestricted) {
+                OntoEntryLabel(fi, f, vLink, vOffset);
+            }
+            int32_t c = taken.cost;
+            if (m_Config.estimate) {
+                c += GoalEstimate::LinkTerm(eu, EstimateAt(v), side, m_Config.bidirectional);
+            }
+            c = PreferredStreetCost(taken.nameMatched, c);
+            if (taken.uTurn) {
+                c += p.EffectiveUTurnCost();
+            }
+            c += taken.turnCost;
+            const int64_t n = static_cast<int64_t>(c) + tCost;
+            if (n > CalcField::kMaxCost) {
+                LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
+                return routererr::MaximumCostExceeded;
+            }
+            if (!Relax(f, fi, static_cast<int32_t>(n), vLink, vOffset, EEntryKind::eekLink, side,
+                       vKey.country, !taken.uIsFirst, false, taken.timeMs)) {
+                // Looked at by the first replay that improves a label.
+                r.flags |= Relaxation::kPassesUnknown;
+                add();
+                return 0;
+            }
+            if (other != 0) {
+                OfferMeeting(v, *f, fi, own, other, meeting);
+            }
+            const LevellingTest& levelling = PassLevelling(vKey.tile, level);
+            if (m_Router.PassesThrough(v, *f, level, levelling, m_PassLink, &m_SegmentMaluses)) {
+                r.flags |= Relaxation::kPasses;
+                if (recording) {
+                    r.chain = RecordChain(v, vLink, vOffset, side, level);
+                }
+                add();
+                if (!recording || r.chain == MatrixExpansionMemo::kChainUnknown ||
+                    r.chain == MatrixExpansionMemo::kChainNotRecorded) {
+                    return ExpandChain<ExpansionKind::Plain>(v, fi, side, level, heap, meeting);
+                }
+                return ReplayLegChain(r.chain, fi, r.tile, side, heap, meeting);
+            }
+            add();
+            // Pushed with its tile in the record: its pop finds the tile without the table.
+            PriorityQueueElement pushed;
+            pushed.nodeIndex = v.NodeIndex();
+            pushed.tile.position32 = static_cast<int32_t>(vKey.tile);
+            if (const SharedTileRecord* shared = v.Tile().Shared(); shared != nullptr) {
+                pushed.tile.record = shared;
+                pushed.tile.scope = shared->scope;
+            }
+            pushed.key = f->Cost();
+            pushed.calcFieldIndex = fi;
+            if (recording) {
+                pushed.memo = MatrixExpansionMemo::TileWord(r.tile);
+            }
+            return heap.Push(pushed);
+        });
+    if (recording && result == 0) {
+        try {
+            memo.SetNodeEntry(uTile, element.nodeIndex, memo.EndNode());
+            return true;
+        } catch (const std::bad_alloc&) {
+            recording = false;
+        }
+    }
+    // A node whose record did not end is met again as a new one.
+    memo.DropNode();
+    if (!recording) {
+        m_pLegMemo->Forget();
+        m_pLegMemo = nullptr;
+        m_pMemo = nullptr;
     }
     return true;
 }

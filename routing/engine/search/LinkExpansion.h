@@ -236,7 +236,13 @@ NodeSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side, u
                       (taken.reference & CalcField::kLinkIndexMask) == t->LinkIndex() &&
                       (taken.reference >> 14) == t->TileOffset();
         if (taken.uTurn && !(p.ConsiderBannedTurns && t->IsUTurnPermitted())) {
-            continue;
+            if constexpr (kKind != ExpansionKind::PlainRecording) {
+                continue;
+            }
+            // Other entries may take it: priced for the record, not relaxed.
+            taken.barred = true;
+        } else if constexpr (kKind == ExpansionKind::PlainRecording) {
+            taken.barred = false;
         }
         taken.turnCost = 0;
         if (uRestricted && enteringPosition < u.LinkCount()) {
@@ -261,8 +267,11 @@ NodeSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side, u
             }
         } else if constexpr (kKind != ExpansionKind::Record) {
             if (m_bLevellingUnlimited) {
-                // Every class passes and takes the level byte up to its own.
-                if (const uint8_t networkClass = link.Link().NetworkClass(); networkClass != 0) {
+                // Every class passes and takes the level byte up to its own (not a barred link,
+                // which the full expansion never reaches).
+                if (const uint8_t networkClass = link.Link().NetworkClass();
+                    networkClass != 0 &&
+                    (kKind != ExpansionKind::PlainRecording || !taken.barred)) {
                     levelByte = networkClass;
                 }
             } else if (!LevellingPasses(link, uTile, levelByte)) {

@@ -163,6 +163,8 @@ public:
     }
     // The entry for NodeEntry of the node just recorded.
     uint32_t EndNode();
+    // Drops the relaxations appended since BeginNode (a node whose record did not end).
+    void DropNode() { m_Relaxations.resize(m_nNodeFirst); }
 
     // The first relaxation of an expansion; the ones after it up to the last are the node's.
     Relaxation* Expansion(uint32_t entry) { return &m_Relaxations[entry - 1]; }

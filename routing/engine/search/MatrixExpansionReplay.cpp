@@ -54,6 +54,10 @@ inline void PrefetchLabel(BucketCalcFieldAgency& agency, uint32_t index) {
 
 } // namespace
 
+uint32_t NodeSearch::FreshRunSizeOf(const RouterTileCursor& tile, bool chains) {
+    return FreshRunSize(tile, chains);
+}
+
 bool NodeSearch::SetExpansionMemo(MatrixExpansionMemo* memo) {
     const bool usable = memo != nullptr && m_pOneToMany != nullptr &&
                         !m_pOneToMany->HasCorridor() && m_pCrawl == nullptr && m_bStaticPrices &&

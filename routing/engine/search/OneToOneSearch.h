@@ -78,7 +78,9 @@ protected:
     // test and cost, every traversal reported, no turn cost and no chain walk); and the record
     // of the links a node's expansion takes into the matrix memo (no levelling: it is
     // unlimited; the entry of the node is left to the replay).
-    enum class ExpansionKind : uint8_t { Plain, OneToMany, Crawl, Record };
+    // PlainRecording: the leg's full expansion that writes the node's record as it goes (it
+    // also hands over the link it may not take back, barred, for the record).
+    enum class ExpansionKind : uint8_t { Plain, OneToMany, Crawl, Record, PlainRecording };
 
     // oneToMany: the one-to-many expansion (null: the leg's); crawl: the crawl's link test and
     // cost (null: none; with oneToMany set as well).
@@ -178,6 +180,9 @@ protected:
         int32_t cost = 0;       // the link's price (the crawl's cost in the crawl)
         int32_t timeMs = 0;
         bool nameMatched = false;
+        // PlainRecording: the link is the u-turn this entry may not take (priced for the record
+        // alone).
+        bool barred = false;
     };
     // The link tests of a node expansion, written once for every kind: for each link of u that
     // the entry (t: the field u was entered through; null when the entry does not count, as in
@@ -229,6 +234,9 @@ protected:
     // into entry, or marks the node as one expanded fully (false).
     bool RecordNode(const PriorityQueueElement& element, const CalcField& t, uint32_t tile,
                     uint8_t side, uint8_t levelByte, uint32_t& entry);
+    // The fields of a fresh run of the tile when it needs nothing written into it (no node
+    // with turn chains to write, or chains not taken into account), else 0.
+    static uint32_t FreshRunSizeOf(const RouterTileCursor& tile, bool chains);
     // Records the links the expansion of u (no turn restrictions, no connections) takes, as
     // far as they do not depend on how u was entered; the memo's entry for u.
     uint32_t RecordExpansion(RouterNodeCursor& u, uint8_t side, uint8_t levelByte);
@@ -412,13 +420,20 @@ public:
 private:
     struct HalfRoute;
 
-    // The expansion of the element's node from the router's record of leg expansions (recorded
-    // first when the record has none and the search records): the relaxations, meetings and
-    // pushes the full expansion gives; the chain walks on from the nodes it reaches are walked
-    // over the tiles. False (result untouched) for a node expanded fully: a turn-restricted or
-    // connection node, or one the record does not hold.
+    // The expansion of the element's node from the router's record of leg expansions (expanded
+    // fully and recorded in the same walk when the record has none and the search records):
+    // the relaxations, meetings and pushes the full expansion gives; the chain walks on from
+    // the nodes it reaches are walked over the tiles. False (result untouched) for a node
+    // expanded fully: a turn-restricted or connection node, or one the record does not hold.
     bool ExpandFromLegMemo(const PriorityQueueElement& element, CalcField& t, uint8_t side,
                            uint8_t levelByte, Heap& heap, MeetingRecord& meeting, int32_t& result);
+    // The full expansion of the element's node, met for the first time, recording its
+    // relaxations into the side's record (tile uTile) as it relaxes them, so that the node is
+    // read once. False (result untouched, the node marked as one expanded fully) for a
+    // turn-restricted or connection node, or when the record is full.
+    bool ExpandAndRecord(const PriorityQueueElement& element, CalcField& t, uint32_t uTile,
+                         uint8_t side, uint8_t levelByte, Heap& heap, MeetingRecord& meeting,
+                         int32_t& result);
     // Walks the recorded chain from field startIndex, whose node lies in the side's record's
     // tile startTile, exactly as the full expansion's chain walk does.
     int32_t ReplayLegChain(uint32_t chain, uint32_t startIndex, uint32_t startTile, uint8_t side,

@@ -415,4 +415,36 @@ TEST_F(LegExpansionBinding, ARecordAtItsBoundKeepsReplayingUntilTheLegsMoveOn) {
     }
 }
 
+// A node met for the first time is expanded fully and recorded in the same walk over its
+// links, the link back to where it was entered from as well: a later leg entering it from
+// elsewhere takes that link. The legs after the first pass, the same ones and the same ones
+// driven the other way (each node now entered from its far side), are a fresh router's.
+TEST_F(LegExpansionBinding, AFirstPassRecordsWhatTheLegsTheOtherWayReplay) {
+    const auto there = PairsApart(9, true, 6);
+    std::vector<std::pair<uint32_t, uint32_t>> back;
+    for (const auto& [from, to] : there) {
+        back.emplace_back(to, from);
+    }
+    for (const int32_t mode : {0, 1, 4, 5}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        const Settings s = Base(mode);
+        const std::vector<NodeLeg> expectedThere = FreshLegs(s, there);
+        const std::vector<NodeLeg> expectedBack = FreshLegs(s, back);
+        rtg::CRouterImpl router;
+        router.LegExpansions().SetReplays(true);
+        Apply(router, s);
+        // The first search under a binding records nothing: one leg elsewhere binds.
+        RouteLeg(router, m_net, 0, 1);
+        ASSERT_EQ(router.LegExpansions().MemoryBytes(), 0U);
+        EXPECT_EQ(Legs(router, there), expectedThere);
+        const size_t recorded = router.LegExpansions().MemoryBytes();
+        EXPECT_GT(recorded, 0U) << "the first pass records";
+        const uint64_t replayed = router.LegExpansions().ReplayedNodes();
+        EXPECT_EQ(Legs(router, back), expectedBack);
+        EXPECT_EQ(Legs(router, there), expectedThere);
+        EXPECT_EQ(Legs(router, back), expectedBack);
+        EXPECT_GT(router.LegExpansions().ReplayedNodes(), replayed + 100);
+    }
+}
+
 } // namespace
