@@ -221,7 +221,8 @@ bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcFi
     MatrixExpansionMemo& memo = *m_pMemo;
     // What a turn-restricted node allows depends on the link it was entered by, and a
     // connection node's ferries are priced by their own records: expanded fully every time.
-    if ((Chains() && TurnRestricted(u.FlagByte())) || (u.FlagByte() & kConnectionNode) != 0 ||
+    const bool chains = Chains();
+    if ((chains && TurnRestricted(u.FlagByte())) || (u.FlagByte() & kConnectionNode) != 0 ||
         memo.Full()) {
         try {
             memo.SetNodeEntry(uTile, element.nodeIndex, MatrixExpansionMemo::kNotRecorded);
@@ -254,7 +255,7 @@ bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcFi
             const uint8_t vOffset = taken.uIsFirst ? link.Link().StepB() : link.Link().StepA();
             const auto vLink = static_cast<uint16_t>(link.LinkIndex() & CalcField::kLinkIndexMask);
             const TileKey vKey{v.Tile().CountryIndex(), v.Tile().TileNumber()};
-            const bool vRestricted = Chains() && TurnRestricted(v.FlagByte());
+            const bool vRestricted = chains && TurnRestricted(v.FlagByte());
             if (recording) {
                 try {
                     if (vKey == uKey) {
@@ -265,13 +266,13 @@ bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcFi
                         if (memo.TileCount() != tiles) {
                             // A new tile: the size of its fresh runs is read while the cursor
                             // is on it, so that a replay allocates them without reading it.
-                            memo.SetFreshRunSize(r.tile, FreshRunSizeOf(v.Tile(), Chains()));
+                            memo.SetFreshRunSize(r.tile, FreshRunSizeOf(v.Tile(), chains));
                         }
                     }
                 } catch (const std::bad_alloc&) {
                     recording = false;
                 }
-                r.cost = PreferredStreetCost(taken.nameMatched, taken.cost);
+                r.cost = taken.nameMatched ? PreferredStreetCost(true, taken.cost) : taken.cost;
                 r.timeMs = taken.timeMs;
                 r.node = v.NodeIndex();
                 r.reference = taken.reference;
@@ -321,7 +322,9 @@ bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcFi
             if (m_Config.estimate) {
                 c += GoalEstimate::LinkTerm(eu, EstimateAt(v), side, m_Config.bidirectional);
             }
-            c = PreferredStreetCost(taken.nameMatched, c);
+            if (taken.nameMatched) {
+                c = PreferredStreetCost(true, c);
+            }
             if (taken.uTurn) {
                 c += p.EffectiveUTurnCost();
             }

@@ -27,6 +27,7 @@
 #include "routing/base/TileGrid.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -164,7 +165,10 @@ public:
     // The entry for NodeEntry of the node just recorded.
     uint32_t EndNode();
     // Drops the relaxations appended since BeginNode (a node whose record did not end).
-    void DropNode() { m_Relaxations.resize(m_nNodeFirst); }
+    void DropNode() {
+        m_Relaxations.erase(m_Relaxations.begin() + static_cast<std::ptrdiff_t>(m_nNodeFirst),
+                            m_Relaxations.end());
+    }
 
     // The first relaxation of an expansion; the ones after it up to the last are the node's.
     Relaxation* Expansion(uint32_t entry) { return &m_Relaxations[entry - 1]; }

@@ -22,7 +22,7 @@ constexpr int kChainStepsAhead = 8;
 
 // The fields of a fresh run of the tile when it needs nothing written into it: one per node,
 // where no node has turn chains to write (or the search takes no turns into account); else 0.
-uint32_t FreshRunSize(const RouterTileCursor& tile, bool chains) {
+[[gnu::always_inline]] inline uint32_t FreshRunSize(const RouterTileCursor& tile, bool chains) {
     if (const SharedTileRecord* shared = tile.Shared();
         shared != nullptr && shared->adjacency != nullptr) {
         const KeptChainSource source{shared->kept, shared->adjacency->Bytes()};
