@@ -10,6 +10,7 @@
 #include "routing/engine/search/Crawl.h"
 #include "routing/engine/search/LinkFlags.h"
 #include "routing/engine/search/ReachableObjects.h"
+#include "routing/engine/tests/NodeWaypoint.h"
 #include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
@@ -61,23 +62,7 @@ CLinkDesc NodeWaypoint(const GeneratedNode& node) {
 // A waypoint linked onto a link at metres from its first node.
 CLinkDesc OnLink(const GeneratedNetwork& net, const fixtures::StoredEdge& stored, uint32_t edge,
                  int32_t fromFirst, int32_t type = 0) {
-    const fixtures::GeneratedEdge& e = net.edges[edge];
-    const GeneratedNode& a = net.nodes[e.from];
-    const GeneratedNode& b = net.nodes[e.to];
-    CLinkDesc waypoint;
-    waypoint.m_nWaypointType = type;
-    waypoint.m_nLinkCount = 1;
-    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
-    CStandardLinkDesc& link = waypoint.m_pLinkList[0];
-    link.m_nLinkType = CLocation::ltSegment;
-    link.m_pElementId = std::make_unique<CUniqueID>(a.country, stored.tile, stored.index);
-    link.m_nNodeCount = 2;
-    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(2);
-    link.m_pRtgNodeIds[0] = CUniqueID(a.country, a.tile, a.index);
-    link.m_pRtgNodeIds[1] = CUniqueID(b.country, b.tile, b.index);
-    link.m_nLength1 = fromFirst;
-    link.m_nLength2 = static_cast<int32_t>(e.length) - fromFirst;
-    return waypoint;
+    return routetests::LinkWaypoint(net, stored, edge, fromFirst, type);
 }
 
 RouterParameter Exact(bool bans) {
