@@ -2140,3 +2140,74 @@ TEST_F(OneToOneSearch, LinkPositionOfALinkFarAwayIsTheCount) {
     const rtg::RouterLinkCursor unloaded;
     EXPECT_EQ(node.LinkPosition(unloaded), 1);
 }
+
+// The goal estimate takes the metres per map unit of the band of 12000 map units in y that holds
+// the midpoint of a node and the goal, so it steps where that midpoint crosses a band edge. A
+// network of 50 rows from y 5500000 has the edge at 5508000 on its row 40 (the table of the
+// router differs by about one percent between the two bands): legs across it, short and long,
+// along the edge and over it, in every mode cost the reference's optimum.
+TEST_F(OneToOneSearch, LegsAcrossABandEdgeOfTheEstimateKeepTheOptimum) {
+    Open(21, 2500);
+    constexpr int32_t kEdge = 5508000;
+    constexpr uint32_t kSide = 50;
+    ASSERT_EQ(m_network.nodes.size(), kSide * kSide);
+    const std::vector<double>& table = m_router.DistanceTable();
+    const auto band = kEdge / 12000 - m_router.FirstDistanceBand();
+    ASSERT_LT(band, table.size());
+    ASSERT_GT(band, 0U);
+    ASSERT_GT(table[band - 1] - table[band], 0.02);
+    const auto node = [&](uint32_t row, uint32_t column) { return row * kSide + column; };
+    // Rows 38 to 42 straddle the edge (row 40 itself lies on it, nodes on both sides).
+    std::vector<std::pair<uint32_t, uint32_t>> pairs = {
+        {node(39, 10), node(41, 10)},
+        {node(41, 30), node(39, 31)},
+        {node(40, 0), node(40, 49)},
+        {node(40, 49), node(40, 1)},
+        {node(38, 2), node(42, 47)},
+        {node(42, 48), node(38, 1)},
+        {node(30, 0), node(49, 49)},
+        {node(49, 20), node(31, 22)},
+        {node(0, 0), node(49, 49)},
+        {node(49, 0), node(0, 49)},
+        {node(39, 25), node(40, 25)},
+        {node(40, 24), node(41, 26)},
+        // Legs with links where the estimate of the one-sided search drops by up to 55 more
+        // than the link's price, as the midpoint to the goal changes band.
+        {1397, 2434},
+        {1458, 2447},
+        {822, 2446},
+        {1876, 2447},
+    };
+    std::mt19937 random(21);
+    std::uniform_int_distribution<uint32_t> south(node(34, 0), node(40, 0) - 1);
+    std::uniform_int_distribution<uint32_t> north(node(40, 0), node(46, 0) - 1);
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t a = south(random);
+        const uint32_t b = north(random);
+        pairs.emplace_back(i % 2 == 0 ? a : b, i % 2 == 0 ? b : a);
+    }
+    for (const int32_t mode : {0, 1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(mode);
+        const RouterParameter r = ExactParameters(mode);
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(r);
+        for (const auto& [from, to] : pairs) {
+            SCOPED_TRACE(testing::Message() << from << " -> " << to);
+            const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+                m_network, reference, {{from, 0}}, {{to, 0}}, false);
+            CEngineRoute leg;
+            const int32_t result = Route(from, to, leg);
+            if (!path.found) {
+                EXPECT_EQ(result, rtg::routererr::RouteNotFound);
+                continue;
+            }
+            ASSERT_EQ(result, 0);
+            int64_t sum = 0;
+            for (const rtg::CRouteSegment& s : leg.m_pSegments) {
+                sum += s.cost;
+            }
+            EXPECT_EQ(sum, path.cost);
+            EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
+        }
+    }
+}
