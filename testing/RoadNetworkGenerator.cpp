@@ -188,6 +188,11 @@ GeneratedNetwork GenerateRoadNetwork(const RoadNetworkSettings& settings) {
         }
     }
     // Connections: ferries and piggy-backs inside a country, teleporters across the border.
+    struct Crossing {
+        uint32_t edge;
+        uint32_t row;
+    };
+    std::vector<Crossing> crossings;
     for (uint32_t r = 1; r + 1 < rows; r += 7) {
         const int64_t west = nodeAt(r, border - 1);
         const int64_t east = nodeAt(r, border);
@@ -196,6 +201,7 @@ GeneratedNetwork GenerateRoadNetwork(const RoadNetworkSettings& settings) {
             teleporter.from = static_cast<uint32_t>(west);
             teleporter.to = static_cast<uint32_t>(east);
             teleporter.kind = edgekind::Teleporter;
+            crossings.push_back({static_cast<uint32_t>(net.edges.size()), r});
             net.edges.push_back(teleporter);
         }
         const int64_t a = nodeAt(r, 1);
@@ -234,6 +240,32 @@ GeneratedNetwork GenerateRoadNetwork(const RoadNetworkSettings& settings) {
                                  incident[n].size()];
             }
             net.bans.push_back({n, from, to, exemptions[random.Below(5)]});
+        }
+    }
+    if (settings.teleporterEnds == TeleporterEnds::Twins) {
+        // The twins come last and draw nothing, so that every other node, edge and ban is the
+        // same as with the teleporters across one grid step.
+        for (const Crossing& crossing : crossings) {
+            GeneratedEdge& teleporter = net.edges[crossing.edge];
+            GeneratedNode twin = net.nodes[teleporter.from];
+            twin.country = settings.eastCountry;
+            twin.index = perTile[{twin.country, twin.tile}]++;
+            const auto twinNumber = static_cast<uint32_t>(net.nodes.size());
+            net.nodes.push_back(twin);
+            teleporter.to = twinNumber;
+            // The twin's link to the first east column, or to a node beside it where the
+            // routing tiles cannot hold the link (its tile one column east and one row south).
+            for (const uint32_t row : {crossing.row, crossing.row + 1, crossing.row - 1}) {
+                const int64_t east = nodeAt(row, border);
+                const size_t before = net.edges.size();
+                if (east >= 0) {
+                    addLink(twinNumber, static_cast<uint32_t>(east),
+                            classOf(crossing.row, border, true), 0, false);
+                }
+                if (net.edges.size() != before) {
+                    break;
+                }
+            }
         }
     }
     return net;

@@ -5,7 +5,8 @@
 // streets) with speed categories; one-ways; closures (access field 3, the blocked bit) with
 // restriction bits that exemptions open; urban, ramp and residential bits; links of 2047 m
 // and longer; ferries and piggy-back links with durations, some without stored length;
-// teleporters between the two countries; turn bans with exemption bits.
+// teleporters between the two countries (from a node to its twin at the same place); turn bans
+// with exemption bits.
 //
 // Every link is at least as long as the straight line between its end nodes (map units times
 // the larger metres-per-unit of its two ends, rounded up) plus small seeded noise, so a
@@ -75,6 +76,19 @@ struct GeneratedNetwork {
     std::string EdgeListText() const;
 };
 
+// A teleporter joins a node of the west country's last column to the east country, every
+// seventh row.
+enum class TeleporterEnds : uint8_t {
+    // To a twin node of its own in the east country's data at the same place (after the grid's
+    // nodes), which a link joins to the east country's first column, as at a real border: no
+    // connection spans a distance that it costs nothing to cross.
+    Twins,
+    // Straight to the east country's first column, one grid step away: a connection of no
+    // length between two places, below which a straight-line estimate is no lower bound. The
+    // other nodes and edges are the same either way.
+    NeighbourColumns,
+};
+
 struct RoadNetworkSettings {
     uint64_t seed = 1;
     uint32_t nodeCount = 10000;
@@ -86,6 +100,8 @@ struct RoadNetworkSettings {
     // class loses links alike and the main roads fall apart into pieces some kilometres long.
     // The other links come out the same either way (the turn bans may not).
     bool openMainRoads = false;
+    // Where a teleporter's east end stands (see TeleporterEnds).
+    TeleporterEnds teleporterEnds = TeleporterEnds::Twins;
 };
 
 GeneratedNetwork GenerateRoadNetwork(const RoadNetworkSettings& settings);

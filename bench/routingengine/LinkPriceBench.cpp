@@ -41,8 +41,10 @@ std::vector<rtg::LinkPriceInput> LinkInputs() {
 
 void BM_GenerateMillionNodes(benchmark::State& state) {
     for (auto _ : state) {
-        fixtures::GeneratedNetwork network = fixtures::GenerateRoadNetwork(
-            {.seed = benchnet::kNetworkSeed, .nodeCount = kMillionNodes});
+        fixtures::GeneratedNetwork network =
+            fixtures::GenerateRoadNetwork({.seed = benchnet::kNetworkSeed,
+                                           .nodeCount = kMillionNodes,
+                                           .teleporterEnds = benchnet::kTeleporterEnds});
         benchmark::DoNotOptimize(network.edges.data());
     }
     state.SetItemsProcessed(state.iterations() * kMillionNodes);

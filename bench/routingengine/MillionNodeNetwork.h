@@ -15,10 +15,13 @@ namespace benchnet {
 
 inline constexpr uint32_t kMillionNodes = 1000000;
 inline constexpr uint32_t kNetworkSeed = 2026;
+// The benchmarks' recorded figures were made on networks with teleporters across one grid step.
+inline constexpr fixtures::TeleporterEnds kTeleporterEnds =
+    fixtures::TeleporterEnds::NeighbourColumns;
 
 inline const fixtures::GeneratedNetwork& MillionNodes() {
-    static const fixtures::GeneratedNetwork network =
-        fixtures::GenerateRoadNetwork({.seed = kNetworkSeed, .nodeCount = kMillionNodes});
+    static const fixtures::GeneratedNetwork network = fixtures::GenerateRoadNetwork(
+        {.seed = kNetworkSeed, .nodeCount = kMillionNodes, .teleporterEnds = kTeleporterEnds});
     return network;
 }
 
@@ -41,8 +44,11 @@ inline rtg::CRouterImpl& Router() {
 // The same nodes with main roads (classes 0 to 3) that form a connected grid, as a country's
 // do: the network on which the default parameters' levelling is measured.
 inline const fixtures::GeneratedNetwork& MillionNodesOpenMainRoads() {
-    static const fixtures::GeneratedNetwork network = fixtures::GenerateRoadNetwork(
-        {.seed = kNetworkSeed, .nodeCount = kMillionNodes, .openMainRoads = true});
+    static const fixtures::GeneratedNetwork network =
+        fixtures::GenerateRoadNetwork({.seed = kNetworkSeed,
+                                       .nodeCount = kMillionNodes,
+                                       .openMainRoads = true,
+                                       .teleporterEnds = kTeleporterEnds});
     return network;
 }
 

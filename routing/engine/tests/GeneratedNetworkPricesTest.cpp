@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,6 @@ TEST(RoadNetworkGenerator, OpenMainRoadsLeaveTheMinorRoadsAsTheyAre) {
 
 TEST(RoadNetworkGenerator, LinksAreNoShorterThanTheStraightLine) {
     const GeneratedNetwork net = fixtures::GenerateRoadNetwork({.seed = 3, .nodeCount = 5000});
-    ASSERT_EQ(net.nodes.size(), 5000U);
     int64_t longLinks = 0;
     int64_t ferriesWithoutLength = 0;
     int64_t teleporters = 0;
@@ -107,6 +107,8 @@ TEST(RoadNetworkGenerator, LinksAreNoShorterThanTheStraightLine) {
             longLinks += e.length >= 2047 ? 1 : 0;
         } else if (e.kind == fixtures::edgekind::Teleporter) {
             EXPECT_NE(a.country, b.country);
+            EXPECT_EQ(a.x, b.x);
+            EXPECT_EQ(a.y, b.y);
             ++teleporters;
         } else {
             ferriesWithoutLength += e.length == 0 ? 1 : 0;
@@ -114,8 +116,92 @@ TEST(RoadNetworkGenerator, LinksAreNoShorterThanTheStraightLine) {
     }
     EXPECT_GT(longLinks, 0);
     EXPECT_GT(teleporters, 0);
+    // The grid's nodes and a twin for each teleporter.
+    EXPECT_EQ(net.nodes.size(), 5000U + teleporters);
     EXPECT_GT(ferriesWithoutLength + 1, 0);
     EXPECT_FALSE(net.bans.empty());
+}
+
+// A teleporter's east end is a twin of its west end in the east country's data, at the same
+// place and in the same tile, numbered after the grid's nodes of that tile, and joined by one
+// open link to a node of the east country's first column. The rest of the network is the one
+// with teleporters across one grid step, node for node, edge for edge and ban for ban.
+TEST(RoadNetworkGenerator, TeleportersJoinTwinsAtOnePlace) {
+    size_t besideTheRow = 0;
+    for (const fixtures::RoadNetworkSettings& settings :
+         {fixtures::RoadNetworkSettings{.seed = 3, .nodeCount = 5000},
+          fixtures::RoadNetworkSettings{.seed = 5, .nodeCount = 40000, .openMainRoads = true}}) {
+        SCOPED_TRACE(settings.seed);
+        fixtures::RoadNetworkSettings across = settings;
+        across.teleporterEnds = fixtures::TeleporterEnds::NeighbourColumns;
+        const GeneratedNetwork net = fixtures::GenerateRoadNetwork(settings);
+        const GeneratedNetwork step = fixtures::GenerateRoadNetwork(across);
+        ASSERT_EQ(step.nodes.size(), settings.nodeCount);
+        const size_t twins = net.nodes.size() - step.nodes.size();
+        ASSERT_GT(twins, 3U);
+        ASSERT_EQ(net.edges.size(), step.edges.size() + twins);
+        const auto id = [](const fixtures::GeneratedNode& n) {
+            return std::to_string(n.country) + " " + std::to_string(n.tile) + " " +
+                   std::to_string(n.index);
+        };
+        std::set<std::string> ids;
+        for (size_t n = 0; n < step.nodes.size(); ++n) {
+            const fixtures::GeneratedNode& node = net.nodes[n];
+            ASSERT_EQ(id(node), id(step.nodes[n])) << n;
+            ASSERT_EQ(node.x, step.nodes[n].x) << n;
+            ASSERT_EQ(node.y, step.nodes[n].y) << n;
+            ids.insert(id(node));
+        }
+        const uint32_t side = static_cast<uint32_t>(std::ceil(std::sqrt(settings.nodeCount)));
+        size_t teleporters = 0;
+        for (size_t e = 0; e < step.edges.size(); ++e) {
+            const GeneratedEdge& plain = step.edges[e];
+            const GeneratedEdge& edge = net.edges[e];
+            EXPECT_EQ(edge.from, plain.from);
+            EXPECT_EQ(edge.kind, plain.kind);
+            EXPECT_EQ(edge.length, plain.length);
+            EXPECT_EQ(edge.accessWord, plain.accessWord);
+            EXPECT_EQ(edge.flagWord, plain.flagWord);
+            if (edge.kind != fixtures::edgekind::Teleporter) {
+                EXPECT_EQ(edge.to, plain.to);
+                continue;
+            }
+            SCOPED_TRACE(e);
+            const fixtures::GeneratedNode& west = net.nodes[edge.from];
+            ASSERT_GE(edge.to, step.nodes.size());
+            const fixtures::GeneratedNode& twin = net.nodes[edge.to];
+            EXPECT_EQ(twin.country, settings.eastCountry);
+            EXPECT_EQ(twin.x, west.x);
+            EXPECT_EQ(twin.y, west.y);
+            EXPECT_EQ(twin.tile, west.tile);
+            EXPECT_TRUE(ids.insert(id(twin)).second);
+            std::vector<GeneratedEdge> links;
+            for (size_t f = step.edges.size(); f < net.edges.size(); ++f) {
+                if (net.edges[f].from == edge.to || net.edges[f].to == edge.to) {
+                    links.push_back(net.edges[f]);
+                }
+            }
+            ASSERT_EQ(links.size(), 1U);
+            EXPECT_EQ(links[0].kind, fixtures::edgekind::Link);
+            EXPECT_EQ(links[0].accessWord, 0);
+            EXPECT_EQ(links[0].flagWord, 0);
+            const uint32_t east = links[0].from == edge.to ? links[0].to : links[0].from;
+            ASSERT_LT(east, step.nodes.size());
+            EXPECT_EQ(east % side, plain.to % side);
+            EXPECT_LE(std::max(east, plain.to) - std::min(east, plain.to), side);
+            besideTheRow += east != plain.to ? 1 : 0;
+            ++teleporters;
+        }
+        EXPECT_EQ(teleporters, twins);
+        ASSERT_EQ(net.bans.size(), step.bans.size());
+        for (size_t b = 0; b < net.bans.size(); ++b) {
+            EXPECT_EQ(net.bans[b].node, step.bans[b].node);
+            EXPECT_EQ(net.bans[b].fromEdge, step.bans[b].fromEdge);
+            EXPECT_EQ(net.bans[b].toEdge, step.bans[b].toEdge);
+        }
+    }
+    // Where the routing tiles cannot hold the link along the row, it goes to a node beside it.
+    EXPECT_GT(besideTheRow, 0U);
 }
 
 // A drawn case: 0 - 1 - 2 and a detour 0 - 3 - 2, a one-way 1 -> 2 of class 4.

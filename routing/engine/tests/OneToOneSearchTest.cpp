@@ -2150,7 +2150,8 @@ TEST_F(OneToOneSearch, LegsAcrossABandEdgeOfTheEstimateKeepTheOptimum) {
     Open(21, 2500);
     constexpr int32_t kEdge = 5508000;
     constexpr uint32_t kSide = 50;
-    ASSERT_EQ(m_network.nodes.size(), kSide * kSide);
+    // The grid's nodes come first, row by row (the teleporters' twins after them).
+    ASSERT_GT(m_network.nodes.size(), kSide * kSide);
     const std::vector<double>& table = m_router.DistanceTable();
     const auto band = kEdge / 12000 - m_router.FirstDistanceBand();
     ASSERT_LT(band, table.size());
