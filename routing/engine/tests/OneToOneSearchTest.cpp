@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
@@ -219,6 +220,71 @@ protected:
         return m_router.Calc1To1Intern(none, start, none, destination, leg, {});
     }
 
+    // Each leg costs the reference's optimum under r (modes 0 and 1 also report it as the
+    // route's cost), runs from node to node, passes the router's route check and, where the
+    // optimum is unique, has its length and its links; a leg the reference cannot drive is not
+    // found.
+    void ExpectTheReferenceOptima(const RouterParameter& r,
+                                  const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(r);
+        for (const auto& [from, to] : pairs) {
+            if (from == to) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message() << from << " -> " << to);
+            const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+                m_network, reference, {{from, 0}}, {{to, 0}}, false);
+            CEngineRoute leg;
+            const int32_t result = Route(from, to, leg);
+            if (!path.found) {
+                EXPECT_EQ(result, rtg::routererr::RouteNotFound);
+                continue;
+            }
+            EXPECT_EQ(result, 0);
+            if (result != 0) {
+                continue;
+            }
+            int64_t sum = 0;
+            for (const rtg::CRouteSegment& s : leg.m_pSegments) {
+                sum += s.cost;
+            }
+            EXPECT_EQ(sum, path.cost);
+            if (r.RoutingMode < 2) {
+                EXPECT_EQ(leg.m_nRouteCost, path.cost);
+            }
+            EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
+            EXPECT_EQ(leg.m_pNodeIDs.size(), leg.m_pSegments.size() + 1);
+            if (leg.m_pNodeIDs.size() != leg.m_pSegments.size() + 1) {
+                continue;
+            }
+            const GeneratedNode& a = m_network.nodes[from];
+            const GeneratedNode& b = m_network.nodes[to];
+            EXPECT_EQ(leg.m_pNodeIDs.front(), (rtg::RouteElementId{a.country, a.tile, a.index}));
+            EXPECT_EQ(leg.m_pNodeIDs.back(), (rtg::RouteElementId{b.country, b.tile, b.index}));
+            // The path of a leg of another cost differs anyway.
+            if (!path.unique || sum != path.cost) {
+                continue;
+            }
+            EXPECT_EQ(leg.m_nTotalLength, path.length);
+            EXPECT_EQ(leg.m_pSegments.size(), path.edges.size());
+            for (size_t i = 0; i < std::min(path.edges.size(), leg.m_pSegments.size()); ++i) {
+                // A connection is named by the record at its departure end, which is the stored
+                // one only when driven from its first node.
+                const fixtures::GeneratedEdge& edge = m_network.edges[path.edges[i]];
+                if (edge.kind != fixtures::edgekind::Link) {
+                    const uint8_t bit = edge.kind == fixtures::edgekind::Teleporter
+                                            ? rtg::segmentflag::Teleporter
+                                            : rtg::segmentflag::Ferry;
+                    EXPECT_NE(leg.m_pSegments[i].flags & bit, 0);
+                    continue;
+                }
+                EXPECT_EQ(leg.m_pSegments[i].id.tile, m_stored[path.edges[i]].tile);
+                EXPECT_EQ(leg.m_pSegments[i].id.index, m_stored[path.edges[i]].index);
+            }
+        }
+    }
+
     TempTree m_tree;
     std::unique_ptr<CDataAccessManager_Impl> m_manager;
     GeneratedNetwork m_network;
@@ -251,60 +317,10 @@ TEST_F(OneToOneSearch, ExactModesFindTheReferenceOptimum) {
         }
         // Modes 0 and 2 also as searches from the destination alone (arrival time given).
         for (const int32_t variant : {0, 1, 2, 3, 10, 12}) {
-            const int32_t mode = variant % 10;
             SCOPED_TRACE(variant);
-            RouterParameter r = ExactParameters(mode);
+            RouterParameter r = ExactParameters(variant % 10);
             r.m_bIsDestTime = variant >= 10;
-            ASSERT_EQ(m_router.SetParams(r), 0);
-            const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(r);
-            for (const auto& [from, to] : pairs) {
-                if (from == to) {
-                    continue;
-                }
-                SCOPED_TRACE(testing::Message() << from << " -> " << to);
-                const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
-                    m_network, reference, {{from, 0}}, {{to, 0}}, false);
-                CEngineRoute leg;
-                const int32_t result = Route(from, to, leg);
-                if (!path.found) {
-                    EXPECT_EQ(result, rtg::routererr::RouteNotFound);
-                    continue;
-                }
-                ASSERT_EQ(result, 0);
-                int64_t sum = 0;
-                for (const rtg::CRouteSegment& s : leg.m_pSegments) {
-                    sum += s.cost;
-                }
-                EXPECT_EQ(sum, path.cost);
-                if (mode < 2) {
-                    EXPECT_EQ(leg.m_nRouteCost, path.cost);
-                }
-                EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
-                ASSERT_EQ(leg.m_pNodeIDs.size(), leg.m_pSegments.size() + 1);
-                const GeneratedNode& a = m_network.nodes[from];
-                const GeneratedNode& b = m_network.nodes[to];
-                EXPECT_EQ(leg.m_pNodeIDs.front(),
-                          (rtg::RouteElementId{a.country, a.tile, a.index}));
-                EXPECT_EQ(leg.m_pNodeIDs.back(), (rtg::RouteElementId{b.country, b.tile, b.index}));
-                if (path.unique) {
-                    EXPECT_EQ(leg.m_nTotalLength, path.length);
-                    ASSERT_EQ(leg.m_pSegments.size(), path.edges.size());
-                    for (size_t i = 0; i < path.edges.size(); ++i) {
-                        // A connection is named by the record at its departure end, which is
-                        // the stored one only when driven from its first node.
-                        const fixtures::GeneratedEdge& edge = m_network.edges[path.edges[i]];
-                        if (edge.kind != fixtures::edgekind::Link) {
-                            const uint8_t bit = edge.kind == fixtures::edgekind::Teleporter
-                                                    ? rtg::segmentflag::Teleporter
-                                                    : rtg::segmentflag::Ferry;
-                            EXPECT_NE(leg.m_pSegments[i].flags & bit, 0);
-                            continue;
-                        }
-                        EXPECT_EQ(leg.m_pSegments[i].id.tile, m_stored[path.edges[i]].tile);
-                        EXPECT_EQ(leg.m_pSegments[i].id.index, m_stored[path.edges[i]].index);
-                    }
-                }
-            }
+            ExpectTheReferenceOptima(r, pairs);
         }
     }
 }
@@ -2189,26 +2205,46 @@ TEST_F(OneToOneSearch, LegsAcrossABandEdgeOfTheEstimateKeepTheOptimum) {
     }
     for (const int32_t mode : {0, 1, 2, 3, 4, 5}) {
         SCOPED_TRACE(mode);
-        const RouterParameter r = ExactParameters(mode);
-        ASSERT_EQ(m_router.SetParams(r), 0);
-        const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(r);
-        for (const auto& [from, to] : pairs) {
-            SCOPED_TRACE(testing::Message() << from << " -> " << to);
-            const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
-                m_network, reference, {{from, 0}}, {{to, 0}}, false);
-            CEngineRoute leg;
-            const int32_t result = Route(from, to, leg);
-            if (!path.found) {
-                EXPECT_EQ(result, rtg::routererr::RouteNotFound);
-                continue;
-            }
-            ASSERT_EQ(result, 0);
-            int64_t sum = 0;
-            for (const rtg::CRouteSegment& s : leg.m_pSegments) {
-                sum += s.cost;
-            }
-            EXPECT_EQ(sum, path.cost);
-            EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
+        ExpectTheReferenceOptima(ExactParameters(mode), pairs);
+    }
+}
+
+// A teleporter joins a node to its twin in the other country's data at the same place, so the
+// goal estimate falls by no more than the teleporter's price across it. Legs between the two
+// countries, to and from the teleporters' ends and their twins, cost the reference's optimum
+// in every exact mode, and each optimum crosses a teleporter. (With teleporters across one
+// grid step, where the straight-line estimate overestimates, the one-sided goal-directed
+// search missed the optima of the first seven.)
+TEST_F(OneToOneSearch, LegsAcrossATeleporterKeepTheOptimum) {
+    Open(21, 2500);
+    std::vector<uint32_t> twins;
+    for (const fixtures::GeneratedEdge& edge : m_network.edges) {
+        if (edge.kind == fixtures::edgekind::Teleporter) {
+            twins.push_back(edge.to);
         }
+    }
+    ASSERT_GE(twins.size(), 3U);
+    std::vector<std::pair<uint32_t, uint32_t>> pairs = {
+        {2174, 75},   {2073, 425},  {1926, 774}, {328, 1124}, {998, 1474},
+        {2067, 1475}, {2416, 1825}, {75, 2174},  {1124, 328},
+    };
+    for (size_t k = 0; k < 3; ++k) {
+        pairs.emplace_back(2 + 150 * k, twins[k]);
+        pairs.emplace_back(twins[twins.size() - 1 - k], 10 + 300 * k);
+        pairs.emplace_back(twins[k], 2450 + 5 * k);
+    }
+    const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(ExactParameters(0));
+    for (const auto& [from, to] : pairs) {
+        SCOPED_TRACE(testing::Message() << from << " -> " << to);
+        const fixtures::ReferencePath path =
+            fixtures::ReferenceShortestPath(m_network, reference, {{from, 0}}, {{to, 0}}, false);
+        ASSERT_TRUE(path.found);
+        EXPECT_TRUE(std::any_of(path.edges.begin(), path.edges.end(), [&](uint32_t e) {
+            return m_network.edges[e].kind == fixtures::edgekind::Teleporter;
+        }));
+    }
+    for (const int32_t mode : {0, 1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(mode);
+        ExpectTheReferenceOptima(ExactParameters(mode), pairs);
     }
 }
