@@ -45,6 +45,7 @@ constexpr int32_t kFrequencyBonus = 6;
 constexpr int32_t kStateRegionType = 4;
 
 constexpr int32_t kTownFieldType = 128;
+constexpr int32_t kHouseNumberFieldType = 64;
 
 const IndexHitSet* HitsOf(CTask& task) {
     auto* container = dynamic_cast<IndexHitContainer*>(task.GetHits());
@@ -296,6 +297,9 @@ int32_t CLocatingTaskFactory::CreateGetDataTasksForHits(CSearchTask& task, int32
         if (hit.HandleId == 0 || ApplyHitForTownTask(Application(), task, hit, penalty) != 0) {
             continue;
         }
+        if (HeldByNoMapRecord(task, hit)) {
+            continue;
+        }
         GetDataTask* data = nullptr;
         if (Create(task, penalty, kGetDataBonus, data, ResultTaskFlag(hit.FieldType)) == 0) {
             data->SetCreationValues(detailLevel, 0, &m_cache);
@@ -303,6 +307,15 @@ int32_t CLocatingTaskFactory::CreateGetDataTasksForHits(CSearchTask& task, int32
         }
     }
     return 0;
+}
+
+bool CLocatingTaskFactory::HeldByNoMapRecord(const CSearchTask& task, const IndexHit& hit) const {
+    // A house number's data are read from its line record alone; where the database's map data
+    // set lacks the record's tile (the index is shared with other data sets, whose databases
+    // read it), the read fails and the candidate would carry none of the record's names.
+    CAddressDatabase* database = task.GetDatabase();
+    return task.GetTaskType() == ttHNrSearch && hit.FieldType == kHouseNumberFieldType &&
+           database != nullptr && database->HNr().LacksMapRecord(hit.HandleId);
 }
 
 int32_t CLocatingTaskFactory::ResultFloorOf(const GetDataTask& data) const {
