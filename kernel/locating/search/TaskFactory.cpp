@@ -45,7 +45,6 @@ constexpr int32_t kFrequencyBonus = 6;
 constexpr int32_t kStateRegionType = 4;
 
 constexpr int32_t kTownFieldType = 128;
-constexpr int32_t kHouseNumberFieldType = 64;
 
 const IndexHitSet* HitsOf(CTask& task) {
     auto* container = dynamic_cast<IndexHitContainer*>(task.GetHits());
@@ -297,7 +296,7 @@ int32_t CLocatingTaskFactory::CreateGetDataTasksForHits(CSearchTask& task, int32
         if (hit.HandleId == 0 || ApplyHitForTownTask(Application(), task, hit, penalty) != 0) {
             continue;
         }
-        if (HeldByNoMapRecord(task, hit)) {
+        if (ReadsNoMapRecord(task)) {
             continue;
         }
         GetDataTask* data = nullptr;
@@ -309,13 +308,24 @@ int32_t CLocatingTaskFactory::CreateGetDataTasksForHits(CSearchTask& task, int32
     return 0;
 }
 
-bool CLocatingTaskFactory::HeldByNoMapRecord(const CSearchTask& task, const IndexHit& hit) const {
-    // A house number's data are read from its line record alone; where the database's map data
-    // set lacks the record's tile (the index is shared with other data sets, whose databases
-    // read it), the read fails and the candidate would carry none of the record's names.
-    CAddressDatabase* database = task.GetDatabase();
-    return task.GetTaskType() == ttHNrSearch && hit.FieldType == kHouseNumberFieldType &&
-           database != nullptr && database->HNr().LacksMapRecord(hit.HandleId);
+bool CLocatingTaskFactory::ReadsNoMapRecord(const CSearchTask& chain) const {
+    // The GetData of the chain reads, as GetDataTask::Execute chooses: a house number from its
+    // line record alone, a street from its own line record (name, handle) and then its
+    // numbers' lines. Where the database's map data set lacks that record's tile (the index is
+    // shared with other data sets, whose databases read it), the read fails: the candidate
+    // would carry no name of the number or street it stands for.
+    CAddressDatabase* database = chain.GetDatabase();
+    const TemporaryResultAddress& hits = chain.Result();
+    if (database == nullptr) {
+        return false;
+    }
+    if (hits.HouseNr != nullptr) {
+        return database->HNr().LacksMapRecord(hits.HouseNr->HandleId);
+    }
+    if (hits.Crossing != nullptr || hits.Street == nullptr) {
+        return false;
+    }
+    return database->Street().LacksMapRecord(hits.Street->HandleId);
 }
 
 int32_t CLocatingTaskFactory::ResultFloorOf(const GetDataTask& data) const {
@@ -1036,6 +1046,9 @@ CLocatingTaskFactory::CreateMultifieldTownLevelFollowUps(MultifieldTownLevelSear
         for (const IndexHit& hit : *hits) {
             if (hit.HandleId == 0 ||
                 ApplyHitForTownTask(Application(), task, hit, s.PenaltyAddTownToResultList) != 0) {
+                continue;
+            }
+            if (ReadsNoMapRecord(task)) {
                 continue;
             }
             GetDataTask* data = nullptr;

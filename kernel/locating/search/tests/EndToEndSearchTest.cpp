@@ -1326,10 +1326,10 @@ TEST(EndToEndSearch, AStreetWithATypoIsFoundAmongTheStreetsOfItsType) {
 }
 
 // Beside a second data set under the same index, the database of that data set finds the ring
-// streets' house numbers in the index but not in its own map data: it makes no data read of
-// them (each would fail and rate nothing), and the search answers as on the ring streets
-// alone, row by row (but for the coordinates: the second data set moves the map's grid), with
-// typos and without, in one line and field by field.
+// streets and their house numbers in the index but not in its own map data: it makes no data
+// read of them (each would fail and rate nothing), and the search answers as on the ring
+// streets alone, row by row (but for the coordinates: the second data set moves the map's grid),
+// with typos and without, in one line and field by field.
 TEST(EndToEndSearch, HouseNumbersOfAnotherDataSetAreNotReadThroughADatabaseWithoutThem) {
     static RingStreetsFolder alone;
     static RingStreetsFolder beside(true);
@@ -1372,10 +1372,8 @@ TEST(EndToEndSearch, HouseNumbersOfAnotherDataSetAreNotReadThroughADatabaseWitho
             EXPECT_EQ(b.level, a.level) << r;
             EXPECT_EQ(b.score, a.score) << r;
         }
-        // The Danish database reads the ring street records it finds (each read fails) but
-        // none of their numbers, which for a street without the number typed are all of them:
-        // fewer reads than the German database makes.
-        EXPECT_LT(reads[1] - reads[0], reads[0])
-            << reads[0] << " data reads on the ring streets alone";
+        // The Danish database makes no read of the ring streets or their numbers it finds in
+        // the index (each would fail): one read more at most, of a record of its own data set.
+        EXPECT_LE(reads[1], reads[0] + 1) << reads[0] << " data reads on the ring streets alone";
     }
 }
