@@ -31,6 +31,22 @@ uint64_t IdOf(const tilerecord::RecordReference& reference) {
            static_cast<uint16_t>(reference.row);
 }
 
+// Whether the tile table of either file of the source says that it lacks the tile. Only a table
+// that answers without a read error counts: a failed read may pass.
+bool TablesLack(GeoAccessSource& source, uint32_t tile) {
+    TileSetBase& lines = source.GetDataAccess()->GetTileSet();
+    const int32_t at = lines.FindTile(tile);
+    TileEntry entry;
+    if (at >= 0 &&
+        (at == lines.EndPosition() || (lines.ReadEntry(at, entry) == 0 && entry.tile != tile))) {
+        return true;
+    }
+    GcdTileSetImpl* numbers = source.GetGcdDataAccess()->GetTileSet().Impl();
+    GcdHandlePtr handle;
+    return numbers != nullptr && numbers->GetTileByID(handle, tile) == 0 &&
+           numbers->GetTileID(handle.get()) != tile;
+}
+
 } // namespace
 
 LineRecordCursor::LineRecordCursor(GeoAccessSource* source) : m_pSource(source) {}
@@ -185,19 +201,21 @@ int32_t LineRecordCursor::ContinueWalk() {
     return geoerr::Unknown;
 }
 
-bool LineRecordCursor::Missing(uint32_t tile) {
-    // Only a table that answers without a read error counts: a failed read may pass.
-    TileSetBase& lines = m_pSource->GetDataAccess()->GetTileSet();
-    const int32_t at = lines.FindTile(tile);
-    TileEntry entry;
-    if (at >= 0 &&
-        (at == lines.EndPosition() || (lines.ReadEntry(at, entry) == 0 && entry.tile != tile))) {
+bool LineRecordCursor::LacksTile(GeoAccessSource* source, uint32_t tile) {
+    if (source == nullptr || source->GetDataAccess() == nullptr ||
+        !source->GetDataAccess()->Frame().IsOpen() || source->GetGcdDataAccess() == nullptr ||
+        !source->GetGcdDataAccess()->IsOpen()) {
+        return false;
+    }
+    LineRecordMarks& marks = source->LineMarks();
+    if (marks.Missing(tile)) {
         return true;
     }
-    GcdTileSetImpl* numbers = m_pSource->GetGcdDataAccess()->GetTileSet().Impl();
-    GcdHandlePtr handle;
-    return numbers != nullptr && numbers->GetTileByID(handle, tile) == 0 &&
-           numbers->GetTileID(handle.get()) != tile;
+    if (!TablesLack(*source, tile)) {
+        return false;
+    }
+    marks.RememberMissing(tile);
+    return true;
 }
 
 int32_t LineRecordCursor::SelectTileRange(uint16_t left, uint16_t top, uint16_t right,
@@ -253,7 +271,7 @@ int32_t LineRecordCursor::MoveToRecord(uint32_t tile, uint32_t index) {
         const auto row = static_cast<uint16_t>(tile & 0xFFFF);
         result = StartWalk(column, row, column, row);
         if (result != 0) {
-            if (result == geoerr::NoSuchTile && Missing(tile)) {
+            if (result == geoerr::NoSuchTile && TablesLack(*m_pSource, tile)) {
                 marks.RememberMissing(tile);
             }
             return result;

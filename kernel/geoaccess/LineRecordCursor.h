@@ -56,6 +56,10 @@ public:
     // The handles of the records of the street of the given record, over neighbouring tiles.
     bool CollectStreetRecords(uint32_t tile, uint32_t index, std::vector<uint64_t>& handles);
     uint64_t GetHandle() const { return m_handle; }
+    // Whether MoveToRecord to any record of the tile must fail with geoerr::NoSuchTile on the
+    // source: the marks keep the tile as missing, or a tile table of the open source says one
+    // of its files lacks it (the marks keep it from then on). False when the source is not open.
+    static bool LacksTile(GeoAccessSource* source, uint32_t tile);
 
     int32_t GetPointCount(int32_t& count);
     int32_t GetPointOffsets(uint8_t* offsets);
@@ -87,8 +91,6 @@ private:
     int32_t Readers();
     int32_t StartWalk(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom);
     int32_t ContinueWalk();
-    // Whether the tile table of either file says that it lacks the tile.
-    bool Missing(uint32_t tile);
     // Locks the tile in both files and binds the reader: SetTileData's code, then MoveFirst's.
     int32_t BindTile(uint32_t tile, bool first);
     void Unlock();

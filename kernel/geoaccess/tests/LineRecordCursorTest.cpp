@@ -252,6 +252,29 @@ TEST_F(LineRecordCursorTest, ATileAFileLacksFailsAlikeEachTimeAndLeavesTheCursor
     EXPECT_FALSE(m_source->LineMarks().Missing(kMain));
 }
 
+// LacksTile says beforehand where a move must fail for want of the tile: the same answer from
+// the tile tables the first time and from the source's marks after; no claim without a source.
+TEST_F(LineRecordCursorTest, LacksTileAnswersExactlyWhereAMoveFailsForWantOfTheTile) {
+    struct Case {
+        const char* name;
+        uint32_t tile;
+        bool lacks;
+    };
+    for (const Case& c :
+         {Case{"in both files", kMain, false}, Case{"the tile above", kAbove, false},
+          Case{"only in the .lv1", kLv1Only, true}, Case{"only in the .gcd", kGcdOnly, true},
+          Case{"in neither", Tile(9, 9), true}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LineRecordCursor::LacksTile(m_source.get(), c.tile), c.lacks);
+        EXPECT_EQ(m_source->LineMarks().Missing(c.tile), c.lacks);
+        LineRecordCursor cursor(m_source.get());
+        const int32_t moved = cursor.MoveToRecord(c.tile, 0);
+        EXPECT_EQ(moved == geoerr::NoSuchTile, c.lacks) << moved;
+        EXPECT_EQ(LineRecordCursor::LacksTile(m_source.get(), c.tile), c.lacks);
+    }
+    EXPECT_FALSE(LineRecordCursor::LacksTile(nullptr, kLv1Only));
+}
+
 TEST_F(LineRecordCursorTest, StreetRecordsFloodIntoNeighbours) {
     LineRecordCursor cursor(m_source.get());
     std::vector<uint64_t> handles;

@@ -259,6 +259,21 @@ int32_t PrimaryDataAccess<Level>::GetRecord(uint32_t handleId, uint8_t languageO
     return code;
 }
 
+template <typename Level> bool PrimaryDataAccess<Level>::LacksMapRecord(uint32_t handleId) {
+    if constexpr (!std::is_same_v<Cursor, LineRecordCursor>) {
+        (void)handleId;
+        return false;
+    } else {
+        Handle handle = NoneHandle<Handle>();
+        if (m_S.Read(handleId, handle) != locerr::NoError ||
+            handle.GeoAccessHandle == kNoneGeoAccessHandle) {
+            return false;
+        }
+        return LineRecordCursor::LacksTile(m_reader.GetSource(),
+                                           static_cast<uint32_t>(handle.GeoAccessHandle));
+    }
+}
+
 template <typename Level>
 int32_t PrimaryDataAccess<Level>::FillHNr(HNrPrimData& record, const HNrHandle& handle) {
     if constexpr (!std::is_same_v<Level, HNrLevel>) {

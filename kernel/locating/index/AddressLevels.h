@@ -166,6 +166,11 @@ public:
     // Reads handle entry handleId of S into the shared result (the preset none entry stays when
     // the read fails) and hands the result back; the read's code.
     int32_t GetRecord(uint32_t handleId, uint8_t languageOffset, PrimaryDataResult<Level>*& result);
+    // True when handle entry handleId reads and names a line record (street and house-number
+    // levels) on a tile the level's map data set lacks, so that positioning a cursor on it
+    // must fail: an index shared by several data sets lists the records of all of them. False
+    // on every other level, for the none entry and when the entry does not read.
+    bool LacksMapRecord(uint32_t handleId);
     // Resolves a handle entry and language offset into the record.
     int32_t Fill(Record& record, const Handle& handle, uint8_t languageOffset,
                  uint32_t multiWordOffset, int32_t type);

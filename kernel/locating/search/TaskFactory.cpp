@@ -296,6 +296,9 @@ int32_t CLocatingTaskFactory::CreateGetDataTasksForHits(CSearchTask& task, int32
         if (hit.HandleId == 0 || ApplyHitForTownTask(Application(), task, hit, penalty) != 0) {
             continue;
         }
+        if (ReadsNoMapRecord(task)) {
+            continue;
+        }
         GetDataTask* data = nullptr;
         if (Create(task, penalty, kGetDataBonus, data, ResultTaskFlag(hit.FieldType)) == 0) {
             data->SetCreationValues(detailLevel, 0, &m_cache);
@@ -303,6 +306,26 @@ int32_t CLocatingTaskFactory::CreateGetDataTasksForHits(CSearchTask& task, int32
         }
     }
     return 0;
+}
+
+bool CLocatingTaskFactory::ReadsNoMapRecord(const CSearchTask& chain) const {
+    // The GetData of the chain reads, as GetDataTask::Execute chooses: a house number from its
+    // line record alone, a street from its own line record (name, handle) and then its
+    // numbers' lines. Where the database's map data set lacks that record's tile (the index is
+    // shared with other data sets, whose databases read it), the read fails: the candidate
+    // would carry no name of the number or street it stands for.
+    CAddressDatabase* database = chain.GetDatabase();
+    const TemporaryResultAddress& hits = chain.Result();
+    if (database == nullptr) {
+        return false;
+    }
+    if (hits.HouseNr != nullptr) {
+        return database->HNr().LacksMapRecord(hits.HouseNr->HandleId);
+    }
+    if (hits.Crossing != nullptr || hits.Street == nullptr) {
+        return false;
+    }
+    return database->Street().LacksMapRecord(hits.Street->HandleId);
 }
 
 int32_t CLocatingTaskFactory::ResultFloorOf(const GetDataTask& data) const {
@@ -1023,6 +1046,9 @@ CLocatingTaskFactory::CreateMultifieldTownLevelFollowUps(MultifieldTownLevelSear
         for (const IndexHit& hit : *hits) {
             if (hit.HandleId == 0 ||
                 ApplyHitForTownTask(Application(), task, hit, s.PenaltyAddTownToResultList) != 0) {
+                continue;
+            }
+            if (ReadsNoMapRecord(task)) {
                 continue;
             }
             GetDataTask* data = nullptr;

@@ -116,13 +116,17 @@ public:
     void CreateTownLevelSearchesForHits(CTownField& town, const CPostcodeField& postcode,
                                         IndexSearchTask& task, int32_t penalty, int32_t method,
                                         std::shared_ptr<const TownLevelInput>& input);
-    // GetData for every hit with a handle, at the detail level and step penalty, each with its
-    // result floor; 0.
+    // GetData for every hit with a handle whose data the task's database can read (see
+    // ReadsNoMapRecord), at the detail level and step penalty, each with its result floor; 0.
     int32_t CreateGetDataTasksForHits(CSearchTask& task, int32_t detailLevel, int32_t penalty);
     // The lowest priority the result list entry of a GetData task's candidates, or of a
     // house-number search's, can have (see CTask::SetResultFloor); kInfinite where the settings
     // allow no such figure.
     int32_t ResultFloorOf(const GetDataTask& data) const;
+    // True when the GetData of the chain (a hit applied) would read a house number or a street
+    // from a line record on a tile the chain's database's map data set lacks: it could read
+    // nothing of what it stands for, and is not made.
+    bool ReadsNoMapRecord(const CSearchTask& chain) const;
     int32_t HouseNumberResultFloorOf(const HNrSearchTask& search) const;
 
     size_t StoredHits() const noexcept { return m_store.HitCount(); }

@@ -1221,7 +1221,10 @@ namespace {
 
 // A town of twenty streets of one type ("... Ring"), each of two lines numbered 1-41 and 2-42,
 // all in one tile of the map: more house-number records in the tile than the map readers step
-// over from one mark to the next.
+// over from one mark to the next. With a second data set, a Danish town of one street lies
+// beside it in a data set of its own, and one address index covers both: the search then opens
+// a database per data set over that index, each finding the streets and numbers of the other
+// data set too.
 struct RingStreetsFolder {
     static constexpr const char* kNames[] = {
         "Oststeiner",  "Westfelder",   "Nordtaler",  "Sudheimer", "Lindauer",
@@ -1229,7 +1232,7 @@ struct RingStreetsFolder {
         "Moosheimer",  "Kieselbacher", "Holunderer", "Brunnener", "Wiesener",
         "Talgrunder",  "Bergfelder",   "Seehainer",  "Lerchener", "Falkener"};
     TempTree tree;
-    RingStreetsFolder() {
+    explicit RingStreetsFolder(bool secondDataSet = false) {
         CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
         const std::string nodes = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         std::string sketch = "map:\n";
@@ -1243,11 +1246,21 @@ struct RingStreetsFolder {
             ways += "  " + way + " \"" + kNames[street] +
                     " Ring\" class=local hn=1-41,2-42 town=Marnholt\n";
         }
-        sketch += ways + "countries:\n  49 \"Germany\" deu columns=0-40\n" +
-                  "towns:\n  \"Marnholt\" country=49 postcodes=11010 at=a\n";
+        std::string countries = "countries:\n  49 \"Germany\" deu columns=0-40\n";
+        std::string towns = "towns:\n  \"Marnholt\" country=49 postcodes=11010 at=a\n";
+        if (secondDataSet) {
+            sketch += std::string(50, ' ') + "8-9\n";
+            ways += "  89 \"Strandvej\" class=local hn=1-9,2-10 town=Skagby\n";
+            countries += "  45 \"Denmark\" dnk columns=45-60\n";
+            towns += "  \"Skagby\" country=45 postcodes=9990 at=8\n";
+        }
+        sketch += ways + countries + towns;
         mapfixture::BuildMap(mapfixture::ParseSketch(sketch), tree.Root() + "/",
                              *manager.GetFileCache());
-        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+        const std::vector<std::string> dataSets = secondDataSet
+                                                      ? std::vector<std::string>{"deu", "dnk"}
+                                                      : std::vector<std::string>{"deu"};
+        addressindex::BuildAddressIndex(tree.Root(), dataSets, manager, RelationFilesOf(manager));
     }
 };
 
@@ -1309,5 +1322,58 @@ TEST(EndToEndSearch, AStreetWithATypoIsFoundAmongTheStreetsOfItsType) {
                       std::make_pair(first[r].x, first[r].y))
                 << r;
         }
+    }
+}
+
+// Beside a second data set under the same index, the database of that data set finds the ring
+// streets and their house numbers in the index but not in its own map data: it makes no data
+// read of them (each would fail and rate nothing), and the search answers as on the ring
+// streets alone, row by row (but for the coordinates: the second data set moves the map's grid),
+// with typos and without, in one line and field by field.
+TEST(EndToEndSearch, HouseNumbersOfAnotherDataSetAreNotReadThroughADatabaseWithoutThem) {
+    static RingStreetsFolder alone;
+    static RingStreetsFolder beside(true);
+    SampleEngine one(alone.tree.Root());
+    SampleEngine two(beside.tree.Root());
+    const struct {
+        int32_t mode;
+        std::initializer_list<std::pair<const char*, const char*>> fields;
+    } cases[] = {
+        {2, {{"Address", "Oststeier Ring 21, Marnholt"}}},
+        {2, {{"Address", "Rosentaler Ring 8, Marnholt"}}},
+        {2, {{"Address", "Westfelder Ring 99, Marnholt"}}},
+        {0, {{"City", "Marnholt"}, {"Street", "Oststeiner Ring"}, {"HouseNr", "21"}}},
+        {0, {{"City", "Marnholt"}, {"Street", "Nordtaler Ring"}, {"HouseNr", "99"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fields.begin()->second);
+        std::vector<Row> rows[2];
+        int64_t reads[2] = {};
+        for (int e = 0; e < 2; ++e) {
+            SampleEngine& engine = e == 0 ? one : two;
+            CLocatingParameters* parameters = nullptr;
+            engine.Engine().GetSearchParameters(parameters);
+            ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), c.mode), 0);
+            int32_t count = 0;
+            ASSERT_EQ(engine.Search(c.fields, count), 0);
+            reads[e] = GetLocatingStatistics().Get(lcTaskGetDataExecuted);
+            rows[e] = Rows(engine, count);
+        }
+        ASSERT_FALSE(rows[0].empty());
+        ASSERT_EQ(rows[1].size(), rows[0].size());
+        for (size_t r = 0; r < rows[0].size(); ++r) {
+            const Row& a = rows[0][r];
+            const Row& b = rows[1][r];
+            EXPECT_EQ(b.street, a.street) << r;
+            EXPECT_EQ(b.houseNumber, a.houseNumber) << r;
+            EXPECT_EQ(b.city, a.city) << r;
+            EXPECT_EQ(b.postcode, a.postcode) << r;
+            EXPECT_EQ(b.state, a.state) << r;
+            EXPECT_EQ(b.level, a.level) << r;
+            EXPECT_EQ(b.score, a.score) << r;
+        }
+        // The Danish database makes no read of the ring streets or their numbers it finds in
+        // the index (each would fail): one read more at most, of a record of its own data set.
+        EXPECT_LE(reads[1], reads[0] + 1) << reads[0] << " data reads on the ring streets alone";
     }
 }
