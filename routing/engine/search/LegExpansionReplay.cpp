@@ -122,7 +122,8 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
     const bool uTurnPermitted = p.ConsiderBannedTurns && t.IsUTurnPermitted();
     const int32_t eu = MemoEstimate(side, uTile);
     const MatrixExpansionMemo::Replay replay(*m_pMemo);
-    for (Relaxation* r = m_pMemo->Expansion(entry); (r->flags & Relaxation::kNone) == 0; ++r) {
+    for (MatrixExpansionMemo::KeptRelaxation* r = m_pMemo->Expansion(entry);
+         (r->flags & Relaxation::kNone) == 0; ++r) {
         const bool last = (r->flags & Relaxation::kLast) != 0;
         const bool uTurn = byLink && (r->reference & CalcField::kLinkIndexMask) == enteredLink &&
                            (r->reference >> 14) == enteredOffset;
