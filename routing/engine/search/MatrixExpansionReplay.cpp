@@ -319,6 +319,7 @@ int32_t NodeSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t 
     PriorityQueueElement element;
     element.nodeIndex = node;
     element.tile.position32 = static_cast<int32_t>(m_pMemo->KeyOf(tile).tile);
+    element.tile.scope = tile + 1; // no record: the tile in the memo
     element.key = key;
     element.calcFieldIndex = fi;
     const bool known =
