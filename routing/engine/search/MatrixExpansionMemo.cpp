@@ -205,9 +205,12 @@ size_t MatrixExpansionMemo::TableGrowth() const {
     const auto growth = [](const auto& table) {
         return (NextRoom(table.capacity()) - table.capacity()) * sizeof(table[0]);
     };
-    // The runs' tiles take as much room as the runs.
-    return growth(m_Tiles) + 2 * growth(m_RowRuns) + growth(m_NodeEntries) +
-           Grid::kCells * sizeof(uint32_t);
+    // The runs' tiles take as much room as the runs. The grid takes a region, and its list of
+    // regions and its table (made at its first size, then doubled at half full: less than four
+    // slots a region of 16 bytes each) may double.
+    const size_t regions = m_Grid.RegionCount() + 1;
+    return growth(m_Tiles) + 2 * growth(m_RowRuns) + growth(m_NodeEntries) + sizeof(TileNumbers) +
+           regions * sizeof(void*) + std::max(kGridFirstSlots, 4 * regions) * 2 * sizeof(uint64_t);
 }
 
 void MatrixExpansionMemo::PlaceInMapOrder(const std::vector<uint32_t>& renumbered) {

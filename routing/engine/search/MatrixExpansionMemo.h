@@ -324,6 +324,8 @@ public:
     size_t MemoryBytes() const;
     // The bytes the next growth of each of its tables adds.
     size_t TableGrowth() const;
+    // The entries from which a table grows by an eighth of its room rather than doubling.
+    static constexpr size_t kLargeTable = 4096;
 
 private:
     // Room for more records in a full vector: twice as many while far from the recorded bytes'
@@ -337,9 +339,8 @@ private:
         records.reserve(twice <= most ? twice : std::max(most, size + size / 8 + 16));
     }
     // The room of a table (tiles, row runs, node entries) that must hold at least `size`:
-    // twice as much while it is small, an eighth more once large, so that one growth adds
-    // little to a large memo (TableGrowth).
-    static constexpr size_t kLargeTable = 4096;
+    // twice as much while it is small (below kLargeTable entries), an eighth more once large,
+    // so that one growth adds little to a large memo (TableGrowth).
     template <typename Table> static void GrowTable(Table& table, size_t size) {
         if (size > table.capacity()) {
             table.reserve(std::max(size, NextRoom(table.capacity())));
@@ -406,7 +407,8 @@ private:
     // place moves them to the table's end.
     std::vector<uint32_t> m_NodeEntries;
     size_t m_nMostRecordedBytes = kMostRecordedBytes;
-    Grid m_Grid{64, SIZE_MAX};
+    static constexpr size_t kGridFirstSlots = 64;
+    Grid m_Grid{kGridFirstSlots, SIZE_MAX};
     // The records are read at random, row after row: on large pages where the kernel gives them.
     std::vector<KeptRelaxation, LargePageAllocator<KeptRelaxation>> m_Relaxations;
     std::vector<ChainStep, LargePageAllocator<ChainStep>> m_Chains;
