@@ -68,7 +68,8 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
         m_pMemo = nullptr;
         return false;
     }
-    // A replayed push names the node's expansion, or else its tile in the record.
+    // A replayed push names the node's expansion (its tile in the record beside it), or else its
+    // tile in the record.
     const bool named = element.memo != 0 && (element.memo & MatrixExpansionMemo::kTileBit) == 0;
     uint32_t entry = named ? element.memo : MatrixExpansionMemo::kUnknown;
     uint32_t uTile = 0;
@@ -79,6 +80,8 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
             const TileKey key{t.CountryIndex(), TileNumber(element)};
             if (element.memo != 0 && !named) {
                 uTile = (element.memo & ~MatrixExpansionMemo::kTileBit) - 1;
+            } else if (const uint32_t pushed = element.tile.MemoTile(); pushed != 0) {
+                uTile = pushed - 1; // a replayed push of this side's record
             } else if (m_pLegMemo->Records()) {
                 uTile = m_pMemo->TileOf(key);
             } else if (uTile = m_pMemo->FindTile(key); uTile == MatrixExpansionMemo::kNoTile) {
@@ -122,7 +125,8 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
     const bool uTurnPermitted = p.ConsiderBannedTurns && t.IsUTurnPermitted();
     const int32_t eu = MemoEstimate(side, uTile);
     const MatrixExpansionMemo::Replay replay(*m_pMemo);
-    for (Relaxation* r = m_pMemo->Expansion(entry); (r->flags & Relaxation::kNone) == 0; ++r) {
+    for (MatrixExpansionMemo::KeptRelaxation* r = m_pMemo->Expansion(entry);
+         (r->flags & Relaxation::kNone) == 0; ++r) {
         const bool last = (r->flags & Relaxation::kLast) != 0;
         const bool uTurn = byLink && (r->reference & CalcField::kLinkIndexMask) == enteredLink &&
                            (r->reference >> 14) == enteredOffset;

@@ -257,7 +257,7 @@ protected:
         bool uTurnPermitted = false;
     };
     // One recorded relaxation from the node entered so.
-    int32_t ReplayRelaxation(MatrixExpansionMemo::Relaxation& relaxation,
+    int32_t ReplayRelaxation(MatrixExpansionMemo::KeptRelaxation& relaxation,
                              const ReplayedEntry& entered, uint8_t side, uint8_t& levelByte,
                              Heap& heap, MeetingRecord& meeting);
     // A turn-restricted node keeps a label for each link it is entered by: moves the label's
