@@ -218,7 +218,9 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
     return !noRoom;
 }
 
-bool OneToOneSearch::PositionExpanded(const PriorityQueueElement& element, const CalcField& t) {
+// Inline: the first expansion of every node positions it here.
+[[gnu::always_inline]] inline bool
+OneToOneSearch::PositionExpanded(const PriorityQueueElement& element, const CalcField& t) {
     RouterNodeCursor& u = m_ExpandedNode;
     const SharedTileRecord* before = nullptr;
     uint64_t scope = 0;
