@@ -113,6 +113,12 @@ public:
     static_assert(sizeof(KeptRelaxation) == 24, "eight relaxations to three cache lines");
     // The memo numbers fewer tiles than this.
     static constexpr uint32_t kMostTiles = uint32_t{1} << 24;
+    // The cost of a leg record's relaxation not priced yet: the u-turn that the entry of a
+    // node's first expansion may not take, written with its reference alone (and the node's
+    // own tile) for the first replay whose entry takes it to price; and of one priced so and
+    // found not drivable, which every replay passes over.
+    static constexpr int32_t kUnpricedCost = INT32_MIN;
+    static constexpr int32_t kUndrivableCost = INT32_MIN + 1;
     // One step of a chain walk from the node a relaxation reached: the link on to the next
     // node, the walk's end before it or on it.
     struct ChainStep {
