@@ -202,7 +202,7 @@ size_t MatrixExpansionMemo::MemoryBytes() const {
 }
 
 size_t MatrixExpansionMemo::TableGrowth() const {
-    const auto growth = [](const auto& table) {
+    const auto growth = [this](const auto& table) {
         return (NextRoom(table.capacity()) - table.capacity()) * sizeof(table[0]);
     };
     // The runs' tiles take as much room as the runs. The grid takes a region, and its list of

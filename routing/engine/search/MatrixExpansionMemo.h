@@ -345,16 +345,18 @@ private:
         records.reserve(twice <= most ? twice : std::max(most, size + size / 8 + 16));
     }
     // The room of a table (tiles, row runs, node entries) that must hold at least `size`:
-    // twice as much while it is small (below kLargeTable entries), an eighth more once large,
-    // so that one growth adds little to a large memo (TableGrowth).
-    template <typename Table> static void GrowTable(Table& table, size_t size) {
+    // twice as much, but in a memo with a lower bound than kMostRecordedBytes (one kept beside
+    // others) an eighth more once large (from kLargeTable entries), so that one growth adds
+    // little to it (TableGrowth).
+    template <typename Table> void GrowTable(Table& table, size_t size) const {
         if (size > table.capacity()) {
             table.reserve(std::max(size, NextRoom(table.capacity())));
         }
     }
-    static size_t NextRoom(size_t capacity) {
-        return capacity < kLargeTable ? std::max<size_t>(2 * capacity, 16)
-                                      : capacity + capacity / 8;
+    size_t NextRoom(size_t capacity) const {
+        return capacity < kLargeTable || m_nMostRecordedBytes >= kMostRecordedBytes
+                   ? std::max<size_t>(2 * capacity, 16)
+                   : capacity + capacity / 8;
     }
 
     // The memo's tile numbers, each plus 1 (0: a tile it has not met).

@@ -355,25 +355,30 @@ TEST(MatrixExpansionMemo, KeepsRelaxationsToTheirLimitsAndNoNodeBeyondThem) {
 // just before, through small tables and large ones (past the size where they grow by an eighth)
 // and across many grid regions.
 TEST(MatrixExpansionMemo, ATableGrowsByNoMoreThanItsNextGrowth) {
-    MatrixExpansionMemo memo;
-    memo.BeginRow({1, &memo, 0});
-    size_t grew = 0;
-    for (uint32_t i = 0; i < 3 * MatrixExpansionMemo::kLargeTable; ++i) {
-        SCOPED_TRACE(i);
-        // Tiles across 48 regions of 16 x 16, met region by region.
-        const TileKey key{static_cast<uint16_t>(i % 2), Tile(16 * (i / 256) + i % 16, i / 16 % 16)};
-        size_t before = memo.MemoryBytes();
-        size_t growth = memo.TableGrowth();
-        const uint32_t tile = memo.TileOf(key);
-        ASSERT_LE(memo.MemoryBytes(), before + growth);
-        grew += memo.MemoryBytes() > before ? 1 : 0;
-        before = memo.MemoryBytes();
-        growth = memo.TableGrowth();
-        memo.SetNodeEntry(tile, static_cast<uint16_t>(i % 5), i + 1);
-        ASSERT_LE(memo.MemoryBytes(), before + growth);
-        grew += memo.MemoryBytes() > before ? 1 : 0;
+    for (const size_t bound : {MatrixExpansionMemo::kMostRecordedBytes, size_t{1} << 20}) {
+        SCOPED_TRACE(bound);
+        MatrixExpansionMemo memo;
+        memo.SetMostRecordedBytes(bound);
+        memo.BeginRow({1, &memo, 0});
+        size_t grew = 0;
+        for (uint32_t i = 0; i < 3 * MatrixExpansionMemo::kLargeTable; ++i) {
+            SCOPED_TRACE(i);
+            // Tiles across 48 regions of 16 x 16, met region by region.
+            const TileKey key{static_cast<uint16_t>(i % 2),
+                              Tile(16 * (i / 256) + i % 16, i / 16 % 16)};
+            size_t before = memo.MemoryBytes();
+            size_t growth = memo.TableGrowth();
+            const uint32_t tile = memo.TileOf(key);
+            ASSERT_LE(memo.MemoryBytes(), before + growth);
+            grew += memo.MemoryBytes() > before ? 1 : 0;
+            before = memo.MemoryBytes();
+            growth = memo.TableGrowth();
+            memo.SetNodeEntry(tile, static_cast<uint16_t>(i % 5), i + 1);
+            ASSERT_LE(memo.MemoryBytes(), before + growth);
+            grew += memo.MemoryBytes() > before ? 1 : 0;
+        }
+        EXPECT_GT(grew, 20U) << "the tables grew";
     }
-    EXPECT_GT(grew, 20U) << "the tables grew";
 }
 
 TEST(MatrixExpansionMemoDeathTest, AReplayTakesNoNewRelaxation) {
