@@ -19,10 +19,13 @@ namespace rtg {
 // the tile record pool, that record with the low 32 bits of the pool's scope serial of the
 // time, so that a cursor goes back onto the record without a lookup while the scope lasts
 // (null: look the tile up). An element lives within one search, far shorter than 2^32 scopes.
+// Without a record, a push replayed from a search's record of expansions keeps the tile's
+// number in that record plus 1 in place of the scope (0: not known).
 struct TileReference {
     const void* record = nullptr;
     uint32_t scope = 0;
     int32_t position32 = -1;
+    uint32_t MemoTile() const { return record == nullptr ? scope : 0; }
 };
 
 // 32 bytes; the heap moves its entries, not the elements, at every push and pop.

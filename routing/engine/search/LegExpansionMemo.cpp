@@ -69,10 +69,34 @@ void LegExpansionMemo::Bind(const CRouterImpl& router, bool staticPrices, bool l
     ++m_nSearches;
 }
 
+bool LegExpansionMemo::ShareOut() {
+    // What the records may add in the search: what the bound leaves beside what they hold and
+    // one more growth of each of their tables.
+    const size_t bytes = MemoryBytes();
+    size_t held = bytes;
+    for (const std::unique_ptr<MatrixExpansionMemo>& side : m_Sides) {
+        held += side != nullptr ? side->TableGrowth() : 0;
+    }
+    const size_t free = held < m_nMostBytes ? m_nMostBytes - held : 0;
+    m_nSideShare = free / 8 * kSideShareEighths;
+    uint64_t recorded = 0;
+    bool room = free >= m_nMostBytes / kFullPart;
+    for (const std::unique_ptr<MatrixExpansionMemo>& side : m_Sides) {
+        if (side != nullptr) {
+            side->SetMostRecordedBytes(side->RecordedBytes() + m_nSideShare);
+            recorded += side->NodesRecorded();
+            room = room && !side->Full();
+        }
+    }
+    const size_t perExpansion = recorded >= kFewestToMeasure ? std::max<size_t>(bytes / recorded, 1)
+                                                             : kAssumedExpansionBytes;
+    m_nMostExpansions =
+        static_cast<uint32_t>(std::min<size_t>(m_nMostBytes / perExpansion, UINT32_MAX));
+    return room;
+}
+
 void LegExpansionMemo::BeginSearch() {
-    if (!m_bFull &&
-        (MemoryBytes() > m_nMostBytes || (m_Sides[0] != nullptr && m_Sides[0]->Full()) ||
-         (m_Sides[1] != nullptr && m_Sides[1]->Full()))) {
+    if (!ShareOut() && !m_bFull) {
         m_bFull = true;
         m_nReplayedWhenFull = m_nReplayed;
         m_nMissedWhenFull = m_nMissed;
@@ -106,9 +130,7 @@ MatrixExpansionMemo& LegExpansionMemo::Side(uint8_t side) {
         memo = std::make_unique<MatrixExpansionMemo>();
         // Ordering the record in map order costs a leg search more than the legs after it gain.
         memo->SetRowsAhead(0);
-        // A vector's room is at most twice what it holds: both sides' relaxations and chains
-        // stay within the bound, with their tables' few bytes beside them.
-        memo->SetMostRecordedBytes(m_nMostBytes / 4);
+        memo->SetMostRecordedBytes(m_nSideShare);
         memo->BeginRow(MatrixExpansionMemo::Fingerprint{m_nGeneration, m_Binding.map, side});
     }
     return *memo;
@@ -116,11 +138,7 @@ MatrixExpansionMemo& LegExpansionMemo::Side(uint8_t side) {
 
 void LegExpansionMemo::SetMostBytes(size_t bytes) {
     m_nMostBytes = std::min(bytes, kMostBytes);
-    for (std::unique_ptr<MatrixExpansionMemo>& side : m_Sides) {
-        if (side != nullptr) {
-            side->SetMostRecordedBytes(m_nMostBytes / 4);
-        }
-    }
+    ShareOut();
 }
 
 void LegExpansionMemo::Forget() {
@@ -131,6 +149,7 @@ void LegExpansionMemo::Forget() {
         estimates = {};
     }
     m_bFull = false;
+    ShareOut();
 }
 
 size_t LegExpansionMemo::MemoryBytes() const {

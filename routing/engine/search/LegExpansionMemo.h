@@ -79,18 +79,27 @@ public:
     static constexpr size_t kMostBytes = searchmemory::kLegMemo;
     // A lower bound in place of kMostBytes, for a router kept beside many others.
     void SetMostBytes(size_t bytes);
-    // The node expansions of one search that the record takes part in (replayed or recorded),
-    // 65,536 with kMostBytes; the search expands the nodes after them fully. A long leg settles
-    // a good part of a country: it would fill the record for every other leg, and replaying
-    // what it kept of it costs more than expanding it.
-    uint32_t MostExpansionsPerSearch() const { return static_cast<uint32_t>(m_nMostBytes / 2048); }
+    // The node expansions of one search that the record takes part in (replayed or recorded):
+    // as many as half the bound holds at the bytes an expansion has taken in the record so far
+    // (kAssumedExpansionBytes each until kFewestToMeasure were recorded); the search expands
+    // the nodes after them fully. A long leg settles a good part of a country: it would fill
+    // the record for every other leg, and replaying what it kept of it costs more than
+    // expanding it.
+    uint32_t MostExpansionsPerSearch() const { return m_nMostExpansions; }
+    static constexpr size_t kAssumedExpansionBytes = 1024;
+    static constexpr uint64_t kFewestToMeasure = 1024;
     // The searches while full after which the record is judged by what they replayed.
     static constexpr uint32_t kSearchesToJudge = 8;
     // Starts a search that replays: starts a row of each side's record (its label runs are the
-    // new search's) and clears the last search's estimates. Once the records hold kMostBytes,
-    // nothing more is recorded and what they hold is still replayed; they are forgotten and
-    // recorded anew only when most nodes the searches since expanded were not in them.
+    // new search's) and clears the last search's estimates. Each side may record up to
+    // kSideShare of the bytes the bound leaves free as the search starts (both sides three
+    // quarters of them; the tables of tiles and node entries grow beside the records). Once
+    // less than a kFullPart of the bound is left, nothing more is recorded and what the records
+    // hold is still replayed; they are forgotten and recorded anew only when most nodes the
+    // searches since expanded were not in them.
     void BeginSearch();
+    static constexpr size_t kSideShareEighths = 3;
+    static constexpr size_t kFullPart = 32;
     // The side's record, made when missing (may throw std::bad_alloc).
     MatrixExpansionMemo& Side(uint8_t side);
     // Counts the node expansions replayed from the record, and those of nodes it did not hold
@@ -139,12 +148,19 @@ private:
     uint64_t m_nMissed = 0;
     bool m_bFull = false;
     size_t m_nMostBytes = kMostBytes;
+    uint32_t m_nMostExpansions = static_cast<uint32_t>(kMostBytes / 2 / kAssumedExpansionBytes);
+    // The recorded bytes each side may add in this search.
+    size_t m_nSideShare = kMostBytes / 8 * kSideShareEighths;
     // The counts when the record was found full, and the searches since.
     uint64_t m_nReplayedWhenFull = 0;
     uint64_t m_nMissedWhenFull = 0;
     uint32_t m_nSearchesFull = 0;
     std::array<Estimates, 2> m_Estimates;
     std::array<std::unique_ptr<MatrixExpansionMemo>, 2> m_Sides;
+
+    // Shares out what the bound leaves free between the sides and works out the search's
+    // expansions through the record; false when too little is left to record more.
+    bool ShareOut();
 };
 
 } // namespace rtg

@@ -68,7 +68,8 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
         m_pMemo = nullptr;
         return false;
     }
-    // A replayed push names the node's expansion, or else its tile in the record.
+    // A replayed push names the node's expansion (its tile in the record beside it), or else its
+    // tile in the record.
     const bool named = element.memo != 0 && (element.memo & MatrixExpansionMemo::kTileBit) == 0;
     uint32_t entry = named ? element.memo : MatrixExpansionMemo::kUnknown;
     uint32_t uTile = 0;
@@ -79,6 +80,8 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
             const TileKey key{t.CountryIndex(), TileNumber(element)};
             if (element.memo != 0 && !named) {
                 uTile = (element.memo & ~MatrixExpansionMemo::kTileBit) - 1;
+            } else if (const uint32_t pushed = element.tile.MemoTile(); pushed != 0) {
+                uTile = pushed - 1; // a replayed push of this side's record
             } else if (m_pLegMemo->Records()) {
                 uTile = m_pMemo->TileOf(key);
             } else if (uTile = m_pMemo->FindTile(key); uTile == MatrixExpansionMemo::kNoTile) {
@@ -121,12 +124,27 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
     const uint8_t enteredOffset = t.TileOffset();
     const bool uTurnPermitted = p.ConsiderBannedTurns && t.IsUTurnPermitted();
     const int32_t eu = MemoEstimate(side, uTile);
+    bool noRoom = false;
     const MatrixExpansionMemo::Replay replay(*m_pMemo);
-    for (Relaxation* r = m_pMemo->Expansion(entry); (r->flags & Relaxation::kNone) == 0; ++r) {
+    for (MatrixExpansionMemo::KeptRelaxation* r = m_pMemo->Expansion(entry);
+         (r->flags & Relaxation::kNone) == 0; ++r) {
         const bool last = (r->flags & Relaxation::kLast) != 0;
         const bool uTurn = byLink && (r->reference & CalcField::kLinkIndexMask) == enteredLink &&
                            (r->reference >> 14) == enteredOffset;
         if (!uTurn || uTurnPermitted) {
+            if (r->cost <= MatrixExpansionMemo::kUndrivableCost) [[unlikely]] {
+                if (const PricedUTurn priced = PriceRecordedUTurn(element, t, side, *r);
+                    priced != PricedUTurn::Priced) {
+                    if (priced == PricedUTurn::NoRoom) {
+                        noRoom = true;
+                        break;
+                    }
+                    if (last) {
+                        break;
+                    }
+                    continue;
+                }
+            }
             uint32_t own = 0;
             uint32_t other = 0;
             if (const int32_t error = MemoRun(r->tile, side, own, other); error != 0) {
@@ -198,13 +216,15 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
             break;
         }
     }
-    return true;
+    // Without memory to price a relaxation the node is expanded fully this time: the
+    // relaxations replayed so far relax nothing again, and the full expansion gives what the
+    // rest of the replay would have.
+    return !noRoom;
 }
 
-bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcField& t,
-                                     uint32_t uTile, uint8_t side, uint8_t levelByte, Heap& heap,
-                                     MeetingRecord& meeting, int32_t& result) {
-    using Relaxation = MatrixExpansionMemo::Relaxation;
+// Inline: the first expansion of every node positions it here.
+[[gnu::always_inline]] inline bool
+OneToOneSearch::PositionExpanded(const PriorityQueueElement& element, const CalcField& t) {
     RouterNodeCursor& u = m_ExpandedNode;
     const SharedTileRecord* before = nullptr;
     uint64_t scope = 0;
@@ -215,7 +235,97 @@ bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcFi
         scope = pool->ScopeSerial();
     }
     u.Tile().MoveTo(TileNumber(element), t.CountryIndex(), before, scope);
-    if (!u.SetNode(element.nodeIndex)) {
+    return u.SetNode(element.nodeIndex);
+}
+
+OneToOneSearch::PricedUTurn OneToOneSearch::PriceRecordedUTurn(const PriorityQueueElement& element,
+                                                               const CalcField& t, uint8_t side,
+                                                               MatrixExpansionMemo::KeptRelaxation& r) {
+    using Relaxation = MatrixExpansionMemo::Relaxation;
+    if (r.cost == MatrixExpansionMemo::kUndrivableCost) {
+        return PricedUTurn::Undrivable;
+    }
+    const auto undrivable = [&r] {
+        r.cost = MatrixExpansionMemo::kUndrivableCost;
+        return PricedUTurn::Undrivable;
+    };
+    RouterNodeCursor& u = m_ExpandedNode;
+    if (!PositionExpanded(element, t)) {
+        return undrivable();
+    }
+    uint8_t k = 0;
+    while (k < u.LinkCount() && u.LinkReference(k) != r.reference) {
+        ++k;
+    }
+    // The tests and the price of ForEachLink for a node without turn restrictions under
+    // unlimited levelling, as the link's first expansion would have made them.
+    RoadEditorLinkCursor& link = m_ExpandLink;
+    RouterNodeCursor& v = m_ExpandNext;
+    bool uIsFirst = false;
+    if (k == u.LinkCount() || !u.LinkAt(k, link, uIsFirst) ||
+        !(uIsFirst ? v.ToSecondNode(link) : v.ToFirstNode(link)) ||
+        (RectangleRestricts() && Outside(m_Router.Params().TileRect(), v.Tile().TileNumber()))) {
+        return undrivable();
+    }
+    int32_t cost = 0;
+    int32_t timeMs = 0;
+    bool nameMatched = false;
+    if (!PriceLink(link, uIsFirst, side, 0, cost, timeMs, nameMatched)) {
+        return undrivable();
+    }
+    const bool chains = Chains();
+    const TileKey vKey{v.Tile().CountryIndex(), v.Tile().TileNumber()};
+    uint32_t vTile = r.tile; // the expanded node's
+    if (!(vKey == m_pMemo->KeyOf(vTile))) {
+        try {
+            const uint32_t tiles = m_pMemo->TileCount();
+            vTile = m_pMemo->TileOf(vKey);
+            if (m_pMemo->TileCount() != tiles) {
+                m_pMemo->SetFreshRunSize(vTile, FreshRunSizeOf(v.Tile(), chains));
+            }
+        } catch (const std::bad_alloc&) {
+            return PricedUTurn::NoRoom;
+        }
+    }
+    const uint8_t vOffset = uIsFirst ? link.Link().StepB() : link.Link().StepA();
+    uint8_t flags = r.flags & Relaxation::kLast;
+    if (chains && TurnRestricted(v.FlagByte())) {
+        flags |= Relaxation::kRestricted;
+    }
+    if (!uIsFirst) {
+        flags |= Relaxation::kAgainst;
+    }
+    if (Lists(v, link.LinkIndex(), vOffset)) {
+        flags |= Relaxation::kListed | Relaxation::kPassesUnknown;
+    }
+    Relaxation priced;
+    priced.tile = vTile;
+    priced.cost = nameMatched ? PreferredStreetCost(true, cost) : cost;
+    priced.timeMs = timeMs;
+    priced.node = v.NodeIndex();
+    priced.reference = r.reference;
+    priced.offset = vOffset;
+    priced.link = static_cast<uint16_t>(link.LinkIndex() & CalcField::kLinkIndexMask);
+    priced.length = link.Length();
+    priced.country = vKey.country;
+    priced.target = MatrixExpansionMemo::kUnknown;
+    priced.chain = MatrixExpansionMemo::kChainUnknown;
+    priced.flags = flags;
+    // A link whose fields the record cannot keep is left unpriced: this entry expands the
+    // node fully, as every entry that takes the link will.
+    if (!MatrixExpansionMemo::KeptRelaxation::Fits(priced)) {
+        return PricedUTurn::NoRoom;
+    }
+    r = MatrixExpansionMemo::KeptRelaxation::Of(priced);
+    return PricedUTurn::Priced;
+}
+
+bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcField& t,
+                                     uint32_t uTile, uint8_t side, uint8_t levelByte, Heap& heap,
+                                     MeetingRecord& meeting, int32_t& result) {
+    using Relaxation = MatrixExpansionMemo::Relaxation;
+    RouterNodeCursor& u = m_ExpandedNode;
+    if (!PositionExpanded(element, t)) {
         return false;
     }
     MatrixExpansionMemo& memo = *m_pMemo;
@@ -244,7 +354,8 @@ bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcFi
     RouterNodeCursor& v = m_ExpandNext;
     // The expansion as ExpandNodeLinks makes it for a node without turn restrictions, static
     // prices, unlimited levelling and no callback, each link taken written to the record as
-    // well; the u-turn this entry may not take is written only (another entry may take it).
+    // well; the u-turn this entry may not take is written unpriced, unread (another entry may
+    // take it: the first replay that does prices it).
     // Without room for the record the expansion goes on and the record is forgotten after it.
     bool recording = true;
     memo.BeginNode();
@@ -252,6 +363,19 @@ bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcFi
     result = ForEachLink<ExpansionKind::PlainRecording>(
         u, &t, side, level, 0, [&](const TakenLink& taken) __attribute__((always_inline)) {
             Relaxation r;
+            if (taken.barred) {
+                if (recording) {
+                    r.cost = MatrixExpansionMemo::kUnpricedCost;
+                    r.tile = uTile;
+                    r.reference = taken.reference;
+                    try {
+                        memo.Add(r);
+                    } catch (const std::bad_alloc&) {
+                        recording = false;
+                    }
+                }
+                return 0;
+            }
             const uint8_t vOffset = taken.uIsFirst ? link.Link().StepB() : link.Link().StepA();
             const auto vLink = static_cast<uint16_t>(link.LinkIndex() & CalcField::kLinkIndexMask);
             const TileKey vKey{v.Tile().CountryIndex(), v.Tile().TileNumber()};
@@ -296,13 +420,6 @@ bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcFi
                     }
                 }
             };
-            if (taken.barred) {
-                if (Lists(v, link.LinkIndex(), vOffset)) {
-                    r.flags |= Relaxation::kListed | Relaxation::kPassesUnknown;
-                }
-                add();
-                return 0;
-            }
             uint32_t own = 0;
             uint32_t other = 0;
             if (const int32_t error = RunOf(v, side, own, other); error != 0) {

@@ -236,12 +236,16 @@ NodeSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side, u
                       (taken.reference & CalcField::kLinkIndexMask) == t->LinkIndex() &&
                       (taken.reference >> 14) == t->TileOffset();
         if (taken.uTurn && !(p.ConsiderBannedTurns && t->IsUTurnPermitted())) {
-            if constexpr (kKind != ExpansionKind::PlainRecording) {
-                continue;
+            if constexpr (kKind == ExpansionKind::PlainRecording) {
+                // Other entries may take it: handed over unread, for the record alone.
+                taken.barred = true;
+                if (const int32_t result = take(taken); result != 0) {
+                    return result;
+                }
             }
-            // Other entries may take it: priced for the record, not relaxed.
-            taken.barred = true;
-        } else if constexpr (kKind == ExpansionKind::PlainRecording) {
+            continue;
+        }
+        if constexpr (kKind == ExpansionKind::PlainRecording) {
             taken.barred = false;
         }
         taken.turnCost = 0;
@@ -267,11 +271,8 @@ NodeSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side, u
             }
         } else if constexpr (kKind != ExpansionKind::Record) {
             if (m_bLevellingUnlimited) {
-                // Every class passes and takes the level byte up to its own (not a barred link,
-                // which the full expansion never reaches).
-                if (const uint8_t networkClass = link.Link().NetworkClass();
-                    networkClass != 0 &&
-                    (kKind != ExpansionKind::PlainRecording || !taken.barred)) {
+                // Every class passes and takes the level byte up to its own.
+                if (const uint8_t networkClass = link.Link().NetworkClass(); networkClass != 0) {
                     levelByte = networkClass;
                 }
             } else if (!LevellingPasses(link, uTile, levelByte)) {

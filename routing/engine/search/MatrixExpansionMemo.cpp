@@ -20,6 +20,7 @@ void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
         m_bStarted = true;
         m_nOrderedTiles = 0;
         m_nOrderedRelaxations = 0;
+        m_nNodesRecorded = 0;
     }
     // The last row's runs, before the tiles may be numbered anew.
     if (m_RowRunTiles.size() < m_RowRuns.size() / 4) {
@@ -54,6 +55,7 @@ void MatrixExpansionMemo::Forget() {
     m_bStarted = false;
     m_nOrderedTiles = 0;
     m_nOrderedRelaxations = 0;
+    m_nNodesRecorded = 0;
 }
 
 namespace {
@@ -123,8 +125,13 @@ uint32_t MatrixExpansionMemo::TileOf(const TileKey& key) {
         return cell - 1;
     }
     const auto tile = static_cast<uint32_t>(m_Tiles.size());
+    if (tile >= kMostTiles) {
+        throw std::bad_alloc(); // no number left: as without room
+    }
+    GrowTable(m_Tiles, m_Tiles.size() + 1);
     m_Tiles.push_back({key});
     try {
+        GrowTable(m_RowRuns, m_RowRuns.size() + 1);
         m_RowRuns.push_back(0);
     } catch (...) {
         m_Tiles.pop_back();
@@ -149,10 +156,12 @@ void MatrixExpansionMemo::SetNodeEntry(uint32_t tile, uint16_t node, uint32_t en
         const size_t end = m_NodeEntries.size();
         if (t.nodes != 0 && t.firstNode + t.nodes == end) {
             // The tile's entries end the table: they grow in place.
+            GrowTable(m_NodeEntries, end + (node + 1 - t.nodes));
             m_NodeEntries.resize(end + (node + 1 - t.nodes), kUnknown);
         } else {
             // Moved to the table's end with room for as many nodes again.
             const size_t nodes = std::max<size_t>(size_t{node} + 1, 2 * size_t{t.nodes});
+            GrowTable(m_NodeEntries, end + nodes);
             m_NodeEntries.resize(end + nodes, kUnknown);
             std::copy_n(m_NodeEntries.begin() + t.firstNode, t.nodes,
                         m_NodeEntries.begin() + static_cast<std::ptrdiff_t>(end));
@@ -167,34 +176,54 @@ void MatrixExpansionMemo::SetNodeEntry(uint32_t tile, uint16_t node, uint32_t en
 }
 
 uint32_t MatrixExpansionMemo::EndNode() {
+    if (!m_bNodeFits) {
+        DropNode();
+        return kNotRecorded;
+    }
     if (m_Relaxations.size() == m_nNodeFirst) {
         Relaxation none;
         none.flags = Relaxation::kNone;
-        m_Relaxations.push_back(none);
+        if (m_Relaxations.size() == m_Relaxations.capacity()) {
+            Grow(m_Relaxations);
+        }
+        m_Relaxations.push_back(KeptRelaxation::Of(none));
     }
     m_Relaxations.back().flags |= Relaxation::kLast;
+    ++m_nNodesRecorded;
     return static_cast<uint32_t>(m_nNodeFirst) + 1;
 }
 
 size_t MatrixExpansionMemo::MemoryBytes() const {
-    size_t bytes = m_Relaxations.capacity() * sizeof(Relaxation) +
+    size_t bytes = m_Relaxations.capacity() * sizeof(KeptRelaxation) +
                    m_Chains.capacity() * sizeof(ChainStep) + m_Tiles.capacity() * sizeof(MemoTile) +
                    (m_RowRuns.capacity() + m_RowRunTiles.capacity()) * sizeof(uint32_t) +
                    m_Grid.Bytes() + m_NodeEntries.capacity() * sizeof(uint32_t);
     return bytes;
 }
 
+size_t MatrixExpansionMemo::TableGrowth() const {
+    const auto growth = [this](const auto& table) {
+        return (NextRoom(table.capacity()) - table.capacity()) * sizeof(table[0]);
+    };
+    // The runs' tiles take as much room as the runs. The grid takes a region, and its list of
+    // regions and its table (made at its first size, then doubled at half full: less than four
+    // slots a region of 16 bytes each) may double.
+    const size_t regions = m_Grid.RegionCount() + 1;
+    return growth(m_Tiles) + 2 * growth(m_RowRuns) + growth(m_NodeEntries) + sizeof(TileNumbers) +
+           regions * sizeof(void*) + std::max(kGridFirstSlots, 4 * regions) * 2 * sizeof(uint64_t);
+}
+
 void MatrixExpansionMemo::PlaceInMapOrder(const std::vector<uint32_t>& renumbered) {
-    const auto renumber = [&renumbered](Relaxation& r) {
+    const auto renumber = [&renumbered](KeptRelaxation& r) {
         if ((r.flags & Relaxation::kNone) == 0) {
             r.tile = renumbered[r.tile];
         }
     };
     const size_t count = m_Relaxations.size();
-    std::vector<Relaxation, LargePageAllocator<Relaxation>> placed;
+    std::vector<KeptRelaxation, LargePageAllocator<KeptRelaxation>> placed;
     // The new entry of the expansion that began at each relaxation (0: not placed).
     std::vector<uint32_t> moved;
-    bool room = (2 * count) * sizeof(Relaxation) + m_Chains.size() * sizeof(ChainStep) <=
+    bool room = (2 * count) * sizeof(KeptRelaxation) + m_Chains.size() * sizeof(ChainStep) <=
                 kMostRecordedBytes;
     try {
         if (room) {
@@ -230,9 +259,10 @@ void MatrixExpansionMemo::PlaceInMapOrder(const std::vector<uint32_t>& renumbere
         }
     }
     // A target names the expansion a node entry gave, a relaxation's or a chain step's alike
-    // (one no node names any more is looked up again).
-    for (Relaxation& r : placed) {
-        if (r.target != kUnknown && r.target != kNotRecorded) {
+    // (one no node names any more is looked up again); a passing relaxation keeps its chain.
+    for (KeptRelaxation& r : placed) {
+        if ((r.flags & Relaxation::kPasses) == 0 && r.target != kUnknown &&
+            r.target != kNotRecorded) {
             r.target = moved[r.target - 1];
         }
     }

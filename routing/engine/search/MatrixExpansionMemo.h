@@ -26,6 +26,7 @@
 #include "routing/base/LargePageAllocator.h"
 #include "routing/base/TileGrid.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +37,7 @@ namespace rtg {
 
 class MatrixExpansionMemo {
 public:
-    // One link the expansion of a node takes.
+    // One link the expansion of a node takes, as the recording search writes it.
     struct Relaxation {
         static constexpr uint8_t kListed = 0x01;     // the far node lists the link
         static constexpr uint8_t kRestricted = 0x02; // the far node has turn chains
@@ -61,7 +62,63 @@ public:
         uint8_t offset = 0;     // the link's tile offset seen from the far node
         uint8_t flags = 0;
     };
-    static_assert(sizeof(Relaxation) == 32, "two relaxations to a cache line");
+    // A relaxation as the memo keeps it: the same fields, narrower. A node with a relaxation
+    // whose travel time, country, link or offset does not fit is not recorded (expanded fully
+    // in every row). Tile numbers stay below kMostTiles. Of target and chain only the one the
+    // relaxation uses is kept: the chain with kPasses, else the target (both 0 while unknown).
+    struct KeptRelaxation {
+        static constexpr uint32_t kMostTimeMs = (uint32_t{1} << 24) - 1; // about 4.6 hours
+        static constexpr uint16_t kMostCountry = UINT8_MAX;
+        static constexpr uint16_t kMostLink = (1U << 14) - 1;
+        static constexpr uint8_t kMostOffset = 3;
+
+        int32_t cost;
+        uint32_t timeMs : 24;
+        uint32_t country : 8;
+        uint32_t tile : 24;
+        uint32_t flags : 8;
+        union {
+            uint32_t target;
+            uint32_t chain;
+        };
+        uint16_t node;
+        uint16_t reference;
+        uint16_t link : 14;
+        uint16_t offset : 2;
+        uint16_t length;
+
+        // Whether the relaxation's fields fit.
+        static bool Fits(const Relaxation& r) {
+            return r.timeMs >= 0 && static_cast<uint32_t>(r.timeMs) <= kMostTimeMs &&
+                   r.country <= kMostCountry && r.link <= kMostLink && r.offset <= kMostOffset &&
+                   r.tile < kMostTiles;
+        }
+        // The relaxation as kept; it fits.
+        static KeptRelaxation Of(const Relaxation& r) {
+            KeptRelaxation k;
+            k.cost = r.cost;
+            k.timeMs = static_cast<uint32_t>(r.timeMs) & kMostTimeMs;
+            k.country = r.country & kMostCountry;
+            k.tile = r.tile & (kMostTiles - 1);
+            k.flags = r.flags;
+            k.target = (r.flags & Relaxation::kPasses) != 0 ? r.chain : r.target;
+            k.node = r.node;
+            k.reference = r.reference;
+            k.link = r.link & kMostLink;
+            k.offset = r.offset & kMostOffset;
+            k.length = r.length;
+            return k;
+        }
+    };
+    static_assert(sizeof(KeptRelaxation) == 24, "eight relaxations to three cache lines");
+    // The memo numbers fewer tiles than this.
+    static constexpr uint32_t kMostTiles = uint32_t{1} << 24;
+    // The cost of a leg record's relaxation not priced yet: the u-turn that the entry of a
+    // node's first expansion may not take, written with its reference alone (and the node's
+    // own tile) for the first replay whose entry takes it to price; and of one priced so and
+    // found not drivable, which every replay passes over.
+    static constexpr int32_t kUnpricedCost = INT32_MIN;
+    static constexpr int32_t kUndrivableCost = INT32_MIN + 1;
     // One step of a chain walk from the node a relaxation reached: the link on to the next
     // node, the walk's end before it or on it.
     struct ChainStep {
@@ -149,21 +206,41 @@ public:
     static constexpr size_t kMostRecordedBytes = searchmemory::kMatrixMemo;
     // A lower bound in place of kMostRecordedBytes, for a memo kept beside others.
     void SetMostRecordedBytes(size_t bytes) { m_nMostRecordedBytes = bytes; }
+    // The bytes of the relaxations and chain steps recorded.
+    size_t RecordedBytes() const {
+        return m_Relaxations.size() * sizeof(KeptRelaxation) + m_Chains.size() * sizeof(ChainStep);
+    }
+    // The tiles a node and the chain walks from its far nodes may still number once the memo
+    // is full (TileOf numbers none past kMostTiles).
+    static constexpr uint32_t kTilesAfterFull = 1U << 16;
     // Whether the memo takes no more expansions or chains.
     bool Full() const {
-        return m_Relaxations.size() * sizeof(Relaxation) + m_Chains.size() * sizeof(ChainStep) >=
-                   m_nMostRecordedBytes ||
-               m_Relaxations.size() + 256 >= kTileBit - 1;
+        return RecordedBytes() >= m_nMostRecordedBytes ||
+               m_Relaxations.size() + 256 >= kTileBit - 1 ||
+               m_Tiles.size() + kTilesAfterFull >= kMostTiles;
     }
     // Recording: the relaxations appended between BeginNode and EndNode are the node's.
-    void BeginNode() { m_nNodeFirst = m_Relaxations.size(); }
+    void BeginNode() {
+        m_nNodeFirst = m_Relaxations.size();
+        m_bNodeFits = true;
+    }
     // Takes no relaxation while a replay runs (the replay holds pointers into them).
     void Add(const Relaxation& relaxation) {
         CARTAVION_CHECK(m_Replays.None());
-        m_Relaxations.push_back(relaxation);
+        if (!KeptRelaxation::Fits(relaxation)) {
+            m_bNodeFits = false;
+            return;
+        }
+        if (m_Relaxations.size() == m_Relaxations.capacity()) {
+            Grow(m_Relaxations);
+        }
+        m_Relaxations.push_back(KeptRelaxation::Of(relaxation));
     }
-    // The entry for NodeEntry of the node just recorded.
+    // The entry for NodeEntry of the node just recorded: kNotRecorded, with its relaxations
+    // dropped, when one of them did not fit.
     uint32_t EndNode();
+    // The node expansions recorded since the memo was last emptied.
+    uint64_t NodesRecorded() const { return m_nNodesRecorded; }
     // Drops the relaxations appended since BeginNode (a node whose record did not end).
     void DropNode() {
         m_Relaxations.erase(m_Relaxations.begin() + static_cast<std::ptrdiff_t>(m_nNodeFirst),
@@ -171,7 +248,7 @@ public:
     }
 
     // The first relaxation of an expansion; the ones after it up to the last are the node's.
-    Relaxation* Expansion(uint32_t entry) { return &m_Relaxations[entry - 1]; }
+    KeptRelaxation* Expansion(uint32_t entry) { return &m_Relaxations[entry - 1]; }
     // Open while a replay walks the relaxations of an expansion: Add is not called then
     // (checked where checks are compiled; elsewhere nothing).
     class Replay {
@@ -186,7 +263,12 @@ public:
     };
     // Recording a chain: the steps appended after BeginChain; Chain names them.
     uint32_t BeginChain() { return static_cast<uint32_t>(m_Chains.size()) + 1; }
-    void AddStep(const ChainStep& step) { m_Chains.push_back(step); }
+    void AddStep(const ChainStep& step) {
+        if (m_Chains.size() == m_Chains.capacity()) {
+            Grow(m_Chains);
+        }
+        m_Chains.push_back(step);
+    }
     // Drops the steps of an unfinished chain.
     void DropChain(uint32_t chain) { m_Chains.resize(chain - 1); }
     ChainStep* Chain(uint32_t chain) { return &m_Chains[chain - 1]; }
@@ -216,9 +298,10 @@ public:
         if (entry - 1 >= m_Relaxations.size()) {
             return;
         }
-        for (const Relaxation* r = &m_Relaxations[entry - 1]; (r->flags & Relaxation::kNone) == 0;
-             ++r) {
-            if (r->chain != kChainUnknown && r->chain != kChainNotRecorded) {
+        for (const KeptRelaxation* r = &m_Relaxations[entry - 1];
+             (r->flags & Relaxation::kNone) == 0; ++r) {
+            if ((r->flags & Relaxation::kPasses) != 0 && r->chain != kChainUnknown &&
+                r->chain != kChainNotRecorded) {
                 __builtin_prefetch(&m_Chains[r->chain - 1]);
             }
             if ((r->flags & Relaxation::kLast) != 0) {
@@ -245,8 +328,37 @@ public:
 
     // The bytes the memo holds.
     size_t MemoryBytes() const;
+    // The bytes the next growth of each of its tables adds.
+    size_t TableGrowth() const;
+    // The entries from which a table grows by an eighth of its room rather than doubling.
+    static constexpr size_t kLargeTable = 4096;
 
 private:
+    // Room for more records in a full vector: twice as many while far from the recorded bytes'
+    // bound, about the bound near it and an eighth more past it, so that the room a memo holds
+    // near its bound is about what it recorded (a doubling would leave up to half of it unused).
+    template <typename Records> void Grow(Records& records) {
+        using Record = typename Records::value_type;
+        const size_t size = records.size();
+        const size_t most = m_nMostRecordedBytes / sizeof(Record);
+        const size_t twice = std::max<size_t>(2 * size, 16);
+        records.reserve(twice <= most ? twice : std::max(most, size + size / 8 + 16));
+    }
+    // The room of a table (tiles, row runs, node entries) that must hold at least `size`:
+    // twice as much, but in a memo with a lower bound than kMostRecordedBytes (one kept beside
+    // others) an eighth more once large (from kLargeTable entries), so that one growth adds
+    // little to it (TableGrowth).
+    template <typename Table> void GrowTable(Table& table, size_t size) const {
+        if (size > table.capacity()) {
+            table.reserve(std::max(size, NextRoom(table.capacity())));
+        }
+    }
+    size_t NextRoom(size_t capacity) const {
+        return capacity < kLargeTable || m_nMostRecordedBytes >= kMostRecordedBytes
+                   ? std::max<size_t>(2 * capacity, 16)
+                   : capacity + capacity / 8;
+    }
+
     // The memo's tile numbers, each plus 1 (0: a tile it has not met).
     struct TileNumbers {
         std::array<uint32_t, size_t{1} << 8> cells{};
@@ -303,11 +415,14 @@ private:
     // place moves them to the table's end.
     std::vector<uint32_t> m_NodeEntries;
     size_t m_nMostRecordedBytes = kMostRecordedBytes;
-    Grid m_Grid{64, SIZE_MAX};
+    static constexpr size_t kGridFirstSlots = 64;
+    Grid m_Grid{kGridFirstSlots, SIZE_MAX};
     // The records are read at random, row after row: on large pages where the kernel gives them.
-    std::vector<Relaxation, LargePageAllocator<Relaxation>> m_Relaxations;
+    std::vector<KeptRelaxation, LargePageAllocator<KeptRelaxation>> m_Relaxations;
     std::vector<ChainStep, LargePageAllocator<ChainStep>> m_Chains;
     size_t m_nNodeFirst = 0;
+    bool m_bNodeFits = true;
+    uint64_t m_nNodesRecorded = 0;
     [[no_unique_address]] std::conditional_t<platform::base::kChecks, ReplayCount, NoCount>
         m_Replays;
 };

@@ -122,7 +122,8 @@ bool NodeSearch::RecordNode(const PriorityQueueElement& element, const CalcField
     }
     entry = RecordExpansion(u, side, levelByte);
     m_pMemo->SetNodeEntry(tile, element.nodeIndex, entry);
-    return true;
+    // A node with a link the memo cannot keep is expanded fully.
+    return entry != MatrixExpansionMemo::kNotRecorded;
 }
 
 uint32_t NodeSearch::RecordExpansion(RouterNodeCursor& u, uint8_t side, uint8_t levelByte) {
@@ -194,12 +195,13 @@ int32_t NodeSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t si
     __builtin_prefetch(entered.totals.distance);
     // The labels the relaxations reach in runs the row knows, their totals, and the chains
     // they walk on, are asked for at once: their first touches then overlap.
-    for (const Relaxation* r = m_pMemo->Expansion(expansion); (r->flags & Relaxation::kNone) == 0;
-         ++r) {
+    for (const MatrixExpansionMemo::KeptRelaxation* r = m_pMemo->Expansion(expansion);
+         (r->flags & Relaxation::kNone) == 0; ++r) {
         if (const uint32_t own = m_pMemo->RowRun(r->tile); own != 0) {
             PrefetchLabel(m_Agency, own + r->node);
         }
-        if (r->chain != MatrixExpansionMemo::kChainUnknown &&
+        if ((r->flags & Relaxation::kPasses) != 0 &&
+            r->chain != MatrixExpansionMemo::kChainUnknown &&
             r->chain != MatrixExpansionMemo::kChainNotRecorded) {
             __builtin_prefetch(m_pMemo->Chain(r->chain));
         }
@@ -215,8 +217,8 @@ int32_t NodeSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t si
     }
     // The memo takes no relaxations while a replay runs: the pointer holds to the last.
     const MatrixExpansionMemo::Replay replay(*m_pMemo);
-    for (Relaxation* next = m_pMemo->Expansion(expansion);;) {
-        Relaxation& r = *next++;
+    for (MatrixExpansionMemo::KeptRelaxation* next = m_pMemo->Expansion(expansion);;) {
+        MatrixExpansionMemo::KeptRelaxation& r = *next++;
         if ((r.flags & Relaxation::kNone) != 0) {
             break;
         }
@@ -234,7 +236,7 @@ int32_t NodeSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t si
     return 0;
 }
 
-int32_t NodeSearch::ReplayRelaxation(MatrixExpansionMemo::Relaxation& r,
+int32_t NodeSearch::ReplayRelaxation(MatrixExpansionMemo::KeptRelaxation& r,
                                      const ReplayedEntry& entered, uint8_t side, uint8_t& levelByte,
                                      Heap& heap, MeetingRecord& meeting) {
     using Relaxation = MatrixExpansionMemo::Relaxation;
@@ -317,6 +319,7 @@ int32_t NodeSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t 
     PriorityQueueElement element;
     element.nodeIndex = node;
     element.tile.position32 = static_cast<int32_t>(m_pMemo->KeyOf(tile).tile);
+    element.tile.scope = tile + 1; // no record: the tile in the memo
     element.key = key;
     element.calcFieldIndex = fi;
     const bool known =

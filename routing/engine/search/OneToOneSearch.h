@@ -79,7 +79,7 @@ protected:
     // of the links a node's expansion takes into the matrix memo (no levelling: it is
     // unlimited; the entry of the node is left to the replay).
     // PlainRecording: the leg's full expansion that writes the node's record as it goes (it
-    // also hands over the link it may not take back, barred, for the record).
+    // also hands over the link it may not take back, barred and unread, for the record).
     enum class ExpansionKind : uint8_t { Plain, OneToMany, Crawl, Record, PlainRecording };
 
     // oneToMany: the one-to-many expansion (null: the leg's); crawl: the crawl's link test and
@@ -180,8 +180,8 @@ protected:
         int32_t cost = 0;       // the link's price (the crawl's cost in the crawl)
         int32_t timeMs = 0;
         bool nameMatched = false;
-        // PlainRecording: the link is the u-turn this entry may not take (priced for the record
-        // alone).
+        // PlainRecording: the link is the u-turn this entry may not take (only its reference is
+        // set: the link is not read, for the record alone).
         bool barred = false;
     };
     // The link tests of a node expansion, written once for every kind: for each link of u that
@@ -257,7 +257,7 @@ protected:
         bool uTurnPermitted = false;
     };
     // One recorded relaxation from the node entered so.
-    int32_t ReplayRelaxation(MatrixExpansionMemo::Relaxation& relaxation,
+    int32_t ReplayRelaxation(MatrixExpansionMemo::KeptRelaxation& relaxation,
                              const ReplayedEntry& entered, uint8_t side, uint8_t& levelByte,
                              Heap& heap, MeetingRecord& meeting);
     // A turn-restricted node keeps a label for each link it is entered by: moves the label's
@@ -434,6 +434,17 @@ private:
     bool ExpandAndRecord(const PriorityQueueElement& element, CalcField& t, uint32_t uTile,
                          uint8_t side, uint8_t levelByte, Heap& heap, MeetingRecord& meeting,
                          int32_t& result);
+    // Prices a relaxation of the element's node recorded unpriced (see kUnpricedCost) in place,
+    // as the full expansion prices the link, for an entry that takes it: Priced, or
+    // Undrivable (marked so) where the full expansion would not take the link from any
+    // entry; NoRoom, the relaxation left as it was, without memory for its tile or where the
+    // record cannot keep its fields.
+    enum class PricedUTurn : uint8_t { Priced, Undrivable, NoRoom };
+    [[gnu::noinline]] PricedUTurn PriceRecordedUTurn(const PriorityQueueElement& element,
+                                                     const CalcField& t, uint8_t side,
+                                                     MatrixExpansionMemo::KeptRelaxation& r);
+    // Positions the expanded node's cursor on the element's node (false: not there).
+    bool PositionExpanded(const PriorityQueueElement& element, const CalcField& t);
     // Walks the recorded chain from field startIndex, whose node lies in the side's record's
     // tile startTile, exactly as the full expansion's chain walk does.
     int32_t ReplayLegChain(uint32_t chain, uint32_t startIndex, uint32_t startTile, uint8_t side,

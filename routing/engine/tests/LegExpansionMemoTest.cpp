@@ -340,7 +340,7 @@ TEST_F(LegExpansionBinding, ReplayedMeetingsAtNodesWithBannedTurnsKeepTheBans) {
 // Short legs after long ones: each search starts with the label runs and estimates of its own
 // tiles only, however many the record met before it, and finds a fresh router's legs; so do
 // long legs that go on expanding fully once they took their share of the record (a bound of
-// 1 MiB leaves a search 512 expansions through the record, fewer than a long leg's).
+// 64 KiB leaves a search fewer expansions through the record than a long leg's).
 TEST_F(LegExpansionBinding, ShortLegsAfterLongOnesAreAFreshRoutersLegs) {
     const auto shortPairs = PairsApart(5, true, 6);
     const auto longPairs = PairsApart(6, false, 4);
@@ -348,26 +348,30 @@ TEST_F(LegExpansionBinding, ShortLegsAfterLongOnesAreAFreshRoutersLegs) {
                                       {1, size_t{0}},
                                       {4, size_t{0}},
                                       {5, size_t{0}},
-                                      {0, size_t{1} << 20},
-                                      {5, size_t{1} << 20}}) {
+                                      {0, size_t{1} << 16},
+                                      {5, size_t{1} << 16}}) {
         SCOPED_TRACE("mode " + std::to_string(mode) + ", bound " + std::to_string(bound));
         const Settings s = Base(mode);
         const std::vector<NodeLeg> expectedShort = FreshLegs(s, shortPairs);
         const std::vector<NodeLeg> expectedLong = FreshLegs(s, longPairs);
         rtg::CRouterImpl router;
         router.LegExpansions().SetReplays(true);
+        int32_t longest = 0;
+        for (const NodeLeg& leg : expectedLong) {
+            longest = std::max(longest, leg.expanded);
+        }
         if (bound != 0) {
             router.LegExpansions().SetMostBytes(bound);
-            int32_t longest = 0;
-            for (const NodeLeg& leg : expectedLong) {
-                longest = std::max(longest, leg.expanded);
-            }
-            ASSERT_GT(longest, 600) << "a long leg takes more than its share";
         }
         Apply(router, s);
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
             EXPECT_EQ(Legs(router, shortPairs), expectedShort);
+            if (bound != 0) {
+                EXPECT_LT(router.LegExpansions().MostExpansionsPerSearch(),
+                          static_cast<uint32_t>(longest))
+                    << "a long leg takes more than its share";
+            }
             EXPECT_EQ(Legs(router, longPairs), expectedLong);
             const uint64_t replayed = router.LegExpansions().ReplayedNodes();
             EXPECT_EQ(Legs(router, shortPairs), expectedShort);
@@ -389,13 +393,16 @@ TEST_F(LegExpansionBinding, ARecordAtItsBoundKeepsReplayingUntilTheLegsMoveOn) {
         const std::vector<NodeLeg> expectedElsewhere = FreshLegs(s, elsewhere);
         rtg::CRouterImpl router;
         router.LegExpansions().SetReplays(true);
-        router.LegExpansions().SetMostBytes(64 * 1024);
+        // Less than the short legs' record would take.
+        constexpr size_t kBound = 16 * 1024;
+        router.LegExpansions().SetMostBytes(kBound);
         Apply(router, s);
         EXPECT_EQ(Legs(router, here), expectedHere);
         EXPECT_EQ(Legs(router, here), expectedHere);
         ASSERT_TRUE(router.LegExpansions().Full());
         const uint64_t generation = router.LegExpansions().Generation();
         const size_t bytes = router.LegExpansions().MemoryBytes();
+        EXPECT_LE(bytes, kBound) << "the room it holds is within its bound";
         const uint64_t replayed = router.LegExpansions().ReplayedNodes();
         EXPECT_EQ(Legs(router, here), expectedHere);
         EXPECT_GT(router.LegExpansions().ReplayedNodes(), replayed);

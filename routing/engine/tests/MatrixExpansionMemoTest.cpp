@@ -106,9 +106,9 @@ TEST(MatrixExpansionMemo, NodeEntriesAndRowRunsOfManyTiles) {
 }
 
 // Tiles met in a scattered order over two countries, each with a node expansion, a chain walk
-// and a fresh run size naming tiles, and expansions naming the expansion of the node they reach:
-// a row's start numbers the tiles and places the expansions in map order, and every record still
-// names the tile and the expansion it named before.
+// and a fresh run size naming tiles, and relaxations naming the expansion of the node they reach
+// or the chain walk on from it: a row's start numbers the tiles and places the expansions in map
+// order, and every record still names the tile, the expansion and the walk it named before.
 TEST(MatrixExpansionMemo, ARowOrdersTilesAndExpansionsInMapOrderAndTheRecordsFollowThem) {
     using Relaxation = MatrixExpansionMemo::Relaxation;
     using ChainStep = MatrixExpansionMemo::ChainStep;
@@ -152,20 +152,22 @@ TEST(MatrixExpansionMemo, ARowOrdersTilesAndExpansionsInMapOrderAndTheRecordsFol
         Relaxation a;
         a.tile = memo.TileOf(near);
         a.node = 1;
+        a.flags = Relaxation::kPasses;
         a.chain = chain;
         memo.Add(a);
         Relaxation b;
         b.tile = memo.TileOf(far);
+        b.node = static_cast<uint16_t>((i * 7 + 3) % tiles.size() % 3);
         memo.Add(b);
         const uint32_t entry = memo.EndNode();
         memo.SetNodeEntry(memo.TileOf(tiles[i]), static_cast<uint16_t>(i % 3), entry);
         memo.SetFreshRunSize(memo.TileOf(tiles[i]), i + 1);
         recorded.push_back({entry, chain});
     }
-    // The first relaxation of each names the expansion of the node it reaches (the next
-    // tile's), the second none.
+    // The first relaxation of each passes the search on along its chain, the second names the
+    // expansion of the node it reaches (the far tile's).
     for (uint32_t i = 0; i < tiles.size(); ++i) {
-        memo.Expansion(recorded[i].entry)->target = recorded[(i + 1) % tiles.size()].entry;
+        memo.Expansion(recorded[i].entry)[1].target = recorded[(i * 7 + 3) % tiles.size()].entry;
     }
     // The first step of each walk names the expansion of the node it reaches (the far tile's).
     for (uint32_t i = 0; i < tiles.size(); ++i) {
@@ -200,15 +202,15 @@ TEST(MatrixExpansionMemo, ARowOrdersTilesAndExpansionsInMapOrderAndTheRecordsFol
                   MatrixExpansionMemo::kUnknown);
         EXPECT_EQ(memo.FreshRunSize(tile), i + 1);
         EXPECT_EQ(memo.RowRun(tile), 0U);
-        const Relaxation* r = memo.Expansion(entry);
+        const MatrixExpansionMemo::KeptRelaxation* r = memo.Expansion(entry);
         EXPECT_EQ(memo.KeyOf(r[0].tile), near);
         EXPECT_EQ(r[0].node, 1U);
-        EXPECT_EQ(r[0].chain, recorded[i].chain);
+        EXPECT_EQ(r[0].chain, recorded[i].chain) << "a walk is no expansion to renumber";
         EXPECT_EQ(r[0].flags & Relaxation::kLast, 0);
-        EXPECT_EQ(r[0].target, memo.NodeEntry(memo.TileOf(near),
-                                              static_cast<uint16_t>((i + 1) % tiles.size() % 3)));
         EXPECT_EQ(memo.KeyOf(r[1].tile), far);
-        EXPECT_EQ(r[1].target, MatrixExpansionMemo::kUnknown);
+        EXPECT_EQ(r[1].target,
+                  memo.NodeEntry(memo.TileOf(far),
+                                 static_cast<uint16_t>((i * 7 + 3) % tiles.size() % 3)));
         EXPECT_NE(r[1].flags & Relaxation::kLast, 0);
         const ChainStep* step = memo.Chain(recorded[i].chain);
         EXPECT_EQ(memo.KeyOf(step[0].tile), far);
@@ -244,6 +246,138 @@ TEST(MatrixExpansionMemo, ARowOrdersTilesAndExpansionsInMapOrderAndTheRecordsFol
                 EXPECT_EQ(memo.TileOf({country, Tile(column + 1, row + 1)}), first + 3);
             }
         }
+    }
+}
+
+// The memo keeps a relaxation in fewer bits than the recording search writes it: every field
+// reads back as written up to its limit, and a node with one relaxation past a limit is left
+// unrecorded (expanded fully every time) while the nodes around it are kept.
+TEST(MatrixExpansionMemo, KeepsRelaxationsToTheirLimitsAndNoNodeBeyondThem) {
+    using Relaxation = MatrixExpansionMemo::Relaxation;
+    using Kept = MatrixExpansionMemo::KeptRelaxation;
+    MatrixExpansionMemo memo;
+    memo.BeginRow({1, &memo, 0});
+    Relaxation most;
+    most.cost = (1 << 29) - 1; // the largest cost a label takes
+    most.timeMs = static_cast<int32_t>(Kept::kMostTimeMs);
+    most.tile = MatrixExpansionMemo::kMostTiles - 1;
+    most.target = UINT32_MAX - 1;
+    most.node = UINT16_MAX;
+    most.reference = UINT16_MAX;
+    most.link = Kept::kMostLink;
+    most.length = UINT16_MAX;
+    most.country = Kept::kMostCountry;
+    most.offset = Kept::kMostOffset;
+    most.flags = Relaxation::kListed | Relaxation::kRestricted | Relaxation::kCounts |
+                 Relaxation::kAgainst | Relaxation::kPassesUnknown;
+    Relaxation passing = most;
+    passing.flags = Relaxation::kListed | Relaxation::kPasses;
+    passing.chain = MatrixExpansionMemo::kChainNotRecorded;
+    passing.target = 5; // not kept: a passing relaxation keeps its chain
+    Relaxation least;
+    least.cost = 0;
+    least.timeMs = 0;
+    const std::vector<Relaxation> written = {most, passing, least};
+    const auto kept = [](const Kept& k) {
+        return std::vector<uint64_t>{static_cast<uint64_t>(k.cost),
+                                     k.timeMs,
+                                     k.tile,
+                                     k.target,
+                                     k.node,
+                                     k.reference,
+                                     k.link,
+                                     k.length,
+                                     k.country,
+                                     k.offset,
+                                     k.flags & ~uint64_t{Relaxation::kLast}};
+    };
+    const auto wide = [](const Relaxation& r) {
+        const uint32_t next = (r.flags & Relaxation::kPasses) != 0 ? r.chain : r.target;
+        return std::vector<uint64_t>{static_cast<uint64_t>(r.cost),
+                                     static_cast<uint64_t>(r.timeMs),
+                                     r.tile,
+                                     next,
+                                     r.node,
+                                     r.reference,
+                                     r.link,
+                                     r.length,
+                                     r.country,
+                                     r.offset,
+                                     r.flags};
+    };
+    const auto record = [&](const std::vector<Relaxation>& relaxations) {
+        memo.BeginNode();
+        for (const Relaxation& r : relaxations) {
+            memo.Add(r);
+        }
+        return memo.EndNode();
+    };
+    const uint32_t first = record(written);
+    ASSERT_NE(first, MatrixExpansionMemo::kNotRecorded);
+    struct Past {
+        const char* field;
+        void (*set)(Relaxation&);
+    };
+    const Past pasts[] = {
+        {"time", [](Relaxation& r) { r.timeMs = static_cast<int32_t>(Kept::kMostTimeMs) + 1; }},
+        {"negative time", [](Relaxation& r) { r.timeMs = -1; }},
+        {"country", [](Relaxation& r) { r.country = Kept::kMostCountry + 1; }},
+        {"link", [](Relaxation& r) { r.link = Kept::kMostLink + 1; }},
+        {"offset", [](Relaxation& r) { r.offset = Kept::kMostOffset + 1; }},
+        {"tile", [](Relaxation& r) { r.tile = MatrixExpansionMemo::kMostTiles; }},
+    };
+    std::vector<uint32_t> after;
+    for (const Past& past : pasts) {
+        SCOPED_TRACE(past.field);
+        const size_t bytes = memo.RecordedBytes();
+        Relaxation r = least;
+        past.set(r);
+        EXPECT_EQ(record({most, r, least}), MatrixExpansionMemo::kNotRecorded);
+        EXPECT_EQ(memo.RecordedBytes(), bytes) << "nothing of the node kept";
+        after.push_back(record({least}));
+        EXPECT_NE(after.back(), MatrixExpansionMemo::kNotRecorded);
+    }
+    const Kept* k = memo.Expansion(first);
+    for (size_t i = 0; i < written.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kept(k[i]), wide(written[i]));
+        EXPECT_EQ((k[i].flags & Relaxation::kLast) != 0, i + 1 == written.size());
+    }
+    for (const uint32_t entry : after) {
+        EXPECT_EQ(kept(*memo.Expansion(entry)), wide(least));
+    }
+    // Only kept relaxations take bytes: the three, then one for each node after a refused one.
+    EXPECT_EQ(memo.RecordedBytes(), (written.size() + after.size()) * sizeof(Kept));
+}
+
+// A router's record holds back one growth of each of its tables from what it may record in a
+// search: numbering a tile or giving a node an entry never adds more room than TableGrowth said
+// just before, through small tables and large ones (past the size where they grow by an eighth)
+// and across many grid regions.
+TEST(MatrixExpansionMemo, ATableGrowsByNoMoreThanItsNextGrowth) {
+    for (const size_t bound : {MatrixExpansionMemo::kMostRecordedBytes, size_t{1} << 20}) {
+        SCOPED_TRACE(bound);
+        MatrixExpansionMemo memo;
+        memo.SetMostRecordedBytes(bound);
+        memo.BeginRow({1, &memo, 0});
+        size_t grew = 0;
+        for (uint32_t i = 0; i < 3 * MatrixExpansionMemo::kLargeTable; ++i) {
+            SCOPED_TRACE(i);
+            // Tiles across 48 regions of 16 x 16, met region by region.
+            const TileKey key{static_cast<uint16_t>(i % 2),
+                              Tile(16 * (i / 256) + i % 16, i / 16 % 16)};
+            size_t before = memo.MemoryBytes();
+            size_t growth = memo.TableGrowth();
+            const uint32_t tile = memo.TileOf(key);
+            ASSERT_LE(memo.MemoryBytes(), before + growth);
+            grew += memo.MemoryBytes() > before ? 1 : 0;
+            before = memo.MemoryBytes();
+            growth = memo.TableGrowth();
+            memo.SetNodeEntry(tile, static_cast<uint16_t>(i % 5), i + 1);
+            ASSERT_LE(memo.MemoryBytes(), before + growth);
+            grew += memo.MemoryBytes() > before ? 1 : 0;
+        }
+        EXPECT_GT(grew, 20U) << "the tables grew";
     }
 }
 
