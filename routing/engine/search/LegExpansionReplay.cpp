@@ -238,9 +238,9 @@ OneToOneSearch::PositionExpanded(const PriorityQueueElement& element, const Calc
     return u.SetNode(element.nodeIndex);
 }
 
-OneToOneSearch::PricedUTurn OneToOneSearch::PriceRecordedUTurn(const PriorityQueueElement& element,
-                                                               const CalcField& t, uint8_t side,
-                                                               MatrixExpansionMemo::KeptRelaxation& r) {
+OneToOneSearch::PricedUTurn
+OneToOneSearch::PriceRecordedUTurn(const PriorityQueueElement& element, const CalcField& t,
+                                   uint8_t side, MatrixExpansionMemo::KeptRelaxation& r) {
     using Relaxation = MatrixExpansionMemo::Relaxation;
     if (r.cost == MatrixExpansionMemo::kUndrivableCost) {
         return PricedUTurn::Undrivable;
