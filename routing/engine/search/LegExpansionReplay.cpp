@@ -222,22 +222,6 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
     return !noRoom;
 }
 
-// Inline: the first expansion of every node positions it here.
-[[gnu::always_inline]] inline bool
-OneToOneSearch::PositionExpanded(const PriorityQueueElement& element, const CalcField& t) {
-    RouterNodeCursor& u = m_ExpandedNode;
-    const SharedTileRecord* before = nullptr;
-    uint64_t scope = 0;
-    if (const TileRecordPool* pool = m_Router.Context().pool;
-        pool != nullptr && pool->Active() && element.tile.record != nullptr &&
-        static_cast<uint32_t>(pool->ScopeSerial()) == element.tile.scope) {
-        before = static_cast<const SharedTileRecord*>(element.tile.record);
-        scope = pool->ScopeSerial();
-    }
-    u.Tile().MoveTo(TileNumber(element), t.CountryIndex(), before, scope);
-    return u.SetNode(element.nodeIndex);
-}
-
 OneToOneSearch::PricedUTurn
 OneToOneSearch::PriceRecordedUTurn(const PriorityQueueElement& element, const CalcField& t,
                                    uint8_t side, MatrixExpansionMemo::KeptRelaxation& r) {

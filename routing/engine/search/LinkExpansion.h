@@ -144,6 +144,21 @@ private:
 
 namespace rtg {
 
+[[gnu::always_inline]] inline bool NodeSearch::PositionExpanded(const PriorityQueueElement& element,
+                                                                const CalcField& t) {
+    RouterNodeCursor& u = m_ExpandedNode;
+    const SharedTileRecord* before = nullptr;
+    uint64_t scope = 0;
+    if (const TileRecordPool* pool = m_Router.Context().pool;
+        pool != nullptr && pool->Active() && element.tile.record != nullptr &&
+        static_cast<uint32_t>(pool->ScopeSerial()) == element.tile.scope) {
+        before = static_cast<const SharedTileRecord*>(element.tile.record);
+        scope = pool->ScopeSerial();
+    }
+    u.Tile().MoveTo(TileNumber(element), t.CountryIndex(), before, scope);
+    return u.SetNode(element.nodeIndex);
+}
+
 [[gnu::always_inline]] int32_t NodeSearch::RunOf(const RouterNodeCursor& node, uint8_t side,
                                                  uint32_t& own, uint32_t& other) {
     if (const SharedTileRecord* shared = node.Tile().Shared(); shared != nullptr) {

@@ -101,16 +101,7 @@ bool NodeSearch::ExpandFromMemo(const PriorityQueueElement& element, CalcField& 
 bool NodeSearch::RecordNode(const PriorityQueueElement& element, const CalcField& t, uint32_t tile,
                             uint8_t side, uint8_t levelByte, uint32_t& entry) {
     RouterNodeCursor& u = m_ExpandedNode;
-    const SharedTileRecord* before = nullptr;
-    uint64_t scope = 0;
-    if (const TileRecordPool* pool = m_Router.Context().pool;
-        pool != nullptr && pool->Active() && element.tile.record != nullptr &&
-        static_cast<uint32_t>(pool->ScopeSerial()) == element.tile.scope) {
-        before = static_cast<const SharedTileRecord*>(element.tile.record);
-        scope = pool->ScopeSerial();
-    }
-    u.Tile().MoveTo(TileNumber(element), t.CountryIndex(), before, scope);
-    if (!u.SetNode(element.nodeIndex)) {
+    if (!PositionExpanded(element, t)) {
         return false;
     }
     // What a turn-restricted node allows depends on the link it was entered by, and a

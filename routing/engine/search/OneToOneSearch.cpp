@@ -425,16 +425,7 @@ int32_t NodeSearch::ExpandNode(const PriorityQueueElement& element, CalcField& f
             return replayed;
         }
     }
-    const SharedTileRecord* before = nullptr;
-    uint64_t scope = 0;
-    if (const TileRecordPool* pool = m_Router.Context().pool;
-        pool != nullptr && pool->Active() && element.tile.record != nullptr &&
-        static_cast<uint32_t>(pool->ScopeSerial()) == element.tile.scope) {
-        before = static_cast<const SharedTileRecord*>(element.tile.record);
-        scope = pool->ScopeSerial();
-    }
-    u.Tile().MoveTo(TileNumber(element), t->CountryIndex(), before, scope);
-    if (!u.SetNode(element.nodeIndex)) {
+    if (!PositionExpanded(element, *t)) {
         return 0;
     }
     m_Estimate.SetCurrentSide(side);

@@ -112,6 +112,9 @@ protected:
     uint32_t TileEstimates(const RouterTileCursor& at);
     // Appends the estimates of the nodes of the cursor's tile; where they begin.
     uint32_t ReadTileEstimates(const RouterTileCursor& at);
+    // Positions the expanded node's cursor on the element's node, through the pool's record the
+    // element names while that is still the pool's (false: the node is not there).
+    inline bool PositionExpanded(const PriorityQueueElement& element, const CalcField& t);
     // The side's run of fields of a tile, allocated when missing; 0 or the agency's code.
     // Defined inline where the expansions use it: mostly the tile's memo answers.
     inline int32_t RunOf(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
@@ -443,8 +446,6 @@ private:
     [[gnu::noinline]] PricedUTurn PriceRecordedUTurn(const PriorityQueueElement& element,
                                                      const CalcField& t, uint8_t side,
                                                      MatrixExpansionMemo::KeptRelaxation& r);
-    // Positions the expanded node's cursor on the element's node (false: not there).
-    bool PositionExpanded(const PriorityQueueElement& element, const CalcField& t);
     // Walks the recorded chain from field startIndex, whose node lies in the side's record's
     // tile startTile, exactly as the full expansion's chain walk does.
     int32_t ReplayLegChain(uint32_t chain, uint32_t startIndex, uint32_t startTile, uint8_t side,
