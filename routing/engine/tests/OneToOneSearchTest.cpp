@@ -335,25 +335,13 @@ TEST_F(OneToOneSearch, PreferredNamesOnUnnamedLinksKeepTheOptimum) {
     for (const int32_t mode : {0, 1}) {
         RouterParameter r = ExactParameters(mode);
         r.StreetNameSegmentsCost = 1;
-        ASSERT_EQ(m_router.SetParams(r), 0);
-        const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(r);
+        std::vector<std::pair<uint32_t, uint32_t>> pairs;
         for (int i = 0; i < 10; ++i) {
             const uint32_t from = pick(random);
-            const uint32_t to = pick(random);
-            if (from == to) {
-                continue;
-            }
-            const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
-                m_network, reference, {{from, 0}}, {{to, 0}}, false);
-            CEngineRoute leg;
-            const int32_t result = Route(from, to, leg);
-            if (!path.found) {
-                EXPECT_EQ(result, rtg::routererr::RouteNotFound);
-                continue;
-            }
-            ASSERT_EQ(result, 0) << from << " -> " << to;
-            EXPECT_EQ(leg.m_nRouteCost, path.cost) << from << " -> " << to;
+            pairs.emplace_back(from, pick(random));
         }
+        SCOPED_TRACE(mode);
+        ExpectTheReferenceOptima(r, pairs);
     }
     m_router.SetPreferredStreetNames(std::string());
 }
