@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -288,6 +290,20 @@ TEST(StringClasses, NumberConstructors) {
     EXPECT_STREQ(Utf8String(1.5).CStr(), "1.500000");
     EXPECT_STREQ(AnsiString(int32_t{-7}).CStr(), "-7");
     EXPECT_STREQ(AnsiString(0.125).CStr(), "0.125000");
+    // The integers' texts are those of their printf conversions, to both ends of each type.
+    char expected[32];
+    for (const int32_t value : {0, 7, -1, 10, -10, 2147483647, -2147483647 - 1}) {
+        std::snprintf(expected, sizeof expected, "%d", value);
+        EXPECT_STREQ(Utf8String(value).CStr(), expected) << value;
+    }
+    for (const uint32_t value : {0u, 9u, 4294967295u}) {
+        std::snprintf(expected, sizeof expected, "%u", value);
+        EXPECT_STREQ(Utf8String(value).CStr(), expected) << value;
+    }
+    for (const uint64_t value : {uint64_t{0}, uint64_t{18446744073709551615u}}) {
+        std::snprintf(expected, sizeof expected, "%llu", static_cast<unsigned long long>(value));
+        EXPECT_STREQ(Utf8String(value).CStr(), expected) << value;
+    }
 }
 
 TEST(StringClasses, FormatCutsAt4095BytesAndFormatNewDoesNot) {

@@ -1,5 +1,6 @@
 #include "common/text/Utf8String.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
@@ -82,16 +83,33 @@ Utf8String::Utf8String(const WideString& text) {
     Assign(text.CStr());
 }
 
+namespace {
+
+// The decimal digits of an integer, as "%d", "%u" and "%llu" write them, without the format
+// engine: house numbers are turned into text in the address search's inner loops.
+struct DecimalDigits {
+    template <typename Integer> explicit DecimalDigits(Integer value) {
+        end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    }
+    char digits[24] = {};
+    const char* end = digits;
+};
+
+} // namespace
+
 Utf8String::Utf8String(uint32_t value) {
-    Format("%u", value);
+    const DecimalDigits text(value);
+    Assign(text.digits, text.end);
 }
 
 Utf8String::Utf8String(int32_t value) {
-    Format("%d", value);
+    const DecimalDigits text(value);
+    Assign(text.digits, text.end);
 }
 
 Utf8String::Utf8String(uint64_t value) {
-    Format("%llu", static_cast<unsigned long long>(value));
+    const DecimalDigits text(value);
+    Assign(text.digits, text.end);
 }
 
 Utf8String::Utf8String(double value) {
