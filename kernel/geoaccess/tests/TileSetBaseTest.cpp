@@ -256,6 +256,43 @@ TEST_F(TileSetBaseTest, DeleteAndReplaceMoveTheDataAndOffsets) {
     EXPECT_EQ(ReadSection(*m_cache, Path("del.lv1"), 2), Zeros(40));
 }
 
+// Lookups of the same few tiles again, between inserts and deletes that move the entries under
+// them: each answer is the first position at or above the tile in the list as it is now, also
+// where the same lookup before the change gave another.
+TEST_F(TileSetBaseTest, RepeatedLookupsFollowTheListAsItChanges) {
+    NewTable("find.lv1", 6, 20);
+    const auto firstAtOrAbove = [this](uint32_t tile) {
+        int32_t position = 0;
+        while (position < m_table->EndPosition() && Entry(position).tile < tile) {
+            ++position;
+        }
+        return position;
+    };
+    const auto probe = [&](const char* step) {
+        for (int round = 0; round < 2; ++round) {
+            for (const uint32_t tile : {15u, 45u, 75u}) {
+                EXPECT_EQ(m_table->FindTile(tile), firstAtOrAbove(tile))
+                    << step << ", tile " << tile << ", round " << round;
+            }
+        }
+    };
+    probe("empty");
+    for (const uint32_t tile : {20u, 40u, 60u}) {
+        ASSERT_EQ(Insert(tile, "x"), 0);
+    }
+    probe("three");
+    ASSERT_EQ(Insert(10, "y"), 0);
+    probe("one in front");
+    ASSERT_EQ(m_table->DeleteTile(40), 0);
+    probe("one deleted");
+    ASSERT_EQ(Insert(80, "z"), 0);
+    ASSERT_EQ(m_table->DeleteTile(10), 0);
+    probe("front deleted, one behind");
+    EXPECT_EQ(m_table->FindTile(60), 1);
+    EXPECT_EQ(m_table->FindTile(80), 2);
+    EXPECT_EQ(m_table->FindTile(90), m_table->EndPosition());
+}
+
 // Records: 4090 bytes fit the first 4096-byte lock with their 2-byte prefix, 4095 bytes need a
 // second lock of their exact size, 65535 bytes take the 6-byte prefix.
 TEST_F(TileSetBaseTest, SizedRecordsAreReadWithOneOrTwoLocks) {
