@@ -840,10 +840,22 @@ void GetDataTask::FillStreetEntry(const SectionFlags& flags,
                                   ResultAddress& address) {
     ApplyStreetChoice(flags, sections, streetPostcode, address);
     if (flags.cityUnique && !sections.empty()) {
-        LineRecordCursor line(&GetDatabase()->Source());
-        if (line.MoveToRecord(static_cast<uint32_t>(sections.front().X),
-                              static_cast<uint32_t>(sections.front().Y)) == 0) {
-            CityOrCity2(line, address);
+        // A cursor moves to a record as a new one does, from wherever it stands.
+        GeoAccessSource* source = &GetDatabase()->Source();
+        std::optional<LineRecordCursor> own;
+        LineRecordCursor* line = nullptr;
+        if (m_pCache != nullptr) {
+            std::unique_ptr<LineRecordCursor>& kept = m_pCache->sectionLines.bySource[source];
+            if (!kept) {
+                kept = std::make_unique<LineRecordCursor>(source);
+            }
+            line = kept.get();
+        } else {
+            line = &own.emplace(source);
+        }
+        if (line->MoveToRecord(static_cast<uint32_t>(sections.front().X),
+                               static_cast<uint32_t>(sections.front().Y)) == 0) {
+            CityOrCity2(*line, address);
         }
         ReadObjectText(address);
     } else {

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "common/text/Utf8String.h"
+#include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/locating/index/ResultAddress.h"
 #include "kernel/locating/search/HitContainers.h"
 #include "kernel/locating/search/SearchTask.h"
@@ -101,11 +102,31 @@ struct CityNamesCache {
     // Unset where the record or its second postcode cannot be read.
     std::map<RecordKey, std::optional<Utf8String>> fallbackPostcodes;
     std::map<RecordKey, StateOfObject> states;
+    // One cursor per map data source for the town of a street's first section: put on the
+    // sections of one street after another, it mostly stays on their tile. Cleared with the
+    // rest at the search's end, before any source can close; a copy of the cache starts
+    // without cursors.
+    struct LineCursors {
+        LineCursors() = default;
+        LineCursors(const LineCursors& /*other*/) noexcept {}
+        LineCursors(LineCursors&&) noexcept = default;
+        LineCursors& operator=(const LineCursors& other) noexcept {
+            if (this != &other) {
+                bySource.clear();
+            }
+            return *this;
+        }
+        LineCursors& operator=(LineCursors&&) noexcept = default;
+        ~LineCursors() = default;
+        std::map<const GeoAccessSource*, std::unique_ptr<LineRecordCursor>> bySource;
+    };
+    LineCursors sectionLines;
 
     void Clear() noexcept {
         names.clear();
         fallbackPostcodes.clear();
         states.clear();
+        sectionLines.bySource.clear();
     }
 };
 
