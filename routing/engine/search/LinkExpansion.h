@@ -173,6 +173,52 @@ namespace rtg {
     return FindOrAllocateRun(node, side, own, other);
 }
 
+// Inline where the expansions and replays relax their links: one relaxation in two or three
+// improves a label, and the call would cost more than the test.
+inline bool NodeSearch::Relax(CalcField* f, uint32_t fi, int32_t n, uint16_t linkIndex,
+                              uint8_t tileOffset, EEntryKind kind, uint8_t side,
+                              uint16_t countryIndex, bool against, bool uTurnPermitted,
+                              int64_t arrivalMs) {
+    if (f == nullptr || (f->IsReached() && n >= f->Cost())) {
+        return false;
+    }
+    f->SetCost(n);
+    f->SetSeed(false);
+    uint16_t word = CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0);
+    f->SetLinkWord(word);
+    f->SetLinkReference(linkIndex, tileOffset);
+    uint16_t chain = f->ChainStep();
+    if (against) {
+        chain |= CalcField::kAgainstDirection;
+    }
+    if (uTurnPermitted) {
+        chain |= CalcField::kUTurnPermitted;
+    }
+    f->SetChainWord(chain);
+    f->SetEntryKind(kind);
+    f->SetCountryIndex(countryIndex);
+    if (m_Router.Params().m_bEnableDynamic) {
+        if (uint32_t* time = m_Agency.TravelTime(fi); time != nullptr) {
+            *time = static_cast<uint32_t>(arrivalMs);
+        }
+    }
+    return true;
+}
+
+inline bool NodeSearch::Relax(uint32_t fi, int32_t n, uint16_t linkIndex, uint8_t tileOffset,
+                              EEntryKind kind, uint8_t side, uint16_t countryIndex, bool against,
+                              bool uTurnPermitted, int64_t arrivalMs) {
+    return Relax(m_Agency.Field(fi), fi, n, linkIndex, tileOffset, kind, side, countryIndex,
+                 against, uTurnPermitted, arrivalMs);
+}
+
+// The replays' label run of a memo tile: mostly the row's own, kept in the memo's row table.
+inline int32_t NodeSearch::MemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other) {
+    own = m_pMemo->RowRun(tile);
+    other = 0;
+    return own != 0 ? 0 : LookUpMemoRun(tile, side, own, other);
+}
+
 [[gnu::always_inline]] inline int16_t
 NodeSearch::StaticSegmentMalus(const RouterLinkCursor& link, uint8_t side, bool drivingAlong) {
     const PrecomputedRouterParameter& p = m_Router.Params();

@@ -505,12 +505,7 @@ int32_t NodeSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t sid
     }
 }
 
-int32_t NodeSearch::MemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other) {
-    own = m_pMemo->RowRun(tile);
-    other = 0;
-    if (own != 0) {
-        return 0;
-    }
+int32_t NodeSearch::LookUpMemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other) {
     const TileKey key = m_pMemo->KeyOf(tile);
     m_Agency.FindTile(key, side, own, other);
     if (own == 0) {
