@@ -212,6 +212,31 @@ inline bool NodeSearch::Relax(uint32_t fi, int32_t n, uint16_t linkIndex, uint8_
                  against, uTurnPermitted, arrivalMs);
 }
 
+inline int32_t NodeSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t fi,
+                                    int32_t key, uint32_t& target) {
+    // The target's expansion, once recorded, is kept with the relaxation: the pop then finds
+    // it without the tile's table.
+    if (target == MatrixExpansionMemo::kUnknown) {
+        target = m_pMemo->NodeEntry(tile, node);
+    }
+    PriorityQueueElement element;
+    element.nodeIndex = node;
+    element.tile.position32 = static_cast<int32_t>(m_pMemo->KeyOf(tile).tile);
+    element.tile.scope = tile + 1; // no record: the tile in the memo
+    element.key = key;
+    element.calcFieldIndex = fi;
+    const bool known =
+        target != MatrixExpansionMemo::kUnknown && target != MatrixExpansionMemo::kNotRecorded;
+    element.memo =
+        known ? MatrixExpansionMemo::ExpansionWord(target) : MatrixExpansionMemo::TileWord(tile);
+    if (known) {
+        // The front of a search is small enough for the outer caches to keep the expansions
+        // of its nodes until they are popped.
+        m_pMemo->PrefetchFar(target);
+    }
+    return heap.Push(element);
+}
+
 // The replays' label run of a memo tile: mostly the row's own, kept in the memo's row table.
 inline int32_t NodeSearch::MemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other) {
     own = m_pMemo->RowRun(tile);

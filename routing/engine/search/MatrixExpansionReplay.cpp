@@ -300,31 +300,6 @@ int32_t NodeSearch::ReplayRelaxation(MatrixExpansionMemo::KeptRelaxation& r,
     return ReplayChain(r.chain, fi, side, heap, meeting);
 }
 
-int32_t NodeSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t fi, int32_t key,
-                             uint32_t& target) {
-    // The target's expansion, once recorded, is kept with the relaxation: the pop then finds
-    // it without the tile's table.
-    if (target == MatrixExpansionMemo::kUnknown) {
-        target = m_pMemo->NodeEntry(tile, node);
-    }
-    PriorityQueueElement element;
-    element.nodeIndex = node;
-    element.tile.position32 = static_cast<int32_t>(m_pMemo->KeyOf(tile).tile);
-    element.tile.scope = tile + 1; // no record: the tile in the memo
-    element.key = key;
-    element.calcFieldIndex = fi;
-    const bool known =
-        target != MatrixExpansionMemo::kUnknown && target != MatrixExpansionMemo::kNotRecorded;
-    element.memo =
-        known ? MatrixExpansionMemo::ExpansionWord(target) : MatrixExpansionMemo::TileWord(tile);
-    if (known) {
-        // The front of a search is small enough for the outer caches to keep the expansions
-        // of its nodes until they are popped.
-        m_pMemo->PrefetchFar(target);
-    }
-    return heap.Push(element);
-}
-
 uint32_t NodeSearch::RecordChain(RouterNodeCursor& start, uint16_t enteredLink,
                                  uint8_t enteredOffset, uint8_t side, uint8_t levelByte) {
     if (m_pMemo->Full()) {
