@@ -482,15 +482,16 @@ int32_t NodeSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t sid
 
 int32_t NodeSearch::LookUpMemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other) {
     const TileKey key = m_pMemo->KeyOf(tile);
-    m_Agency.FindTile(key, side, own, other);
-    if (own == 0) {
-        if (const uint32_t size = m_pMemo->FreshRunSize(tile); size != 0) {
-            // A run of the size an earlier row's took, with nothing to write into it.
-            if (const int32_t error = m_Agency.AllocateTile(key, size, side, own, other);
-                error != 0) {
-                return error;
-            }
-        } else {
+    if (const uint32_t size = m_pMemo->FreshRunSize(tile); size != 0) {
+        // The side's run, or a new one of the size an earlier row's took, with nothing to
+        // write into it.
+        if (const int32_t error = m_Agency.FindOrAllocateTile(key, size, side, own, other);
+            error != 0) {
+            return error;
+        }
+    } else {
+        m_Agency.FindTile(key, side, own, other);
+        if (own == 0) {
             m_ReplayNode.Tile().MoveTo(key.tile, key.country);
             if (const int32_t error = RunOf(m_ReplayNode, side, own, other); error != 0) {
                 return error;
