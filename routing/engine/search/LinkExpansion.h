@@ -1,8 +1,9 @@
 #pragma once
 // The link tests and prices the node expansions of NodeSearch share: the node and link
-// reference helpers, the static pricing of a link and the lookup of a tile's run of fields,
-// inline where every expansion (plain, one-to-many, crawl, the matrix memo's record and
-// replay) uses them. Included by the search's own sources alone.
+// reference helpers, the static pricing of a link, the lookup of a tile's run of fields, the
+// relaxation of a label and the replays' push and label run, inline where every expansion
+// (plain, one-to-many, crawl, the matrix memo's record and replay, the leg record's replay)
+// uses them. Included by the search's own sources alone.
 
 #include "routing/base/MalusValue.h"
 #include "routing/engine/RouterImpl.h"
@@ -173,8 +174,8 @@ namespace rtg {
     return FindOrAllocateRun(node, side, own, other);
 }
 
-// Inline where the expansions and replays relax their links: one relaxation in two or three
-// improves a label, and the call would cost more than the test.
+// Inline where the expansions and replays relax their links: the call cost about as much as
+// the relaxation.
 inline bool NodeSearch::Relax(CalcField* f, uint32_t fi, int32_t n, uint16_t linkIndex,
                               uint8_t tileOffset, EEntryKind kind, uint8_t side,
                               uint16_t countryIndex, bool against, bool uTurnPermitted,
