@@ -326,40 +326,27 @@ void BucketCalcFieldAgency::FindTileAndRemember(const TileKey& key, uint8_t side
     Remember(memo, side == 0 ? own : other, side == 0 ? other : own, MemoGroup(key));
 }
 
-int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint8_t side,
-                                            uint32_t& first, uint32_t& other, TileRunMemo* memo) {
+[[gnu::always_inline]] inline int32_t BucketCalcFieldAgency::MakeRoom(uint32_t n) {
     if (n > m_nBucketSize || m_nBucketCount == 0) {
         return Fail("Not enough memory to create dynamic array m_ppFields[m_nBucketCount].");
     }
-    const uint32_t oldNextFree = m_nNextFree;
-    const uint16_t oldBuckets = m_nBucketCount;
     if (static_cast<uint64_t>(m_nNextFree) + n >
         static_cast<uint64_t>(m_nBucketCount) * m_nBucketSize) {
-        const int32_t code = AddBuckets(1);
-        if (code != routererr::Ok) {
-            return code;
-        }
+        return AddBuckets(1);
     }
-    // A tile has runs exactly when its cell has a run on one side (runs start at 1).
-    TileRuns* cell = MakeCell(key);
-    if (cell == nullptr) {
-        // Nothing of this run is handed out; the bucket added for it is given back.
-        for (uint16_t b = oldBuckets; b < m_nBucketCount; ++b) {
-            m_ppFields[b].reset();
-            m_ppTotals[b].reset();
-        }
-        m_nBucketCount = oldBuckets;
-        m_nNextFree = oldNextFree;
-        ForgetMemos();
-        return Fail("Not enough memory to create the tile grid.");
-    }
-    const bool present = cell->side0 != 0 || cell->side1 != 0;
+    return routererr::Ok;
+}
+
+[[gnu::always_inline]] inline void
+BucketCalcFieldAgency::HandOut(TileRuns& cell, const TileKey& key, uint32_t n, uint8_t side,
+                               uint32_t& first, uint32_t& other, TileRunMemo* memo) {
+    const bool present = cell.side0 != 0 || cell.side1 != 0;
     const uint32_t start = m_nNextFree;
-    int32_t& sideFirst = side == 0 ? cell->side0 : cell->side1;
+    int32_t& sideFirst = side == 0 ? cell.side0 : cell.side1;
     const bool replaced = sideFirst != 0;
     sideFirst = static_cast<int32_t>(start);
-    const int32_t otherFirst = side == 0 ? cell->side1 : cell->side0;
-    const TileRuns runs = *cell;
+    const int32_t otherFirst = side == 0 ? cell.side1 : cell.side0;
+    const TileRuns runs = cell;
     if (!present) {
         ++m_nTiles;
     }
@@ -402,6 +389,50 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
         Remember(*memo, static_cast<uint32_t>(runs.side0), static_cast<uint32_t>(runs.side1),
                  group);
     }
+}
+
+int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint8_t side,
+                                            uint32_t& first, uint32_t& other, TileRunMemo* memo) {
+    const uint32_t oldNextFree = m_nNextFree;
+    const uint16_t oldBuckets = m_nBucketCount;
+    if (const int32_t code = MakeRoom(n); code != routererr::Ok) {
+        return code;
+    }
+    // A tile has runs exactly when its cell has a run on one side (runs start at 1).
+    TileRuns* cell = MakeCell(key);
+    if (cell == nullptr) {
+        // Nothing of this run is handed out; the bucket added for it is given back.
+        for (uint16_t b = oldBuckets; b < m_nBucketCount; ++b) {
+            m_ppFields[b].reset();
+            m_ppTotals[b].reset();
+        }
+        m_nBucketCount = oldBuckets;
+        m_nNextFree = oldNextFree;
+        ForgetMemos();
+        return Fail("Not enough memory to create the tile grid.");
+    }
+    HandOut(*cell, key, n, side, first, other, memo);
+    return routererr::Ok;
+}
+
+int32_t BucketCalcFieldAgency::FindOrAllocateTile(const TileKey& key, uint32_t n, uint8_t side,
+                                                  uint32_t& own, uint32_t& other) {
+    GridRegion* region = m_Grid.Find(GridKey(key));
+    if (region == nullptr) {
+        // A tile of a region the grid does not have yet has no runs.
+        return AllocateTile(key, n, side, own, other);
+    }
+    TileRuns& cell = region->cells[Grid::CellIndex(key.tile)];
+    own = static_cast<uint32_t>(side == 0 ? cell.side0 : cell.side1);
+    other = static_cast<uint32_t>(side == 0 ? cell.side1 : cell.side0);
+    if (own != 0) {
+        return routererr::Ok;
+    }
+    // The cell stays as it is when there is no room.
+    if (const int32_t code = MakeRoom(n); code != routererr::Ok) {
+        return code;
+    }
+    HandOut(cell, key, n, side, own, other, nullptr);
     return routererr::Ok;
 }
 

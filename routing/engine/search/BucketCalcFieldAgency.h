@@ -157,6 +157,10 @@ public:
     // A tile's memo, when given, is filled as a lookup right after would fill it.
     int32_t AllocateTile(const TileKey& key, uint32_t n, uint8_t side, uint32_t& first,
                          uint32_t& other, TileRunMemo* memo = nullptr);
+    // FindTile, and AllocateTile of n fields when the side has no run in the tile, with one
+    // lookup of the tile's cell where the grid has its region.
+    int32_t FindOrAllocateTile(const TileKey& key, uint32_t n, uint8_t side, uint32_t& own,
+                               uint32_t& other);
     // Writes the chains of a run just allocated with CalcFieldCountWithChains fields.
     void BuildChains(const ChainSource& tile, uint32_t first, uint16_t nodeCount, uint8_t side);
     void BuildChains(const KeptChainSource& tile, uint32_t first, uint8_t side);
@@ -260,6 +264,11 @@ private:
     const TileRuns* CellOf(const TileKey& key);
     // The tile's cell, its grid region made when there is none; null when out of memory.
     TileRuns* MakeCell(const TileKey& key);
+    // Room in the buckets for a run of n fields: 0, or AddBuckets' error.
+    int32_t MakeRoom(uint32_t n);
+    // Hands out the run of n fields of the tile's cell on side, in buckets with room for it.
+    void HandOut(TileRuns& cell, const TileKey& key, uint32_t n, uint8_t side, uint32_t& first,
+                 uint32_t& other, TileRunMemo* memo);
     // Empties the grid; the storage of the first regions stays for the next search.
     void ForgetTiles();
     // Ends every memo's validity (a new epoch).

@@ -178,6 +178,22 @@ double GoalEstimate::BandFactor(const MapPoint& p, const MapPoint& q) const {
     return kEquatorMetresPerUnit;
 }
 
+double GoalEstimate::BandFactorTo(const MapPoint& p, const MapPoint& q, BandRange& range) const {
+    const int64_t sum = static_cast<int64_t>(p.y) + q.y;
+    if (sum >= range.low && sum < range.high) {
+        return range.factor;
+    }
+    const double factor = BandFactor(p, q);
+    // Of a sum that is not negative, halving and the band's division both round down, so every
+    // sum of one span of two band heights has the same band.
+    if (sum >= 0) {
+        const int64_t span = int64_t{2} * kBandHeight;
+        const int64_t low = sum / span * span;
+        range = {low, low + span, factor};
+    }
+    return factor;
+}
+
 double GoalEstimate::Distance(const MapPoint& p, const MapPoint& q) const {
     const double factor = BandFactor(p, q);
     const double dx = static_cast<double>(p.x) - q.x;
@@ -201,7 +217,9 @@ int32_t GoalEstimate::Balanced(const MapPoint& p) const {
                                   static_cast<double>(p.y) - m_Destination.y);
     const __m128d root = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
     const __m128d distance =
-        _mm_mul_pd(_mm_set_pd(BandFactor(p, m_Start), BandFactor(p, m_Destination)), root);
+        _mm_mul_pd(_mm_set_pd(BandFactorTo(p, m_Start, m_StartBand),
+                              BandFactorTo(p, m_Destination, m_DestinationBand)),
+                   root);
     const __m128d weighted = _mm_mul_pd(distance, _mm_set1_pd(m_dFactor));
     const auto toDestination = static_cast<int32_t>(_mm_cvtsd_f64(weighted));
     const auto toStart = static_cast<int32_t>(_mm_cvtsd_f64(_mm_unpackhi_pd(weighted, weighted)));

@@ -51,6 +51,8 @@ public:
     void SetDistanceTable(const std::vector<double>* table, uint32_t firstBand) {
         m_pTable = table;
         m_nFirstBand = firstBand;
+        m_StartBand = {};
+        m_DestinationBand = {};
     }
     void SetMode(bool bidirectional, bool kBest) {
         m_bBidirectional = bidirectional;
@@ -104,6 +106,16 @@ private:
     MapPoint WaypointPoint(const CLinkDesc& waypoint) const;
     // The metres per map unit of the band halfway between p and q in y.
     double BandFactor(const MapPoint& p, const MapPoint& q) const;
+    // The sums of two y values (from low up to high, not included) that have one band halfway,
+    // and its factor, which depends on the table alone: the estimates a search asks for mostly
+    // lie in the band of the last one.
+    struct BandRange {
+        int64_t low = 0;
+        int64_t high = 0; // empty
+        double factor = 0.0;
+    };
+    // BandFactor for q, the start or the destination, through its range.
+    double BandFactorTo(const MapPoint& p, const MapPoint& q, BandRange& range) const;
 
     const std::vector<double>* m_pTable = nullptr;
     uint32_t m_nFirstBand = 0;
@@ -117,6 +129,8 @@ private:
     int16_t m_nSmallestClassMalus = 0;
     int16_t m_nMalusSum = 0;
     int32_t m_nKBestOffset = 0;
+    mutable BandRange m_StartBand;
+    mutable BandRange m_DestinationBand;
     bool m_bTileCached = false;
     uint32_t m_nCachedTile = 0;
     int32_t m_nCachedEstimate = 0;

@@ -109,25 +109,8 @@ int32_t Heap::Grow(const Heap& other) {
     return routererr::Ok;
 }
 
-int32_t Heap::Push(const PriorityQueueElement& element) {
-    if (!m_pEntries || m_nSize >= static_cast<uint32_t>(m_nCapacity)) {
-        // A heap that was never initialised grows from nothing to one slot.
-        const int32_t code = m_nCapacity == 0 ? Init(1) : Grow(*this);
-        if (code != routererr::Ok) {
-            return code;
-        }
-    }
-    Entry* const entries = m_pEntries.get();
-    uint32_t i = ++m_nSize;
-    // The entry just above the heap names a free slot.
-    const Entry entry{element.key, entries[i].slot};
-    m_pElements[entry.slot] = element;
-    while (i > 1 && entry.key < entries[i / 2].key) {
-        entries[i] = entries[i / 2];
-        i /= 2;
-    }
-    entries[i] = entry;
-    return routererr::Ok;
+int32_t Heap::GrowToPush() {
+    return m_nCapacity == 0 ? Init(1) : Grow(*this);
 }
 
 int32_t Heap::PopMin(PriorityQueueElement& out) {

@@ -9,6 +9,8 @@
 // -3221 on an empty heap, leaving its output untouched. A heap that failed to grow holds no
 // elements any more. One heap belongs to one search on one thread.
 
+#include "routing/engine/RouterError.h"
+
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -65,7 +67,25 @@ public:
     // Empties the heap, keeping its room when it has room for capacity elements exactly (the
     // pop order does not depend on which slots the elements take), else as Init does.
     int32_t Empty(int32_t capacity);
-    int32_t Push(const PriorityQueueElement& element);
+    // Inline: every relaxation that improves a label pushes.
+    int32_t Push(const PriorityQueueElement& element) {
+        if (!m_pEntries || m_nSize >= static_cast<uint32_t>(m_nCapacity)) [[unlikely]] {
+            if (const int32_t code = GrowToPush(); code != routererr::Ok) {
+                return code;
+            }
+        }
+        Entry* const entries = m_pEntries.get();
+        uint32_t i = ++m_nSize;
+        // The entry just above the heap names a free slot.
+        const Entry entry{element.key, entries[i].slot};
+        m_pElements[entry.slot] = element;
+        while (i > 1 && entry.key < entries[i / 2].key) {
+            entries[i] = entries[i / 2];
+            i /= 2;
+        }
+        entries[i] = entry;
+        return routererr::Ok;
+    }
     int32_t PopMin(PriorityQueueElement& out);
     // Adds the capacity of other to this heap's capacity (Push passes the heap itself).
     int32_t Grow(const Heap& other);
@@ -94,6 +114,9 @@ private:
     };
     template <typename T> using Aligned = std::unique_ptr<T[], FreeAligned>;
     int32_t AllocateFailed();
+    // Room for one more element: a heap that was never initialised grows from nothing to one
+    // slot, any other by its own capacity.
+    [[gnu::noinline]] int32_t GrowToPush();
 
     int32_t m_nCapacity = 0;
     uint32_t m_nSize = 0;

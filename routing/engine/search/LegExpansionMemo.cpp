@@ -124,15 +124,13 @@ void LegExpansionMemo::BeginSearch() {
     }
 }
 
-MatrixExpansionMemo& LegExpansionMemo::Side(uint8_t side) {
+MatrixExpansionMemo& LegExpansionMemo::MakeSide(uint8_t side) {
     std::unique_ptr<MatrixExpansionMemo>& memo = m_Sides[side & 1];
-    if (memo == nullptr) {
-        memo = std::make_unique<MatrixExpansionMemo>();
-        // Ordering the record in map order costs a leg search more than the legs after it gain.
-        memo->SetRowsAhead(0);
-        memo->SetMostRecordedBytes(m_nSideShare);
-        memo->BeginRow(MatrixExpansionMemo::Fingerprint{m_nGeneration, m_Binding.map, side});
-    }
+    memo = std::make_unique<MatrixExpansionMemo>();
+    // Ordering the record in map order costs a leg search more than the legs after it gain.
+    memo->SetRowsAhead(0);
+    memo->SetMostRecordedBytes(m_nSideShare);
+    memo->BeginRow(MatrixExpansionMemo::Fingerprint{m_nGeneration, m_Binding.map, side});
     return *memo;
 }
 

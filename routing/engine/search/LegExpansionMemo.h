@@ -101,7 +101,10 @@ public:
     static constexpr size_t kSideShareEighths = 3;
     static constexpr size_t kFullPart = 32;
     // The side's record, made when missing (may throw std::bad_alloc).
-    MatrixExpansionMemo& Side(uint8_t side);
+    MatrixExpansionMemo& Side(uint8_t side) {
+        MatrixExpansionMemo* memo = m_Sides[side & 1].get();
+        return memo != nullptr ? *memo : MakeSide(side);
+    }
     // Counts the node expansions replayed from the record, and those of nodes it did not hold
     // while full.
     void CountReplayed() { ++m_nReplayed; }
@@ -158,6 +161,7 @@ private:
     std::array<Estimates, 2> m_Estimates;
     std::array<std::unique_ptr<MatrixExpansionMemo>, 2> m_Sides;
 
+    MatrixExpansionMemo& MakeSide(uint8_t side);
     // Shares out what the bound leaves free between the sides and works out the search's
     // expansions through the record; false when too little is left to record more.
     bool ShareOut();

@@ -1,8 +1,9 @@
 #pragma once
 // The link tests and prices the node expansions of NodeSearch share: the node and link
-// reference helpers, the static pricing of a link and the lookup of a tile's run of fields,
-// inline where every expansion (plain, one-to-many, crawl, the matrix memo's record and
-// replay) uses them. Included by the search's own sources alone.
+// reference helpers, the static pricing of a link, the lookup of a tile's run of fields, the
+// relaxation of a label and the replays' push and label run, inline where every expansion
+// (plain, one-to-many, crawl, the matrix memo's record and replay, the leg record's replay)
+// uses them. Included by the search's own sources alone.
 
 #include "routing/base/MalusValue.h"
 #include "routing/engine/RouterImpl.h"
@@ -171,6 +172,77 @@ namespace rtg {
         }
     }
     return FindOrAllocateRun(node, side, own, other);
+}
+
+// Inline where the expansions and replays relax their links: the call cost about as much as
+// the relaxation.
+inline bool NodeSearch::Relax(CalcField* f, uint32_t fi, int32_t n, uint16_t linkIndex,
+                              uint8_t tileOffset, EEntryKind kind, uint8_t side,
+                              uint16_t countryIndex, bool against, bool uTurnPermitted,
+                              int64_t arrivalMs) {
+    if (f == nullptr || (f->IsReached() && n >= f->Cost())) {
+        return false;
+    }
+    f->SetCost(n);
+    f->SetSeed(false);
+    uint16_t word = CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0);
+    f->SetLinkWord(word);
+    f->SetLinkReference(linkIndex, tileOffset);
+    uint16_t chain = f->ChainStep();
+    if (against) {
+        chain |= CalcField::kAgainstDirection;
+    }
+    if (uTurnPermitted) {
+        chain |= CalcField::kUTurnPermitted;
+    }
+    f->SetChainWord(chain);
+    f->SetEntryKind(kind);
+    f->SetCountryIndex(countryIndex);
+    if (m_Router.Params().m_bEnableDynamic) {
+        if (uint32_t* time = m_Agency.TravelTime(fi); time != nullptr) {
+            *time = static_cast<uint32_t>(arrivalMs);
+        }
+    }
+    return true;
+}
+
+inline bool NodeSearch::Relax(uint32_t fi, int32_t n, uint16_t linkIndex, uint8_t tileOffset,
+                              EEntryKind kind, uint8_t side, uint16_t countryIndex, bool against,
+                              bool uTurnPermitted, int64_t arrivalMs) {
+    return Relax(m_Agency.Field(fi), fi, n, linkIndex, tileOffset, kind, side, countryIndex,
+                 against, uTurnPermitted, arrivalMs);
+}
+
+inline int32_t NodeSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t fi,
+                                    int32_t key, uint32_t& target) {
+    // The target's expansion, once recorded, is kept with the relaxation: the pop then finds
+    // it without the tile's table.
+    if (target == MatrixExpansionMemo::kUnknown) {
+        target = m_pMemo->NodeEntry(tile, node);
+    }
+    PriorityQueueElement element;
+    element.nodeIndex = node;
+    element.tile.position32 = static_cast<int32_t>(m_pMemo->KeyOf(tile).tile);
+    element.tile.scope = tile + 1; // no record: the tile in the memo
+    element.key = key;
+    element.calcFieldIndex = fi;
+    const bool known =
+        target != MatrixExpansionMemo::kUnknown && target != MatrixExpansionMemo::kNotRecorded;
+    element.memo =
+        known ? MatrixExpansionMemo::ExpansionWord(target) : MatrixExpansionMemo::TileWord(tile);
+    if (known) {
+        // The front of a search is small enough for the outer caches to keep the expansions
+        // of its nodes until they are popped.
+        m_pMemo->PrefetchFar(target);
+    }
+    return heap.Push(element);
+}
+
+// The replays' label run of a memo tile: mostly the row's own, kept in the memo's row table.
+inline int32_t NodeSearch::MemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other) {
+    own = m_pMemo->RowRun(tile);
+    other = 0;
+    return own != 0 ? 0 : LookUpMemoRun(tile, side, own, other);
 }
 
 [[gnu::always_inline]] inline int16_t

@@ -300,31 +300,6 @@ int32_t NodeSearch::ReplayRelaxation(MatrixExpansionMemo::KeptRelaxation& r,
     return ReplayChain(r.chain, fi, side, heap, meeting);
 }
 
-int32_t NodeSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t fi, int32_t key,
-                             uint32_t& target) {
-    // The target's expansion, once recorded, is kept with the relaxation: the pop then finds
-    // it without the tile's table.
-    if (target == MatrixExpansionMemo::kUnknown) {
-        target = m_pMemo->NodeEntry(tile, node);
-    }
-    PriorityQueueElement element;
-    element.nodeIndex = node;
-    element.tile.position32 = static_cast<int32_t>(m_pMemo->KeyOf(tile).tile);
-    element.tile.scope = tile + 1; // no record: the tile in the memo
-    element.key = key;
-    element.calcFieldIndex = fi;
-    const bool known =
-        target != MatrixExpansionMemo::kUnknown && target != MatrixExpansionMemo::kNotRecorded;
-    element.memo =
-        known ? MatrixExpansionMemo::ExpansionWord(target) : MatrixExpansionMemo::TileWord(tile);
-    if (known) {
-        // The front of a search is small enough for the outer caches to keep the expansions
-        // of its nodes until they are popped.
-        m_pMemo->PrefetchFar(target);
-    }
-    return heap.Push(element);
-}
-
 uint32_t NodeSearch::RecordChain(RouterNodeCursor& start, uint16_t enteredLink,
                                  uint8_t enteredOffset, uint8_t side, uint8_t levelByte) {
     if (m_pMemo->Full()) {
@@ -505,22 +480,18 @@ int32_t NodeSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t sid
     }
 }
 
-int32_t NodeSearch::MemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other) {
-    own = m_pMemo->RowRun(tile);
-    other = 0;
-    if (own != 0) {
-        return 0;
-    }
+int32_t NodeSearch::LookUpMemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other) {
     const TileKey key = m_pMemo->KeyOf(tile);
-    m_Agency.FindTile(key, side, own, other);
-    if (own == 0) {
-        if (const uint32_t size = m_pMemo->FreshRunSize(tile); size != 0) {
-            // A run of the size an earlier row's took, with nothing to write into it.
-            if (const int32_t error = m_Agency.AllocateTile(key, size, side, own, other);
-                error != 0) {
-                return error;
-            }
-        } else {
+    if (const uint32_t size = m_pMemo->FreshRunSize(tile); size != 0) {
+        // The side's run, or a new one of the size an earlier row's took, with nothing to
+        // write into it.
+        if (const int32_t error = m_Agency.FindOrAllocateTile(key, size, side, own, other);
+            error != 0) {
+            return error;
+        }
+    } else {
+        m_Agency.FindTile(key, side, own, other);
+        if (own == 0) {
             m_ReplayNode.Tile().MoveTo(key.tile, key.country);
             if (const int32_t error = RunOf(m_ReplayNode, side, own, other); error != 0) {
                 return error;

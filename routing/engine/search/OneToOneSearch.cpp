@@ -695,42 +695,6 @@ bool NodeSearch::LevellingPasses(const RouterLinkCursor& link, uint32_t tileNumb
                            m_Config.startBox, m_Config.destinationBox, levelByte);
 }
 
-bool NodeSearch::Relax(uint32_t fi, int32_t n, uint16_t linkIndex, uint8_t tileOffset,
-                       EEntryKind kind, uint8_t side, uint16_t countryIndex, bool against,
-                       bool uTurnPermitted, int64_t arrivalMs) {
-    return Relax(m_Agency.Field(fi), fi, n, linkIndex, tileOffset, kind, side, countryIndex,
-                 against, uTurnPermitted, arrivalMs);
-}
-
-bool NodeSearch::Relax(CalcField* f, uint32_t fi, int32_t n, uint16_t linkIndex, uint8_t tileOffset,
-                       EEntryKind kind, uint8_t side, uint16_t countryIndex, bool against,
-                       bool uTurnPermitted, int64_t arrivalMs) {
-    if (f == nullptr || (f->IsReached() && n >= f->Cost())) {
-        return false;
-    }
-    f->SetCost(n);
-    f->SetSeed(false);
-    uint16_t word = CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0);
-    f->SetLinkWord(word);
-    f->SetLinkReference(linkIndex, tileOffset);
-    uint16_t chain = f->ChainStep();
-    if (against) {
-        chain |= CalcField::kAgainstDirection;
-    }
-    if (uTurnPermitted) {
-        chain |= CalcField::kUTurnPermitted;
-    }
-    f->SetChainWord(chain);
-    f->SetEntryKind(kind);
-    f->SetCountryIndex(countryIndex);
-    if (m_Router.Params().m_bEnableDynamic) {
-        if (uint32_t* time = m_Agency.TravelTime(fi); time != nullptr) {
-            *time = static_cast<uint32_t>(arrivalMs);
-        }
-    }
-    return true;
-}
-
 const LevellingTest& NodeSearch::PassLevelling(uint32_t tileNumber, uint8_t levelByte) {
     // Empty with unlimited levelling: no link can fail it.
     m_nPassTile = tileNumber;

@@ -292,6 +292,9 @@ protected:
                         MeetingRecord& meeting);
     // The row's label run on side of the memo's tile, allocated when missing.
     int32_t MemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other);
+    // MemoRun for a tile the row's table has no run of: the agency's runs, the other side's
+    // among them, or a new run.
+    int32_t LookUpMemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other);
     // The replay's node cursor on the node of the memo's tile.
     RouterNodeCursor& MemoNode(uint32_t tile, uint16_t node);
     template <ExpansionKind kKind>

@@ -109,6 +109,63 @@ TEST_F(Agency, CachedMissIsReplacedByALaterAllocation) {
     EXPECT_EQ(own, 0U);
 }
 
+// FindOrAllocateTile answers as FindTile, followed by AllocateTile where the side has no run,
+// does on a twin agency, step by step: a tile of a region the grid lacks, another tile of a
+// region it has, a tile met again by either side, a run that starts the next bucket, and a run
+// too large for a bucket, which fails and leaves both agencies as they were.
+TEST_F(Agency, FindOrAllocateTileAnswersAsAFindAndAnAllocation) {
+    BucketCalcFieldAgency twin{true, true, true};
+    ASSERT_EQ(twin.Init(50000, 1, kBucket), 0);
+    const struct {
+        TileKey key;
+        uint32_t n;
+        uint8_t side;
+    } steps[] = {{{0, 0x00200020}, 3, 0},           {{0, 0x00200021}, 2, 0},
+                 {{0, 0x00200020}, 5, 0},           {{0, 0x00200020}, 4, 1},
+                 {{0, 0x00200020}, 4, 1},           {{2, 0x00200021}, 1, 1},
+                 {{0, 0x00200022}, 999000, 1},      {{0, 0x00200023}, 1000, 0},
+                 {{0, 0x00200024}, kBucket + 1, 0}, {{0, 0x00200024}, 6, 0}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message()
+                     << step.key.country << ":" << std::hex << step.key.tile << std::dec << " n "
+                     << step.n << " side " << int{step.side});
+        uint32_t own = 77;
+        uint32_t other = 77;
+        const int32_t result = agency.FindOrAllocateTile(step.key, step.n, step.side, own, other);
+        uint32_t twinOwn = 0;
+        uint32_t twinOther = 0;
+        twin.FindTile(step.key, step.side, twinOwn, twinOther);
+        int32_t twinResult = rtg::routererr::Ok;
+        if (twinOwn == 0) {
+            twinResult = twin.AllocateTile(step.key, step.n, step.side, twinOwn, twinOther);
+        }
+        ASSERT_EQ(result, twinResult);
+        if (result == rtg::routererr::Ok) {
+            EXPECT_EQ(own, twinOwn);
+            EXPECT_EQ(other, twinOther);
+        }
+        EXPECT_EQ(agency.NextFreeIndex(), twin.NextFreeIndex());
+        EXPECT_EQ(agency.BucketCount(), twin.BucketCount());
+        EXPECT_EQ(agency.TileCount(), twin.TileCount());
+        for (const uint8_t side : {0, 1}) {
+            uint32_t a = 0;
+            uint32_t b = 0;
+            uint32_t c = 0;
+            uint32_t d = 0;
+            agency.FindTile(step.key, side, a, b);
+            twin.FindTile(step.key, side, c, d);
+            EXPECT_EQ(a, c);
+            EXPECT_EQ(b, d);
+        }
+    }
+    // The side's run met again is not handed out anew; a run on the other side is named.
+    uint32_t own = 0;
+    uint32_t other = 0;
+    ASSERT_EQ(agency.FindOrAllocateTile(TileKey{0, 0x00200020}, 9, 1, own, other), 0);
+    EXPECT_EQ(own, 6U);
+    EXPECT_EQ(other, 1U);
+}
+
 // A tile's memo answers as the table does at every step: runs that either side allocates
 // later, on this tile or another, after a reset, for a memo last filled by another agency, and
 // for one that an allocation filled.

@@ -224,6 +224,66 @@ TEST(GoalEstimate, TwoSidedEstimateIsTheDistancesOwnAndBoundedByTheWayBetween) {
     }
 }
 
+// The estimate keeps the band of the last point's halfway y to each end: points met one after
+// the other, up and down across band edges (and below 0, where no band is kept), get what
+// Distance gives each of them alone, through legs and tables that change on one estimate.
+TEST(GoalEstimate, PointsInTurnGetTheBandOfTheirOwnHalfwayY) {
+    const std::vector<double> table{4.1, 3.9, 3.6, 3.2};
+    const std::vector<double> other{3.0, 4.4, 2.9, 4.0};
+    RouterParameter parameters;
+    const PrecomputedRouterParameter p(parameters);
+    const struct {
+        double startY, destinationY;
+    } legs[] = {{60000.0, 107999.0}, {71001.0, 96000.0}, {-30000.0, 84000.0}, {60000.0, 107999.0}};
+    GoalEstimate estimate;
+    for (const std::vector<double>* bands : {&table, &other}) {
+        estimate.SetDistanceTable(bands, 5); // bands 5 to 8: y 60000 .. 107999
+        for (const bool kBest : {false, true}) {
+            for (const auto& leg : legs) {
+                SCOPED_TRACE(testing::Message()
+                             << "table " << (bands == &table ? 1 : 2) << ", k-best " << kBest
+                             << ", start y " << leg.startY << ", destination y "
+                             << leg.destinationY);
+                estimate.SetMode(true, kBest);
+                estimate.Prepare(p, {}, Waypoint(1000.0, leg.startY),
+                                 Waypoint(90000.0, leg.destinationY));
+                const MapPoint s = estimate.StartPoint();
+                const MapPoint t = estimate.DestinationPoint();
+                const double factor = estimate.Factor();
+                const auto expected = [&](const MapPoint& v) {
+                    const auto toDestination =
+                        static_cast<int32_t>(estimate.Distance(v, t) * factor);
+                    const auto toStart = static_cast<int32_t>(estimate.Distance(v, s) * factor);
+                    return ((toDestination - toStart) / 2 + 5) / 10;
+                };
+                // Steps of 1 around each edge of a halfway band, and of 7 between them.
+                const auto nearEdge = [](int64_t sum) {
+                    const int64_t within = (sum + 24000 * 4) % 24000;
+                    return within < 3 || within > 23997;
+                };
+                std::vector<int32_t> ys;
+                for (int32_t y = -60000; y <= 170000;) {
+                    ys.push_back(y);
+                    y += nearEdge(int64_t{y} + s.y) || nearEdge(int64_t{y} + t.y) ? 1 : 7;
+                }
+                // Up, down, and a point of the table's bands at either end, so that the next
+                // leg begins where this one ended (the last leg is the first one again, for the
+                // next table).
+                const size_t count = ys.size();
+                std::vector<int32_t> order{70000};
+                for (size_t k = 0; k < 2 * count; ++k) {
+                    order.push_back(ys[k < count ? k : 2 * count - 1 - k]);
+                }
+                order.push_back(70000);
+                for (const int32_t y : order) {
+                    const MapPoint v{20000, y};
+                    ASSERT_EQ(estimate.At(v), expected(v)) << "y " << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(GoalEstimate, KBestWorksPerTile) {
     RouterParameter parameters;
     const PrecomputedRouterParameter p(parameters);
