@@ -80,6 +80,24 @@ bool IsFullScoreInexact(const IndexHit& hit) {
     return hit.Match.Score == kFullScore && hit.Match.Exact == 0;
 }
 
+// True when every house number the index lists under the street has its line record on a tile
+// the database's map data set lacks (the index is shared with other data sets, whose databases
+// read those). A search of such a street, by its ranges or by the listing of all its numbers,
+// can then find only hits that the task factory drops unread (ReadsNoMapRecord): every number
+// it can find is one of these, and a hit without a handle is dropped as well.
+bool ListsOnlyNumbersOffTheMap(CAddressDatabase& database, IndexDatabase& index, int32_t street) {
+    std::vector<IndexEntry> numbers;
+    if (index.CollectTargets(street, numbers) != locerr::NoError) {
+        return false;
+    }
+    for (const IndexEntry& number : numbers) {
+        if (number.HandleId != 0 && !database.HNr().LacksMapRecord(number.HandleId)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 IndexSearchTask::IndexSearchTask() {
@@ -188,6 +206,12 @@ int32_t LevelSearchTask::RunCommonForm(IndexHitSet& hits) {
     IndexSearchQuery query;
     BuildQuery(query);
     const bool textEmpty = query.GetText().IsEmpty();
+    // A house-number search of another data set's street ends as one that finds nothing: the
+    // search of the children below returns no error and the hits stay empty.
+    if (m_kind.taskType == ttHNrSearch && index == m_pStandardIndex && GetDatabase() != nullptr &&
+        ListsOnlyNumbersOffTheMap(*GetDatabase(), *index, GetHandle())) {
+        return 0;
+    }
     int32_t result = 0;
     if (!textEmpty && GetSearchType() != searchtype::kListAll) {
         if (m_bCountBeforeSearch) {
