@@ -84,15 +84,38 @@ bool IsFullScoreInexact(const IndexHit& hit) {
 // the database's map data set lacks (the index is shared with other data sets, whose databases
 // read those). A search of such a street, by its ranges or by the listing of all its numbers,
 // can then find only hits that the task factory drops unread (ReadsNoMapRecord): every number
-// it can find is one of these, and a hit without a handle is dropped as well.
+// it can find is one of these, and a hit without a handle is dropped as well. The numbers are
+// read one at a time, as the listing of the street's runs reads them (a record that cannot be
+// read gives no handle), up to the first one on the map.
 bool ListsOnlyNumbersOffTheMap(CAddressDatabase& database, IndexDatabase& index, int32_t street) {
-    std::vector<IndexEntry> numbers;
-    if (index.CollectTargets(street, numbers) != locerr::NoError) {
-        return false;
+    const int32_t first = index.GetFirstListEntry(street);
+    if (first == 0) {
+        return true;
     }
-    for (const IndexEntry& number : numbers) {
-        if (number.HandleId != 0 && !database.HNr().LacksMapRecord(number.HandleId)) {
-            return false;
+    const int32_t last = index.GetLastListEntry(street);
+    std::vector<IndexEntry> number;
+    // Counted in 64 bits, as the searches count: a damaged record may end a run at the largest
+    // int32. A run ends with the entry index's file.
+    for (int64_t entry = first; entry <= last; ++entry) {
+        uint16_t language = 0;
+        const int32_t from = index.GetFirstIndexEntry(static_cast<int32_t>(entry), language);
+        const int32_t to = index.GetLastIndexEntry(static_cast<int32_t>(entry), language);
+        if (from == 0) {
+            continue;
+        }
+        for (int64_t at = from; at <= to; ++at) {
+            number.clear();
+            const auto p = static_cast<int32_t>(at);
+            if (index.GetEntryIndex().GetEntries(p, p, number) != locerr::NoError) {
+                return false;
+            }
+            if (number.empty()) {
+                break;
+            }
+            if (number.front().HandleId != 0 &&
+                !database.HNr().LacksMapRecord(number.front().HandleId)) {
+                return false;
+            }
         }
     }
     return true;
