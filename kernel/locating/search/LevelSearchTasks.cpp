@@ -80,6 +80,47 @@ bool IsFullScoreInexact(const IndexHit& hit) {
     return hit.Match.Score == kFullScore && hit.Match.Exact == 0;
 }
 
+// True when every house number the index lists under the street has its line record on a tile
+// the database's map data set lacks (the index is shared with other data sets, whose databases
+// read those). A search of such a street, by its ranges or by the listing of all its numbers,
+// can then find only hits that the task factory drops unread (ReadsNoMapRecord): every number
+// it can find is one of these, and a hit without a handle is dropped as well. The numbers are
+// read one at a time, as the listing of the street's runs reads them (a record that cannot be
+// read gives no handle), up to the first one on the map.
+bool ListsOnlyNumbersOffTheMap(CAddressDatabase& database, IndexDatabase& index, int32_t street) {
+    const int32_t first = index.GetFirstListEntry(street);
+    if (first == 0) {
+        return true;
+    }
+    const int32_t last = index.GetLastListEntry(street);
+    std::vector<IndexEntry> number;
+    // Counted in 64 bits, as the searches count: a damaged record may end a run at the largest
+    // int32. A run ends with the entry index's file.
+    for (int64_t entry = first; entry <= last; ++entry) {
+        uint16_t language = 0;
+        const int32_t from = index.GetFirstIndexEntry(static_cast<int32_t>(entry), language);
+        const int32_t to = index.GetLastIndexEntry(static_cast<int32_t>(entry), language);
+        if (from == 0) {
+            continue;
+        }
+        for (int64_t at = from; at <= to; ++at) {
+            number.clear();
+            const auto p = static_cast<int32_t>(at);
+            if (index.GetEntryIndex().GetEntries(p, p, number) != locerr::NoError) {
+                return false;
+            }
+            if (number.empty()) {
+                break;
+            }
+            if (number.front().HandleId != 0 &&
+                !database.HNr().LacksMapRecord(number.front().HandleId)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 IndexSearchTask::IndexSearchTask() {
@@ -188,6 +229,12 @@ int32_t LevelSearchTask::RunCommonForm(IndexHitSet& hits) {
     IndexSearchQuery query;
     BuildQuery(query);
     const bool textEmpty = query.GetText().IsEmpty();
+    // A house-number search of another data set's street ends as one that finds nothing: the
+    // search of the children below returns no error and the hits stay empty.
+    if (m_kind.taskType == ttHNrSearch && index == m_pStandardIndex && GetDatabase() != nullptr &&
+        ListsOnlyNumbersOffTheMap(*GetDatabase(), *index, GetHandle())) {
+        return 0;
+    }
     int32_t result = 0;
     if (!textEmpty && GetSearchType() != searchtype::kListAll) {
         if (m_bCountBeforeSearch) {

@@ -1377,3 +1377,78 @@ TEST(EndToEndSearch, HouseNumbersOfAnotherDataSetAreNotReadThroughADatabaseWitho
         EXPECT_LE(reads[1], reads[0] + 1) << reads[0] << " data reads on the ring streets alone";
     }
 }
+
+// Two data sets of one folder under one address index that overlap at a border: the Grenzweg
+// of Marnholt begins on a tile of the first data set (numbers 1 to 20) and goes on over the
+// next in the second (51 to 60), whose Marnholt stands at the same place, so that the index
+// holds one street with the numbers of both. The second data set's database lacks the
+// street's own line (its first) and the numbers on that tile, but finds the numbers it has,
+// typed in one line (with a typo and without) and field by field; the first data set's
+// database finds its own.
+TEST(EndToEndSearch, AStreetOfAnotherDataSetFindsTheNumbersOnTheTilesOfItsOwn) {
+    static const struct Folder {
+        TempTree tree;
+        Folder() {
+            CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+            // Tiles are about 16 columns wide: the town on the first, the first data set's
+            // line on the second, the second data set's on the third; each data set draws its
+            // own nodes only.
+            const auto drawing = [](std::initializer_list<std::pair<char, size_t>> nodes) {
+                std::string row(50, ' ');
+                for (const auto& [node, column] : nodes) {
+                    row[column] = node;
+                }
+                return "map:\n" + row + "\n";
+            };
+            const struct {
+                std::string map;
+                const char* way;
+                const char* country;
+                const char* towns;
+            } dataSets[] = {
+                {drawing({{'a', 2}, {'b', 18}, {'e', 28}}),
+                 "be \"Grenzweg\" class=local hn=1-19,2-20", "49 \"Germany\" deu",
+                 "  \"Marnholt\" country=49 postcodes=11010 at=a\n"},
+                {drawing({{'a', 2}, {'d', 34}, {'c', 46}}),
+                 "dc \"Grenzweg\" class=local hn=51-59,52-60", "45 \"Denmark\" dnk",
+                 "  \"Skagby\" country=45 postcodes=9990 at=c\n"
+                 "  \"Marnholt\" country=45 postcodes=11010 at=a\n"},
+            };
+            for (const auto& set : dataSets) {
+                mapfixture::BuildMap(mapfixture::ParseSketch(set.map + "ways:\n  " + set.way +
+                                                             " town=Marnholt\ncountries:\n  " +
+                                                             set.country +
+                                                             " columns=0-60\ntowns:\n" + set.towns),
+                                     tree.Root() + "/", *manager.GetFileCache());
+            }
+            addressindex::BuildAddressIndex(tree.Root(), std::vector<std::string>{"deu", "dnk"},
+                                            manager, RelationFilesOf(manager));
+        }
+    } folder;
+    const TempTree& tree = folder.tree;
+    SampleEngine engine(tree.Root());
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    const struct {
+        int32_t mode;
+        std::initializer_list<std::pair<const char*, const char*>> fields;
+        const char* number;
+    } cases[] = {
+        {2, {{"Address", "Grenzweg 55, Marnholt"}}, "55"},
+        {2, {{"Address", "Grenweg 58, Marnholt"}}, "58"},
+        {0, {{"City", "Marnholt"}, {"Street", "Grenzweg"}, {"HouseNr", "53"}}, "53"},
+        {2, {{"Address", "Grenzweg 3, Marnholt"}}, "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fields.begin()->second);
+        ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), c.mode), 0);
+        int32_t count = 0;
+        ASSERT_EQ(engine.Search(c.fields, count), 0);
+        bool house = false;
+        for (const Row& row : Rows(engine, count)) {
+            house = house ||
+                    (row.level == 9 && row.street == "Grenzweg" && row.houseNumber == c.number);
+        }
+        EXPECT_TRUE(house);
+    }
+}
