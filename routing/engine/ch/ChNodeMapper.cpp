@@ -190,12 +190,18 @@ int32_t CompressedMapper::Convert(uint32_t chNode, ChKxNode& node, int32_t& link
     }
     const CountryTiles& tiles = country->second;
     at = static_cast<size_t>(position);
-    int64_t tile =
-        at < m_finders.size() && m_finders[at].tiles == &tiles ? m_finders[at].Find(chNode) : -1;
-    if (tile < 0) {
-        tile = std::max<int64_t>(LastNotGreater(tiles.tilesFirstChNodeIdx, chNode), 0);
-    }
     node.country = code;
+    if (at < m_finders.size() && m_finders[at].tiles == &tiles) {
+        const TileFinder& finder = m_finders[at];
+        if (const int64_t tile = finder.Find(chNode); tile >= 0) {
+            const TileFinder::Entry& entry = finder.entries[static_cast<size_t>(tile)];
+            node.tile = entry.tile;
+            node.index = static_cast<uint16_t>(chNode - entry.first);
+            tileAt = static_cast<size_t>(tile);
+            return 0;
+        }
+    }
+    const int64_t tile = std::max<int64_t>(LastNotGreater(tiles.tilesFirstChNodeIdx, chNode), 0);
     node.tile = tiles.tilesId[static_cast<size_t>(tile)];
     node.index =
         static_cast<uint16_t>(chNode - tiles.tilesFirstChNodeIdx[static_cast<size_t>(tile)]);
@@ -215,13 +221,13 @@ bool CompressedMapper::ConvertNear(uint32_t chNode, size_t at, size_t& tileAt,
         LastNotGreater(m_countryFirst, chNode) != static_cast<int64_t>(at)) {
         return false;
     }
-    const std::vector<uint32_t>& firsts = finder.tiles->tilesFirstChNodeIdx;
+    const std::vector<TileFinder::Entry>& entries = finder.entries;
     for (const size_t tile : {tileAt, tileAt + 1, tileAt - 1}) {
-        if (tile < firsts.size() && firsts[tile] <= chNode &&
-            (tile + 1 == firsts.size() || firsts[tile + 1] > chNode)) {
+        if (tile < entries.size() && entries[tile].first <= chNode &&
+            (tile + 1 == entries.size() || entries[tile + 1].first > chNode)) {
             node.country = m_countryCodes[at];
-            node.tile = finder.tiles->tilesId[tile];
-            node.index = static_cast<uint16_t>(chNode - firsts[tile]);
+            node.tile = entries[tile].tile;
+            node.index = static_cast<uint16_t>(chNode - entries[tile].first);
             tileAt = tile;
             return true;
         }
@@ -279,7 +285,6 @@ int32_t CompressedMapper::ImportMappings(std::istream& stream) {
 }
 
 int64_t CompressedMapper::TileFinder::Find(uint32_t chNode) const {
-    const std::vector<uint32_t>& firsts = tiles->tilesFirstChNodeIdx;
     if (chNode < base) {
         return 0;
     }
@@ -288,10 +293,12 @@ int64_t CompressedMapper::TileFinder::Find(uint32_t chNode) const {
         return -1;
     }
     const uint32_t low = starts[bucket];
-    const size_t high = bucket + 1 < starts.size() ? size_t{starts[bucket + 1]} : firsts.size() - 1;
-    const auto above = std::upper_bound(firsts.begin() + low + 1,
-                                        firsts.begin() + static_cast<ptrdiff_t>(high) + 1, chNode);
-    return static_cast<int64_t>(above - firsts.begin()) - 1;
+    const size_t high =
+        bucket + 1 < starts.size() ? size_t{starts[bucket + 1]} : entries.size() - 1;
+    const auto above = std::upper_bound(
+        entries.begin() + low + 1, entries.begin() + static_cast<ptrdiff_t>(high) + 1, chNode,
+        [](uint32_t value, const Entry& entry) { return value < entry.first; });
+    return static_cast<int64_t>(above - entries.begin()) - 1;
 }
 
 void CompressedMapper::TileFinder::PrefetchBucket(uint32_t chNode) const noexcept {
@@ -304,9 +311,7 @@ void CompressedMapper::TileFinder::PrefetchBucket(uint32_t chNode) const noexcep
 void CompressedMapper::TileFinder::PrefetchTiles(uint32_t chNode) const noexcept {
     const uint64_t bucket = (uint64_t{chNode} - base) >> shift;
     if (chNode >= base && bucket < starts.size()) {
-        const uint32_t low = starts[bucket];
-        __builtin_prefetch(&tiles->tilesFirstChNodeIdx[low]);
-        __builtin_prefetch(&tiles->tilesId[low]);
+        __builtin_prefetch(&entries[starts[bucket]]);
     }
 }
 
@@ -389,6 +394,11 @@ void CompressedMapper::MakeFinders() {
                 ++position;
             }
             finder.starts[bucket] = static_cast<uint32_t>(position);
+        }
+        const std::vector<uint32_t>& ids = country->second.tilesId;
+        finder.entries.resize(firsts.size());
+        for (size_t k = 0; k < firsts.size(); ++k) {
+            finder.entries[k] = TileFinder::Entry{firsts[k], ids[k]};
         }
         finder.tiles = &country->second;
     }

@@ -186,10 +186,18 @@ private:
     // graph node is not above the bucket's first, so a node's tile lies between its bucket's
     // entry and the next one's. Made for a list in ascending order only.
     struct TileFinder {
+        // A tile's first graph node and its number side by side, so that the entry a node's
+        // search ends on holds the tile's number in the same cache line (the two lists of
+        // CountryTiles lie megabytes apart on a large map).
+        struct Entry {
+            uint32_t first = 0;
+            uint32_t tile = 0;
+        };
         const CountryTiles* tiles = nullptr;
         uint32_t base = 0;
         uint32_t shift = 0;
         std::vector<uint32_t> starts;
+        std::vector<Entry> entries; // the tiles' in the order of CountryTiles
         // The position of the last tile whose first graph node is not above `chNode` (0 when
         // every one is above it); -1 when the node lies beyond the buckets.
         int64_t Find(uint32_t chNode) const;
