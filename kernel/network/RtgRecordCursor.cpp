@@ -40,6 +40,7 @@ RtgRecordCursor::~RtgRecordCursor() {
 void RtgRecordCursor::Release() {
     m_holder.Release();
     m_pRecord = nullptr;
+    m_bAttached = false;
 }
 
 void RtgRecordCursor::AttachCountryData(CRtgDataAccess* data) {
@@ -98,10 +99,9 @@ int32_t RtgRecordCursor::LoadRecordData() {
         m_bValid = false;
         return result;
     }
-    // The cursor's users attach the record themselves and pass over one that does not attach:
-    // its file is told here, once for all of them.
-    NetworkTileRecord check;
-    AttachNetworkRecord(m_accessor, m_holder, check);
+    // A record that does not attach is told to its file here, once for all of the cursor's
+    // users, who pass over it; the view of one that does is kept for them.
+    m_bAttached = AttachNetworkRecord(m_accessor, m_holder, m_attached) == 0;
     return 0;
 }
 

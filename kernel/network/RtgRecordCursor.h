@@ -73,6 +73,9 @@ public:
     // The locked record: null when none.
     const uint8_t* Record() const { return m_pRecord; }
     const uint8_t* RecordEnd() const { return m_holder.End(); }
+    // The checked view of the locked record, attached when it was locked: null when there is
+    // none or it does not attach. Valid until the record is given up.
+    const NetworkTileRecord* Attached() const { return m_bAttached ? &m_attached : nullptr; }
 
 private:
     void AssignAndStep(const RtgRecordCursor& other, uint8_t step, bool up);
@@ -82,8 +85,10 @@ private:
     RtgTileAccessor m_accessor;
     RtgRecordHolder m_holder;
     const uint8_t* m_pRecord = nullptr;
+    NetworkTileRecord m_attached;
     uint16_t m_nCountryIndex = kNoCountry;
     bool m_bValid = false;
+    bool m_bAttached = false;
 };
 
 // A tile of a country of the set (null: none) with its description record locked, for callers

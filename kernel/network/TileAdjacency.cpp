@@ -31,15 +31,22 @@ void AddLocked(std::atomic<size_t>& count, size_t bytes) {
 // True when every node's byte, list and teleporter runs and every link's record and length
 // read without a finding; entries: the reference entries that the nodes' lists reach (the block
 // keeps a summary per entry); ordered: each node's list lies behind the lists before it, so no
-// two share an entry.
-bool ReadsWhole(const NetworkTileRecord& record, size_t& entries, bool& ordered) {
+// two share an entry. view: the record's nodes and links (TileAdjacency::ViewOf).
+//
+// The attached header puts every node byte and every link record inside the record, so the
+// byte and the record of a node or link below the counts always read: they are taken from the
+// view. A link's length reads through the lookup only where it is not the link's own field (a
+// long link's, from the record's block of long lengths): a length of the field always reads.
+bool ReadsWhole(const NetworkTileRecord& record, const TileAdjacencyView& view, size_t& entries,
+                bool& ordered) {
     entries = 0;
     ordered = true;
-    for (uint16_t n = 0; n < record.NodeCount(); ++n) {
-        uint8_t flags = 0;
+    const uint8_t* bytes = record.Begin();
+    for (uint16_t n = 0; n < view.nodeCount; ++n) {
+        const uint8_t flags = view.NodeFlags(bytes, n);
         NodeLinkList list;
         NodeExtraData teleporters;
-        if (record.Node(n, flags) != 0 || record.LinkList(n, list) != 0) {
+        if (record.LinkList(n, list) != 0) {
             return false;
         }
         if (list.count > 0) {
@@ -52,10 +59,10 @@ bool ReadsWhole(const NetworkTileRecord& record, size_t& entries, bool& ordered)
             return false;
         }
     }
-    for (uint16_t l = 0; l < record.LinkCount(); ++l) {
-        NetLink link;
+    for (uint16_t l = 0; l < view.linkCount; ++l) {
         uint16_t length = 0;
-        if (record.Link(l, link) != 0 || record.LinkLength(l, length) != 0) {
+        if (view.LinkAt(bytes, l).LengthField() >= netrecord::kLongLength &&
+            record.LinkLength(l, length) != 0) {
             return false;
         }
     }
@@ -209,7 +216,7 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     }
     size_t references = 0;
     bool ordered = true;
-    const bool readable = ReadsWhole(record, references, ordered);
+    const bool readable = ReadsWhole(record, TileAdjacency::ViewOf(record), references, ordered);
     const std::lock_guard<std::mutex> guard(m_Lock);
     Cell* cell = MakeCell(key, tile);
     if (cell == nullptr) {

@@ -46,10 +46,13 @@ void RouterTileCursor::Attach() {
     if (!m_Records.IsValid() || m_Records.Record() == nullptr) {
         return;
     }
-    if (m_Record.Attach(m_Records.Record(), m_Records.RecordEnd()) != 0) {
+    // The record cursor attached the record as it locked it.
+    const NetworkTileRecord* attached = m_Records.Attached();
+    if (attached == nullptr) {
         LogDamagedOnce(MapData(), m_Records.CountryIndex(), m_Records.Accessor().TileNumber());
         return;
     }
+    m_Record = *attached;
     m_bLoaded = true;
 }
 
@@ -145,13 +148,14 @@ const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read 
     if (records.IsValid() && records.Record() != nullptr) {
         const uint8_t* begin = records.Record();
         const uint8_t* end = records.RecordEnd();
-        // The first search to meet the tile makes its block for every later one.
-        NetworkTileRecord view;
+        // The first search to meet the tile makes its block for every later one, from the
+        // view the record cursor attached as it locked the record.
+        const NetworkTileRecord* view = records.Attached();
         TileAdjacencyStore* blocks = m_pContext->blocks;
         const TileAdjacency* made =
-            blocks != nullptr && view.Attach(begin, end) == 0
+            blocks != nullptr && view != nullptr
                 ? blocks->Offer(records.CountryIndex(), records.Accessor().TileNumber(),
-                                records.Accessor(), view)
+                                records.Accessor(), *view)
                 : nullptr;
         if (made != nullptr) {
             pool.Reads(*blocks);
