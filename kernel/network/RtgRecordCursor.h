@@ -79,6 +79,9 @@ public:
 
 private:
     void AssignAndStep(const RtgRecordCursor& other, uint8_t step, bool up);
+    // Moves the accessor by the step and locks the record, through the entry the step read.
+    void StepAndLoad(uint8_t step, bool up);
+    int32_t LoadRecordData(const TileEntry* entry);
     void Release();
 
     CRtgDataAccess* m_pCountryData = nullptr; // in use while held; owned by the manager
