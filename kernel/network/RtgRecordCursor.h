@@ -73,8 +73,9 @@ public:
     // The locked record: null when none.
     const uint8_t* Record() const { return m_pRecord; }
     const uint8_t* RecordEnd() const { return m_holder.End(); }
-    // The checked view of the locked record, attached when it was locked: null when there is
-    // none or it does not attach. Valid until the record is given up.
+    // The checked view of the network record that a move, a step or LoadRecordData locked,
+    // attached as it was locked: null when there is none or it does not attach (and for the
+    // description record the constructor locks). Valid until the record is given up.
     const NetworkTileRecord* Attached() const { return m_bAttached ? &m_attached : nullptr; }
 
 private:
