@@ -105,7 +105,7 @@ int32_t RtgRecordCursor::LoadRecordData(const TileEntry* entry) {
     if (!m_bValid) {
         return 0;
     }
-    const int32_t result = RtgTileData::ReadNetworkRecord(m_accessor, m_holder, entry);
+    const int32_t result = RtgTileData::ReadNetworkRecordOf(m_accessor, entry, m_holder);
     m_pRecord = m_holder.Begin();
     if (result != 0) {
         m_bValid = false;

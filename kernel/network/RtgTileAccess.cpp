@@ -220,8 +220,12 @@ int32_t RtgTileData::GetTileRange(CRtgDataAccess& data, CachePointer& pointer, i
     return 0;
 }
 
-int32_t RtgTileData::ReadNetworkRecord(const RtgTileAccessor& accessor, RtgRecordHolder& holder,
-                                       const TileEntry* entry) {
+int32_t RtgTileData::ReadNetworkRecord(const RtgTileAccessor& accessor, RtgRecordHolder& holder) {
+    return ReadNetworkRecordOf(accessor, nullptr, holder);
+}
+
+int32_t RtgTileData::ReadNetworkRecordOf(const RtgTileAccessor& accessor, const TileEntry* entry,
+                                         RtgRecordHolder& holder) {
     holder.Release();
     if (accessor.Data() == nullptr || !accessor.HasEntry()) {
         return neterr::NoSuchTile;

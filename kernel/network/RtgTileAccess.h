@@ -102,10 +102,12 @@ struct RtgTileData {
     // prefix on, or exactly the record when it is 4095 bytes or longer.
     static int32_t GetTileRange(CRtgDataAccess& data, CachePointer& pointer, int32_t index,
                                 const uint8_t*& begin, const uint8_t*& end);
-    // The accessor's network record; the holder is released first. entry: the accessor's table
-    // entry when the caller read it already (null: read here).
-    static int32_t ReadNetworkRecord(const RtgTileAccessor& accessor, RtgRecordHolder& holder,
-                                     const TileEntry* entry = nullptr);
+    // The accessor's network record; the holder is released first.
+    static int32_t ReadNetworkRecord(const RtgTileAccessor& accessor, RtgRecordHolder& holder);
+    // The same through the accessor's table entry when the caller read it already (null: read
+    // here).
+    static int32_t ReadNetworkRecordOf(const RtgTileAccessor& accessor, const TileEntry* entry,
+                                       RtgRecordHolder& holder);
     static void ReleaseTile(RtgRecordHolder& holder) { holder.Release(); }
 };
 
