@@ -41,7 +41,6 @@ RtgRecordCursor::~RtgRecordCursor() {
 void RtgRecordCursor::Release() {
     m_holder.Release();
     m_pRecord = nullptr;
-    m_bAttached = false;
 }
 
 void RtgRecordCursor::AttachCountryData(CRtgDataAccess* data) {
@@ -111,9 +110,12 @@ int32_t RtgRecordCursor::LoadRecordData(const TileEntry* entry) {
         m_bValid = false;
         return result;
     }
-    // A record that does not attach is told to its file here, once for all of the cursor's
-    // users, who pass over it; the view of one that does is kept for them.
-    m_bAttached = AttachNetworkRecord(m_accessor, m_holder, m_attached) == 0;
+    // The cursor's users attach the record themselves and pass over one that does not attach:
+    // its file is told here, once for all of them, unless the user tells it.
+    if (!m_bUserAttaches) {
+        NetworkTileRecord check;
+        AttachNetworkRecord(m_accessor, m_holder, check);
+    }
     return 0;
 }
 

@@ -73,10 +73,10 @@ public:
     // The locked record: null when none.
     const uint8_t* Record() const { return m_pRecord; }
     const uint8_t* RecordEnd() const { return m_holder.End(); }
-    // The checked view of the network record that a move, a step or LoadRecordData locked,
-    // attached as it was locked: null when there is none or it does not attach (and for the
-    // description record the constructor locks). Valid until the record is given up.
-    const NetworkTileRecord* Attached() const { return m_bAttached ? &m_attached : nullptr; }
+    // Whether the cursor's user attaches every network record the cursor locks and tells the
+    // record's file of one that does not attach (NoteDamagedRecord): the cursor then leaves
+    // both to it. Off by default: the cursor tells the file itself.
+    void SetUserAttaches(bool on) { m_bUserAttaches = on; }
 
 private:
     void AssignAndStep(const RtgRecordCursor& other, uint8_t step, bool up);
@@ -89,10 +89,9 @@ private:
     RtgTileAccessor m_accessor;
     RtgRecordHolder m_holder;
     const uint8_t* m_pRecord = nullptr;
-    NetworkTileRecord m_attached;
     uint16_t m_nCountryIndex = kNoCountry;
     bool m_bValid = false;
-    bool m_bAttached = false;
+    bool m_bUserAttaches = false;
 };
 
 // A tile of a country of the set (null: none) with its description record locked, for callers

@@ -136,7 +136,7 @@ TEST_F(NetworkMapTest, SteppingToNeighbours) {
         // A record cursor placed on the tile and stepped in place reads the network record of
         // the tile that a cursor stepped from another one placed there reads, and that a cursor
         // placed on the tile reached reads (both steps read the record through the table entry
-        // their step read), attached alike.
+        // their step read).
         RtgTileAccessor start;
         start.Set(m_data, c.from);
         RtgRecordCursor placed;
@@ -166,15 +166,6 @@ TEST_F(NetworkMapTest, SteppingToNeighbours) {
             ASSERT_NE(direct.Record(), nullptr);
             ASSERT_EQ(size, static_cast<size_t>(direct.RecordEnd() - direct.Record()));
             EXPECT_EQ(std::memcmp(inPlace.Record(), direct.Record(), size), 0);
-            for (const RtgRecordCursor* cursor : {&inPlace, &fromPlaced}) {
-                ASSERT_NE(cursor->Attached(), nullptr);
-                EXPECT_EQ(cursor->Attached()->Begin(), cursor->Record());
-                EXPECT_EQ(cursor->Attached()->End(), cursor->RecordEnd());
-                EXPECT_EQ(cursor->Attached()->NodeCount(), direct.Attached()->NodeCount());
-            }
-        } else {
-            EXPECT_EQ(inPlace.Attached(), nullptr);
-            EXPECT_EQ(fromPlaced.Attached(), nullptr);
         }
     }
     RtgTileAccessor accessor;

@@ -46,13 +46,10 @@ void RouterTileCursor::Attach() {
     if (!m_Records.IsValid() || m_Records.Record() == nullptr) {
         return;
     }
-    // The record cursor attached the record as it locked it.
-    const NetworkTileRecord* attached = m_Records.Attached();
-    if (attached == nullptr) {
+    if (m_Record.Attach(m_Records.Record(), m_Records.RecordEnd()) != 0) {
         LogDamagedOnce(MapData(), m_Records.CountryIndex(), m_Records.Accessor().TileNumber());
         return;
     }
-    m_Record = *attached;
     m_bLoaded = true;
 }
 
@@ -148,14 +145,19 @@ const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read 
     if (records.IsValid() && records.Record() != nullptr) {
         const uint8_t* begin = records.Record();
         const uint8_t* end = records.RecordEnd();
-        // The first search to meet the tile makes its block for every later one, from the
-        // view the record cursor attached as it locked the record.
-        const NetworkTileRecord* view = records.Attached();
+        // The first search to meet the tile makes its block for every later one. The pool's
+        // reader leaves the record's attach to this read (TileRecordPool::Reader), which tells
+        // the file of a record that does not attach.
+        NetworkTileRecord view;
+        const int32_t attached = view.Attach(begin, end);
+        if (attached != 0) {
+            NoteDamagedRecord(records.Accessor(), attached);
+        }
         TileAdjacencyStore* blocks = m_pContext->blocks;
         const TileAdjacency* made =
-            blocks != nullptr && view != nullptr
+            blocks != nullptr && attached == 0
                 ? blocks->Offer(records.CountryIndex(), records.Accessor().TileNumber(),
-                                records.Accessor(), *view)
+                                records.Accessor(), view)
                 : nullptr;
         if (made != nullptr) {
             pool.Reads(*blocks);
