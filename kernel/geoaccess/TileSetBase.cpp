@@ -519,6 +519,12 @@ int32_t TileSetBase::ReadSizedRecord(int32_t position, CachePointer& pointer, co
     if (result != 0) {
         return result;
     }
+    return ReadSizedRecordOf(entry, pointer, begin, end);
+}
+
+int32_t TileSetBase::ReadSizedRecordOf(const TileEntry& entry, CachePointer& pointer,
+                                       const uint8_t*& begin, const uint8_t*& end) {
+    begin = end = nullptr;
     const int64_t record = int64_t{m_nDataBegin} + entry.offset;
     if (entry.offset < 0 || record + 2 > m_nDataEnd) {
         return geoerr::BadTileSetFormat;

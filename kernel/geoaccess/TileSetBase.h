@@ -150,6 +150,9 @@ public:
     // The payload of the length-prefixed record at the position's offset.
     int32_t ReadSizedRecord(int32_t position, CachePointer& pointer, const uint8_t*& begin,
                             const uint8_t*& end);
+    // The same at the offset of an entry the caller read already (ReadEntry's at a position).
+    int32_t ReadSizedRecordOf(const TileEntry& entry, CachePointer& pointer, const uint8_t*& begin,
+                              const uint8_t*& end);
     static std::vector<uint8_t> EncodeSizedRecord(const uint8_t* payload, size_t length);
 
     int32_t InsertTile(uint32_t tile, const uint8_t* bytes, int32_t length,

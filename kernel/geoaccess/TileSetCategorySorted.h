@@ -79,6 +79,7 @@ public:
     using TileSetBase::GetTileEntry;
     using TileSetBase::ReadEntry;
     using TileSetBase::ReadSizedRecord;
+    using TileSetBase::ReadSizedRecordOf;
     using TileSetBase::UsedCount;
 
     int32_t Unaccess(bool keepWindows = false) { return TileSetBase::Unaccess(keepWindows); }

@@ -1,5 +1,6 @@
 #include "kernel/network/RtgRecordCursor.h"
 
+#include "kernel/geoaccess/TileSetBase.h"
 #include "kernel/network/RouteDescriptionRecord.h"
 #include "kernel/network/RtgMapData.h"
 
@@ -80,28 +81,41 @@ void RtgRecordCursor::PlaceAt(const RtgTileAccessor& accessor, uint16_t countryI
 void RtgRecordCursor::PlaceAtAndStep(const RtgTileAccessor& accessor, uint16_t countryIndex,
                                      uint8_t step, bool up) {
     PlaceAt(accessor, countryIndex);
-    if (step != 0) {
-        const bool stepped = up ? m_accessor.StepUp(step) : m_accessor.StepDown(step);
-        m_bValid = m_bValid && stepped;
+    StepAndLoad(step, up);
+}
+
+void RtgRecordCursor::StepAndLoad(uint8_t step, bool up) {
+    if (step == 0) {
+        LoadRecordData(nullptr);
+        return;
     }
-    LoadRecordData();
+    TileEntry entry;
+    const bool stepped = up ? m_accessor.StepUp(step, entry) : m_accessor.StepDown(step, entry);
+    m_bValid = m_bValid && stepped;
+    LoadRecordData(stepped ? &entry : nullptr);
 }
 
 int32_t RtgRecordCursor::LoadRecordData() {
+    return LoadRecordData(nullptr);
+}
+
+int32_t RtgRecordCursor::LoadRecordData(const TileEntry* entry) {
     Release();
     if (!m_bValid) {
         return 0;
     }
-    const int32_t result = RtgTileData::ReadNetworkRecord(m_accessor, m_holder);
+    const int32_t result = RtgTileData::ReadNetworkRecordOf(m_accessor, entry, m_holder);
     m_pRecord = m_holder.Begin();
     if (result != 0) {
         m_bValid = false;
         return result;
     }
     // The cursor's users attach the record themselves and pass over one that does not attach:
-    // its file is told here, once for all of them.
-    NetworkTileRecord check;
-    AttachNetworkRecord(m_accessor, m_holder, check);
+    // its file is told here, once for all of them, unless the user tells it.
+    if (!m_bUserAttaches) {
+        NetworkTileRecord check;
+        AttachNetworkRecord(m_accessor, m_holder, check);
+    }
     return 0;
 }
 
@@ -125,15 +139,17 @@ void RtgRecordCursor::AssignAndStep(const RtgRecordCursor& other, uint8_t step, 
     m_nCountryIndex = other.m_nCountryIndex;
     m_accessor = other.m_accessor;
     m_bValid = other.m_bValid;
+    TileEntry entry;
+    bool stepped = false;
     if (step != 0) {
-        const bool stepped = up ? m_accessor.StepUp(step) : m_accessor.StepDown(step);
+        stepped = up ? m_accessor.StepUp(step, entry) : m_accessor.StepDown(step, entry);
         m_bValid = m_bValid && stepped;
     }
     if (m_pCountryData != other.m_pCountryData) {
         AttachCountryData(other.m_pCountryData);
     }
     m_bValid = m_bValid && m_pCountryData != nullptr;
-    LoadRecordData();
+    LoadRecordData(stepped ? &entry : nullptr);
 }
 
 RtgTileCursor::RtgTileCursor(const RtgMapData* set, uint32_t tile, uint16_t countryIndex)

@@ -73,9 +73,16 @@ public:
     // The locked record: null when none.
     const uint8_t* Record() const { return m_pRecord; }
     const uint8_t* RecordEnd() const { return m_holder.End(); }
+    // Whether the cursor's user attaches every network record the cursor locks and tells the
+    // record's file of one that does not attach (NoteDamagedRecord): the cursor then leaves
+    // both to it. Off by default: the cursor tells the file itself.
+    void SetUserAttaches(bool on) { m_bUserAttaches = on; }
 
 private:
     void AssignAndStep(const RtgRecordCursor& other, uint8_t step, bool up);
+    // Moves the accessor by the step and locks the record, through the entry the step read.
+    void StepAndLoad(uint8_t step, bool up);
+    int32_t LoadRecordData(const TileEntry* entry);
     void Release();
 
     CRtgDataAccess* m_pCountryData = nullptr; // in use while held; owned by the manager
@@ -84,6 +91,7 @@ private:
     const uint8_t* m_pRecord = nullptr;
     uint16_t m_nCountryIndex = kNoCountry;
     bool m_bValid = false;
+    bool m_bUserAttaches = false;
 };
 
 // A tile of a country of the set (null: none) with its description record locked, for callers

@@ -2,6 +2,7 @@
 
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/TileSetBase.h"
 #include "kernel/network/NetworkError.h"
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RouteDescriptionRecord.h"
@@ -81,9 +82,8 @@ int32_t RtgTileAccessor::LinkValue(int32_t& value) const {
     return m_pData->TileSet().GetTileLink(m_nPosition, value);
 }
 
-bool RtgTileAccessor::Step(int64_t index, uint32_t expected) {
+bool RtgTileAccessor::Step(int64_t index, uint32_t expected, TileEntry& entry) {
     RtgTileSet& tiles = m_pData->TileSet();
-    TileEntry entry;
     const bool found = index >= 0 && index < tiles.UsedCount() &&
                        tiles.ReadEntry(static_cast<int32_t>(index), entry) == 0 &&
                        entry.tile == expected;
@@ -105,6 +105,16 @@ bool RtgTileAccessor::Step(int64_t index, uint32_t expected) {
 }
 
 bool RtgTileAccessor::StepUp(uint8_t code) {
+    TileEntry entry;
+    return StepUp(code, entry);
+}
+
+bool RtgTileAccessor::StepDown(uint8_t code) {
+    TileEntry entry;
+    return StepDown(code, entry);
+}
+
+bool RtgTileAccessor::StepUp(uint8_t code, TileEntry& entry) {
     if (code == 0) {
         return HasEntry();
     }
@@ -119,15 +129,15 @@ bool RtgTileAccessor::StepUp(uint8_t code) {
     const uint32_t t = m_nTile;
     switch (code) {
     case 1:
-        return Step(b + plus, t + 0x10000U);
+        return Step(b + plus, t + 0x10000U, entry);
     case 2:
-        return Step(b + plus + 1, t + 0x10001U);
+        return Step(b + plus + 1, t + 0x10001U, entry);
     default:
-        return Step(b + 1, t + 1);
+        return Step(b + 1, t + 1, entry);
     }
 }
 
-bool RtgTileAccessor::StepDown(uint8_t code) {
+bool RtgTileAccessor::StepDown(uint8_t code, TileEntry& entry) {
     if (code == 0) {
         return HasEntry();
     }
@@ -142,11 +152,11 @@ bool RtgTileAccessor::StepDown(uint8_t code) {
     const uint32_t t = m_nTile;
     switch (code) {
     case 1:
-        return Step(b - minus, t - 0x10000U);
+        return Step(b - minus, t - 0x10000U, entry);
     case 2:
-        return Step(b - minus - 1, t - 0x10001U);
+        return Step(b - minus - 1, t - 0x10001U, entry);
     default:
-        return Step(b - 1, t - 1);
+        return Step(b - 1, t - 1, entry);
     }
 }
 
@@ -211,6 +221,11 @@ int32_t RtgTileData::GetTileRange(CRtgDataAccess& data, CachePointer& pointer, i
 }
 
 int32_t RtgTileData::ReadNetworkRecord(const RtgTileAccessor& accessor, RtgRecordHolder& holder) {
+    return ReadNetworkRecordOf(accessor, nullptr, holder);
+}
+
+int32_t RtgTileData::ReadNetworkRecordOf(const RtgTileAccessor& accessor, const TileEntry* entry,
+                                         RtgRecordHolder& holder) {
     holder.Release();
     if (accessor.Data() == nullptr || !accessor.HasEntry()) {
         return neterr::NoSuchTile;
@@ -219,8 +234,10 @@ int32_t RtgTileData::ReadNetworkRecord(const RtgTileAccessor& accessor, RtgRecor
     int32_t result = 0;
     // A read that answers 0 without a record is repeated once.
     for (int attempt = 0; attempt < 2 && holder.m_pBegin == nullptr; ++attempt) {
-        result = tiles.ReadSizedRecord(accessor.RunningIndex(), holder.m_pointer, holder.m_pBegin,
-                                       holder.m_pEnd);
+        result = entry != nullptr ? tiles.ReadSizedRecordOf(*entry, holder.m_pointer,
+                                                            holder.m_pBegin, holder.m_pEnd)
+                                  : tiles.ReadSizedRecord(accessor.RunningIndex(), holder.m_pointer,
+                                                          holder.m_pBegin, holder.m_pEnd);
         if (result != 0) {
             holder.Release();
             if (CRtgDataAccess::IsDamage(result)) {

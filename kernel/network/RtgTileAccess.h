@@ -47,6 +47,8 @@ private:
     int32_t m_nResult;
 };
 
+struct TileEntry;
+
 // A tile of a country's routing tile set (the set taken in use by the caller).
 class RtgTileAccessor {
 public:
@@ -61,9 +63,13 @@ public:
     // False when the neighbour does not exist; the accessor then has no entry.
     bool StepUp(uint8_t code);
     bool StepDown(uint8_t code);
+    // The same, with the table entry of the tile stepped to written to `entry` when a step of
+    // code 1 to 3 succeeds (the read of its record then need not read the entry again).
+    bool StepUp(uint8_t code, TileEntry& entry);
+    bool StepDown(uint8_t code, TileEntry& entry);
 
 private:
-    bool Step(int64_t index, uint32_t expected);
+    bool Step(int64_t index, uint32_t expected, TileEntry& entry);
     int32_t LinkValue(int32_t& value) const;
 
     CRtgDataAccess* m_pData = nullptr; // borrowed
@@ -98,6 +104,10 @@ struct RtgTileData {
                                 const uint8_t*& begin, const uint8_t*& end);
     // The accessor's network record; the holder is released first.
     static int32_t ReadNetworkRecord(const RtgTileAccessor& accessor, RtgRecordHolder& holder);
+    // The same through the accessor's table entry when the caller read it already (null: read
+    // here).
+    static int32_t ReadNetworkRecordOf(const RtgTileAccessor& accessor, const TileEntry* entry,
+                                       RtgRecordHolder& holder);
     static void ReleaseTile(RtgRecordHolder& holder) { holder.Release(); }
 };
 

@@ -31,15 +31,25 @@ void AddLocked(std::atomic<size_t>& count, size_t bytes) {
 // True when every node's byte, list and teleporter runs and every link's record and length
 // read without a finding; entries: the reference entries that the nodes' lists reach (the block
 // keeps a summary per entry); ordered: each node's list lies behind the lists before it, so no
-// two share an entry.
-bool ReadsWhole(const NetworkTileRecord& record, size_t& entries, bool& ordered) {
+// two share an entry. view: the record's nodes and links (TileAdjacency::ViewOf).
+//
+// The attached header puts every node byte, every node's link starts and every link record
+// inside the record, so these always read for a node or link below the counts: they are taken
+// from the view, and of a node's list only its references are checked to lie inside, as the
+// list's lookup checks them. A link's length reads through the lookup only where it is not the
+// link's own field (a long link's, from the record's block of long lengths): a length of the
+// field always reads.
+bool ReadsWhole(const NetworkTileRecord& record, const TileAdjacencyView& view, size_t& entries,
+                bool& ordered) {
     entries = 0;
     ordered = true;
-    for (uint16_t n = 0; n < record.NodeCount(); ++n) {
-        uint8_t flags = 0;
-        NodeLinkList list;
+    const uint8_t* bytes = record.Begin();
+    const auto size = static_cast<size_t>(record.End() - bytes);
+    for (uint16_t n = 0; n < view.nodeCount; ++n) {
+        const uint8_t flags = view.NodeFlags(bytes, n);
+        const NodeLinkList list = view.LinkList(bytes, n);
         NodeExtraData teleporters;
-        if (record.Node(n, flags) != 0 || record.LinkList(n, list) != 0) {
+        if (size_t{view.references} + 2 * (size_t{list.first} + list.count) > size) {
             return false;
         }
         if (list.count > 0) {
@@ -52,10 +62,10 @@ bool ReadsWhole(const NetworkTileRecord& record, size_t& entries, bool& ordered)
             return false;
         }
     }
-    for (uint16_t l = 0; l < record.LinkCount(); ++l) {
-        NetLink link;
+    for (uint16_t l = 0; l < view.linkCount; ++l) {
         uint16_t length = 0;
-        if (record.Link(l, link) != 0 || record.LinkLength(l, length) != 0) {
+        if (view.LinkAt(bytes, l).LengthField() >= netrecord::kLongLength &&
+            record.LinkLength(l, length) != 0) {
             return false;
         }
     }
@@ -199,8 +209,10 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
                                                const RtgTileAccessor& accessor,
                                                const NetworkTileRecord& record) {
     const uint64_t key = RegionKey(countryIndex, tile);
-    if (const Cell* cell = FindCell(key, tile); cell != nullptr) {
-        if (const TileAdjacency* found = cell->load(std::memory_order_acquire); found != nullptr) {
+    // A region stays until Clear: a cell found here is the tile's under the lock as well.
+    const Cell* early = FindCell(key, tile);
+    if (early != nullptr) {
+        if (const TileAdjacency* found = early->load(std::memory_order_acquire); found != nullptr) {
             return found == &kRefused ? nullptr : found;
         }
     }
@@ -209,9 +221,9 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     }
     size_t references = 0;
     bool ordered = true;
-    const bool readable = ReadsWhole(record, references, ordered);
+    const bool readable = ReadsWhole(record, TileAdjacency::ViewOf(record), references, ordered);
     const std::lock_guard<std::mutex> guard(m_Lock);
-    Cell* cell = MakeCell(key, tile);
+    Cell* cell = early != nullptr ? const_cast<Cell*>(early) : MakeCell(key, tile);
     if (cell == nullptr) {
         return nullptr;
     }

@@ -116,11 +116,7 @@ public:
     // known without reading the block.
     const uint8_t* Bytes() const;
     // The nodes and links of the copy.
-    TileAdjacencyView View() const {
-        return TileAdjacencyView{m_Record.m_nNodeCount,  m_Record.m_nLinkCount,
-                                 m_Record.m_nNodeTable,  m_Record.m_nLinkStarts,
-                                 m_Record.m_nReferences, m_Record.m_nLinkTable};
-    }
+    TileAdjacencyView View() const { return ViewOf(m_Record); }
     uint16_t NodeCount() const { return m_Record.m_nNodeCount; }
     uint16_t LinkCount() const { return m_Record.m_nLinkCount; }
     uint8_t NodeFlags(uint16_t node) const { return View().NodeFlags(Bytes(), node); }
@@ -147,6 +143,11 @@ public:
 
 private:
     friend class TileAdjacencyStore;
+    // The nodes and links of an attached record, over its bytes.
+    static TileAdjacencyView ViewOf(const NetworkTileRecord& record) {
+        return TileAdjacencyView{record.m_nNodeCount,  record.m_nLinkCount,  record.m_nNodeTable,
+                                 record.m_nLinkStarts, record.m_nReferences, record.m_nLinkTable};
+    }
     // Takes the attached view of a record whose bytes were copied to `bytes`: the view of the
     // copy, without reading the copy (Attach would read back the header just written).
     void ViewCopy(const NetworkTileRecord& record, const uint8_t* bytes) {

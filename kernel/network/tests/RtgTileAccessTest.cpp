@@ -119,7 +119,7 @@ TEST_F(NetworkMapTest, SteppingToNeighbours) {
         {k57, false, 3, 0},   // the first tile has nothing before it
         {k67, false, 1, k57}, // D- = 3
         {k68, false, 2, k57}, // D- + 1
-        {k68, false, 3, k67}, {k57, true, 0, k57},
+        {k68, false, 3, k67}, {k57, true, 0, k57}, {k67, false, 0, k67},
     };
     RtgTileSetUse use(m_data);
     ASSERT_EQ(use.Result(), 0);
@@ -134,7 +134,9 @@ TEST_F(NetworkMapTest, SteppingToNeighbours) {
         EXPECT_EQ(accessor.TileNumber(), c.reached);
         EXPECT_EQ(accessor.HasEntry(), c.reached != 0);
         // A record cursor placed on the tile and stepped in place reads the network record of
-        // the tile that a cursor stepped from another one placed there reads.
+        // the tile that a cursor stepped from another one placed there reads, and that a cursor
+        // placed on the tile reached reads (both steps read the record through the table entry
+        // their step read).
         RtgTileAccessor start;
         start.Set(m_data, c.from);
         RtgRecordCursor placed;
@@ -156,6 +158,14 @@ TEST_F(NetworkMapTest, SteppingToNeighbours) {
             const auto size = static_cast<size_t>(inPlace.RecordEnd() - inPlace.Record());
             ASSERT_EQ(size, static_cast<size_t>(fromPlaced.RecordEnd() - fromPlaced.Record()));
             EXPECT_EQ(std::memcmp(inPlace.Record(), fromPlaced.Record(), size), 0);
+            RtgTileAccessor there;
+            there.Set(m_data, c.reached);
+            RtgRecordCursor direct;
+            direct.PlaceAt(there, m_germany);
+            ASSERT_EQ(direct.LoadRecordData(), 0);
+            ASSERT_NE(direct.Record(), nullptr);
+            ASSERT_EQ(size, static_cast<size_t>(direct.RecordEnd() - direct.Record()));
+            EXPECT_EQ(std::memcmp(inPlace.Record(), direct.Record(), size), 0);
         }
     }
     RtgTileAccessor accessor;

@@ -189,6 +189,65 @@ TEST(TileAdjacency, RecordWithAFindingGetsNoBlock) {
     EXPECT_EQ(store.Offer(0, 2, RtgTileAccessor(), NetworkTileRecord()), nullptr);
 }
 
+// The store checks a record with the lookups' own bounds, not through them: a block is made
+// exactly where every node's byte, list and teleporter runs and every link's record and length
+// read through the record's lookups. Each byte of the link-start table at every value, and the
+// record cut short at every size that still attaches.
+TEST(TileAdjacency, ABlockIsMadeExactlyWhereEveryLookupReads) {
+    const std::vector<uint8_t> good = fixtures::BuildNetworkRecord(Sample());
+    const auto lookupsRead = [](const NetworkTileRecord& r) {
+        for (uint16_t n = 0; n < r.NodeCount(); ++n) {
+            uint8_t flags = 0;
+            NodeLinkList list;
+            NodeExtraData teleporters;
+            if (r.Node(n, flags) != 0 || r.LinkList(n, list) != 0) {
+                return false;
+            }
+            if ((flags & netrecord::kNodeTeleporters) != 0 &&
+                (r.FindNodeTeleporters(n, netrecord::tagFreeTeleporter, teleporters) != 0 ||
+                 r.FindNodeTeleporters(n, netrecord::tagChargedTeleporter, teleporters) != 0)) {
+                return false;
+            }
+        }
+        for (uint16_t l = 0; l < r.LinkCount(); ++l) {
+            NetLink link;
+            uint16_t length = 0;
+            if (r.Link(l, link) != 0 || r.LinkLength(l, length) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    size_t made = 0;
+    size_t refused = 0;
+    const auto offered = [&](const std::vector<uint8_t>& bytes, size_t size, const char* what,
+                             size_t at) {
+        NetworkTileRecord record;
+        if (record.Attach(bytes.data(), bytes.data() + size) != 0) {
+            return;
+        }
+        TileAdjacencyStore store;
+        const bool block = store.Offer(0, 1, RtgTileAccessor(), record) != nullptr;
+        EXPECT_EQ(block, lookupsRead(record)) << what << " " << at;
+        ++(block ? made : refused);
+    };
+    const size_t linkStarts = good[7] | good[8] << 8;
+    const size_t startBytes = 2 * (Sample().nodes.size() + 1);
+    for (size_t at = linkStarts; at < linkStarts + startBytes; ++at) {
+        for (uint32_t value = 0; value < 256; ++value) {
+            std::vector<uint8_t> bytes = good;
+            bytes.at(at) = static_cast<uint8_t>(value);
+            offered(bytes, bytes.size(), "link-start byte", at * 256 + value);
+        }
+    }
+    for (size_t size = 0; size <= good.size(); ++size) {
+        offered(good, size, "cut to", size);
+    }
+    // Both answers were met, the intact record among the blocks.
+    EXPECT_GT(made, 1U);
+    EXPECT_GT(refused, 0U);
+}
+
 // A region kept by a caller answers as the store: blocks offered after it was found included,
 // refused tiles without block, tiles of other regions and countries apart.
 TEST(TileAdjacency, ARegionFindsItsTilesAsTheStore) {

@@ -145,11 +145,17 @@ const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read 
     if (records.IsValid() && records.Record() != nullptr) {
         const uint8_t* begin = records.Record();
         const uint8_t* end = records.RecordEnd();
-        // The first search to meet the tile makes its block for every later one.
+        // The first search to meet the tile makes its block for every later one. The pool's
+        // reader leaves the record's attach to this read (TileRecordPool::Reader), which tells
+        // the file of a record that does not attach.
         NetworkTileRecord view;
+        const int32_t attached = view.Attach(begin, end);
+        if (attached != 0) {
+            NoteDamagedRecord(records.Accessor(), attached);
+        }
         TileAdjacencyStore* blocks = m_pContext->blocks;
         const TileAdjacency* made =
-            blocks != nullptr && view.Attach(begin, end) == 0
+            blocks != nullptr && attached == 0
                 ? blocks->Offer(records.CountryIndex(), records.Accessor().TileNumber(),
                                 records.Accessor(), view)
                 : nullptr;

@@ -99,6 +99,8 @@ uint8_t* TileRecordPool::CopyStorage(size_t size) {
 RtgRecordCursor& TileRecordPool::Reader() {
     if (m_pReader == nullptr) {
         m_pReader = std::make_unique<RtgRecordCursor>();
+        // Every record it reads is attached by the pool's read (RouterTileCursor::ReadPooled).
+        m_pReader->SetUserAttaches(true);
     }
     return *m_pReader;
 }

@@ -185,7 +185,8 @@ public:
     // Storage for the copy of a record just made, owned by the pool as the record.
     uint8_t* CopyStorage(size_t size);
     // The cursor that reads a tile from the file for a record about to be made; it holds the
-    // record it read until the next read or the end of the scope.
+    // record it read until the next read or the end of the scope. It leaves the record's attach,
+    // and telling its file of one that does not attach, to the read that made the record.
     RtgRecordCursor& Reader();
     // The file's record for the record just made (its copy field), owned by the pool as the
     // record; Unmake gives it back.
