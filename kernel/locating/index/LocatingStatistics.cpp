@@ -264,10 +264,10 @@ Utf8String WriteLocatingStatistics() {
 }
 
 StatisticsTimer::StatisticsTimer(ELocatingCounter counter) noexcept
-    : m_start(SearchMilliseconds()), m_counter(counter) {}
+    : m_start(StatisticsMilliseconds()), m_counter(counter) {}
 
 StatisticsTimer::~StatisticsTimer() {
-    const uint64_t elapsed = ElapsedSince(m_start, SearchMilliseconds());
+    const uint64_t elapsed = ElapsedSince(m_start, StatisticsMilliseconds());
     GetLocatingStatistics().Add(
         m_counter, static_cast<int32_t>(elapsed > kMaxElapsed ? kMaxElapsed : elapsed));
 }

@@ -1,5 +1,7 @@
 #include "kernel/locating/index/SearchClock.h"
 
+#include <time.h>
+
 #include <atomic>
 
 #include "common/os/PlatformWrappers.h"
@@ -15,6 +17,16 @@ std::atomic<MillisecondClock>& InstalledClock() {
 
 uint64_t SearchMilliseconds() {
     return InstalledClock().load(std::memory_order_relaxed)();
+}
+
+uint64_t StatisticsMilliseconds() {
+    const MillisecondClock clock = InstalledClock().load(std::memory_order_relaxed);
+    timespec now{};
+    if (clock != &GetMilliseconds || clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0) {
+        return clock();
+    }
+    return static_cast<uint64_t>(now.tv_sec) * 1000 +
+           static_cast<uint64_t>(now.tv_nsec) / 1'000'000;
 }
 
 MillisecondClock SetSearchClockForTesting(MillisecondClock clock) noexcept {

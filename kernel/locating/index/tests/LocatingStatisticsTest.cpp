@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "testing/LocatingTestSupport.h"
 
@@ -442,6 +444,21 @@ TEST(StatisticsTimer, AddsTheStepTimeAlsoWhenLeftByAnException) {
         FakeSearchClock::Set(500); // a clock that went back adds nothing
     }
     EXPECT_EQ(statistics.Get(lcActFuzzyCompare), 7);
+    statistics.Reset();
+}
+
+TEST(StatisticsTimer, AddsTheStepTimeInMillisecondsOnTheSystemClock) {
+    CLocatingStatistics& statistics = GetLocatingStatistics();
+    statistics.Reset();
+    {
+        StatisticsTimer timer(lcActFuzzyCompare);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    // Without a test clock the step is timed on the system's coarse clock, which moves by its
+    // tick (a few milliseconds); a busy machine may sleep longer, never a second longer.
+    const int32_t added = statistics.Get(lcActFuzzyCompare);
+    EXPECT_GE(added, 30);
+    EXPECT_LT(added, 1000);
     statistics.Reset();
 }
 
