@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "common/log/LogClient.h"
@@ -55,6 +57,57 @@ struct EditDistanceMatrix {
 EditDistanceMatrix& ThreadMatrix() {
     thread_local EditDistanceMatrix matrix;
     return matrix;
+}
+
+// The answers of the thread's earlier fuzzy comparisons of matchers that keep them
+// (FuzzyMatcher::SetKeepAnswers), by the two words and the threshold. An answer depends on
+// nothing else (the reuse of the matrix's cells only saves work), so it stays valid until a
+// Reset: the rating of a search compares the same input words with the same town, postcode and
+// type words candidate after candidate, and finds those pairs here. One answer a slot, a new
+// pair replacing the one before it. A comparison answered without computing (a word too long)
+// is not kept: each one logs its warning.
+struct FuzzyAnswer {
+    Utf8String first;
+    Utf8String second;
+    int32_t threshold = 0;
+    uint64_t generation = 0; // of the store when kept; 0: never kept
+    WordCompareResult result;
+    int32_t value = 0;
+};
+
+constexpr size_t kFuzzyAnswers = 1024;
+
+struct FuzzyAnswers {
+    std::array<FuzzyAnswer, kFuzzyAnswers> slots;
+    uint64_t generation = 1; // a Clear forgets every slot kept before it
+
+    bool Answers(const FuzzyAnswer& slot, const Utf8String& a, const Utf8String& b,
+                 int32_t t) const {
+        return slot.generation == generation && slot.threshold == t && slot.first == a &&
+               slot.second == b;
+    }
+    void Keep(FuzzyAnswer& slot, const Utf8String& a, const Utf8String& b, int32_t t,
+              const WordCompareResult& result, int32_t value) const {
+        slot.first = a;
+        slot.second = b;
+        slot.threshold = t;
+        slot.generation = generation;
+        slot.result = result;
+        slot.value = value;
+    }
+    FuzzyAnswer& Slot(const Utf8String& a, const Utf8String& b, int32_t t) {
+        const std::hash<std::string_view> hash;
+        size_t h = hash(std::string_view(a.CStr()));
+        h = h * 31 + hash(std::string_view(b.CStr()));
+        h = h * 31 + static_cast<size_t>(static_cast<uint32_t>(t));
+        return slots[(h ^ (h >> 17)) % kFuzzyAnswers];
+    }
+    void Clear() noexcept { ++generation; }
+};
+
+FuzzyAnswers& ThreadAnswers() {
+    thread_local FuzzyAnswers answers;
+    return answers;
 }
 
 void FillBinaryResult(int32_t value, bool inputIsPrefix, bool exact, bool entryIsPrefix,
@@ -227,6 +280,7 @@ FuzzyMatcher::FuzzyMatcher() {
 
 void FuzzyMatcher::Reset() {
     ThreadMatrix().Reset();
+    ThreadAnswers().Clear();
 }
 
 int32_t FuzzyMatcher::Compare(const Utf8String& first, const Utf8String& second, bool,
@@ -240,6 +294,7 @@ int32_t FuzzyMatcher::CompareFuzzy(const Utf8String& first, const Utf8String& se
     WordCompareResult ignored;
     WordCompareResult& r = result != nullptr ? *result : ignored;
     EditDistanceMatrix& m = ThreadMatrix();
+    FuzzyAnswers& answers = ThreadAnswers();
     int32_t value = 0;
     if (!HasCharacters(first) || !HasCharacters(second)) {
         value = 0; // also text of stray continuation bytes only, which holds no character
@@ -248,6 +303,11 @@ int32_t FuzzyMatcher::CompareFuzzy(const Utf8String& first, const Utf8String& se
         // threshold.
         r = m.lastResult;
         value = m.lastReturn;
+    } else if (FuzzyAnswer* slot =
+                   m_keepAnswers ? &answers.Slot(first, second, threshold) : nullptr;
+               slot != nullptr && answers.Answers(*slot, first, second, threshold)) {
+        r = slot->result;
+        value = slot->value;
     } else {
         std::array<uint32_t, kMatrixSize> f{};
         std::array<uint32_t, kMatrixSize> s{};
@@ -299,6 +359,9 @@ int32_t FuzzyMatcher::CompareFuzzy(const Utf8String& first, const Utf8String& se
             r.match = distance == 0 ? 1 : 0;
             r.method = wcmFuzzy;
             value = distance;
+            if (slot != nullptr) {
+                answers.Keep(*slot, first, second, threshold, r, value);
+            }
         }
         m.lastFirst = first;
         m.lastSecond = second;

@@ -182,22 +182,34 @@ public:
 // noFuzzy are ignored.
 //
 // Consecutive comparisons reuse the rows and columns of the words' common beginnings, and the
-// same pair with the same threshold is answered from a one-entry cache. The cache keys on the
-// threshold as well as on the two words: the early stop depends on it, so a distance cut short
-// under one threshold would be a wrong answer under a lower one. Time to "Fuzzy Compare".
+// same pair with the same threshold is answered from a one-entry cache. A matcher set to keep
+// answers also looks a pair up in the calling thread's store of earlier answers and keeps its
+// own there (1024 pairs, a newer pair taking an older one's place; not the answers of too long
+// words): worth it where the same pairs recur, as in the rating of a search's candidates, and
+// not in a scan of distinct index words. Both key on the threshold as well as on the two words:
+// the early stop depends on it, so a distance cut short under one threshold would be a wrong
+// answer under a lower one. Time to "Fuzzy Compare".
 class FuzzyMatcher : public WordMatcher {
 public:
     static constexpr int32_t kMaxWordLength = 63;
 
-    FuzzyMatcher(); // re-initialises the calling thread's matrix
+    // Re-initialises the calling thread's matrix and its one-entry cache; the thread's stored
+    // answers stay, since an answer depends on the two words and the threshold alone.
+    FuzzyMatcher();
     int32_t Compare(const Utf8String& first, const Utf8String& second, bool prefix,
                     int32_t threshold, WordCompareResult* result, bool noFuzzy) override;
-    // Re-initialises the calling thread's matrix: no rows to reuse, no cached pair.
+    // Re-initialises the calling thread's matrix: no rows to reuse, no cached pair, no stored
+    // answers.
     virtual void Reset();
+    // Whether this matcher uses the thread's store of answers; a new matcher does not.
+    void SetKeepAnswers(bool keep) noexcept { m_keepAnswers = keep; }
 
 protected:
     int32_t CompareFuzzy(const Utf8String& first, const Utf8String& second, int32_t threshold,
                          WordCompareResult* result);
+
+private:
+    bool m_keepAnswers = false;
 };
 
 // CompareWords first; when its score is not 100 and noFuzzy is false, the fuzzy comparison of

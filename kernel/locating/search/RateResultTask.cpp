@@ -490,6 +490,9 @@ void RateResultTask::DetermineParetoRating() {
                 rating.input = input;
             }
             CombinedWordMatcher matcher;
+            // Candidate after candidate the same input words meet the same town, postcode and
+            // type words.
+            matcher.SetKeepAnswers(true);
             matcher.SetRetryWithoutCommonAffixes(false);
             matcher.SetMergePostcodeWords(true);
             matcher.SetOrderWeight(0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "testing/LocatingTestSupport.h"
 
@@ -190,6 +191,56 @@ TEST(FuzzyMatcher, SamePairAndThresholdComeFromTheCache) {
     ExpectFuzzy(matcher, {"ABC", "ABD", 75, 30, 0, false});
     ExpectFuzzy(matcher, {"ABC", "ABD", 50, 10, 66, true});
     ExpectFuzzy(matcher, {"ABC", "ABD", 75, 30, 0, false});
+}
+
+TEST(FuzzyMatcher, StoredAnswersAreThoseOfAFreshComparison) {
+    // More pairs than the thread keeps answers for, asked again by matchers made later on the
+    // thread (the rating of a search makes one a candidate). ABC/ABD is stopped early under 75
+    // and not under 50, so an answer kept under the other threshold would be wrong.
+    struct Pair {
+        std::string first;
+        std::string second;
+        int32_t threshold;
+    };
+    std::vector<Pair> pairs = {{"ABC", "ABD", 75}, {"ABC", "ABD", 50},     {"ABCX", "ABDX", 75},
+                               {"ABC", "ABD", 75}, {"MAIER", "MEIER", 75}, {"ABC", "ABD", 50}};
+    for (int32_t i = 0; i < 1500; ++i) {
+        pairs.push_back({"STR" + std::to_string(i), "SRT" + std::to_string(i * 7 % 1500),
+                         i % 3 == 0 ? 50 : 75});
+    }
+    const auto compare = [](FuzzyMatcher& matcher, const Pair& pair, WordCompareResult& r) {
+        return matcher.Compare(U(pair.first.c_str()), U(pair.second.c_str()), false, pair.threshold,
+                               &r, false);
+    };
+    std::vector<std::pair<int32_t, WordCompareResult>> expected;
+    FuzzyMatcher fresh;
+    for (const Pair& pair : pairs) {
+        fresh.Reset();
+        WordCompareResult r;
+        const int32_t value = compare(fresh, pair, r);
+        expected.emplace_back(value, r);
+    }
+    EXPECT_NE(expected[0].second.score, expected[1].second.score);
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        FuzzyMatcher later;
+        later.SetKeepAnswers(true);
+        int32_t wrong = 0;
+        for (size_t k = 0; k < pairs.size(); ++k) {
+            WordCompareResult r;
+            const int32_t value = compare(later, pairs[k], r);
+            const auto& [value0, r0] = expected[k];
+            if (value != value0 || r.score != r0.score || r.match != r0.match ||
+                r.exact != r0.exact || r.inputIsPrefix != r0.inputIsPrefix ||
+                r.entryIsPrefix != r0.entryIsPrefix || r.method != r0.method) {
+                ADD_FAILURE() << "pass " << pass << ": " << pairs[k].first << "/" << pairs[k].second
+                              << " T " << pairs[k].threshold << " gives " << value << " score "
+                              << r.score << ", fresh " << value0 << " score " << r0.score;
+                if (++wrong == 5) {
+                    return;
+                }
+            }
+        }
+    }
 }
 
 TEST(FuzzyMatcher, ReusedRowsGiveTheAnswersOfAFreshMatrix) {
