@@ -144,6 +144,7 @@ int32_t BucketCalcFieldAgency::Fail(const char* message) {
 int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
                                     uint32_t bucketSize) {
     m_ppFields.clear();
+    NoteFirstBucket();
     m_ppTotals.clear();
     m_nBucketCount = 0;
     m_nBucketSlots = 0;
@@ -167,6 +168,7 @@ int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
     } catch (const std::bad_alloc&) {
         return Fail("Not enough memory to create dynamic array m_ppFields.");
     }
+    NoteFirstBucket();
     m_nBucketCount = 1;
     m_nBucketSlots = slots;
     int32_t result = routererr::Ok;
@@ -274,6 +276,9 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
         try {
             if (!m_ppFields[b]) {
                 m_ppFields[b] = NewBucket<CalcField>(m_nBucketSize);
+                if (b == 0) {
+                    NoteFirstBucket();
+                }
             }
         } catch (const std::bad_alloc&) {
             return Fail("Not enough memory to create dynamic array m_ppFields[m_nBucketCount].");
@@ -408,6 +413,7 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
         }
         m_nBucketCount = oldBuckets;
         m_nNextFree = oldNextFree;
+        NoteFirstBucket();
         ForgetMemos();
         return Fail("Not enough memory to create the tile grid.");
     }

@@ -169,7 +169,11 @@ public:
     // A run's fields lie one after the other in one bucket: Field(first) + k is field
     // first + k for every k below the run's size.
     CalcField* Field(uint32_t index) noexcept {
-        return IsValid(index) ? At(m_ppFields, index) : nullptr;
+        if (!IsValid(index)) {
+            return nullptr;
+        }
+        // Most searches hand out fields of the first bucket alone.
+        return index < m_nFirstBucketEnd ? m_pFirstBucket + index : At(m_ppFields, index);
     }
     uint32_t* TravelTime(uint32_t index) noexcept;
     uint32_t* RouteDistance(uint32_t index) noexcept;
@@ -237,6 +241,15 @@ private:
     const char* TotalsFailure(Failed what) const noexcept;
 
     Buckets<CalcField> m_ppFields;
+    // The fields of bucket 0 and the end of its indexes (0 while there is no bucket 0), for
+    // Field to reach them without the division.
+    CalcField* m_pFirstBucket = nullptr;
+    uint32_t m_nFirstBucketEnd = 0;
+    // Takes note of bucket 0 as m_ppFields holds it now.
+    void NoteFirstBucket() noexcept {
+        m_pFirstBucket = m_ppFields.empty() ? nullptr : m_ppFields[0].get();
+        m_nFirstBucketEnd = m_pFirstBucket != nullptr ? m_nBucketSize : 0;
+    }
     Buckets<uint32_t> m_ppTotals;
     bool m_bTravelTime;
     bool m_bRouteDistance;

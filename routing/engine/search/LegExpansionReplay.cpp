@@ -77,12 +77,12 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
     try {
         m_pMemo = &m_pLegMemo->Side(side);
         if (!named || m_Config.estimate) {
-            const TileKey key{t.CountryIndex(), TileNumber(element)};
             if (element.memo != 0 && !named) {
                 uTile = (element.memo & ~MatrixExpansionMemo::kTileBit) - 1;
             } else if (const uint32_t pushed = element.tile.MemoTile(); pushed != 0) {
                 uTile = pushed - 1; // a replayed push of this side's record
-            } else if (m_pLegMemo->Records()) {
+            } else if (const TileKey key{t.CountryIndex(), TileNumber(element)};
+                       m_pLegMemo->Records()) {
                 uTile = m_pMemo->TileOf(key);
             } else if (uTile = m_pMemo->FindTile(key); uTile == MatrixExpansionMemo::kNoTile) {
                 // A full record takes no new tiles.
@@ -124,6 +124,14 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
     const uint8_t enteredOffset = t.TileOffset();
     const bool uTurnPermitted = p.ConsiderBannedTurns && t.IsUTurnPermitted();
     const int32_t eu = MemoEstimate(side, uTile);
+    // Read once a node: the stores into the labels below could otherwise have them read again
+    // at every relaxation. The table of the tiles' estimates moves only when a call reads a
+    // tile's first estimate (the miss below and the chain walks).
+    const bool estimate = m_Config.estimate;
+    const bool bidirectional = m_Config.bidirectional;
+    const LegExpansionMemo::Estimates& estimates = m_pLegMemo->SearchEstimates(side);
+    const uint32_t* estimateValues = estimates.values.data();
+    size_t estimateCount = estimates.values.size();
     bool noRoom = false;
     const MatrixExpansionMemo::Replay replay(*m_pMemo);
     for (MatrixExpansionMemo::KeptRelaxation* r = m_pMemo->Expansion(entry);
@@ -158,9 +166,18 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
                     OntoEntryLabel(fi, f, r->link, r->offset);
                 }
                 int32_t c = r->cost;
-                if (m_Config.estimate) {
-                    c += GoalEstimate::LinkTerm(eu, MemoEstimate(side, r->tile), side,
-                                                m_Config.bidirectional);
+                if (estimate) {
+                    // MemoEstimate, with the table as last read.
+                    const uint32_t tile = r->tile;
+                    int32_t ev = 0;
+                    if (tile < estimateCount && estimateValues[tile] != 0) {
+                        ev = static_cast<int32_t>(estimateValues[tile] - 1);
+                    } else {
+                        ev = ReadMemoEstimate(side, tile);
+                        estimateValues = estimates.values.data();
+                        estimateCount = estimates.values.size();
+                    }
+                    c += GoalEstimate::LinkTerm(eu, ev, side, bidirectional);
                 }
                 if (uTurn) {
                     c += p.EffectiveUTurnCost();
@@ -188,6 +205,8 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
                             r->flags |= Relaxation::kPasses;
                         }
                         r->flags &= static_cast<uint8_t>(~Relaxation::kPassesUnknown);
+                        estimateValues = estimates.values.data();
+                        estimateCount = estimates.values.size();
                     }
                     if ((r->flags & Relaxation::kPasses) == 0) {
                         result = PushMemo(heap, r->tile, r->node, fi, f->Cost(), r->target);
@@ -205,6 +224,8 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
                         } else {
                             result = ReplayLegChain(r->chain, fi, r->tile, side, heap, meeting);
                         }
+                        estimateValues = estimates.values.data();
+                        estimateCount = estimates.values.size();
                     }
                     if (result != 0) {
                         return true;
