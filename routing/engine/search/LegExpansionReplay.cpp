@@ -12,6 +12,7 @@
 #include "routing/engine/search/OneToOneSearch.h"
 
 #include <new>
+#include <vector>
 
 namespace rtg {
 
@@ -125,13 +126,10 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
     const bool uTurnPermitted = p.ConsiderBannedTurns && t.IsUTurnPermitted();
     const int32_t eu = MemoEstimate(side, uTile);
     // Read once a node: the stores into the labels below could otherwise have them read again
-    // at every relaxation. The table of the tiles' estimates moves only when a call reads a
-    // tile's first estimate (the miss below and the chain walks).
+    // at every relaxation.
     const bool estimate = m_Config.estimate;
     const bool bidirectional = m_Config.bidirectional;
-    const LegExpansionMemo::Estimates& estimates = m_pLegMemo->SearchEstimates(side);
-    const uint32_t* estimateValues = estimates.values.data();
-    size_t estimateCount = estimates.values.size();
+    const std::vector<uint32_t>& estimates = m_pLegMemo->SearchEstimates(side).values;
     bool noRoom = false;
     const MatrixExpansionMemo::Replay replay(*m_pMemo);
     for (MatrixExpansionMemo::KeptRelaxation* r = m_pMemo->Expansion(entry);
@@ -167,16 +165,11 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
                 }
                 int32_t c = r->cost;
                 if (estimate) {
-                    // MemoEstimate, with the table as last read.
+                    // MemoEstimate's, the side's table found once.
                     const uint32_t tile = r->tile;
-                    int32_t ev = 0;
-                    if (tile < estimateCount && estimateValues[tile] != 0) {
-                        ev = static_cast<int32_t>(estimateValues[tile] - 1);
-                    } else {
-                        ev = ReadMemoEstimate(side, tile);
-                        estimateValues = estimates.values.data();
-                        estimateCount = estimates.values.size();
-                    }
+                    const uint32_t kept = tile < estimates.size() ? estimates[tile] : 0;
+                    const int32_t ev =
+                        kept != 0 ? static_cast<int32_t>(kept - 1) : ReadMemoEstimate(side, tile);
                     c += GoalEstimate::LinkTerm(eu, ev, side, bidirectional);
                 }
                 if (uTurn) {
@@ -205,8 +198,6 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
                             r->flags |= Relaxation::kPasses;
                         }
                         r->flags &= static_cast<uint8_t>(~Relaxation::kPassesUnknown);
-                        estimateValues = estimates.values.data();
-                        estimateCount = estimates.values.size();
                     }
                     if ((r->flags & Relaxation::kPasses) == 0) {
                         result = PushMemo(heap, r->tile, r->node, fi, f->Cost(), r->target);
@@ -224,8 +215,6 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
                         } else {
                             result = ReplayLegChain(r->chain, fi, r->tile, side, heap, meeting);
                         }
-                        estimateValues = estimates.values.data();
-                        estimateCount = estimates.values.size();
                     }
                     if (result != 0) {
                         return true;
