@@ -16,8 +16,6 @@ namespace {
 constexpr const char* kChannel = "Router";
 constexpr uint8_t kNodeBannedTurns = 0x10;
 constexpr uint8_t kNodeConnections = 0x20;
-// The fields past the last run whose cache lines are asked for ahead of the next run.
-constexpr uint32_t kFieldsAhead = 8;
 
 template <typename T> std::unique_ptr<T[]> NewBucket(uint32_t size) {
     return std::make_unique_for_overwrite<T[]>(size);
@@ -144,6 +142,7 @@ int32_t BucketCalcFieldAgency::Fail(const char* message) {
 int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
                                     uint32_t bucketSize) {
     m_ppFields.clear();
+    NoteFirstBucket();
     m_ppTotals.clear();
     m_nBucketCount = 0;
     m_nBucketSlots = 0;
@@ -167,6 +166,7 @@ int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
     } catch (const std::bad_alloc&) {
         return Fail("Not enough memory to create dynamic array m_ppFields.");
     }
+    NoteFirstBucket();
     m_nBucketCount = 1;
     m_nBucketSlots = slots;
     int32_t result = routererr::Ok;
@@ -274,6 +274,9 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
         try {
             if (!m_ppFields[b]) {
                 m_ppFields[b] = NewBucket<CalcField>(m_nBucketSize);
+                if (b == 0) {
+                    NoteFirstBucket();
+                }
             }
         } catch (const std::bad_alloc&) {
             return Fail("Not enough memory to create dynamic array m_ppFields[m_nBucketCount].");
@@ -326,71 +329,6 @@ void BucketCalcFieldAgency::FindTileAndRemember(const TileKey& key, uint8_t side
     Remember(memo, side == 0 ? own : other, side == 0 ? other : own, MemoGroup(key));
 }
 
-[[gnu::always_inline]] inline int32_t BucketCalcFieldAgency::MakeRoom(uint32_t n) {
-    if (n > m_nBucketSize || m_nBucketCount == 0) {
-        return Fail("Not enough memory to create dynamic array m_ppFields[m_nBucketCount].");
-    }
-    if (static_cast<uint64_t>(m_nNextFree) + n >
-        static_cast<uint64_t>(m_nBucketCount) * m_nBucketSize) {
-        return AddBuckets(1);
-    }
-    return routererr::Ok;
-}
-
-[[gnu::always_inline]] inline void
-BucketCalcFieldAgency::HandOut(TileRuns& cell, const TileKey& key, uint32_t n, uint8_t side,
-                               uint32_t& first, uint32_t& other, TileRunMemo* memo) {
-    const bool present = cell.side0 != 0 || cell.side1 != 0;
-    const uint32_t start = m_nNextFree;
-    int32_t& sideFirst = side == 0 ? cell.side0 : cell.side1;
-    const bool replaced = sideFirst != 0;
-    sideFirst = static_cast<int32_t>(start);
-    const int32_t otherFirst = side == 0 ? cell.side1 : cell.side0;
-    const TileRuns runs = cell;
-    if (!present) {
-        ++m_nTiles;
-    }
-    m_nNextFree = start + n;
-    const uint32_t bucket = m_Divisor.Quotient(start);
-    const uint32_t at = start - bucket * m_nBucketSize;
-    std::fill_n(&m_ppFields[bucket][at], n, CalcField{});
-    if (m_Words.count > 0) {
-        // Times and distances 0, destination indexes -1.
-        uint32_t* group = &m_ppTotals[bucket][size_t{at} * m_Words.count];
-        std::fill_n(group, size_t{n} * m_Words.count, 0U);
-        if (m_bDestinationIndex) {
-            for (uint32_t k = 0; k < n; ++k, group += m_Words.count) {
-                group[m_Words.destination] = UINT32_MAX;
-            }
-        }
-    }
-    // Runs are handed out one after the other, mostly a few fields at a time and far apart
-    // in time: the fields the next run takes are asked into the processor's caches now, so
-    // that filling it does not wait for memory.
-    if (const uint32_t nextBucket = m_Divisor.Quotient(m_nNextFree),
-        next = m_nNextFree - nextBucket * m_nBucketSize;
-        nextBucket < m_nBucketCount && next + kFieldsAhead <= m_nBucketSize) {
-        const auto* ahead = reinterpret_cast<const char*>(&m_ppFields[nextBucket][next]);
-        for (size_t byte = 0; byte < kFieldsAhead * sizeof(CalcField); byte += 64) {
-            __builtin_prefetch(ahead + byte, 1);
-        }
-        __builtin_prefetch(ahead + kFieldsAhead * sizeof(CalcField) - 1, 1);
-    }
-    if (replaced) {
-        // A run made anew for a side that had one: no memo may keep the old one.
-        ForgetMemos();
-    }
-    const uint32_t group = MemoGroup(key);
-    ++m_nAllocations[side == 0 ? 0 : 1][group];
-    first = start;
-    other = static_cast<uint32_t>(otherFirst);
-    if (memo != nullptr) {
-        // The memo now says what a lookup of the tile would.
-        Remember(*memo, static_cast<uint32_t>(runs.side0), static_cast<uint32_t>(runs.side1),
-                 group);
-    }
-}
-
 int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint8_t side,
                                             uint32_t& first, uint32_t& other, TileRunMemo* memo) {
     const uint32_t oldNextFree = m_nNextFree;
@@ -408,31 +346,11 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
         }
         m_nBucketCount = oldBuckets;
         m_nNextFree = oldNextFree;
+        NoteFirstBucket();
         ForgetMemos();
         return Fail("Not enough memory to create the tile grid.");
     }
     HandOut(*cell, key, n, side, first, other, memo);
-    return routererr::Ok;
-}
-
-int32_t BucketCalcFieldAgency::FindOrAllocateTile(const TileKey& key, uint32_t n, uint8_t side,
-                                                  uint32_t& own, uint32_t& other) {
-    GridRegion* region = m_Grid.Find(GridKey(key));
-    if (region == nullptr) {
-        // A tile of a region the grid does not have yet has no runs.
-        return AllocateTile(key, n, side, own, other);
-    }
-    TileRuns& cell = region->cells[Grid::CellIndex(key.tile)];
-    own = static_cast<uint32_t>(side == 0 ? cell.side0 : cell.side1);
-    other = static_cast<uint32_t>(side == 0 ? cell.side1 : cell.side0);
-    if (own != 0) {
-        return routererr::Ok;
-    }
-    // The cell stays as it is when there is no room.
-    if (const int32_t code = MakeRoom(n); code != routererr::Ok) {
-        return code;
-    }
-    HandOut(cell, key, n, side, own, other, nullptr);
     return routererr::Ok;
 }
 

@@ -18,9 +18,11 @@
 #include "kernel/network/SearchMemoryBudget.h"
 #include "routing/base/BlockHashTable.h"
 #include "routing/base/TileGrid.h"
+#include "routing/engine/RouterError.h"
 #include "routing/engine/search/CalcField.h"
 #include "routing/engine/search/TileRecordPool.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -169,7 +171,11 @@ public:
     // A run's fields lie one after the other in one bucket: Field(first) + k is field
     // first + k for every k below the run's size.
     CalcField* Field(uint32_t index) noexcept {
-        return IsValid(index) ? At(m_ppFields, index) : nullptr;
+        if (!IsValid(index)) {
+            return nullptr;
+        }
+        // Most searches hand out fields of the first bucket alone.
+        return index < m_nFirstBucketEnd ? m_pFirstBucket + index : At(m_ppFields, index);
     }
     uint32_t* TravelTime(uint32_t index) noexcept;
     uint32_t* RouteDistance(uint32_t index) noexcept;
@@ -237,6 +243,15 @@ private:
     const char* TotalsFailure(Failed what) const noexcept;
 
     Buckets<CalcField> m_ppFields;
+    // The fields of bucket 0 and the end of its indexes (0 while there is no bucket 0), for
+    // Field to reach them without the division.
+    CalcField* m_pFirstBucket = nullptr;
+    uint32_t m_nFirstBucketEnd = 0;
+    // Takes note of bucket 0 as m_ppFields holds it now.
+    void NoteFirstBucket() noexcept {
+        m_pFirstBucket = m_ppFields.empty() ? nullptr : m_ppFields[0].get();
+        m_nFirstBucketEnd = m_pFirstBucket != nullptr ? m_nBucketSize : 0;
+    }
     Buckets<uint32_t> m_ppTotals;
     bool m_bTravelTime;
     bool m_bRouteDistance;
@@ -264,6 +279,8 @@ private:
     const TileRuns* CellOf(const TileKey& key);
     // The tile's cell, its grid region made when there is none; null when out of memory.
     TileRuns* MakeCell(const TileKey& key);
+    // The fields past the last run whose cache lines are asked for ahead of the next run.
+    static constexpr uint32_t kFieldsAhead = 8;
     // Room in the buckets for a run of n fields: 0, or AddBuckets' error.
     int32_t MakeRoom(uint32_t n);
     // Hands out the run of n fields of the tile's cell on side, in buckets with room for it.
@@ -330,5 +347,92 @@ private:
     uint64_t m_nEpoch = 0;
     std::array<std::array<uint32_t, kMemoGroups>, 2> m_nAllocations{};
 };
+
+// Inline where the replays hand out their label runs: a new run is mostly a few fields, and
+// the calls cost about as much as handing it out.
+[[gnu::always_inline]] inline int32_t BucketCalcFieldAgency::MakeRoom(uint32_t n) {
+    if (n > m_nBucketSize || m_nBucketCount == 0) {
+        return Fail("Not enough memory to create dynamic array m_ppFields[m_nBucketCount].");
+    }
+    if (static_cast<uint64_t>(m_nNextFree) + n >
+        static_cast<uint64_t>(m_nBucketCount) * m_nBucketSize) {
+        return AddBuckets(1);
+    }
+    return routererr::Ok;
+}
+
+[[gnu::always_inline]] inline void
+BucketCalcFieldAgency::HandOut(TileRuns& cell, const TileKey& key, uint32_t n, uint8_t side,
+                               uint32_t& first, uint32_t& other, TileRunMemo* memo) {
+    const bool present = cell.side0 != 0 || cell.side1 != 0;
+    const uint32_t start = m_nNextFree;
+    int32_t& sideFirst = side == 0 ? cell.side0 : cell.side1;
+    const bool replaced = sideFirst != 0;
+    sideFirst = static_cast<int32_t>(start);
+    const int32_t otherFirst = side == 0 ? cell.side1 : cell.side0;
+    const TileRuns runs = cell;
+    if (!present) {
+        ++m_nTiles;
+    }
+    m_nNextFree = start + n;
+    const uint32_t bucket = m_Divisor.Quotient(start);
+    const uint32_t at = start - bucket * m_nBucketSize;
+    std::fill_n(&m_ppFields[bucket][at], n, CalcField{});
+    if (m_Words.count > 0) {
+        // Times and distances 0, destination indexes -1.
+        uint32_t* group = &m_ppTotals[bucket][size_t{at} * m_Words.count];
+        std::fill_n(group, size_t{n} * m_Words.count, 0U);
+        if (m_bDestinationIndex) {
+            for (uint32_t k = 0; k < n; ++k, group += m_Words.count) {
+                group[m_Words.destination] = UINT32_MAX;
+            }
+        }
+    }
+    // Runs are handed out one after the other, mostly a few fields at a time and far apart
+    // in time: the fields the next run takes are asked into the processor's caches now, so
+    // that filling it does not wait for memory (where they follow in this run's bucket).
+    if (const uint32_t next = at + n; next + kFieldsAhead <= m_nBucketSize) {
+        const auto* ahead = reinterpret_cast<const char*>(&m_ppFields[bucket][next]);
+        for (size_t byte = 0; byte < kFieldsAhead * sizeof(CalcField); byte += 64) {
+            __builtin_prefetch(ahead + byte, 1);
+        }
+        __builtin_prefetch(ahead + kFieldsAhead * sizeof(CalcField) - 1, 1);
+    }
+    if (replaced) {
+        // A run made anew for a side that had one: no memo may keep the old one.
+        ForgetMemos();
+    }
+    const uint32_t group = MemoGroup(key);
+    ++m_nAllocations[side == 0 ? 0 : 1][group];
+    first = start;
+    other = static_cast<uint32_t>(otherFirst);
+    if (memo != nullptr) {
+        // The memo now says what a lookup of the tile would.
+        Remember(*memo, static_cast<uint32_t>(runs.side0), static_cast<uint32_t>(runs.side1),
+                 group);
+    }
+}
+
+[[gnu::always_inline]] inline int32_t
+BucketCalcFieldAgency::FindOrAllocateTile(const TileKey& key, uint32_t n, uint8_t side,
+                                          uint32_t& own, uint32_t& other) {
+    GridRegion* region = m_Grid.Find(GridKey(key));
+    if (region == nullptr) {
+        // A tile of a region the grid does not have yet has no runs.
+        return AllocateTile(key, n, side, own, other);
+    }
+    TileRuns& cell = region->cells[Grid::CellIndex(key.tile)];
+    own = static_cast<uint32_t>(side == 0 ? cell.side0 : cell.side1);
+    other = static_cast<uint32_t>(side == 0 ? cell.side1 : cell.side0);
+    if (own != 0) {
+        return routererr::Ok;
+    }
+    // The cell stays as it is when there is no room.
+    if (const int32_t code = MakeRoom(n); code != routererr::Ok) {
+        return code;
+    }
+    HandOut(cell, key, n, side, own, other, nullptr);
+    return routererr::Ok;
+}
 
 } // namespace rtg

@@ -12,6 +12,7 @@
 #include "routing/engine/search/OneToOneSearch.h"
 
 #include <new>
+#include <vector>
 
 namespace rtg {
 
@@ -77,12 +78,12 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
     try {
         m_pMemo = &m_pLegMemo->Side(side);
         if (!named || m_Config.estimate) {
-            const TileKey key{t.CountryIndex(), TileNumber(element)};
             if (element.memo != 0 && !named) {
                 uTile = (element.memo & ~MatrixExpansionMemo::kTileBit) - 1;
             } else if (const uint32_t pushed = element.tile.MemoTile(); pushed != 0) {
                 uTile = pushed - 1; // a replayed push of this side's record
-            } else if (m_pLegMemo->Records()) {
+            } else if (const TileKey key{t.CountryIndex(), TileNumber(element)};
+                       m_pLegMemo->Records()) {
                 uTile = m_pMemo->TileOf(key);
             } else if (uTile = m_pMemo->FindTile(key); uTile == MatrixExpansionMemo::kNoTile) {
                 // A full record takes no new tiles.
@@ -124,6 +125,11 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
     const uint8_t enteredOffset = t.TileOffset();
     const bool uTurnPermitted = p.ConsiderBannedTurns && t.IsUTurnPermitted();
     const int32_t eu = MemoEstimate(side, uTile);
+    // Read once a node: the stores into the labels below could otherwise have them read again
+    // at every relaxation.
+    const bool estimate = m_Config.estimate;
+    const bool bidirectional = m_Config.bidirectional;
+    const std::vector<uint32_t>& estimates = m_pLegMemo->SearchEstimates(side).values;
     bool noRoom = false;
     const MatrixExpansionMemo::Replay replay(*m_pMemo);
     for (MatrixExpansionMemo::KeptRelaxation* r = m_pMemo->Expansion(entry);
@@ -158,9 +164,13 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
                     OntoEntryLabel(fi, f, r->link, r->offset);
                 }
                 int32_t c = r->cost;
-                if (m_Config.estimate) {
-                    c += GoalEstimate::LinkTerm(eu, MemoEstimate(side, r->tile), side,
-                                                m_Config.bidirectional);
+                if (estimate) {
+                    // MemoEstimate's, the side's table found once.
+                    const uint32_t tile = r->tile;
+                    const uint32_t kept = tile < estimates.size() ? estimates[tile] : 0;
+                    const int32_t ev =
+                        kept != 0 ? static_cast<int32_t>(kept - 1) : ReadMemoEstimate(side, tile);
+                    c += GoalEstimate::LinkTerm(eu, ev, side, bidirectional);
                 }
                 if (uTurn) {
                     c += p.EffectiveUTurnCost();

@@ -1,6 +1,6 @@
 // The calc fields and their agency: run placement across buckets, the place of every index
-// in small buckets, both search sides of a tile, the one-entry cache, the chains of
-// turn-restricted nodes, resets and the cost range.
+// in small buckets and after a second Init, both search sides of a tile, the one-entry cache,
+// the chains of turn-restricted nodes, resets and the cost range.
 
 #include "routing/engine/search/BucketCalcFieldAgency.h"
 #include "routing/engine/RouterError.h"
@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -492,6 +493,37 @@ TEST(AgencyBuckets, EveryIndexOfSmallBucketsIsItsOwnPlace) {
         }
         EXPECT_EQ(fields, end - 1) << size;
         EXPECT_GT(agency.BucketCount(), 3) << size;
+    }
+}
+
+// An agency initialised again, with buckets larger or smaller than before, hands out its new
+// buckets' fields: a run's fields lie one after the other, and each index reads back what was
+// written to it.
+TEST(AgencyBuckets, AnAgencyInitialisedAgainServesItsNewBuckets) {
+    BucketCalcFieldAgency agency{false, false, false};
+    for (const uint32_t size : {7U, 3U, 10U, 7U}) {
+        ASSERT_EQ(agency.Init(64, 1, size), 0);
+        std::vector<std::pair<uint32_t, uint32_t>> runs;
+        for (uint32_t tile = 0; tile < 30; ++tile) {
+            uint32_t first = 0;
+            uint32_t other = 0;
+            const uint32_t n = 1 + tile % size;
+            ASSERT_EQ(agency.AllocateTile(TileKey{0, tile}, n, 0, first, other), 0);
+            runs.emplace_back(first, n);
+        }
+        ASSERT_GT(agency.BucketCount(), 2) << size;
+        for (const auto& [first, n] : runs) {
+            for (uint32_t k = 0; k < n; ++k) {
+                ASSERT_EQ(agency.Field(first + k), agency.Field(first) + k)
+                    << size << ": " << first;
+                agency.Field(first + k)->SetCost(static_cast<int32_t>(first + k));
+            }
+        }
+        for (const auto& [first, n] : runs) {
+            for (uint32_t k = 0; k < n; ++k) {
+                ASSERT_EQ(agency.CostOf(first + k), static_cast<int32_t>(first + k)) << size;
+            }
+        }
     }
 }
 
