@@ -499,6 +499,14 @@ private:
     uint32_t m_nLegMemoExpansions = 0;
 };
 
+// RunLegSearch on the leg search's own hooks: the same driver, whose calls of the hooks for
+// each popped element (its field, its expansion) go to the search directly, not through the
+// hooks' table.
+int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, OneToOneSearch& search,
+                     std::vector<SeedListEntry>& startSeeds,
+                     std::vector<SeedListEntry>& destinationSeeds, MeetingRecord& meeting,
+                     CEngineRoute& leg, LegStatistics& statistics, LegHeaps& heaps);
+
 // One side of a one-to-many search, expanded as the one-to-many expansion given says. The link
 // callback is not called by this expansion; a row given one keeps no matrix memo.
 class OneToManyTreeSearch final : public NodeSearch {
