@@ -30,6 +30,13 @@ namespace rtg {
 
 using namespace expansion;
 
+namespace {
+
+// The steps a half route makes room for before it walks: a short leg's half needs no more.
+constexpr size_t kReservedSteps = 16;
+
+} // namespace
+
 struct OneToOneSearch::HalfRoute {
     std::vector<RouteElementId> nodes;   // in walk order, without the meeting node
     std::vector<CRouteSegment> segments; // in walk order
@@ -285,16 +292,31 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             rememberedTime = *time;
         }
     }
+    // Room for the steps of a short half at once.
+    half.nodes.reserve(kReservedSteps);
+    half.segments.reserve(kReservedSteps);
+    // The walk's cursors, made once: the node it stands on, the node before it and the link
+    // between them. The node it goes on from is the one it reached, taken over with its tile.
+    RouterNodeCursor current;
+    RouterNodeCursor previous;
+    RoadEditorLinkCursor link(p.m_bEnableRoadEditor, m_Router.Layer());
+    bool walking = false;
     while (!f->IsSeed()) {
         const bool directionBit = f->IsAgainstDirection();
         const bool along = side == 0 ? !directionBit : directionBit;
         CRouteSegment segment;
         segment.flags = along ? segmentflag::Along : 0;
-        RouterNodeCursor current;
-        if (!PositionNode(m_Router.Context(), current, country, tile, nodeIndex)) {
-            return routererr::InternalError;
+        if (!walking) {
+            if (!PositionNode(m_Router.Context(), current, country, tile, nodeIndex)) {
+                return routererr::InternalError;
+            }
+            walking = true;
+        } else {
+            current.Tile().Assign(previous.Tile());
+            if (!current.SetNode(previous.NodeIndex())) {
+                return routererr::InternalError;
+            }
         }
-        RouterNodeCursor previous;
         const EEntryKind kind = f->EntryKind();
         if (kind == EEntryKind::eekFerry || kind == EEntryKind::eekTeleporter) {
             const bool ferry = kind == EEntryKind::eekFerry;
@@ -338,7 +360,6 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                 return routererr::InternalError;
             }
         } else {
-            RoadEditorLinkCursor link(p.m_bEnableRoadEditor, m_Router.Layer());
             link.Tile().AssignAndStep(current.Tile(), f->TileOffset(), false);
             if (!link.SetLink(f->LinkIndex()) ||
                 !(directionBit ? previous.ToSecondNode(link) : previous.ToFirstNode(link))) {
@@ -499,7 +520,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
     }
     if (candidate != nullptr && candidate->m_nLinkType == CLocation::ltSegment &&
         candidate->m_pElementId) {
-        RoadEditorLinkCursor link(p.m_bEnableRoadEditor, m_Router.Layer());
+        // The walk's link cursor, positioned anew.
         RouterNodeCursor first;
         RouterNodeCursor second;
         if (!PositionLink(m_Router.Context(), link, *candidate->m_pElementId) ||
