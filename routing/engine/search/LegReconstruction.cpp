@@ -677,6 +677,8 @@ int32_t OneToOneSearch::Reconstruct(const MeetingRecord& meeting, CEngineRoute& 
             HalfRoute destination;
             error = HalfRouteOf(1, meeting, m_Destination, route.m_RouteLinks[1], destination);
             if (error == 0) {
+                nodes.reserve(start.nodes.size() + 1 + destination.nodes.size());
+                segments.reserve(start.segments.size() + destination.segments.size());
                 nodes.assign(start.nodes.rbegin(), start.nodes.rend());
                 segments.assign(start.segments.rbegin(), start.segments.rend());
                 nodes.push_back(ElementOf(m_Router.Context(), meeting.countryIndex,

@@ -403,10 +403,6 @@ CalcField* OneToOneSearch::Field(const PriorityQueueElement& element) {
     return m_Agency.Field(element.calcFieldIndex);
 }
 
-uint32_t NodeSearch::TileNumber(const PriorityQueueElement& element) {
-    return static_cast<uint32_t>(element.tile.position32);
-}
-
 template <NodeSearch::ExpansionKind kKind>
 int32_t NodeSearch::ExpandNode(const PriorityQueueElement& element, uint8_t side,
                                uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {

@@ -97,7 +97,9 @@ protected:
     template <ExpansionKind kKind>
     int32_t ExpandNode(const PriorityQueueElement& element, uint8_t side, uint8_t& levelByte,
                        Heap& heap, MeetingRecord& meeting);
-    uint32_t TileNumber(const PriorityQueueElement& element);
+    static uint32_t TileNumber(const PriorityQueueElement& element) {
+        return static_cast<uint32_t>(element.tile.position32);
+    }
 
     // A row of a matrix calculation: node expansions are recorded into the matrix's memo and
     // replayed from it where the search allows it (the one-to-many tree, static prices,
