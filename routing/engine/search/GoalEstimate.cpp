@@ -13,9 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace rtg {
 
@@ -178,11 +175,8 @@ double GoalEstimate::BandFactor(const MapPoint& p, const MapPoint& q) const {
     return kEquatorMetresPerUnit;
 }
 
-double GoalEstimate::BandFactorTo(const MapPoint& p, const MapPoint& q, BandRange& range) const {
-    const int64_t sum = static_cast<int64_t>(p.y) + q.y;
-    if (sum >= range.low && sum < range.high) {
-        return range.factor;
-    }
+double GoalEstimate::BandFactorFrom(int64_t sum, const MapPoint& p, const MapPoint& q,
+                                    BandRange& range) const {
     const double factor = BandFactor(p, q);
     // Of a sum that is not negative, halving and the band's division both round down, so every
     // sum of one span of two band heights has the same band.
@@ -204,34 +198,6 @@ double GoalEstimate::Distance(const MapPoint& p, const MapPoint& q) const {
 int32_t GoalEstimate::TowardGoal(const MapPoint& p) const {
     const MapPoint& goal = m_nCurrentSide == 0 || m_bBidirectional ? m_Destination : m_Start;
     return static_cast<int32_t>(Distance(p, goal) * m_dFactor);
-}
-
-int32_t GoalEstimate::Balanced(const MapPoint& p) const {
-#if defined(__SSE2__)
-    // Both distances at once: the same operations in the same order as Distance, so the same
-    // values, with one square root's wait instead of two (every tile a two-sided search meets
-    // asks for this).
-    const __m128d dx = _mm_set_pd(static_cast<double>(p.x) - m_Start.x,
-                                  static_cast<double>(p.x) - m_Destination.x);
-    const __m128d dy = _mm_set_pd(static_cast<double>(p.y) - m_Start.y,
-                                  static_cast<double>(p.y) - m_Destination.y);
-    const __m128d root = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
-    const __m128d distance =
-        _mm_mul_pd(_mm_set_pd(BandFactorTo(p, m_Start, m_StartBand),
-                              BandFactorTo(p, m_Destination, m_DestinationBand)),
-                   root);
-    const __m128d weighted = _mm_mul_pd(distance, _mm_set1_pd(m_dFactor));
-    const auto toDestination = static_cast<int32_t>(_mm_cvtsd_f64(weighted));
-    const auto toStart = static_cast<int32_t>(_mm_cvtsd_f64(_mm_unpackhi_pd(weighted, weighted)));
-#else
-    const auto toDestination = static_cast<int32_t>(Distance(p, m_Destination) * m_dFactor);
-    const auto toStart = static_cast<int32_t>(Distance(p, m_Start) * m_dFactor);
-#endif
-    return (toDestination - toStart) / 2;
-}
-
-int32_t GoalEstimate::At(const MapPoint& p) const {
-    return ((m_bBidirectional ? Balanced(p) : TowardGoal(p)) + 5) / 10;
 }
 
 int32_t GoalEstimate::AtNode(uint32_t tileNumber, int32_t offsetX, int32_t offsetY) {

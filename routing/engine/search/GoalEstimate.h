@@ -16,6 +16,9 @@
 
 #include <cstdint>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rtg {
 
@@ -115,7 +118,16 @@ private:
         double factor = 0.0;
     };
     // BandFactor for q, the start or the destination, through its range.
-    double BandFactorTo(const MapPoint& p, const MapPoint& q, BandRange& range) const;
+    double BandFactorTo(const MapPoint& p, const MapPoint& q, BandRange& range) const {
+        const int64_t sum = static_cast<int64_t>(p.y) + q.y;
+        if (sum >= range.low && sum < range.high) {
+            return range.factor;
+        }
+        return BandFactorFrom(sum, p, q, range);
+    }
+    // BandFactorTo for a sum outside the range: the factor, and the range of the sum.
+    double BandFactorFrom(int64_t sum, const MapPoint& p, const MapPoint& q,
+                          BandRange& range) const;
 
     const std::vector<double>* m_pTable = nullptr;
     uint32_t m_nFirstBand = 0;
@@ -135,5 +147,36 @@ private:
     uint32_t m_nCachedTile = 0;
     int32_t m_nCachedEstimate = 0;
 };
+
+// The estimates that every tile a search meets asks for are defined here, so that the search's
+// first read of a tile takes them without a call.
+
+inline int32_t GoalEstimate::Balanced(const MapPoint& p) const {
+#if defined(__SSE2__)
+    // Both distances at once: the same operations in the same order as Distance, so the same
+    // values, with one square root's wait instead of two (every tile a two-sided search meets
+    // asks for this).
+    const __m128d dx = _mm_set_pd(static_cast<double>(p.x) - m_Start.x,
+                                  static_cast<double>(p.x) - m_Destination.x);
+    const __m128d dy = _mm_set_pd(static_cast<double>(p.y) - m_Start.y,
+                                  static_cast<double>(p.y) - m_Destination.y);
+    const __m128d root = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
+    const __m128d distance =
+        _mm_mul_pd(_mm_set_pd(BandFactorTo(p, m_Start, m_StartBand),
+                              BandFactorTo(p, m_Destination, m_DestinationBand)),
+                   root);
+    const __m128d weighted = _mm_mul_pd(distance, _mm_set1_pd(m_dFactor));
+    const auto toDestination = static_cast<int32_t>(_mm_cvtsd_f64(weighted));
+    const auto toStart = static_cast<int32_t>(_mm_cvtsd_f64(_mm_unpackhi_pd(weighted, weighted)));
+#else
+    const auto toDestination = static_cast<int32_t>(Distance(p, m_Destination) * m_dFactor);
+    const auto toStart = static_cast<int32_t>(Distance(p, m_Start) * m_dFactor);
+#endif
+    return (toDestination - toStart) / 2;
+}
+
+inline int32_t GoalEstimate::At(const MapPoint& p) const {
+    return ((m_bBidirectional ? Balanced(p) : TowardGoal(p)) + 5) / 10;
+}
 
 } // namespace rtg

@@ -30,6 +30,13 @@ namespace rtg {
 
 using namespace expansion;
 
+namespace {
+
+// The steps a half route makes room for before it walks: a short leg's half needs no more.
+constexpr size_t kReservedSteps = 16;
+
+} // namespace
+
 struct OneToOneSearch::HalfRoute {
     std::vector<RouteElementId> nodes;   // in walk order, without the meeting node
     std::vector<CRouteSegment> segments; // in walk order
@@ -285,98 +292,162 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             rememberedTime = *time;
         }
     }
-    while (!f->IsSeed()) {
-        const bool directionBit = f->IsAgainstDirection();
-        const bool along = side == 0 ? !directionBit : directionBit;
-        CRouteSegment segment;
-        segment.flags = along ? segmentflag::Along : 0;
+    if (!f->IsSeed()) {
+        // Room for the steps of a short half at once, and the walk's cursors, made once: the
+        // node it stands on, the node before it and the link between them. The node it goes on
+        // from is the one it reached, taken over with its tile.
+        half.nodes.reserve(kReservedSteps);
+        half.segments.reserve(kReservedSteps);
         RouterNodeCursor current;
-        if (!PositionNode(m_Router.Context(), current, country, tile, nodeIndex)) {
-            return routererr::InternalError;
-        }
         RouterNodeCursor previous;
-        const EEntryKind kind = f->EntryKind();
-        if (kind == EEntryKind::eekFerry || kind == EEntryKind::eekTeleporter) {
-            const bool ferry = kind == EEntryKind::eekFerry;
-            ConnectionCursor here(ferry);
-            ConnectionCursor there(ferry);
-            here.Tile().Assign(current.Tile());
-            if (!here.SetRecord(f->LinkIndex()) || !here.FindCounterpart(there)) {
-                LogText(kChannel, loglevel::Error, "Internal error.");
-                return routererr::InternalError;
+        RoadEditorLinkCursor link(p.m_bEnableRoadEditor, m_Router.Layer());
+        bool walking = false;
+        while (!f->IsSeed()) {
+            const bool directionBit = f->IsAgainstDirection();
+            const bool along = side == 0 ? !directionBit : directionBit;
+            CRouteSegment segment;
+            segment.flags = along ? segmentflag::Along : 0;
+            if (!walking) {
+                if (!PositionNode(m_Router.Context(), current, country, tile, nodeIndex)) {
+                    return routererr::InternalError;
+                }
+                walking = true;
+            } else {
+                current.Tile().Assign(previous.Tile());
+                if (!current.SetNode(previous.NodeIndex())) {
+                    return routererr::InternalError;
+                }
             }
-            // The departure end in driving direction names the segment and prices it.
-            const ConnectionCursor& departure = side == 0 ? there : here;
-            segment.id = ElementOf(m_Router.Context(), departure.Tile().CountryIndex(),
-                                   departure.Tile().TileNumber(), departure.Position());
-            segment.flags = static_cast<uint8_t>(
-                (side != 0 ? segmentflag::Along : 0) |
-                (ferry ? segmentflag::Ferry : segmentflag::Teleporter) |
-                (departure.ConnectionType() << segmentflag::ConnectionTypeShift));
-            if (ferry) {
-                const FerryCursor priced(
-                    m_Router.Context(), p.m_bEnableRoadEditor, m_Router.Layer(),
-                    CUniqueID(segment.id.country, segment.id.tile, segment.id.index));
-                segment.time = static_cast<int32_t>(departure.Duration());
-                const ConnectionPriceInput input{departure.Duration(), departure.StoredLength(),
-                                                 departure.ConnectionType(),
-                                                 departure.AccessWord()};
-                int32_t cost = ConnectionCost(p, input);
-                ApplyConnectionMalus(p, input, cost);
-                if (priced.IsValid()) {
-                    ApplyMalus(m_Router.FerryExceptionMalus(priced), cost);
+            const EEntryKind kind = f->EntryKind();
+            if (kind == EEntryKind::eekFerry || kind == EEntryKind::eekTeleporter) {
+                const bool ferry = kind == EEntryKind::eekFerry;
+                ConnectionCursor here(ferry);
+                ConnectionCursor there(ferry);
+                here.Tile().Assign(current.Tile());
+                if (!here.SetRecord(f->LinkIndex()) || !here.FindCounterpart(there)) {
+                    LogText(kChannel, loglevel::Error, "Internal error.");
+                    return routererr::InternalError;
+                }
+                // The departure end in driving direction names the segment and prices it.
+                const ConnectionCursor& departure = side == 0 ? there : here;
+                segment.id = ElementOf(m_Router.Context(), departure.Tile().CountryIndex(),
+                                       departure.Tile().TileNumber(), departure.Position());
+                segment.flags = static_cast<uint8_t>(
+                    (side != 0 ? segmentflag::Along : 0) |
+                    (ferry ? segmentflag::Ferry : segmentflag::Teleporter) |
+                    (departure.ConnectionType() << segmentflag::ConnectionTypeShift));
+                if (ferry) {
+                    const FerryCursor priced(
+                        m_Router.Context(), p.m_bEnableRoadEditor, m_Router.Layer(),
+                        CUniqueID(segment.id.country, segment.id.tile, segment.id.index));
+                    segment.time = static_cast<int32_t>(departure.Duration());
+                    const ConnectionPriceInput input{departure.Duration(), departure.StoredLength(),
+                                                     departure.ConnectionType(),
+                                                     departure.AccessWord()};
+                    int32_t cost = ConnectionCost(p, input);
+                    ApplyConnectionMalus(p, input, cost);
+                    if (priced.IsValid()) {
+                        ApplyMalus(m_Router.FerryExceptionMalus(priced), cost);
+                    }
+                    segment.cost = cost;
+                } else {
+                    // What the search paid for the teleporter, so that the segments add up to the
+                    // route's cost.
+                    segment.cost = kTeleporterCost;
+                }
+                previous.Tile().Assign(there.Tile());
+                if (!previous.SetNode(there.Record().startNode)) {
+                    LogText(kChannel, loglevel::Error, "Internal error.");
+                    return routererr::InternalError;
+                }
+            } else {
+                link.Tile().AssignAndStep(current.Tile(), f->TileOffset(), false);
+                if (!link.SetLink(f->LinkIndex()) ||
+                    !(directionBit ? previous.ToSecondNode(link) : previous.ToFirstNode(link))) {
+                    LogText(kChannel, loglevel::Error, "Internal error.");
+                    return routererr::InternalError;
+                }
+                segment.id = ElementOf(m_Router.Context(), link.Tile().CountryIndex(),
+                                       link.Tile().TileNumber(), link.LinkIndex());
+                const uint16_t length = link.Length();
+                segment.length = length;
+                TravelTimeModel& times = m_Router.TravelTimes();
+                times.LoadLink(link);
+                int32_t timeMs = times.Time(0, length, along ? 1 : 0);
+                if (timeMs == TravelTimeModel::kImpassableTime) {
+                    timeMs = 0;
+                }
+                if (const RouterExceptions* exceptions = m_Router.Exceptions();
+                    exceptions != nullptr) {
+                    timeMs += exceptions->AdditionalTime(ElementKey{
+                        link.Tile().CountryIndex(), link.Tile().TileNumber(), link.LinkIndex()});
+                }
+                segment.speed = times.Speed(0, length, along ? 1 : 0);
+                segment.time = Seconds(timeMs);
+                int32_t cost = LinkCost(timeMs, length, p.TimeWeight(), p.DistanceWeight());
+                const int16_t fixed =
+                    SegmentMalus(p, LinkPriceInputOf(link, p), 0, DirectionArg(0, along));
+                if (fixed == kBlocked) {
+                    LogText(kChannel, loglevel::Warning,
+                            "Using blocked segment in CalcHalfBaseList");
+                } else {
+                    ApplyMalus(fixed, cost);
+                }
+                const int16_t exception = m_Router.ExceptionMalus(link, along, false);
+                if (exception != kBlocked) {
+                    ApplyMalus(exception, cost);
                 }
                 segment.cost = cost;
-            } else {
-                // What the search paid for the teleporter, so that the segments add up to the
-                // route's cost.
-                segment.cost = kTeleporterCost;
+                if (fixed == kBlocked || exception == kBlocked) {
+                    ListBlockedLink(segment.id, link, along, fixed, exception);
+                }
+                uint32_t pOwn = 0;
+                uint32_t pOther = 0;
+                m_Agency.FindTile(
+                    TileKey{previous.Tile().CountryIndex(), previous.Tile().TileNumber()}, side,
+                    pOwn, pOther);
+                if (pOwn == 0) {
+                    LogText(kChannel, loglevel::Error, "Internal error.");
+                    return routererr::InternalError;
+                }
+                CalcField* pf = m_Agency.Field(pOwn + previous.NodeIndex());
+                if (Chains() && TurnRestricted(previous.FlagByte()) && pf != nullptr &&
+                    pf->EntryKind() != EEntryKind::eekSeed) {
+                    pf = ChooseChainField(previous, pf, link, side);
+                }
+                if (pf == nullptr) {
+                    LogText(kChannel, loglevel::Error, "Internal error.");
+                    return routererr::InternalError;
+                }
+                if (!pf->IsSettled() && !pf->IsSeed()) {
+                    LogFormat(kChannel, loglevel::Warning,
+                              "WARN: CRouterImpl::CalcHalfBaseList: unvisited calc field has been "
+                              "used at node %u;%u;%u",
+                              static_cast<unsigned>(previous.Tile().TileNumber() >> 16),
+                              static_cast<unsigned>(previous.Tile().TileNumber() & 0xFFFF),
+                              static_cast<unsigned>(previous.NodeIndex()));
+                }
+                half.legTime += segment.time;
+                half.segments.push_back(segment);
+                half.nodes.push_back(ElementOf(m_Router.Context(), previous.Tile().CountryIndex(),
+                                               previous.Tile().TileNumber(), previous.NodeIndex()));
+                pf->SetSettled(false);
+                fi = pOwn + static_cast<uint32_t>(pf - m_Agency.Field(pOwn));
+                f = pf;
+                country = previous.Tile().CountryIndex();
+                tile = previous.Tile().TileNumber();
+                nodeIndex = previous.NodeIndex();
+                if (dynamic) {
+                    if (const uint32_t* time = m_Agency.TravelTime(fi); time != nullptr) {
+                        const int32_t seconds = Seconds(std::abs(rememberedTime - int64_t{*time}));
+                        half.legTime += seconds - half.segments.back().time;
+                        half.segments.back().time = seconds;
+                        rememberedTime = *time;
+                    }
+                }
+                continue;
             }
-            previous.Tile().Assign(there.Tile());
-            if (!previous.SetNode(there.Record().startNode)) {
-                LogText(kChannel, loglevel::Error, "Internal error.");
-                return routererr::InternalError;
-            }
-        } else {
-            RoadEditorLinkCursor link(p.m_bEnableRoadEditor, m_Router.Layer());
-            link.Tile().AssignAndStep(current.Tile(), f->TileOffset(), false);
-            if (!link.SetLink(f->LinkIndex()) ||
-                !(directionBit ? previous.ToSecondNode(link) : previous.ToFirstNode(link))) {
-                LogText(kChannel, loglevel::Error, "Internal error.");
-                return routererr::InternalError;
-            }
-            segment.id = ElementOf(m_Router.Context(), link.Tile().CountryIndex(),
-                                   link.Tile().TileNumber(), link.LinkIndex());
-            const uint16_t length = link.Length();
-            segment.length = length;
-            TravelTimeModel& times = m_Router.TravelTimes();
-            times.LoadLink(link);
-            int32_t timeMs = times.Time(0, length, along ? 1 : 0);
-            if (timeMs == TravelTimeModel::kImpassableTime) {
-                timeMs = 0;
-            }
-            if (const RouterExceptions* exceptions = m_Router.Exceptions(); exceptions != nullptr) {
-                timeMs += exceptions->AdditionalTime(ElementKey{
-                    link.Tile().CountryIndex(), link.Tile().TileNumber(), link.LinkIndex()});
-            }
-            segment.speed = times.Speed(0, length, along ? 1 : 0);
-            segment.time = Seconds(timeMs);
-            int32_t cost = LinkCost(timeMs, length, p.TimeWeight(), p.DistanceWeight());
-            const int16_t fixed =
-                SegmentMalus(p, LinkPriceInputOf(link, p), 0, DirectionArg(0, along));
-            if (fixed == kBlocked) {
-                LogText(kChannel, loglevel::Warning, "Using blocked segment in CalcHalfBaseList");
-            } else {
-                ApplyMalus(fixed, cost);
-            }
-            const int16_t exception = m_Router.ExceptionMalus(link, along, false);
-            if (exception != kBlocked) {
-                ApplyMalus(exception, cost);
-            }
-            segment.cost = cost;
-            if (fixed == kBlocked || exception == kBlocked) {
-                ListBlockedLink(segment.id, link, along, fixed, exception);
-            }
+            // A connection step: the predecessor's field on this side.
             uint32_t pOwn = 0;
             uint32_t pOther = 0;
             m_Agency.FindTile(TileKey{previous.Tile().CountryIndex(), previous.Tile().TileNumber()},
@@ -385,64 +456,19 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                 LogText(kChannel, loglevel::Error, "Internal error.");
                 return routererr::InternalError;
             }
-            CalcField* pf = m_Agency.Field(pOwn + previous.NodeIndex());
-            if (Chains() && TurnRestricted(previous.FlagByte()) && pf != nullptr &&
-                pf->EntryKind() != EEntryKind::eekSeed) {
-                pf = ChooseChainField(previous, pf, link, side);
-            }
-            if (pf == nullptr) {
-                LogText(kChannel, loglevel::Error, "Internal error.");
-                return routererr::InternalError;
-            }
-            if (!pf->IsSettled() && !pf->IsSeed()) {
-                LogFormat(kChannel, loglevel::Warning,
-                          "WARN: CRouterImpl::CalcHalfBaseList: unvisited calc field has been "
-                          "used at node %u;%u;%u",
-                          static_cast<unsigned>(previous.Tile().TileNumber() >> 16),
-                          static_cast<unsigned>(previous.Tile().TileNumber() & 0xFFFF),
-                          static_cast<unsigned>(previous.NodeIndex()));
-            }
             half.legTime += segment.time;
             half.segments.push_back(segment);
             half.nodes.push_back(ElementOf(m_Router.Context(), previous.Tile().CountryIndex(),
                                            previous.Tile().TileNumber(), previous.NodeIndex()));
-            pf->SetSettled(false);
-            fi = pOwn + static_cast<uint32_t>(pf - m_Agency.Field(pOwn));
-            f = pf;
+            fi = pOwn + previous.NodeIndex();
+            f = m_Agency.Field(fi);
+            if (f == nullptr) {
+                return routererr::InternalError;
+            }
             country = previous.Tile().CountryIndex();
             tile = previous.Tile().TileNumber();
             nodeIndex = previous.NodeIndex();
-            if (dynamic) {
-                if (const uint32_t* time = m_Agency.TravelTime(fi); time != nullptr) {
-                    const int32_t seconds = Seconds(std::abs(rememberedTime - int64_t{*time}));
-                    half.legTime += seconds - half.segments.back().time;
-                    half.segments.back().time = seconds;
-                    rememberedTime = *time;
-                }
-            }
-            continue;
         }
-        // A connection step: the predecessor's field on this side.
-        uint32_t pOwn = 0;
-        uint32_t pOther = 0;
-        m_Agency.FindTile(TileKey{previous.Tile().CountryIndex(), previous.Tile().TileNumber()},
-                          side, pOwn, pOther);
-        if (pOwn == 0) {
-            LogText(kChannel, loglevel::Error, "Internal error.");
-            return routererr::InternalError;
-        }
-        half.legTime += segment.time;
-        half.segments.push_back(segment);
-        half.nodes.push_back(ElementOf(m_Router.Context(), previous.Tile().CountryIndex(),
-                                       previous.Tile().TileNumber(), previous.NodeIndex()));
-        fi = pOwn + previous.NodeIndex();
-        f = m_Agency.Field(fi);
-        if (f == nullptr) {
-            return routererr::InternalError;
-        }
-        country = previous.Tile().CountryIndex();
-        tile = previous.Tile().TileNumber();
-        nodeIndex = previous.NodeIndex();
     }
     SeedListEntry seed;
     if (const int32_t error = FindSeed(side, country, tile, nodeIndex, seed); error != 0) {
@@ -656,6 +682,8 @@ int32_t OneToOneSearch::Reconstruct(const MeetingRecord& meeting, CEngineRoute& 
             HalfRoute destination;
             error = HalfRouteOf(1, meeting, m_Destination, route.m_RouteLinks[1], destination);
             if (error == 0) {
+                nodes.reserve(start.nodes.size() + 1 + destination.nodes.size());
+                segments.reserve(start.segments.size() + destination.segments.size());
                 nodes.assign(start.nodes.rbegin(), start.nodes.rend());
                 segments.assign(start.segments.rbegin(), start.segments.rend());
                 nodes.push_back(ElementOf(m_Router.Context(), meeting.countryIndex,

@@ -21,6 +21,7 @@
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/FerryCursor.h"
 #include "routing/engine/search/LegExpansionMemo.h"
+#include "routing/engine/search/LegSearchDriver.h"
 #include "routing/engine/search/LinkExpansion.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 
@@ -402,10 +403,6 @@ CalcField* OneToOneSearch::Field(const PriorityQueueElement& element) {
     return m_Agency.Field(element.calcFieldIndex);
 }
 
-uint32_t NodeSearch::TileNumber(const PriorityQueueElement& element) {
-    return static_cast<uint32_t>(element.tile.position32);
-}
-
 template <NodeSearch::ExpansionKind kKind>
 int32_t NodeSearch::ExpandNode(const PriorityQueueElement& element, uint8_t side,
                                uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
@@ -455,6 +452,14 @@ int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, uint8_t side
                                uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
     CalcField* field = m_Agency.Field(element.calcFieldIndex);
     return field != nullptr ? Expand(element, *field, side, levelByte, heap, meeting) : 0;
+}
+
+int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, OneToOneSearch& search,
+                     std::vector<SeedListEntry>& startSeeds,
+                     std::vector<SeedListEntry>& destinationSeeds, MeetingRecord& meeting,
+                     CEngineRoute& leg, LegStatistics& statistics, LegHeaps& heaps) {
+    return DriveLegSearch(config, settings, search, startSeeds, destinationSeeds, meeting, leg,
+                          statistics, heaps);
 }
 
 int32_t OneToManyTreeSearch::Expand(const PriorityQueueElement& element, uint8_t side,

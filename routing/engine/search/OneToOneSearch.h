@@ -97,7 +97,9 @@ protected:
     template <ExpansionKind kKind>
     int32_t ExpandNode(const PriorityQueueElement& element, uint8_t side, uint8_t& levelByte,
                        Heap& heap, MeetingRecord& meeting);
-    uint32_t TileNumber(const PriorityQueueElement& element);
+    static uint32_t TileNumber(const PriorityQueueElement& element) {
+        return static_cast<uint32_t>(element.tile.position32);
+    }
 
     // A row of a matrix calculation: node expansions are recorded into the matrix's memo and
     // replayed from it where the search allows it (the one-to-many tree, static prices,
@@ -498,6 +500,14 @@ private:
     // The expansions that went through the record so far.
     uint32_t m_nLegMemoExpansions = 0;
 };
+
+// RunLegSearch on the leg search's own hooks: the same driver, whose calls of the hooks for
+// each popped element (its field, its expansion) go to the search directly, not through the
+// hooks' table.
+int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, OneToOneSearch& search,
+                     std::vector<SeedListEntry>& startSeeds,
+                     std::vector<SeedListEntry>& destinationSeeds, MeetingRecord& meeting,
+                     CEngineRoute& leg, LegStatistics& statistics, LegHeaps& heaps);
 
 // One side of a one-to-many search, expanded as the one-to-many expansion given says. The link
 // callback is not called by this expansion; a row given one keeps no matrix memo.
