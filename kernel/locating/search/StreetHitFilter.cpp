@@ -1,6 +1,7 @@
 #include "kernel/locating/search/StreetHitFilter.h"
 
 #include <set>
+#include <vector>
 
 #include "kernel/locating/index/AddressDatabase.h"
 
@@ -61,8 +62,19 @@ void StreetHitFilter::Run(CandidateList& input, CandidateList& output) {
         }
         CandidateList streets;
         SearchStreets(parent, words, streets);
+        const Candidate merged = TownPart(town);
+        const std::vector<int32_t> slots = StreetSlots(town);
         for (const Candidate& street : streets) {
-            output.PushBack(Merge(town, street));
+            output.PushBack(merged);
+            Candidate& added = output[output.Size() - 1];
+            added.AltHandle2 = static_cast<int32_t>(street.Hit.HandleId);
+            added.Hit.Language = street.Hit.Language;
+            for (size_t i = 0; i < slots.size(); ++i) {
+                const int32_t k = slots[i];
+                if (k >= 0 && static_cast<size_t>(k) < street.WordStates.size()) {
+                    added.WordStates[i] = street.WordStates[static_cast<size_t>(k)];
+                }
+            }
         }
         output.SetOnlyNumericWordsFound(streets.OnlyNumericWordsFound());
     }
@@ -76,21 +88,27 @@ void StreetHitFilter::SearchStreets(int32_t parent, const WordList& words, Candi
     m_street.RunWordCombination(words, streets);
 }
 
-Candidate StreetHitFilter::Merge(const Candidate& town, const Candidate& street) const {
+bool StreetHitFilter::TakesStreetState(const Candidate& town, size_t index) const {
+    const int32_t state = town.WordStates[index];
+    const bool repeated = index < m_repeated.size() && m_repeated[index];
+    return IsStreetWord(index) && (state >= wmNOHIT || repeated);
+}
+
+Candidate StreetHitFilter::TownPart(const Candidate& town) const {
     Candidate merged = town;
-    merged.AltHandle2 = static_cast<int32_t>(street.Hit.HandleId);
-    merged.Hit.Language = street.Hit.Language;
-    size_t k = 0;
     for (size_t i = 0; i < merged.WordStates.size(); ++i) {
-        const int32_t state = town.WordStates[i];
-        const bool repeated = i < m_repeated.size() && m_repeated[i];
-        if (!IsStreetWord(i) || (state < wmNOHIT && !repeated)) {
-            merged.WordStates[i] = wmNOTCONCERNED;
-        } else {
-            merged.WordStates[i] =
-                k < street.WordStates.size() ? street.WordStates[k] : wmNOTCONCERNED;
-            ++k;
-        }
+        merged.WordStates[i] = wmNOTCONCERNED;
     }
     return merged;
+}
+
+std::vector<int32_t> StreetHitFilter::StreetSlots(const Candidate& town) const {
+    std::vector<int32_t> slots(town.WordStates.size(), -1);
+    int32_t k = 0;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (TakesStreetState(town, i)) {
+            slots[i] = k++;
+        }
+    }
+    return slots;
 }

@@ -46,7 +46,14 @@ protected:
     virtual void SearchStreets(int32_t parent, const WordList& words, CandidateList& streets);
 
 private:
-    Candidate Merge(const Candidate& town, const Candidate& street) const;
+    // Whether the town's word `index` takes a street's state in a merged candidate: a street
+    // word the town did not use, or one whose text repeats.
+    bool TakesStreetState(const Candidate& town, size_t index) const;
+    // The town's candidate with every word not concerned: the part every street's candidate
+    // shares.
+    Candidate TownPart(const Candidate& town) const;
+    // Per word of the town's candidate, the index of the street state it takes, -1 for none.
+    std::vector<int32_t> StreetSlots(const Candidate& town) const;
     bool IsStreetWord(size_t index) const;
 
     AddressFieldSet m_mask;

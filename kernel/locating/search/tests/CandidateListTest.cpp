@@ -50,6 +50,15 @@ TEST(CandidateList, ParetoFilterKeepsTheUndominatedInItsOrder) {
         {"equal: the later behind", {{1, 1}, {1, 1}}, {{1, 1}, {1, 1}}},
         {"dominated later candidate dropped", {{0, 0}, {0, 1}}, {{0, 0}}},
         {"different lengths never compare", {{0}, {1, 1}}, {{1, 1}, {0}}},
+        {"lower only in the last word", {{1, 1, 1}, {1, 1, 0}}, {{1, 1, 0}}},
+        {"lower first, higher last", {{0, 1, 1}, {1, 1, 0}}, {{1, 1, 0}, {0, 1, 1}}},
+        {"higher only in the last word", {{1, 1, 0}, {1, 1, 1}}, {{1, 1, 0}}},
+        {"more states than held inside: the seventh decides",
+         {{1, 1, 1, 1, 1, 1, 2}, {1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1}},
+         {{1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1}}},
+        {"a dominating candidate passes an incomparable one",
+         {{2, 1, 0}, {1, 0, 1}, {0, 1, 0}},
+         {{0, 1, 0}, {1, 0, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,6 +116,16 @@ TEST(CandidateList, ParetoFilterRemapsByTheWordsFieldGroup) {
         ASSERT_EQ(list.Size(), 1u);
         EXPECT_EQ(list[0].WordStates[0], c.remapped);
     }
+}
+
+// A candidate may hold more states than there are words: those states take the town flags.
+TEST(CandidateList, ParetoFilterRemapsStatesBeyondTheWordsAsTownWords) {
+    const ParetoFlags all{true, true, true, true};
+    CandidateList list;
+    list.PushBack(WithStates({wmASTERISKADDITIONAL, wmASTERISKADDITIONAL, wmASTERISKADDITIONAL}));
+    list.ParetoFilter(all, {}, Words(1, AddressFieldSet::S()));
+    ASSERT_EQ(list.Size(), 1u);
+    EXPECT_EQ(list[0].WordStates, States({wmASTERISKADDITIONAL, wmEXACT, wmEXACT}));
 }
 
 TEST(CandidateList, MergeByHandleGathersEveryWordOfAnEntry) {

@@ -128,3 +128,29 @@ TEST(StreetHitFilter, OnlyNumericFlagOfTheLastTownSearched) {
         EXPECT_EQ(output.OnlyNumericWordsFound(), numeric);
     }
 }
+
+// Towns that used different words: each town's candidates take the street states for its own
+// unused words, not for those of the town before it.
+TEST(StreetHitFilter, EachTownMergesTheWordsItLeftUnused) {
+    RecordingFilter filter;
+    filter.SetDatabase(Towns().database.get());
+    filter.SetWords(Words({"a", "b", "c"}, AddressFieldSet(24)));
+    filter.streets = {100, 101};
+    CandidateList input;
+    input.PushBack(TownCandidate(TownHierarchy::kA, {6, 0, 6}));
+    input.PushBack(TownCandidate(TownHierarchy::kB, {0, 6, 6}));
+    CandidateList output;
+    filter.Run(input, output);
+    ASSERT_EQ(filter.searches.size(), 2u);
+    EXPECT_EQ(filter.searches[0].words, (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(filter.searches[1].words, (std::vector<std::string>{"b", "c"}));
+    ASSERT_EQ(output.Size(), 4u);
+    const std::vector<int32_t> states[] = {{0, 6, 2}, {0, 6, 2}, {6, 0, 2}, {6, 0, 2}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(output[i].AltHandle,
+                  static_cast<int32_t>(i < 2 ? TownHierarchy::kA : TownHierarchy::kB));
+        EXPECT_EQ(output[i].AltHandle2, static_cast<int32_t>(100 + i % 2));
+        EXPECT_EQ(output[i].WordStates, states[i]);
+    }
+}
