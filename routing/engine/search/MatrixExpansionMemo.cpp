@@ -118,12 +118,7 @@ uint32_t MatrixExpansionMemo::FindTile(const TileKey& key) const {
     return cell != 0 ? cell - 1 : kNoTile;
 }
 
-uint32_t MatrixExpansionMemo::TileOf(const TileKey& key) {
-    uint32_t& cell =
-        m_Grid.FindOrMake(Grid::RegionKey(key.country, key.tile)).cells[Grid::CellIndex(key.tile)];
-    if (cell != 0) {
-        return cell - 1;
-    }
+uint32_t MatrixExpansionMemo::NumberTile(const TileKey& key, uint32_t& cell) {
     const auto tile = static_cast<uint32_t>(m_Tiles.size());
     if (tile >= kMostTiles) {
         throw std::bad_alloc(); // no number left: as without room

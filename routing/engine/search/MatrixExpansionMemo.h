@@ -186,8 +186,18 @@ public:
     void Forget();
 
     // The memo's number of the tile, given one when it has none (may throw std::bad_alloc,
-    // leaving the memo as it was).
-    uint32_t TileOf(const TileKey& key);
+    // leaving the memo as it was); made tells whether it was given one now. Inline where the
+    // tile has its number: a recording search asks once a relaxation.
+    uint32_t TileOf(const TileKey& key, bool& made) {
+        uint32_t& cell = m_Grid.FindOrMake(Grid::RegionKey(key.country, key.tile))
+                             .cells[Grid::CellIndex(key.tile)];
+        made = cell == 0;
+        return cell != 0 ? cell - 1 : NumberTile(key, cell);
+    }
+    uint32_t TileOf(const TileKey& key) {
+        bool made = false;
+        return TileOf(key, made);
+    }
     // The memo's number of the tile, kNoTile when it has none.
     static constexpr uint32_t kNoTile = UINT32_MAX;
     uint32_t FindTile(const TileKey& key) const;
@@ -387,6 +397,8 @@ private:
         uint32_t nodes = 0;
     };
 
+    // Gives a tile the memo has not met the next number and writes it, plus 1, to its cell.
+    [[gnu::noinline]] uint32_t NumberTile(const TileKey& key, uint32_t& cell);
     // Numbers the tiles in map order and moves every tile number the memo holds but the
     // relaxations' with them, giving each old number's new one; false, with nothing changed,
     // without memory for that.
