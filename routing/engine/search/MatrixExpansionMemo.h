@@ -93,9 +93,10 @@ public:
                    r.country <= kMostCountry && r.link <= kMostLink && r.offset <= kMostOffset &&
                    r.tile < kMostTiles;
         }
-        // The relaxation as kept; it fits.
+        // The relaxation as kept; it fits. Made whole in registers: a record written field by
+        // field into the memo would read each word of memory just reached before writing it.
         static KeptRelaxation Of(const Relaxation& r) {
-            KeptRelaxation k;
+            KeptRelaxation k{};
             k.cost = r.cost;
             k.timeMs = static_cast<uint32_t>(r.timeMs) & kMostTimeMs;
             k.country = r.country & kMostCountry;
@@ -241,10 +242,11 @@ public:
             m_bNodeFits = false;
             return;
         }
+        const KeptRelaxation kept = KeptRelaxation::Of(relaxation);
         if (m_Relaxations.size() == m_Relaxations.capacity()) {
             Grow(m_Relaxations);
         }
-        m_Relaxations.push_back(KeptRelaxation::Of(relaxation));
+        m_Relaxations.push_back(kept);
     }
     // The entry for NodeEntry of the node just recorded: kNotRecorded, with its relaxations
     // dropped, when one of them did not fit.
