@@ -118,6 +118,11 @@ uint32_t MatrixExpansionMemo::FindTile(const TileKey& key) const {
     return cell != 0 ? cell - 1 : kNoTile;
 }
 
+uint32_t MatrixExpansionMemo::TileOf(const TileKey& key) {
+    bool made = false;
+    return TileOf(key, made);
+}
+
 uint32_t MatrixExpansionMemo::NumberTile(const TileKey& key, uint32_t& cell) {
     const auto tile = static_cast<uint32_t>(m_Tiles.size());
     if (tile >= kMostTiles) {

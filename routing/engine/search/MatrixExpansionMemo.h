@@ -188,17 +188,15 @@ public:
 
     // The memo's number of the tile, given one when it has none (may throw std::bad_alloc,
     // leaving the memo as it was); made tells whether it was given one now. Inline where the
-    // tile has its number: a recording search asks once a relaxation.
+    // tile has its number, for the recording expansion, which asks once a relaxation; the form
+    // without made is out of line, so that a replay's code around it stays small.
     uint32_t TileOf(const TileKey& key, bool& made) {
         uint32_t& cell = m_Grid.FindOrMake(Grid::RegionKey(key.country, key.tile))
                              .cells[Grid::CellIndex(key.tile)];
         made = cell == 0;
         return cell != 0 ? cell - 1 : NumberTile(key, cell);
     }
-    uint32_t TileOf(const TileKey& key) {
-        bool made = false;
-        return TileOf(key, made);
-    }
+    uint32_t TileOf(const TileKey& key);
     // The memo's number of the tile, kNoTile when it has none.
     static constexpr uint32_t kNoTile = UINT32_MAX;
     uint32_t FindTile(const TileKey& key) const;
