@@ -379,9 +379,9 @@ bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcFi
                     if (vKey == uKey) {
                         r.tile = uTile;
                     } else {
-                        const uint32_t tiles = memo.TileCount();
-                        r.tile = memo.TileOf(vKey);
-                        if (memo.TileCount() != tiles) {
+                        bool made = false;
+                        r.tile = memo.TileOf(vKey, made);
+                        if (made) {
                             // A new tile: the size of its fresh runs is read while the cursor
                             // is on it, so that a replay allocates them without reading it.
                             memo.SetFreshRunSize(r.tile, FreshRunSizeOf(v.Tile(), chains));

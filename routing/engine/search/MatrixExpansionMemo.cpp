@@ -119,11 +119,11 @@ uint32_t MatrixExpansionMemo::FindTile(const TileKey& key) const {
 }
 
 uint32_t MatrixExpansionMemo::TileOf(const TileKey& key) {
-    uint32_t& cell =
-        m_Grid.FindOrMake(Grid::RegionKey(key.country, key.tile)).cells[Grid::CellIndex(key.tile)];
-    if (cell != 0) {
-        return cell - 1;
-    }
+    bool made = false;
+    return TileOf(key, made);
+}
+
+uint32_t MatrixExpansionMemo::NumberTile(const TileKey& key, uint32_t& cell) {
     const auto tile = static_cast<uint32_t>(m_Tiles.size());
     if (tile >= kMostTiles) {
         throw std::bad_alloc(); // no number left: as without room

@@ -93,9 +93,10 @@ public:
                    r.country <= kMostCountry && r.link <= kMostLink && r.offset <= kMostOffset &&
                    r.tile < kMostTiles;
         }
-        // The relaxation as kept; it fits.
+        // The relaxation as kept; it fits. Made whole in registers: a record written field by
+        // field into the memo would read each word of memory just reached before writing it.
         static KeptRelaxation Of(const Relaxation& r) {
-            KeptRelaxation k;
+            KeptRelaxation k{};
             k.cost = r.cost;
             k.timeMs = static_cast<uint32_t>(r.timeMs) & kMostTimeMs;
             k.country = r.country & kMostCountry;
@@ -186,7 +187,15 @@ public:
     void Forget();
 
     // The memo's number of the tile, given one when it has none (may throw std::bad_alloc,
-    // leaving the memo as it was).
+    // leaving the memo as it was); made tells whether it was given one now. Inline where the
+    // tile has its number, for the recording expansion, which asks once a relaxation; the form
+    // without made is out of line, so that a replay's code around it stays small.
+    uint32_t TileOf(const TileKey& key, bool& made) {
+        uint32_t& cell = m_Grid.FindOrMake(Grid::RegionKey(key.country, key.tile))
+                             .cells[Grid::CellIndex(key.tile)];
+        made = cell == 0;
+        return cell != 0 ? cell - 1 : NumberTile(key, cell);
+    }
     uint32_t TileOf(const TileKey& key);
     // The memo's number of the tile, kNoTile when it has none.
     static constexpr uint32_t kNoTile = UINT32_MAX;
@@ -231,10 +240,11 @@ public:
             m_bNodeFits = false;
             return;
         }
+        const KeptRelaxation kept = KeptRelaxation::Of(relaxation);
         if (m_Relaxations.size() == m_Relaxations.capacity()) {
             Grow(m_Relaxations);
         }
-        m_Relaxations.push_back(KeptRelaxation::Of(relaxation));
+        m_Relaxations.push_back(kept);
     }
     // The entry for NodeEntry of the node just recorded: kNotRecorded, with its relaxations
     // dropped, when one of them did not fit.
@@ -387,6 +397,8 @@ private:
         uint32_t nodes = 0;
     };
 
+    // Gives a tile the memo has not met the next number and writes it, plus 1, to its cell.
+    [[gnu::noinline]] uint32_t NumberTile(const TileKey& key, uint32_t& cell);
     // Numbers the tiles in map order and moves every tile number the memo holds but the
     // relaxations' with them, giving each old number's new one; false, with nothing changed,
     // without memory for that.

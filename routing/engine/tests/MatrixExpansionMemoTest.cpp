@@ -1,5 +1,5 @@
-// The matrix memo's tile numbers (in the order met, one per tile, emptied with a new
-// fingerprint, given anew in map order at a row's start with every record following its tile)
+// The matrix memo's tile numbers (in the order met, one per tile, told whether new, emptied with
+// a new fingerprint, given anew in map order at a row's start with every record following its tile)
 // and its check that a replay takes no new relaxation.
 
 #include "routing/engine/search/MatrixExpansionMemo.h"
@@ -32,11 +32,16 @@ TEST(MatrixExpansionMemo, NumbersTilesInTheOrderMet) {
     for (uint32_t i = 0; i < 500; ++i) {
         tiles.push_back({static_cast<uint16_t>(i % 3), Tile(37 * i, 1000 + 16 * i)});
     }
+    // Whether a tile was numbered by the call itself: a recording search reads a new tile's
+    // fresh run size then, and only then.
+    bool made = false;
     for (uint32_t n = 0; n < tiles.size(); ++n) {
-        ASSERT_EQ(memo.TileOf(tiles[n]), n);
+        ASSERT_EQ(memo.TileOf(tiles[n], made), n);
+        EXPECT_TRUE(made) << n;
     }
     for (uint32_t n = 0; n < tiles.size(); ++n) {
-        ASSERT_EQ(memo.TileOf(tiles[n]), n) << "met again";
+        ASSERT_EQ(memo.TileOf(tiles[n], made), n) << "met again";
+        EXPECT_FALSE(made) << n;
         EXPECT_EQ(memo.KeyOf(n), tiles[n]);
     }
     // A row of the same calculation keeps every tile, perhaps under another number; another
@@ -44,15 +49,19 @@ TEST(MatrixExpansionMemo, NumbersTilesInTheOrderMet) {
     memo.BeginRow(fingerprint);
     std::vector<bool> numbered(tiles.size(), false);
     for (const TileKey& key : tiles) {
-        const uint32_t n = memo.TileOf(key);
+        const uint32_t n = memo.TileOf(key, made);
         ASSERT_LT(n, tiles.size());
+        EXPECT_FALSE(made) << n;
         EXPECT_FALSE(numbered[n]) << n;
         numbered[n] = true;
         EXPECT_EQ(memo.KeyOf(n), key);
     }
     memo.BeginRow({2, &memo, 0});
-    EXPECT_EQ(memo.TileOf(tiles[3]), 0U);
+    EXPECT_EQ(memo.TileOf(tiles[3], made), 0U);
+    EXPECT_TRUE(made);
     EXPECT_EQ(memo.TileOf(tiles[0]), 1U);
+    EXPECT_EQ(memo.TileOf(tiles[3], made), 0U);
+    EXPECT_FALSE(made);
     memo.Forget();
     memo.BeginRow(fingerprint);
     EXPECT_EQ(memo.TileOf(tiles[5]), 0U);
