@@ -386,6 +386,10 @@ public:
     LONG commandsAdded = 0;
     LONG seenCommand = -1;
 
+    // The lock this listener takes to write into its log, for other doubles that write into
+    // the same log from another thread.
+    std::mutex& LogLock() noexcept { return m_logLock; }
+
 private:
     HRESULT Call(const std::string& method) {
         if (m_log != nullptr) {

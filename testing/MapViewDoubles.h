@@ -338,6 +338,9 @@ protected:
     MapViewFixture() : m_host(m_factories.Options()) {
         InteractorRegistry::created.clear();
         InteractorRegistry::log = &m_log;
+        // The interactors paint on the view's paint thread while the listener logs the
+        // caller's events: both write into one log under the listener's lock.
+        InteractorRegistry::logLock = &m_listener->LogLock();
         m_host.Attach([this](HWND window) {
             ASSERT_EQ(CoCreateInstance(CLSID_ExtMapView, nullptr, CLSCTX_ALL, IID_IMapViewManager,
                                        m_manager.PutVoid()),
