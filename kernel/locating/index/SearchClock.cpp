@@ -1,8 +1,7 @@
 #include "kernel/locating/index/SearchClock.h"
 
-#include <time.h>
-
 #include <atomic>
+#include <ctime>
 
 #include "common/os/PlatformWrappers.h"
 

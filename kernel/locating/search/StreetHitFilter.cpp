@@ -96,8 +96,8 @@ bool StreetHitFilter::TakesStreetState(const Candidate& town, size_t index) cons
 
 Candidate StreetHitFilter::TownPart(const Candidate& town) const {
     Candidate merged = town;
-    for (size_t i = 0; i < merged.WordStates.size(); ++i) {
-        merged.WordStates[i] = wmNOTCONCERNED;
+    for (auto& state : merged.WordStates) {
+        state = wmNOTCONCERNED;
     }
     return merged;
 }
