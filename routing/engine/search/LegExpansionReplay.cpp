@@ -165,12 +165,8 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
                 }
                 int32_t c = r->cost;
                 if (estimate) {
-                    // MemoEstimate's, the side's table found once.
-                    const uint32_t tile = r->tile;
-                    const uint32_t kept = tile < estimates.size() ? estimates[tile] : 0;
-                    const int32_t ev =
-                        kept != 0 ? static_cast<int32_t>(kept - 1) : ReadMemoEstimate(side, tile);
-                    c += GoalEstimate::LinkTerm(eu, ev, side, bidirectional);
+                    c += GoalEstimate::LinkTerm(eu, MemoEstimateIn(estimates, side, r->tile), side,
+                                                bidirectional);
                 }
                 if (uTurn) {
                     c += p.EffectiveUTurnCost();

@@ -461,9 +461,12 @@ private:
         if (!m_Config.estimate) {
             return 0;
         }
-        const LegExpansionMemo::Estimates& estimates = m_pLegMemo->SearchEstimates(side);
-        if (tile < estimates.values.size()) {
-            if (const uint32_t value = estimates.values[tile]; value != 0) {
+        return MemoEstimateIn(m_pLegMemo->SearchEstimates(side).values, side, tile);
+    }
+    // MemoEstimate with the side's table of estimates found by the caller.
+    int32_t MemoEstimateIn(const std::vector<uint32_t>& values, uint8_t side, uint32_t tile) {
+        if (tile < values.size()) {
+            if (const uint32_t value = values[tile]; value != 0) {
                 return static_cast<int32_t>(value - 1);
             }
         }
