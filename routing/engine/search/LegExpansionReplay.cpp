@@ -18,6 +18,26 @@ namespace rtg {
 
 using namespace expansion;
 
+namespace {
+
+// A kept relaxation's reference: the link's index in its low bits, its offset in the top two.
+constexpr uint32_t kReferenceOffsetShift = 14;
+constexpr uint32_t kReferenceLinkAndOffset =
+    CalcField::kLinkIndexMask | (uint32_t{3} << kReferenceOffsetShift);
+// Above every reference.
+constexpr uint32_t kNoReference = 0x10000;
+
+} // namespace
+
+int32_t OneToOneSearch::FirstMemoEstimate(uint8_t side, uint32_t tile) {
+    LegExpansionMemo::Estimates& estimates = m_pLegMemo->SearchEstimates(side);
+    // Every node of a tile has the estimate of the tile's origin (k-best).
+    const int32_t estimate = m_Estimate.AtTile(m_pMemo->KeyOf(tile).tile);
+    estimates.values[tile] = static_cast<uint32_t>(estimate) + 1;
+    estimates.tiles.push_back(tile); // within the room reserved
+    return estimate;
+}
+
 int32_t OneToOneSearch::ReadMemoEstimate(uint8_t side, uint32_t tile) {
     LegExpansionMemo::Estimates& estimates = m_pLegMemo->SearchEstimates(side);
     if (tile >= estimates.values.size()) {
@@ -30,13 +50,10 @@ int32_t OneToOneSearch::ReadMemoEstimate(uint8_t side, uint32_t tile) {
             return m_Estimate.AtTile(m_pMemo->KeyOf(tile).tile);
         }
     }
-    uint32_t& value = estimates.values[tile];
-    if (value == 0) {
-        // Every node of a tile has the estimate of the tile's origin (k-best).
-        value = static_cast<uint32_t>(m_Estimate.AtTile(m_pMemo->KeyOf(tile).tile)) + 1;
-        estimates.tiles.push_back(tile); // within the room reserved
+    if (const uint32_t value = estimates.values[tile]; value != 0) {
+        return static_cast<int32_t>(value - 1);
     }
-    return static_cast<int32_t>(value - 1);
+    return FirstMemoEstimate(side, tile);
 }
 
 void OneToOneSearch::OfferReplayedMeeting(uint32_t tile, uint16_t node, bool restricted,
@@ -120,9 +137,12 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
     result = 0;
     const PrecomputedRouterParameter& p = m_Router.Params();
     const int32_t tCost = t.Cost();
-    const bool byLink = t.EntryKind() == EEntryKind::eekLink;
-    const uint16_t enteredLink = t.LinkIndex();
-    const uint8_t enteredOffset = t.TileOffset();
+    // The reference of the link the node was entered by, as a relaxation keeps it (the link's
+    // index and, in the top two bits, its offset); none when entered otherwise.
+    const uint32_t entered =
+        t.EntryKind() == EEntryKind::eekLink
+            ? uint32_t{t.LinkIndex()} | (uint32_t{t.TileOffset()} << kReferenceOffsetShift)
+            : kNoReference;
     const bool uTurnPermitted = p.ConsiderBannedTurns && t.IsUTurnPermitted();
     const int32_t eu = MemoEstimate(side, uTile);
     // Read once a node: the stores into the labels below could otherwise have them read again
@@ -132,11 +152,12 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
     const std::vector<uint32_t>& estimates = m_pLegMemo->SearchEstimates(side).values;
     bool noRoom = false;
     const MatrixExpansionMemo::Replay replay(*m_pMemo);
-    for (MatrixExpansionMemo::KeptRelaxation* r = m_pMemo->Expansion(entry);
-         (r->flags & Relaxation::kNone) == 0; ++r) {
+    MatrixExpansionMemo::KeptRelaxation* r = m_pMemo->Expansion(entry);
+    // Only a node without relaxations has the mark, on its one (last) record.
+    const bool none = (r->flags & Relaxation::kNone) != 0;
+    for (; !none; ++r) {
         const bool last = (r->flags & Relaxation::kLast) != 0;
-        const bool uTurn = byLink && (r->reference & CalcField::kLinkIndexMask) == enteredLink &&
-                           (r->reference >> 14) == enteredOffset;
+        const bool uTurn = (r->reference & kReferenceLinkAndOffset) == entered;
         if (!uTurn || uTurnPermitted) {
             if (r->cost <= MatrixExpansionMemo::kUndrivableCost) [[unlikely]] {
                 if (const PricedUTurn priced = PriceRecordedUTurn(element, t, side, *r);

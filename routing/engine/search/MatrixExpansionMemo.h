@@ -294,7 +294,9 @@ public:
 
     // The same into the outer caches only, for an expansion replayed later.
     void PrefetchFar(uint32_t entry) const {
-        if (entry - 1 >= m_Relaxations.size()) {
+        // Compared in bytes: the count of relaxations would take a division.
+        if (size_t{entry - 1} * sizeof(KeptRelaxation) >=
+            m_Relaxations.size() * sizeof(KeptRelaxation)) {
             return;
         }
         const auto* at = reinterpret_cast<const char*>(&m_Relaxations[entry - 1]);

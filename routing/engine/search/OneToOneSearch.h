@@ -469,9 +469,13 @@ private:
             if (const uint32_t value = values[tile]; value != 0) {
                 return static_cast<int32_t>(value - 1);
             }
+            return FirstMemoEstimate(side, tile);
         }
         return ReadMemoEstimate(side, tile);
     }
+    // The first read in this search of a tile the side's table has room for.
+    int32_t FirstMemoEstimate(uint8_t side, uint32_t tile);
+    // The first read of a tile past the table's end: grows the table.
     int32_t ReadMemoEstimate(uint8_t side, uint32_t tile);
     // Offers the improved field s of a node that the side's record holds (tile, node) to the
     // meeting. restricted: the node has turn chains, whose turns are read from its record;
