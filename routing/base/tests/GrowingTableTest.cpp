@@ -108,8 +108,9 @@ TEST(GrowingTable, HandsItsRecordsOverAndRefusesARoomPastMemory) {
     }
     const size_t room = a.capacity();
     rtg::GrowingTable<uint32_t> b(std::move(a));
-    EXPECT_EQ(a.size(), 0U);
-    EXPECT_EQ(a.capacity(), 0U);
+    // The moved-from table is empty, without room: what a move leaves is part of its contract.
+    EXPECT_EQ(a.size(), 0U);     // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(a.capacity(), 0U); // NOLINT(bugprone-use-after-move)
     ASSERT_EQ(b.size(), 5000U);
     EXPECT_EQ(b.capacity(), room);
     EXPECT_EQ(b[4999], 4999U * 3);
