@@ -79,7 +79,7 @@ uint64_t MapOrder(const TileKey& key) {
 bool MatrixExpansionMemo::NumberInMapOrder(std::vector<uint32_t>& renumbered) {
     const size_t count = m_Tiles.size();
     std::vector<std::pair<uint64_t, uint32_t>> order;
-    std::vector<MemoTile> tiles;
+    GrowingTable<MemoTile> tiles;
     try {
         order.resize(count);
         renumbered.resize(count);

@@ -23,6 +23,7 @@
 #include "kernel/network/SearchMemoryBudget.h"
 #include "platform/base/Check.h"
 #include "routing/base/BlockHashTable.h"
+#include "routing/base/GrowingTable.h"
 #include "routing/base/LargePageAllocator.h"
 #include "routing/base/TileGrid.h"
 
@@ -413,13 +414,15 @@ private:
 
     Fingerprint m_Fingerprint;
     bool m_bStarted = false;
-    std::vector<MemoTile> m_Tiles;
+    // The tables grow through realloc (GrowingTable): a memo kept beside others grows them by
+    // an eighth at a time, which a vector would pay for by copying each entry about eight times.
+    GrowingTable<MemoTile> m_Tiles;
     // The row's label run of each tile, apart from the rest, so that the runs a row's front
     // reads per relaxation lie dense.
-    std::vector<uint32_t> m_RowRuns;
+    GrowingTable<uint32_t> m_RowRuns;
     // The tiles whose run the row set: a row's start clears only theirs, so that a row costs
     // what it reaches, however many tiles the memo holds.
-    std::vector<uint32_t> m_RowRunTiles;
+    GrowingTable<uint32_t> m_RowRunTiles;
     // The tiles numbered and the relaxations placed in map order the last time (the others
     // follow in the order met).
     size_t m_nOrderedTiles = 0;
@@ -427,7 +430,7 @@ private:
     uint32_t m_nRowsAhead = UINT32_MAX;
     // Every tile's node entries in one table (see MemoTile); a tile whose nodes outgrow their
     // place moves them to the table's end.
-    std::vector<uint32_t> m_NodeEntries;
+    GrowingTable<uint32_t> m_NodeEntries;
     size_t m_nMostRecordedBytes = kMostRecordedBytes;
     static constexpr size_t kGridFirstSlots = 64;
     Grid m_Grid{kGridFirstSlots, SIZE_MAX};
