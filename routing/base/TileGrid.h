@@ -5,7 +5,9 @@
 // search steps from tile to neighbouring tile, so the region it asks for next is mostly the
 // one it asked for last (remembered: no lookup then), and the regions of its frontier stay in
 // the processor's caches however many tiles it has met; a tile of no region is answered by a
-// missing region.
+// missing region. A grid of Recent = 4 remembers the region asked for last in each class of
+// column and row parity, so that a front that spans the corner of four regions finds each of
+// them without the table.
 //
 // Region is the caller's type: a default-constructed one is empty, and it holds the region's
 // cells (CellIndex numbers a tile's cell, 0 to kCells - 1) and whatever else the caller keeps
@@ -30,7 +32,9 @@
 
 namespace rtg {
 
-template <typename Region, uint32_t Bits> class TileGrid {
+template <typename Region, uint32_t Bits, uint32_t Recent = 1> class TileGrid {
+    static_assert(Recent == 1 || Recent == 4);
+
 public:
     static constexpr uint32_t kBits = Bits;
     static constexpr uint32_t kSide = 1U << Bits;
@@ -57,19 +61,19 @@ public:
         return ((tile >> 16) & mask) << Bits | (tile & mask);
     }
 
-    // The region of the key, or null when the grid has none. The region asked for last is
-    // answered here; the table is looked up out of line.
+    // The region of the key, or null when the grid has none. A region asked for last (in its
+    // class) is answered here; the table is looked up out of line.
     Region* Find(uint64_t key) const noexcept {
-        if (m_pLast != nullptr && m_nLastKey == key) {
-            return m_pLast;
+        if (const Last& last = m_Last[ClassOf(key)]; last.region != nullptr && last.key == key) {
+            return last.region;
         }
         return FindInTable(key);
     }
 
     // The region of the key, made empty when the grid has none.
     Region& FindOrMake(uint64_t key) {
-        if (m_pLast != nullptr && m_nLastKey == key) {
-            return *m_pLast;
+        if (const Last& last = m_Last[ClassOf(key)]; last.region != nullptr && last.key == key) {
+            return *last.region;
         }
         return FindOrMakeInTable(key);
     }
@@ -84,7 +88,7 @@ public:
             m_Regions.resize(m_nKeptRegions);
         }
         m_nRegions = 0;
-        m_pLast = nullptr;
+        ForgetLast();
         if (m_Table.size() > m_nFirstSlots) {
             m_Table.assign(m_nFirstSlots, Slot{});
             m_Table.shrink_to_fit();
@@ -105,7 +109,7 @@ public:
         decltype(m_Table)().swap(m_Table);
         decltype(m_Regions)().swap(m_Regions);
         m_nRegions = 0;
-        m_pLast = nullptr;
+        ForgetLast();
     }
 
     // The regions in use.
@@ -143,9 +147,9 @@ private:
                 return nullptr;
             }
             if (slot.key == key) {
-                m_nLastKey = key;
-                m_pLast = m_Regions[slot.region - 1].get();
-                return m_pLast;
+                Region* region = m_Regions[slot.region - 1].get();
+                m_Last[ClassOf(key)] = {key, region};
+                return region;
             }
         }
     }
@@ -166,9 +170,24 @@ private:
             }
             slot = Slot{key, static_cast<uint32_t>(++m_nRegions)};
         }
-        m_nLastKey = key;
-        m_pLast = m_Regions[slot.region - 1].get();
-        return *m_pLast;
+        Region* region = m_Regions[slot.region - 1].get();
+        m_Last[ClassOf(key)] = {key, region};
+        return *region;
+    }
+
+    // The class of a region's key: its row parity, and its column parity beside it.
+    static uint32_t ClassOf(uint64_t key) noexcept {
+        if constexpr (Recent == 1) {
+            return 0;
+        } else {
+            return static_cast<uint32_t>((key >> 15 & 2) | (key & 1));
+        }
+    }
+
+    void ForgetLast() noexcept {
+        for (Last& last : m_Last) {
+            last = Last{};
+        }
     }
 
     // Doubles the table (or makes it at its first size); the old one stays until the new one
@@ -194,9 +213,12 @@ private:
     size_t m_nRegions = 0;
     size_t m_nFirstSlots;
     size_t m_nKeptRegions;
-    // The region asked for last (its key is valid while the pointer is set).
-    mutable uint64_t m_nLastKey = 0;
-    mutable Region* m_pLast = nullptr;
+    // The region asked for last in each class (its key is valid while the pointer is set).
+    struct Last {
+        uint64_t key = 0;
+        Region* region = nullptr;
+    };
+    mutable Last m_Last[Recent] = {};
 };
 
 } // namespace rtg

@@ -271,7 +271,7 @@ private:
     struct GridRegion {
         std::array<TileRuns, size_t{1} << (2 * kGridBits)> cells{};
     };
-    using Grid = TileGrid<GridRegion, kGridBits>;
+    using Grid = TileGrid<GridRegion, kGridBits, 4>;
     static uint64_t GridKey(const TileKey& key) noexcept {
         return Grid::RegionKey(key.country, key.tile);
     }
