@@ -92,8 +92,10 @@ public:
         if (m_Table.size() > m_nFirstSlots) {
             m_Table.assign(m_nFirstSlots, Slot{});
             m_Table.shrink_to_fit();
-        } else {
+        } else if (++m_nStamp == 0) {
+            // The stamps have run round: every slot is emptied once.
             std::fill(m_Table.begin(), m_Table.end(), Slot{});
+            m_nStamp = 1;
         }
     }
 
@@ -121,10 +123,14 @@ public:
     }
 
 private:
+    // A slot is in use while it carries the grid's stamp, which Clear changes: the table is
+    // emptied without a write to it.
     struct Slot {
         uint64_t key = 0;
-        uint32_t region = 0; // the region's number + 1; 0: an empty slot
+        uint32_t region = 0; // the region's number + 1
+        uint32_t stamp = 0;
     };
+    bool InUse(const Slot& slot) const noexcept { return slot.stamp == m_nStamp; }
 
     // A power of two of at least two slots: a table at most half used always has an empty
     // slot, at which every probe for a missing key ends.
@@ -143,7 +149,7 @@ private:
         const auto mask = static_cast<uint32_t>(m_Table.size() - 1);
         for (uint32_t i = Home(key, mask);; i = (i + 1) & mask) {
             const Slot& slot = m_Table[i];
-            if (slot.region == 0) {
+            if (!InUse(slot)) {
                 return nullptr;
             }
             if (slot.key == key) {
@@ -160,15 +166,15 @@ private:
         }
         const auto mask = static_cast<uint32_t>(m_Table.size() - 1);
         uint32_t i = Home(key, mask);
-        while (m_Table[i].region != 0 && m_Table[i].key != key) {
+        while (InUse(m_Table[i]) && m_Table[i].key != key) {
             i = (i + 1) & mask;
         }
         Slot& slot = m_Table[i];
-        if (slot.region == 0) {
+        if (!InUse(slot)) {
             if (m_nRegions == m_Regions.size()) {
                 m_Regions.push_back(std::make_unique<Region>());
             }
-            slot = Slot{key, static_cast<uint32_t>(++m_nRegions)};
+            slot = Slot{key, static_cast<uint32_t>(++m_nRegions), m_nStamp};
         }
         Region* region = m_Regions[slot.region - 1].get();
         m_Last[ClassOf(key)] = {key, region};
@@ -196,11 +202,11 @@ private:
         std::vector<Slot> grown(m_Table.empty() ? m_nFirstSlots : m_Table.size() * 2);
         const auto mask = static_cast<uint32_t>(grown.size() - 1);
         for (const Slot& slot : m_Table) {
-            if (slot.region == 0) {
+            if (!InUse(slot)) {
                 continue;
             }
             uint32_t i = Home(slot.key, mask);
-            while (grown[i].region != 0) {
+            while (InUse(grown[i])) {
                 i = (i + 1) & mask;
             }
             grown[i] = slot;
@@ -213,6 +219,8 @@ private:
     size_t m_nRegions = 0;
     size_t m_nFirstSlots;
     size_t m_nKeptRegions;
+    // The stamp of the slots in use (never 0, a new slot's).
+    uint32_t m_nStamp = 1;
     // The region asked for last in each class (its key is valid while the pointer is set).
     struct Last {
         uint64_t key = 0;
