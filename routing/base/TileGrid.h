@@ -5,7 +5,9 @@
 // search steps from tile to neighbouring tile, so the region it asks for next is mostly the
 // one it asked for last (remembered: no lookup then), and the regions of its frontier stay in
 // the processor's caches however many tiles it has met; a tile of no region is answered by a
-// missing region.
+// missing region. A grid of Recent = 4 remembers the region asked for last in each class of
+// column and row parity, so that a front that spans the corner of four regions finds each of
+// them without the table.
 //
 // Region is the caller's type: a default-constructed one is empty, and it holds the region's
 // cells (CellIndex numbers a tile's cell, 0 to kCells - 1) and whatever else the caller keeps
@@ -30,7 +32,9 @@
 
 namespace rtg {
 
-template <typename Region, uint32_t Bits> class TileGrid {
+template <typename Region, uint32_t Bits, uint32_t Recent = 1> class TileGrid {
+    static_assert(Recent == 1 || Recent == 4);
+
 public:
     static constexpr uint32_t kBits = Bits;
     static constexpr uint32_t kSide = 1U << Bits;
@@ -57,19 +61,19 @@ public:
         return ((tile >> 16) & mask) << Bits | (tile & mask);
     }
 
-    // The region of the key, or null when the grid has none. The region asked for last is
-    // answered here; the table is looked up out of line.
+    // The region of the key, or null when the grid has none. A region asked for last (in its
+    // class) is answered here; the table is looked up out of line.
     Region* Find(uint64_t key) const noexcept {
-        if (m_pLast != nullptr && m_nLastKey == key) {
-            return m_pLast;
+        if (const Last& last = m_Last[ClassOf(key)]; last.region != nullptr && last.key == key) {
+            return last.region;
         }
         return FindInTable(key);
     }
 
     // The region of the key, made empty when the grid has none.
     Region& FindOrMake(uint64_t key) {
-        if (m_pLast != nullptr && m_nLastKey == key) {
-            return *m_pLast;
+        if (const Last& last = m_Last[ClassOf(key)]; last.region != nullptr && last.key == key) {
+            return *last.region;
         }
         return FindOrMakeInTable(key);
     }
@@ -84,12 +88,14 @@ public:
             m_Regions.resize(m_nKeptRegions);
         }
         m_nRegions = 0;
-        m_pLast = nullptr;
+        ForgetLast();
         if (m_Table.size() > m_nFirstSlots) {
             m_Table.assign(m_nFirstSlots, Slot{});
             m_Table.shrink_to_fit();
-        } else {
+        } else if (++m_nStamp == 0) {
+            // The stamps have run round: every slot is emptied once.
             std::fill(m_Table.begin(), m_Table.end(), Slot{});
+            m_nStamp = 1;
         }
     }
 
@@ -105,7 +111,7 @@ public:
         decltype(m_Table)().swap(m_Table);
         decltype(m_Regions)().swap(m_Regions);
         m_nRegions = 0;
-        m_pLast = nullptr;
+        ForgetLast();
     }
 
     // The regions in use.
@@ -117,10 +123,14 @@ public:
     }
 
 private:
+    // A slot is in use while it carries the grid's stamp, which Clear changes: the table is
+    // emptied without a write to it.
     struct Slot {
         uint64_t key = 0;
-        uint32_t region = 0; // the region's number + 1; 0: an empty slot
+        uint32_t region = 0; // the region's number + 1
+        uint32_t stamp = 0;
     };
+    bool InUse(const Slot& slot) const noexcept { return slot.stamp == m_nStamp; }
 
     // A power of two of at least two slots: a table at most half used always has an empty
     // slot, at which every probe for a missing key ends.
@@ -139,13 +149,13 @@ private:
         const auto mask = static_cast<uint32_t>(m_Table.size() - 1);
         for (uint32_t i = Home(key, mask);; i = (i + 1) & mask) {
             const Slot& slot = m_Table[i];
-            if (slot.region == 0) {
+            if (!InUse(slot)) {
                 return nullptr;
             }
             if (slot.key == key) {
-                m_nLastKey = key;
-                m_pLast = m_Regions[slot.region - 1].get();
-                return m_pLast;
+                Region* region = m_Regions[slot.region - 1].get();
+                m_Last[ClassOf(key)] = {key, region};
+                return region;
             }
         }
     }
@@ -156,19 +166,34 @@ private:
         }
         const auto mask = static_cast<uint32_t>(m_Table.size() - 1);
         uint32_t i = Home(key, mask);
-        while (m_Table[i].region != 0 && m_Table[i].key != key) {
+        while (InUse(m_Table[i]) && m_Table[i].key != key) {
             i = (i + 1) & mask;
         }
         Slot& slot = m_Table[i];
-        if (slot.region == 0) {
+        if (!InUse(slot)) {
             if (m_nRegions == m_Regions.size()) {
                 m_Regions.push_back(std::make_unique<Region>());
             }
-            slot = Slot{key, static_cast<uint32_t>(++m_nRegions)};
+            slot = Slot{key, static_cast<uint32_t>(++m_nRegions), m_nStamp};
         }
-        m_nLastKey = key;
-        m_pLast = m_Regions[slot.region - 1].get();
-        return *m_pLast;
+        Region* region = m_Regions[slot.region - 1].get();
+        m_Last[ClassOf(key)] = {key, region};
+        return *region;
+    }
+
+    // The class of a region's key: its row parity, and its column parity beside it.
+    static uint32_t ClassOf(uint64_t key) noexcept {
+        if constexpr (Recent == 1) {
+            return 0;
+        } else {
+            return static_cast<uint32_t>((key >> 15 & 2) | (key & 1));
+        }
+    }
+
+    void ForgetLast() noexcept {
+        for (Last& last : m_Last) {
+            last = Last{};
+        }
     }
 
     // Doubles the table (or makes it at its first size); the old one stays until the new one
@@ -177,11 +202,11 @@ private:
         std::vector<Slot> grown(m_Table.empty() ? m_nFirstSlots : m_Table.size() * 2);
         const auto mask = static_cast<uint32_t>(grown.size() - 1);
         for (const Slot& slot : m_Table) {
-            if (slot.region == 0) {
+            if (!InUse(slot)) {
                 continue;
             }
             uint32_t i = Home(slot.key, mask);
-            while (grown[i].region != 0) {
+            while (InUse(grown[i])) {
                 i = (i + 1) & mask;
             }
             grown[i] = slot;
@@ -194,9 +219,14 @@ private:
     size_t m_nRegions = 0;
     size_t m_nFirstSlots;
     size_t m_nKeptRegions;
-    // The region asked for last (its key is valid while the pointer is set).
-    mutable uint64_t m_nLastKey = 0;
-    mutable Region* m_pLast = nullptr;
+    // The stamp of the slots in use (never 0, a new slot's).
+    uint32_t m_nStamp = 1;
+    // The region asked for last in each class (its key is valid while the pointer is set).
+    struct Last {
+        uint64_t key = 0;
+        Region* region = nullptr;
+    };
+    mutable Last m_Last[Recent] = {};
 };
 
 } // namespace rtg

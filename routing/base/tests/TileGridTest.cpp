@@ -102,29 +102,47 @@ TEST(TileGrid, FindsEveryRegionMadeThroughGrowthAndCollisions) {
     }
 }
 
-TEST(TileGrid, ClearEmptiesEveryRegionAndKeepsTheGridUsable) {
-    Grid grid(2, 3);
-    for (uint32_t i = 0; i < 10; ++i) {
-        grid.FindOrMake(Grid::RegionKey(0, Tile(16 * i, 0))).key = i + 1;
-    }
-    grid.Clear();
-    EXPECT_EQ(grid.RegionCount(), 0U);
-    for (uint32_t i = 0; i < 10; ++i) {
-        EXPECT_EQ(grid.Find(Grid::RegionKey(0, Tile(16 * i, 0))), nullptr);
-    }
-    // Made again (the first ones in kept storage), each empty.
-    for (uint32_t i = 0; i < 10; ++i) {
-        Cells& region = grid.FindOrMake(Grid::RegionKey(0, Tile(0, 16 * i)));
-        EXPECT_EQ(region.key, 0U);
-        region.key = 100 + i;
-    }
-    for (uint32_t i = 0; i < 10; ++i) {
-        ASSERT_NE(grid.Find(Grid::RegionKey(0, Tile(0, 16 * i))), nullptr);
-        EXPECT_EQ(grid.Find(Grid::RegionKey(0, Tile(0, 16 * i)))->key, 100 + i);
+// Three searches on one grid, each making ten regions of its own and clearing them: a table that
+// grew (given back at its first size) and one that did not (emptied where it is), remembering
+// one region or four. After each Clear no region of any search before is found, and the
+// regions made again are empty and found.
+template <typename G> void ClearAndMakeAgain(size_t firstSlots) {
+    G grid(firstSlots, 3);
+    const auto key = [](uint32_t search, uint32_t i) {
+        return G::RegionKey(0, search == 1 ? Tile(16 * i, 0) : Tile(16 * search, 16 * i));
+    };
+    for (uint32_t search = 0; search < 3; ++search) {
+        SCOPED_TRACE(testing::Message() << "search " << search);
+        for (uint32_t i = 0; i < 10; ++i) {
+            Cells& region = grid.FindOrMake(key(search, i));
+            EXPECT_EQ(region.key, 0U) << "a region made after Clear is empty";
+            region.key = 100 * search + i + 1;
+        }
+        EXPECT_EQ(grid.RegionCount(), 10U);
+        for (uint32_t i = 0; i < 10; ++i) {
+            const Cells* found = grid.Find(key(search, i));
+            ASSERT_NE(found, nullptr) << i;
+            EXPECT_EQ(found->key, 100 * search + i + 1) << i;
+        }
+        grid.Clear();
+        EXPECT_EQ(grid.RegionCount(), 0U);
+        for (uint32_t before = 0; before <= search; ++before) {
+            for (uint32_t i = 0; i < 10; ++i) {
+                EXPECT_EQ(grid.Find(key(before, i)), nullptr) << before << " " << i;
+            }
+        }
     }
     grid.Release();
-    EXPECT_EQ(grid.Find(Grid::RegionKey(0, Tile(0, 0))), nullptr);
-    EXPECT_EQ(grid.FindOrMake(Grid::RegionKey(0, Tile(0, 0))).key, 0U);
+    EXPECT_EQ(grid.Find(G::RegionKey(0, Tile(0, 0))), nullptr);
+    EXPECT_EQ(grid.FindOrMake(G::RegionKey(0, Tile(0, 0))).key, 0U);
+}
+
+TEST(TileGrid, ClearEmptiesEveryRegionAndKeepsTheGridUsable) {
+    for (const size_t firstSlots : {2U, 64U}) {
+        SCOPED_TRACE(testing::Message() << "first slots " << firstSlots);
+        ClearAndMakeAgain<Grid>(firstSlots);
+        ClearAndMakeAgain<rtg::TileGrid<Cells, 4, 4>>(firstSlots);
+    }
 }
 
 } // namespace

@@ -146,7 +146,7 @@ int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
     m_ppTotals.clear();
     m_nBucketCount = 0;
     m_nBucketSlots = 0;
-    m_nNextFree = 1;
+    SetNextFree(1);
     ForgetMemos();
     const uint16_t slots = std::max<uint16_t>(bucketSlots, 1);
     try {
@@ -234,7 +234,7 @@ int32_t BucketCalcFieldAgency::Reset(bool travelTime, bool routeDistance, bool d
             m_ppTotals[b].reset();
         }
     }
-    m_nNextFree = 1;
+    SetNextFree(1);
     ForgetMemos();
     ForgetTiles();
     return result;
@@ -281,7 +281,7 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
         } catch (const std::bad_alloc&) {
             return Fail("Not enough memory to create dynamic array m_ppFields[m_nBucketCount].");
         }
-        m_nNextFree = static_cast<uint32_t>(m_nBucketCount) * m_nBucketSize;
+        SetNextFree(static_cast<uint32_t>(m_nBucketCount) * m_nBucketSize);
         ++m_nBucketCount;
     }
     return routererr::Ok;
@@ -312,6 +312,7 @@ void BucketCalcFieldAgency::ForgetMemos() {
     do {
         m_nEpoch = ++epochs;
     } while (static_cast<uint32_t>(m_nEpoch) == 0);
+    m_bMemosOut = false;
 }
 
 void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t& own,
@@ -346,11 +347,21 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
         }
         m_nBucketCount = oldBuckets;
         m_nNextFree = oldNextFree;
-        NoteFirstBucket();
+        NoteFirstBucket(); // and what of it is handed out
         ForgetMemos();
         return Fail("Not enough memory to create the tile grid.");
     }
     HandOut(*cell, key, n, side, first, other, memo);
+    return routererr::Ok;
+}
+
+int32_t BucketCalcFieldAgency::AllocateInCell(TileRuns& cell, const TileKey& key, uint32_t n,
+                                              uint8_t side, uint32_t& own, uint32_t& other) {
+    // The cell stays as it is when there is no room.
+    if (const int32_t code = MakeRoom(n); code != routererr::Ok) {
+        return code;
+    }
+    HandOut(cell, key, n, side, own, other, nullptr);
     return routererr::Ok;
 }
 

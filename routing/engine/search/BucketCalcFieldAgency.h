@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -171,11 +172,12 @@ public:
     // A run's fields lie one after the other in one bucket: Field(first) + k is field
     // first + k for every k below the run's size.
     CalcField* Field(uint32_t index) noexcept {
-        if (!IsValid(index)) {
-            return nullptr;
+        // Most searches hand out fields of the first bucket alone: one test finds them (index 0
+        // wraps round to the largest value).
+        if (index - 1 < m_nFirstBucketHandedOut) {
+            return m_pFirstBucket + index;
         }
-        // Most searches hand out fields of the first bucket alone.
-        return index < m_nFirstBucketEnd ? m_pFirstBucket + index : At(m_ppFields, index);
+        return IsValid(index) ? At(m_ppFields, index) : nullptr;
     }
     uint32_t* TravelTime(uint32_t index) noexcept;
     uint32_t* RouteDistance(uint32_t index) noexcept;
@@ -220,6 +222,12 @@ private:
         return &buckets[bucket][index - bucket * m_nBucketSize];
     }
     int32_t Fail(const char* message);
+    // Sets the next free index, and with it how much of bucket 0 is handed out.
+    void SetNextFree(uint32_t next) noexcept {
+        m_nNextFree = next;
+        m_nFirstBucketHandedOut =
+            m_nFirstBucketEnd != 0 ? std::min(next, m_nFirstBucketEnd) - 1 : 0;
+    }
 
     uint32_t m_nNextFree = 1;
     // Where a field's totals lie in its group of words: the group's size and the words of the
@@ -243,14 +251,17 @@ private:
     const char* TotalsFailure(Failed what) const noexcept;
 
     Buckets<CalcField> m_ppFields;
-    // The fields of bucket 0 and the end of its indexes (0 while there is no bucket 0), for
-    // Field to reach them without the division.
+    // The fields of bucket 0, the end of its indexes (0 while there is no bucket 0) and the
+    // indexes of it handed out (1 to this one), for Field and the runs to reach them without
+    // the division.
     CalcField* m_pFirstBucket = nullptr;
     uint32_t m_nFirstBucketEnd = 0;
+    uint32_t m_nFirstBucketHandedOut = 0;
     // Takes note of bucket 0 as m_ppFields holds it now.
     void NoteFirstBucket() noexcept {
         m_pFirstBucket = m_ppFields.empty() ? nullptr : m_ppFields[0].get();
         m_nFirstBucketEnd = m_pFirstBucket != nullptr ? m_nBucketSize : 0;
+        SetNextFree(m_nNextFree);
     }
     Buckets<uint32_t> m_ppTotals;
     bool m_bTravelTime;
@@ -271,7 +282,7 @@ private:
     struct GridRegion {
         std::array<TileRuns, size_t{1} << (2 * kGridBits)> cells{};
     };
-    using Grid = TileGrid<GridRegion, kGridBits>;
+    using Grid = TileGrid<GridRegion, kGridBits, 4>;
     static uint64_t GridKey(const TileKey& key) noexcept {
         return Grid::RegionKey(key.country, key.tile);
     }
@@ -283,6 +294,21 @@ private:
     static constexpr uint32_t kFieldsAhead = 8;
     // Room in the buckets for a run of n fields: 0, or AddBuckets' error.
     int32_t MakeRoom(uint32_t n);
+    // Makes a new run's n fields, at of its bucket's, unreached, its totals 0 (destination
+    // indexes -1), and asks for the fields after it, up to end, ahead of the next run.
+    void ClearRun(CalcField* fields, uint32_t* totals, uint32_t at, uint32_t n,
+                  uint32_t end) noexcept;
+    // Counts a run of the side in the tile's group of tiles, for the memos of this epoch; while
+    // there are none, a memo filled later takes the counts as they are then.
+    void CountRun(const TileKey& key, uint8_t side) noexcept {
+        if (m_bMemosOut) {
+            ++m_nAllocations[side == 0 ? 0 : 1][MemoGroup(key)];
+        }
+    }
+    // FindOrAllocateTile where the side has no run in the tile's cell and the run does not fit
+    // in bucket 0: out of line.
+    int32_t AllocateInCell(TileRuns& cell, const TileKey& key, uint32_t n, uint8_t side,
+                           uint32_t& own, uint32_t& other);
     // Hands out the run of n fields of the tile's cell on side, in buckets with room for it.
     void HandOut(TileRuns& cell, const TileKey& key, uint32_t n, uint8_t side, uint32_t& first,
                  uint32_t& other, TileRunMemo* memo);
@@ -314,8 +340,8 @@ private:
     }
     // Fills the memo as a lookup of a tile of the group finds its runs now; a run that starts
     // past what a word keeps leaves it at epoch 0, which never holds.
-    void Remember(TileRunMemo& memo, uint32_t side0, uint32_t side1,
-                  uint32_t group) const noexcept {
+    void Remember(TileRunMemo& memo, uint32_t side0, uint32_t side1, uint32_t group) noexcept {
+        m_bMemosOut = true;
         const bool fits = side0 < TileRunMemo::kNoRun && side1 < TileRunMemo::kNoRun;
         memo.epoch = fits ? static_cast<uint32_t>(m_nEpoch) : 0;
         memo.sides[0] = MemoWord(side0, m_nAllocations[0][group]);
@@ -343,9 +369,13 @@ private:
     // began when the runs were last forgotten (a memo lives for one search, in which the
     // process does not begin 2^32 epochs; no epoch has low bits 0, the empty memo's); the runs
     // allocated per side and group of tiles (counted on across epochs: a memo of an earlier epoch
-    // does not hold whatever its counts).
+    // does not hold whatever its counts), counted only once a memo of the epoch is filled
+    // (m_bMemosOut): a memo holds while no run of its side is allocated in its group after it
+    // was filled, which the counts from then on tell alike. Searches that replay their memo's
+    // expansions fill no memo.
     uint64_t m_nEpoch = 0;
     std::array<std::array<uint32_t, kMemoGroups>, 2> m_nAllocations{};
+    bool m_bMemosOut = false;
 };
 
 // Inline where the replays hand out their label runs: a new run is mostly a few fields, and
@@ -361,6 +391,38 @@ private:
     return routererr::Ok;
 }
 
+[[gnu::always_inline]] inline void BucketCalcFieldAgency::ClearRun(CalcField* fields,
+                                                                   uint32_t* totals, uint32_t at,
+                                                                   uint32_t n,
+                                                                   uint32_t end) noexcept {
+    // A field's 12 bytes as one 8-byte and one 4-byte store.
+    static constexpr CalcField kUnreached{};
+    CalcField* const run = fields + at;
+    for (CalcField* field = run; field != run + n; ++field) {
+        std::memcpy(static_cast<void*>(field), &kUnreached, sizeof(CalcField));
+    }
+    if (totals != nullptr) {
+        // Times and distances 0, destination indexes -1.
+        uint32_t* group = totals + size_t{at} * m_Words.count;
+        std::fill_n(group, size_t{n} * m_Words.count, 0U);
+        if (m_bDestinationIndex) {
+            for (uint32_t k = 0; k < n; ++k, group += m_Words.count) {
+                group[m_Words.destination] = UINT32_MAX;
+            }
+        }
+    }
+    // Runs are handed out one after the other, mostly a few fields at a time and far apart
+    // in time: the fields the next run takes are asked into the processor's caches now, so
+    // that filling it does not wait for memory (where they follow in this run's bucket).
+    if (const uint32_t next = at + n; next + kFieldsAhead <= end) {
+        const auto* ahead = reinterpret_cast<const char*>(&fields[next]);
+        for (size_t byte = 0; byte < kFieldsAhead * sizeof(CalcField); byte += 64) {
+            __builtin_prefetch(ahead + byte, 1);
+        }
+        __builtin_prefetch(ahead + kFieldsAhead * sizeof(CalcField) - 1, 1);
+    }
+}
+
 [[gnu::always_inline]] inline void
 BucketCalcFieldAgency::HandOut(TileRuns& cell, const TileKey& key, uint32_t n, uint8_t side,
                                uint32_t& first, uint32_t& other, TileRunMemo* memo) {
@@ -374,36 +436,17 @@ BucketCalcFieldAgency::HandOut(TileRuns& cell, const TileKey& key, uint32_t n, u
     if (!present) {
         ++m_nTiles;
     }
-    m_nNextFree = start + n;
+    SetNextFree(start + n);
     const uint32_t bucket = m_Divisor.Quotient(start);
     const uint32_t at = start - bucket * m_nBucketSize;
-    std::fill_n(&m_ppFields[bucket][at], n, CalcField{});
-    if (m_Words.count > 0) {
-        // Times and distances 0, destination indexes -1.
-        uint32_t* group = &m_ppTotals[bucket][size_t{at} * m_Words.count];
-        std::fill_n(group, size_t{n} * m_Words.count, 0U);
-        if (m_bDestinationIndex) {
-            for (uint32_t k = 0; k < n; ++k, group += m_Words.count) {
-                group[m_Words.destination] = UINT32_MAX;
-            }
-        }
-    }
-    // Runs are handed out one after the other, mostly a few fields at a time and far apart
-    // in time: the fields the next run takes are asked into the processor's caches now, so
-    // that filling it does not wait for memory (where they follow in this run's bucket).
-    if (const uint32_t next = at + n; next + kFieldsAhead <= m_nBucketSize) {
-        const auto* ahead = reinterpret_cast<const char*>(&m_ppFields[bucket][next]);
-        for (size_t byte = 0; byte < kFieldsAhead * sizeof(CalcField); byte += 64) {
-            __builtin_prefetch(ahead + byte, 1);
-        }
-        __builtin_prefetch(ahead + kFieldsAhead * sizeof(CalcField) - 1, 1);
-    }
+    ClearRun(m_ppFields[bucket].get(), m_Words.count > 0 ? m_ppTotals[bucket].get() : nullptr, at,
+             n, m_nBucketSize);
     if (replaced) {
         // A run made anew for a side that had one: no memo may keep the old one.
         ForgetMemos();
     }
+    CountRun(key, side);
     const uint32_t group = MemoGroup(key);
-    ++m_nAllocations[side == 0 ? 0 : 1][group];
     first = start;
     other = static_cast<uint32_t>(otherFirst);
     if (memo != nullptr) {
@@ -422,16 +465,31 @@ BucketCalcFieldAgency::FindOrAllocateTile(const TileKey& key, uint32_t n, uint8_
         return AllocateTile(key, n, side, own, other);
     }
     TileRuns& cell = region->cells[Grid::CellIndex(key.tile)];
-    own = static_cast<uint32_t>(side == 0 ? cell.side0 : cell.side1);
-    other = static_cast<uint32_t>(side == 0 ? cell.side1 : cell.side0);
-    if (own != 0) {
+    const TileRuns runs = cell;
+    const int32_t ownFirst = side == 0 ? runs.side0 : runs.side1;
+    const int32_t otherFirst = side == 0 ? runs.side1 : runs.side0;
+    if (ownFirst != 0) {
+        own = static_cast<uint32_t>(ownFirst);
+        other = static_cast<uint32_t>(otherFirst);
         return routererr::Ok;
     }
-    // The cell stays as it is when there is no room.
-    if (const int32_t code = MakeRoom(n); code != routererr::Ok) {
-        return code;
+    const uint32_t start = m_nNextFree;
+    if (uint64_t{start} + n > m_nFirstBucketEnd) {
+        return AllocateInCell(cell, key, n, side, own, other);
     }
-    HandOut(cell, key, n, side, own, other, nullptr);
+    // Mostly the run fits in bucket 0, which is in use from Init on: HandOut without the
+    // division, and without what a run made anew or a memo needs.
+    (side == 0 ? cell.side0 : cell.side1) = static_cast<int32_t>(start);
+    if (otherFirst == 0) {
+        ++m_nTiles;
+    }
+    m_nNextFree = start + n;
+    m_nFirstBucketHandedOut = start + n - 1;
+    ClearRun(m_pFirstBucket, m_Words.count > 0 ? m_ppTotals[0].get() : nullptr, start, n,
+             m_nFirstBucketEnd);
+    CountRun(key, side);
+    own = start;
+    other = static_cast<uint32_t>(otherFirst);
     return routererr::Ok;
 }
 

@@ -334,6 +334,10 @@ TEST_F(Agency, ResetFreesAddedBucketsAndStartsAtOne) {
     EXPECT_EQ(agency.BucketCount(), 1);
     EXPECT_EQ(agency.NextFreeIndex(), 1U);
     EXPECT_EQ(agency.TileCount(), 0);
+    // The fields the search before handed out are none of this one's.
+    for (const uint32_t n : {1U, kBucket - 1, kBucket + 5, 2 * kBucket + 9}) {
+        EXPECT_EQ(agency.Field(n), nullptr) << n;
+    }
     EXPECT_EQ(Allocate(TileKey{0, 3}, 10), 1U);
     EXPECT_EQ(agency.TravelTime(1), nullptr);
     EXPECT_EQ(*agency.RouteDistance(1), 0U);
@@ -344,6 +348,7 @@ TEST_F(Agency, ResetFreesAddedBucketsAndStartsAtOne) {
     EXPECT_EQ(totals.distance, agency.RouteDistance(1));
     EXPECT_EQ(totals.destination, nullptr);
     for (const uint32_t n : {0U, agency.NextFreeIndex()}) {
+        EXPECT_EQ(agency.Field(n), nullptr) << n;
         const BucketCalcFieldAgency::Totals none = agency.TotalsOf(n);
         EXPECT_EQ(none.distance, nullptr) << n;
         EXPECT_EQ(none.time, nullptr) << n;
