@@ -58,13 +58,7 @@ inline uint8_t PositionOf(const RouterNodeCursor& node, uint16_t linkIndex, uint
 
 // Whether the node's list holds the link reference (index, tile offset).
 inline bool Lists(const RouterNodeCursor& node, uint16_t linkIndex, uint8_t tileOffset) {
-    const auto wanted = static_cast<uint16_t>((linkIndex & 0x3FFF) | (tileOffset & 3) << 14);
-    for (uint8_t k = 0; k < node.LinkCount(); ++k) {
-        if (node.LinkReference(k) == wanted) {
-            return true;
-        }
-    }
-    return false;
+    return node.Lists(static_cast<uint16_t>((linkIndex & 0x3FFF) | (tileOffset & 3) << 14));
 }
 
 constexpr int16_t kBlocked = 2501;
@@ -343,7 +337,7 @@ NodeSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side, u
                 continue;
             }
         }
-        if (!u.LinkAt(k, link, taken.uIsFirst)) {
+        if (!u.LinkOf(taken.reference, link, taken.uIsFirst)) {
             continue;
         }
         if (!(taken.uIsFirst ? v.ToSecondNode(link) : v.ToFirstNode(link))) {
