@@ -158,7 +158,8 @@ namespace rtg {
                                                  uint32_t& own, uint32_t& other) {
     if (const SharedTileRecord* shared = node.Tile().Shared(); shared != nullptr) {
         if (TileRecordState* state = StateOf(*shared); state != nullptr) {
-            m_Agency.FindTile(TileKey{node.Tile().CountryIndex(), node.Tile().TileNumber()}, side,
+            // The tile cursor's country and tile number, read from the record it stands on.
+            m_Agency.FindTile(TileKey{shared->country, shared->loaded ? shared->tile : 0}, side,
                               own, other, state->runs);
             if (own != 0) {
                 return 0;
@@ -248,8 +249,10 @@ NodeSearch::StaticSegmentMalus(const RouterLinkCursor& link, uint8_t side, bool 
     // green-zone malus is.
     const bool whole = (p.TollAttributes() && record.Toll()) || p.GreenZones();
     const uint8_t direction = expansion::DirectionArg(side, drivingAlong);
+    // side == direction exactly when the move drives along the link's stored direction.
     return whole ? SegmentMalus(p, LinkMalusInputOf(link, p), side, direction)
-                 : m_SegmentMaluses.Malus(p, record.b4, record.w1, record.w2, side, direction);
+                 : m_SegmentMaluses.MalusAlong(p, record.b4, record.w1, record.w2,
+                                               side <= 1 && drivingAlong, side, direction);
 }
 
 // Inline whole where the expansions price their links: most searches take the static path.
