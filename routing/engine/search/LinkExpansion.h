@@ -261,7 +261,17 @@ NodeSearch::StaticSegmentMalus(const RouterLinkCursor& link, uint8_t side, bool 
                                                   int32_t& timeMs, bool& nameMatched) {
     const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
     if (!m_bStaticPrices) {
-        return PriceLinkFully(link, drivingAlong, side, fromMs, cost, timeMs, nameMatched);
+        // Priced into locals, so that the caller's own are not handed out of line: the
+        // expansions keep them in registers.
+        int32_t fullCost = 0;
+        int32_t fullTimeMs = 0;
+        bool fullNameMatched = false;
+        const bool priced =
+            PriceLinkFully(link, drivingAlong, side, fromMs, fullCost, fullTimeMs, fullNameMatched);
+        cost = fullCost;
+        timeMs = fullTimeMs;
+        nameMatched = fullNameMatched;
+        return priced;
     }
     // Static times and maluses alone: no exception, road-editor or street-name malus (the
     // dynamic malus is 0) and no additional time.
@@ -336,9 +346,11 @@ NodeSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side, u
         if (uRestricted && enteringPosition < u.LinkCount()) {
             const uint8_t entering = side == 0 ? enteringPosition : k;
             const uint8_t leaving = side == 0 ? k : enteringPosition;
-            if (!turns.TurnAllowed(entering, leaving, taken.turnCost)) {
+            int32_t turnCost = 0; // not handed out of line, as the link taken is not
+            if (!turns.TurnAllowed(entering, leaving, turnCost)) {
                 continue;
             }
+            taken.turnCost = turnCost;
         }
         if (!u.LinkOf(taken.reference, link, taken.uIsFirst)) {
             continue;
