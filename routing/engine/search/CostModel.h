@@ -186,11 +186,18 @@ public:
     // holds classByte, accessWord and flagWord; for parameters without special segments only.
     int16_t Malus(const PrecomputedRouterParameter& p, uint8_t classByte, uint16_t accessWord,
                   uint16_t flagWord, uint8_t side, uint8_t direction) {
+        return MalusAlong(p, classByte, accessWord, flagWord, side <= 1 && side == direction, side,
+                          direction);
+    }
+    // Malus for a caller that knows whether the side's move counts as along the link's stored
+    // direction (side <= 1 && side == direction): a search side drives along it exactly when
+    // it moves the way the link is stored.
+    int16_t MalusAlong(const PrecomputedRouterParameter& p, uint8_t classByte, uint16_t accessWord,
+                       uint16_t flagWord, bool along, uint8_t side, uint8_t direction) {
         if ((flagWord & kBlockedBit) != 0) {
             return MalusValue::kBlocked;
         }
         const uint32_t state = AccessState(p, accessWord);
-        const bool along = side <= 1 && side == direction;
         // class byte (6 bits), urban, ramp and residential bits (3), access state (2), along (1)
         const uint32_t key = (classByte & 0x3FU) | ((flagWord >> 11) & 7U) << 6 | state << 9 |
                              (along ? 1U : 0U) << 11;

@@ -58,13 +58,7 @@ inline uint8_t PositionOf(const RouterNodeCursor& node, uint16_t linkIndex, uint
 
 // Whether the node's list holds the link reference (index, tile offset).
 inline bool Lists(const RouterNodeCursor& node, uint16_t linkIndex, uint8_t tileOffset) {
-    const auto wanted = static_cast<uint16_t>((linkIndex & 0x3FFF) | (tileOffset & 3) << 14);
-    for (uint8_t k = 0; k < node.LinkCount(); ++k) {
-        if (node.LinkReference(k) == wanted) {
-            return true;
-        }
-    }
-    return false;
+    return node.Lists(static_cast<uint16_t>((linkIndex & 0x3FFF) | (tileOffset & 3) << 14));
 }
 
 constexpr int16_t kBlocked = 2501;
@@ -164,7 +158,8 @@ namespace rtg {
                                                  uint32_t& own, uint32_t& other) {
     if (const SharedTileRecord* shared = node.Tile().Shared(); shared != nullptr) {
         if (TileRecordState* state = StateOf(*shared); state != nullptr) {
-            m_Agency.FindTile(TileKey{node.Tile().CountryIndex(), node.Tile().TileNumber()}, side,
+            // The tile cursor's country and tile number, read from the record it stands on.
+            m_Agency.FindTile(TileKey{shared->country, shared->loaded ? shared->tile : 0}, side,
                               own, other, state->runs);
             if (own != 0) {
                 return 0;
@@ -254,8 +249,10 @@ NodeSearch::StaticSegmentMalus(const RouterLinkCursor& link, uint8_t side, bool 
     // green-zone malus is.
     const bool whole = (p.TollAttributes() && record.Toll()) || p.GreenZones();
     const uint8_t direction = expansion::DirectionArg(side, drivingAlong);
+    // side == direction exactly when the move drives along the link's stored direction.
     return whole ? SegmentMalus(p, LinkMalusInputOf(link, p), side, direction)
-                 : m_SegmentMaluses.Malus(p, record.b4, record.w1, record.w2, side, direction);
+                 : m_SegmentMaluses.MalusAlong(p, record.b4, record.w1, record.w2,
+                                               side <= 1 && drivingAlong, side, direction);
 }
 
 // Inline whole where the expansions price their links: most searches take the static path.
@@ -264,7 +261,17 @@ NodeSearch::StaticSegmentMalus(const RouterLinkCursor& link, uint8_t side, bool 
                                                   int32_t& timeMs, bool& nameMatched) {
     const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
     if (!m_bStaticPrices) {
-        return PriceLinkFully(link, drivingAlong, side, fromMs, cost, timeMs, nameMatched);
+        // Priced into locals, so that the caller's own are not handed out of line: the
+        // expansions keep them in registers.
+        int32_t fullCost = 0;
+        int32_t fullTimeMs = 0;
+        bool fullNameMatched = false;
+        const bool priced =
+            PriceLinkFully(link, drivingAlong, side, fromMs, fullCost, fullTimeMs, fullNameMatched);
+        cost = fullCost;
+        timeMs = fullTimeMs;
+        nameMatched = fullNameMatched;
+        return priced;
     }
     // Static times and maluses alone: no exception, road-editor or street-name malus (the
     // dynamic malus is 0) and no additional time.
@@ -339,11 +346,13 @@ NodeSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side, u
         if (uRestricted && enteringPosition < u.LinkCount()) {
             const uint8_t entering = side == 0 ? enteringPosition : k;
             const uint8_t leaving = side == 0 ? k : enteringPosition;
-            if (!turns.TurnAllowed(entering, leaving, taken.turnCost)) {
+            int32_t turnCost = 0; // not handed out of line, as the link taken is not
+            if (!turns.TurnAllowed(entering, leaving, turnCost)) {
                 continue;
             }
+            taken.turnCost = turnCost;
         }
-        if (!u.LinkAt(k, link, taken.uIsFirst)) {
+        if (!u.LinkOf(taken.reference, link, taken.uIsFirst)) {
             continue;
         }
         if (!(taken.uIsFirst ? v.ToSecondNode(link) : v.ToFirstNode(link))) {

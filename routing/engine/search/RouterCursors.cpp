@@ -370,22 +370,14 @@ uint8_t TileOffsetCode(uint32_t a, uint32_t b) {
     return dy == 0 ? 1 : 2;
 }
 
-bool RouterLinkCursor::SetLink(uint16_t link) {
+bool RouterLinkCursor::PlaceOnRecordLink(uint16_t link) {
     m_bValid = false;
     m_bLengthKnown = false;
     m_nLink = link;
     if (!m_Tile.IsLoaded()) {
         return false;
     }
-    if (const SharedTileRecord* shared = m_Tile.Shared();
-        shared != nullptr && link < shared->kept.linkCount) {
-        m_Link = shared->kept.LinkAt(shared->adjacency->Bytes(), link);
-        // A long link's length is looked up in the record when it is asked for.
-        m_nLength = m_Link.LengthField();
-        m_bLengthKnown = m_nLength < netrecord::kLongLength;
-        m_bValid = true;
-        return true;
-    }
+    // A link of a loaded pool record's block was placed inline.
     const int32_t result = m_Tile.Record().Link(link, m_Link);
     if (result != 0) {
         m_Tile.RefuseDamagedRecord();

@@ -24,7 +24,9 @@
 #include "routing/engine/search/SearchContext.h"
 #include "routing/engine/search/TileRecordPool.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace rtg {
@@ -171,6 +173,19 @@ private:
     const SharedTileRecord* m_pShared = nullptr;
 };
 
+// Entry k of a node's list of link references, the little-endian word that
+// NodeLinkList::Reference reads, in one load.
+inline uint16_t ListedReference(const uint8_t* references, uint8_t k) {
+    const uint8_t* at = references + 2 * size_t{k};
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    } else {
+        return static_cast<uint16_t>(at[0] | at[1] << 8);
+    }
+}
+
 // 0..3 for tiles a and b that are the same or neighbours (a relative to b), 4 for any other
 // pair, including diagonal neighbours across (dx * dy = -1).
 uint8_t TileOffsetCode(uint32_t a, uint32_t b);
@@ -192,7 +207,7 @@ public:
     RouterTileCursor& Tile() { return m_Tile; }
     const RouterTileCursor& Tile() const { return m_Tile; }
     // False (and not valid) when the tile is not loaded or the link is not in the record.
-    virtual bool SetLink(uint16_t link);
+    virtual bool SetLink(uint16_t link) { return PlaceOnLink(link); }
     // Stands on the link of a segment id {country code, tile number, link index} of the
     // context's map data (through SetLink, so a derived cursor's positioning applies); false
     // when the country, tile or link is not there.
@@ -206,6 +221,21 @@ public:
     CUniqueID SegmentKey() const;
 
 protected:
+    // This class's SetLink, for a derived cursor's own: inline where the searches mostly find
+    // the link, in the decoded block of the pool's record the cursor stands on.
+    bool PlaceOnLink(uint16_t link) {
+        if (const SharedTileRecord* shared = m_Tile.Shared();
+            shared != nullptr && shared->loaded && link < shared->kept.linkCount) {
+            m_nLink = link;
+            m_Link = shared->kept.LinkAt(shared->adjacency->Bytes(), link);
+            // A long link's length is looked up in the record when it is asked for.
+            m_nLength = m_Link.LengthField();
+            m_bLengthKnown = m_nLength < netrecord::kLongLength;
+            m_bValid = true;
+            return true;
+        }
+        return PlaceOnRecordLink(link);
+    }
     // Replaces the link record that Link() answers for the current link (the road-editor
     // cursor's effective record).
     void SetEffectiveLink(const NetLink& link) { m_Link = link; }
@@ -216,6 +246,8 @@ protected:
     }
 
 private:
+    // PlaceOnLink on a tile without a pool's block of the link: through the record's checks.
+    bool PlaceOnRecordLink(uint16_t link);
     // The length of a link whose record field does not hold it, read from the record.
     uint16_t ReadLength();
 
@@ -264,7 +296,19 @@ public:
     uint16_t NodeIndex() const { return m_nNode; }
     uint8_t FlagByte() const { return m_nFlags; }
     uint8_t LinkCount() const { return m_Links.count; }
-    uint16_t LinkReference(uint8_t position) const { return m_Links.Reference(position); }
+    uint16_t LinkReference(uint8_t position) const {
+        return position < m_Links.count ? ListedReference(m_Links.references, position)
+                                        : netrecord::kEmptyReference;
+    }
+    // Whether the node's list holds the link reference.
+    bool Lists(uint16_t reference) const {
+        for (uint8_t k = 0; k < m_Links.count; ++k) {
+            if (ListedReference(m_Links.references, k) == reference) {
+                return true;
+            }
+        }
+        return false;
+    }
     // The index of the list's first entry in the tile's reference array.
     uint16_t FirstLinkEntry() const { return m_Links.first; }
     const NodeExtraData& Teleporters() const { return m_Teleporters; }
@@ -277,10 +321,16 @@ public:
         if (!m_bValid || position >= m_Links.count) {
             return false;
         }
-        const uint16_t reference = m_Links.Reference(position);
+        const uint16_t reference = LinkReference(position);
         if (IsEmptyReference(reference)) {
             return false;
         }
+        return LinkOf(reference, link, along);
+    }
+    // LinkAt for a reference the node's list holds that is not empty, as a walk over the list
+    // has read it: the node is valid, since the list of a cursor on no node is empty.
+    bool LinkOf(uint16_t reference, RouterLinkCursor& link, bool& along) {
+        along = false;
         const auto code = static_cast<uint8_t>(reference >> 14);
         link.Tile().AssignAndStep(m_Tile, code, false);
         if (!link.SetLink(static_cast<uint16_t>(reference & 0x3FFF))) {
@@ -306,7 +356,7 @@ public:
         }
         const auto wanted = static_cast<uint16_t>((link.LinkIndex() & 0x3FFF) | (code & 3) << 14);
         for (uint8_t k = 0; k < m_Links.count; ++k) {
-            if (m_Links.Reference(k) == wanted) {
+            if (ListedReference(m_Links.references, k) == wanted) {
                 return k;
             }
         }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -137,6 +138,41 @@ TEST_F(GeneratedNetworkCursors, EveryLinkAndConnectionIsReachedFromBothEnds) {
     EXPECT_GT(links, 4000);
     EXPECT_GT(crossTile, 1000);
     EXPECT_GT(connections, 0);
+}
+
+// A node's list answers for the link references it holds, tile offset and all: a node near a
+// tile's corner lists links of the same number in its own tile and in the tiles behind it. Read
+// from the file outside a record pool, and inside one from the file and then from the blocks.
+TEST_F(GeneratedNetworkCursors, ANodeListsExactlyTheReferencesItHolds) {
+    int64_t sameNumberAtTwoOffsets = 0;
+    for (int search = 0; search < 3; ++search) {
+        SCOPED_TRACE(search);
+        std::optional<rtg::TileRecordPool::Scope> scope;
+        if (search > 0) {
+            scope.emplace(m_pool);
+        }
+        for (const GeneratedNode& n : m_network.nodes) {
+            const RouterNodeCursor node(m_context, IdOf(n));
+            ASSERT_TRUE(node.IsValid());
+            ASSERT_EQ(node.Tile().Shared() != nullptr, search > 0);
+            std::set<uint16_t> held;
+            for (uint8_t k = 0; k < node.LinkCount(); ++k) {
+                held.insert(node.LinkReference(k));
+            }
+            EXPECT_EQ(node.LinkReference(node.LinkCount()), netrecord::kEmptyReference);
+            for (const uint16_t reference : held) {
+                int32_t offsets = 0;
+                for (uint16_t offset = 0; offset < 4; ++offset) {
+                    const auto asked = static_cast<uint16_t>((reference & 0x3FFF) | offset << 14);
+                    const bool holds = held.count(asked) != 0;
+                    EXPECT_EQ(node.Lists(asked), holds) << std::hex << asked;
+                    offsets += holds ? 1 : 0;
+                }
+                sameNumberAtTwoOffsets += offsets > 1 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(sameNumberAtTwoOffsets, 0);
 }
 
 // Inside a record pool a step between tiles of the pool follows the steps its records remember,
