@@ -174,7 +174,7 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
             }
             uint32_t own = 0;
             uint32_t other = 0;
-            if (const int32_t error = MemoRun(r->tile, side, own, other); error != 0) {
+            if (const int32_t error = MemoRunInLoop(r->tile, side, own, other); error != 0) {
                 result = error;
                 return true;
             }

@@ -240,6 +240,31 @@ inline int32_t NodeSearch::MemoRun(uint32_t tile, uint8_t side, uint32_t& own, u
     return own != 0 ? 0 : LookUpMemoRun(tile, side, own, other);
 }
 
+// MemoRun where a node's relaxations are replayed: a tile whose run size an earlier row found
+// gets its run here, without the call's frame; a tile first met goes to LookUpMemoRun.
+[[gnu::always_inline]] inline int32_t NodeSearch::MemoRunInLoop(uint32_t tile, uint8_t side,
+                                                                uint32_t& own, uint32_t& other) {
+    own = m_pMemo->RowRun(tile);
+    other = 0;
+    if (own != 0) {
+        return 0;
+    }
+    const uint32_t size = m_pMemo->FreshRunSize(tile);
+    if (size == 0) {
+        return LookUpMemoRun(tile, side, own, other);
+    }
+    if (const int32_t error =
+            m_Agency.FindOrAllocateTile(m_pMemo->KeyOf(tile), size, side, own, other);
+        error != 0) {
+        return error;
+    }
+    // A tile with a block of the other side is looked up every time, for its meetings.
+    if (other == 0) {
+        m_pMemo->SetRowRun(tile, own);
+    }
+    return 0;
+}
+
 [[gnu::always_inline]] inline int16_t
 NodeSearch::StaticSegmentMalus(const RouterLinkCursor& link, uint8_t side, bool drivingAlong) {
     const PrecomputedRouterParameter& p = m_Router.Params();
