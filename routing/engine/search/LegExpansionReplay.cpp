@@ -151,8 +151,11 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
     const bool bidirectional = m_Config.bidirectional;
     const std::vector<uint32_t>& estimates = m_pLegMemo->SearchEstimates(side).values;
     bool noRoom = false;
-    const MatrixExpansionMemo::Replay replay(*m_pMemo);
-    MatrixExpansionMemo::KeptRelaxation* r = m_pMemo->Expansion(entry);
+    // Held through the loop: no call in it sets m_pMemo (only the search's own steps do, before
+    // and after a node's expansion, and ExpandAndRecord, which is not reached from here).
+    MatrixExpansionMemo& memo = *m_pMemo;
+    const MatrixExpansionMemo::Replay replay(memo);
+    MatrixExpansionMemo::KeptRelaxation* r = memo.Expansion(entry);
     // Only a node without relaxations has the mark, on its one (last) record.
     const bool none = (r->flags & Relaxation::kNone) != 0;
     for (; !none; ++r) {
@@ -174,7 +177,7 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
             }
             uint32_t own = 0;
             uint32_t other = 0;
-            if (const int32_t error = MemoRunInLoop(r->tile, side, own, other); error != 0) {
+            if (const int32_t error = MemoRunInLoop(memo, r->tile, side, own, other); error != 0) {
                 result = error;
                 return true;
             }
@@ -524,7 +527,9 @@ int32_t OneToOneSearch::ReplayLegChain(uint32_t chain, uint32_t startIndex, uint
     using ChainStep = MatrixExpansionMemo::ChainStep;
     uint32_t fi = startIndex;
     uint32_t tile = startTile;
-    for (ChainStep* step = m_pMemo->Chain(chain);; ++step) {
+    // Held through the loop, as in ExpandFromLegMemo: no call in it sets m_pMemo.
+    MatrixExpansionMemo& memo = *m_pMemo;
+    for (ChainStep* step = memo.Chain(chain);; ++step) {
         CalcField* f = m_Agency.Field(fi);
         if (f == nullptr) {
             return routererr::InternalError;
@@ -545,7 +550,7 @@ int32_t OneToOneSearch::ReplayLegChain(uint32_t chain, uint32_t startIndex, uint
         }
         uint32_t own = 0;
         uint32_t other = 0;
-        if (const int32_t error = MemoRun(step->tile, side, own, other); error != 0) {
+        if (const int32_t error = MemoRunInLoop(memo, step->tile, side, own, other); error != 0) {
             return error;
         }
         if ((step->flags & ChainStep::kEndsUnlisted) != 0) {
@@ -557,7 +562,7 @@ int32_t OneToOneSearch::ReplayLegChain(uint32_t chain, uint32_t startIndex, uint
             OntoEntryLabel(ni, label, step->link, step->offset);
         }
         if (!Relax(ni, static_cast<int32_t>(n), step->link, step->offset, EEntryKind::eekLink, side,
-                   m_pMemo->KeyOf(step->tile).country, (step->flags & ChainStep::kAgainst) != 0,
+                   memo.KeyOf(step->tile).country, (step->flags & ChainStep::kAgainst) != 0,
                    (step->flags & ChainStep::kUTurn) != 0, step->timeMs)) {
             return 0;
         }

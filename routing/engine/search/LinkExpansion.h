@@ -240,27 +240,28 @@ inline int32_t NodeSearch::MemoRun(uint32_t tile, uint8_t side, uint32_t& own, u
     return own != 0 ? 0 : LookUpMemoRun(tile, side, own, other);
 }
 
-// MemoRun where a node's relaxations are replayed: a tile whose run size an earlier row found
-// gets its run here, without the call's frame; a tile first met goes to LookUpMemoRun.
-[[gnu::always_inline]] inline int32_t NodeSearch::MemoRunInLoop(uint32_t tile, uint8_t side,
+// MemoRun where a node's relaxations or a chain are replayed: a tile whose run size an earlier row
+// found gets its run here, without the call's frame; a tile first met goes to LookUpMemoRun. memo
+// is *m_pMemo, held by the caller through its loop.
+[[gnu::always_inline]] inline int32_t NodeSearch::MemoRunInLoop(MatrixExpansionMemo& memo,
+                                                                uint32_t tile, uint8_t side,
                                                                 uint32_t& own, uint32_t& other) {
-    own = m_pMemo->RowRun(tile);
+    own = memo.RowRun(tile);
     other = 0;
     if (own != 0) {
         return 0;
     }
-    const uint32_t size = m_pMemo->FreshRunSize(tile);
+    const uint32_t size = memo.FreshRunSize(tile);
     if (size == 0) {
         return LookUpMemoRun(tile, side, own, other);
     }
-    if (const int32_t error =
-            m_Agency.FindOrAllocateTile(m_pMemo->KeyOf(tile), size, side, own, other);
+    if (const int32_t error = m_Agency.FindOrAllocateTile(memo.KeyOf(tile), size, side, own, other);
         error != 0) {
         return error;
     }
     // A tile with a block of the other side is looked up every time, for its meetings.
     if (other == 0) {
-        m_pMemo->SetRowRun(tile, own);
+        memo.SetRowRun(tile, own);
     }
     return 0;
 }

@@ -297,8 +297,10 @@ protected:
     // MemoRun for a tile the row's table has no run of: the agency's runs, the other side's
     // among them, or a new run.
     int32_t LookUpMemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other);
-    // MemoRun with LookUpMemoRun's common case in line, for the replay of a node's relaxations.
-    int32_t MemoRunInLoop(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other);
+    // MemoRun with LookUpMemoRun's common case in line, for the replays of a node's relaxations
+    // and of a chain.
+    int32_t MemoRunInLoop(MatrixExpansionMemo& memo, uint32_t tile, uint8_t side, uint32_t& own,
+                          uint32_t& other);
     // The replay's node cursor on the node of the memo's tile.
     RouterNodeCursor& MemoNode(uint32_t tile, uint16_t node);
     template <ExpansionKind kKind>
