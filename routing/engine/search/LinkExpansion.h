@@ -281,6 +281,18 @@ NodeSearch::StaticSegmentMalus(const RouterLinkCursor& link, uint8_t side, bool 
                                                side <= 1 && drivingAlong, side, direction);
 }
 
+// Inline, as the expansions ask these once a node; every file that calls them includes this one.
+inline bool SearchTree::Chains() const {
+    return m_Router.Params().ConsiderBannedTurns;
+}
+
+inline bool NodeSearch::RectangleRestricts() const {
+    const int32_t mode = m_Router.Params().RectangleRestrictionMode;
+    // The one-to-many search restricts in the automatic mode too.
+    return mode == rectanglemode::Custom ||
+           (m_pOneToMany != nullptr && m_pCrawl == nullptr && mode == rectanglemode::Auto);
+}
+
 // Inline whole where the expansions price their links: most searches take the static path.
 [[gnu::always_inline]] bool NodeSearch::PriceLink(RoadEditorLinkCursor& link, bool uIsFirst,
                                                   uint8_t side, int64_t fromMs, int32_t& cost,

@@ -170,10 +170,6 @@ CrawlSearch::CrawlSearch(CRouterImpl& router, const CalcInfo& config, OneToManyE
                          CrawlExpansion& crawl)
     : NodeSearch(router, config, NoLinkCallback(), &oneToMany, &crawl) {}
 
-bool SearchTree::Chains() const {
-    return m_Router.Params().ConsiderBannedTurns;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The network as seeding and the same-segment check read it.
 
@@ -705,13 +701,6 @@ const LevellingTest& NodeSearch::PassLevelling(uint32_t tileNumber, uint8_t leve
     m_nPassTile = tileNumber;
     m_nPassLevel = levelByte;
     return m_PassLevelling;
-}
-
-bool NodeSearch::RectangleRestricts() const {
-    const int32_t mode = m_Router.Params().RectangleRestrictionMode;
-    // The one-to-many search restricts in the automatic mode too.
-    return mode == rectanglemode::Custom ||
-           (m_pOneToMany != nullptr && m_pCrawl == nullptr && mode == rectanglemode::Auto);
 }
 
 int32_t NodeSearch::CarryTotals(uint32_t fi, uint32_t from, bool counts, int64_t timeMs,
