@@ -14,8 +14,9 @@ constexpr const char* kChannel = "Router";
 constexpr const char* kNoMemory = "Not enough memory to create dynamic array m_pElements.";
 constexpr std::align_val_t kLine{64};
 // The pop reads the four entries below a position's two children before it knows whether the
-// path goes on there; of a full heap's array these may reach one entry beyond the capacity.
-constexpr size_t kEntriesBeyond = 1;
+// path goes on there, from the heap's last entry on where these lie beyond it: of a full heap's
+// array that reaches two entries beyond the capacity.
+constexpr size_t kEntriesBeyond = 2;
 
 // count value-initialised items on a cache line boundary; throws std::bad_alloc.
 template <typename T> T* AllocateAligned(size_t count) {
@@ -111,68 +112,6 @@ int32_t Heap::Grow(const Heap& other) {
 
 int32_t Heap::GrowToPush() {
     return m_nCapacity == 0 ? Init(1) : Grow(*this);
-}
-
-int32_t Heap::PopMin(PriorityQueueElement& out) {
-    if (m_nSize == 0) {
-        return routererr::EmptyQueue;
-    }
-    Entry* const entries = m_pEntries.get();
-    const uint32_t freed = entries[1].slot;
-    out = m_pElements[freed];
-    const Entry last = entries[m_nSize];
-    const uint32_t size = --m_nSize;
-    // The hole at the top goes down the path of smaller children to the bottom, and the last
-    // entry then rises from there to its place: it mostly belongs near the bottom, so this
-    // compares once a level where moving it down at once compares twice and leaves the path at
-    // a level nobody can foretell. Both give the same array. The right child is taken when it
-    // is strictly smaller, without a branch, as that choice is a coin toss. The four entries
-    // below the two children (one half cache line) are read before that choice is made, so
-    // that a level waits for one read and not for a read after a comparison.
-    uint32_t i = 1;
-    if (size > 2) {
-        uint64_t left = Bits(entries[2]);
-        uint64_t right = Bits(entries[3]);
-        for (uint32_t c = 2;;) {
-            const bool takeRight = KeyOf(right) < KeyOf(left);
-            i = c + static_cast<uint32_t>(takeRight);
-            entries[c / 2] = entries[i];
-            if (2 * c >= size) {
-                break;
-            }
-            const Entry* const below = entries + size_t{2} * c;
-            const uint64_t l0 = Bits(below[0]);
-            const uint64_t r0 = Bits(below[1]);
-            const uint64_t l1 = Bits(below[2]);
-            const uint64_t r1 = Bits(below[3]);
-            c = 2 * i;
-            if (c >= size) {
-                break;
-            }
-            left = takeRight ? l1 : l0;
-            right = takeRight ? r1 : r0;
-        }
-    }
-    if (2 * i == size) {
-        entries[i] = entries[size];
-        i = size;
-    }
-    // The entries the hole passed that are not smaller than last go back down, and last takes
-    // the place of the highest of them.
-    while (i > 1 && entries[i / 2].key >= last.key) {
-        entries[i] = entries[i / 2];
-        i /= 2;
-    }
-    entries[i] = last;
-    // The entry just above the heap now names the popped element's slot, the next push's.
-    entries[size + 1].slot = freed;
-    // One of the top's children mostly becomes the top at the next pop: their elements come
-    // into the caches while the popped one is expanded.
-    if (size >= 3) {
-        __builtin_prefetch(&m_pElements[entries[2].slot]);
-        __builtin_prefetch(&m_pElements[entries[3].slot]);
-    }
-    return routererr::Ok;
 }
 
 int32_t Heap::Clear() {

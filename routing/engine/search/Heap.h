@@ -11,8 +11,10 @@
 
 #include "routing/engine/RouterError.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace rtg {
@@ -77,15 +79,17 @@ public:
         Entry* const entries = m_pEntries.get();
         uint32_t i = ++m_nSize;
         // The entry just above the heap names a free slot.
-        const Entry entry{element.key, entries[i].slot};
+        const Entry entry{Order(element.key), entries[i].slot};
         m_pElements[entry.slot] = element;
-        while (i > 1 && entry.key < entries[i / 2].key) {
+        // Entry 0 holds order 0, which no order is less than: the rise stops at the top.
+        while (entry.key < entries[i / 2].key) {
             entries[i] = entries[i / 2];
             i /= 2;
         }
         entries[i] = entry;
         return routererr::Ok;
     }
+    // Inline (below): every iteration of a search pops.
     int32_t PopMin(PriorityQueueElement& out);
     // Adds the capacity of other to this heap's capacity (Push passes the heap itself).
     int32_t Grow(const Heap& other);
@@ -100,14 +104,16 @@ public:
     int32_t Capacity() const noexcept { return m_nCapacity; }
 
 private:
-    // A heap position: the element's key and the slot of m_pElements that holds it.
+    // A heap position: the element's key as an unsigned number of the same order (so that a
+    // comparison's carry is the choice of a child) and the slot of m_pElements that holds it.
     struct Entry {
-        int32_t key;
+        uint32_t key;
         uint32_t slot;
     };
+    static uint32_t Order(int32_t key) noexcept { return static_cast<uint32_t>(key) ^ 0x80000000U; }
     // An entry as one word, so that choosing between two takes no branch.
     static uint64_t Bits(const Entry& entry) noexcept { return std::bit_cast<uint64_t>(entry); }
-    static int32_t KeyOf(uint64_t bits) noexcept { return std::bit_cast<Entry>(bits).key; }
+    static uint32_t KeyOf(uint64_t bits) noexcept { return std::bit_cast<Entry>(bits).key; }
     struct FreeAligned {
         void operator()(Entry* entries) const noexcept;
         void operator()(PriorityQueueElement* elements) const noexcept;
@@ -120,13 +126,79 @@ private:
 
     int32_t m_nCapacity = 0;
     uint32_t m_nSize = 0;
-    // capacity + 2 entries (one spare for the pop to read); entry 0 is never used. Entries 1 to the
-    // size are the heap; the entries above it name the free slots, so that a push takes the slot of
-    // the last pop. The array begins on a cache line, so that the two children of a position (2i
-    // and 2i + 1) share one line: a pop finds its way and moves through these alone.
+    // capacity + 3 entries (two spare for the pop to read). Entry 0 holds no element and keeps
+    // the order 0 it is made with. Entries 1 to the size are the heap; the entries above it name
+    // the free slots, so that a push takes the slot of the last pop. The array begins on a cache
+    // line, so that the two children of a position (2i and 2i + 1) share one line: a pop finds
+    // its way and moves through these alone.
     Aligned<Entry> m_pEntries;
     // capacity slots (one at least), each on its own half of a cache line.
     Aligned<PriorityQueueElement> m_pElements;
 };
+
+inline int32_t Heap::PopMin(PriorityQueueElement& out) {
+    if (m_nSize == 0) {
+        return routererr::EmptyQueue;
+    }
+    Entry* const entries = m_pEntries.get();
+    const uint32_t freed = entries[1].slot;
+    out = m_pElements[freed];
+    const Entry last = entries[m_nSize];
+    const uint32_t size = --m_nSize;
+    // The hole at the top goes down the path of smaller children to the bottom, and the last
+    // entry then rises from there to its place: it mostly belongs near the bottom, so this
+    // compares once a level where moving it down at once compares twice and leaves the path at
+    // a level nobody can foretell. Both give the same array. The right child is taken when it
+    // is strictly smaller, without a branch, as that choice is a coin toss. The four entries
+    // below the two children (one half cache line) are read before that choice is made, so
+    // that a level waits for one read and not for a read after a comparison.
+    uint32_t i = 1;
+    if (size > 2) {
+        uint64_t left = Bits(entries[2]);
+        uint64_t right = Bits(entries[3]);
+        // c is the left one of the two children of i, the hole.
+        for (uint32_t c = 2;;) {
+            const bool takeRight = KeyOf(right) < KeyOf(left);
+            const uint64_t chosen = takeRight ? right : left;
+            std::memcpy(&entries[i], &chosen, sizeof chosen);
+            i = c + static_cast<uint32_t>(takeRight);
+            // Past the heap's end the four are read from its last entries instead (the spare
+            // entries keep that inside the array); the path then ends below, unread.
+            const Entry* const below = entries + std::min(size_t{2} * c, size_t{size});
+            const uint64_t l0 = Bits(below[0]);
+            const uint64_t r0 = Bits(below[1]);
+            const uint64_t l1 = Bits(below[2]);
+            const uint64_t r1 = Bits(below[3]);
+            c = 2 * i;
+            if (c >= size) {
+                break;
+            }
+            // i is odd where the right child was taken.
+            const bool rightPair = (i & 1U) != 0;
+            left = rightPair ? l1 : l0;
+            right = rightPair ? r1 : r0;
+        }
+    }
+    if (2 * i == size) {
+        entries[i] = entries[size];
+        i = size;
+    }
+    // The entries the hole passed that are not smaller than last go back down, and last takes
+    // the place of the highest of them.
+    while (i > 1 && entries[i / 2].key >= last.key) {
+        entries[i] = entries[i / 2];
+        i /= 2;
+    }
+    entries[i] = last;
+    // The entry just above the heap now names the popped element's slot, the next push's.
+    entries[size + 1].slot = freed;
+    // One of the top's children mostly becomes the top at the next pop: their elements come
+    // into the caches while the popped one is expanded.
+    if (size >= 3) {
+        __builtin_prefetch(&m_pElements[entries[2].slot]);
+        __builtin_prefetch(&m_pElements[entries[3].slot]);
+    }
+    return routererr::Ok;
+}
 
 } // namespace rtg
