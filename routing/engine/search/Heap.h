@@ -145,6 +145,8 @@ inline int32_t Heap::PopMin(PriorityQueueElement& out) {
     out = m_pElements[freed];
     const Entry last = entries[m_nSize];
     const uint32_t size = --m_nSize;
+    // The path's positions as wide as an address, so that one register holds the size.
+    const size_t end = size;
     // The hole at the top goes down the path of smaller children to the bottom, and the last
     // entry then rises from there to its place: it mostly belongs near the bottom, so this
     // compares once a level where moving it down at once compares twice and leaves the path at
@@ -152,36 +154,36 @@ inline int32_t Heap::PopMin(PriorityQueueElement& out) {
     // is strictly smaller, without a branch, as that choice is a coin toss. The four entries
     // below the two children (one half cache line) are read before that choice is made, so
     // that a level waits for one read and not for a read after a comparison.
-    uint32_t i = 1;
-    if (size > 2) {
+    size_t i = 1;
+    if (end > 2) {
         uint64_t left = Bits(entries[2]);
         uint64_t right = Bits(entries[3]);
         // c is the left one of the two children of i, the hole.
-        for (uint32_t c = 2;;) {
+        for (size_t c = 2;;) {
             const bool takeRight = KeyOf(right) < KeyOf(left);
             const uint64_t chosen = takeRight ? right : left;
             std::memcpy(&entries[i], &chosen, sizeof chosen);
-            i = c + static_cast<uint32_t>(takeRight);
+            i = c + static_cast<size_t>(takeRight);
             // Past the heap's end the four are read from its last entries instead (the spare
             // entries keep that inside the array); the path then ends below, unread.
-            const Entry* const below = entries + std::min(size_t{2} * c, size_t{size});
+            const Entry* const below = entries + std::min(2 * c, end);
             const uint64_t l0 = Bits(below[0]);
             const uint64_t r0 = Bits(below[1]);
             const uint64_t l1 = Bits(below[2]);
             const uint64_t r1 = Bits(below[3]);
             c = 2 * i;
-            if (c >= size) {
+            if (c >= end) {
                 break;
             }
             // i is odd where the right child was taken.
-            const bool rightPair = (i & 1U) != 0;
+            const bool rightPair = (i & 1) != 0;
             left = rightPair ? l1 : l0;
             right = rightPair ? r1 : r0;
         }
     }
-    if (2 * i == size) {
-        entries[i] = entries[size];
-        i = size;
+    if (2 * i == end) {
+        entries[i] = entries[end];
+        i = end;
     }
     // The entries the hole passed that are not smaller than last go back down, and last takes
     // the place of the highest of them.
