@@ -14,9 +14,8 @@ constexpr const char* kChannel = "Router";
 constexpr const char* kNoMemory = "Not enough memory to create dynamic array m_pElements.";
 constexpr std::align_val_t kLine{64};
 // The pop reads the four entries below a position's two children before it knows whether the
-// path goes on there, from the heap's last entry on where these lie beyond it: of a full heap's
-// array that reaches two entries beyond the capacity.
-constexpr size_t kEntriesBeyond = 2;
+// path goes on there; of a full heap's array these may reach one entry beyond the capacity.
+constexpr size_t kEntriesBeyond = 1;
 
 // count value-initialised items on a cache line boundary; throws std::bad_alloc.
 template <typename T> T* AllocateAligned(size_t count) {

@@ -11,7 +11,6 @@
 
 #include "routing/engine/RouterError.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -126,7 +125,7 @@ private:
 
     int32_t m_nCapacity = 0;
     uint32_t m_nSize = 0;
-    // capacity + 3 entries (two spare for the pop to read). Entry 0 holds no element and keeps
+    // capacity + 2 entries (one spare for the pop to read). Entry 0 holds no element and keeps
     // the order 0 it is made with. Entries 1 to the size are the heap; the entries above it name
     // the free slots, so that a push takes the slot of the last pop. The array begins on a cache
     // line, so that the two children of a position (2i and 2i + 1) share one line: a pop finds
@@ -164,9 +163,12 @@ inline int32_t Heap::PopMin(PriorityQueueElement& out) {
             const uint64_t chosen = takeRight ? right : left;
             std::memcpy(&entries[i], &chosen, sizeof chosen);
             i = c + static_cast<size_t>(takeRight);
-            // Past the heap's end the four are read from its last entries instead (the spare
-            // entries keep that inside the array); the path then ends below, unread.
-            const Entry* const below = entries + std::min(2 * c, end);
+            // A test, not a clamped address: the clamp would lengthen the chain from this
+            // level's choice to the next level's reads.
+            if (2 * c >= end) {
+                break;
+            }
+            const Entry* const below = entries + 2 * c;
             const uint64_t l0 = Bits(below[0]);
             const uint64_t r0 = Bits(below[1]);
             const uint64_t l1 = Bits(below[2]);
