@@ -270,9 +270,9 @@ int32_t EntryIndex::Count(const IndexSearchQuery& query, int32_t first, int32_t 
         if (match.Exact == 0) {
             break;
         }
-        ++exactCount;
+        indexcount::AddCapped(exactCount, 1);
     }
-    prefixCount += static_cast<int32_t>(range.second - range.first);
+    indexcount::AddCapped(prefixCount, range.second - range.first);
     return locerr::NoError;
 }
 

@@ -4,6 +4,7 @@
 // and searching a run of records, the search cache, and the connection to the target level
 // that turns records into keys and word texts. One thread at a time per object.
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,16 @@
 #include "kernel/locating/index/IndexSearchQuery.h"
 #include "kernel/locating/index/LocatingError.h"
 #include "kernel/locating/index/PrimData.h"
+
+namespace indexcount {
+// Adds amount (not negative) to a match counter, stopping at the largest int32. A damaged record
+// can claim millions of matches and a connector's walk adds the counts of all its runs, so the
+// plain sum would overflow; a counter that stops at its largest value still only grows.
+inline void AddCapped(int32_t& counter, int64_t amount) {
+    const int64_t sum = int64_t{counter} + amount;
+    counter = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+}
+} // namespace indexcount
 
 // Turns an index entry into the key and language of the name it points to. Implemented over an
 // address level (LevelConnection.h) and by test doubles.
@@ -77,7 +88,8 @@ public:
     virtual int32_t GetEntries(int32_t first, int32_t last, std::vector<IndexEntry>& entries) = 0;
     virtual int32_t Open() = 0;
     virtual int32_t ClearCache() = 0;
-    // Adds the exact and prefix matches of the query's text in the run to the two counts.
+    // Adds the exact and prefix matches of the query's text in the run to the two counts, each
+    // stopping at the largest int32 (indexcount::AddCapped).
     virtual int32_t Count(const IndexSearchQuery& query, int32_t first, int32_t last,
                           uint16_t language, int32_t& exactCount, int32_t& prefixCount) = 0;
     // Adds the hits of the query in the run to hits.

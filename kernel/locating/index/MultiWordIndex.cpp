@@ -257,8 +257,8 @@ int32_t MultiWordIndex::Count(const IndexSearchQuery& query, int32_t first, int3
     }
     const bool affixOnly = words.AllAffixes();
     if (affixOnly && query.GetOverrideFlag() != 0) {
-        ++exactCount;
-        ++prefixCount;
+        indexcount::AddCapped(exactCount, 1);
+        indexcount::AddCapped(prefixCount, 1);
         return 0;
     }
     Loaded loaded;
@@ -291,8 +291,8 @@ int32_t MultiWordIndex::Count(const IndexSearchQuery& query, int32_t first, int3
         minExact = std::min(minExact, exact);
         minPrefix = std::min(minPrefix, prefix);
     }
-    exactCount += static_cast<int32_t>(minExact);
-    prefixCount += static_cast<int32_t>(minPrefix);
+    indexcount::AddCapped(exactCount, minExact);
+    indexcount::AddCapped(prefixCount, minPrefix);
     return 0;
 }
 

@@ -13,7 +13,8 @@
 // affix words then remain. A query of no word at all gives no hit, with or without the flag
 // (cached), since Count adds nothing for it: a count and a search of one query agree. Count
 // adds, per counter, the smallest over the query words; a damaged run whose postings end
-// before they begin adds nothing (the plain difference would wrap into a negative count).
+// before they begin adds nothing (the plain difference would wrap into a negative count), and a
+// counter stops at the largest int32 (a damaged run may claim 16 million postings).
 //
 // Codes: 0; -4111 for a search mode other than 1, 2 or 4; -4401 at the end of a posting list.
 // In Search, word records, texts and postings that cannot be read raise kx::ErrorCodeException

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -104,6 +105,18 @@ TEST_F(EntryIndexTest, BinarySearchFindsEveryKeyTheTextBegins) {
         EXPECT_EQ(exactCount, c.exactCount);
         EXPECT_EQ(prefixCount, c.prefixCount);
     }
+}
+
+// A connector adds the counts of every run it walks, and a damaged one may walk the same long
+// run many times: the counters stop at the largest int32 instead of overflowing.
+TEST_F(EntryIndexTest, CountsStopAtTheLargestInt32) {
+    int32_t exact = INT32_MAX;
+    int32_t prefix = INT32_MAX - 1;
+    EXPECT_EQ(m_index->Count(IndexSearchQuery(Utf8String("MAIN"), 1, 1, 0, 0), kA1, kA6, 1, exact,
+                             prefix),
+              0);
+    EXPECT_EQ(exact, INT32_MAX);
+    EXPECT_EQ(prefix, INT32_MAX);
 }
 
 TEST_F(EntryIndexTest, StreetSearchesAreCachedByModePostcodeSearchesAreNot) {

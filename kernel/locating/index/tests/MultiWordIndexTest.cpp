@@ -10,6 +10,7 @@
 #include "testing/IndexTestSupport.h"
 #include "testing/TempTree.h"
 
+#include <climits>
 #include <string>
 
 using addressindex::MultiWordLayout;
@@ -218,6 +219,31 @@ TEST_F(MultiWordIndexTest, ADamagedRunCountsNothing) {
     }
 }
 
+// A damaged record may claim 16 million postings, and a connector adds the counts of every run
+// it walks: the counters stop at the largest int32 instead of overflowing.
+TEST_F(MultiWordIndexTest, CountsStopAtTheLargestInt32) {
+    struct Case {
+        const char* name;
+        uint8_t any;
+        int32_t start;
+    } cases[] = {
+        {"a run claiming postings 18 to 0xFFFFFF", 0, INT32_MAX - 16777197},
+        {"affix words with ANY", 1, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IndexSearchQuery query(Utf8String(c.any != 0 ? "str" : "bahn"), 1, 1, 0, 0);
+        query.SetOverrideFlag(c.any);
+        int32_t exact = c.start;
+        int32_t prefix = c.start;
+        EXPECT_EQ(m_index->Count(query, c.any != 0 ? kRun1First : 15, c.any != 0 ? kRun1Last : 15,
+                                 1, exact, prefix),
+                  0);
+        EXPECT_EQ(exact, INT32_MAX);
+        EXPECT_EQ(prefix, INT32_MAX);
+    }
+}
+
 TEST_F(MultiWordIndexTest, SearchIntersectsThePrefixHitsOfEveryWord) {
     struct Case {
         const char* text;
@@ -392,6 +418,32 @@ TEST(MultiWordIndexDatabase, BuiltFilesAreSearchedThroughTheConnector) {
     }
     IndexDatabase single(std::make_unique<EntryIndex>(32, false));
     EXPECT_EQ(single.CheckConsistency(), locerr::FeatureNotSupported);
+}
+
+// 200 list entries of a damaged connector over one word record that claims postings 1 to
+// 0xFFFFFF: the walk's sum stops at the largest int32.
+TEST(MultiWordIndexDatabase, ADamagedConnectorsCountStopsAtTheLargestInt32) {
+    TempTree tree;
+    IndexDatabase database(std::make_unique<MultiWordIndex>(32, false));
+    database.SetLocation(tree.Root() + "/", "City.Street.MN");
+    ASSERT_EQ(database.Build(VersionHeader{1, 1, 0, 1, 1, 0}), 0);
+    uint32_t number = 0;
+    ASSERT_EQ(database.AppendConnector({1, 199}, number), 0);
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(database.AppendList({1, 1, 1}, number), 0);
+    }
+    ASSERT_EQ(database.AppendPosting(7, number), 0);
+    ASSERT_EQ(database.AppendWordRecord(1, 1, 0xFFFFFF, 0, number), 0);
+    ASSERT_EQ(database.Close(), 0);
+    auto connection = std::make_unique<FakeConnection>(32);
+    connection->words = {{1, "bahn"}};
+    database.Attach(0, std::move(connection), "City.Street.MN");
+    ASSERT_EQ(database.Open(), 0);
+    int32_t exact = 0;
+    int32_t prefix = 0;
+    database.CountChildren(IndexSearchQuery(Utf8String("bahn"), 1, 1, 0, 0), exact, prefix);
+    EXPECT_EQ(exact, INT32_MAX);
+    EXPECT_EQ(prefix, INT32_MAX);
 }
 
 TEST_F(MultiWordIndexTest, WantedHandlesLeaveOutTheOtherEntriesNotTheirCachedHits) {
