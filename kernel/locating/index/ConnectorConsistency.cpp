@@ -30,8 +30,12 @@ int32_t CheckMultiWordConsistency(const char* relationKey, ListFile& lists, Mult
                 word = IndexWordRecord{};
             }
             uint32_t handle = 0;
-            for (int32_t rc = index.FirstPosting(word, handle); rc == 0;
-                 rc = index.NextPosting(word, handle)) {
+            // The cursor starts on the first posting whatever the last one says; a damaged
+            // record whose last posting lies before its first holds none.
+            const bool holdsPostings = word.first <= word.second;
+            for (int32_t rc = holdsPostings ? index.FirstPosting(word, handle)
+                                            : locerr::EndOfRecords;
+                 rc == 0; rc = index.NextPosting(word, handle)) {
                 ++examined;
                 Utf8String name;
                 uint16_t language = kUnknownLanguage;

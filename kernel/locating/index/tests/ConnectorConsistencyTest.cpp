@@ -25,8 +25,10 @@ struct Connector {
     ListFile lists{".lst"};
     std::unique_ptr<MultiWordIndex> index;
 
+    // extraWords follow the three word records (record numbers 4 on).
     Connector(const std::vector<IndexDatabaseLayout::List>& entries,
-              const std::vector<uint16_t>& languages) {
+              const std::vector<uint16_t>& languages,
+              const std::vector<MultiWordLayout::Word>& extraWords = {}) {
         std::filesystem::create_directory(tree / "lists");
         IndexDatabaseLayout listLayout;
         listLayout.lists = entries;
@@ -37,6 +39,7 @@ struct Connector {
         words.AddWord(1, {1, 2, 3});
         words.AddWord(2, {4, 5});
         words.AddWord(3, {6, 7, 8});
+        words.words.insert(words.words.end(), extraWords.begin(), extraWords.end());
         addressindex::WriteMultiWordIndex(tree.Root(), kRelation, words);
         auto connection = std::make_unique<FakeConnection>(64);
         for (size_t h = 0; h < languages.size(); ++h) {
@@ -59,14 +62,22 @@ TEST(ConnectorConsistency, SoundConnectorsReturnZeroAndLogNothing) {
     struct Case {
         const char* name;
         std::vector<IndexDatabaseLayout::List> entries;
+        std::vector<uint16_t> languages = {7, 7, 7, 7, 7, 8, 8, 8};
+        std::vector<MultiWordLayout::Word> extraWords = {};
     } const cases[] = {
         {"empty list file", {}},
         {"every posting in its entry's language", kTwoEntries},
+        // Word record 4 claims postings 5 to 4: its cursor would start on town 5 (language 9),
+        // but a run that ends before it begins holds no posting.
+        {"a word record whose last posting lies before its first",
+         {{7, 4, 4}},
+         {7, 7, 7, 7, 9, 8, 8, 8},
+         {{0, 1, 5, 4}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
-        Connector connector(c.entries, {7, 7, 7, 7, 7, 8, 8, 8});
+        Connector connector(c.entries, c.languages, c.extraWords);
         EXPECT_EQ(connector.Check(), 0);
         if (log.Active()) {
             EXPECT_FALSE(log.Contains("Inkonsistent"));
