@@ -247,8 +247,9 @@ int32_t ReduceResults(const ResultCollection& collection,
     results.reserve(results.size() + list.size());
     int32_t groupEnd = -1;
     int32_t chosen = -1;
+    // The previous key of the distinct-streets test starts empty: a first result without
+    // postcode, town, town part and street equals it and is left out like a repeat.
     std::u16string previousPostcode, previousCity, previousCity2, previousStreet;
-    bool havePrevious = false;
     int32_t best = INT_MAX;
     std::optional<CLocatingResultRecord> candidate;
     bool candidateTaken = false;
@@ -302,12 +303,10 @@ int32_t ReduceResults(const ResultCollection& collection,
         }
 
         if (distinctStreets) {
-            if (havePrevious && b.m_postalCode.View() == previousPostcode &&
-                b.m_city.View() == previousCity && b.m_city2.View() == previousCity2 &&
-                b.m_street.View() == previousStreet) {
+            if (b.m_postalCode.View() == previousPostcode && b.m_city.View() == previousCity &&
+                b.m_city2.View() == previousCity2 && b.m_street.View() == previousStreet) {
                 continue;
             }
-            havePrevious = true;
             previousPostcode = b.m_postalCode.View();
             previousCity = b.m_city.View();
             previousCity2 = b.m_city2.View();

@@ -174,6 +174,11 @@ TEST(LocatingResultConversion, ReductionTables) {
          kSearchFlagDistinctStreets,
          u"",
          {"Berlin||Hauptstraße|"}},
+        {"distinct streets: a result without postcode, town, town part and street",
+         {Address("", "", "", "", 1, ""), Address("Berlin", "", "Hauptstraße", "12", 10)},
+         kSearchFlagDistinctStreets,
+         u"",
+         {"Berlin||Hauptstraße|"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
