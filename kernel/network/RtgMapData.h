@@ -153,6 +153,10 @@ public:
     int32_t FindTeleporterByEnds(const UniqueGeoID& endA, const UniqueGeoID& endB,
                                  CUniqueID& teleporter) const;
 
+    // The road editor's link data and link modifier, borrowed; both null unless a caller sets
+    // them. No module of the system sets them (the street layer keeps its road-editor link to
+    // itself), so the linker, the link iterator and the toll flag handler read the network as
+    // stored.
     void SetRoadEditorData(RoadEditorLinkData* data) { m_pRoadEditorData = data; }
     RoadEditorLinkData* GetRoadEditorData() const { return m_pRoadEditorData; }
     void SetLinkModifier(LinkModifier* modifier) { m_pLinkModifier = modifier; }
