@@ -305,6 +305,8 @@ public:
     // The stage the next paint starts at, taken by the paint that starts: no request is left.
     int32_t TakeRestartStage() noexcept { return m_restartStage.exchange(4); }
     bool PaintThreadRunning() const noexcept { return m_paintThreadRunning; }
+    // The view mutex: a paint holds it while it runs, and the list changes take it first.
+    CSyncMutex& ViewMutex() noexcept { return m_viewMutex; }
     // Set by WM_PAINT; the paint thread takes it.
     bool PaintRequested() const noexcept { return m_paintRequested; }
     // The running paint thread's priority (THREAD_PRIORITY_ERROR_RETURN without one); settings
