@@ -1,6 +1,7 @@
 #include "common/component/ObjectLifetime.h"
 
 #include "common/log/LogClient.h"
+#include "platform/base/DebugOutput.h"
 
 #include <atomic>
 #include <cstdint>
@@ -73,6 +74,8 @@ void ReportObjectLeaks() {
         } catch (...) {
             // The report must reach the debugger output even when logging fails.
         }
-        std::fputs(line.c_str(), stderr);
+        // Only a developer watching in a debugger sees it; a host's own standard error
+        // stays clean.
+        OutputDebugStringA(line.c_str());
     }
 }

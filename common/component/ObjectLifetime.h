@@ -13,5 +13,5 @@ void CountObjectLifetime(const char* className, bool constructed) noexcept;
 // For each counted class, in byte-wise order of the names, one line
 // "<name>: Konstr: <n> Destr: <m>   MEMORY LEAK !!!" (the mark only when the counts differ),
 // written to the log (channel "CVN.KE", level 200) and to the debugger output (standard
-// error here). Does nothing while counting is off.
+// error while a debugger is attached, nowhere otherwise). Does nothing while counting is off.
 void ReportObjectLeaks();

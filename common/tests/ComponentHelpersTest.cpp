@@ -7,6 +7,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/Enumerator.h"
+#include "testing/DebuggerOutput.h"
 #include "testing/FakeMapView.h"
 #include "testing/ScratchFolder.h"
 
@@ -284,16 +285,13 @@ TEST(ComponentHelpers, CreateNotificationManagerAsksForTheSecondInterface) {
 }
 
 TEST(ComponentHelpers, ObjectLeakReport) {
-    auto report = [] {
-        ::testing::internal::CaptureStderr();
-        ReportObjectLeaks();
-        return ::testing::internal::GetCapturedStderr();
-    };
+    // The report is debugger output: a developer watching in a debugger reads its lines.
+    const auto report = [] { return fixtures::DebuggerOutputOf([] { ReportObjectLeaks(); }); };
     // The table lives as long as the process: names of their own keep repeated runs apart.
     static int run = 0;
     const std::string prefix = "CLeakProbe" + std::to_string(run++);
     CountObjectLifetime((prefix + "Off").c_str(), true); // counting is off: not recorded
-    EXPECT_EQ(report(), "") << "no report while counting is off";
+    const fixtures::DebuggerRun off = report();
 
     SetObjectLifetimeCounting(true);
     CountObjectLifetime((prefix + "B").c_str(), true);
@@ -301,13 +299,24 @@ TEST(ComponentHelpers, ObjectLeakReport) {
     CountObjectLifetime((prefix + "B").c_str(), false);
     CountObjectLifetime((prefix + "A").c_str(), false);
     CountObjectLifetime((prefix + "A").c_str(), true);
-    const std::string lines = report();
+    // Without a debugger the lines go to the log alone, never to the host's standard error.
+    ::testing::internal::CaptureStderr();
+    ReportObjectLeaks();
+    const std::string unwatched = ::testing::internal::GetCapturedStderr();
+    const fixtures::DebuggerRun on = report();
     SetObjectLifetimeCounting(false);
+    EXPECT_EQ(unwatched, "");
 
+    if (!on.tracingAllowed) {
+        GTEST_SKIP() << "this machine does not let a process be traced";
+    }
+    EXPECT_TRUE(off.finished);
+    EXPECT_EQ(off.text, "") << "no report while counting is off";
+    EXPECT_TRUE(on.finished);
     const std::string a = prefix + "A: Konstr: 1 Destr: 1   \n";
     const std::string b = prefix + "B: Konstr: 2 Destr: 1   MEMORY LEAK !!!\n";
-    EXPECT_NE(lines.find(a + b), std::string::npos) << lines;
-    EXPECT_EQ(lines.find(prefix + "Off"), std::string::npos);
+    EXPECT_NE(on.text.find(a + b), std::string::npos) << on.text;
+    EXPECT_EQ(on.text.find(prefix + "Off"), std::string::npos);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "common/component/ObjectLifetime.h"
+#include "testing/DebuggerOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,14 @@ TEST(ComponentHelpersThreads, LifetimeCountingFromManyThreads) {
     for (auto& thread : threads) {
         thread.join();
     }
-    ::testing::internal::CaptureStderr();
-    ReportObjectLeaks();
-    const std::string lines = ::testing::internal::GetCapturedStderr();
+    // The report is debugger output, read in a child process that inherits the counts.
+    const fixtures::DebuggerRun report = fixtures::DebuggerOutputOf([] { ReportObjectLeaks(); });
     SetObjectLifetimeCounting(false);
-    EXPECT_NE(lines.find(name + ": Konstr: 4000 Destr: 4000   \n"), std::string::npos) << lines;
+    if (!report.tracingAllowed) {
+        GTEST_SKIP() << "this machine does not let a process be traced";
+    }
+    EXPECT_NE(report.text.find(name + ": Konstr: 4000 Destr: 4000   \n"), std::string::npos)
+        << report.text;
 }
 
 } // namespace

@@ -463,7 +463,14 @@ int32_t FileFrame_Impl_V6_CP::ReadSections(int32_t begin, int32_t end) {
         // Starts are used to move and write bytes: they must be ordered, behind the header
         // and within 31 bits, and the padding must stay inside its section.
         if (start > static_cast<uint64_t>(kMaxOffset - begin) ||
-            int64_t{begin} + static_cast<int64_t>(start) < previous || alignment > kMaxAlignment) {
+            int64_t{begin} + static_cast<int64_t>(start) < previous) {
+            result = geoerr::BadFileFrame;
+            break;
+        }
+        // A section's alignment exponent is a shift when the frame lays out its sections
+        // again, so one beyond 24 is refused. The terminator's alignment and padding are taken
+        // as 0 whatever the file holds, so they are not checked.
+        if (i < count && alignment > kMaxAlignment) {
             result = geoerr::BadFileFrame;
             break;
         }

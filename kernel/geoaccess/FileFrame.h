@@ -12,7 +12,9 @@
 // one user at a time.
 //
 // Offsets read from a file are checked before use: section starts must be ordered, lie
-// behind the header and inside the file, and fit in 31 bits (geoerr::BadFileFrame otherwise;
+// behind the header and inside the file, and fit in 31 bits; in version 6 a section's padding
+// must stay inside the section and its alignment exponent must not exceed 24, while the
+// terminator's alignment and padding are read as 0 unchecked (geoerr::BadFileFrame otherwise;
 // geoerr::FileTruncated when the file is shorter than its frame says).
 
 #include "common/text/WideString.h"

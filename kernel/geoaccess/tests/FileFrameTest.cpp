@@ -293,6 +293,9 @@ TEST_F(FileFrameTest, OffsetsFromTheFileAreCheckedBeforeUse) {
          geoerr::BadFileFrame},
         {"v6 alignment 25", &v6, 18, Raw({25}), geoerr::BadFileFrame},
         {"v6 used end past the file", &v6, 24, Raw({0xE5, 0x04}), geoerr::FileTruncated},
+        // The terminator's alignment and padding are taken as 0 whatever is stored.
+        {"v6 terminator alignment 25", &v6, 26, Raw({25}), 0},
+        {"v6 terminator padding 72", &v6, 27, Raw({0x48}), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,6 +303,13 @@ TEST_F(FileFrameTest, OffsetsFromTheFileAreCheckedBeforeUse) {
         bytes.replace(c.offset, c.bytes.size(), c.bytes);
         m_tree.File("bad.bin", bytes);
         EXPECT_EQ(OpenResult("bad.bin"), c.result);
+        if (c.result == 0) {
+            FileFrame frame(true, m_cache.get());
+            ASSERT_EQ(frame.Open(Path("bad.bin")), 0);
+            EXPECT_EQ(frame.GetSectionOffset(2), 512);
+            EXPECT_EQ(frame.GetSectionEnd(2), 612);
+            EXPECT_EQ(frame.GetImpl()->GetUsedEnd(), 612);
+        }
         EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 0);
     }
     m_tree.File("cut.bin", v4.substr(0, 250));

@@ -101,7 +101,9 @@ public:
     HRESULT get_DrawStyle(EDrawStyle* pVal) override;
     HRESULT put_DrawStyle(EDrawStyle newVal) override;
 
-    // ILayerBitmap: not offered yet (E_NOTIMPL, no bitmap).
+    // ILayerBitmap: the module's 16 x 16 picture of the layer model's kind, chosen by the
+    // model's upper-cased name (the other-areas picture for any other name or no model); the
+    // handle goes to the caller, 0 when the picture cannot be loaded.
     HRESULT get_Bitmap(ULONG* hBitmap) override;
     // IGraphicEngine
     HRESULT put_Canvas(intptr_t canvas) override;

@@ -40,7 +40,6 @@
 #include <array>
 #include <atomic>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -306,11 +305,13 @@ public:
     // The stage the next paint starts at, taken by the paint that starts: no request is left.
     int32_t TakeRestartStage() noexcept { return m_restartStage.exchange(4); }
     bool PaintThreadRunning() const noexcept { return m_paintThreadRunning; }
+    // The view mutex: a paint holds it while it runs, and the list changes take it first.
+    CSyncMutex& ViewMutex() noexcept { return m_viewMutex; }
     // Set by WM_PAINT; the paint thread takes it.
     bool PaintRequested() const noexcept { return m_paintRequested; }
-    // The paint thread priority the settings asked for, when they named one; the paint thread
-    // runs at it from its start, and a load while it runs changes it at once.
-    std::optional<int> PaintThreadPriority() const { return m_paintThreadPriority; }
+    // The running paint thread's priority (THREAD_PRIORITY_ERROR_RETURN without one); settings
+    // loaded while it runs may change it.
+    int PaintThreadPriority() const;
     int32_t CheckedBannerPixels() const noexcept { return m_checkedBannerPixels; }
     int32_t MaxBannerPixels() const noexcept { return m_maxBannerPixels; }
     uint8_t BackgroundAlpha() const noexcept { return m_backgroundAlpha; }
@@ -383,8 +384,8 @@ private:
     void StartPaintThread();
     void StopPaintThread();
     void PaintThreadProc();
-    // Sets the paint thread's priority to the one the settings named, when it runs.
-    void ApplyPaintThreadPriority();
+    // Sets the running paint thread's priority; nothing while no paint thread runs.
+    void SetPaintThreadPriority(int priority);
     // Waits for an ended paint thread and closes its handle.
     void CloseEndedPaintThread();
     HDC PictureDC();
@@ -486,7 +487,6 @@ private:
     bool m_leftButton = false;
     bool m_paintThreadRunning = false;
     std::atomic<bool> m_paintRequested{false};
-    std::optional<int> m_paintThreadPriority;
     CSyncMutex m_viewMutex;
     std::atomic<bool> m_interrupt{false};
     std::atomic<int32_t> m_paintStage{0};

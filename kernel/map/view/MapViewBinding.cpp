@@ -225,9 +225,11 @@ HRESULT CMapView::RemoveLayerView(ILayerView* layerView) {
                 return E_INVALIDARG;
             }
             removed = *found;
+            // The view's styles leave the shared render configuration while both locks are
+            // held: the paint thread reads that configuration under the view mutex.
+            SuppressStyles(removed.Get());
             m_layerViews.erase(found);
         }
-        SuppressStyles(removed.Get());
         removed = nullptr;
         Refresh(FALSE);
         return S_OK;
@@ -374,17 +376,15 @@ HRESULT CMapView::MoveLayerView(ILayerView* layerView, LONG target) {
 }
 
 HRESULT CMapView::MoveLayerViewTo(ILayerView* layerView, LONG newVal) {
-    LONG index = 0;
-    LONG count = 0;
-    {
-        std::lock_guard lock(m_layerViewLock);
-        auto found = FindObject(m_layerViews, layerView);
-        if (found == m_layerViews.end()) {
-            return E_INVALIDARG;
-        }
-        index = static_cast<LONG>(found - m_layerViews.begin());
-        count = static_cast<LONG>(m_layerViews.size());
+    // The target is computed and the view moved under one hold of the lock: a view removed
+    // in between would leave the target past the list's end.
+    std::lock_guard lock(m_layerViewLock);
+    auto found = FindObject(m_layerViews, layerView);
+    if (found == m_layerViews.end()) {
+        return E_INVALIDARG;
     }
+    const auto index = static_cast<LONG>(found - m_layerViews.begin());
+    const auto count = static_cast<LONG>(m_layerViews.size());
     LONG target = 0;
     switch (newVal) {
     case -1:

@@ -202,26 +202,29 @@ void CMapView::StartPaintThread() {
     ResetEvent(m_stopEvent);
     ResetEvent(m_threadEnded);
     CloseEndedPaintThread();
-    // Started suspended so that the priority the settings named holds from its first paint.
+    // A new paint thread runs at the normal priority until settings loaded while it runs
+    // name another.
     m_paintThread = CreateThread(
         nullptr, 0,
         [](void* self) -> DWORD {
             static_cast<CMapView*>(self)->PaintThreadProc();
             return 0;
         },
-        this, CREATE_SUSPENDED, nullptr);
+        this, 0, nullptr);
     if (m_paintThread == nullptr) {
         m_paintThreadRunning = false;
-        return;
     }
-    ApplyPaintThreadPriority();
-    ResumeThread(m_paintThread);
 }
 
-void CMapView::ApplyPaintThreadPriority() {
-    if (m_paintThread != nullptr && m_paintThreadPriority.has_value()) {
-        SetThreadPriority(m_paintThread, *m_paintThreadPriority);
+void CMapView::SetPaintThreadPriority(int priority) {
+    if (m_paintThread != nullptr) {
+        SetThreadPriority(m_paintThread, priority);
     }
+}
+
+int CMapView::PaintThreadPriority() const {
+    return m_paintThread != nullptr ? GetThreadPriority(m_paintThread)
+                                    : THREAD_PRIORITY_ERROR_RETURN;
 }
 
 void CMapView::CloseEndedPaintThread() {

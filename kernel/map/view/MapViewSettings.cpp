@@ -200,13 +200,14 @@ void CMapView::LoadSettings(PropertyStore& store) {
     m_animationMode = store.ReadLong(ExtBSTR(u"AnimationMode"), 2);
     m_animationDuration = store.ReadLong(ExtBSTR(u"AnimationDuration"), 1000);
 
+    // The word sets the running paint thread's priority. It is not kept: loaded while no paint
+    // thread runs it has no thread to set, and every paint thread starts at the normal priority.
     ExtBSTR priorityWord(u"");
     store.ReadString(ExtBSTR(u"PaintThreadPriority"), priorityWord);
     const ExtBSTR upper = priorityWord.ToUpper();
     for (const auto& entry : kThreadPriorities) {
         if (upper == entry.word) {
-            m_paintThreadPriority = entry.priority;
-            ApplyPaintThreadPriority();
+            SetPaintThreadPriority(entry.priority);
         }
     }
 

@@ -1,6 +1,10 @@
 // Binding a map model, the standard interactors and their order, and the layer views' order.
 
+#include "kernel/layers/RenderedLayerView.h"
 #include "testing/MapViewDoubles.h"
+
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -16,6 +20,34 @@ std::vector<ComPtr<IUnknown>> Drain(IEnumUnknown* enumerator) {
     }
     return objects;
 }
+
+const CLSID kCLSID_LeavingAreaView = MakeGuid("5B0E2C61-93A4-4D7F-8E15-2A6C9F30D847");
+
+// An area view (it answers IPolylineView) that runs a probe when the map view tells it that it
+// leaves the view.
+class LeavingAreaView : public CRenderedLayerView {
+public:
+    LeavingAreaView() : CRenderedLayerView(&kCLSID_LeavingAreaView) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (ppv != nullptr && riid == IID_IPolylineView) {
+            *ppv = static_cast<ILayerView*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return CRenderedLayerView::QueryInterface(riid, ppv);
+    }
+    bool SupportsState(ELayerState /*flag*/) override { return false; }
+    void ApplyRenderConfiguration() override {}
+    void SetStylesSuppressed(bool suppressed) override {
+        told.push_back(suppressed);
+        if (probe) {
+            probe();
+        }
+    }
+
+    std::vector<bool> told;
+    std::function<void()> probe;
+};
 
 class MapViewBindingTest : public MapViewFixture {
 protected:
@@ -145,6 +177,35 @@ TEST_F(MapViewBindingTest, LayerViewsLandBesideTheNearestKeyAndMoveByPosition) {
     for (const auto& view : {low, high, middle}) {
         EXPECT_EQ(m_view->RemoveLayerView(view.Get()), S_OK);
     }
+}
+
+// The area view hears that it leaves while it is still in the list and the view mutex is held,
+// so its styles leave the render configuration while no paint can read it.
+TEST_F(MapViewBindingTest, ARemovedAreaViewIsToldBeforeItLeavesTheList) {
+    auto area = MakeComObject<LeavingAreaView>();
+    auto other = AddView(0x2000, u"Other");
+    ASSERT_EQ(m_view->InsertLayerView(area.Get()), S_OK);
+    std::vector<HRESULT> listedWhenTold;
+    std::vector<bool> paintableWhenTold;
+    area->probe = [&] {
+        ULONG position = 0;
+        listedWhenTold.push_back(m_view->get_PriorityPos(area.Get(), &position));
+        // A paint, which runs on a thread of its own, would have to wait.
+        std::thread paint([&] {
+            CSyncLock lock(m_view->ViewMutex());
+            paintableWhenTold.push_back(lock.TryLock(0));
+        });
+        paint.join();
+    };
+    EXPECT_EQ(m_view->RemoveLayerView(area.Get()), S_OK);
+    EXPECT_EQ(area->told, std::vector<bool>{true});
+    EXPECT_EQ(listedWhenTold, std::vector<HRESULT>{S_OK});
+    EXPECT_EQ(paintableWhenTold, std::vector<bool>{false});
+    ULONG position = 0;
+    EXPECT_EQ(m_view->get_PriorityPos(area.Get(), &position), E_INVALIDARG);
+    // A view that is no area view hears nothing.
+    EXPECT_EQ(m_view->RemoveLayerView(other.Get()), S_OK);
+    area->probe = nullptr;
 }
 
 TEST_F(MapViewBindingTest, TownAndStreetViewsAreHeldUntilRemoved) {

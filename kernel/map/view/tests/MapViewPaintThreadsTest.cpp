@@ -3,6 +3,7 @@
 
 #include "kernel/geoaccess/FileCache.h"
 #include "platform/com/Persist.h"
+#include "platform/com/PropertyBag.h"
 #include "platform/sync/Threads.h"
 #include "testing/PaintDoubles.h"
 #include "testing/SampleMap.h"
@@ -235,12 +236,31 @@ TEST_F(MapViewPaintThreadsTest, ThePaintThreadRunsAtThePriorityTheSettingsName) 
     loadWord("fastest");
     EXPECT_EQ(paintedAt(), THREAD_PRIORITY_ABOVE_NORMAL);
 
-    // A paint thread started later starts at the priority loaded before it.
+    // A paint thread started for the next map starts at the normal priority; that map's
+    // settings name none.
     m_view->put_MapModel(nullptr);
     WriteMapIni("[MapView]\n");
     Bind();
     WaitForPaint();
-    EXPECT_EQ(paintedAt(), THREAD_PRIORITY_ABOVE_NORMAL);
+    EXPECT_EQ(paintedAt(), THREAD_PRIORITY_NORMAL);
+
+    m_view->put_MapModel(nullptr);
+    // A word loaded while no paint thread runs has no thread to set: the thread that binding
+    // starts then runs at the normal priority.
+    {
+        ComPtr<IPropertyBag> bag;
+        ASSERT_EQ(CreatePropertyBag(bag.ReleaseAndGetAddressOf()), S_OK);
+        VARIANT word;
+        VariantInit(&word);
+        word.vt = VT_BSTR;
+        word.bstrVal = SysAllocString(u"IDLE");
+        ASSERT_EQ(bag->Write(u"PaintThreadPriority", &word), S_OK);
+        VariantClear(&word);
+        ASSERT_EQ(static_cast<IPersistPropertyBag&>(*m_view).Load(bag.Get(), nullptr), S_OK);
+    }
+    Bind();
+    WaitForPaint();
+    EXPECT_EQ(paintedAt(), THREAD_PRIORITY_NORMAL);
 }
 
 TEST_F(MapViewPaintThreadsTest, ABreakInterruptsTheRendererOnlyWhileTheLayersDrawOnIt) {

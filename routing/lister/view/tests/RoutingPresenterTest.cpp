@@ -7,6 +7,7 @@
 #include "common/component/ObjectLifetime.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "interfaces/routing/RoutingViewInterfaces.h"
+#include "testing/DebuggerOutput.h"
 #include "testing/GeocoderKernelFakes.h"
 #include "testing/MapAssemblyFakes.h"
 
@@ -61,30 +62,32 @@ std::pair<int, int> ReportedLifetimes(const std::string& report, const std::stri
     return {made, gone};
 }
 
-std::string LeakReport() {
-    testing::internal::CaptureStderr();
-    ReportObjectLeaks();
-    return testing::internal::GetCapturedStderr();
+// The report is debugger output, read in a child process that inherits the counts.
+fixtures::DebuggerRun LeakReport() {
+    return fixtures::DebuggerOutputOf([] { ReportObjectLeaks(); });
 }
 
 // A diagnostic host that counts object lifetimes sees the presenter and the view come and go.
 // The counts stay for the rest of the process, so the test reads what its objects add.
 TEST(RoutingPresenterTest, PresenterAndViewAreCountedForTheLeakReport) {
     SetObjectLifetimeCounting(true);
-    const std::string before = LeakReport();
+    const fixtures::DebuggerRun before = LeakReport();
     {
         ComPtr<CRoutingPresenter> presenter = MakeComObject<CRoutingPresenter>();
         ComPtr<IRoutingView3> view;
         ASSERT_EQ(CreateComInstance<rtg::CRoutingView>(nullptr, IID_IRoutingView3, view.PutVoid()),
                   S_OK);
     }
-    const std::string report = LeakReport();
+    const fixtures::DebuggerRun report = LeakReport();
     SetObjectLifetimeCounting(false);
+    if (!report.tracingAllowed) {
+        GTEST_SKIP() << "this machine does not let a process be traced";
+    }
     for (const std::string name : {"CRoutingPresenter", "CRoutingView"}) {
-        const auto [made, gone] = ReportedLifetimes(before, name);
-        EXPECT_EQ(ReportedLifetimes(report, name), std::make_pair(made + 1, gone + 1))
+        const auto [made, gone] = ReportedLifetimes(before.text, name);
+        EXPECT_EQ(ReportedLifetimes(report.text, name), std::make_pair(made + 1, gone + 1))
             << name << "\n"
-            << report;
+            << report.text;
     }
 }
 
