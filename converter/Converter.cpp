@@ -415,6 +415,9 @@ HRESULT CConverter::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID
 
 HRESULT CConverter::Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPARAMS* pDispParams,
                            VARIANT* pVarResult, EXCEPINFO*, UINT* puArgErr) noexcept {
+    if (pDispParams != nullptr && FAILED(CheckDispParams(*pDispParams))) {
+        return E_INVALIDARG;
+    }
     return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         return InvokeConverter(*this, dispIdMember, pDispParams, pVarResult, puArgErr);
     });

@@ -58,7 +58,7 @@ HRESULT CPrintColorMode::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames,
 HRESULT CPrintColorMode::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags,
                                 DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO*,
                                 UINT* puArgErr) noexcept {
-    if (pDispParams == nullptr) {
+    if (pDispParams == nullptr || FAILED(CheckDispParams(*pDispParams))) {
         return E_INVALIDARG;
     }
     // The property's one name answers the get id; a put reaches it by either id.

@@ -245,6 +245,14 @@ bool GeoIndexDB::OpenDatabase(const std::u16string& connectionString, const std:
     m_user = user;
     m_password = password;
     m_readOnly = UpperCased(connectionString).find(u"FORCEREADONLY=TRUE") != std::u16string::npos;
+    // What was read from a geo index opened before belongs to that one: the object may be
+    // opened again for another (a schema makes a new geo index on its attached object), whose
+    // visible name, listed table names and column schema are its own.
+    m_visibleName.clear();
+    m_tableNames.assign(kBuiltInTables.begin(), kBuiltInTables.end());
+    m_schema.clear();
+    m_schemaRead = false;
+    m_schemaReadFailed = false;
     if (!ParseConnectionString()) {
         return false;
     }

@@ -6,6 +6,7 @@
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/model/AMGuard.h"
 #include "addressmonitor/model/AMModel.h"
+#include "common/component/ObjectLifetime.h"
 #include "common/module/ModuleGlobals.h"
 #include "common/variant/VariantArray.h"
 #include "kernel/layers/KernelError.h"
@@ -136,6 +137,7 @@ std::u16string SafeArrayElementText(SAFEARRAY* array, LONG* indices) {
 }
 
 CAMSchema::CAMSchema() {
+    CountObjectLifetime("CAMSchema", true);
     m_fixedColumns = {Column(u"X", adInteger, 0, adColNullable),
                       Column(u"Y", adInteger, 0, adColNullable),
                       Column(u"AUTOINC", adInteger, 0, adColFixed),
@@ -174,7 +176,9 @@ CAMSchema::CAMSchema() {
     }
 }
 
-CAMSchema::~CAMSchema() = default;
+CAMSchema::~CAMSchema() {
+    CountObjectLifetime("CAMSchema", false);
+}
 
 void CAMSchema::Report(const char* file, int32_t line, const std::u16string& method,
                        const std::u16string& text) {

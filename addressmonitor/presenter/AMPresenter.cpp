@@ -5,6 +5,7 @@
 #include "addressmonitor/model/AMModel.h"
 #include "addressmonitor/presenter/LayerPath.h"
 #include "common/component/ComponentHelpers.h"
+#include "common/component/ObjectLifetime.h"
 #include "common/log/LogClient.h"
 #include "common/variant/VariantArray.h"
 #include "kernel/layers/KernelError.h"
@@ -178,10 +179,13 @@ ComPtr<IAMModel> AMModelOf(ILayerModel* model) {
 
 CAMPresenter::CAMPresenter()
     : m_errorPoint(static_cast<IConnectionPointContainer*>(this), IID_IAMErrorEvents),
-      m_points({&m_errorPoint}), m_dbPasswords(DefaultPasswords()) {}
+      m_points({&m_errorPoint}), m_dbPasswords(DefaultPasswords()) {
+    CountObjectLifetime("CAMPresenter", true);
+}
 
 CAMPresenter::~CAMPresenter() {
     m_errorPoint.Disconnect();
+    CountObjectLifetime("CAMPresenter", false);
 }
 
 size_t CAMPresenter::MapBindingCountForTesting() {

@@ -17,6 +17,7 @@
 #include "platform/com/QuietGuard.h"
 #include "platform/gdi/Resources.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -24,17 +25,17 @@
 namespace addressmonitor {
 namespace {
 
-constexpr DISPID kDispFilter = 1;
-constexpr DISPID kDispGetFilterNames = 2;
-constexpr DISPID kDispGetColumns = 3;
-constexpr DISPID kDispSpiderSearch = 4;
-constexpr DISPID kDispResetSpiderSearch = 5;
-constexpr DISPID kDispGetRecordSetByQuery = 6;
-constexpr DISPID kDispInsertGeoRecord = 7;
-constexpr DISPID kDispUpdateGeoRecord = 8;
-constexpr DISPID kDispDeleteGeoRecord = 9;
-constexpr DISPID kDispDeleteAllGeoRecords = 10;
-constexpr DISPID kDispGetVisibleObjects = 11;
+constexpr DISPID kDispFilter = kDispAMFilter;
+constexpr DISPID kDispGetFilterNames = kDispAMGetFilterNames;
+constexpr DISPID kDispGetColumns = kDispAMGetColumns;
+constexpr DISPID kDispSpiderSearch = kDispAMSpiderSearch;
+constexpr DISPID kDispResetSpiderSearch = kDispAMResetSpiderSearch;
+constexpr DISPID kDispGetRecordSetByQuery = kDispAMGetRecordSetByQuery;
+constexpr DISPID kDispInsertGeoRecord = kDispAMInsertGeoRecord;
+constexpr DISPID kDispUpdateGeoRecord = kDispAMUpdateGeoRecord;
+constexpr DISPID kDispDeleteGeoRecord = kDispAMDeleteGeoRecord;
+constexpr DISPID kDispDeleteAllGeoRecords = kDispAMDeleteAllGeoRecords;
+constexpr DISPID kDispGetVisibleObjects = kDispAMGetVisibleObjects;
 constexpr DISPID kDispPolygonSearch = 1;
 constexpr DISPID kDispIntersectionSearch = 2;
 
@@ -50,6 +51,14 @@ const DispatchName kDispatchNames[] = {
     {u"DeleteGeoRecord", kDispDeleteGeoRecord},
     {u"DeleteAllGeoRecords", kDispDeleteAllGeoRecords},
     {u"GetVisibleObjects", kDispGetVisibleObjects},
+    {u"GetBigFont", kDispAMGetBigFont},
+    {u"PutBigFont", kDispAMPutBigFont},
+    {u"GetSmallFont", kDispAMGetSmallFont},
+    {u"PutSmallFont", kDispAMPutSmallFont},
+    {u"ShowNumbers", kDispAMShowNumbers},
+    {u"ColorObjectText", kDispAMColorObjectText},
+    {u"ColorObjectTextBK", kDispAMColorObjectTextBK},
+    {u"TransparentColor", kDispAMTransparentColor},
 };
 
 const DispatchName kGeoSearchNames[] = {
@@ -173,8 +182,8 @@ HRESULT CAMView::QueryInterface(REFIID riid, void** ppv) {
     if (riid == IID_IAMView || riid == IID_IAMView2 || riid == IID_IAMView3 ||
         riid == IID_IAMView4) {
         *ppv = static_cast<IAMView4*>(this);
-    } else if (riid == IID_IAMDispatch || riid == IID_IDispatch) {
-        *ppv = static_cast<IAMDispatch*>(this);
+    } else if (riid == IID_IAMDispatch || riid == IID_IAMDispatch2 || riid == IID_IDispatch) {
+        *ppv = static_cast<IAMDispatch2*>(this);
     } else if (riid == IID_ILayerGeoSearch) {
         *ppv = static_cast<ILayerGeoSearch*>(this);
     } else if (riid == IID_ILayerGeoSearchDispatch) {
@@ -1185,11 +1194,11 @@ HRESULT CAMView::GetVisibleObjects(VARIANT* vResult) {
     return S_OK;
 }
 
-std::span<const DispatchName> CAMView::DispatchNames(const IAMDispatch*) const noexcept {
+std::span<const DispatchName> CAMView::DispatchNames(const IAMDispatch2*) const noexcept {
     return kDispatchNames;
 }
 
-HRESULT CAMView::DispatchInvoke(const IAMDispatch*, DISPID id, WORD, DISPPARAMS& params,
+HRESULT CAMView::DispatchInvoke(const IAMDispatch2*, DISPID id, WORD flags, DISPPARAMS& params,
                                 VARIANT* result, UINT* argErr) {
     OwnedVariant local;
     VARIANT* out = result != nullptr ? result : &local.Get();
@@ -1289,10 +1298,130 @@ HRESULT CAMView::DispatchInvoke(const IAMDispatch*, DISPID id, WORD, DISPPARAMS&
         }
         break;
     }
+    case kDispAMGetBigFont:
+    case kDispAMGetSmallFont:
+        hr = InvokeGetFont(id == kDispAMGetBigFont, params, argErr);
+        break;
+    case kDispAMPutBigFont:
+    case kDispAMPutSmallFont:
+        hr = InvokePutFont(id == kDispAMPutBigFont, params, argErr);
+        break;
+    case kDispAMShowNumbers:
+    case kDispAMColorObjectText:
+    case kDispAMColorObjectTextBK:
+    case kDispAMTransparentColor:
+        hr = InvokeDisplayProperty(id, flags, params, *out, argErr);
+        break;
     default:
         hr = DISP_E_MEMBERNOTFOUND;
     }
     return hr;
+}
+
+// The fourteen font values travel in LOGFONT order: five numbers, eight bytes, the face name.
+namespace {
+constexpr UINT kFontNumbers = 5;
+constexpr UINT kFontBytes = 8;
+constexpr UINT kFontValues = kFontNumbers + kFontBytes + 1;
+} // namespace
+
+HRESULT CAMView::InvokeGetFont(bool big, DISPPARAMS& params, UINT* argErr) {
+    std::array<LONG, kFontNumbers> numbers{};
+    std::array<BYTE, kFontBytes> bytes{};
+    OwnedBstr faceName;
+    const auto get = big ? &CAMView::GetBigFont : &CAMView::GetSmallFont;
+    const HRESULT hr = (this->*get)(&numbers[0], &numbers[1], &numbers[2], &numbers[3], &numbers[4],
+                                    &bytes[0], &bytes[1], &bytes[2], &bytes[3], &bytes[4],
+                                    &bytes[5], &bytes[6], &bytes[7], faceName.Out());
+    if (FAILED(hr)) {
+        return hr;
+    }
+    // Each value goes into its by-reference argument; an argument the caller left out is not
+    // written.
+    for (UINT position = 0; position < kFontValues; ++position) {
+        VARIANT value;
+        VariantInit(&value);
+        if (position < kFontNumbers) {
+            value.vt = VT_I4;
+            value.lVal = numbers[position];
+        } else if (position < kFontNumbers + kFontBytes) {
+            value.vt = VT_UI1;
+            value.bVal = bytes[position - kFontNumbers];
+        } else {
+            value.vt = VT_BSTR;
+            value.bstrVal = faceName.Get();
+        }
+        const HRESULT written = DispatchSetOutArgument(params, position, value, argErr);
+        if (FAILED(written)) {
+            return written;
+        }
+    }
+    return hr;
+}
+
+HRESULT CAMView::InvokePutFont(bool big, DISPPARAMS& params, UINT* argErr) {
+    std::array<LONG, kFontNumbers> numbers{};
+    std::array<BYTE, kFontBytes> bytes{};
+    for (UINT position = 0; position < kFontNumbers + kFontBytes; ++position) {
+        OwnedVariant value;
+        // A byte argument takes its low 8 bits, as the custom method does.
+        const HRESULT hr = DispGetParam(&params, position, VT_I4, &value.Get(), argErr);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        if (position < kFontNumbers) {
+            numbers[position] = value.Get().lVal;
+        } else {
+            bytes[position - kFontNumbers] = static_cast<BYTE>(value.Get().lVal & 0xFF);
+        }
+    }
+    OwnedVariant face;
+    const HRESULT hr = DispGetParam(&params, kFontValues - 1, VT_BSTR, &face.Get(), argErr);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    const auto put = big ? &CAMView::PutBigFont : &CAMView::PutSmallFont;
+    return (this->*put)(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], bytes[0],
+                        bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7],
+                        face.Get().bstrVal);
+}
+
+HRESULT CAMView::InvokeDisplayProperty(DISPID id, WORD flags, DISPPARAMS& params, VARIANT& out,
+                                       UINT* argErr) {
+    if ((flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0) {
+        OwnedVariant value;
+        const HRESULT hr = DispatchPutValue(params, id == kDispAMShowNumbers ? VT_BOOL : VT_I4,
+                                            &value.Get(), argErr);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        switch (id) {
+        case kDispAMShowNumbers:
+            return put_ShowNumbers(value.Get().boolVal);
+        case kDispAMColorObjectText:
+            return put_ColorObjectText(value.Get().lVal);
+        case kDispAMColorObjectTextBK:
+            return put_ColorObjectTextBK(value.Get().lVal);
+        default:
+            return put_TransparentColor(value.Get().lVal);
+        }
+    }
+    if ((flags & DISPATCH_PROPERTYGET) == 0) {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    if (id == kDispAMShowNumbers) {
+        out.vt = VT_BOOL;
+        return get_ShowNumbers(&out.boolVal);
+    }
+    out.vt = VT_I4;
+    switch (id) {
+    case kDispAMColorObjectText:
+        return get_ColorObjectText(&out.lVal);
+    case kDispAMColorObjectTextBK:
+        return get_ColorObjectTextBK(&out.lVal);
+    default:
+        return get_TransparentColor(&out.lVal);
+    }
 }
 
 } // namespace addressmonitor

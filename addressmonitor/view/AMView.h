@@ -85,7 +85,7 @@ RECT ScaleRect(const RECT& rect, double horizontal, double vertical);
 
 class CAMView : public CLayerView,
                 public IAMView4,
-                public DualInterface<IAMDispatch>,
+                public DualInterface<IAMDispatch2>,
                 public ILayerGeoSearch,
                 public DualInterface<ILayerGeoSearchDispatch>,
                 public ILayerBitmap,
@@ -168,8 +168,8 @@ public:
                          BYTE*, BYTE*, BYTE*, BSTR*) override;
     HRESULT PutSmallFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
                          BYTE, BSTR) override;
-    std::span<const DispatchName> DispatchNames(const IAMDispatch* tag) const noexcept override;
-    HRESULT DispatchInvoke(const IAMDispatch* tag, DISPID id, WORD flags, DISPPARAMS& params,
+    std::span<const DispatchName> DispatchNames(const IAMDispatch2* tag) const noexcept override;
+    HRESULT DispatchInvoke(const IAMDispatch2* tag, DISPID id, WORD flags, DISPPARAMS& params,
                            VARIANT* result, UINT* argErr) override;
 
     // ILayerGeoSearch: the pixel geometry converted to map units and searched by the model,
@@ -256,6 +256,11 @@ protected:
     SymbolCache& Symbols() noexcept { return m_symbols; }
 
 private:
+    // The late-bound font methods and display properties, reached through DispatchInvoke.
+    HRESULT InvokeGetFont(bool big, DISPPARAMS& params, UINT* argErr);
+    HRESULT InvokePutFont(bool big, DISPPARAMS& params, UINT* argErr);
+    HRESULT InvokeDisplayProperty(DISPID id, WORD flags, DISPPARAMS& params, VARIANT& out,
+                                  UINT* argErr);
     bool InitReferences(ILayerModel* model);
     bool InitGraphicalFilter(ILayerModel* model);
     bool ReadConditionTable();

@@ -1,8 +1,8 @@
 #pragma once
-// The scripting interfaces of the address monitor view: its dispatch facade IAMDispatch, the
-// graphical filter object IAMFilterDispatch and the condition objects and collections. All
-// are dual: the vtable slots follow IDispatch in the order declared, with the dispatch ids
-// noted. Slot order is a binary contract: never reorder.
+// The scripting interfaces of the address monitor view: its dispatch facades IAMDispatch and
+// IAMDispatch2, the graphical filter object IAMFilterDispatch and the condition objects and
+// collections. All are dual: the vtable slots follow IDispatch in the order declared, with the
+// dispatch ids noted. Slot order is a binary contract: never reorder.
 
 #include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
 
@@ -11,6 +11,7 @@
 using OLE_COLOR = uint32_t;
 
 inline constexpr IID IID_IAMDispatch = MakeGuid("3BBB54EE-D30A-4A64-8F57-990C8BCF1402");
+inline constexpr IID IID_IAMDispatch2 = MakeGuid("1D150784-6DDF-43D6-B655-026F2458A64B");
 inline constexpr IID IID_IAMFilterDispatch = MakeGuid("C6EB1920-CDED-4AC0-9C88-7EBF5C714505");
 inline constexpr IID IID_ICondition = MakeGuid("0A2C0A58-587A-48FD-A17C-9CB6D5A4DC01");
 inline constexpr IID IID_IColorCondition = MakeGuid("C0EBD350-2532-4979-97DC-14FC10997100");
@@ -192,10 +193,32 @@ protected:
     ~IAMFilterDispatch() = default;
 };
 
+// Dispatch ids of the view's facades (IAMDispatch, and IAMDispatch2 after it).
+inline constexpr DISPID kDispAMFilter = 1;
+inline constexpr DISPID kDispAMGetFilterNames = 2;
+inline constexpr DISPID kDispAMGetColumns = 3;
+inline constexpr DISPID kDispAMSpiderSearch = 4;
+inline constexpr DISPID kDispAMResetSpiderSearch = 5;
+inline constexpr DISPID kDispAMGetRecordSetByQuery = 6;
+inline constexpr DISPID kDispAMInsertGeoRecord = 7;
+inline constexpr DISPID kDispAMUpdateGeoRecord = 8;
+inline constexpr DISPID kDispAMDeleteGeoRecord = 9;
+inline constexpr DISPID kDispAMDeleteAllGeoRecords = 10;
+inline constexpr DISPID kDispAMGetVisibleObjects = 11;
+inline constexpr DISPID kDispAMGetBigFont = 12;
+inline constexpr DISPID kDispAMPutBigFont = 13;
+inline constexpr DISPID kDispAMGetSmallFont = 14;
+inline constexpr DISPID kDispAMPutSmallFont = 15;
+inline constexpr DISPID kDispAMShowNumbers = 16;       // IAMDispatch2, property
+inline constexpr DISPID kDispAMColorObjectText = 17;   // IAMDispatch2, property
+inline constexpr DISPID kDispAMColorObjectTextBK = 18; // IAMDispatch2, property
+inline constexpr DISPID kDispAMTransparentColor = 19;  // IAMDispatch2, property
+
 // The view's dispatch facade: Filter 1, GetFilterNames 2, GetColumns 3, SpiderSearch 4,
 // ResetSpiderSearch 5, GetRecordSetByQuery 6, InsertGeoRecord 7, UpdateGeoRecord 8,
-// DeleteGeoRecord 9, DeleteAllGeoRecords 10, GetVisibleObjects 11; the four font methods
-// follow in the vtable.
+// DeleteGeoRecord 9, DeleteAllGeoRecords 10, GetVisibleObjects 11, GetBigFont 12,
+// PutBigFont 13, GetSmallFont 14, PutSmallFont 15 (the fourteen font values in LOGFONT order,
+// the getters' as by-reference arguments).
 class IAMDispatch : public IDispatch {
 public:
     static constexpr const IID& kIid = IID_IAMDispatch;
@@ -233,4 +256,25 @@ public:
 
 protected:
     ~IAMDispatch() = default;
+};
+
+// The view's second facade: IAMDispatch and the display properties of IAMView3 and IAMView4,
+// ShowNumbers 16 (a Boolean), ColorObjectText 17, ColorObjectTextBK 18 and TransparentColor 19
+// (colour values 0x00BBGGRR). The view answers both facades with one dispatch table.
+class IAMDispatch2 : public IAMDispatch {
+public:
+    static constexpr const IID& kIid = IID_IAMDispatch2;
+    using Base = IAMDispatch;
+
+    virtual HRESULT put_ShowNumbers(VARIANT_BOOL bShowNumbers) = 0;
+    virtual HRESULT get_ShowNumbers(VARIANT_BOOL* pbShowNumbers) = 0;
+    virtual HRESULT put_ColorObjectText(LONG clrObjectText) = 0;
+    virtual HRESULT get_ColorObjectText(LONG* pclrObjectText) = 0;
+    virtual HRESULT put_ColorObjectTextBK(LONG clrObjectTextBK) = 0;
+    virtual HRESULT get_ColorObjectTextBK(LONG* pclrObjectTextBK) = 0;
+    virtual HRESULT put_TransparentColor(LONG clrTransBmp) = 0;
+    virtual HRESULT get_TransparentColor(LONG* pclrTransBmp) = 0;
+
+protected:
+    ~IAMDispatch2() = default;
 };

@@ -100,4 +100,33 @@ TEST_F(MapEditorApp, AModelWithoutItsDatabaseAnswersCodesNotCrashes) {
     VariantClear(&result);
 }
 
+// A late-bound search whose argument block is malformed (more named arguments than arguments,
+// no argument array, no array of names) is refused with E_INVALIDARG before an argument is read.
+TEST_F(MapEditorApp, MalformedLateBoundSearchesOfTheViewAreRefused) {
+    const auto view = apphost::Create<IUnknown>(CLSID_MEView);
+    ASSERT_TRUE(view);
+    ComPtr<IDispatch> search;
+    ASSERT_EQ(view->QueryInterface(IID_ILayerGeoSearchDispatch, search.PutVoid()), S_OK);
+    VARIANT argument;
+    VariantInit(&argument);
+    argument.vt = VT_I4;
+    DISPID names[2] = {0, 1};
+    DISPPARAMS malformed[] = {
+        {&argument, names, 1, 2},
+        {nullptr, nullptr, 1, 0},
+        {&argument, nullptr, 1, 1},
+    };
+    for (const DISPID member : {1, 2}) {
+        for (DISPPARAMS& params : malformed) {
+            VARIANT result;
+            VariantInit(&result);
+            EXPECT_EQ(search->Invoke(member, GUID_NULL, 0, DISPATCH_METHOD, &params, &result,
+                                     nullptr, nullptr),
+                      E_INVALIDARG)
+                << member << " " << params.cArgs << "/" << params.cNamedArgs;
+            VariantClear(&result);
+        }
+    }
+}
+
 } // namespace

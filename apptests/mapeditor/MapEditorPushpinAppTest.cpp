@@ -13,6 +13,7 @@
 #include "platform/com/Variant.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -153,6 +154,33 @@ TEST_F(MapEditorPushpinApp, APushPinIsDrawnWithTheModulesOwnPictureAtItsPoint) {
     const apphost::Picture after = m_map.Draw();
     EXPECT_GT(CountColour(after, pinPicture, kPinHead), headBefore + 40)
         << "no pin head drawn at the pin's point";
+}
+
+// A nearest search at a point at the ends of the pixel range answers like any other: the six
+// pixels of its capture distance are measured within the range.
+TEST_F(MapEditorPushpinApp, ANearestSearchAtTheEndsOfThePixelRangeAnswers) {
+    ASSERT_TRUE(m_map.Open(apphost::SampleMapFolder()));
+    const std::string layers = m_folder.Path() + "/MapEdit";
+    std::filesystem::create_directories(layers);
+    ComPtr<IExtraLayerManager2> extra;
+    ASSERT_EQ(m_map.Control()->QueryInterface(IID_IExtraLayerManager2, extra.PutVoid()), S_OK);
+    const OwnedBstr name("Notes");
+    const OwnedBstr path(layers);
+    VARIANT_BOOL created = VARIANT_FALSE;
+    ASSERT_EQ(extra->CreateNewLayer(lkMapEditor, dbJET, name.Get(), name.Get(), path.Get(), nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, &created),
+              S_OK);
+    const ComPtr<IMEDispatch2> view = EditorView();
+    ASSERT_TRUE(view);
+    const auto search = apphost::Query<ILayerGeoSearch>(view);
+    ASSERT_TRUE(search);
+    for (const POINT at : {POINT{INT32_MAX, 0}, POINT{INT32_MAX - 3, 0}, POINT{INT32_MIN, 0},
+                           POINT{0, INT32_MAX}, POINT{INT32_MAX, INT32_MIN}, POINT{100, 100}}) {
+        VARIANT result;
+        VariantInit(&result);
+        EXPECT_TRUE(SUCCEEDED(search->NearestSearch(at, 1, &result))) << at.x << "," << at.y;
+        VariantClear(&result);
+    }
 }
 
 // A ";" in the name of a new layer stays part of its name: the layer is made under it and

@@ -66,8 +66,7 @@ HRESULT LanguageIdDual::Invoke(DISPID dispIdMember, REFIID riid, LCID /*lcid*/, 
     if (riid != GUID_NULL) {
         return DISP_E_UNKNOWNINTERFACE;
     }
-    if (pDispParams == nullptr || (pDispParams->cArgs > 0 && pDispParams->rgvarg == nullptr) ||
-        pDispParams->cNamedArgs > pDispParams->cArgs) {
+    if (pDispParams == nullptr || FAILED(CheckDispParams(*pDispParams))) {
         return E_INVALIDARG;
     }
     DISPPARAMS& params = *pDispParams;

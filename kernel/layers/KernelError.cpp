@@ -110,11 +110,19 @@ const com::ErrorReporting kFixedTextReporting{&ReportFixedText, &ReportFixedText
 const com::ErrorReporting kQuietReporting{&QuietResultCode, &QuietOtherFault};
 } // namespace detail
 
-ExtBSTR ResultCodeMessage(HRESULT code) {
+ExtBSTR ResultCodeText(HRESULT code) {
     for (const CodeText& entry : kCodeTexts) {
         if (entry.code == code) {
             return ExtBSTR(entry.text);
         }
+    }
+    return {};
+}
+
+ExtBSTR ResultCodeMessage(HRESULT code) {
+    ExtBSTR known = ResultCodeText(code);
+    if (known.Length() > 0) {
+        return known;
     }
     char text[32];
     std::snprintf(text, sizeof text, "Error 0x%08X", static_cast<unsigned>(code));

@@ -25,6 +25,9 @@ namespace kernel {
 // The platform's message text for a result code ("Invalid index." for 0x80070585); codes
 // without a text of their own give "Error 0x%08X".
 ExtBSTR ResultCodeMessage(HRESULT code);
+// The platform's own text of a result code, without the fallback: empty for a code that has
+// none.
+ExtBSTR ResultCodeText(HRESULT code);
 
 // Logs the message (as plain text: a "%" in it is written as it stands) and installs a new
 // error info: description = the message ("" for the null text), GUID = iid, source = the host

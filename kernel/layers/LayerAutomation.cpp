@@ -165,7 +165,7 @@ HRESULT CLayerImpl::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags,
     if (riid != GUID_NULL) {
         return DISP_E_UNKNOWNINTERFACE;
     }
-    if (pDispParams == nullptr || (pDispParams->cArgs > 0 && pDispParams->rgvarg == nullptr)) {
+    if (pDispParams == nullptr || FAILED(CheckDispParams(*pDispParams))) {
         return E_INVALIDARG;
     }
     return com::Guarded(kSource, [&]() -> HRESULT {

@@ -168,6 +168,9 @@ HRESULT GeoObjectsBase::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, 
 
 HRESULT GeoObjectsBase::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags,
                                DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO*, UINT*) {
+    if (pDispParams != nullptr && FAILED(CheckDispParams(*pDispParams))) {
+        return E_INVALIDARG;
+    }
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     const DISPPARAMS& params = pDispParams != nullptr ? *pDispParams : none;
     if ((wFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0) {

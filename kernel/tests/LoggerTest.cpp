@@ -22,10 +22,11 @@ protected:
     // Invokes id with the arguments in call order (DISPPARAMS holds them reversed).
     HRESULT Invoke(DISPID id, WORD flags, std::vector<VARIANT> arguments, VARIANT* result) {
         std::reverse(arguments.begin(), arguments.end());
+        // A put's value, when there is one, is named DISPID_PROPERTYPUT.
         DISPID named = DISPID_PROPERTYPUT;
-        DISPPARAMS params{arguments.data(), flags == DISPATCH_PROPERTYPUT ? &named : nullptr,
-                          static_cast<UINT>(arguments.size()),
-                          flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
+        const bool namedValue = flags == DISPATCH_PROPERTYPUT && !arguments.empty();
+        DISPPARAMS params{arguments.data(), namedValue ? &named : nullptr,
+                          static_cast<UINT>(arguments.size()), namedValue ? 1u : 0u};
         UINT argErr = 0;
         const HRESULT hr =
             m_logger->Invoke(id, IID_NULL, 0, flags, &params, result, nullptr, &argErr);
@@ -86,6 +87,12 @@ TEST_F(LoggerDispatch, InvokesTheMembers) {
     EXPECT_EQ(Invoke(9, DISPATCH_METHOD, {}, nullptr), DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(Invoke(2, DISPATCH_METHOD, {Bstr(u"Script")}, nullptr), DISP_E_PARAMNOTFOUND);
     EXPECT_EQ(Invoke(1, DISPATCH_PROPERTYPUT, {}, nullptr), DISP_E_BADPARAMCOUNT);
+    // A named value that the argument array does not hold is a malformed call.
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS malformed{nullptr, &named, 0, 1};
+    EXPECT_EQ(m_logger->Invoke(1, IID_NULL, 0, DISPATCH_PROPERTYPUT, &malformed, nullptr, nullptr,
+                               nullptr),
+              E_INVALIDARG);
 }
 
 } // namespace

@@ -133,6 +133,9 @@ HRESULT CLogger::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID,
 
 HRESULT CLogger::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARAMS* pDispParams,
                         VARIANT* pVarResult, EXCEPINFO*, UINT* puArgErr) noexcept {
+    if (pDispParams != nullptr && FAILED(CheckDispParams(*pDispParams))) {
+        return E_INVALIDARG;
+    }
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const bool put = (wFlags & DISPATCH_PROPERTYPUT) != 0;
         BstrArgument first;

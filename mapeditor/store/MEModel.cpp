@@ -677,11 +677,15 @@ HRESULT CMEModel::UpdateGeoDataFromDB(VARIANT varInputData, LONG* plRecordID,
     });
     ++m_changeCounter;
     m_updating = false;
-    const HRESULT compacted = com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+    // The compaction is upkeep of the data set, not part of the update: by now the row is
+    // written, and a compaction that fails leaves the old set whole with its change counter at
+    // the threshold, so the next change tries it again. The update answers for its own write
+    // alone; answering the compaction's failure would make a host redo an update that is done.
+    (void)com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         CheckCompaction();
         return S_OK;
     });
-    return FAILED(compacted) ? compacted : hr;
+    return hr;
 }
 
 HRESULT CMEModel::DeleteGeoDataFromDB(LONG lRecordID, ERefreshType rtRefresh) {

@@ -491,6 +491,11 @@ void CMEInteractor::InsertionPoint(POINT pixel) {
         m_insertionIndex = index;
         DrawInsertionMarker();
         m_insertionShown = true;
+    } else {
+        // An insertion is pending only while its marker shows where it goes. Keeping the index
+        // of the best edge here (or an earlier one) would let a Ctrl-click insert the last
+        // insertion point, which the user no longer sees, at an edge it does not lie on.
+        m_insertionIndex = -1;
     }
 }
 
@@ -499,7 +504,11 @@ void CMEInteractor::InsertOrDeleteVertex() {
         return;
     }
     if (m_vertexShown && m_points.size() > 2) {
-        m_points.erase(m_points.begin() + m_highlighted);
+        // The geometry may have been loaded again since the vertex was highlighted (the host
+        // changed it): a vertex that is no longer there is not removed.
+        if (m_highlighted >= 0 && static_cast<size_t>(m_highlighted) < m_points.size()) {
+            m_points.erase(m_points.begin() + m_highlighted);
+        }
     } else if (m_insertionIndex >= 0) {
         const auto at = std::min<size_t>(static_cast<size_t>(m_insertionIndex), m_points.size());
         m_points.insert(m_points.begin() + static_cast<std::ptrdiff_t>(at), m_insertion);
@@ -667,14 +676,9 @@ HRESULT CMEInteractor::MoveHandler(UINT message, WPARAM wParam, LPARAM lParam) {
             return S_OK;
         }
         m_start = m_last = CursorMap();
+        // The owner's hit test gives the selection's extent in map units already.
         if (!HitTest(&m_rubber)) {
             return S_OK;
-        }
-        {
-            // The hit test gives the selection's extent in pixels.
-            const POINT a = ToMap({m_rubber.left, m_rubber.top});
-            const POINT b = ToMap({m_rubber.right, m_rubber.bottom});
-            m_rubber = {a.x, a.y, b.x, b.y};
         }
         Capture();
         DrawPreview();
@@ -972,30 +976,28 @@ HRESULT CMEInteractor::get_CaptureZone(LONG* lRadius) {
     return S_OK;
 }
 
-void CMEInteractor::SetPriorityAndState(ULONG priority, bool exclusive) {
+HRESULT CMEInteractor::SetPriorityAndState(ULONG priority, bool exclusive) {
+    // The priority is the interactor's own and changes also without an owner; only the owner's
+    // exclusive state needs one.
     if (priority != Priority()) {
         SetPriority(priority);
+    }
+    if (!m_owner) {
+        return E_FAIL;
     }
     ComPtr<ILayerView> layerView;
     if (SUCCEEDED(m_owner->QueryInterface(IID_ILayerView, layerView.PutVoid()))) {
         layerView->put_State(lsEXCLUSIVESELECTABLE, exclusive ? 1 : 0);
     }
+    return S_OK;
 }
 
 HRESULT CMEInteractor::put_UpPriority() {
-    if (!m_owner) {
-        return E_FAIL;
-    }
-    SetPriorityAndState(kTopPriority, true);
-    return S_OK;
+    return SetPriorityAndState(kTopPriority, true);
 }
 
 HRESULT CMEInteractor::put_DownPriority() {
-    if (!m_owner) {
-        return E_FAIL;
-    }
-    SetPriorityAndState(kLowPriority, false);
-    return S_OK;
+    return SetPriorityAndState(kLowPriority, false);
 }
 
 HRESULT CMEInteractor::put_ArrowDirection(BOOL bDirection) {

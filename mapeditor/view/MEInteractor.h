@@ -91,7 +91,7 @@ private:
     void FireDoubleClick();
     void FireDelete();
     RECT DraggedBox() const;
-    void SetPriorityAndState(ULONG priority, bool exclusive);
+    HRESULT SetPriorityAndState(ULONG priority, bool exclusive);
 
     HRESULT MoveHandler(UINT message, WPARAM wParam, LPARAM lParam);
     HRESULT EditHandler(UINT message, WPARAM wParam, LPARAM lParam);

@@ -15,9 +15,10 @@ constexpr DialogTemplate kDialog{
 // The command notification that marks the page dirty (a button click).
 constexpr int kClickNotification = 0;
 
+// In the user's language when the page is made.
 const char16_t* PageTitle() {
-    static const ExtBSTR title = LoadResourceText(kTitleText);
-    return title.Get() != nullptr ? title.Get() : u"";
+    const char16_t* title = ModuleText(kTitleText);
+    return title != nullptr ? title : u"";
 }
 
 // The view behind an edited object; asked for and released again, as the page keeps no

@@ -13,6 +13,8 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Resources.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -25,6 +27,8 @@ const DispatchName kGeoSearchNames[] = {
 };
 // The layer icon among the module's bitmaps.
 constexpr int kLayerBitmap = 223;
+// The capture distance of a nearest search, in pixels.
+constexpr LONG kCapturePixels = 6;
 
 HDC ContextOf(LONG handle) {
     return HandleFromLong<HDC>(handle);
@@ -96,9 +100,16 @@ HRESULT CMEView::NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* v
                 }
             }
         }
+        // The capture distance is 6 pixels in map units, measured beside the host's point: to
+        // its right, or to its left where the right would leave the coordinate range. The
+        // difference is taken in 64 bits and kept to the range of the distance.
         const POINT a = ToMap(referencePoint);
-        const POINT b = ToMap({referencePoint.x + 6, referencePoint.y});
-        const LONG distance = std::abs(b.x - a.x);
+        const LONG side = referencePoint.x <= INT32_MAX - kCapturePixels
+                              ? referencePoint.x + kCapturePixels
+                              : referencePoint.x - kCapturePixels;
+        const POINT b = ToMap({side, referencePoint.y});
+        const int64_t span = std::abs(static_cast<int64_t>(b.x) - static_cast<int64_t>(a.x));
+        const auto distance = static_cast<LONG>(std::min<int64_t>(span, INT32_MAX));
         context->SetSearchContext(distance, Transform().Get(), popup != 0 ? 1 : 0);
         return search->NearestSearch(map, maxResults, vResult);
     });

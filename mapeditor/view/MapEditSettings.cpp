@@ -3,7 +3,9 @@
 #include "common/component/ComponentHelpers.h"
 #include "common/settings/MultiLanguageText.h"
 #include "interfaces/map/MapInterfaces.h"
+#include "kernel/layers/KernelError.h"
 #include "mapeditor/connection/DatabaseConnection.h"
+#include "platform/base/LanguageId.h"
 #include "platform/base/WinError.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/SafeArray.h"
@@ -74,6 +76,21 @@ constexpr std::array<NumberedText, 13> kStringTable{{
     {129, u"delete MS Access database failed"},
     {130, u"MapEdit"},
 }};
+
+// Texts of the string table that also exist in another language than English.
+struct TranslatedText {
+    int32_t number;
+    LANGID language;
+    const char16_t* text;
+};
+
+constexpr std::array<TranslatedText, 1> kTranslatedTexts{{
+    {127, 0x0407, u"Beschriftung"},
+}};
+
+constexpr LANGID PrimaryLanguage(LANGID language) {
+    return static_cast<LANGID>(language & 0x3FF);
+}
 
 // The texts of the system error codes the module reports.
 constexpr std::array<std::pair<uint32_t, const char16_t*>, 5> kSystemMessages{{
@@ -348,20 +365,47 @@ bool IsVisibleAtScale(const VARIANT& maxScale, double scale) {
     return value.dblVal <= 0 || scale < value.dblVal;
 }
 
-ExtBSTR LoadResourceText(int32_t number) {
-    for (const auto& entry : kStringTable) {
-        if (entry.number == number) {
-            return ExtBSTR(entry.text);
+const char16_t* ModuleText(int32_t number) {
+    // The table's texts are English; one that also exists in the user's language is given in
+    // it, as the system's string loader picks a resource by the interface language. The
+    // primary language decides, so German of Austria or Switzerland reads the German text.
+    const LANGID language = GetUserDefaultLangID();
+    for (const auto& entry : kTranslatedTexts) {
+        if (entry.number == number &&
+            PrimaryLanguage(entry.language) == PrimaryLanguage(language)) {
+            return entry.text;
         }
     }
-    return {};
+    for (const auto& entry : kStringTable) {
+        if (entry.number == number) {
+            return entry.text;
+        }
+    }
+    return nullptr;
+}
+
+ExtBSTR LoadResourceText(int32_t number) {
+    const char16_t* text = ModuleText(number);
+    return text != nullptr ? ExtBSTR(text) : ExtBSTR();
 }
 
 ExtBSTR SystemErrorText(uint32_t code) {
+    // A system error code and its result-code form (0x8007xxxx) have one text, as the
+    // platform's message formatting gives them.
+    const uint32_t systemCode = (code & 0xFFFF0000U) == 0x80070000U ? (code & 0xFFFFU) : code;
     for (const auto& [number, text] : kSystemMessages) {
-        if (number == code) {
+        if (number == systemCode) {
             return ExtBSTR(text);
         }
     }
-    return {};
+    const HRESULT result =
+        code <= 0xFFFFU ? HRESULT_FROM_WIN32(static_cast<LONG>(code)) : static_cast<HRESULT>(code);
+    const ExtBSTR known = kernel::ResultCodeText(result);
+    if (known.Length() == 0) {
+        return {};
+    }
+    // The system's texts end with their line break.
+    std::u16string text(known.Get(), static_cast<size_t>(known.Length()));
+    text += u"\r\n";
+    return ExtBSTR(text.c_str());
 }

@@ -71,9 +71,13 @@ VARIANT ToColumnVariant(const VARIANT& value, int32_t id);
 // Whether objects of a group with this maximum scale show at the scale.
 bool IsVisibleAtScale(const VARIANT& maxScale, double scale);
 
-// A numbered text of the module's string table (empty for a number without one).
+// A numbered text of the module's string table in the user's language where the table has
+// it, else in English; null for a number without one. The text lives as long as the module.
+const char16_t* ModuleText(int32_t number);
+// The same text as a string (empty for a number without one).
 ExtBSTR LoadResourceText(int32_t number);
-// The system's message for an error code, empty for a code without one.
+// The system's message for an error code, a system error code or a result code, with its
+// trailing line break; empty for a code without one.
 ExtBSTR SystemErrorText(uint32_t code);
 
 // Numbers of the module's string table that the store uses.

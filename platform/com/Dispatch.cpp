@@ -54,7 +54,7 @@ HRESULT DispGetParam(DISPPARAMS* params, UINT position, VARTYPE vt, VARIANT* res
         return E_INVALIDARG;
     }
     VariantInit(result);
-    if (params->cArgs > 0 && params->rgvarg == nullptr) {
+    if (FAILED(CheckDispParams(*params))) {
         return E_INVALIDARG;
     }
     UINT index = params->cArgs; // not found
@@ -76,6 +76,14 @@ HRESULT DispGetParam(DISPPARAMS* params, UINT position, VARTYPE vt, VARIANT* res
         *argErr = index;
     }
     return hr;
+}
+
+HRESULT CheckDispParams(const DISPPARAMS& params) noexcept {
+    if (params.cNamedArgs > params.cArgs || (params.cArgs > 0 && params.rgvarg == nullptr) ||
+        (params.cNamedArgs > 0 && params.rgdispidNamedArgs == nullptr)) {
+        return E_INVALIDARG;
+    }
+    return S_OK;
 }
 
 HRESULT DispatchPutValue(DISPPARAMS& params, VARTYPE vt, VARIANT* result, UINT* argErr) noexcept {
@@ -121,8 +129,11 @@ VARIANT DispatchArgument(const DISPPARAMS& params, UINT position) noexcept {
 
 HRESULT DispatchSetOutArgument(DISPPARAMS& params, UINT position, const VARIANT& value,
                                UINT* argErr) noexcept {
+    if (FAILED(CheckDispParams(params))) {
+        return E_INVALIDARG;
+    }
     const UINT unnamed = params.cArgs - params.cNamedArgs;
-    if (position >= unnamed || params.rgvarg == nullptr) {
+    if (position >= unnamed) {
         return S_OK;
     }
     const UINT index = params.cArgs - 1 - position;

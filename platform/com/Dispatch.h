@@ -72,6 +72,12 @@ struct DispatchName {
     DISPID id;
 };
 
+// Whether the arguments a caller passed to Invoke are well formed: no more named arguments than
+// arguments, an argument array when there are arguments and a name array when there are named
+// ones. E_INVALIDARG when not, else S_OK. Every Invoke checks this before it reads an argument,
+// since the positional count (cArgs - cNamedArgs) and the arrays' extents come from the caller.
+HRESULT CheckDispParams(const DISPPARAMS& params) noexcept;
+
 // GetIDsOfNames from a table: rgDispId[0] is the member's id; the further names (argument
 // names) are not known and get DISPID_UNKNOWN. DISP_E_UNKNOWNNAME when any name is unknown,
 // E_INVALIDARG for null arrays or cNames 0.
@@ -84,7 +90,8 @@ const char16_t* DispatchNameOf(std::span<const DispatchName> table, DISPID id) n
 // The argument at position (0 = first argument of the method; a named argument whose id equals
 // position takes precedence) converted to vt into *result (uninitialised on entry, owned by the
 // caller afterwards). DISP_E_PARAMNOTFOUND when absent, DISP_E_TYPEMISMATCH or DISP_E_OVERFLOW
-// when it cannot be converted (*argErr then names the argument's index in rgvarg).
+// when it cannot be converted (*argErr then names the argument's index in rgvarg);
+// E_INVALIDARG for malformed arguments (CheckDispParams).
 HRESULT DispGetParam(DISPPARAMS* params, UINT position, VARTYPE vt, VARIANT* result,
                      UINT* argErr) noexcept;
 
@@ -105,6 +112,7 @@ VARIANT DispatchArgument(const DISPPARAMS& params, UINT position) noexcept;
 // a VT_BYREF | VT_UNKNOWN or VT_DISPATCH argument the interface value holds (an empty value
 // gives null), with a reference of its own, the one it held released. An argument the caller left
 // out is not written (S_OK); any other kind of argument gives DISP_E_TYPEMISMATCH (*argErr names
-// it), a value that does not convert the conversion's error.
+// it), a value that does not convert the conversion's error; malformed arguments
+// (CheckDispParams) E_INVALIDARG.
 HRESULT DispatchSetOutArgument(DISPPARAMS& params, UINT position, const VARIANT& value,
                                UINT* argErr) noexcept;

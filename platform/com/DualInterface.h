@@ -15,8 +15,9 @@
 // GetTypeInfoCount answers 1 — the interface has its type description — while GetTypeInfo
 // answers E_NOTIMPL, since type descriptions are not offered on this platform.
 // GetIDsOfNames answers from the table (names without regard to case). Invoke checks the
-// common arguments (E_INVALIDARG for null parameters, DISP_E_UNKNOWNINTERFACE for an riid
-// other than GUID_NULL) and calls DispatchInvoke, which converts the arguments with
+// common arguments (E_INVALIDARG for null or malformed parameters, CheckDispParams in
+// Dispatch.h; DISP_E_UNKNOWNINTERFACE for an riid other than GUID_NULL) and calls
+// DispatchInvoke, which converts the arguments with
 // DispGetParam and DispatchPutValue (platform/com/Dispatch.h) and calls the interface's own method.
 
 #include "platform/com/Dispatch.h"
@@ -55,7 +56,7 @@ public:
         if (riid != GUID_NULL) {
             return DISP_E_UNKNOWNINTERFACE;
         }
-        if (pDispParams == nullptr || (pDispParams->cArgs > 0 && pDispParams->rgvarg == nullptr)) {
+        if (pDispParams == nullptr || FAILED(CheckDispParams(*pDispParams))) {
             return E_INVALIDARG;
         }
         return DispatchInvoke(static_cast<const Interface*>(nullptr), dispIdMember, wFlags,

@@ -209,6 +209,20 @@ void BlockCache::RemoveSlot(size_t index) {
     m_slots.erase(m_slots.begin() + static_cast<ptrdiff_t>(index));
 }
 
+void BlockCache::DropIfTemporary(const CacheSlot* slot) {
+    // A temporary slot that FindSlot added for a block that could not be had holds nothing:
+    // it goes at once, as a released temporary slot does.
+    if (slot->permanent != 0 || slot->pins > 0) {
+        return;
+    }
+    for (size_t index = 0; index < m_slots.size(); ++index) {
+        if (m_slots[index].get() == slot) {
+            RemoveSlot(index);
+            return;
+        }
+    }
+}
+
 CacheSlot* BlockCache::FindSlot(int32_t handle) {
     if (CacheSlot* held = HeldSlot(handle)) {
         ++m_hits;
@@ -282,6 +296,7 @@ int32_t BlockCache::AllocBlock(BlockBuffer** buffer, int32_t kind, int32_t units
         slot->handle = -1;
         slot->dirty = 0;
         m_freeHandles.push_back(handle);
+        DropIfTemporary(slot);
         return -1;
     }
     std::fill_n(slot->buffer->Data(), slot->buffer->DataSize(), uint8_t{0});
@@ -321,12 +336,7 @@ bool BlockCache::LoadBlock(int32_t handle, BlockBuffer** buffer, int32_t kind) {
             !slot->buffer->ReadHeader(units * kUnitBytes)) {
             slot->handle = -1;
             slot->dirty = 0;
-            if (slot->permanent == 0 && slot->pins <= 0) {
-                size_t index = 0;
-                for (; index < m_slots.size() && m_slots[index].get() != slot; ++index) {
-                }
-                RemoveSlot(index);
-            }
+            DropIfTemporary(slot);
             return false;
         }
         slot->handle = handle;

@@ -136,6 +136,8 @@ private:
     CacheSlot* HeldSlot(int32_t handle, size_t* index = nullptr);
     bool WriteBack(CacheSlot& slot);
     void RemoveSlot(size_t index);
+    // Removes the slot when it is temporary and unpinned; called with the lock held.
+    void DropIfTemporary(const CacheSlot* slot);
 
     std::vector<std::unique_ptr<CacheSlot>> m_slots;
     std::vector<int32_t> m_freeHandles;

@@ -260,7 +260,7 @@ HRESULT CRVView::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID, D
 
 HRESULT CRVView::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARAMS* params,
                         VARIANT* result, EXCEPINFO*, UINT* argErr) {
-    if (params == nullptr) {
+    if (params == nullptr || FAILED(CheckDispParams(*params))) {
         return E_INVALIDARG;
     }
     const bool put = (wFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;

@@ -401,6 +401,29 @@ TEST_F(SqliteGeoIndex, IndexTableNamesFromTheListTable) {
     EXPECT_TRUE(db->HasColumn(u"teilwort", u"_teilworte"));
 }
 
+// Opened again for another geo index, the object keeps nothing it read from the first: the
+// table names, the column schema and the visible name are the new one's.
+TEST_F(SqliteGeoIndex, OpeningAnotherGeoIndexForgetsWhatTheFormerOneNamed) {
+    auto renamed = fixtures::SharedGeoIndex();
+    renamed.renamedTables = {{0, "KUNDEN_IDX"}};
+    Write(renamed);
+    auto db = Open();
+    ASSERT_TRUE(db->StoreProperties(u"Kunden")) << Show(db->GetLastErrorText());
+    EXPECT_EQ(db->GetVisibleName(), u"Kunden");
+    ASSERT_EQ(db->TableName(gtINDEX), u"KUNDEN_IDX");
+    ASSERT_TRUE(db->HasColumn(u"kdnr", u"kunden_idx"));
+
+    const std::string other = m_folder / "Neu.adr/Neu.MDB";
+    std::filesystem::create_directories(m_folder / "Neu.adr");
+    fixtures::WriteGeoIndexSqlite(other, fixtures::SharedGeoIndex());
+    ASSERT_TRUE(db->OpenDatabase(
+        u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + com::ToUtf16(other), u"", u""))
+        << Show(db->GetLastErrorText());
+    EXPECT_EQ(db->TableName(gtINDEX), u"_INDEXDATA");
+    EXPECT_TRUE(db->HasColumn(u"kdnr", u"_indexdata"));
+    EXPECT_EQ(db->GetVisibleName(), u"Neu");
+}
+
 TEST_F(SqliteGeoIndex, ListedNamesMustBeTablesOfTheCatalogue) {
     auto description = fixtures::SharedGeoIndex();
     description.renamedTables = {{1, "_REFERENCES"}};

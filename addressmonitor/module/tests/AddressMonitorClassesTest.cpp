@@ -3,13 +3,17 @@
 #include "addressmonitor/geoindex/GeoIndexProviders.h"
 #include "addressmonitor/model/AMModel.h"
 #include "addressmonitor/view/AMPropertyPage.h"
+#include "common/component/ObjectLifetime.h"
 #include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
 #include "platform/base/Environment.h"
 #include "testing/SqliteFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 namespace addressmonitor {
 namespace {
@@ -64,6 +68,49 @@ TEST(AddressMonitorClasses, RegistrationWritesTheEmbeddedPasswordSetting) {
         platform::base::SetEnvironment("CARTAVION_REGISTRY_DIR", *previous);
     } else {
         platform::base::ClearEnvironment("CARTAVION_REGISTRY_DIR");
+    }
+}
+
+// The constructions and destructions the leak report gives for a class, zero before its first.
+std::pair<int, int> ReportedLifetimes(const std::string& report, const std::string& name) {
+    int made = 0;
+    int gone = 0;
+    const size_t at = report.find(name + ": Konstr: ");
+    if (at != std::string::npos) {
+        std::sscanf(report.c_str() + at + name.size(), ": Konstr: %d Destr: %d", &made, &gone);
+    }
+    return {made, gone};
+}
+
+std::string LeakReport() {
+    testing::internal::CaptureStderr();
+    ReportObjectLeaks();
+    return testing::internal::GetCapturedStderr();
+}
+
+// A diagnostic host that counts object lifetimes sees the schema and the presenter, each made by
+// its class id, come and go. The counts stay for the rest of the process, so the test reads what
+// its objects add.
+TEST(AddressMonitorClasses, SchemaAndPresenterAreCountedForTheLeakReport) {
+    SetAdoVersionTextForTesting(u"2.8");
+    SetObjectLifetimeCounting(true);
+    const std::string before = LeakReport();
+    for (const CLSID* clsid : {&CLSID_AMSchema, &CLSID_AMPresenter}) {
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(ModuleGetClassObject(AddressMonitorClasses(), *clsid, IID_IClassFactory,
+                                       factory.PutVoid()),
+                  S_OK);
+        ComPtr<IUnknown> object;
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, object.PutVoid()), S_OK);
+    }
+    const std::string report = LeakReport();
+    SetObjectLifetimeCounting(false);
+    SetAdoVersionTextForTesting(std::nullopt);
+    for (const std::string name : {"CAMSchema", "CAMPresenter"}) {
+        const auto [made, gone] = ReportedLifetimes(before, name);
+        EXPECT_EQ(ReportedLifetimes(report, name), std::make_pair(made + 1, gone + 1))
+            << name << "\n"
+            << report;
     }
 }
 

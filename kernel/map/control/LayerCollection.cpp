@@ -76,6 +76,9 @@ HRESULT CLayers::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID, D
 
 HRESULT CLayers::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARAMS* pDispParams,
                         VARIANT* pVarResult, EXCEPINFO*, UINT* puArgErr) {
+    if (pDispParams != nullptr && FAILED(CheckDispParams(*pDispParams))) {
+        return E_INVALIDARG;
+    }
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     DISPPARAMS& params = pDispParams != nullptr ? *pDispParams : none;
     if ((wFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0) {

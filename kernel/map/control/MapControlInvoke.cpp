@@ -108,6 +108,9 @@ void SetText(VARIANT& result, BSTR value) {
 
 HRESULT Part::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARAMS* pDispParams,
                      VARIANT* pVarResult, EXCEPINFO*, UINT* puArgErr) {
+    if (pDispParams != nullptr && FAILED(CheckDispParams(*pDispParams))) {
+        return E_INVALIDARG;
+    }
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     DISPPARAMS& params = pDispParams != nullptr ? *pDispParams : none;
     OwnedVariant result;

@@ -5,7 +5,9 @@
 #include "kernel/map/Locator.h"
 #include "mapeditor/view/MEPropertyPage.h"
 #include "mapeditor/view/MEView.h"
+#include "platform/base/LanguageId.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/Memory.h"
 
 #include <gtest/gtest.h>
 
@@ -51,13 +53,27 @@ TEST(MapEditorClasses, ServesThePresenterInTheLayerPresenterCategory) {
     EXPECT_TRUE(listed);
 }
 
-TEST(MapEditorClasses, ServesThePropertyPage) {
+// The page's title is the module's text 127 in the language of the user's interface.
+TEST(MapEditorClasses, ServesThePropertyPageTitledInTheInterfaceLanguage) {
     ComPtr<IClassFactory> factory;
     ASSERT_EQ(ModuleGetClassObject(mapeditor::MapEditorClasses(), CLSID_MEPropertyPage,
                                    IID_IClassFactory, factory.PutVoid()),
               S_OK);
-    ComPtr<IPropertyPage> page;
-    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, page.PutVoid()), S_OK);
+    struct Case {
+        LANGID language;
+        const char16_t* title;
+    };
+    for (const Case& c : {Case{0x0409, u"Title"}, Case{0x0407, u"Beschriftung"},
+                          Case{0x0807, u"Beschriftung"}, Case{0x040C, u"Title"}}) {
+        SetUserDefaultLangIDForTesting(c.language);
+        ComPtr<IPropertyPage> page;
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, page.PutVoid()), S_OK);
+        PROPPAGEINFO info{};
+        ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+        EXPECT_EQ(std::u16string(info.pszTitle), c.title) << c.language;
+        CoTaskMemFree(info.pszTitle);
+    }
+    SetUserDefaultLangIDForTesting(std::nullopt);
 }
 
 TEST(MapEditorClasses, ServesTheViewWithItsInterfaces) {

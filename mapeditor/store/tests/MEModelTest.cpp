@@ -413,7 +413,8 @@ TEST_F(DataSetFailures, AFailedUpdateKeepsTheRowAsItWas) {
 }
 
 // A compaction that fails part of the way through leaves the data set it started from whole:
-// every row, the counters and the IDs; the next compaction completes.
+// every row, the counters and the IDs; the next compaction completes. The update that ran it
+// wrote its row and answers S_OK: the compaction is not part of what the host asked for.
 TEST_F(DataSetFailures, AFailedCompactionLeavesTheOldSetWhole) {
     for (int i = 0; i < 10; ++i) {
         Insert({{19, 6}, {7, u"row " + com::ToUtf16(std::to_string(i + 1))}});
@@ -427,14 +428,17 @@ TEST_F(DataSetFailures, AFailedCompactionLeavesTheOldSetWhole) {
     // The update's own write of ID passes; the compaction's fourth copied row fails.
     m_failing->failField = u"ID";
     m_failing->skip = 1 + 3;
-    EXPECT_EQ(Update({{19, 6}, {7, u"row 3"}}, 3), E_FAIL);
+    EXPECT_EQ(Update({{19, 6}, {7, u"row 3 again"}}, 3), S_OK);
+    EXPECT_EQ(FieldText(3, u"ObjectGroup"), u"row 3 again");
     EXPECT_EQ(m_model->DataSet(), before);
     EXPECT_EQ(m_model->RowCount(), 10);
     EXPECT_EQ(m_model->DataSet()->GetRecordCount(), 10);
     EXPECT_EQ(m_model->HighestId(), 10);
     EXPECT_EQ(m_model->ChangeCounter(), 1000);
     for (LONG id = 1; id <= 10; ++id) {
-        EXPECT_EQ(FieldText(id, u"ObjectGroup"), u"row " + com::ToUtf16(std::to_string(id)));
+        EXPECT_EQ(FieldText(id, u"ObjectGroup"), id == 3
+                                                     ? std::u16string(u"row 3 again")
+                                                     : u"row " + com::ToUtf16(std::to_string(id)));
     }
     m_failing->failField.clear();
     ASSERT_EQ(Update({{19, 6}, {7, u"row 4"}}, 4), S_OK);

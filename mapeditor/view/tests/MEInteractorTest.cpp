@@ -6,11 +6,13 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/window/Window.h"
 #include "testing/LayerFixture.h"
+#include "testing/MapObjectArray.h"
 #include "testing/PaintMapView.h"
 #include "testing/SelectionServerInProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,61 @@ TEST_P(Interacting, ModesAndLoweredPriority) {
     }
     EXPECT_TRUE(Rows(u"SELECT ID FROM %IndexTab%").empty());
     EXPECT_EQ(m_interactor->put_UpPriority(), S_OK);
+
+    // Without an owner view the priority still changes; only the owner's state is not set.
+    ASSERT_EQ(m_interactor->put_OwnerView(nullptr), S_OK);
+    ULONG priority = 0;
+    EXPECT_EQ(m_interactor->put_DownPriority(), E_FAIL);
+    ASSERT_EQ(m_interactor->get_Priority(&priority), S_OK);
+    EXPECT_EQ(priority, 0x01000000u);
+    EXPECT_EQ(Send(WM_LBUTTONDOWN, 20, 20), S_OK);
+    EXPECT_EQ(m_interactor->put_UpPriority(), E_FAIL);
+    ASSERT_EQ(m_interactor->get_Priority(&priority), S_OK);
+    EXPECT_EQ(priority, 0xFFFFFFFFu);
+}
+
+// Pressing on a selected object to move it frames the object with the inverted preview, and
+// nothing else on the screen changes.
+TEST_P(Interacting, AMovePreviewFramesTheObjectItMoves) {
+    ASSERT_EQ(m_interactor->put_ObjectType(fsSQUARE), S_OK);
+    Send(WM_LBUTTONDOWN, 20, 60);
+    Send(WM_MOUSEMOVE, 40, 80);
+    Send(WM_LBUTTONUP, 40, 80);
+    ASSERT_EQ(Selected().size(), 1u);
+    ULONG priorities[3] = {};
+    LONG count = 3;
+    ASSERT_EQ(m_view->InitPaint(0, 0, RECT{0, 1000, 1000, 0}, priorities, &count), S_OK);
+    ASSERT_EQ(m_view->Paint(0, 0, RECT{0, 1000, 1000, 0}, kSelected), S_OK);
+    ASSERT_EQ(m_interactor->put_SelectType(stMOVE), S_OK);
+
+    constexpr int kWidth = 260;
+    constexpr int kHeight = 760;
+    HDC screen = GetDC(nullptr);
+    std::vector<COLORREF> before;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            before.push_back(GetPixel(screen, x, y));
+        }
+    }
+    EXPECT_EQ(Send(WM_LBUTTONDOWN, 30, 70), E_ABORT);
+    RECT changed{kWidth, kHeight, -1, -1};
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (GetPixel(screen, x, y) != before[static_cast<size_t>(y * kWidth + x)]) {
+                changed = {std::min<LONG>(changed.left, x), std::min<LONG>(changed.top, y),
+                           std::max<LONG>(changed.right, x), std::max<LONG>(changed.bottom, y)};
+            }
+        }
+    }
+    EXPECT_EQ(m_interactor->WindowProc(0, WM_KEYDOWN, VK_ESCAPE, 0), S_FALSE);
+    ReleaseDC(nullptr, screen);
+    ASSERT_GE(changed.right, 0) << "no preview drawn";
+    EXPECT_GE(changed.left, 19);
+    EXPECT_GE(changed.top, 59);
+    EXPECT_LE(changed.right, 41);
+    EXPECT_LE(changed.bottom, 81);
+    EXPECT_GE(changed.right - changed.left, 15); // the frame spans the object
+    EXPECT_GE(changed.bottom - changed.top, 15);
 }
 
 TEST_P(Interacting, PreviewsInvertAndRestore) {
@@ -251,6 +308,49 @@ TEST_P(Interacting, VerticesRemovedAndInsertedWithCtrl) {
     EXPECT_EQ(Send(WM_LBUTTONDOWN, 50, 100, MK_CONTROL), E_ABORT);
     EXPECT_EQ(Rows(u"SELECT KOO FROM %AreaTab% ORDER BY ID").back(),
               (std::vector<std::string>{"50,500,250,500"}));
+}
+
+// A Ctrl-click changes what the markers show and nothing else: with the cursor past the end
+// of a two-point polyline no insertion point is pending, so nothing is inserted; a vertex that
+// the host took away since it was highlighted is not removed.
+TEST_P(Interacting, CtrlClicksActOnlyOnWhatTheMarkersShow) {
+    ASSERT_EQ(m_interactor->put_ObjectType(fsPOLYLINE), S_OK);
+    Send(WM_LBUTTONDOWN, 10, 100);
+    Send(WM_LBUTTONDOWN, 50, 100);
+    Send(WM_LBUTTONDBLCLK, 50, 100);
+    ASSERT_EQ(m_interactor->put_SelectType(stEDIT), S_OK);
+    // On the edge near its end: the insertion marker at (48, 100), the end vertex highlighted.
+    EXPECT_EQ(Send(WM_MOUSEMOVE, 48, 103, MK_CONTROL), S_FALSE);
+    // Past the end: the nearest point of the line is its end vertex, no place to insert.
+    EXPECT_EQ(Send(WM_MOUSEMOVE, 57, 100, MK_CONTROL), S_FALSE);
+    EXPECT_EQ(Send(WM_LBUTTONDOWN, 57, 100, MK_CONTROL), E_ABORT);
+    Send(WM_LBUTTONUP, 57, 100, MK_CONTROL);
+    EXPECT_EQ(Rows(u"SELECT KOO FROM %AreaTab%"),
+              (std::vector<std::vector<std::string>>{{"50,500,250,500"}}));
+
+    ASSERT_EQ(m_interactor->put_SelectType(stNONE), S_OK);
+    ASSERT_EQ(m_interactor->put_ObjectType(fsPOLYGON), S_OK);
+    for (const POINT& p : std::vector<POINT>{{10, 10}, {50, 10}, {60, 40}, {30, 60}, {10, 40}}) {
+        Send(WM_LBUTTONDOWN, p.x, p.y);
+    }
+    Send(WM_LBUTTONDBLCLK, 10, 40);
+    ASSERT_EQ(m_interactor->put_SelectType(stEDIT), S_OK);
+    EXPECT_EQ(Send(WM_MOUSEMOVE, 10, 40), S_FALSE); // vertex 4 highlighted
+    // The host gives the object three points, then the user Ctrl-clicks the marker.
+    fixtures::MapObjectArray triangle({{ftOBJECTTYPE, fsPOLYGON},
+                                       {ftGEOFLAG, 0},
+                                       {ftNUMBEROFPOINTS, 3},
+                                       {{}, 50},
+                                       {{}, 950},
+                                       {{}, 250},
+                                       {{}, 950},
+                                       {{}, 250},
+                                       {{}, 750}});
+    ASSERT_EQ(m_view->put_ObjectGeometryMercator(triangle.Get(), FALSE), S_OK);
+    EXPECT_EQ(Send(WM_LBUTTONDOWN, 10, 40, MK_CONTROL), E_ABORT);
+    Send(WM_LBUTTONUP, 10, 40, MK_CONTROL);
+    EXPECT_EQ(Rows(u"SELECT KOO FROM %AreaTab% ORDER BY ID").back(),
+              (std::vector<std::string>{"50,950,250,950,250,750"}));
 }
 
 TEST_P(Interacting, InsertionOnTheClosingEdgeOfAPolyline) {

@@ -1,6 +1,8 @@
 #include "mapeditor/view/MapEditSettings.h"
 
 #include "interfaces/map/MapInterfaces.h"
+#include "platform/base/LanguageId.h"
+#include "platform/base/WinError.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/SafeArray.h"
@@ -176,6 +178,35 @@ TEST(ModuleTexts, NumbersWithoutEntryLoadEmpty) {
     EXPECT_EQ(Show(LoadResourceText(113)), "");
     EXPECT_EQ(Show(LoadResourceText(130)), "MapEdit");
     EXPECT_EQ(Show(LoadResourceText(128)), "failed to create direcory for geoindex");
+    // Text 127 also exists in German; the others stay English under a German interface.
+    EXPECT_EQ(Show(LoadResourceText(127)), "Title");
+    SetUserDefaultLangIDForTesting(0x0407);
+    EXPECT_EQ(Show(LoadResourceText(127)), "Beschriftung");
+    EXPECT_EQ(Show(LoadResourceText(130)), "MapEdit");
+    SetUserDefaultLangIDForTesting(std::nullopt);
+}
+
+// The system's texts of system error codes and of result codes, line break included; a code
+// without a text gives none.
+TEST(ModuleTexts, SystemErrorTexts) {
+    struct Case {
+        uint32_t code;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{ERROR_FILE_NOT_FOUND, "The system cannot find the file specified.\r\n"},
+             Case{0x80070002, "The system cannot find the file specified.\r\n"},
+             Case{ERROR_ALREADY_EXISTS, "Cannot create a file when that file already exists.\r\n"},
+             Case{0x80004005, "Unspecified error\r\n"},
+             Case{0x80070057, "The parameter is incorrect.\r\n"},
+             Case{0x8007000E, "Not enough memory resources are available to complete this "
+                              "operation.\r\n"},
+             Case{13, "The data is invalid.\r\n"},
+             Case{0x80040E14, ""},
+             Case{12345, ""},
+         }) {
+        EXPECT_EQ(Show(SystemErrorText(c.code)), c.text) << std::hex << c.code;
+    }
 }
 
 // Value conversion: one table of ids and values, through both converters.

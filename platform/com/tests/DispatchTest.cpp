@@ -7,6 +7,7 @@
 #include "platform/com/EnumVariant.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -253,6 +254,38 @@ TEST(Dispatch, EachDualInterfaceReachesItsOwnMembers) {
     UINT count = 9;
     EXPECT_EQ(first->GetTypeInfoCount(&count), S_OK);
     EXPECT_EQ(count, 1u);
+}
+
+// The argument block a caller passes is checked before a member sees it: more named arguments
+// than arguments, arguments without their array or names without theirs are refused, on the
+// dual interfaces' Invoke and in the helpers that read arguments.
+TEST(Dispatch, MalformedArgumentBlocksAreRefusedBeforeAnArgumentIsRead) {
+    ComPtr<CTwoDuals> object = MakeComObject<CTwoDuals>();
+    IFirstDual* first = static_cast<IFirstDual*>(object.Get());
+    VARIANT argument = I4(7);
+    DISPID names[2] = {0, DISPID_PROPERTYPUT};
+    struct Case {
+        DISPPARAMS params;
+        HRESULT expected;
+    };
+    for (Case c : {Case{{&argument, names, 1, 2}, E_INVALIDARG},
+                   Case{{nullptr, nullptr, 1, 0}, E_INVALIDARG},
+                   Case{{&argument, nullptr, 1, 1}, E_INVALIDARG},
+                   Case{{nullptr, names, 0, 1}, E_INVALIDARG}, Case{{&argument, names, 1, 1}, S_OK},
+                   Case{{&argument, nullptr, 1, 0}, S_OK}, Case{{nullptr, nullptr, 0, 0}, S_OK}}) {
+        SCOPED_TRACE(std::to_string(c.params.cArgs) + "/" + std::to_string(c.params.cNamedArgs));
+        EXPECT_EQ(CheckDispParams(c.params), c.expected);
+        VARIANT result = I4(0);
+        EXPECT_EQ(
+            first->Invoke(1, GUID_NULL, 0, DISPATCH_METHOD, &c.params, &result, nullptr, nullptr),
+            c.expected);
+        EXPECT_EQ(result.lVal, SUCCEEDED(c.expected) ? 101 : 0);
+        if (FAILED(c.expected)) {
+            VARIANT value;
+            EXPECT_EQ(DispGetParam(&c.params, 0, VT_I4, &value, nullptr), E_INVALIDARG);
+            EXPECT_EQ(DispatchSetOutArgument(c.params, 0, argument, nullptr), E_INVALIDARG);
+        }
+    }
 }
 
 } // namespace

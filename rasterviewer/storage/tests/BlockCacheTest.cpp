@@ -54,6 +54,20 @@ TEST_F(BlockCacheTest, WithoutSlotsEveryBlockIsWrittenBackAtItsLastRelease) {
     m_cache.ReleaseBlock(h);
 }
 
+// A cache that cannot make the kind asked for gives no block and keeps no slot for it: the
+// temporary slot taken for the block goes again, as after a failed load.
+TEST_F(BlockCacheTest, ABlockOfAKindTheCacheCannotMakeLeavesNoSlot) {
+    BlockCache plain;
+    ASSERT_TRUE(plain.Create(m_folder.File("plain.rvDB"), 512, 0));
+    for (int i = 0; i < 3; ++i) {
+        BlockBuffer* buffer = nullptr;
+        EXPECT_EQ(plain.AllocBlock(&buffer, bkLeaf, 0), -1);
+        EXPECT_EQ(buffer, nullptr);
+    }
+    EXPECT_EQ(plain.SlotCount(), 0);
+    plain.Close();
+}
+
 TEST_F(BlockCacheTest, AFifthPinnedBlockGetsATemporarySlotUntilReleased) {
     CreateCache(4);
     std::vector<int32_t> handles;

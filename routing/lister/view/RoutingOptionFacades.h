@@ -63,7 +63,7 @@ public:
         if (riid != GUID_NULL) {
             return DISP_E_UNKNOWNINTERFACE;
         }
-        if (params == nullptr || (params->cArgs > 0 && params->rgvarg == nullptr)) {
+        if (params == nullptr || FAILED(CheckDispParams(*params))) {
             return E_INVALIDARG;
         }
         return ForwardInvoke(static_cast<const Interface*>(nullptr), id, flags, *params, result,
