@@ -438,11 +438,15 @@ void CMapRendererImpl::CollectRequest(const SegmentCollectRequest& request, Segm
         for (int32_t rc = reader->MoveFirst(); rc == 0; rc = reader->MoveNext(nullptr, nullptr)) {
             const auto roadClass = static_cast<uint8_t>(reader->GetValueK());
             const auto kind = static_cast<uint8_t>(reader->GetValueL());
+            // The walk of a tile's lines ends at the first line, other than a ferry, whose road
+            // class is not drawn (width 0); a line of a hidden kind is passed over. Ferries are
+            // told by their road class, as the level renderer tells them (the kind of a ferry
+            // line is a name type like any other line's), and follow the ferry switches alone.
             const bool ferry = roadClass == kFerryClass;
-            // Ferries follow the ferry switches; the other lines the drawn road classes.
-            if (ferry ? !ferries
-                      : m_config->GetCurrentStreetWidth(roadClass) == 0 ||
-                            !m_config->IsStreetVisible(kind)) {
+            if (!ferry && m_config->GetCurrentStreetWidth(roadClass) == 0) {
+                break;
+            }
+            if (ferry ? !ferries : !m_config->IsStreetVisible(kind)) {
                 continue;
             }
             const int32_t count = reader->GetPointCount();
