@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -121,11 +122,15 @@ int32_t CMapRendererImpl::SetSection(const RECT& rect) {
     if (!m_initialized) {
         return kNotInitialized;
     }
-    const int32_t width = rect.right - rect.left;
-    const int32_t height = rect.bottom - rect.top;
-    if (width <= 0 || height <= 0) {
+    // The sides come from the host's pixel rectangle: a width or height beyond 32 bits is no
+    // section either.
+    const int64_t wide = int64_t{rect.right} - rect.left;
+    const int64_t high = int64_t{rect.bottom} - rect.top;
+    if (wide <= 0 || high <= 0 || wide > INT32_MAX || high > INT32_MAX) {
         return kEmptySection;
     }
+    const auto width = static_cast<int32_t>(wide);
+    const auto height = static_cast<int32_t>(high);
     CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
     const int code = ge->IsInitialized() ? ge->SetDeviceRect(rect) : ge->Initialize(rect);
     if (code != 0) {

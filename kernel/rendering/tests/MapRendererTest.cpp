@@ -379,8 +379,11 @@ TEST_F(MapRendererTest, FacadeBeforeAndAfterInitialise) {
     CRenderConfiguration& config = *renderer.GetRenderConfiguration();
     EXPECT_EQ(renderer.SetScaleFactor(0.0001), config.GetMaxResolution());
     EXPECT_EQ(renderer.SetScaleFactor(1e9), ImplOf(renderer).WidestScaleFactor());
-    EXPECT_EQ(renderer.SetSection({10, 0, 10, 100}), CMapRendererImpl::kEmptySection);
-    EXPECT_EQ(renderer.GetSection().right, 200);
+    for (const RECT& refused : {RECT{10, 0, 10, 100}, RECT{INT32_MIN, 0, INT32_MAX, 100},
+                                RECT{0, INT32_MIN, 100, INT32_MAX}}) {
+        EXPECT_EQ(renderer.SetSection(refused), CMapRendererImpl::kEmptySection);
+        EXPECT_EQ(renderer.GetSection().right, 200);
+    }
 
     double centre[2] = {0, 0};
     renderer.GetCenter(centre);
