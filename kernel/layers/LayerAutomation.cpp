@@ -63,14 +63,16 @@ HRESULT CLayerImpl::Init(ILayerView* view) {
     }
     return com::Guarded(kSource, [&] {
         m_view = view;
-        // Borrowed: the view holds its model.
-        m_model = GetLayerModel(view).Get();
-        ComPtr<INotificationSet2> selection;
-        view->get_Selection(selection.ReleaseAndGetAddressOf());
-        m_selected = MakeComObject<CSelectedObjects>(selection.Get());
+        m_selected = MakeComObject<CSelectedObjects>(view);
         m_paintFilter = MakeComObject<CPaintFilterObjects>(view);
         return S_OK;
     });
+}
+
+// The view gives its model up when it is taken from it (ILayerModel::RemoveLayerView), and the
+// model may then go: it is looked up at each call instead of kept.
+ComPtr<ILayerModel> CLayerImpl::Model() const {
+    return m_view ? GetLayerModel(m_view.Get()) : nullptr;
 }
 
 HRESULT CLayerImpl::GetTypeInfoCount(UINT* pctinfo) {
@@ -341,7 +343,8 @@ HRESULT CLayerImpl::InvokeMember(DISPID id, WORD flags, DISPPARAMS& params, VARI
 }
 
 HRESULT CLayerImpl::get_Name(BSTR* out) {
-    return m_model ? m_model->get_Name(out) : E_FAIL;
+    const ComPtr<ILayerModel> model = Model();
+    return model ? model->get_Name(out) : E_FAIL;
 }
 
 HRESULT CLayerImpl::get_VisibleName(BSTR* out) {
@@ -349,7 +352,8 @@ HRESULT CLayerImpl::get_VisibleName(BSTR* out) {
     if (m_view && SUCCEEDED(m_view->QueryInterface(IID_ILayerView3, view3.PutVoid()))) {
         return view3->get_VisibleName(out);
     }
-    return m_model ? m_model->get_VisibleName(out) : E_FAIL;
+    const ComPtr<ILayerModel> model = Model();
+    return model ? model->get_VisibleName(out) : E_FAIL;
 }
 
 HRESULT CLayerImpl::put_VisibleName(BSTR name) {
@@ -357,7 +361,8 @@ HRESULT CLayerImpl::put_VisibleName(BSTR name) {
     if (m_view && SUCCEEDED(m_view->QueryInterface(IID_ILayerView3, view3.PutVoid()))) {
         return view3->put_VisibleName(name);
     }
-    return m_model ? m_model->put_VisibleName(name) : E_FAIL;
+    const ComPtr<ILayerModel> model = Model();
+    return model ? model->put_VisibleName(name) : E_FAIL;
 }
 
 HRESULT CLayerImpl::get_Type(BSTR* out) {
@@ -366,7 +371,7 @@ HRESULT CLayerImpl::get_Type(BSTR* out) {
     }
     *out = nullptr;
     return com::Guarded(kSource, [&] {
-        const ComPtr<ILayerPresenter> presenter = GetLayerPresenter(m_model);
+        const ComPtr<ILayerPresenter> presenter = GetLayerPresenter(Model().Get());
         if (!presenter) {
             return E_FAIL;
         }
@@ -383,20 +388,26 @@ HRESULT CLayerImpl::get_Type(BSTR* out) {
 
 HRESULT CLayerImpl::get_MinimalCategory(LONG* out) {
     LONG max = 0;
-    return m_model ? m_model->get_Categories(out, &max) : E_FAIL;
+    const ComPtr<ILayerModel> model = Model();
+    return model ? model->get_Categories(out, &max) : E_FAIL;
 }
 
 HRESULT CLayerImpl::get_MaximalCategory(LONG* out) {
     LONG min = 0;
-    return m_model ? m_model->get_Categories(&min, out) : E_FAIL;
+    const ComPtr<ILayerModel> model = Model();
+    return model ? model->get_Categories(&min, out) : E_FAIL;
 }
 
 HRESULT CLayerImpl::get_CoordinateFormat(ECoordFormat* out) {
-    return m_model ? m_model->get_CoordFormat(out) : E_FAIL;
+    const ComPtr<ILayerModel> model = Model();
+    return model ? model->get_CoordFormat(out) : E_FAIL;
 }
 
 HRESULT CLayerImpl::get_Path(BSTR* out) {
-    return com::Guarded(kSource, [&] { return m_model ? m_model->get_Path(out) : E_FAIL; });
+    return com::Guarded(kSource, [&] {
+        const ComPtr<ILayerModel> model = Model();
+        return model ? model->get_Path(out) : E_FAIL;
+    });
 }
 
 HRESULT CLayerImpl::TotalRectSide(LONG RECT::*side, LONG* out) {
@@ -404,8 +415,8 @@ HRESULT CLayerImpl::TotalRectSide(LONG RECT::*side, LONG* out) {
         return E_POINTER;
     }
     RECT rect = kEmptyRect;
-    if (m_model) {
-        m_model->get_TotalRect(&rect);
+    if (const ComPtr<ILayerModel> model = Model()) {
+        model->get_TotalRect(&rect);
     }
     *out = rect.*side;
     return S_OK;
@@ -424,17 +435,18 @@ HRESULT CLayerImpl::get_TotalRectBottom(LONG* out) {
     return TotalRectSide(&RECT::bottom, out);
 }
 
+// A layer object that was never given a view (Init not called) answers E_FAIL.
 HRESULT CLayerImpl::get_DetailLevel(LONG* out) {
-    return m_view->get_Level(out);
+    return m_view ? m_view->get_Level(out) : E_FAIL;
 }
 HRESULT CLayerImpl::put_DetailLevel(LONG level) {
-    return m_view->put_Level(level);
+    return m_view ? m_view->put_Level(level) : E_FAIL;
 }
 HRESULT CLayerImpl::get_DimmFactor(double* out) {
-    return m_view->get_DimmFactor(out);
+    return m_view ? m_view->get_DimmFactor(out) : E_FAIL;
 }
 HRESULT CLayerImpl::put_DimmFactor(double factor) {
-    return m_view->put_DimmFactor(factor);
+    return m_view ? m_view->put_DimmFactor(factor) : E_FAIL;
 }
 
 HRESULT CLayerImpl::GetFlag(ELayerState flag, VARIANT_BOOL* out) {
@@ -442,13 +454,13 @@ HRESULT CLayerImpl::GetFlag(ELayerState flag, VARIANT_BOOL* out) {
         return E_POINTER;
     }
     char value = 0;
-    const HRESULT hr = m_view->get_State(flag, &value);
+    const HRESULT hr = m_view ? m_view->get_State(flag, &value) : E_FAIL;
     *out = value != 0 ? VARIANT_TRUE : VARIANT_FALSE;
     return hr;
 }
 
 HRESULT CLayerImpl::PutFlag(ELayerState flag, VARIANT_BOOL value) {
-    return m_view->put_State(flag, value != 0 ? 1 : 0);
+    return m_view ? m_view->put_State(flag, value != 0 ? 1 : 0) : E_FAIL;
 }
 
 HRESULT CLayerImpl::get_Visible(VARIANT_BOOL* out) {
@@ -507,7 +519,8 @@ template <class I, class Call> HRESULT CLayerImpl::OnModel(VARIANT_BOOL* found, 
     }
     *found = VARIANT_FALSE;
     ComPtr<I> target;
-    if (m_model == nullptr || FAILED(m_model->QueryInterface(I::kIid, target.PutVoid()))) {
+    const ComPtr<ILayerModel> model = Model();
+    if (model == nullptr || FAILED(model->QueryInterface(I::kIid, target.PutVoid()))) {
         return S_FALSE;
     }
     // A failed call, or one that threw, finds nothing.

@@ -15,8 +15,11 @@
 // answers DISP_E_MEMBERNOTFOUND), methods with their arguments in order, the out values written
 // to the caller's by-reference arguments and the flag as the call's result.
 //
-// Lifetime: the view and the model are borrowed (the layer collection keeps the view alive);
-// Init takes the view. Threads: the host's thread.
+// Lifetime: Init takes the view, and the layer object holds it, and so do its two
+// collections, by a counted reference: a host may keep the layer longer than the map view
+// shows the view. The model is the view's at each call (GetLayerModel), so a layer whose view
+// was taken from its model answers as a layer without a model (E_FAIL, S_FALSE for the
+// searches and commands). Threads: the host's thread.
 
 #include "interfaces/map/MapInterfaces.h"
 #include "kernel/layers/SelectedObjects.h"
@@ -88,8 +91,10 @@ private:
     // or the call fails or throws.
     template <class I, class Call> HRESULT OnModel(VARIANT_BOOL* found, Call&& call);
 
-    ILayerView* m_view = nullptr;
-    ILayerModel* m_model = nullptr;
+    // The view's layer model at this call; null when it has none.
+    ComPtr<ILayerModel> Model() const;
+
+    ComPtr<ILayerView> m_view;
     ComPtr<CSelectedObjects> m_selected;
     ComPtr<CPaintFilterObjects> m_paintFilter;
 };

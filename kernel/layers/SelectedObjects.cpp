@@ -146,6 +146,27 @@ bool ReadObjectIdentifier(const VARIANT& geoObject, LONG& high, ULONG& low) {
     return true;
 }
 
+bool ReadPairIdentifier(const VARIANT& geoObject, LONG& high, ULONG& low) {
+    LONG highValue = 0;
+    LONG lowValue = 0;
+    if (geoObject.vt == (VT_ARRAY | VT_VARIANT)) {
+        VARIANT& source = const_cast<VARIANT&>(geoObject); // read only
+        const VariantArray array(source);
+        const VARIANT* first = array.Element(array.RowLowerBound());
+        const VARIANT* second = array.Element(array.RowLowerBound() + 1);
+        if (first == nullptr || second == nullptr || !LongOf(*first, highValue) ||
+            !LongOf(*second, lowValue)) {
+            return false;
+        }
+    } else if (!LongOf(geoObject, lowValue)) {
+        // A typed array does not convert to VT_I4 and is refused here.
+        return false;
+    }
+    high = highValue;
+    low = static_cast<ULONG>(lowValue);
+    return true;
+}
+
 HRESULT GeoObjectsBase::GetTypeInfoCount(UINT* pctinfo) {
     if (pctinfo == nullptr) {
         return E_POINTER;
@@ -258,7 +279,7 @@ HRESULT GeoObjectsBase::HandleAt(IHandleSet2* handles, const VARIANT& index, LON
 
 // CSelectedObjects
 
-CSelectedObjects::CSelectedObjects(INotificationSet2* selection) : m_selection(selection) {
+CSelectedObjects::CSelectedObjects(ILayerView* view) : m_view(view) {
     CountObjectLifetime(layers::kCountedName, true);
 }
 
@@ -266,10 +287,20 @@ CSelectedObjects::~CSelectedObjects() {
     CountObjectLifetime(layers::kCountedName, false);
 }
 
-ComPtr<IHandleSet2> CSelectedObjects::Handles() const {
+// The view rebuilds its selection set whenever it is linked to another layer model (or to
+// none), so the set is asked for at every call rather than kept.
+ComPtr<INotificationSet2> CSelectedObjects::Selection() const {
+    ComPtr<INotificationSet2> selection;
+    if (m_view == nullptr || FAILED(m_view->get_Selection(selection.ReleaseAndGetAddressOf()))) {
+        return nullptr;
+    }
+    return selection;
+}
+
+ComPtr<IHandleSet2> CSelectedObjects::Handles(INotificationSet2* selection) {
     ComPtr<IHandleSet> set;
     ComPtr<IHandleSet2> handles;
-    if (m_selection != nullptr && SUCCEEDED(m_selection->get_Set(set.ReleaseAndGetAddressOf())) &&
+    if (selection != nullptr && SUCCEEDED(selection->get_Set(set.ReleaseAndGetAddressOf())) &&
         set) {
         set->QueryInterface(IID_IHandleSet2, handles.PutVoid());
     }
@@ -281,10 +312,11 @@ HRESULT CSelectedObjects::get_count(LONG* out) {
         return E_POINTER;
     }
     *out = 0;
-    if (m_selection == nullptr) {
+    const ComPtr<INotificationSet2> selection = Selection();
+    if (selection == nullptr) {
         return S_FALSE;
     }
-    return m_selection->get_Count(out);
+    return selection->get_Count(out);
 }
 
 HRESULT CSelectedObjects::get_Item(VARIANT index, VARIANT* out) {
@@ -295,7 +327,7 @@ HRESULT CSelectedObjects::get_Item(VARIANT index, VARIANT* out) {
     return com::Guarded(layers::kSource, [&] {
         LONG high = 0;
         ULONG low = 0;
-        const HRESULT hr = HandleAt(Handles().Get(), index, high, low);
+        const HRESULT hr = HandleAt(Handles(Selection().Get()).Get(), index, high, low);
         if (hr == S_OK) {
             layers::MakeObjectIdentifier(high, low, out);
         }
@@ -308,41 +340,47 @@ HRESULT CSelectedObjects::get__NewEnum(IUnknown** out) {
         return E_POINTER;
     }
     *out = nullptr;
-    return com::Guarded(layers::kSource, [&] { return EnumerateHandles(Handles().Get(), out); });
+    return com::Guarded(layers::kSource,
+                        [&] { return EnumerateHandles(Handles(Selection().Get()).Get(), out); });
 }
 
 HRESULT CSelectedObjects::Add(VARIANT geoObject) {
-    if (m_selection == nullptr) {
-        return S_FALSE;
-    }
     return com::Guarded(layers::kSource, [&] {
+        const ComPtr<INotificationSet2> selection = Selection();
+        if (selection == nullptr) {
+            return S_FALSE;
+        }
         LONG high = 0;
         ULONG low = 0;
-        if (!layers::ReadObjectIdentifier(geoObject, high, low)) {
+        if (!layers::ReadPairIdentifier(geoObject, high, low)) {
             return E_INVALIDARG;
         }
-        return m_selection->AddItemEx(high, low, layers::kNotify, layers::kParam);
+        return selection->AddItemEx(high, low, layers::kNotify, layers::kParam);
     });
 }
 
 HRESULT CSelectedObjects::Remove(VARIANT index) {
     return com::Guarded(layers::kSource, [&] {
+        const ComPtr<INotificationSet2> selection = Selection();
         LONG high = 0;
         ULONG low = 0;
-        const HRESULT hr = HandleAt(Handles().Get(), index, high, low);
+        const HRESULT hr = HandleAt(Handles(selection.Get()).Get(), index, high, low);
         if (hr != S_OK) {
             return hr;
         }
-        m_selection->SubItemEx(high, low, layers::kNotify, layers::kParam);
+        selection->SubItemEx(high, low, layers::kNotify, layers::kParam);
         return S_OK;
     });
 }
 
 HRESULT CSelectedObjects::Clear() {
-    if (m_selection == nullptr) {
-        return S_FALSE;
-    }
-    return m_selection->ClearEx(layers::kNotify, layers::kParam);
+    return com::Guarded(layers::kSource, [&] {
+        const ComPtr<INotificationSet2> selection = Selection();
+        if (selection == nullptr) {
+            return S_FALSE;
+        }
+        return selection->ClearEx(layers::kNotify, layers::kParam);
+    });
 }
 
 // CPaintFilterObjects
@@ -404,7 +442,7 @@ HRESULT CPaintFilterObjects::Add(VARIANT geoObject) {
     return com::Guarded(layers::kSource, [&] {
         LONG high = 0;
         ULONG low = 0;
-        if (!layers::ReadObjectIdentifier(geoObject, high, low)) {
+        if (!layers::ReadPairIdentifier(geoObject, high, low)) {
             return E_INVALIDARG;
         }
         ComPtr<IHandleSet2> handles;

@@ -9,14 +9,20 @@
 // Without a selection set every operation but _NewEnum answers S_FALSE. CPaintFilterObjects
 // works on the view's paint filter, fetched at every call and written back after a change.
 //
-// Add takes an identifier array, a one-element array [n] or a plain number n (both the handle
-// 0, n); anything that does not give VT_I4 halves is E_INVALIDARG. An index that is outside the
+// Add takes an identifier array (an array of VARIANT: the element at its lower bound is the
+// high half, the next one the low half, both present and converting to VT_I4) or a plain number
+// n (the handle 0, n); anything else, a shorter array or a typed array among them, is
+// E_INVALIDARG and leaves the set as it was (ReadPairIdentifier). An index that is outside the
 // collection or does not convert to VT_I4 gives S_FALSE. _NewEnum hands out a snapshot: later
-// changes do not reach it. Late-bound callers find the members by name and call them through Invoke
-// (DISPIDs: count 1, Item DISPID_VALUE, _NewEnum DISPID_NEWENUM, Add 2, Remove 3, Clear 4).
+// changes do not reach it. Late-bound callers find the members by name and call them through
+// Invoke (DISPIDs: count 1, Item DISPID_VALUE, _NewEnum DISPID_NEWENUM, Add 2, Remove 3,
+// Clear 4).
 //
-// Lifetime: both borrow what they work on (the set or the view); the layer object that makes
-// them keeps the view alive. Threads: the host's thread.
+// Lifetime: both hold their view by a counted reference and ask it for the selection set or the
+// paint filter at every call, so a host may keep a collection longer than the layer object, the
+// view's place in a map view or its link to a layer model: once the view has no selection set
+// (its model was taken away), the selected objects answer as a view without selection does.
+// Threads: the host's thread.
 
 #include "interfaces/map/MapInterfaces.h"
 #include "interfaces/selection/SelectionInterfaces.h"
@@ -29,8 +35,13 @@ void MakeObjectIdentifier(LONG high, ULONG low, VARIANT* out);
 // The halves of an identifier array [high, low], a one-element array [low] (an empty second
 // element counts as absent) or a plain number (the low half; high is 0 for both); false when
 // they do not convert to VT_I4. The arrays may be arrays of VARIANT or typed arrays of numbers
-// or texts (a host's Long array [5, 17]); the first dimension is read.
+// or texts (a host's Long array [5, 17]); the first dimension is read. The map control's
+// collections and the layer object's commands read identifiers this way.
 bool ReadObjectIdentifier(const VARIANT& geoObject, LONG& high, ULONG& low);
+// The halves as the layer's collections take them: an array of VARIANT gives both halves, its
+// element at the lower bound and the next one, each present, not empty and converting to VT_I4;
+// any other value is the low half with high 0. False for anything else.
+bool ReadPairIdentifier(const VARIANT& geoObject, LONG& high, ULONG& low);
 
 // IDispatch's part of the geo-object collections: names and calls.
 class GeoObjectsBase : public IGeoObjects {
@@ -55,8 +66,9 @@ protected:
 
 class CSelectedObjects final : public ComObject<CSelectedObjects, layers::GeoObjectsBase> {
 public:
-    // selection: borrowed; null for a view without selection.
-    explicit CSelectedObjects(INotificationSet2* selection);
+    // view: the layer view whose selection set the collection shows (a counted reference; null
+    // for none).
+    explicit CSelectedObjects(ILayerView* view);
     ~CSelectedObjects() override;
 
     HRESULT get_count(LONG* out) override;
@@ -67,14 +79,16 @@ public:
     HRESULT Clear() override;
 
 private:
-    ComPtr<IHandleSet2> Handles() const;
+    // The view's selection set at this call; null without one.
+    ComPtr<INotificationSet2> Selection() const;
+    static ComPtr<IHandleSet2> Handles(INotificationSet2* selection);
 
-    INotificationSet2* m_selection;
+    ComPtr<ILayerView> m_view;
 };
 
 class CPaintFilterObjects final : public ComObject<CPaintFilterObjects, layers::GeoObjectsBase> {
 public:
-    // view: borrowed.
+    // view: a counted reference.
     explicit CPaintFilterObjects(ILayerView* view) : m_view(view) {}
 
     HRESULT get_count(LONG* out) override;
@@ -88,5 +102,5 @@ private:
     // The view's filter: S_FALSE when get_PaintFilter fails; *handles null for no set.
     HRESULT Filter(ComPtr<IHandleSet2>& handles) const;
 
-    ILayerView* m_view;
+    ComPtr<ILayerView> m_view;
 };

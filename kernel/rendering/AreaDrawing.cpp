@@ -124,9 +124,14 @@ void CAreaPolygonStore::FillArea(const CAreaRecord& record) {
     const uint8_t a = list.GetAlpha(type);
     const uint8_t b = list.GetHatchAlpha(type);
 
+    // The pass's smoothing (off in a quick pass and while the background layers draw), but
+    // hard edges for a dimmed type, and for the two fills of a texture over a colour of its own
+    // transparency; the pass's switch is restored after the fills.
+    const int smoothing = ge->GetAntiAliasing();
     ge->SetPenColour(colour);
     ge->SetFillColour(colour);
     if (texture != nullptr && a != b) {
+        ge->SetAntiAliasing(0);
         ge->SetRasterOp(a != 0 ? kTransparent : kOpaque);
         ge->SetTransparency(a);
         ge->FillPolygon(points.data(), n, nullptr);
@@ -135,6 +140,7 @@ void CAreaPolygonStore::FillArea(const CAreaRecord& record) {
         ge->FillPolygon(points.data(), n, texture);
     } else {
         // Equal transparencies: one fill, textured when there is a texture.
+        ge->SetAntiAliasing(smoothing != 0 && list.GetDim(type) == 0 ? 1 : 0);
         const uint8_t t = texture != nullptr ? b : a;
         ge->SetRasterOp(t != 0 ? kTransparent : kOpaque);
         ge->SetTransparency(t);
@@ -142,6 +148,7 @@ void CAreaPolygonStore::FillArea(const CAreaRecord& record) {
     }
     ge->SetRasterOp(kOpaque);
     ge->SetTransparency(0);
+    ge->SetAntiAliasing(static_cast<uint8_t>(smoothing != 0 ? 1 : 0));
 }
 
 void CAreaPolygonStore::DrawLinearArea(const CAreaRecord& record) {

@@ -547,6 +547,11 @@ int CGraphicEngineManager::SetAnchorFlags(uint8_t flags) {
 int CGraphicEngineManager::SetAntiAliasing(uint8_t on) {
     return CALL_ENTRY(SetAntiAliasing, on);
 }
+int CGraphicEngineManager::GetAntiAliasing() {
+    return m_active != nullptr && m_table.GetAntiAliasing != nullptr
+               ? m_table.GetAntiAliasing(m_active)
+               : 0;
+}
 int CGraphicEngineManager::Clear() {
     return m_active != nullptr && m_table.Clear != nullptr ? m_table.Clear(m_active) : 0;
 }

@@ -119,6 +119,8 @@ public:
     int SetPenWidth(uint16_t width);
     int SetAnchorFlags(uint8_t flags);
     int SetAntiAliasing(uint8_t on);
+    // The active engine's smoothing switch (0 without an engine).
+    int GetAntiAliasing();
     int Clear();
     int Line(RasterPoint p1, RasterPoint p2);
     int MoveTo(RasterPoint p);

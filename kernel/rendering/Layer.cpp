@@ -46,13 +46,19 @@ void CLayer::SetValue(double value) {
 
 bool CLayer::BeginDraw(int32_t /*lower*/, int32_t /*upper*/) {
     if (m_config != nullptr && m_config->GetQuickPass() && m_lastDuration > kQuickPassLimit) {
+        m_drawing = false;
         return false;
     }
     m_startTime = GetTickCount();
+    m_drawing = true;
     return true;
 }
 
 void CLayer::EndDraw() {
+    if (!m_drawing) {
+        return;
+    }
+    m_drawing = false;
     m_lastDuration = GetTickCount() - m_startTime;
 }
 

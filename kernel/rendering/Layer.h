@@ -10,7 +10,11 @@
 //
 // A band (lower, upper] is drawn per layer as BeginDraw, then Draw when BeginDraw answered
 // true; EndDraw runs for every layer after the frame. In a quick pass a layer whose last draw
-// took more than kQuickPassLimit milliseconds (GetTickCount) is left out.
+// took more than kQuickPassLimit milliseconds (GetTickCount) is left out. EndDraw measures
+// only a frame in which the layer's BeginDraw started a draw: a frame served from the frame
+// cache (the renderer calls NothingDrawn first), or one that left the layer out, keeps the
+// duration last measured. Taken from an older start time it would be the time since the last
+// frame drawn, and would leave the layer out of every quick frame after a pause.
 //
 // Ownership: the administration borrows its layers (their owner deletes them after removing
 // them); each entry owns its result list. Layers borrow the render configuration.
@@ -55,8 +59,12 @@ public:
     // False in a quick pass after a slow last draw; otherwise notes the start time.
     virtual bool BeginDraw(int32_t lower, int32_t upper);
     virtual void Draw(GeoResultList& handles, int32_t lower, int32_t upper, bool finalPass) = 0;
-    // Notes how long the layer took since BeginDraw.
+    // Notes how long the layer took since BeginDraw, when a BeginDraw started a draw since the
+    // last EndDraw.
     virtual void EndDraw();
+    // The frame now ending drew nothing of the layer (it was served from the frame cache): the
+    // next EndDraw keeps the duration.
+    void NothingDrawn() { m_drawing = false; }
 
     const std::string& GetName() const { return m_name; }
     const std::string& GetDisplayName() const { return m_displayName; }
@@ -78,6 +86,7 @@ protected:
     uint8_t m_byteOption = 0;
     uint32_t m_startTime = 0;
     uint32_t m_lastDuration = 0;
+    bool m_drawing = false;         // a BeginDraw started a draw that no EndDraw measured yet
     CRenderConfiguration* m_config; // borrowed
     std::vector<int32_t> m_extraPriorities;
 };

@@ -58,9 +58,19 @@ void MapProjection::UpdateMatrix() {
     m_inverse[1] = m_scale * m_negatedSin;
     m_inverse[2] = m_scale * m_sin;
     m_inverse[3] = m_scale * m_cos;
-    // The left edge never maps to a negative map x: the first factor then takes the left
-    // edge to x = 0 (a view one pixel wide has no left half to stretch).
-    if (RoundHalfAway(m_centreX - m_dcx * m_scale * m_cos) < 0 && m_dcx != 0) {
+    ClampLeftEdge();
+}
+
+// The left edge never maps to a negative map x: the first inverse factor then takes the left
+// edge to x = 0 (a view one pixel wide has no left half to stretch). The test depends on the
+// centre and the device centre as much as on the scale, so it is made again whenever one of
+// them moves (SetCenter, SetDeviceRect): a view panned away from the western edge gets s·cos
+// back, and with it device-to-world conversions that agree with world-to-device ones. A centre
+// at or west of x = 0 keeps s·cos too: its factor cx / dcx would be 0 or negative and mirror
+// the map.
+void MapProjection::ClampLeftEdge() {
+    m_inverse[0] = m_scale * m_cos;
+    if (m_dcx != 0 && m_centreX > 0 && RoundHalfAway(m_centreX - m_dcx * m_inverse[0]) < 0) {
         m_inverse[0] = m_centreX / m_dcx;
     }
 }
@@ -229,6 +239,7 @@ bool MapProjection::SetScale(double scale) {
 void MapProjection::SetCenter(double x, double y) {
     m_centreX = x;
     m_centreY = y;
+    ClampLeftEdge();
     UpdateExtent();
     UpdateBirdParameters();
 }
@@ -281,6 +292,7 @@ bool MapProjection::SetDeviceRect(const RECT& rect) {
     m_deviceHeight = rect.bottom - rect.top;
     m_dcx = rect.left + m_deviceWidth / 2;
     m_dcy = rect.top + m_deviceHeight / 2;
+    ClampLeftEdge();
     UpdateExtent();
     UpdateBirdParameters();
     return true;

@@ -93,6 +93,7 @@ public:
 private:
     void UpdateRotation();
     void UpdateMatrix();
+    void ClampLeftEdge();
     void UpdateExtent();
     void UpdateBirdParameters();
     void NormalDeviceToWorld(double px, double py, double& x, double& y) const;

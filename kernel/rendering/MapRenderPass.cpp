@@ -102,7 +102,9 @@ bool CMapRendererImpl::TryReuseFrame() {
                                       static_cast<size_t>(m_overviewEngine->Height())) {
         std::copy(m_overviewSaved.begin(), m_overviewSaved.end(), m_overviewEngine->Pixels());
     }
+    // The layers' frame ends as a drawn one does; none of them drew, so none is timed.
     for (CLayerAdmin::Entry& entry : m_layerAdmin->Entries()) {
+        entry.layer->NothingDrawn();
         entry.layer->EndDraw();
     }
     m_labels->Flush();
@@ -379,8 +381,13 @@ void CMapRendererImpl::EndFrame(bool fast, bool inset, bool whole) {
                                    static_cast<size_t>(m_overviewEngine->Width()) *
                                        static_cast<size_t>(m_overviewEngine->Height()));
     }
-    for (CLayerAdmin::Entry& entry : m_layerAdmin->Entries()) {
-        entry.layer->EndDraw();
+    // The inset draws no layer (DrawBand), so it ends none either: its nested frame runs before
+    // the main frame's body, or inside the call that finishes it, and an EndDraw there would
+    // take the layers' timing (and the road editor's frame state) from the inset.
+    if (!m_drawingOverview) {
+        for (CLayerAdmin::Entry& entry : m_layerAdmin->Entries()) {
+            entry.layer->EndDraw();
+        }
     }
     m_labels->Flush();
     m_lastFast = fast;

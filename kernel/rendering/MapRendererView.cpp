@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -121,11 +122,15 @@ int32_t CMapRendererImpl::SetSection(const RECT& rect) {
     if (!m_initialized) {
         return kNotInitialized;
     }
-    const int32_t width = rect.right - rect.left;
-    const int32_t height = rect.bottom - rect.top;
-    if (width <= 0 || height <= 0) {
+    // The sides come from the host's pixel rectangle: a width or height beyond 32 bits is no
+    // section either.
+    const int64_t wide = int64_t{rect.right} - rect.left;
+    const int64_t high = int64_t{rect.bottom} - rect.top;
+    if (wide <= 0 || high <= 0 || wide > INT32_MAX || high > INT32_MAX) {
         return kEmptySection;
     }
+    const auto width = static_cast<int32_t>(wide);
+    const auto height = static_cast<int32_t>(high);
     CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
     const int code = ge->IsInitialized() ? ge->SetDeviceRect(rect) : ge->Initialize(rect);
     if (code != 0) {
@@ -438,11 +443,15 @@ void CMapRendererImpl::CollectRequest(const SegmentCollectRequest& request, Segm
         for (int32_t rc = reader->MoveFirst(); rc == 0; rc = reader->MoveNext(nullptr, nullptr)) {
             const auto roadClass = static_cast<uint8_t>(reader->GetValueK());
             const auto kind = static_cast<uint8_t>(reader->GetValueL());
+            // The walk of a tile's lines ends at the first line, other than a ferry, whose road
+            // class is not drawn (width 0); a line of a hidden kind is passed over. Ferries are
+            // told by their road class, as the level renderer tells them (the kind of a ferry
+            // line is a name type like any other line's), and follow the ferry switches alone.
             const bool ferry = roadClass == kFerryClass;
-            // Ferries follow the ferry switches; the other lines the drawn road classes.
-            if (ferry ? !ferries
-                      : m_config->GetCurrentStreetWidth(roadClass) == 0 ||
-                            !m_config->IsStreetVisible(kind)) {
+            if (!ferry && m_config->GetCurrentStreetWidth(roadClass) == 0) {
+                break;
+            }
+            if (ferry ? !ferries : !m_config->IsStreetVisible(kind)) {
                 continue;
             }
             const int32_t count = reader->GetPointCount();

@@ -157,27 +157,28 @@ void DrawStreetInnerLines(CRenderConfiguration& config, std::span<const StreetLi
     for (size_t i = lines.size(); i-- > 0;) {
         const StreetLinePixels& line = lines[i];
         const int32_t width = config.GetCurrentStreetWidth(line.roadClass);
-        if (width < kInnerLineMinWidth || line.points.size() < 2 ||
-            line.roadClass == kFerryRoadClass) {
+        if (width < kInnerLineMinWidth || line.points.size() < 2) {
             continue;
         }
+        // A ferry has no inner line; neither has a street whose delta eats its width.
         const int32_t inner =
-            InnerLineWidth(width, config.GetInnerLineWidthSwitch(), config.GetInnerLineLowerDelta(),
-                           config.GetInnerLineUpperDelta());
-        if (inner <= 0) {
-            continue;
+            line.roadClass == kFerryRoadClass
+                ? 0
+                : InnerLineWidth(width, config.GetInnerLineWidthSwitch(),
+                                 config.GetInnerLineLowerDelta(), config.GetInnerLineUpperDelta());
+        if (inner > 0) {
+            ge->SetPenColour(config.GetDimmedStreetInnerColor(line.roadClass));
+            ge->SetPenWidth(static_cast<uint16_t>(inner));
+            if (smooth && !line.tunnel) {
+                Stroke(*ge, line.points, true);
+            } else {
+                StrokeSegments(*ge, line.points, config.GetStreetLinePattern(line.roadClass),
+                               inner);
+            }
         }
-        ge->SetPenColour(config.GetDimmedStreetInnerColor(line.roadClass));
-        ge->SetPenWidth(static_cast<uint16_t>(inner));
-        const CRenderConfiguration::LinePattern pattern =
-            config.GetStreetLinePattern(line.roadClass);
-        if (pattern.length > 0) {
-            StrokeDashed(*ge, line.points, pattern, inner);
-        } else {
-            Stroke(*ge, line.points, smooth && !line.tunnel);
-        }
-        if (line.tunnel && tunnels) {
-            ge->SetPenWidth(PenWidth(config.GetTunnelWidthFactor() * inner * kTunnelBandFactor));
+        const auto band = std::lround(config.GetTunnelWidthFactor() * inner * kTunnelBandFactor);
+        if (line.tunnel && tunnels && band > 0) {
+            ge->SetPenWidth(PenWidth(static_cast<double>(band)));
             ge->SetPenColour(config.GetDimmedLineStyleColorB());
             DrawTransparent(*ge, kTunnelTransparency);
             ge->Polyline(line.points.data(), static_cast<int32_t>(line.points.size()));

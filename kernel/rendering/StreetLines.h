@@ -8,10 +8,16 @@
 // points. Ferries (road class 7) have a casing only; the other class drawn at width 1 is 10.
 // Below the bridge (tunnel) display scale a bridge gets a wide transparent casing under its
 // casing, and a tunnel a wide transparent band over its inner line, in the configured colours.
-// A road class with a dash pattern draws its inner line dashed over the casing, each bit of the
-// pattern covering as many pixels of length as the inner line is wide, so that the dashes keep
-// their proportions at every width; the pattern starts afresh at each line's first point.
-// Every colour is the configuration's copy dimmed with the street dim factor.
+// Drawn segment by segment (without smoothing, and a tunnel's inner line always), a line of a
+// road class with a dash pattern is dashed, each bit of the pattern covering as many pixels of
+// length as the pen is wide, so that the dashes keep their proportions at every width; the
+// pattern starts afresh at each line's first point. With smoothing a line is one solid
+// polyline, and so is its casing: a tunnel's dashed inner line then shows the casing between
+// its dashes. Every colour is the configuration's copy dimmed with the street dim factor.
+//
+// The inner pass reaches every line of width 3 and more: a ferry, or a line whose inner width
+// is 0, gets no inner line, but its tunnel band (none for a band 0 wide) and the call-back,
+// which draws the hook style kept for the inner pass.
 //
 // Nothing here fails; the graphic engine's results are not checked per stroke.
 // Threads: under the renderer's render lock, like the configuration it draws with.

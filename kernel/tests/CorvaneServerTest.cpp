@@ -6,6 +6,7 @@
 
 #include "interfaces/kernel/KernelToolInterfaces.h"
 #include "interfaces/map/LocatorInterfaces.h"
+#include "interfaces/map/TransformInterfaces.h"
 #include "kernel/layers/builtin/StandardPresenters.h"
 #include "kernel/map/Locator.h"
 #include "platform/base/SharedObject.h"
@@ -16,6 +17,8 @@
 #include "platform/com/ServerModule.h"
 #include "platform/registry/Registry.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -238,6 +241,46 @@ TEST_F(CorvaneServerTest, LoadingBindsTheCoordinateLibraryOfTheModuleFolderOnce)
     const int32_t* types = typesOf(&count);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(types[0], 2);
+}
+
+// The transform as a host meets it, created by its class id with the coordinate library of its
+// folder bound: rectangles whose sides lie at the ends of the 32-bit range, and coordinates far
+// beyond the earth, are taken or refused without arithmetic that overflows.
+TEST_F(CorvaneServerTest, TheTransformTakesHostValuesAtTheEndsOfTheirRange) {
+    LoadServer("libgridmar.so");
+    const ComPtr<ITransform3> transform = Create<ITransform3>(CLSID_Transform);
+    ASSERT_TRUE(transform);
+    const auto apply = static_cast<ENavigateFlags>(0);
+    ASSERT_EQ(transform->put_LogicalRect(RECT{0, 100, 100, 0}, apply), S_OK);
+    struct Case {
+        const char* name;
+        RECT pixels;
+        LONG centreX; // the pixel rectangle's centre column
+    };
+    for (const Case& c : {Case{"widest", {INT32_MIN, 0, INT32_MAX, 100}, 0},
+                          Case{"far right", {1, 0, INT32_MAX, 100}, 1073741824}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(transform->put_PixelRect(c.pixels, apply), S_OK);
+        // One pixel a logical unit: the centre shows the logical rectangle's centre (50, 50),
+        // snapped to the map grid.
+        POINT centre{c.centreX, 50};
+        ASSERT_EQ(transform->Trans(cfPIXEL, cfLOGICAL, &centre, 1), S_OK);
+        EXPECT_NEAR(centre.x, 50, 5);
+        EXPECT_NEAR(centre.y, 50, 5);
+    }
+    EXPECT_EQ(transform->put_PixelRect(RECT{0, INT32_MIN, 100, INT32_MAX}, apply), S_OK);
+
+    // A Gauss-Krueger or UTM zone beyond 16 bits (or of no number) is refused.
+    for (const double far : {1e308, -1e308, double{NAN}, double{INFINITY}}) {
+        SCOPED_TRACE(far);
+        double gk[2] = {far, 5000000.0};
+        EXPECT_EQ(transform->DoubleTrans(cfGK, cfGEODECIMAL, gk, 1), E_INVALIDARG);
+        double geo[2] = {far, 500000.0};
+        EXPECT_EQ(transform->DoubleTrans(cfGEODECIMAL, cfUTM, geo, 1), E_INVALIDARG);
+    }
+    // A coordinate on the earth still converts.
+    double berlin[2] = {134000.0, 525000.0};
+    EXPECT_EQ(transform->DoubleTrans(cfGEODECIMAL, cfUTM, berlin, 1), S_OK);
 }
 
 TEST_F(CorvaneServerTest, TheAliasManagerReportsFailuresForItsInterface) {

@@ -81,6 +81,18 @@ LONG CarryMinSec(LONG v) noexcept {
     return static_cast<LONG>(v < 0 ? -carried : carried);
 }
 
+// The library's zone (or Gauss-Krueger strip) number of a strip value; false when the value is
+// not a number or lies beyond every 16-bit zone (a coordinate far off the earth), which the
+// conversion then refuses rather than hand the library a truncated zone.
+bool ZoneOf(double strip, int16_t& zone) noexcept {
+    const double whole = std::floor(strip);
+    if (!(whole >= INT16_MIN && whole <= INT16_MAX)) {
+        return false;
+    }
+    zone = static_cast<int16_t>(whole);
+    return true;
+}
+
 // The logical centre snapped to the map grid: to grid units and back.
 double SnapToGrid(int64_t v, bool isX) noexcept {
     if (isX && v + kHalfCircumference < 0) {
@@ -116,12 +128,14 @@ CTransform::~CTransform() {
     CountObjectLifetime(kCountedName, false);
 }
 
+// Both rectangles' sides are the host's 32-bit values: their differences (and the pixel
+// centre's sums) are taken in 64 bits, where the widest rectangle still fits.
 void CTransform::ComputeScale() noexcept {
     const float vertical =
-        static_cast<float>(m_pixelRect.bottom - m_pixelRect.top) /
+        static_cast<float>(static_cast<int64_t>(m_pixelRect.bottom) - m_pixelRect.top) /
         static_cast<float>(static_cast<int64_t>(m_logicalRect.top) - m_logicalRect.bottom);
     const float horizontal =
-        static_cast<float>(m_pixelRect.right - m_pixelRect.left) /
+        static_cast<float>(static_cast<int64_t>(m_pixelRect.right) - m_pixelRect.left) /
         static_cast<float>(static_cast<int64_t>(m_logicalRect.right) - m_logicalRect.left);
     m_fScale = std::min(vertical, horizontal);
     m_bValid = true;
@@ -188,8 +202,8 @@ HRESULT CTransform::put_PixelRect(RECT newVal, ENavigateFlags navFlags) noexcept
         return S_OK;
     }
     m_pixelRect = newVal;
-    m_pixelCentreX = static_cast<float>(newVal.left + newVal.right) / 2.0F;
-    m_pixelCentreY = static_cast<float>(newVal.top + newVal.bottom) / 2.0F;
+    m_pixelCentreX = static_cast<float>(static_cast<int64_t>(newVal.left) + newVal.right) / 2.0F;
+    m_pixelCentreY = static_cast<float>(static_cast<int64_t>(newVal.top) + newVal.bottom) / 2.0F;
     if (m_bValid || ValidLogicalRect(m_logicalRect)) {
         ComputeScale();
     }
@@ -307,7 +321,9 @@ HRESULT CTransform::LibraryStep(ECoordFormat& current, ECoordFormat target, Poin
             p.x /= kLibraryUnitFactor;
             p.y /= kLibraryUnitFactor;
         } else if (current == cfGK) {
-            zone = static_cast<int16_t>(std::floor(p.x / 1000000.0));
+            if (!ZoneOf(p.x / 1000000.0, zone)) {
+                return E_INVALIDARG;
+            }
             p.x -= zone * 1000000.0;
         }
         int16_t code = 0;
@@ -339,7 +355,9 @@ HRESULT CTransform::LibraryStep(ECoordFormat& current, ECoordFormat target, Poin
             case cfUTM:
                 code = kGeoToUtm;
                 next = cfUTM;
-                zone = static_cast<int16_t>(std::floor(p.x / 60000.0 + 31.0));
+                if (!ZoneOf(p.x / 60000.0 + 31.0, zone)) {
+                    return E_INVALIDARG;
+                }
                 break;
             case cfGK:
                 code = kGeoToGk;

@@ -58,9 +58,9 @@ private:
 } // namespace
 
 CTownGeoRecordset::CTownGeoRecordset(SearchSourceFactory factory, std::mutex* dataLock,
-                                     TownSearch search)
-    : CLocatingEngineGeoRecordset(std::move(factory)), m_dataLock(dataLock),
-      m_search(std::move(search)) {}
+                                     TownSearch search, ComPtr<IGeoConnection> lender)
+    : CLocatingEngineGeoRecordset(std::move(factory)), m_lender(std::move(lender)),
+      m_dataLock(dataLock), m_search(std::move(search)) {}
 
 CTownGeoRecordset::~CTownGeoRecordset() = default;
 
@@ -128,9 +128,12 @@ CTownGeoRecordset::CreateTextPredicate(const std::u16string& value, const std::s
         return std::make_unique<IdentifierEngine<TownRecord>>(*source, Parameter(), value,
                                                               columnName, columnToken);
     }
-    if (m_search.engine == nullptr || m_search.searchLock == nullptr) {
-        // A map without its address search engine: the condition is missing, as for any
-        // predicate the layer cannot make, and the query opens empty.
+    LONG lenderState = 0;
+    if (m_search.engine == nullptr || m_search.searchLock == nullptr || !m_lender ||
+        FAILED(m_lender->get_State(&lenderState)) || lenderState != geoStateOpen) {
+        // A map without its address search engine (or a lending model closed since): the
+        // condition is missing, as for any predicate the layer cannot make, and the query
+        // opens empty.
         return nullptr;
     }
     m_streetModel = GetStreetModel();

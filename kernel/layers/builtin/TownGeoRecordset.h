@@ -34,10 +34,17 @@
 
 namespace builtinlayers {
 
+// The model that made the recordset lends it its data lock and the pieces of its town text
+// search: the recordset holds that model by a counted reference, so they stay valid while a
+// host keeps the recordset, also after binding it to another connection and letting the model
+// go. A text predicate needs the lending model open (its address search engine is the open
+// connection's); otherwise the condition is missing and the query fails to open.
 class CTownGeoRecordset final : public CLocatingEngineGeoRecordset {
 public:
-    // dataLock: the town layer's lock around reading its data (borrowed from the model).
-    CTownGeoRecordset(SearchSourceFactory factory, std::mutex* dataLock, TownSearch search);
+    // dataLock: the town layer's lock around reading its data; it and search are lent by
+    // lender, the town model's connection.
+    CTownGeoRecordset(SearchSourceFactory factory, std::mutex* dataLock, TownSearch search,
+                      ComPtr<IGeoConnection> lender);
     ~CTownGeoRecordset() override;
 
     std::unique_ptr<layers::GeoRecordBase> CreateRecord() override;
@@ -60,6 +67,7 @@ public:
     ComPtr<IStreetModel> GetStreetModel();
 
 private:
+    ComPtr<IGeoConnection> m_lender;
     std::mutex* m_dataLock;
     TownSearch m_search;
     ComPtr<IStreetModel> m_streetModel;

@@ -302,8 +302,9 @@ HRESULT CTownModel::CreateRecordset(IGeoRecordset** out) noexcept {
                 search.indexFiles.emplace_back(file.Get() != nullptr ? file.Get() : u"");
             }
             search.queryAttributes = m_queryAttributes;
-            ComPtr<CTownGeoRecordset> recordset = MakeComObject<CTownGeoRecordset>(
-                LayerSearchSourceFactory(true), &m_dataLock, std::move(search));
+            ComPtr<CTownGeoRecordset> recordset =
+                MakeComObject<CTownGeoRecordset>(LayerSearchSourceFactory(true), &m_dataLock,
+                                                 std::move(search), ComPtr<IGeoConnection>(Self()));
             return recordset->QueryInterface(IID_IGeoRecordset, reinterpret_cast<void**>(out));
         });
 }

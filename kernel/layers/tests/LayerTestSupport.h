@@ -6,6 +6,7 @@
 #include "common/bstr/ExtBSTR.h"
 #include "common/component/LanguageIdDual.h"
 #include "interfaces/map/MapInterfaces.h"
+#include "interfaces/selection/SelectionInterfaces.h"
 #include "kernel/layers/LayerModel.h"
 #include "kernel/layers/LayerPresenter.h"
 #include "platform/com/ComObject.h"
@@ -17,8 +18,9 @@
 
 namespace layertest {
 
-// A layer view that answers every ILayerView method with E_NOTIMPL and records put_LayerModel
-// calls; refuse makes put_LayerModel fail.
+// A layer view that answers every ILayerView method with E_NOTIMPL (get_Selection answers the
+// selection set while one is given) and records put_LayerModel calls; refuse makes
+// put_LayerModel fail.
 class FakeLayerView : public ComObject<FakeLayerView, ILayerView, ILayerViewManager> {
 public:
     HRESULT put_MapView(IUnknown*) override { return E_NOTIMPL; }
@@ -27,7 +29,13 @@ public:
     HRESULT get_NumPriorities(LONG*) override { return E_NOTIMPL; }
     HRESULT get_Priority(LONG, ULONG*) override { return E_NOTIMPL; }
     HRESULT get_Detail(IDetail**) override { return E_NOTIMPL; }
-    HRESULT get_Selection(INotificationSet2**) override { return E_NOTIMPL; }
+    HRESULT get_Selection(INotificationSet2** out) override {
+        if (!selection) {
+            return E_NOTIMPL;
+        }
+        *out = ComPtr<INotificationSet2>(selection).Detach();
+        return S_OK;
+    }
     HRESULT InitPaint(LONG, LONG, RECT, ULONG*, LONG*) override { return E_NOTIMPL; }
     HRESULT Paint(LONG, LONG, RECT, ULONG) override { return E_NOTIMPL; }
     HRESULT Refresh(RECT) override { return E_NOTIMPL; }
@@ -49,6 +57,7 @@ public:
     bool refuse = false;
     int linkCalls = 0;
     ComPtr<ILayerModel> m_model;
+    ComPtr<INotificationSet2> selection;
     // Called inside put_LayerModel when set (a model call-back or a wait).
     void (*onLink)(FakeLayerView&) = nullptr;
 

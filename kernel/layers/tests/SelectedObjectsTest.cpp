@@ -1,5 +1,5 @@
-// The selected objects of a layer over a named selection set of the selection server (served
-// in process), and the paint filter objects over a view without a filter.
+// The selected objects of a layer view over a named selection set of the selection server
+// (served in process), and the paint filter objects over a view without a filter.
 
 #include "kernel/layers/SelectedObjects.h"
 #include "kernel/layers/tests/LayerTestSupport.h"
@@ -57,13 +57,15 @@ protected:
         ASSERT_EQ(
             manager->GetNotificationSet(name.Get(), m_sink.Get(), m_set.ReleaseAndGetAddressOf()),
             S_OK);
-        m_objects = MakeComObject<CSelectedObjects>(m_set.Get());
+        m_view->selection = m_set;
+        m_objects = MakeComObject<CSelectedObjects>(static_cast<ILayerView*>(m_view.Get()));
         for (const Handle& h : {Handle{7, 70}, Handle{8, 80}}) {
             ASSERT_EQ(m_set->AddItemEx(h.high, h.low, 0, 0), S_OK);
         }
     }
     void TearDown() override {
         m_objects = nullptr;
+        m_view = nullptr;
         m_set = nullptr;
     }
 
@@ -83,6 +85,7 @@ protected:
     testing_fakes::SelectionServerInProcess m_server;
     ComPtr<CountingSink> m_sink = MakeComObject<CountingSink>();
     ComPtr<INotificationSet2> m_set;
+    ComPtr<layertest::FakeLayerView> m_view = MakeComObject<layertest::FakeLayerView>();
     ComPtr<CSelectedObjects> m_objects;
 };
 
@@ -106,19 +109,64 @@ TEST_F(SelectedObjectsTest, ItemByIndex) {
     VariantClear(&text);
 }
 
+// An identifier of arrays of VARIANT holding the given elements (VT_EMPTY for a missing one).
+VARIANT VariantElements(const std::vector<VARIANT>& elements) {
+    VARIANT out;
+    VariantInit(&out);
+    auto array = VariantArray::CreateArray(out, static_cast<int32_t>(elements.size()));
+    for (size_t i = 0; i < elements.size(); ++i) {
+        array->SetAt(elements[i], static_cast<int32_t>(i));
+    }
+    return out;
+}
+
+// A typed SAFEARRAY of VT_I4, as a host's Long array.
+VARIANT LongArray(const std::vector<LONG>& values) {
+    VARIANT out;
+    VariantInit(&out);
+    SAFEARRAYBOUND bound{static_cast<ULONG>(values.size()), 0};
+    out.parray = SafeArrayCreate(VT_I4, 1, &bound);
+    out.vt = VT_ARRAY | VT_I4;
+    for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) {
+        LONG value = values[static_cast<size_t>(i)];
+        SafeArrayPutElement(out.parray, &i, &value);
+    }
+    return out;
+}
+
+// Add takes a plain number (0, n) or an array of two VARIANT halves; a shorter array, an empty
+// half or a typed array is refused and leaves the set (and its listeners) alone.
 TEST_F(SelectedObjectsTest, AddNumberOrPairAndTheEnumeratorIsASnapshot) {
     ComPtr<IUnknown> before;
     ASSERT_EQ(m_objects->get__NewEnum(before.ReleaseAndGetAddressOf()), S_OK);
 
-    EXPECT_EQ(m_objects->Add(Number(99)), S_OK);
-    EXPECT_EQ(m_sink->lastParam, 1);
-    VARIANT pair;
-    layers::MakeObjectIdentifier(5, 50, &pair);
-    EXPECT_EQ(m_objects->Add(pair), S_OK);
-    VariantClear(&pair);
     VARIANT empty;
     VariantInit(&empty);
-    EXPECT_EQ(m_objects->Add(empty), E_INVALIDARG);
+    VARIANT pair;
+    layers::MakeObjectIdentifier(5, 50, &pair);
+    struct Case {
+        const char* name;
+        VARIANT id;
+        HRESULT result;
+    };
+    Case cases[] = {
+        {"number", Number(99), S_OK},
+        {"pair", pair, S_OK},
+        {"empty", empty, E_INVALIDARG},
+        {"one element", VariantElements({Number(98)}), E_INVALIDARG},
+        {"empty low half", VariantElements({Number(6), empty}), E_INVALIDARG},
+        {"typed array", LongArray({5, 17}), E_INVALIDARG},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int notices = m_sink->notices;
+        EXPECT_EQ(m_objects->Add(c.id), c.result);
+        EXPECT_EQ(m_sink->notices, notices + (c.result == S_OK ? 1 : 0));
+        if (c.result == S_OK) {
+            EXPECT_EQ(m_sink->lastParam, 1);
+        }
+        VariantClear(&c.id);
+    }
 
     EXPECT_EQ(Listed(before.Get()), (std::vector<Handle>{{7, 70}, {8, 80}}));
     ComPtr<IUnknown> after;
@@ -138,6 +186,21 @@ TEST_F(SelectedObjectsTest, RemoveAndClear) {
     EXPECT_EQ(m_objects->Clear(), S_OK);
     m_objects->get_count(&count);
     EXPECT_EQ(count, 0);
+}
+
+// A view without a selection set, and one that lost it after the collection was taken (its
+// model was taken away), answer alike.
+TEST_F(SelectedObjectsTest, AViewThatLostItsSelectionAnswersAsOneWithout) {
+    m_view->selection = nullptr;
+    LONG count = 5;
+    EXPECT_EQ(m_objects->get_count(&count), S_FALSE);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(m_objects->Add(Number(1)), S_FALSE);
+    EXPECT_EQ(m_objects->Remove(Number(0)), S_FALSE);
+    EXPECT_EQ(m_objects->Clear(), S_FALSE);
+    LONG left = 0;
+    EXPECT_EQ(m_set->get_Count(&left), S_OK);
+    EXPECT_EQ(left, 2);
 }
 
 TEST(SelectedObjectsWithoutSelection, EveryChangeIsRefusedQuietly) {

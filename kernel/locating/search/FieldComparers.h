@@ -114,7 +114,10 @@ private:
     Utf8String m_secondResult;
     // The flags by all they are made of: the combined result text and its language, then the
     // town and town-part texts of both sides, the score and the preprocessing data (a result
-    // is compared with its own database's).
+    // is compared with its own database's). Keyed on the result text and language alone, a
+    // second result of the same town name would take the first one's flags even with another
+    // score (the two score flags grade it) or from another database's preprocessing, and be
+    // classified by the first result's comparison instead of its own.
     using CacheKey = std::tuple<Utf8String, uint16_t, Utf8String, Utf8String, Utf8String,
                                 Utf8String, int32_t, const void*>;
     std::map<CacheKey, Flags> m_cache;

@@ -80,6 +80,39 @@ TEST_F(AreaDrawingTest, FilledAreaTakesItsTypeColour) {
     EXPECT_EQ(Pixel(460, 300), kWhite);
 }
 
+// In a smooth pass a filled area's slanted edges blend into what lies beneath, unless its type
+// is dimmed: a dimmed area has hard edges, only its own colour and the ground's. The pass's
+// smoothing is on again after the fill.
+TEST_F(AreaDrawingTest, ADimmedAreaHasHardEdgesInASmoothPass) {
+    struct Case {
+        double dim;
+        bool blended;
+    };
+    for (const Case c : {Case{0.0, true}, Case{-0.3, false}}) {
+        SCOPED_TRACE(c.dim);
+        MakeView(1.0, 100.0, 3);
+        Area().SetColor(kFill, 5);
+        Area().SetVisible(true, 5);
+        Area().SetDim(c.dim, 5);
+        m_config->SelectAreaConfiguration(false, 1, 0);
+        CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
+        ge->SetAntiAliasing(1);
+        // A triangle with two slanted edges around the view's centre (400, 300).
+        m_store.DrawArea(Record(5, 1, 1, {40, 40, 160, 60, 100, 160}));
+        const uint32_t fill = Pixel(400, 300);
+        ASSERT_NE(fill, kWhite);
+        int32_t between = 0;
+        for (int32_t y = 230; y <= 370; ++y) {
+            for (int32_t x = 330; x <= 470; ++x) {
+                const uint32_t pixel = Pixel(x, y);
+                between += pixel != fill && pixel != kWhite ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(between > 0, c.blended) << between << " blended edge pixels";
+        EXPECT_EQ(ge->GetAntiAliasing(), 1);
+    }
+}
+
 TEST_F(AreaDrawingTest, AnAreaWithoutPointsFillsItsTileExceptOnTheCoarsestLevel) {
     struct Case {
         int32_t level;

@@ -224,41 +224,62 @@ TEST_F(MapLevelStreetsTest, TunnelLaysItsBandOverTheInnerLine) {
     EXPECT_EQ(Pixel(400, 300), kInner);
 }
 
+// Hook 2 styles a line over its inner line (pass flag cleared): also a ferry, which has no
+// inner line of its own, gets its styled line in the inner pass.
 TEST_F(MapLevelStreetsTest, HookStylesALineAndIsToldOfItsLabelSegment) {
-    struct Seen {
-        int calls = 0;
-        SegmentKey key;
-        POINT midpoint{};
-    } seen;
-    SegmentHookBlock hooks;
-    hooks.hook1 = [](void* context, const SegmentKey& key, POINT midpoint, int32_t) {
-        auto* s = static_cast<Seen*>(context);
-        ++s->calls;
-        s->key = key;
-        s->midpoint = midpoint;
+    struct Case {
+        const char* name;
+        const char* roadClass;
+        int32_t widthType;
+        int32_t width;
+        bool innerLine;
     };
-    hooks.context1 = &seen;
-    static constexpr uint32_t kHookPen = 0x20E020;
-    hooks.hook2 = [](void*, const SegmentKey&, int32_t, HookLineStyle& style) {
-        style.pen = static_cast<int32_t>(kHookPen);
-        style.widthFactor = -2.0; // two pixels wide
-        style.pass = false;       // drawn over the inner line
-        return true;
-    };
-    Build("");
-    m_config->SetStreetSymbolLimit(10.0);
-    m_config->SetViewport(false, {0, 0, 800, 600}, 1.0);
-    m_renderer.SetSegmentHooks(&hooks);
-    m_renderer.Draw(100, 200);
-    EXPECT_EQ(seen.calls, 1);
-    EXPECT_EQ(seen.key.tileX, 100);
-    EXPECT_EQ(seen.key.firstX, 0);
-    EXPECT_EQ(seen.key.lastX, 128);
-    EXPECT_EQ(seen.midpoint.x, (kStreetStart + kStreetEnd) / 2);
-    ASSERT_EQ(m_lines.size(), 1U);
-    EXPECT_TRUE(m_lines[0].hookStyled);
-    EXPECT_EQ(Pixel(400, 300), kHookPen);
-    EXPECT_TRUE(ColourIn(kInner, 400, 295, 305)); // the inner line beside the styled one
+    for (const Case& c : {Case{"street", "class=local", kLocal, 10, true},
+                          Case{"ferry", "class=ferry", 7, 5, false}}) {
+        SCOPED_TRACE(c.name);
+        struct Seen {
+            int calls = 0;
+            SegmentKey key;
+            POINT midpoint{};
+        } seen;
+        SegmentHookBlock hooks;
+        hooks.hook1 = [](void* context, const SegmentKey& key, POINT midpoint, int32_t) {
+            auto* s = static_cast<Seen*>(context);
+            ++s->calls;
+            s->key = key;
+            s->midpoint = midpoint;
+        };
+        hooks.context1 = &seen;
+        static constexpr uint32_t kHookPen = 0x20E020;
+        hooks.hook2 = [](void*, const SegmentKey&, int32_t, HookLineStyle& style) {
+            style.pen = static_cast<int32_t>(kHookPen);
+            style.widthFactor = -2.0; // two pixels wide
+            style.pass = false;       // drawn over the inner line
+            return true;
+        };
+        std::string text = kStreetTile;
+        text.replace(text.find("class=local"), 11, c.roadClass);
+        Build("", 1.0, text);
+        for (int32_t region = 0; region < m_config->GetWidthRegionCount(); ++region) {
+            m_config->SetStreetWidth(c.widthType, region, c.width);
+        }
+        m_config->SetStreetSymbolLimit(10.0);
+        m_config->SetViewport(false, {0, 0, 800, 600}, 1.0);
+        m_renderer.SetFerrySwitches(true, true);
+        m_renderer.SetSegmentHooks(&hooks);
+        m_renderer.Draw(100, 200);
+        EXPECT_EQ(seen.calls, 1);
+        EXPECT_EQ(seen.key.tileX, 100);
+        EXPECT_EQ(seen.key.firstX, 0);
+        EXPECT_EQ(seen.key.lastX, 128);
+        EXPECT_EQ(seen.midpoint.x, (kStreetStart + kStreetEnd) / 2);
+        ASSERT_EQ(m_lines.size(), 1U);
+        EXPECT_EQ(m_lines[0].widthType, c.widthType);
+        EXPECT_TRUE(m_lines[0].hookStyled);
+        EXPECT_EQ(Pixel(400, 300), kHookPen);
+        // The inner line beside the styled one.
+        EXPECT_EQ(ColourIn(kInner, 400, 295, 305), c.innerLine);
+    }
 }
 
 TEST_F(MapLevelStreetsTest, TownsAndJunctionsOfTheTileAreLabelled) {

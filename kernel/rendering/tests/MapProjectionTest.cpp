@@ -115,12 +115,34 @@ TEST(MapProjection, ZeroScaleIsRefusedAndThePreviousProjectionKept) {
     }
 }
 
+// The left edge maps to x = 0 while it would map west of it, and to its own x again once the
+// view is panned (or widened) away from the edge; a centre west of 0 does not mirror the map.
 TEST(MapProjection, LeftEdgeIsClampedToMapXZero) {
-    MapProjection projection;
-    projection.SetCenter(300, 1000); // the left edge would lie at 300 - 50 * 10 = -200
-    projection.SetScale(10);
-    EXPECT_EQ(ToWorld(projection, {0, 50}).x, 0);
-    EXPECT_EQ(ToWorld(projection, {50, 50}).x, 300);
+    struct Case {
+        const char* name;
+        double centreX; // set after a view at x = 300 (left edge at 300 - 50 * 10 = -200)
+        RECT device;
+        LONG left;  // map x of pixel (0, 50)
+        LONG right; // map x of pixel (100, 50)
+    };
+    for (const Case& c : {Case{"clamped", 300, {0, 0, 100, 100}, 0, 600},
+                          Case{"panned east", 4356395, {0, 0, 100, 100}, 4355895, 4356895},
+                          Case{"panned west of 0", -300, {0, 0, 100, 100}, -800, 200},
+                          Case{"narrowed", 300, {0, 0, 40, 100}, 100, 1100}}) {
+        SCOPED_TRACE(c.name);
+        MapProjection projection;
+        projection.SetCenter(300, 5465219);
+        projection.SetScale(10);
+        ASSERT_EQ(ToWorld(projection, {0, 50}).x, 0);
+        ASSERT_TRUE(projection.SetDeviceRect(c.device));
+        projection.SetCenter(c.centreX, 5465219);
+        EXPECT_EQ(ToWorld(projection, {0, 50}).x, c.left);
+        EXPECT_EQ(ToWorld(projection, {100, 50}).x, c.right);
+        if (c.left > 0) {
+            // The round trip agrees with the world-to-device conversion.
+            EXPECT_EQ(ToDevice(projection, {c.right, 5465219}).x, 100);
+        }
+    }
 }
 
 TEST(MapProjection, MoveByPixelsShiftsTheCentre) {

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -428,6 +429,23 @@ TEST_F(MapRendererSampleTest, SegmentsOfTheRequestedTilesAreCollectedInMapUnits)
     EXPECT_TRUE(hooks.requests[1].segments.empty()) << "a tile out of the view";
     EXPECT_TRUE(hooks.requests[2].segments.empty());
     EXPECT_EQ(hooks.requests[2].category, 0);
+
+    // The walk of the tile's lines ends at the first line whose road class is not drawn: with
+    // the class of the first collected line at width 0, the lines of other classes after it
+    // are not collected either.
+    const uint8_t first = found.segments.front().roadClass;
+    ASSERT_TRUE(std::any_of(found.segments.begin(), found.segments.end(),
+                            [first](const CollectedSegment& s) { return s.roadClass != first; }))
+        << "the tile holds lines of two classes";
+    CRenderConfiguration& config = *m_renderer.GetRenderConfiguration();
+    for (int32_t region = 0; region < config.GetWidthRegionCount(); ++region) {
+        config.SetStreetWidth(first, region, 0);
+    }
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    ASSERT_EQ(config.GetCurrentStreetWidth(first), 0);
+    m_renderer.CollectSegments(1, requests);
+    EXPECT_TRUE(hooks.requests[0].segments.empty());
+
     m_renderer.CollectSegments(0, nullptr);
     EXPECT_EQ(hooks.requestCount, 0);
     m_manager.ReleaseDataAccess(germany);

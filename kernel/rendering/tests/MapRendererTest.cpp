@@ -168,6 +168,54 @@ TEST_F(MapRendererTest, RefusedLayerIsNotDrawnButEndsTheFrame) {
     renderer.Uninitialize();
 }
 
+// A layer's duration is measured by a frame that drew it: neither the inset's nested frame
+// (which ends no layer) nor a frame served from the frame cache times it, so a quick frame
+// 100 ms after a whole one still draws a layer that drew fast.
+TEST_F(MapRendererTest, AQuickFrameDrawsALayerThatTheLastDrawnFrameFoundFast) {
+    struct Case {
+        const char* name;
+        bool overview;
+        bool frameCache;
+    };
+    for (const Case& c : {Case{"plain", false, false}, Case{"inset on", true, false},
+                          Case{"reused frames", false, true}}) {
+        SCOPED_TRACE(c.name);
+        platform::sync::TestClock clock(1000);
+        CMapRenderer renderer;
+        ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+        ASSERT_EQ(renderer.SetSection({0, 0, 300, 200}), 0);
+        RecordingLayer timed("timed", renderer.GetRenderConfiguration(), {});
+        const int32_t id = renderer.AddLayer(&timed);
+        ASSERT_NE(id, 0);
+        renderer.SetOverview(c.overview);
+        renderer.SetFrameCache(c.frameCache);
+        ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+        // The frame ends the layer once; the inset drew no layer and ends none.
+        EXPECT_EQ(std::count(timed.calls.begin(), timed.calls.end(), "end"), 1);
+        if (c.frameCache) {
+            // The next two whole frames are served from the cache, the second after a pause.
+            ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+            clock.Advance(100);
+            ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+            EXPECT_EQ(ImplOf(renderer).ReusedFrames(), 2);
+        } else {
+            clock.Advance(100);
+        }
+        EXPECT_EQ(timed.LastDuration(), 0U);
+        timed.calls.clear();
+        ASSERT_TRUE(renderer.RenderMap(true, true, true, 0, 50000));
+        ASSERT_FALSE(timed.calls.empty());
+        EXPECT_EQ(timed.calls.front(), "begin");
+        EXPECT_EQ(std::count(timed.calls.begin(), timed.calls.end(), "refused"), 0);
+        EXPECT_TRUE(
+            std::any_of(timed.calls.begin(), timed.calls.end(),
+                        [](const std::string& call) { return call.rfind("draw", 0) == 0; }));
+        EXPECT_EQ(ImplOf(renderer).InsetsDrawn() > 0, c.overview);
+        renderer.RemoveLayer(id);
+        renderer.Uninitialize();
+    }
+}
+
 TEST_F(MapRendererTest, ATraceNamingABitmapOfTheCollectionShowsIt) {
     CMapRenderer renderer;
     // A total rectangle around the map keeps the view on it.
@@ -331,8 +379,11 @@ TEST_F(MapRendererTest, FacadeBeforeAndAfterInitialise) {
     CRenderConfiguration& config = *renderer.GetRenderConfiguration();
     EXPECT_EQ(renderer.SetScaleFactor(0.0001), config.GetMaxResolution());
     EXPECT_EQ(renderer.SetScaleFactor(1e9), ImplOf(renderer).WidestScaleFactor());
-    EXPECT_EQ(renderer.SetSection({10, 0, 10, 100}), CMapRendererImpl::kEmptySection);
-    EXPECT_EQ(renderer.GetSection().right, 200);
+    for (const RECT& refused : {RECT{10, 0, 10, 100}, RECT{INT32_MIN, 0, INT32_MAX, 100},
+                                RECT{0, INT32_MIN, 100, INT32_MAX}}) {
+        EXPECT_EQ(renderer.SetSection(refused), CMapRendererImpl::kEmptySection);
+        EXPECT_EQ(renderer.GetSection().right, 200);
+    }
 
     double centre[2] = {0, 0};
     renderer.GetCenter(centre);

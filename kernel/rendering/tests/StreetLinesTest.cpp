@@ -2,6 +2,7 @@
 
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/tests/IniText.h"
 #include "testing/PlainRenderConfiguration.h"
 
 #include <gtest/gtest.h>
@@ -104,37 +105,59 @@ TEST_F(StreetLinesDrawing, FirstStreetLiesOnTopAtACrossing) {
     }
 }
 
-// A dash pattern dashes the inner line, each bit as long as the inner line is wide, and the
-// casing shows in the gaps; the pattern runs on across the line's segments (the point at 400).
-TEST_F(StreetLinesDrawing, ADashPatternDashesTheInnerLineOverTheCasing) {
+// A dash pattern dashes an inner line drawn segment by segment (a tunnel's, or any line without
+// smoothing), each bit as long as the inner line is wide, and the pattern runs on across the
+// line's segments (the point at 400). With smoothing a line that is no tunnel is one solid
+// polyline, over a solid casing. A tunnel over smoothing shows its solid casing in the gaps.
+TEST_F(StreetLinesDrawing, ADashPatternDashesAnInnerLineDrawnSegmentBySegment) {
     const int32_t u =
         InnerLineWidth(10, config->GetInnerLineWidthSwitch(), config->GetInnerLineLowerDelta(),
                        config->GetInnerLineUpperDelta());
     ASSERT_GE(u, kInnerLineMinWidth);
-    struct Case {
+    // No tunnel band over the lines: the pixels show the inner line and the casing alone.
+    config->SetLineStyleScaleB(0.5);
+    struct Pattern {
         const char* name;
-        CRenderConfiguration::LinePattern pattern;
+        CRenderConfiguration::LinePattern bits;
         int32_t dashAt; // in bits from the start of a period
         int32_t gapAt;
     };
-    for (const Case& c : {Case{"dash", {0xFFF, 16}, 6, 14}, Case{"dot", {0xF, 8}, 2, 6},
-                          Case{"dash-dot", {0xF0FFF, 24}, 18, 22}}) {
-        SCOPED_TRACE(c.name);
-        ge->SetPenColour(kWhite);
-        ge->FillRect({0, 0}, {800, 600});
-        config->SetStreetLinePattern(kStreet, c.pattern);
-        DrawBoth({StreetLinePixels{kStreet, false, {{100, 300}, {400, 300}, {700, 300}}}});
-        for (int32_t period = 0; period < 2; ++period) {
-            const int32_t start = 100 + period * c.pattern.length * u;
-            EXPECT_EQ(Pixel(start + c.dashAt * u, 300), kInner) << period;
-            EXPECT_EQ(Pixel(start + c.gapAt * u, 300), kFrame) << period;
+    struct Case {
+        bool smooth;
+        bool tunnel;
+        bool dashed;
+    };
+    for (const Case c :
+         {Case{true, false, false}, Case{true, true, true}, Case{false, false, true}}) {
+        for (const Pattern& p :
+             {Pattern{"dash", {0xFFF, 16}, 6, 14}, Pattern{"dot", {0xF, 8}, 2, 6},
+              Pattern{"dash-dot", {0xF0FFF, 24}, 18, 22}}) {
+            SCOPED_TRACE(testing::Message()
+                         << p.name << (c.smooth ? " smooth" : "") << (c.tunnel ? " tunnel" : ""));
+            ge->SetPenColour(kWhite);
+            ge->FillRect({0, 0}, {800, 600});
+            config->SetStreetLinePattern(kStreet, p.bits);
+            DrawBoth({StreetLinePixels{kStreet, c.tunnel, {{100, 300}, {400, 300}, {700, 300}}}},
+                     c.smooth);
+            for (int32_t period = 0; period < 2; ++period) {
+                const int32_t start = 100 + period * p.bits.length * u;
+                EXPECT_EQ(Pixel(start + p.dashAt * u, 300), kInner) << period;
+                const uint32_t gap = Pixel(start + p.gapAt * u, 300);
+                if (!c.dashed) {
+                    EXPECT_EQ(gap, kInner) << period;
+                } else if (c.smooth) {
+                    EXPECT_EQ(gap, kFrame) << period; // the solid casing
+                } else {
+                    EXPECT_NE(gap, kInner) << period; // the casing is dashed too
+                }
+            }
         }
     }
     // Without a pattern the line is solid again.
     ge->SetPenColour(kWhite);
     ge->FillRect({0, 0}, {800, 600});
     config->SetStreetLinePattern(kStreet, {});
-    DrawBoth({StreetLinePixels{kStreet, false, {{100, 300}, {700, 300}}}});
+    DrawBoth({StreetLinePixels{kStreet, false, {{100, 300}, {700, 300}}}}, false);
     EXPECT_EQ(Pixel(100 + 14 * u, 300), kInner);
 }
 
@@ -174,6 +197,38 @@ TEST_F(StreetLinesDrawing, RoadClassOfWidthZeroDrawsNothing) {
     for (int32_t y = 290; y <= 310; ++y) {
         EXPECT_EQ(Pixel(400, y), kWhite) << y;
     }
+}
+
+// The inner pass reaches a ferry and a street whose inner width is 0 too: neither gets an inner
+// line, but the call-back (the hook styles) comes for both.
+TEST_F(StreetLinesDrawing, TheInnerPassCallsBackForLinesWithoutAnInnerLine) {
+    constexpr int32_t kNarrow = 3;
+    // Below the switch width a delta of 5 leaves a street 5 wide no inner line.
+    ASSERT_TRUE(config->ReadConfig(
+        *initext::Document("[config.street.innerstreetline]\nlowerpixeldelta=5\n"), false,
+        WideString(u"")));
+    ASSERT_EQ(config->GetInnerLineLowerDelta(), 5);
+    for (int32_t region = 0; region < config->GetWidthRegionCount(); ++region) {
+        config->SetStreetWidth(kStreet, region, 10);
+        config->SetStreetWidth(kFerryRoadClass, region, 5);
+        config->SetStreetWidth(kNarrow, region, 5);
+    }
+    config->SetViewport(false, {0, 0, 800, 600}, 1.0);
+    ASSERT_EQ(config->GetCurrentStreetWidth(kNarrow), 5);
+    ASSERT_LT(5, config->GetInnerLineWidthSwitch());
+    config->SetStreetInnerColor(kStreet, kInner);
+    config->SetStreetInnerColor(kFerryRoadClass, kInner);
+    config->SetStreetInnerColor(kNarrow, kInner);
+    const std::vector<StreetLinePixels> lines = {
+        StreetLinePixels{kStreet, false, {{100, 200}, {700, 200}}},
+        StreetLinePixels{kFerryRoadClass, true, {{100, 300}, {700, 300}}},
+        StreetLinePixels{kNarrow, false, {{100, 400}, {700, 400}}}};
+    std::vector<size_t> called;
+    DrawStreetInnerLines(*config, lines, true, [&](size_t i) { called.push_back(i); });
+    EXPECT_EQ(called, (std::vector<size_t>{2, 1, 0}));
+    EXPECT_EQ(Pixel(400, 200), kInner);
+    EXPECT_EQ(Pixel(400, 300), kWhite); // no inner line, and a tunnel band 0 wide
+    EXPECT_EQ(Pixel(400, 400), kWhite);
 }
 
 TEST_F(StreetLinesDrawing, FerryHasACasingOnly) {

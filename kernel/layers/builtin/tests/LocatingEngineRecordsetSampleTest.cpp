@@ -402,7 +402,7 @@ TEST_F(SampleTownSearch, TownIdsAreReadFromTheAddressSearchEnginesMapData) {
 
 TEST_F(SampleTownSearch, TheTownRecordsetKeepsTheStreetModelOfItsTownModel) {
     ComPtr<CTownGeoRecordset> recordset =
-        MakeComObject<CTownGeoRecordset>(SearchSourceFactory(), nullptr, TownSearch());
+        MakeComObject<CTownGeoRecordset>(SearchSourceFactory(), nullptr, TownSearch(), nullptr);
     EXPECT_FALSE(recordset->GetStreetModel()) << "no connection";
     VARIANT connection;
     VariantInit(&connection);

@@ -8,7 +8,9 @@
 #include "testing/MapAssemblyFakes.h"
 #include "testing/MapControlTestSupport.h"
 
+#include <climits>
 #include <string>
+#include <vector>
 
 namespace controltest {
 namespace {
@@ -208,6 +210,118 @@ TEST_F(MapControlLayersTest, AddAndRemoveGoThroughTheControlsView) {
     VariantClear(&key);
     EXPECT_EQ(layers->Remove(Number(1)), S_FALSE);
     EXPECT_EQ(Count(layers.Get()), 1);
+}
+
+// Every member of a collection a layer handed out, called as a host calls them; the answers in
+// the order count, Item(0), _NewEnum, Add(1), Remove(0), Clear.
+std::vector<HRESULT> CallEachMember(IGeoObjects& objects) {
+    std::vector<HRESULT> answers;
+    LONG count = -1;
+    answers.push_back(objects.get_count(&count));
+    VARIANT item;
+    VariantInit(&item);
+    answers.push_back(objects.get_Item(Number(0), &item));
+    VariantClear(&item);
+    ComPtr<IUnknown> items;
+    answers.push_back(objects.get__NewEnum(items.ReleaseAndGetAddressOf()));
+    answers.push_back(objects.Add(Number(1)));
+    answers.push_back(objects.Remove(Number(0)));
+    answers.push_back(objects.Clear());
+    return answers;
+}
+
+// A host keeps a layer and its two collections while the layer leaves the control and its view
+// leaves its model; every member still answers, and no longer through the view's old model or
+// selection set.
+TEST_F(MapControlLayersTest, ALayerAndItsCollectionsKeptByTheHostOutliveItsViewsParents) {
+    Create();
+    ComPtr<ILayers> layers = Layers();
+    ComPtr<ILayer> layer;
+    VARIANT street = Name(u"street");
+    ASSERT_EQ(layers->get_Item(street, layer.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IGeoObjects> selected;
+    ComPtr<IGeoObjects> filter;
+    ASSERT_EQ(layer->get_SelectedObjects(selected.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(layer->get_PaintFilterObjects(filter.ReleaseAndGetAddressOf()), S_OK);
+    LONG count = -1;
+    ASSERT_EQ(selected->get_count(&count), S_OK) << "the street view has a selection";
+    {
+        ComPtr<ILayerView> view = Control().ViewOfLayer(layer.Get());
+        ComPtr<ILayerModel> model = Control().ModelOfLayer(layer.Get());
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(layers->Remove(street), S_OK);
+        // The model gives the view up (as when the map closes): the view drops its selection
+        // set and its link to the model.
+        ComPtr<ILayerModelManager> manager;
+        ASSERT_EQ(model->QueryInterface(IID_ILayerModelManager, manager.PutVoid()), S_OK);
+        EXPECT_EQ(manager->RemoveLayerView(view.Get()), S_OK);
+    }
+    VariantClear(&street);
+    m_host.PumpUntilIdle();
+
+    EXPECT_EQ(CallEachMember(*selected),
+              (std::vector<HRESULT>{S_FALSE, S_FALSE, S_OK, S_FALSE, S_FALSE, S_FALSE}));
+    for (const HRESULT hr : CallEachMember(*filter)) {
+        EXPECT_TRUE(SUCCEEDED(hr)) << std::hex << hr;
+    }
+
+    BSTR text = nullptr;
+    EXPECT_EQ(layer->get_Name(&text), E_FAIL);
+    EXPECT_EQ(text, nullptr);
+    layer->get_VisibleName(&text);
+    SysFreeString(text);
+    text = nullptr;
+    EXPECT_EQ(layer->get_Type(&text), E_FAIL);
+    EXPECT_EQ(layer->get_Path(&text), E_FAIL);
+    LONG value = 0;
+    EXPECT_EQ(layer->get_MinimalCategory(&value), E_FAIL);
+    EXPECT_EQ(layer->get_MaximalCategory(&value), E_FAIL);
+    ECoordFormat format{};
+    EXPECT_EQ(layer->get_CoordinateFormat(&format), E_FAIL);
+    EXPECT_EQ(layer->get_TotalRectLeft(&value), S_OK);
+    EXPECT_EQ(value, INT_MAX);
+    EXPECT_EQ(layer->get_TotalRectTop(&value), S_OK);
+    EXPECT_EQ(layer->get_TotalRectRight(&value), S_OK);
+    EXPECT_EQ(layer->get_TotalRectBottom(&value), S_OK);
+    // The view itself lives on with the layer and keeps its settings.
+    EXPECT_EQ(layer->get_DetailLevel(&value), S_OK);
+    EXPECT_TRUE(SUCCEEDED(layer->put_DetailLevel(value)));
+    double factor = 0;
+    EXPECT_EQ(layer->get_DimmFactor(&factor), S_OK);
+    EXPECT_TRUE(SUCCEEDED(layer->put_DimmFactor(factor)));
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    EXPECT_EQ(layer->get_Visible(&flag), S_OK);
+    layer->put_Visible(flag);
+    layer->get_SupportsSelection(&flag);
+    layer->get_Selectable(&flag);
+    layer->put_Selectable(flag);
+    layer->get_AllSelectable(&flag);
+    layer->put_AllSelectable(flag);
+    layer->get_ExclusiveSelectable(&flag);
+    layer->get_ShowQuickInfo(&flag);
+    layer->put_ShowQuickInfo(flag);
+    ComPtr<IGeoObjects> again;
+    EXPECT_EQ(layer->get_SelectedObjects(again.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(again->get_count(&value), S_FALSE);
+    EXPECT_EQ(layer->get_PaintFilterObjects(again.ReleaseAndGetAddressOf()), S_OK);
+    // Without a model the searches and commands find nothing.
+    VARIANT result;
+    VariantInit(&result);
+    flag = VARIANT_TRUE;
+    EXPECT_EQ(layer->NearestSearch(0, 0, 1, &result, &flag), S_FALSE);
+    EXPECT_EQ(flag, VARIANT_FALSE);
+    EXPECT_EQ(layer->EllipseSearch(0, 10, 10, 0, &result, &flag), S_FALSE);
+    EXPECT_EQ(layer->RectangleSearch(0, 10, 10, 0, &result, &flag), S_FALSE);
+    VARIANT id;
+    layers::MakeObjectIdentifier(0, 1, &id);
+    LONG x = 0;
+    LONG y = 0;
+    EXPECT_EQ(layer->GetReferencePoint(id, &x, &y, &flag), S_FALSE);
+    EXPECT_EQ(layer->GetMBR(id, &x, &y, &x, &y, &flag), S_FALSE);
+    EXPECT_EQ(layer->GetDescription(id, 0, &text, &flag), S_FALSE);
+    VariantClear(&id);
+    VariantClear(&result);
 }
 
 TEST_F(MapControlLayersTest, ACollectionKeptAfterTheControlNoLongerReachesIt) {
