@@ -6,6 +6,7 @@
 #include "common/component/ObjectLifetime.h"
 #include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
 #include "platform/base/Environment.h"
+#include "testing/DebuggerOutput.h"
 #include "testing/SqliteFixture.h"
 
 #include <gtest/gtest.h>
@@ -82,10 +83,9 @@ std::pair<int, int> ReportedLifetimes(const std::string& report, const std::stri
     return {made, gone};
 }
 
-std::string LeakReport() {
-    testing::internal::CaptureStderr();
-    ReportObjectLeaks();
-    return testing::internal::GetCapturedStderr();
+// The report is debugger output, read in a child process that inherits the counts.
+fixtures::DebuggerRun LeakReport() {
+    return fixtures::DebuggerOutputOf([] { ReportObjectLeaks(); });
 }
 
 // A diagnostic host that counts object lifetimes sees the schema and the presenter, each made by
@@ -94,7 +94,7 @@ std::string LeakReport() {
 TEST(AddressMonitorClasses, SchemaAndPresenterAreCountedForTheLeakReport) {
     SetAdoVersionTextForTesting(u"2.8");
     SetObjectLifetimeCounting(true);
-    const std::string before = LeakReport();
+    const fixtures::DebuggerRun before = LeakReport();
     for (const CLSID* clsid : {&CLSID_AMSchema, &CLSID_AMPresenter}) {
         ComPtr<IClassFactory> factory;
         ASSERT_EQ(ModuleGetClassObject(AddressMonitorClasses(), *clsid, IID_IClassFactory,
@@ -103,14 +103,17 @@ TEST(AddressMonitorClasses, SchemaAndPresenterAreCountedForTheLeakReport) {
         ComPtr<IUnknown> object;
         ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, object.PutVoid()), S_OK);
     }
-    const std::string report = LeakReport();
+    const fixtures::DebuggerRun report = LeakReport();
     SetObjectLifetimeCounting(false);
     SetAdoVersionTextForTesting(std::nullopt);
+    if (!before.tracingAllowed || !report.tracingAllowed) {
+        GTEST_SKIP() << "this machine does not let a process be traced";
+    }
     for (const std::string name : {"CAMSchema", "CAMPresenter"}) {
-        const auto [made, gone] = ReportedLifetimes(before, name);
-        EXPECT_EQ(ReportedLifetimes(report, name), std::make_pair(made + 1, gone + 1))
+        const auto [made, gone] = ReportedLifetimes(before.text, name);
+        EXPECT_EQ(ReportedLifetimes(report.text, name), std::make_pair(made + 1, gone + 1))
             << name << "\n"
-            << report;
+            << report.text;
     }
 }
 
