@@ -1125,8 +1125,15 @@ HRESULT CRoute::BuildCountryList(int32_t alternative, const CountryListOptions& 
     if (!options.Wanted || list.Countries.empty() || !list.Valid) {
         return S_FALSE;
     }
-    // A failed toll calculation left the countries without toll results; they are answered.
-    static_cast<void>(error);
+    // A failed toll calculation left the countries without toll results. The list with toll
+    // costs fails with the calculation's text: answered, its costs of 0 would read as a
+    // toll-free route. The plain list carries no toll field, so it is answered all the same;
+    // failing it too would cost a host that asked for none of the toll its countries'
+    // distances, times and vignettes.
+    if (options.Extended && list.Error.Length() > 0) {
+        error = list.Error;
+        return E_FAIL;
+    }
     if (!writer) {
         return E_NOTIMPL;
     }
