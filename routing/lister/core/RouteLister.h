@@ -293,6 +293,11 @@ public:
     // The result block the router carries for a listed route (null for a stranger).
     RouteResultBlock* BlockOf(const CRoute* route);
     size_t RouteCount();
+    // GetRoute's list of route's alternative at level (1-based, as GetRoute takes it) as the
+    // routing recordset's rows, appended to rows; the list is built first when needed. S_OK,
+    // S_FALSE for a route that is not the lister's, or the failure with its error info.
+    HRESULT GetRouteRows(IRoute* route, LONG altRoute, LONG level, bool insertCorridorObjects,
+                         std::vector<RouteRowValues>& rows);
 
     // The map presenter that the routing presenter attached (language, data access).
     void SetMapPresenter(IUnknown* presenter);

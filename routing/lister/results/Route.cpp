@@ -986,6 +986,25 @@ HRESULT CRoute::GetRoute(int32_t alternative, int32_t level, bool insertCorridor
     return hr;
 }
 
+HRESULT CRoute::GetRouteRows(int32_t alternative, int32_t level, bool insertCorridorObjects,
+                             std::vector<RouteRowValues>& rows) {
+    if (alternative < 0 || alternative >= kAlternatives) {
+        return ReportErrorInfo(E_INVALIDARG, IID_IRoute, kSource,
+                               u"ROUTELISTER: Value of AltRoute is invalid.");
+    }
+    const bool metric = UsesMetricSystem();
+    const double start = GetStartDateForSection(alternative);
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    ExtBSTR error;
+    const HRESULT hr = m_Navigators[static_cast<size_t>(alternative)].GetRoute(
+        level, insertCorridorObjects, rows, metric, RouteListType(), start, error);
+    if (FAILED(hr)) {
+        return ReportErrorInfo(hr, IID_IRoute, kSource, error.Get());
+    }
+    return hr;
+}
+
 HRESULT CRoute::InsertCorridorObject(int32_t alternative, const RouteCorridorObject& object,
                                      int32_t runningNumber, double time) {
     try {

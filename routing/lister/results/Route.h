@@ -332,6 +332,10 @@ public:
     // GetEntry.
     HRESULT GetRoute(int32_t alternative, int32_t level, bool insertCorridorObjects,
                      VARIANT* result);
+    // The same list as the routing recordset's rows (RouteRows.h), appended to rows; reported
+    // as GetRoute.
+    HRESULT GetRouteRows(int32_t alternative, int32_t level, bool insertCorridorObjects,
+                         std::vector<RouteRowValues>& rows);
     // The layout of the route lists: 1 and 5 standard, 2 variant 1, 3 variant 2.
     int32_t RouteListType() const noexcept { return m_RouteListType.load(); }
     void SetRouteListType(int32_t type) noexcept { m_RouteListType = type; }
