@@ -202,6 +202,12 @@ public:
     HRESULT get_Version(BSTR* version) override {
         return layers::GeoConnectionPart<CRouteLister>::get_Version(version);
     }
+    // IDispatch of IGeoConnection, the lister's only dual interface: each of its members by
+    // name and id, answered by the connection's own method (ListerConnectionDispatch.cpp).
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
+                          DISPID* rgDispId) override;
+    HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
+                   VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) override;
     HRESULT GetTotalEmissions(IRoute* route, INT altRoute, VARIANT* list) override;
     HRESULT GetVehicleEmissions(IRoute* route, int16_t section, VARIANT* list) override;
     HRESULT GetTotalEmissionsByVersion(IRoute* route, INT altRoute, LONG version,
