@@ -7,10 +7,22 @@ namespace rtg::lister {
 
 namespace {
 
+// A link of the tile's table. An end whose tile step is not 0 is a node of a neighbour tile
+// that happens to carry the same index: it is none of this tile's nodes.
 struct Link {
     uint32_t record = 0;
     uint16_t first = 0;
     uint16_t second = 0;
+    bool firstHere = true;
+    bool secondHere = true;
+
+    bool Joins(uint16_t a, uint16_t b) const noexcept {
+        return firstHere && secondHere &&
+               ((first == a && second == b) || (first == b && second == a));
+    }
+    bool Touches(uint16_t node) const noexcept {
+        return (firstHere && first == node) || (secondHere && second == node);
+    }
 };
 
 std::vector<Link> ReadLinks(std::span<const uint8_t> table) {
@@ -22,7 +34,8 @@ std::vector<Link> ReadLinks(std::span<const uint8_t> table) {
         const auto word1 = static_cast<uint16_t>(entry[0] | (entry[1] << 8));
         const auto word2 = static_cast<uint16_t>(entry[2] | (entry[3] << 8));
         links.push_back({static_cast<uint32_t>(i), static_cast<uint16_t>((word1 >> 2) & 0x0FFF),
-                         static_cast<uint16_t>(word2 & 0x0FFF)});
+                         static_cast<uint16_t>(word2 & 0x0FFF), (word1 & 0x3) == 0,
+                         (word1 >> 14) == 0});
     }
     return links;
 }
@@ -32,7 +45,7 @@ std::optional<Link> OtherLink(const std::vector<Link>& links, uint16_t node, uin
     std::optional<Link> other;
     int count = 0;
     for (const Link& link : links) {
-        if (link.first != node && link.second != node) {
+        if (!link.Touches(node)) {
             continue;
         }
         ++count;
@@ -53,9 +66,8 @@ int32_t LinkChainTracer::Trace(ChainTile& tile, const UniqueGeoID& a, const Uniq
         return kLinkNotFound;
     }
     const std::vector<Link> links = ReadLinks(tile.LinkTable());
-    const auto found = std::find_if(links.begin(), links.end(), [&](const Link& link) {
-        return (link.first == ia && link.second == ib) || (link.first == ib && link.second == ia);
-    });
+    const auto found = std::find_if(links.begin(), links.end(),
+                                    [&](const Link& link) { return link.Joins(ia, ib); });
     if (found == links.end()) {
         return kLinkNotFound;
     }
@@ -67,7 +79,9 @@ int32_t LinkChainTracer::Trace(ChainTile& tile, const UniqueGeoID& a, const Uniq
         uint32_t arrived = found->record;
         for (size_t steps = 0; steps < links.size() && tile.NodeNibble(node) == 15; ++steps) {
             const std::optional<Link> next = OtherLink(links, node, arrived);
-            if (!next) {
+            // The chain goes on only to a node of this tile: a far end in a neighbour tile has
+            // no geo id here.
+            if (!next || !next->firstHere || !next->secondHere) {
                 break;
             }
             const uint16_t far = next->first == node ? next->second : next->first;

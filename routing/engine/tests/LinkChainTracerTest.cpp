@@ -14,10 +14,14 @@ using rtg::lister::ChainPair;
 // Nodes 0..n-1 with geo ids (tile 9, x = index); links given as node pairs in table order.
 class DrawnTile : public rtg::lister::ChainTile {
 public:
-    DrawnTile(uint16_t nodes, const std::vector<std::pair<uint16_t, uint16_t>>& links)
+    // steps: the tile steps of the links' second ends (0 where not given).
+    DrawnTile(uint16_t nodes, const std::vector<std::pair<uint16_t, uint16_t>>& links,
+              const std::vector<uint16_t>& steps = {})
         : m_nNodes(nodes) {
-        for (const auto& [a, b] : links) {
-            const auto w1 = static_cast<uint16_t>(a << 2);
+        for (size_t k = 0; k < links.size(); ++k) {
+            const auto [a, b] = links[k];
+            const uint16_t step = k < steps.size() ? steps[k] : 0;
+            const auto w1 = static_cast<uint16_t>((a << 2) | (step << 14));
             const uint16_t w2 = b;
             m_Table.insert(m_Table.end(),
                            {static_cast<uint8_t>(w1), static_cast<uint8_t>(w1 >> 8),
@@ -80,6 +84,21 @@ TEST(LinkChainTracer, AChainContinuedAtBothEndsRunsFromJunctionToJunction) {
     EXPECT_EQ(chain[2].record, 2U);
     ASSERT_EQ(tracer.Trace(tile, tile.NodeId(2), tile.NodeId(1), chain), 0);
     EXPECT_EQ(Pairs(chain), (std::vector<std::pair<int, int>>{{3, 2}, {2, 1}, {1, 0}}));
+}
+
+// A link whose second end lies in the neighbour tile (tile step 1) ends at that tile's node of
+// the same index, none of this tile's: it neither joins the pair nor continues the chain.
+TEST(LinkChainTracer, AnEndInANeighbourTileIsNoneOfTheTilesNodes) {
+    // 0 - 1 - 2 with 1 a continuation node, and a link from 3 to node 1 of the tile at x + 1.
+    DrawnTile tile(4, {{0, 1}, {1, 2}, {3, 1}}, {0, 0, 1});
+    tile.continuation = {{1, true}};
+    rtg::lister::LinkChainTracer tracer;
+    std::vector<ChainPair> chain;
+    ASSERT_EQ(tracer.Trace(tile, tile.NodeId(1), tile.NodeId(2), chain), 0);
+    EXPECT_EQ(Pairs(chain), (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}}));
+    DrawnTile away(4, {{0, 1}, {1, 3}}, {0, 1});
+    EXPECT_EQ(tracer.Trace(away, away.NodeId(1), away.NodeId(3), chain),
+              rtg::lister::kLinkNotFound);
 }
 
 TEST(LinkChainTracer, PairWithoutALinkIsNotFound) {
