@@ -3,8 +3,10 @@
 // two nodes in one tile, it finds the link in the tile's link table (either orientation), then
 // steps over continuation nodes (attribute nibble 15, exactly two links) at both ends and
 // lists the node pairs of the chain in driving order, each with its link record number.
-// -6113 when a node or the link is not in the tile. The tile is read through ChainTile; the
-// link table is read in whole 7-byte entries, never past its end. One thread per tracer.
+// -6113 when a node or the link is not in the tile. A link end with a tile step is a node of a
+// neighbour tile, none of this tile's: the chain stops before it. The tile is read through
+// ChainTile; the link table is read in whole 7-byte entries, never past its end. One thread per
+// tracer.
 //
 // No command reaches it: the map-id lookups answer from a segment's own two nodes (segment id
 // to provider id) or from the node chain the id mapping file holds (provider id to segment
