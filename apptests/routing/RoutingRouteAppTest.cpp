@@ -376,6 +376,45 @@ TEST_F(RoutingRouteApp, ARouteOnAMapWithoutTollDataListsItsCountryWithoutTollCos
     VariantClear(&section);
 }
 
+// Asked for the country list with toll costs on a map without toll data, the host gets the toll
+// calculation's failure, not costs of 0 that would read as a toll-free route; the plain list
+// still answers the country.
+TEST_F(RoutingRouteApp, TheCountryListWithTollCostsFailsWhereNoTollCouldBeCalculated) {
+    const auto start = Address("Berlin", "Hauptstra\u00dfe 12");
+    const auto destination = Address("Potsdam", "Berliner Allee");
+    ASSERT_TRUE(start && destination) << "the geocoder finds the two addresses";
+    ComPtr<IRoutingOptions> options;
+    ComPtr<ITollDispatch> toll;
+    ASSERT_EQ(m_routing->QueryInterface(IID_IRoutingOptions, options.PutVoid()), S_OK);
+    ASSERT_EQ(options->get_Toll(toll.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(m_routing->put_AddCountryInfo(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(toll->put_UseTollCostExtension(VARIANT_TRUE), S_OK);
+    ASSERT_GT(RouteLength(*start, *destination), 0);
+    for (const bool summed : {false, true}) {
+        SCOPED_TRACE(summed ? "summed up" : "single");
+        VARIANT list;
+        VariantInit(&list);
+        apphost::ClearErrorInfo();
+        const HRESULT listed = summed ? m_routing->GetCountryListSummedUp(0, &list)
+                                      : m_routing->GetCountryListSingle(0, &list);
+        EXPECT_EQ(listed, E_FAIL);
+        EXPECT_EQ(list.vt, VT_EMPTY);
+        const std::string text = apphost::TakeErrorInfo().description;
+        EXPECT_NE(text.find("Default currency for country 49 was not found."), std::string::npos)
+            << text;
+        VariantClear(&list);
+    }
+    ASSERT_EQ(toll->put_UseTollCostExtension(VARIANT_FALSE), S_OK);
+    VARIANT plain;
+    VariantInit(&plain);
+    ASSERT_EQ(m_routing->GetCountryListSingle(0, &plain), S_OK);
+    ASSERT_EQ(plain.vt, VT_ARRAY | VT_VARIANT);
+    LONG first = 0;
+    SafeArrayGetLBound(plain.parray, 1, &first);
+    EXPECT_EQ(CellNumber(plain.parray, first, 0), 49.0);
+    VariantClear(&plain);
+}
+
 // The searches keep the routing tiles they read with the opened map: a route calculated again,
 // on a copy of the map opened in its place, and on the first map opened once more is the first
 // route.

@@ -225,11 +225,13 @@ HRESULT CGeoRecordset::Open(VARIANT source, VARIANT /*activeConnection*/, LONG /
 
 // Starts the worker and returns once it holds the lock, so that every later call of the
 // client that takes the lock waits for the first row. The thread owns a reference until it
-// leaves; while an earlier fetch still runs no second thread starts.
+// leaves. The worker of an earlier open may still be on its way out (its fetch is over: it
+// held the lock before that open returned); it is waited for, since a second thread cannot
+// start while it runs and this open's first fetch would otherwise never run.
 void CGeoRecordset::StartFetch() {
     constexpr DWORD kPollMs = 10;
-    if (m_worker->Wait(0) == WAIT_TIMEOUT) {
-        return;
+    if (m_worker->Wait(0) == WAIT_TIMEOUT && m_worker->Wait(INFINITE) == WAIT_TIMEOUT) {
+        return; // a WM_QUIT ended the wait
     }
     AddRef();
     m_worker->holdsReference = true;
@@ -651,7 +653,7 @@ void CGeoRecordset::ResetResults() {
 
 void CGeoRecordset::WaitForFetch() {}
 
-HRESULT CGeoRecordset::FillFromRoot(std::unique_ptr<GeoPredicate> root) {
+HRESULT CGeoRecordset::FillFromRoot(std::unique_ptr<GeoPredicate> root, bool async) {
     {
         const std::lock_guard<std::mutex> tree(m_treeLock);
         SetQueryRoot(std::move(root));
@@ -668,6 +670,10 @@ HRESULT CGeoRecordset::FillFromRoot(std::unique_ptr<GeoPredicate> root) {
         }
     }
     Root()->SetFieldMask(GetRequiredFieldMask());
+    if (async) {
+        m_state = geoStateFetching;
+        return S_OK;
+    }
     m_state = geoStateOpen;
     const HRESULT first = MoveFirst();
     return FAILED(first) ? first : S_OK;

@@ -192,8 +192,13 @@ protected:
     // Fills the recordset from a ready predicate tree instead of a query text: every column of
     // the record selected in table order, rows handed to GetRows as VARIANTs, the first row
     // fetched (an S_FALSE of that fetch becomes S_OK). Without root it stays closed (S_OK).
-    // The caller holds the recordset's lock.
-    HRESULT FillFromRoot(std::unique_ptr<GeoPredicate> root);
+    // With async the state becomes 8 (fetching) instead and the first fetch is left to
+    // StartFetch, which the caller runs once it has released the lock. The caller holds the
+    // recordset's lock.
+    HRESULT FillFromRoot(std::unique_ptr<GeoPredicate> root, bool async = false);
+    // Starts the first fetch of an asynchronous open on the worker thread and returns once the
+    // worker holds the lock. The caller must not hold the recordset's lock.
+    void StartFetch();
     CSyncMutex& RecordsetLock() noexcept { return m_lock; }
     LONG CurrentState() const noexcept { return m_state.load(); }
     virtual int32_t GetRequiredFieldMask();
@@ -225,7 +230,6 @@ protected:
 private:
     // Answers in startFetch whether the caller must start the first fetch on the worker.
     HRESULT OpenLocked(const VARIANT& source, LONG options, bool& startFetch);
-    void StartFetch();
     HRESULT GetRowsBytes(LONG rows, VARIANT* out);
     HRESULT GetRowsVariants(LONG rows, VARIANT* out);
     void EnsureRecord();

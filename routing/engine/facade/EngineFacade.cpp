@@ -1306,6 +1306,8 @@ bool EngineFacade::ReadSegmentNodes(uint64_t segmentId, UniqueGeoID& first, Uniq
     return LinkInfo().GetSegmentEnds(link, first, second) == 0;
 }
 
+// A teleporter is found by its ends, entry by entry: the network record's teleporter blocks
+// hold no kind, class or segment number to look one up by.
 bool EngineFacade::FindTeleporterEnds(uint64_t id, UniqueGeoID& first, UniqueGeoID& second,
                                       CUniqueID& teleporter) {
     if ((id >> 63U) == 0 || !m_mapData.IsOpened()) {

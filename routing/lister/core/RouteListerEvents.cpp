@@ -648,6 +648,29 @@ HRESULT CRouteLister::GetRoute(IRoute* route, LONG altRoute, LONG level,
     });
 }
 
+HRESULT CRouteLister::GetRouteRows(IRoute* route, LONG altRoute, LONG level,
+                                   bool insertCorridorObjects, std::vector<RouteRowValues>& rows) {
+    return Boundary(u"GetRoute", IID_IRouteLister, [&] {
+        if (altRoute < 0 || altRoute > 4) {
+            throw ArgumentError(ExtBSTR(u"CROUTELISTER: Value of alternative is invalid."));
+        }
+        ComPtr<CRoute> found(FindRouteInList(route));
+        if (!found) {
+            return S_FALSE;
+        }
+        HRESULT result = S_OK;
+        {
+            const RouteListLocks locks(*this, *found);
+            result = m_steps->BuildRouteList(*this, *found, altRoute, 0);
+            if (result == 0) {
+                result = found->GetRouteRows(altRoute, level - 1, insertCorridorObjects, rows);
+            }
+        }
+        RefreshMapViews();
+        return result;
+    });
+}
+
 HRESULT CRouteLister::GetEntry(IRoute* route, LONG altRoute, LONG* index, LONG* level,
                                BSTR* entryId, LONG* expandable, LONG levelDiffKm, VARIANT* entry) {
     return Boundary(u"GetEntry", IID_IRouteLister, [&] {

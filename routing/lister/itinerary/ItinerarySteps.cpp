@@ -1,6 +1,5 @@
 #include "routing/lister/itinerary/ItinerarySteps.h"
 
-#include "kernel/layers/KernelError.h"
 #include "routing/base/RtgException.h"
 #include "routing/lister/core/RouteLister.h"
 #include "routing/lister/country/CountryInfoLib.h"
@@ -71,17 +70,7 @@ void ItinerarySteps::ReadSettings(CRouteLister& lister, const ExtBSTR& mapPath) 
     file += u"Rtg.ini";
     // Read into a fresh vocabulary first: a listing meanwhile keeps the previous one whole.
     RouteListTextBuilder texts;
-    texts.LoadFromIni(ProfileIniReader(ExtBSTR(file.c_str())),
-                      ProfileIniKeys(ExtBSTR(file.c_str())));
-    // A refused language table is named: its itineraries come in another language.
-    for (const std::u16string& refused : texts.RefusedTables()) {
-        std::u16string text = u"IRouteLister.put_Path: language table refused, ";
-        text += refused;
-        text += u" (";
-        text += file;
-        text += u")";
-        kernel::ReportComError(ExtBSTR(text.c_str()), IID_IRouteLister, kRoutingLogChannel);
-    }
+    texts.LoadFromIni(ProfileIniReader(ExtBSTR(file.c_str())));
     ItineraryState& state = ItineraryStateOf(lister);
     const std::lock_guard lock(state.m_lock);
     state.m_texts = std::move(texts);

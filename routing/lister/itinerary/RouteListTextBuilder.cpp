@@ -161,35 +161,6 @@ constexpr const char16_t* kPrefixDefault = u"__def__";
 // A default no "Rtg.ini" value can hold: the key was absent.
 constexpr const char16_t* kAtMarker = u"\u0001at\u0001";
 
-// The first key of a language table that no table has; empty when every key is known (names
-// in any letter case, as the profile reads them).
-Text UnknownKey(const std::vector<Text>& names, bool description) {
-    static constexpr std::array<const char16_t*, 7> kOtherKeys{
-        u"order",         u"xorder",       u"at_default",      u"harbour_prefix",
-        u"border_prefix", u"ferry_prefix", u"piggyback_prefix"};
-    for (const Text& name : names) {
-        const Text upper = Upper(Trim(name));
-        bool known = upper == Upper(Text(u"LanguageID"));
-        if (description) {
-            for (const char16_t* key : kOtherKeys) {
-                known = known || upper == Upper(Text(key));
-            }
-            for (const TemplateKey& key : kTemplates) {
-                known = known || upper == Upper(Text(key.Key)) ||
-                        (key.XKey != nullptr && upper == Upper(Text(key.XKey)));
-            }
-        } else {
-            for (const char16_t* key : kPrefixKeys) {
-                known = known || upper == Upper(Text(key));
-            }
-        }
-        if (!known) {
-            return name;
-        }
-    }
-    return Text();
-}
-
 Text Section(const char16_t* base, int32_t n) {
     return n == 0 ? Text(base) : Text(base) + Decimal(n);
 }
@@ -216,24 +187,6 @@ const ExtBSTR& LanguageTexts::Template(size_t index) const {
         throw RtgException(ExtBSTR(u"op[] New"), E_FAIL, ExtBSTR(u"Invalid Language"));
     }
     return (*m_templates)[index];
-}
-
-IniKeys ProfileIniKeys(const ExtBSTR& path) {
-    const Text file = U(path);
-    return [file](const ExtBSTR& section) {
-        std::vector<char16_t> buffer(32768);
-        const Text s = U(section);
-        const DWORD length =
-            GetPrivateProfileStringW(s.c_str(), nullptr, u"", buffer.data(),
-                                     static_cast<DWORD>(buffer.size()), file.c_str());
-        std::vector<Text> names;
-        for (size_t at = 0; at < length && buffer[at] != u'\0';) {
-            const Text name(buffer.data() + at);
-            names.push_back(name);
-            at += name.size() + 1;
-        }
-        return names;
-    };
 }
 
 IniReader ProfileIniReader(const ExtBSTR& path) {
@@ -346,37 +299,18 @@ void RouteListTextBuilder::ReadDescriptionSection(const IniReader& ini, const Ex
     language.m_piggybackPrefix = readBool(u"piggyback_prefix");
 }
 
-void RouteListTextBuilder::LoadFromIni(const IniReader& ini, const IniKeys& keys) {
+void RouteListTextBuilder::LoadFromIni(const IniReader& ini) {
     m_languages.clear();
     m_languages.emplace_back();
-    m_refused.clear();
     m_current = 0;
-    // Whether a table is refused (and named) for a key no table has; false without key names.
-    const auto refused = [&](const ExtBSTR& section, bool description) {
-        if (!keys) {
-            return false;
-        }
-        const Text unknown = UnknownKey(keys(section), description);
-        if (unknown.empty()) {
-            return false;
-        }
-        m_refused.push_back(u"Rtg.ini [" + U(section) + u"]: unknown key '" + unknown + u"'");
-        return true;
-    };
 
+    // Each table is read by the keys it may hold; a key no table lists (a comment, a key of a
+    // later release, a misspelt one) is never asked for, and a listed key the table lacks
+    // keeps its fallback.
     try {
         for (int32_t n = 0;; ++n) {
             const ExtBSTR section = B(Section(u"NewDescription", n));
             LanguageTexts* language = &m_languages[0];
-            if (refused(section, true)) {
-                if (n == 0) {
-                    // The first language keeps the built-in texts whole.
-                    const IniReader none = [](const ExtBSTR&, const ExtBSTR&,
-                                              const ExtBSTR& defaultValue) { return defaultValue; };
-                    ReadDescriptionSection(none, section, n, *language);
-                }
-                continue; // a refused table's language id is no more trusted than its texts
-            }
             if (n > 0) {
                 const Text id = U(ini(section, ExtBSTR(u"LanguageID"), ExtBSTR(u"")));
                 if (id.empty()) {
@@ -396,9 +330,6 @@ void RouteListTextBuilder::LoadFromIni(const IniReader& ini, const IniKeys& keys
         for (int32_t n = 0;; ++n) {
             const ExtBSTR section = B(Section(u"ParseText", n));
             LanguageTexts* language = &m_languages[0];
-            if (refused(section, false)) {
-                continue;
-            }
             if (n > 0) {
                 const Text id = U(ini(section, ExtBSTR(u"LanguageID"), ExtBSTR(u"")));
                 if (id.empty()) {

@@ -279,11 +279,12 @@ HRESULT CRoutingDispatch::InitializeRouting() {
         return E_FAIL;
     }
     m_routeOptions->put_AltRoutes(0, 4);
+    // A view that refuses the facade's route (it shows a route of the host's) ends the
+    // initialisation as a failed route creation does: the route goes back to the lister and
+    // the facade lets go of all it holds, so members fail until the view's model is set again.
     if (m_view->put_RouteToConnectTo(m_route.Get()) != S_OK) {
         m_routeLister->DestroyRoute(m_route.Get(), TRUE, 0);
-        m_drivingOptions.Reset();
-        m_routeOptions.Reset();
-        m_route.Reset();
+        ReleaseRouting();
         return E_FAIL;
     }
     ComPtr<IConnectionPointContainer> container;

@@ -273,10 +273,10 @@ TEST(RouteListTexts, ReadsTheMapFolderFileInAnyLetterCase) {
     std::filesystem::remove_all(folder);
 }
 
-// What the reader of an itinerary sees of a damaged key in the map folder's English table:
-// before, the one German word the damage let through ("rechts turn onto"); now the table is
-// refused and named, and the texts are the built-in ones throughout.
-TEST(RouteListTexts, ADamagedTableGivesNoMixedTexts) {
+// A table is read by the keys the tables list: a key none lists (a comment, a misspelt key) is
+// ignored, and a listed key the table lacks keeps its fallback, so a damaged English key shows
+// its one built-in German word.
+TEST(RouteListTexts, KeysNoTableListsAreIgnored) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("rtgdamage-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
@@ -285,20 +285,25 @@ TEST(RouteListTexts, ADamagedTableGivesNoMixedTexts) {
         platform::base::StdioFile out = platform::base::OpenStdioFile(file.c_str(), "wb");
         ASSERT_TRUE(out);
         const char content[] = "[NewDescription]\r\nturn=turn\r\nright=right\r\non=onto\r\n"
-                               "order=avdir,verb,destp,desto\r\n";
+                               "order=avdir,verb,destp,desto\r\n"
+                               "[NewDescription1]\r\nLanguageID=9.1\r\nturn=turn\r\n"
+                               "right=right\r\non=onto\r\norder=avdir,verb,destp,desto\r\n"
+                               "comment=x\r\n";
         std::fwrite(content, 1, sizeof(content) - 1, out.get());
     }
     const ExtBSTR path(com::ToUtf16(file).c_str());
     RouteListTextBuilder builder;
-    builder.LoadFromIni(ProfileIniReader(path), ProfileIniKeys(path));
-    EXPECT_TRUE(builder.RefusedTables().empty());
+    builder.LoadFromIni(ProfileIniReader(path));
+    ASSERT_TRUE(builder.HasLanguage(0x0409));
+    builder.SelectLanguage(0x0409);
     EXPECT_EQ(Describe(builder, Maneuver(2, 2, 0, u"B 27")), u"right turn onto B 27 ");
 
     fixtures::DamageIniKey(file, "right");
-    builder.LoadFromIni(ProfileIniReader(path), ProfileIniKeys(path));
-    ASSERT_EQ(builder.RefusedTables().size(), 1U);
-    EXPECT_EQ(builder.RefusedTables()[0], u"Rtg.ini [NewDescription]: unknown key 'righu'");
-    EXPECT_EQ(Describe(builder, Maneuver(2, 2, 0, u"B 27")), u"rechts abbiegen auf B 27 ");
+    builder.LoadFromIni(ProfileIniReader(path));
+    builder.SelectLanguage(9);
+    EXPECT_EQ(Describe(builder, Maneuver(2, 2, 0, u"B 27")), u"rechts turn onto B 27 ");
+    builder.SelectLanguage(0x0409);
+    EXPECT_EQ(Describe(builder, Maneuver(2, 2, 0, u"B 27")), u"right turn onto B 27 ");
     std::filesystem::remove_all(folder);
 }
 

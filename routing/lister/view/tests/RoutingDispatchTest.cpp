@@ -263,6 +263,26 @@ TEST_F(RoutingDispatchTest, InitialisingMembersFailWithoutErrorInfoBeforeALayerM
     EXPECT_EQ(expansion, 12);
 }
 
+// A view that already shows a route of the host's refuses the facade's route: the facade then
+// holds nothing and every member that initialises fails, also once the host's route is gone,
+// until the view's model is set again; the refused route does not stay in the lister.
+TEST_F(RoutingDispatchTest, AViewThatRefusesTheFacadesRouteLeavesTheFacadeUnconnected) {
+    Connect();
+    ComPtr<IRoute> hostRoute = NewRoute();
+    ASSERT_EQ(view->put_RouteToConnectTo(hostRoute.Get()), S_OK);
+    ComPtr<IStations> stations;
+    EXPECT_EQ(facade->get_Stations(stations.ReleaseAndGetAddressOf()), E_FAIL);
+    EXPECT_EQ(lister->RouteCount(), 1U);
+    ASSERT_EQ(view->put_RouteToConnectTo(nullptr), S_OK);
+    EXPECT_EQ(facade->get_Stations(stations.ReleaseAndGetAddressOf()), E_FAIL);
+    EXPECT_EQ(facade->CalcRoute(VARIANT_FALSE), E_FAIL);
+    EXPECT_EQ(lister->RouteCount(), 1U);
+    EXPECT_EQ(view->BusyTaskForTesting(), rtg::dtNone);
+    Connect();
+    EXPECT_EQ(facade->get_Stations(stations.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(lister->RouteCount(), 2U);
+}
+
 // A throw inside a member never leaves it: the member answers E_FAIL with its own text (the
 // caught description where it has none) under IRoutingDispatch, and the calculation it
 // started is over, so the next one is not refused as busy.
