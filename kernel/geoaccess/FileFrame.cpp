@@ -663,6 +663,10 @@ int32_t FileFrame_Impl_V6_CP::ResizeSection(int32_t id, int32_t size) {
     if (running > m_nFrameEnd) {
         return geoerr::FileTooSmall;
     }
+    // The direction follows where the tail goes. In the frames written here that is the
+    // resized section's own growth; in a frame with gaps between its sections (another
+    // writer's) the tail can close up while the section grows, and moving it front to back then
+    // succeeds where going back to front would refuse it.
     const bool growing = running > oldEnd || (running == oldEnd && size > oldData);
     // Every section is checked before a byte moves: a frame whose data lie off their alignment
     // (another writer's) can need a move against the direction of the others, and stopping in
