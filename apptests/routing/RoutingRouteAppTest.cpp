@@ -440,6 +440,37 @@ TEST_F(RoutingRouteApp, ARouteIsTheSameWhenCalculatedAgainAndAfterTheMapIsOpened
     }
 }
 
+// A map folder that holds a country's data set twice (copied under another name) fails the
+// route with a text that names both files, so that the copy can be found.
+TEST_F(RoutingRouteApp, ARouteOnAMapWithOneCountryTwiceFailsNamingBothFiles) {
+    const auto start = Address("Berlin", "Hauptstraße 12");
+    const auto destination = Address("Potsdam", "Berliner Allee");
+    ASSERT_TRUE(start && destination) << "the geocoder finds the two addresses";
+    const apphost::ScratchFolder copy("samplemap");
+    std::filesystem::copy(apphost::SampleMapFolder(), copy.Path(),
+                          std::filesystem::copy_options::recursive);
+    for (const char* extension : {".rtg", ".lv1"}) {
+        std::filesystem::copy_file(copy.Path() + "/deu" + extension,
+                                   copy.Path() + "/deu2" + extension);
+    }
+    ASSERT_TRUE(m_map.Open(copy.Path()));
+    FindRoutingLayer();
+    ComPtr<IStations> stations;
+    ASSERT_EQ(m_routing->get_Stations(stations.ReleaseAndGetAddressOf()), S_OK);
+    for (const POINT& at : {*start, *destination}) {
+        const OwnedBstr name("Station");
+        ASSERT_EQ(stations->Add(at.x, at.y, name.Get()), S_OK);
+    }
+    apphost::ClearErrorInfo();
+    EXPECT_TRUE(FAILED(m_routing->CalcRoute(VARIANT_FALSE)));
+    const apphost::ErrorReport error = apphost::TakeErrorInfo();
+    EXPECT_NE(error.description.find("Duplicate country code"), std::string::npos)
+        << error.description;
+    EXPECT_NE(error.description.find("deu.rtg"), std::string::npos) << error.description;
+    EXPECT_NE(error.description.find(copy.Path() + "/deu2.rtg"), std::string::npos)
+        << error.description;
+}
+
 TEST_F(RoutingRouteApp, AFourByFourMatrixHoldsRoadDistancesNoShorterThanTheStraightLines) {
     ExpectRoadDistancesBetween({{"Berlin", "Hauptstraße 12"},
                                 {"Berlin", "Hauptstraße 75"},

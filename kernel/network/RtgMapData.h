@@ -104,6 +104,10 @@ public:
     // The file the last open came to last (empty before one, and when no file was found): the
     // file that failed when the open failed on a file.
     const WideString& LastPath() const { return m_lastPath; }
+    // After an open that gave neterr::DuplicateCountry: the routing data files of the two
+    // countries of one code (empty otherwise).
+    const WideString& DuplicateFirst() const { return m_duplicate[0]; }
+    const WideString& DuplicateSecond() const { return m_duplicate[1]; }
     // The map folder and the data access manager of the last open (empty and null before).
     const WideString& Folder() const { return m_folder; }
     CDataAccessManager_Impl* Manager() const { return m_pManager; }
@@ -186,6 +190,7 @@ private:
     std::vector<CountryRectangle> m_rects;
     WideString m_folder;
     WideString m_lastPath;
+    WideString m_duplicate[2];
     std::vector<WideString> m_baseNames;
     std::vector<CRtgDataAccess*> m_rtg; // borrowed from the manager until Close
     std::vector<CDataAccess*> m_lv1;

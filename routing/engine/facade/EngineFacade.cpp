@@ -9,6 +9,7 @@
 #include "kernel/geoaccess/LineReader.h"
 #include "kernel/geoaccess/MARCTransform.h"
 #include "kernel/geoaccess/SuperSegmentExpander.h"
+#include "kernel/network/NetworkError.h"
 #include "kernel/network/SegmentAttributeSources.h"
 #include "kernel/network/SegmentNameReader.h"
 #include "platform/com/ComError.h"
@@ -190,7 +191,12 @@ bool EngineFacade::InitSession(const WideString& mapPath) {
     CheckEngineResult(m_lister->Exit(), "exit routelister");
 
     const int32_t opened = m_mapData.Open(RoutingDataAccess().Get(), m_mapPath);
-    if (opened != 0 && m_mapData.LastPath().Length() > 0) {
+    if (opened == neterr::DuplicateCountry) {
+        // Both files of the one country code, so that the copy can be found and taken away.
+        EngineErrorDetail() = " (" + std::string(Utf8String(m_mapData.DuplicateFirst()).CStr()) +
+                              " and " +
+                              std::string(Utf8String(m_mapData.DuplicateSecond()).CStr()) + ")";
+    } else if (opened != 0 && m_mapData.LastPath().Length() > 0) {
         // The file that could not be opened, so that a damaged one can be named.
         EngineErrorDetail() = " (" + std::string(Utf8String(m_mapData.LastPath()).CStr()) + ")";
     }

@@ -848,6 +848,7 @@ TEST(EngineErrorTest, CodesAndTexts) {
                  {-3211, -9, "no route found"},
                  {-3201, -5, "not enough memory for this operation"},
                  {-3120, -18, "one or more waypoints could not be linked"},
+                 {-3203, -3203, "Duplicate country code"},
                  {-3100, -3100, "unknown kx-error"},
                  {-1069, -1069,
                   "The file size is less than indicated in FileFrame. Was the file truncated?"},
