@@ -34,11 +34,13 @@ template <class T> HRESULT StoreValue(T& stored, T value) noexcept {
 
 CGeocoder::CGeocoder()
     : m_Settings(ExtPath::GetModuleDirectory()),
-      m_SuggestionWorker([this](const ExtBSTR& text, int32_t index) {
-          OwnedVariant result;
-          FindSuggestionsIntern(text, index, &result.Get());
-          FireOnSuggestionsFound(result.Get());
-      }),
+      m_SuggestionWorker(
+          [this](const ExtBSTR& text, int32_t index) {
+              OwnedVariant result;
+              FindSuggestionsIntern(text, index, &result.Get());
+              FireOnSuggestionsFound(result.Get());
+          },
+          GetUnknown()),
       m_SuggestionEvents(static_cast<IConnectionPointContainer*>(this), IID_ISuggestionEvents),
       m_Notifications(static_cast<IConnectionPointContainer*>(this), IID_IGCNotification),
       m_ConnectionPoints({&m_SuggestionEvents, &m_Notifications}) {
@@ -111,6 +113,9 @@ HRESULT CGeocoder::FinalConstruct() {
 
 CGeocoder::~CGeocoder() {
     // The worker reads the tables and calls the sinks: it ends before anything is released.
+    // A running worker holds the object, so this runs on the worker thread itself when its
+    // release was the last one (Close then waits for nothing), and otherwise only while no
+    // thread runs or one that has let go of the object ends.
     m_SuggestionWorker.Close();
     if (m_pLocator) {
         m_pLocator->FinalizeRemote();

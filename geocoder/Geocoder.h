@@ -29,7 +29,9 @@
 // transform. Its search and the host's calls that search or change the tables take the search
 // lock, so they never overlap; the destructor stops the worker first. The object lock guards
 // the taking of an event sink for a notification. Event sinks are called on the worker thread
-// and lock themselves.
+// and lock themselves. The running worker holds a reference on the object: a host may let go
+// of it at any time, also from inside OnSuggestionsFound, and the object then goes on the
+// worker thread when its last search and event are done.
 
 #include "common/bstr/ExtBSTR.h"
 #include "common/component/LanguageIdDual.h"
