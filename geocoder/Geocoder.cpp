@@ -301,4 +301,33 @@ HRESULT CGeocoder::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) {
     return m_ConnectionPoints.Find(riid, ppCP);
 }
 
+HRESULT CGeocoder::GetClassInfo(ITypeInfo** ppTI) {
+    // The class as a host reads it from its type library: the incoming interfaces in the
+    // class's order, IGeocoder the default, then the three source interfaces, ISuggestionEvents
+    // the default. IGeocodeTableProgressEvent is a source without a connection point.
+    com::ClassDescription description;
+    description.clsid = CLSID_Geocoder;
+    description.name = u"Geocoder";
+    description.description = kGeocoderDescription;
+    const std::array<const char16_t*, kGeocoderIncomingInterfaces.size()> incoming = {
+        u"IGeocoder",          u"ICountryCode",      u"ILanguageID",      u"IGeocoder_5_6_0_12",
+        u"IGeocoder_5_6_2_18", u"ILanguageID_5_3_2", u"_IProfile",        u"IGeocoderAdmin",
+        u"ITableGeocoder",     u"IReverseGeocoder",  u"IAdditionalFlags", u"IGeocodingFlags"};
+    const std::array<const char16_t*, kGeocoderSourceInterfaces.size()> sources = {
+        u"ISuggestionEvents", u"IGCNotification", u"IGeocodeTableProgressEvent"};
+    return com::QuietGuarded(E_OUTOFMEMORY, [&] {
+        for (size_t i = 0; i < incoming.size(); ++i) {
+            description.interfaces.push_back(
+                {*kGeocoderIncomingInterfaces[i], incoming[i], i == 0 ? IMPLTYPEFLAG_FDEFAULT : 0});
+        }
+        for (size_t i = 0; i < sources.size(); ++i) {
+            description.interfaces.push_back(
+                {*kGeocoderSourceInterfaces[i], sources[i],
+                 IMPLTYPEFLAG_FSOURCE | (i == 0 ? IMPLTYPEFLAG_FDEFAULT : 0)});
+        }
+        description.majorVersion = 5;
+        return com::CreateClassTypeInfo(description, ppTI);
+    });
+}
+
 } // namespace geocoder

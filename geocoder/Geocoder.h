@@ -42,6 +42,7 @@
 #include "interfaces/geocoder/GeocoderInterfaces.h"
 #include "interfaces/map/LanguageId.h"
 #include "interfaces/map/LocatorInterfaces.h"
+#include "platform/com/ClassInfo.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/DualInterface.h"
@@ -68,7 +69,7 @@ class CGeocoder final
                        LanguageIdDual, DualInterface<ILanguageID_5_3_2>, DualInterface<_IProfile>,
                        DualInterface<IGeocoderAdmin>, DualInterface<ITableGeocoder>,
                        DualInterface<IReverseGeocoder>, ISupportErrorInfo,
-                       IConnectionPointContainer> {
+                       IConnectionPointContainer, IProvideClassInfo> {
 public:
     CGeocoder();
     ~CGeocoder() override;
@@ -139,6 +140,10 @@ public:
     // IConnectionPointContainer: ISuggestionEvents and IGCNotification.
     HRESULT EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override;
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
+    // IProvideClassInfo: the class "Geocoder" (version 5.0), its twelve incoming interfaces
+    // (IGeocoder the default) and its three source interfaces (ISuggestionEvents the default),
+    // without members; the dual interfaces' GetTypeInfo names themselves from it.
+    HRESULT GetClassInfo(ITypeInfo** ppTI) override;
 
     // The reference tables, loaded once: the town table folders of the settings' folders in
     // order (the first folder that yields tables ends the scan), else the first map of the
