@@ -91,26 +91,11 @@ constexpr std::array<DispatchName, 5> kRecordsetNames = {{
 } // namespace
 
 CGeoRecordset::FetchThread::~FetchThread() {
-    if (m_threadId.load() != GetCurrentThreadId()) {
-        Wait(INFINITE);
-    }
-}
-
-void CGeoRecordset::FetchThread::Init() {
-    m_threadId = GetCurrentThreadId();
-    WorkerThread::Init();
+    Wait(INFINITE);
 }
 
 bool CGeoRecordset::FetchThread::Run() {
     return SUCCEEDED(static_cast<IGeoRecordset&>(m_owner).MoveFirst());
-}
-
-void CGeoRecordset::FetchThread::Exit() {
-    WorkerThread::Exit();
-    // The last reference may go here; the thread then touches neither object again.
-    if (holdsReference.exchange(false)) {
-        static_cast<IGeoRecordset&>(m_owner).Release();
-    }
 }
 
 CGeoRecordset::CGeoRecordset() : m_worker(std::make_unique<FetchThread>(*this)) {}
@@ -233,17 +218,11 @@ void CGeoRecordset::StartFetch() {
     if (m_worker->Wait(0) == WAIT_TIMEOUT && m_worker->Wait(INFINITE) == WAIT_TIMEOUT) {
         return; // a WM_QUIT ended the wait
     }
-    AddRef();
-    m_worker->holdsReference = true;
-    m_worker->Start(0);
+    m_worker->Start(0, static_cast<IGeoRecordset*>(this));
     while (m_fetchStarted.Wait(kPollMs) != WAIT_OBJECT_0) {
         if (m_worker->Wait(0) != WAIT_TIMEOUT) {
             break;
         }
-    }
-    // A thread that never ran leaves its reference here; one that ran gave it up in Exit.
-    if (m_worker->Wait(0) == WAIT_FAILED && m_worker->holdsReference.exchange(false)) {
-        Release();
     }
 }
 

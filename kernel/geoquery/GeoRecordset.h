@@ -203,7 +203,9 @@ protected:
     LONG CurrentState() const noexcept { return m_state.load(); }
     virtual int32_t GetRequiredFieldMask();
 
-    // Runs the first fetch of an asynchronous open, holding a reference to the recordset.
+    // Runs the first fetch of an asynchronous open. It is started with the recordset as its
+    // owner, so the thread holds a reference to the recordset while it runs; when that is the
+    // last one, the recordset goes on this thread, which then waits for nothing.
     class FetchThread : public WorkerThread {
     public:
         explicit FetchThread(CGeoRecordset& owner) noexcept : m_owner(owner) {}
@@ -213,18 +215,11 @@ protected:
         FetchThread(FetchThread&&) = delete;
         FetchThread& operator=(FetchThread&&) = delete;
 
-        // Set before Start: the thread then owns one reference to the recordset.
-        std::atomic<bool> holdsReference{false};
-
     protected:
-        void Init() override;
         bool Run() override;
-        void Exit() override;
 
     private:
         CGeoRecordset& m_owner;
-        // The running thread; its own release of the recordset must not wait for itself.
-        std::atomic<DWORD> m_threadId{0};
     };
 
 private:

@@ -112,9 +112,11 @@ public:
     // Events go to this snapshot, so sinks may connect and disconnect while an event runs.
     std::vector<ComPtr<IUnknown>> Sinks() const;
 
-    // Calls Invoke(dispid, DISPATCH_METHOD, params) on every sink of the snapshot that answers
-    // IDispatch; a failing sink is skipped. Returns how many sinks succeeded.
-    int FireDispatch(DISPID dispid, DISPPARAMS* params) const noexcept;
+    // Raises an event: InvokeEventSink(dispid, lcid, params) on every sink of the snapshot
+    // that answers IDispatch, in Advise order. A sink that fails or throws is passed over and
+    // the next one is called. Returns how many sinks succeeded. The caller passes the locale
+    // its event is raised with, and keeps the container alive across the call.
+    int FireDispatch(DISPID dispid, DISPPARAMS* params, LCID lcid) const noexcept;
 
     // Releases every sink (the container calls this when it shuts down).
     void Disconnect() noexcept;
@@ -131,6 +133,18 @@ private:
     std::vector<Connection> m_connections; // guarded by m_mutex
     DWORD m_nextCookie = 1;                // guarded by m_mutex
 };
+
+namespace com {
+
+// The one way an event reaches a host's sink: IDispatch::Invoke with the event's dispatch id,
+// IID_NULL, the given locale, DISPATCH_METHOD and the arguments (null: none), without result,
+// exception information or argument error. The answer is the sink's; a sink that throws
+// answers DISP_E_EXCEPTION. The host's code runs here, on whatever thread raises the event:
+// neither its failure nor its exception may stop the firing, end a component's worker thread
+// or reach the component's own caller.
+HRESULT InvokeEventSink(IDispatch* sink, DISPID dispid, LCID lcid, DISPPARAMS* params) noexcept;
+
+} // namespace com
 
 // The container's side over its points (borrowed; they live in the container): FindConnection
 // Point by interface (CONNECT_E_NOCONNECTION when none) and EnumConnectionPoints.

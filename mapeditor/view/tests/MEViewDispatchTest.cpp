@@ -9,9 +9,11 @@
 #include "testing/MapObjectArray.h"
 #include "testing/PaintMapView.h"
 #include "testing/SelectionServerInProcess.h"
+#include "testing/UnrulyEventSink.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -40,12 +42,14 @@ public:
     }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+    HRESULT Invoke(DISPID id, REFIID, LCID lcid, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
                    UINT*) override {
         events.push_back(id);
+        locales.push_back(lcid);
         return S_OK;
     }
     std::vector<DISPID> events;
+    std::vector<LCID> locales;
 };
 
 class Facade : public ::testing::Test {
@@ -65,6 +69,9 @@ protected:
         ASSERT_EQ(point->Advise(m_host->GetUnknown(), &cookie), S_OK);
     }
     void TearDown() override {
+        if (!m_view) {
+            return; // the test's host let go of the view
+        }
         EXPECT_EQ(m_view->put_SetInteractor(VARIANT_FALSE), S_OK);
         EXPECT_EQ(m_view->put_LayerModel(nullptr), S_OK);
         EXPECT_EQ(m_view->put_MapView(nullptr), S_OK);
@@ -139,6 +146,68 @@ TEST_F(Facade, InteractorEventsReachTheHostOnlyWhileSwitchedOn) {
     ASSERT_EQ(m_view->put_SetInteractor(VARIANT_FALSE), S_OK);
     EXPECT_EQ(interactor->WindowProc(0, WM_KEYDOWN, VK_DELETE, 0), S_FALSE);
     EXPECT_EQ(m_host->events.size(), 1u);
+    interactor->put_MapView(nullptr);
+}
+
+// Host handlers after the first throw, answer a failure, or close the view inside an
+// interactor's event (switch its interactor off, detach it and drop the host's reference):
+// the handler after them still gets the event, raised with the user's default locale, and the
+// interactor and the host go on.
+TEST_F(Facade, AHandlerThatThrowsFailsOrLetsGoLeavesTheOthersTheirEvent) {
+    using Kind = fixtures::UnrulySink::Kind;
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {{"throws", Kind::Throws}, {"fails", Kind::Fails}, {"lets go", Kind::Releases}};
+    ASSERT_EQ(m_view->put_SetInteractor(VARIANT_TRUE), S_OK);
+    const ComPtr<CMEInteractor> interactor = m_view->Interactor();
+    ASSERT_TRUE(interactor);
+    ASSERT_EQ(interactor->put_MapView(m_map.Get()), S_OK);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto unruly =
+            MakeComObject<fixtures::UnrulySink>(DIID_IMEDispatchEvents, c.kind, [this] {
+                TearDown();
+                m_view.Reset();
+            });
+        const auto after = MakeComObject<HostSink>();
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(
+            m_view->FindConnectionPoint(DIID_IMEDispatchEvents, point.ReleaseAndGetAddressOf()),
+            S_OK);
+        DWORD first = 0;
+        DWORD second = 0;
+        ASSERT_EQ(point->Advise(unruly->GetUnknown(), &first), S_OK);
+        ASSERT_EQ(point->Advise(after->GetUnknown(), &second), S_OK);
+        // Tells when the view goes: it lets go of its sinks then.
+        bool gone = false;
+        DWORD third = 0;
+        ASSERT_EQ(point->Advise(MakeComObject<fixtures::UnrulySink>(
+                                    DIID_IMEDispatchEvents, Kind::Counts, std::function<void()>(),
+                                    [&gone] { gone = true; })
+                                    ->GetUnknown(),
+                                &third),
+                  S_OK);
+        point.Reset();
+        EXPECT_EQ(interactor->WindowProc(0, WM_KEYDOWN, VK_DELETE, 0), S_FALSE);
+        EXPECT_EQ(after->events, (std::vector<DISPID>{1}));
+        EXPECT_EQ(after->locales, std::vector<LCID>{LOCALE_USER_DEFAULT});
+        EXPECT_EQ(unruly->Calls(), 1U);
+        if (c.kind == Kind::Releases) {
+            EXPECT_FALSE(m_view);
+            EXPECT_TRUE(gone);
+            break;
+        }
+        ASSERT_EQ(
+            m_view->FindConnectionPoint(DIID_IMEDispatchEvents, point.ReleaseAndGetAddressOf()),
+            S_OK);
+        EXPECT_EQ(point->Unadvise(first), S_OK);
+        EXPECT_EQ(point->Unadvise(second), S_OK);
+        EXPECT_EQ(point->Unadvise(third), S_OK);
+        EXPECT_TRUE(gone); // the watcher, released by its Unadvise
+    }
+    // The interactor still answers once its view is gone.
+    EXPECT_EQ(interactor->WindowProc(0, WM_KEYDOWN, VK_DELETE, 0), S_FALSE);
     interactor->put_MapView(nullptr);
 }
 

@@ -23,6 +23,8 @@ constexpr const char16_t* kSource = u"Cartavion5.Routing.View";
 constexpr const char16_t* kBusy = u"Routing currently busy!";
 // The completion of a connection check whose point the linker moved.
 constexpr HRESULT kConnectionMoved = 1;
+// The host events are raised with the user's default locale.
+constexpr LCID kEventLocale = LOCALE_USER_DEFAULT;
 
 HRESULT PlainError(const char16_t* text, HRESULT hr, REFIID iid = IID_IRoutingDispatch) {
     return ReportErrorInfo(hr, iid, kSource, text);
@@ -1467,7 +1469,7 @@ void CRoutingDispatch::RaiseEvent(DISPID id, std::vector<VARIANT> args) {
     // The sinks get the arguments in reverse order.
     std::vector<VARIANT> reversed(args.rbegin(), args.rend());
     DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-    m_events.FireDispatch(id, &params);
+    m_events.FireDispatch(id, &params, kEventLocale);
     for (VARIANT& v : reversed) {
         // The arguments were handed to this call to own: they go with the event.
         VariantClear(&v);
@@ -1497,7 +1499,7 @@ void CRoutingDispatch::RaiseResult(bool success, LONG altRoute, LONG distance, L
     args[0].vt = VT_BSTR;
     args[0].bstrVal = textArgument.Get();
     DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
-    m_events.FireDispatch(routingeventid::OnResult, &params);
+    m_events.FireDispatch(routingeventid::OnResult, &params, kEventLocale);
 }
 
 HRESULT CRoutingDispatch::OnCalculated(IRoute* route, LONG /*altRoute*/, LONG distance,
@@ -1656,7 +1658,7 @@ HRESULT CRoutingDispatch::OnConnectionChecked(LONG result, LONG /*objId*/, LONG 
         args[0].vt = VT_BSTR;
         args[0].bstrVal = textArgument.Get();
         DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
-        m_events.FireDispatch(routingeventid::OnConnectionChecked, &params);
+        m_events.FireDispatch(routingeventid::OnConnectionChecked, &params, kEventLocale);
         return S_OK;
     });
 }
@@ -1726,7 +1728,7 @@ HRESULT CRoutingDispatch::OnNotifyProgress(BSTR taskInfo, LONG progress, VARIANT
         args[0].vt = VT_I4;
         args[0].lVal = progress;
         DISPPARAMS params{args.data(), nullptr, 2, 0};
-        m_events.FireDispatch(routingeventid::OnNotifyProgress, &params);
+        m_events.FireDispatch(routingeventid::OnNotifyProgress, &params, kEventLocale);
         return S_OK;
     });
 }

@@ -1,9 +1,10 @@
 // The map control's events: the connection points, paint events and what a host's answer
-// changes, the mouse actions around the interactors, the popup entries and Unadvise from
-// inside an event.
+// changes, the mouse actions around the interactors, the popup entries, Unadvise from inside
+// an event, and handlers that throw, fail or close the control.
 
 #include "testing/MapAssemblyFakes.h"
 #include "testing/MapControlTestSupport.h"
+#include "testing/UnrulyEventSink.h"
 
 #include <algorithm>
 
@@ -163,6 +164,43 @@ TEST_F(MapControlTest, MouseMovesReportTheirButtonAndUnsignedPosition) {
     moves = sink->EventsOf(kDispIdOnMouseAction);
     ASSERT_FALSE(moves.empty());
     EXPECT_EQ(moves[0].values[1], pbLEFT);
+}
+
+// Host handlers after the first throw, answer a failure, or close the control and drop the
+// host's references to it inside a mouse action: the handler after them still gets the event,
+// raised with the user's default locale, and the host goes on.
+TEST_F(MapControlTest, AHandlerThatThrowsFailsOrClosesTheControlLeavesTheOthersTheirEvent) {
+    using Kind = fixtures::UnrulySink::Kind;
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {{"throws", Kind::Throws}, {"fails", Kind::Fails}, {"closes", Kind::Releases}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Create(false);
+        const auto unruly =
+            MakeComObject<fixtures::UnrulySink>(IID_IMapControlEvents, c.kind, [this] {
+                m_ole->Close(OLECLOSE_NOSAVE);
+                m_control = nullptr;
+                m_ole = nullptr;
+            });
+        // On the window's thread: the paint events come on the paint thread.
+        unruly->onlyOn = kDispIdOnMouseAction;
+        DWORD first = 0;
+        ASSERT_EQ(EventPoint()->Advise(unruly->GetUnknown(), &first), S_OK);
+        auto after = Advise();
+        PostMessageW(m_window, WM_MOUSEMOVE, 0, MAKELPARAM(20, 30));
+        m_host.PumpUntilIdle();
+        const auto moves = after->EventsOf(kDispIdOnMouseAction);
+        ASSERT_FALSE(moves.empty());
+        EXPECT_EQ(moves[0].values[6], 20);
+        EXPECT_EQ(moves[0].lcid, LOCALE_USER_DEFAULT);
+        EXPECT_EQ(unruly->Calls(), moves.size());
+        if (c.kind == Kind::Releases) {
+            EXPECT_FALSE(m_control);
+        }
+        TearDown();
+    }
 }
 
 TEST_F(MapControlTest, AClickRefusedBeforeTheInteractorsGoesNoFurther) {
