@@ -147,6 +147,11 @@ TEST_F(RouterCommandsTest, TimeFactorOnTheMapAndAFailingEngineStart) {
     EXPECT_EQ(router->CalcTimeFactor(Folder(), clientId, &id, 100, 3600), 0);
     EXPECT_EQ(id, 1);
     EXPECT_EQ(router->CalcTimeFactor(Folder(), clientId, nullptr, 100, 3600), E_POINTER);
+    // A cost per hour that cancels the cost per km answers a factor inside 0 to 100.
+    EXPECT_CALL(client, OnTimeFactorCalculated(2, 0.0));
+    EXPECT_CALL(client, OnTimeFactorCalculated(3, 100.0));
+    EXPECT_GE(router->CalcTimeFactor(Folder(), clientId, &id, 100, -3600), 0);
+    EXPECT_GE(router->CalcTimeFactor(Folder(), clientId, &id, 100, -3601), 0);
     Drain();
 }
 
@@ -1232,8 +1237,12 @@ TEST(LookupResultTest, TimeFactorsOfCostRelations) {
         int32_t perHour;
         double factor;
     };
-    for (const Case& c : {Case{100, 3600, 50.0}, Case{100, 0, 0.0}, Case{0, 3600, 100.0},
-                          Case{-5, 3600, 100.0}, Case{1, 1000000, 100.0}}) {
+    // A negative cost per hour can cancel the cost per km (the quotient is infinite, or far
+    // outside a factor): the factor stays inside 0 to 100.
+    for (const Case& c :
+         {Case{100, 3600, 50.0}, Case{100, 0, 0.0}, Case{0, 3600, 100.0}, Case{-5, 3600, 100.0},
+          Case{1, 1000000, 100.0}, Case{100, -3600, 0.0}, Case{100, -3601, 100.0},
+          Case{100, -1800, 0.0}, Case{INT32_MAX, INT32_MIN, 0.0}, Case{1, INT32_MAX, 100.0}}) {
         EXPECT_EQ(CalcTimeFactorCommand::TimeFactor(c.perKm, c.perHour), c.factor)
             << c.perKm << " " << c.perHour;
     }
