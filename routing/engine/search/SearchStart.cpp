@@ -367,7 +367,9 @@ int32_t InitQueue(const PrecomputedRouterParameter& p, SeedNetwork& network,
             entry.cost = static_cast<int32_t>(total);
             entry.length = partialLength + approach.length;
             entry.time = Seconds(partialTimeMs) + Seconds(approach.timeMs);
-            entry.timeMs = partialTimeMs + approach.timeMs;
+            // The time a seed's field starts with, as the time-dependent seeding above gives
+            // it: the approach counts in whole seconds, as the route's approach does.
+            entry.timeMs = partialTimeMs + Seconds(approach.timeMs) * 1000;
             seeds.push_back(entry);
         }
     }
