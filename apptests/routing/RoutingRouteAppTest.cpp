@@ -507,6 +507,98 @@ TEST_F(RoutingRouteApp, EachMatrixRowIsWhatItsStartAloneGetsWithTheShortestRoute
     ExpectEachMatrixRowAsItsStartAlone();
 }
 
+// A station far from every road cannot be linked: the matrix fails with the engine's text
+// unless the view allows partial results; then the pairs of that station are marked and the
+// others are reached.
+TEST_F(RoutingRouteApp, AStationOffTheRoadsFailsTheMatrixUnlessPartialResultsAreAllowed) {
+    const auto near = Address("Berlin", "Hauptstraße 12");
+    const auto other = Address("Potsdam", "Berliner Allee");
+    ASSERT_TRUE(near && other);
+    const POINT far{near->x, near->y - 100000};
+    const auto stations = apphost::Create<IStations>(CLSID_Stations);
+    ASSERT_TRUE(stations);
+    for (const POINT& at : {*near, far, *other}) {
+        const OwnedBstr name("Station");
+        ASSERT_EQ(stations->Add(at.x, at.y, name.Get()), S_OK);
+    }
+    VARIANT list;
+    VariantInit(&list);
+    ASSERT_EQ(stations->MakeVariant(&list), S_OK);
+    const auto settings = apphost::Query<IDistanceMatrix>(m_layer);
+    ASSERT_TRUE(settings);
+    BOOL partial = TRUE;
+    ASSERT_EQ(settings->get_AllowPartialResults(&partial), S_OK);
+    EXPECT_FALSE(partial);
+    VARIANT none;
+    VariantInit(&none);
+    VARIANT distances;
+    VARIANT durations;
+    VariantInit(&distances);
+    VariantInit(&durations);
+    apphost::ClearErrorInfo();
+    EXPECT_TRUE(FAILED(m_routing->CalcDistanceMatrix(list, none, &distances, &durations)));
+    const std::string error = apphost::TakeErrorInfo().description;
+    EXPECT_NE(error.find("one or more waypoints could not be linked"), std::string::npos) << error;
+    VariantClear(&distances);
+    VariantClear(&durations);
+
+    ASSERT_EQ(settings->put_AllowPartialResults(TRUE), S_OK);
+    apphost::ClearErrorInfo();
+    ASSERT_EQ(m_routing->CalcDistanceMatrix(list, none, &distances, &durations), S_OK)
+        << apphost::TakeErrorInfo().description;
+    for (LONG i = 0; i < 3; ++i) {
+        for (LONG j = 0; j < 3; ++j) {
+            SCOPED_TRACE(testing::Message() << i << " to " << j);
+            if (i == j) {
+                continue;
+            }
+            if (i == 1 || j == 1) {
+                EXPECT_LT(Element(distances, i, j), 0);
+                EXPECT_LT(Element(durations, i, j), 0);
+            } else {
+                EXPECT_GT(Element(distances, i, j), 0);
+                EXPECT_GT(Element(durations, i, j), 0);
+            }
+        }
+    }
+    VariantClear(&list);
+    VariantClear(&distances);
+    VariantClear(&durations);
+}
+
+// A pair that the matrix search leaves without route and that is routed alone on error carries
+// the engine's code: from Unter den Linden, which no road leads away from, "no route found"
+// (-9) with the distance -1.
+TEST_F(RoutingRouteApp, APairRoutedAloneOnErrorCarriesTheEnginesCode) {
+    const auto settings = apphost::Query<IDistanceMatrix>(m_layer);
+    ASSERT_TRUE(settings);
+    ASSERT_EQ(settings->put_Allow1To1CalculationOnError(TRUE), S_OK);
+    const auto stations = apphost::Create<IStations>(CLSID_Stations);
+    ASSERT_TRUE(stations);
+    std::vector<POINT> points;
+    ASSERT_NO_FATAL_FAILURE(AddStations(
+        *stations, {{"Berlin", "Hauptstraße 12"}, {"Berlin", "Unter den Linden 5"}}, points));
+    VARIANT list;
+    VariantInit(&list);
+    ASSERT_EQ(stations->MakeVariant(&list), S_OK);
+    VARIANT none;
+    VariantInit(&none);
+    VARIANT distances;
+    VARIANT durations;
+    VariantInit(&distances);
+    VariantInit(&durations);
+    apphost::ClearErrorInfo();
+    ASSERT_EQ(m_routing->CalcDistanceMatrix(list, none, &distances, &durations), S_OK)
+        << apphost::TakeErrorInfo().description;
+    EXPECT_GT(Element(distances, 0, 1), 0);
+    EXPECT_GT(Element(durations, 0, 1), 0);
+    EXPECT_EQ(Element(distances, 1, 0), -1);
+    EXPECT_EQ(Element(durations, 1, 0), -9);
+    VariantClear(&list);
+    VariantClear(&distances);
+    VariantClear(&durations);
+}
+
 // The host's sink of the routing layer's events: which arrived, with their arguments.
 class RoutingEvents final : public IDispatch {
 public:

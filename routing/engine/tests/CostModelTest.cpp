@@ -200,6 +200,13 @@ TEST(CostModel, FullLinkPriceAndAdditionalBlocking) {
     EXPECT_EQ(rtg::MalusKind(2501, true), rtg::maluskind::AdditionalBlocking);
     EXPECT_EQ(rtg::MalusKind(2501, false), rtg::maluskind::NotAdmissible);
     EXPECT_EQ(rtg::MalusKind(2500, false), rtg::maluskind::Percentage);
+    // A blocked segment malus is no additional blocking: the link price closes the link.
+    link.accessWord = 3U << 12; // closed for cars
+    EXPECT_EQ(rtg::SegmentMalus(p, link, 0, 1), 2501);
+    EXPECT_EQ(rtg::FullLinkCost(p, link, 0, 1, 0, 0), rtg::kImpassable);
+    EXPECT_EQ(rtg::MalusKindForLink(2501), rtg::maluskind::NotAdmissible);
+    EXPECT_EQ(rtg::MalusKindForLink(2500), rtg::maluskind::Percentage);
+    EXPECT_EQ(rtg::MalusKindForLink(-99), rtg::maluskind::Percentage);
 }
 
 TEST(CostModel, ConnectionPrices) {

@@ -143,6 +143,51 @@ TEST_F(EngineStartTest, ASecondStartOnTheSameMapReadsNothingAgain) {
     EXPECT_EQ(routersMade, 1);
 }
 
+// A traffic file cut short fails the start and leaves its first record behind; the start on
+// the next map reads that map's file alone, so the cut file's record never reaches its routes.
+TEST_F(EngineStartTest, TheNextMapsTrafficFileReplacesWhatAFailedLoadLeft) {
+    // A record of the "tis" layout: two dates, type, direction, x, y and its segment count,
+    // followed by that many 9-byte segment ids (here: as many as given).
+    const auto record = [](std::vector<uint8_t>& bytes, uint8_t type, int32_t segments,
+                           int32_t written) {
+        fixtures::AppendLE(bytes, 0, 8);
+        fixtures::AppendLE(bytes, 0, 8);
+        fixtures::AppendLE(bytes, type, 1);
+        fixtures::AppendLE(bytes, 0, 1);
+        fixtures::AppendLE(bytes, 100, 4);
+        fixtures::AppendLE(bytes, 200, 4);
+        fixtures::AppendLE(bytes, static_cast<uint32_t>(segments), 4);
+        for (int32_t k = 0; k < written * 9; ++k) {
+            bytes.push_back(static_cast<uint8_t>(k));
+        }
+    };
+    const auto file = [&](int32_t count) {
+        std::vector<uint8_t> bytes;
+        fixtures::AppendLE(bytes, 302, 4);
+        fixtures::AppendLE(bytes, 42, 2);
+        fixtures::AppendLE(bytes, static_cast<uint32_t>(count), 4);
+        return bytes;
+    };
+    std::vector<uint8_t> cut = file(2);
+    record(cut, etitClosure, 1, 1);
+    record(cut, etitClosure, 3, 0); // its three segments are missing
+    ASSERT_TRUE(fixtures::WriteFileBytes(MapFolder() + "/tis", cut));
+    EXPECT_ANY_THROW(manager.StartEngine(Wide(MapFolder())));
+    EXPECT_FALSE(manager.TrafficInfo().HasFile());
+
+    const std::string other = scratch.Path() + "/other";
+    std::filesystem::create_directories(other);
+    mapfixture::BuildMap(mapfixture::ParseSketch(mapfixture::SampleMapSketch()), other + "/",
+                         *RoutingDataAccess().Get()->GetFileCache(), kEquator);
+    std::vector<uint8_t> one = file(1);
+    record(one, etitLong, 2, 2);
+    ASSERT_TRUE(fixtures::WriteFileBytes(other + "/tis", one));
+    manager.StartEngine(Wide(other));
+    EXPECT_EQ(manager.TrafficInfo().File(), other + "/tis");
+    ASSERT_EQ(manager.TrafficInfo().Records().size(), 1U);
+    EXPECT_EQ(manager.TrafficInfo().Records()[0].type, etitLong);
+}
+
 TEST_F(EngineStartTest, AMapThatFailedToOpenFailsAgainAsNotInitialized) {
     const std::string empty = scratch.Path() + "/empty";
     std::filesystem::create_directories(empty);
