@@ -51,6 +51,9 @@ enum class Value {
     EmptyArray,
     OneElementArray,
     EmptyReference,
+    // Not swept: the first item of a collection counted from 1, for the gets that hand out
+    // objects.
+    One,
 };
 constexpr int kValueCount = static_cast<int>(Value::EmptyReference) + 1;
 
@@ -90,6 +93,8 @@ const char* ValueName(Value value) {
         return "one-element array";
     case Value::EmptyReference:
         return "ref to empty";
+    case Value::One:
+        return "1";
     }
     return "?";
 }
@@ -195,6 +200,10 @@ void MakeValue(Value value, VARIANT* arg, VARIANT* holder) {
         VariantInit(holder);
         arg->vt = VT_BYREF | VT_VARIANT;
         arg->pvarVal = holder;
+        break;
+    case Value::One:
+        arg->vt = VT_I4;
+        arg->lVal = 1;
         break;
     }
 }
@@ -499,8 +508,7 @@ struct DispatchSweep::Impl {
     }
 
     // The object's IDispatch and every published dual interface it answers (each once),
-    // their members, and the gets that hand out its objects: without arguments and with a
-    // zero (the first item of a collection).
+    // their members, and the gets that hand out its objects (Gets).
     void Look(SweptObject object) {
         Known known{std::move(object), {}};
         std::set<void*> pointers;
@@ -529,7 +537,8 @@ struct DispatchSweep::Impl {
         objects.push_back(std::move(known));
     }
 
-    // The member's gets without arguments and with a zero; whether either was served.
+    // The member's gets without arguments and with a zero and a one (the first item of a
+    // collection); whether any was served.
     bool Gets(IDispatch* dispatch, const Member& member, const std::string& path, int depth) {
         const std::string key = path.empty() ? member.name : path + "." + member.name;
         if (Skipped(key)) {
@@ -537,8 +546,10 @@ struct DispatchSweep::Impl {
         }
         constexpr WORD kCall = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
         const HRESULT get = Call(dispatch, key, member, kCall, {}, path, depth);
-        const HRESULT one = Call(dispatch, key, member, kCall, {Value::Zero}, path, depth);
-        return get != DISP_E_MEMBERNOTFOUND || one != DISP_E_MEMBERNOTFOUND;
+        const HRESULT zero = Call(dispatch, key, member, kCall, {Value::Zero}, path, depth);
+        const HRESULT one = Call(dispatch, key, member, kCall, {Value::One}, path, depth);
+        return get != DISP_E_MEMBERNOTFOUND || zero != DISP_E_MEMBERNOTFOUND ||
+               one != DISP_E_MEMBERNOTFOUND;
     }
 
     void SweepKnown(const Known& known) {

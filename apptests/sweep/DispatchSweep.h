@@ -55,7 +55,7 @@ struct SkippedMember {
 struct SweepLimits {
     int depth = 2;           // handed-back objects are swept to this depth
     size_t objects = 24;     // the most objects swept for one class, the created one included
-    int mostArguments = 6;   // a longer member is called with this many
+    int mostArguments = 16;  // a longer member is called with this many
     int probedArguments = 3; // the arguments of a member found by its id alone
     DISPID probeFirst = -5;  // the ids asked of each dispatch interface besides its names
     DISPID probeLast = 64;

@@ -35,6 +35,8 @@ namespace {
 
 constexpr const char* kClassVariable = "APPTESTS_SWEEP_CLASS";
 constexpr const char* kRecordVariable = "APPTESTS_SWEEP_RECORD";
+// Set for the map control's second sweep: in place in a window, with the sample map open.
+constexpr const char* kInPlaceVariable = "APPTESTS_SWEEP_IN_PLACE";
 constexpr uint32_t kSeed = 0x5EED2027U;
 // A class's whole sweep, generous for a loaded machine of two cores.
 constexpr int kClassTimeoutMilliseconds = 60000;
@@ -121,10 +123,15 @@ TEST(SweepOfOneClass, InAProcessOfItsOwn) {
     sweep::CallRecord record(platform::base::ReadEnvironment(kRecordVariable).value_or(""));
     sweep::SweepLimits limits;
     limits.log = platform::base::ReadEnvironment("APPTESTS_SWEEP_LOG").has_value();
-    sweep::DispatchSweep run(published, name, kSeed, record, kKnownFaults, limits);
+    // Another seed (APPTESTS_SWEEP_SEED) makes other calls, for a search beyond CI's.
+    const uint32_t seed = static_cast<uint32_t>(std::stoul(
+        platform::base::ReadEnvironment("APPTESTS_SWEEP_SEED").value_or(std::to_string(kSeed))));
+    sweep::DispatchSweep run(published, name, seed, record, kKnownFaults, limits);
 
     sweep::SweepReport report;
-    if (clsid == CLSID_MapControl) {
+    const bool inPlace =
+        clsid == CLSID_MapControl && platform::base::ReadEnvironment(kInPlaceVariable) == "1";
+    if (inPlace) {
         record.Write(name + "\nopening the sample map");
         apphost::EmbeddedMap map(480, 360);
         ASSERT_TRUE(map.Open(apphost::SampleMapFolder()));
@@ -149,8 +156,8 @@ TEST(SweepOfOneClass, InAProcessOfItsOwn) {
     for (const std::string& line : report.log) {
         std::cout << "  " << line << "\n";
     }
-    std::cout << "sweep: " << name << ": " << report.calls << " calls, " << report.members
-              << " members, " << report.objects << " objects";
+    std::cout << "sweep: " << name << (inPlace ? " in place" : "") << ": " << report.calls
+              << " calls, " << report.members << " members, " << report.objects << " objects";
     for (const std::string& skipped : report.skipped) {
         std::cout << "; left out " << skipped;
     }
@@ -178,9 +185,10 @@ std::string Tail(const std::string& text, size_t lines) {
     return text.substr(at + 1);
 }
 
-ChildResult SweepInChild(REFCLSID clsid, const std::string& recordPath) {
+ChildResult SweepInChild(REFCLSID clsid, bool inPlace, const std::string& recordPath) {
     ChildResult result;
     platform::base::SetEnvironment(kClassVariable, apphost::GuidText(clsid));
+    platform::base::SetEnvironment(kInPlaceVariable, inPlace ? "1" : "0");
     platform::base::SetEnvironment(kRecordVariable, recordPath);
     platform::ipc::Pipe output;
     platform::ipc::ChildProcess child;
@@ -234,6 +242,29 @@ ChildResult SweepInChild(REFCLSID clsid, const std::string& recordPath) {
     return result;
 }
 
+// Sweeps one class in a child and reports it: a line for every class, a failure with the
+// last call and the end of the child's output for one that failed.
+void SweepClass(REFCLSID clsid, bool inPlace, const std::string& recordPath) {
+    const std::string name = ClassName(clsid) + (inPlace ? " in place" : "");
+    const auto started = std::chrono::steady_clock::now();
+    const ChildResult result = SweepInChild(clsid, inPlace, recordPath);
+    const auto seconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - started)
+                             .count() /
+                         1000.0;
+    const size_t summary = result.output.find("sweep: ");
+    std::cout << (summary == std::string::npos
+                      ? "sweep: " + name
+                      : result.output.substr(summary, result.output.find('\n', summary) - summary))
+              << " (" << seconds << " s)\n";
+    if (!result.passed) {
+        ADD_FAILURE() << name << " " << apphost::GuidText(clsid) << " " << result.verdict
+                      << "\nlast call:\n"
+                      << result.lastCall << "\n--- its output ---\n"
+                      << Tail(result.output, 80);
+    }
+}
+
 class Sweep : public ::testing::TestWithParam<SweptModule> {
 protected:
     static void SetUpTestSuite() {
@@ -257,24 +288,11 @@ TEST_P(Sweep, EveryClassInAProcessOfItsOwn) {
     for (size_t i = static_cast<size_t>(GetParam().part); i < classes.size();
          i += static_cast<size_t>(GetParam().parts)) {
         const CLSID& clsid = classes[i];
-        const std::string name = ClassName(clsid);
-        const auto started = std::chrono::steady_clock::now();
-        const ChildResult result = SweepInChild(clsid, recordPath);
-        const auto seconds = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now() - started)
-                                 .count() /
-                             1000.0;
-        const size_t summary = result.output.find("sweep: ");
-        std::cout << (summary == std::string::npos
-                          ? "sweep: " + name
-                          : result.output.substr(summary,
-                                                 result.output.find('\n', summary) - summary))
-                  << " (" << seconds << " s)\n";
-        if (!result.passed) {
-            ADD_FAILURE() << name << " " << apphost::GuidText(clsid) << " " << result.verdict
-                          << "\nlast call:\n"
-                          << result.lastCall << "\n--- its output ---\n"
-                          << Tail(result.output, 80);
+        for (const bool inPlace : {false, true}) {
+            if (inPlace && clsid != CLSID_MapControl) {
+                continue;
+            }
+            SweepClass(clsid, inPlace, recordPath);
         }
     }
 }
