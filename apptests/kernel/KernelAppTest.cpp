@@ -4,7 +4,7 @@
 // boundary's rules over its tools, and the tools' answers.
 
 #include "apptests/kernel/KernelClasses.h"
-#include "apptests/kernel/KernelInstallation.h"
+#include "apptests/support/KernelInstallation.h"
 #include "apptests/support/AppHost.h"
 #include "apptests/support/ClassTable.h"
 #include "interfaces/kernel/CodingInterfaces.h"

@@ -3,7 +3,7 @@
 // its close, its monikers through the client site, and its answers for drops and mnemonics.
 // The control is created by its class id from the registered kernel and embedded in a window.
 
-#include "apptests/kernel/KernelInstallation.h"
+#include "apptests/support/KernelInstallation.h"
 #include "apptests/support/AppHost.h"
 #include "apptests/support/EmbeddedMap.h"
 #include "interfaces/map/MapControlInterfaces.h"

@@ -10,6 +10,7 @@
 
 #include "apptests/support/AppHost.h"
 #include "apptests/support/EmbeddedMap.h"
+#include "apptests/support/KernelInstallation.h"
 #include "apptests/sweep/DispatchSweep.h"
 #include "apptests/sweep/PublishedInterfaces.h"
 #include "interfaces/map/MapControlInterfaces.h"
@@ -78,8 +79,9 @@ SweptModule Part(const SweptModule& module, int part, int parts) {
     return one;
 }
 
+// The kernel as an installation lays it out, with its country tables.
 std::string ModulePath(const SweptModule& module) {
-    return *module.file == 0 ? apphost::KernelServer()
+    return *module.file == 0 ? kernelapp::InstalledKernel()
                              : apphost::BinaryFolder() + "/" + module.file;
 }
 
