@@ -178,7 +178,10 @@ struct ChildResult {
 // The last lines of the child's output, where a sanitizer's report stands.
 std::string Tail(const std::string& text, size_t lines) {
     size_t at = text.size();
-    for (size_t n = 0; n <= lines && at > 0; ++n) {
+    for (size_t n = 0; n <= lines; ++n) {
+        if (at == 0) {
+            return text;
+        }
         at = text.rfind('\n', at - 1);
         if (at == std::string::npos) {
             return text;
@@ -267,6 +270,27 @@ void SweepClass(REFCLSID clsid, bool inPlace, const std::string& recordPath) {
     }
 }
 
+// TMPDIR for the scope, as it was afterwards.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const std::string& folder)
+        : m_before(platform::base::ReadEnvironment("TMPDIR")) {
+        platform::base::SetEnvironment("TMPDIR", folder);
+    }
+    ~TemporaryFolder() {
+        if (m_before) {
+            platform::base::SetEnvironment("TMPDIR", *m_before);
+        } else {
+            platform::base::ClearEnvironment("TMPDIR");
+        }
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+private:
+    std::optional<std::string> m_before;
+};
+
 class Sweep : public ::testing::TestWithParam<SweptModule> {
 protected:
     static void SetUpTestSuite() {
@@ -287,6 +311,9 @@ TEST_P(Sweep, EveryClassInAProcessOfItsOwn) {
     ASSERT_FALSE(classes.empty());
     const apphost::ScratchFolder scratch("sweep");
     const std::string recordPath = scratch.Path() + "/call";
+    // The children's scratch folders (registry, kernel installation) go below the suite's, so
+    // that a child that is killed or aborts leaves nothing behind.
+    const TemporaryFolder temporary(scratch.Path());
     for (size_t i = static_cast<size_t>(GetParam().part); i < classes.size();
          i += static_cast<size_t>(GetParam().parts)) {
         const CLSID& clsid = classes[i];
