@@ -3,9 +3,9 @@
 // dictionary and drawn into a bitmap, with the street layer's objects where the map data
 // puts them and the toll road in the colour the street view is given for it.
 
-#include "apptests/support/KernelInstallation.h"
 #include "apptests/support/AppHost.h"
 #include "apptests/support/EmbeddedMap.h"
+#include "apptests/support/KernelInstallation.h"
 #include "apptests/support/LanguageIdCalls.h"
 #include "interfaces/kernel/GeoInterfaces.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"
