@@ -3,9 +3,9 @@
 // dictionary and drawn into a bitmap, with the street layer's objects where the map data
 // puts them and the toll road in the colour the street view is given for it.
 
-#include "apptests/kernel/KernelInstallation.h"
 #include "apptests/support/AppHost.h"
 #include "apptests/support/EmbeddedMap.h"
+#include "apptests/support/KernelInstallation.h"
 #include "apptests/support/LanguageIdCalls.h"
 #include "interfaces/kernel/GeoInterfaces.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"
@@ -135,6 +135,81 @@ std::optional<POINT> NearestStreet(IMapControl& control, POINT near) {
     }
     VariantClear(&found);
     return point;
+}
+
+// The rows of a layer search's result table (one a found object), 0 without a table.
+LONG ResultRows(const VARIANT& result) {
+    if (result.vt != (VT_ARRAY | VT_VARIANT) || result.parray == nullptr) {
+        return 0;
+    }
+    LONG lower = 0;
+    LONG upper = -1;
+    SafeArrayGetLBound(result.parray, 2, &lower);
+    SafeArrayGetUBound(result.parray, 2, &upper);
+    return upper - lower + 1;
+}
+
+// A host's nearest search on each layer of the control, at points and with counts at the ends
+// of their range, answers (found or not); a count past what one search of the map data takes
+// finds what a count of one finds, and more.
+TEST_F(KernelMapApp, ALayersNearestSearchAnswersAtTheEndsOfThePointAndCountRanges) {
+    apphost::EmbeddedMap map(320, 240);
+    ASSERT_TRUE(map.Open(apphost::SampleMapFolder()));
+    ComPtr<ILayers> layers;
+    ASSERT_EQ(map.Control()->get_Layers(layers.ReleaseAndGetAddressOf()), S_OK);
+    LONG count = 0;
+    ASSERT_EQ(layers->get_count(&count), S_OK);
+    ASSERT_GT(count, 0);
+    LONG x = 0;
+    LONG y = 0;
+    ASSERT_EQ(map.Control()->get_CenterX(&x), S_OK);
+    ASSERT_EQ(map.Control()->get_CenterY(&y), S_OK);
+    constexpr LONG kMax = INT32_MAX;
+    constexpr LONG kMin = INT32_MIN;
+    struct Case {
+        LONG x;
+        LONG y;
+        LONG results;
+    };
+    const Case cases[] = {
+        {kMax, -1, -1}, {kMax, kMax, 1}, {kMin, kMin, 1}, {kMin, kMax, kMin},
+        {x, y, kMin},   {x, y, kMax},    {kMax, y, kMax}, {x, kMin, -1},
+    };
+    int searched = 0;
+    for (LONG i = 0; i < count; ++i) {
+        VARIANT index;
+        VariantInit(&index);
+        index.vt = VT_I4;
+        index.lVal = i;
+        ComPtr<ILayer> layer;
+        ASSERT_EQ(layers->get_Item(index, layer.ReleaseAndGetAddressOf()), S_OK);
+        apphost::OwnedBstr name;
+        layer->get_Name(name.Put());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name.Utf8() + " at " + std::to_string(c.x) + ", " + std::to_string(c.y) +
+                         ", " + std::to_string(c.results) + " results");
+            VARIANT result;
+            VariantInit(&result);
+            VARIANT_BOOL found = VARIANT_FALSE;
+            const HRESULT hr = layer->NearestSearch(c.x, c.y, c.results, &result, &found);
+            EXPECT_TRUE(hr == S_OK || hr == S_FALSE) << apphost::HexCode(hr);
+            VariantClear(&result);
+        }
+        VARIANT one;
+        VARIANT many;
+        VariantInit(&one);
+        VariantInit(&many);
+        VARIANT_BOOL found = VARIANT_FALSE;
+        if (layer->NearestSearch(x, y, 1, &one, &found) == S_OK && found == VARIANT_TRUE) {
+            ++searched;
+            EXPECT_EQ(ResultRows(one), 1) << name.Utf8();
+            EXPECT_EQ(layer->NearestSearch(x, y, 65536, &many, &found), S_OK);
+            EXPECT_GT(ResultRows(many), 1) << name.Utf8() << ": 65536 results";
+        }
+        VariantClear(&one);
+        VariantClear(&many);
+    }
+    EXPECT_GT(searched, 0) << "no layer of the sample map answers a nearest search";
 }
 
 TEST_F(KernelMapApp, TheMapControlDrawsTheSampleMapsStreetsWhereTheMapDataPutsThem) {

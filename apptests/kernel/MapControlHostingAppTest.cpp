@@ -3,9 +3,9 @@
 // its close, its monikers through the client site, and its answers for drops and mnemonics.
 // The control is created by its class id from the registered kernel and embedded in a window.
 
-#include "apptests/kernel/KernelInstallation.h"
 #include "apptests/support/AppHost.h"
 #include "apptests/support/EmbeddedMap.h"
+#include "apptests/support/KernelInstallation.h"
 #include "interfaces/map/MapControlInterfaces.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "interfaces/map/MapViewInterfaces.h"
