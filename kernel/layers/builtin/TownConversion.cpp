@@ -205,7 +205,7 @@ int32_t ConvertResults(const LocatingResultList& hits, int32_t count,
             *context.failure = u"the hits cannot be placed on the map: " +
                                coord::TransformCreationFailure(created);
         }
-        return kUnplacedHit;
+        return -1;
     }
     const auto total = static_cast<size_t>(std::max(count, 0));
     // Every hit converted once; the look-ahead and the postcode completion read these. A hit

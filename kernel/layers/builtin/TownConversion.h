@@ -19,9 +19,9 @@
 // nearest hit that contains the rest of it; in best-match mode a town with only its districts
 // is reduced to the town; an asterisk retry keeps only the hits of the typed town and street.
 // With tqaFILLSEGMENTIDS each record delivered gets the segment handles of its street.
-// It answers 0, -1 when cancelled, kUnplacedHit when the kernel's transform object cannot be
-// created or cannot convert a hit's point (the context's failure text says why), or the first
-// non-zero code of a conversion (the records converted so far stay).
+// It answers 0, -1 when cancelled or when the kernel's transform object cannot be created,
+// kUnplacedHit when it cannot convert a hit's point (in both of these the context's failure text
+// says why), or the first non-zero code of a conversion (the records converted so far stay).
 //
 // The transform object is created and released within one call; one thread at a time.
 
