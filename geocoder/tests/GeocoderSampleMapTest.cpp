@@ -30,6 +30,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 
@@ -155,8 +156,10 @@ protected:
     void SetUp() override {
         std::ofstream(m_modules.Path() + "/" + kMarkerFile);
         for (const char* module : {"libcorvane.so", "libfindara.so", "libgridmar.so"}) {
-            std::filesystem::copy_file(fixtures::TestProgramFolder() + module,
-                                       m_modules.Path() + "/" + module);
+            if (m_withCoordinateLibrary || std::string(module) != "libgridmar.so") {
+                std::filesystem::copy_file(fixtures::TestProgramFolder() + module,
+                                           m_modules.Path() + "/" + module);
+            }
         }
         m_kernel = platform::base::SharedObject(m_modules.Path() + "/libcorvane.so");
         ASSERT_TRUE(m_kernel.Loaded()) << m_kernel.Error();
@@ -313,6 +316,8 @@ protected:
         return Text(value.Get().bstrVal);
     }
 
+    // False: the module folder lacks the coordinate library, as an installation missing it.
+    bool m_withCoordinateLibrary = true;
     PrivateRegistry m_registry;
     ScratchFolder m_modules{"geocoder-sample-modules"};
     platform::base::SharedObject m_kernel;
@@ -589,6 +594,93 @@ TEST_F(GeocoderOnTheSampleMap, FindsTheAddressesOfBothCountries) {
                 << r;
         }
     }
+}
+
+// An installation whose module folder lacks the coordinate library: the kernel loads, but no
+// address it finds can be placed on the map. A search fails naming the library instead of
+// answering the engine's geographic values as map units; a reverse search, whose positions are
+// map units throughout, still answers, and one asked for geographic coordinates fails the same
+// way.
+class GeocoderWithoutTheCoordinateLibrary : public GeocoderOnTheSampleMap {
+protected:
+    void SetUp() override {
+        m_withCoordinateLibrary = false;
+        GeocoderOnTheSampleMap::SetUp();
+    }
+};
+
+TEST_F(GeocoderWithoutTheCoordinateLibrary, AddressSearchesFailAndNameTheLibrary) {
+    const Bstr none(u"");
+    const Bstr town(u"Berlin");
+    const Bstr street(u"Hauptstraße 12");
+    const Bstr line(u"Berlin, Hauptstraße 12");
+    const struct {
+        const char* what;
+        std::function<HRESULT(VARIANT*)> search;
+    } cases[] = {
+        {"FindCoordinates",
+         [&](VARIANT* found) {
+             return m_geocoder->FindCoordinates(none.value, none.value, town.value, none.value,
+                                                street.value, none.value, cfMERCATOR, found);
+         }},
+        {"FindCoordinatesBySingleString",
+         [&](VARIANT* found) {
+             return m_geocoder->FindCoordinatesBySingleString(line.value, cfMERCATOR, found);
+         }},
+        {"SearchCoordinates",
+         [&](VARIANT* found) {
+             Bstr country(u"");
+             Bstr postcode(u"");
+             Bstr location(u"Berlin");
+             Bstr district(u"");
+             Bstr streetText(u"Hauptstraße 12");
+             VARIANT tables;
+             VariantInit(&tables);
+             furtherResultProcessing decision = frpUSERREQUEST;
+             return m_geocoder->SearchCoordinates(
+                 tables, &country.value, &postcode.value, &location.value, &district.value,
+                 &streetText.value, 0, frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT,
+                 cfMERCATOR, found, &decision);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)fixtures::TakeThreadError();
+        OwnedVariant found;
+        const HRESULT hr = c.search(&found.Get());
+        EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+        EXPECT_FALSE(found.Get().vt == (VT_ARRAY | VT_VARIANT) &&
+                     VariantArray(found.Get()).Columns() > 0);
+        const fixtures::ThreadError error = fixtures::TakeThreadError();
+        ASSERT_TRUE(error.present);
+        const std::string text = Narrow(error.description);
+        EXPECT_NE(text.find("cannot be placed on the map"), std::string::npos) << text;
+        EXPECT_NE(text.find(m_modules.Path() + "/libgridmar.so is missing"), std::string::npos)
+            << text;
+    }
+}
+
+TEST_F(GeocoderWithoutTheCoordinateLibrary, AReverseSearchAnswersMapUnitsOnlyAndNamesTheLibrary) {
+    ComPtr<IReverseGeocoder> reverse;
+    ASSERT_EQ(m_geocoder->QueryInterface(IID_IReverseGeocoder, reverse.PutVoid()), S_OK);
+    const auto [x, y] = BesideTheWay('a', 'b', 0.5, 15);
+    ASSERT_EQ(reverse->put_coordFormat(cfMERCATOR), S_OK);
+    OwnedVariant inMapUnits;
+    ASSERT_EQ(reverse->SearchAddress(x, y, &inMapUnits.Get()), S_OK);
+    ASSERT_GE(VariantArray(inMapUnits.Get()).Columns(), 1);
+    EXPECT_EQ(Row(inMapUnits.Get(), 0)[colSTREET], u"Hauptstraße");
+
+    ASSERT_EQ(reverse->put_coordFormat(cfGEODECIMAL), S_OK);
+    (void)fixtures::TakeThreadError();
+    OwnedVariant geographic;
+    EXPECT_TRUE(FAILED(reverse->SearchAddress(x, y, &geographic.Get())));
+    EXPECT_FALSE(geographic.Get().vt == (VT_ARRAY | VT_VARIANT) &&
+                 VariantArray(geographic.Get()).Columns() > 0);
+    const fixtures::ThreadError error = fixtures::TakeThreadError();
+    ASSERT_TRUE(error.present);
+    const std::string text = Narrow(error.description);
+    EXPECT_NE(text.find("cannot be converted"), std::string::npos) << text;
+    EXPECT_NE(text.find(m_modules.Path() + "/libgridmar.so is missing"), std::string::npos) << text;
 }
 
 } // namespace

@@ -306,6 +306,11 @@ HRESULT CGeoRecordset::MoveFirst() noexcept {
         EnsureRecord();
         m_bEOF = !Root()->FetchNext(*m_record);
         m_state = geoStateOpen;
+        // A search whose hits cannot be placed on the map has no rows; it is no empty answer.
+        if (const std::u16string failure = Root()->Failure(); !failure.empty()) {
+            m_bEOF = true;
+            return ReportFailure(failure.c_str());
+        }
         return S_OK;
     });
 }

@@ -9,6 +9,10 @@
 // The worker holds a reference to the recordset for the thread's whole life, so a client that
 // releases the recordset during an asynchronous open never frees it under the worker.
 //
+// A predicate tree that cannot answer (GeoPredicate::Failure: its hits cannot be placed on the
+// map) makes the first fetch fail with that text: Open and MoveFirst answer E_FAIL and the
+// recordset is at its end, so a caller never reads the failure as "nothing found".
+//
 // Rows are read with MoveFirst, MoveNext and get_EOF, or many at a time with GetRows: after
 // SELECT * as records serialised back to back behind a row count in byte arrays of 32 768
 // bytes (a larger first row comes alone in an array of its size plus 4), after named columns

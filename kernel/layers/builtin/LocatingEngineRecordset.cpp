@@ -251,7 +251,7 @@ HRESULT CLocatingEngineGeoRecordset::OnActiveConnection() {
 }
 
 HRESULT CLocatingEngineGeoRecordset::BeginFill(const FillTexts& texts) {
-    m_bRefusedDataSet = false;
+    m_bFillFailed = false;
     IGeoConnection* connection = Connection();
     if (connection == nullptr) {
         return FailWith(texts.invalid, GUID_NULL);
@@ -308,14 +308,16 @@ HRESULT CLocatingEngineGeoRecordset::openAndFill(LONG baseProfile, VARIANT& sear
                                 IID_IGeoRecordset);
             }
             if (!holder->OpenFailure().empty()) {
-                m_bRefusedDataSet = true;
+                m_bFillFailed = true;
                 return FailWithOpenFailure(u"IGeoRecordset::openAndFill: ", *holder);
             }
             root = std::make_unique<geoquery::CLocatingEngineSearch>(
                 &holder->Engine(), engineLock, m_timeLimit, m_postcodeFiles, searchInfo,
                 baseProfile, maxResults);
         }
-        return FillFromRoot(std::move(root));
+        const HRESULT filled = FillFromRoot(std::move(root));
+        m_bFillFailed = FAILED(filled);
+        return filled;
     });
 }
 
@@ -343,7 +345,7 @@ HRESULT CLocatingEngineGeoRecordset::openAndFillNative(const NativeAddress& addr
                             IID_IGeoRecordset);
         }
         if (!holder->OpenFailure().empty()) {
-            m_bRefusedDataSet = true;
+            m_bFillFailed = true;
             return FailWithOpenFailure(u"CLocatingEngineGeoRecordset::openAndFillNative: ",
                                        *holder);
         }
@@ -351,8 +353,10 @@ HRESULT CLocatingEngineGeoRecordset::openAndFillNative(const NativeAddress& addr
                                               Text(address.town),        Text(address.townpart),
                                               Text(address.street),      Text(address.houseNumber),
                                               Text(address.profilePath), address.countryCodeType};
-        return FillFromRoot(std::make_unique<geoquery::CLocatingEngineSearch>(
+        const HRESULT filled = FillFromRoot(std::make_unique<geoquery::CLocatingEngineSearch>(
             &holder->Engine(), engineLock, request, m_timeLimit, m_postcodeFiles, maxResults));
+        m_bFillFailed = FAILED(filled);
+        return filled;
     });
 }
 
@@ -370,11 +374,12 @@ ComPtr<CLocatingEngineGeoRecordset> BoundRecordset(IGeoConnection& connection) {
     return recordset;
 }
 
-// A search over a connection whose data set was refused at open fails (the fill left the
-// text that names the file as error info) rather than hand out an empty recordset.
-void ThrowIfRefused(const CLocatingEngineGeoRecordset& recordset) {
-    if (recordset.RefusedDataSet()) {
-        throw com::SystemError(E_FAIL, "a data set of the town layer was refused at open");
+// A search over a connection whose data set was refused at open, or whose results cannot be
+// placed on the map, fails (the fill left the text that names the file or what is missing as
+// error info) rather than hand out an empty recordset.
+void ThrowIfFillFailed(const CLocatingEngineGeoRecordset& recordset) {
+    if (recordset.FillFailed()) {
+        throw com::SystemError(E_FAIL, "the town layer's search failed");
     }
 }
 
@@ -392,7 +397,7 @@ ComPtr<IGeoRecordset> LocatingEngineRecordsetMaker::ExecuteSearch(IGeoConnection
     OwnedVariant info;
     VariantCopy(&info.Get(), &searchInfo);
     recordset->openAndFill(baseProfile, info.Get(), &model, resultLimit);
-    ThrowIfRefused(*recordset);
+    ThrowIfFillFailed(*recordset);
     return ComPtr<IGeoRecordset>(static_cast<IGeoRecordset*>(recordset.Get()));
 }
 
@@ -405,7 +410,7 @@ ComPtr<IGeoRecordset> LocatingEngineRecordsetMaker::Geocode(IGeoConnection& conn
         return {};
     }
     recordset->openAndFillNative(address, resultLimit);
-    ThrowIfRefused(*recordset);
+    ThrowIfFillFailed(*recordset);
     return ComPtr<IGeoRecordset>(static_cast<IGeoRecordset*>(recordset.Get()));
 }
 

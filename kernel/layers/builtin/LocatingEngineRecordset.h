@@ -14,6 +14,8 @@
 //
 // A fill on an open recordset closes it and fails; the next fill succeeds. Errors of the
 // search itself (engine codes, a cancel) do not fail the fill: the recordset is then at EOF.
+// Results that cannot be placed on the map (the kernel's Transform or its coordinate library
+// missing) fail it with the text that names what is missing, as a refused data set does.
 // A fill holds the recordset's lock while the engine searches; the nodes take the engine's
 // own lock. Cancel reaches the running node without the recordset's lock.
 
@@ -102,9 +104,10 @@ public:
     HRESULT OnActiveConnection() override;
 
     int32_t TimeLimit() const noexcept { return m_timeLimit; }
-    // Whether the last fill failed because a data set of the connection was refused at open
-    // (named in that fill's error info).
-    bool RefusedDataSet() const noexcept { return m_bRefusedDataSet; }
+    // Whether the last fill failed with a text the caller must get instead of an empty
+    // recordset: a data set of the connection was refused at open, or the results cannot be
+    // placed on the map (named in that fill's error info).
+    bool FillFailed() const noexcept { return m_bFillFailed; }
 
 protected:
     // For the town layer's query recordset: its predicates read the layer's files through the
@@ -128,7 +131,7 @@ private:
 
     layers::CLocatingEngineConnection* m_townConnection = nullptr; // borrowed
     int32_t m_timeLimit = 0;
-    bool m_bRefusedDataSet = false;
+    bool m_bFillFailed = false;
     const std::vector<ExtBSTR>* m_postcodeFiles = nullptr; // borrowed from the connection
 };
 

@@ -3,14 +3,17 @@
 #include "kernel/map/view/MapView.h"
 
 #include "common/component/ObjectLifetime.h"
+#include "common/coord/TransformFailure.h"
 #include "common/log/LogClient.h"
 #include "common/module/ModuleGlobals.h"
 #include "interfaces/map/TransformInterfaces.h"
 #include "kernel/map/pages/LayerPropertiesFrame.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/sync/SyncObjects.h"
 
 #include <algorithm>
+#include <string>
 
 namespace maps {
 
@@ -18,10 +21,15 @@ namespace {
 
 constexpr const char* kChannel = "CVN.KE";
 
-ComPtr<ITransform> NewTransform() {
+// A new transform object; null, with the failure in created, when it cannot be made.
+ComPtr<ITransform> NewTransform(HRESULT& created) {
     ComPtr<ITransform> transform;
-    if (FAILED(CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_ALL, IID_ITransform,
-                                transform.PutVoid()))) {
+    created =
+        CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_ALL, IID_ITransform, transform.PutVoid());
+    if (SUCCEEDED(created) && transform == nullptr) {
+        created = E_NOINTERFACE;
+    }
+    if (FAILED(created)) {
         transform = nullptr;
     }
     return transform;
@@ -33,8 +41,13 @@ CMapView::CMapView(HWND* ownerWindow) : m_ownerWindow(ownerWindow) {
     try {
         CountObjectLifetime("CMapView", true);
         LogText(kChannel, loglevel::Detail, "Create MapView");
-        m_workTransform = NewTransform();
-        m_ownTransform = NewTransform();
+        // A transform that cannot be made leaves its holder empty: the view is still made, and
+        // its drawing fails naming what is missing (CheckTransforms).
+        HRESULT work = S_OK;
+        HRESULT own = S_OK;
+        m_workTransform = NewTransform(work);
+        m_ownTransform = NewTransform(own);
+        m_transformCreation = FAILED(work) ? work : own;
         const int32_t resolution = ModuleGlobals::ScreenResolution();
         m_resolution = resolution > 0 ? resolution : 96;
         LoadCursors();
@@ -59,6 +72,22 @@ CMapView::~CMapView() {
     }
     LogText(kChannel, loglevel::Detail, "Destroy MapView");
     CountObjectLifetime("CMapView", false);
+}
+
+HRESULT CMapView::CheckTransforms() const {
+    if (m_workTransform != nullptr && m_transform != nullptr) {
+        return S_OK;
+    }
+    try {
+        const std::u16string why = FAILED(m_transformCreation)
+                                       ? coord::TransformCreationFailure(m_transformCreation)
+                                       : std::u16string(u"none is set");
+        const std::u16string text =
+            u"the map view cannot draw without its coordinate transformation: " + why;
+        return ReportErrorInfo(E_FAIL, IID_IMapView, u"Cartavion5.Kernel.MapView", text.c_str());
+    } catch (...) {
+        return E_FAIL;
+    }
 }
 
 void CMapView::LoadCursors() {

@@ -93,7 +93,13 @@ public:
 
     // Replaceable operations of the carrier.
     // Draws the view into dc (WM_PAINT of the window); here it asks the paint thread to paint.
+    // A view without its transforms draws nothing and fails (CheckTransforms).
     virtual HRESULT OnDraw(HDC dc, const RECT& bounds);
+    // S_OK when the view has the transforms it draws and navigates with (the current one and
+    // the work transform); otherwise E_FAIL with error info that says why (the Transform
+    // class that could not be created, with its code): a view without them would draw an
+    // empty picture of an unset section as if it were the map.
+    HRESULT CheckTransforms() const;
     // The window's WM_PAINT: BeginPaint, OnDraw with the client rectangle, EndPaint.
     void PaintWindow(HWND window);
     virtual HRESULT FireBeginPaint(LONG dc, LONG dcInfo);
@@ -120,7 +126,8 @@ public:
     // Printing (MapViewPrint.cpp). Draw takes the drawing description's aspect: anything but
     // the content (DVASPECT_CONTENT) draws nothing and answers S_OK; the content goes to
     // OnDraw, which prints every device context that is not a window: S_OK, S_FALSE when the
-    // print failed (the view is restored either way), E_ABORT while another draw runs.
+    // print failed (the view is restored either way), E_ABORT while another draw runs, E_FAIL
+    // with error info when the view lacks its transforms.
     HRESULT Draw(DWORD aspect, HDC dc, const RECT& bounds);
     // Doubles the stripe count and makes the stripe a page height / count tall, keeping its
     // bottom.
@@ -572,6 +579,8 @@ private:
     RECT m_pixelRect{2147483647, 2147483647, -2147483647 - 1, -2147483647 - 1};
     ComPtr<ITransform> m_transform;
     ComPtr<ITransform> m_ownTransform;
+    // The failure of creating the work or the own transform; S_OK when both were made.
+    HRESULT m_transformCreation = S_OK;
     ELeftMouseButtonAction m_leftMouseButtonAction = lmbZOOMING;
     double m_bandScale = 1.0;
     int32_t m_stripeCount = 1;

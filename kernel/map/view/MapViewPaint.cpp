@@ -275,6 +275,9 @@ void CMapView::PaintThreadProc() {
 }
 
 HRESULT CMapView::OnDraw(HDC dc, const RECT& bounds) {
+    if (const HRESULT missing = CheckTransforms(); FAILED(missing)) {
+        return missing;
+    }
     // Every device context but a window's is printed (MapViewPrint.cpp).
     if (dc != nullptr &&
         (GetDeviceCaps(dc, TECHNOLOGY) != DT_RASDISPLAY || GetObjectType(dc) != OBJ_DC)) {
@@ -309,6 +312,9 @@ HRESULT CMapView::OnDraw(HDC dc, const RECT& bounds) {
 // ---- The staged paint ----
 
 void CMapView::Paint() {
+    if (m_workTransform == nullptr || m_transform == nullptr) {
+        return; // nothing to place the layers with (CheckTransforms)
+    }
     CSyncLock lock(m_viewMutex);
     lock.Lock();
     m_beginPaintPending = true;

@@ -2,6 +2,7 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "common/component/ObjectLifetime.h"
+#include "common/coord/TransformFailure.h"
 #include "common/variant/VariantArray.h"
 #include "interfaces/map/TransformInterfaces.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
@@ -657,10 +658,12 @@ HRESULT CCorridorObject::RunScan(VARIANT& pointsVariant, VARIANT* found) {
     const auto n = static_cast<int32_t>(points.size());
 
     ComPtr<ITransform2> transform;
-    if (FAILED(CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER, IID_ITransform2,
-                                transform.PutVoid())) ||
-        !transform) {
-        throw ScanFailure{E_FAIL, u"CCorridorObject.Scan: Unknown error"};
+    if (const HRESULT created = CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER,
+                                                 IID_ITransform2, transform.PutVoid());
+        FAILED(created) || !transform) {
+        throw ScanFailure{
+            E_FAIL, u"CCorridorObject.Scan: " +
+                        coord::TransformCreationFailure(FAILED(created) ? created : E_NOINTERFACE)};
     }
     checkProceed(0);
 
@@ -669,8 +672,11 @@ HRESULT CCorridorObject::RunScan(VARIANT& pointsVariant, VARIANT* found) {
     for (size_t i = 0; i < points.size(); ++i) {
         geo[i] = {points[i].x, points[i].y};
     }
-    if (FAILED(transform->Trans(cfLOGICAL, cfGEODECIMAL, geo.data(), n))) {
-        throw ScanFailure{E_FAIL, u"CCorridorObject.Scan: Unknown error"};
+    if (const HRESULT converted = transform->Trans(cfLOGICAL, cfGEODECIMAL, geo.data(), n);
+        FAILED(converted)) {
+        // The rectangles' sides depend on the latitude: without it no corridor can be built.
+        throw ScanFailure{E_FAIL, u"CCorridorObject.Scan: the route's latitudes cannot be found: " +
+                                      coord::TransformFailureReason(converted)};
     }
 
     // The rectangle arrays: one per entry in per-layer mode, else one.

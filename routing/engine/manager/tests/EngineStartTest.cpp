@@ -2,11 +2,13 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "platform/com/ErrorInfo.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/manager/ClientRegistry.h"
 #include "routing/engine/manager/ProgressMeter.h"
 #include "testing/FakeEngine.h"
 #include "testing/FakeMatching.h"
+#include "testing/FakeNotUsed.h"
 #include "testing/FakeRouterClient.h"
 #include "testing/FixtureBytes.h"
 #include "testing/MapAssemblyFakes.h"
@@ -447,6 +449,57 @@ TEST_F(EngineStartTest, TrafficStatesOfASection) {
     f.ResetSectionExceptions(true, 2, true);
     manager.SetTrafficSates(2);
     EXPECT_FALSE(f.HasSectionExceptions(2));
+}
+
+// A transform whose coordinate library lacks its distance entry.
+class UnmeasuringTransform final : public ComObject<UnmeasuringTransform, ITransform2> {
+public:
+    static constexpr const char16_t* kMissing =
+        u"the coordinate library /opt/app/libgridmar.so has no MercatorLuftlinie";
+    CARTAVION_FAKE_NOT_USED(get_LogicalRect(RECT*))
+    CARTAVION_FAKE_NOT_USED(put_LogicalRect(RECT, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(get_PixelRect(RECT*))
+    CARTAVION_FAKE_NOT_USED(put_PixelRect(RECT, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(get_RotationAngle(double*))
+    CARTAVION_FAKE_NOT_USED(put_RotationAngle(double, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(Trans(ECoordFormat, ECoordFormat, POINT*, LONG))
+    CARTAVION_FAKE_NOT_USED(ShrinkTrans(ECoordFormat, ECoordFormat, POINT*, LONG*))
+    HRESULT Distance(POINT, POINT, double*) override {
+        return ReportErrorInfo(E_FAIL, IID_ITransform2, u"Transform", kMissing);
+    }
+};
+
+// Detailed traffic information is chosen by its distance from the section's start: when it
+// cannot be measured the section fails and says why, instead of leaving out every record as if
+// it lay far away.
+TEST_F(EngineStartTest, DetailedTrafficStatesWhoseDistancesCannotBeMeasuredFail) {
+    manager.StartEngine(Wide(MapFolder()));
+    manager.General().UseTrafficInformation = true;
+    manager.General().DetailedTrafficInformation = true;
+    manager.General().IncludeTIUpToXMeter = 1000;
+    manager.General().StartDateTime = 45000.5;
+    TrafficInfoRecord near{45000.0, 45001.0, etitShort, 0, 100, 100, {}};
+    near.segments = {UniqueGeoID(4, 77, 1, 2, 0), UniqueGeoID(4, 77, 3, 4, 0)};
+    manager.TrafficInfo().Add(near);
+    const std::vector<CDistanceManager::StationPosition> stations = {{0, 0}, {110, 100}, {0, 0}};
+    manager.SetCurrentStations(&stations);
+    const auto failure = [&] {
+        try {
+            manager.SetTrafficSates(2);
+        } catch (const RtgException& e) {
+            return std::string(ExtBSTR(e.Message()).ToNarrow());
+        }
+        return std::string("no failure");
+    };
+    EXPECT_NE(failure().find("the traffic information cannot be chosen: the kernel's coordinate "
+                             "transformation (class Transform) cannot be created"),
+              std::string::npos)
+        << failure();
+    const mapfakes::ClassRegistration transform(CLSID_Transform,
+                                                &CreateComInstance<UnmeasuringTransform>);
+    EXPECT_EQ(failure(), "the distance to the traffic information cannot be measured: the "
+                         "coordinate library /opt/app/libgridmar.so has no MercatorLuftlinie");
+    EXPECT_FALSE(manager.Facade()->HasSectionExceptions(2));
 }
 
 TEST_F(EngineStartTest, LinkStationsBuildsCandidatesAndFuzzyVias) {

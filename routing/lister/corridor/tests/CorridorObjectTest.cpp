@@ -77,6 +77,7 @@ class CorridorObjectTest : public ::testing::Test {
 protected:
     void SetUp() override {
         corridortest::LatitudeTransform::latitude = 5000000;
+        corridortest::LatitudeTransform::missing = nullptr;
         object = MakeComObject<CCorridorObject>();
         layerA = MakeComObject<CorridorLayer>();
         layerB = MakeComObject<CorridorLayer>();
@@ -332,6 +333,24 @@ TEST_F(CorridorObjectTest, ProgressEndsWithMinusOneAfterSuccessAndFailure) {
     EXPECT_EQ(answer.vt, VT_EMPTY);
     EXPECT_EQ(sink->values.back(), -1);
     EXPECT_EQ(object->put_SearchMode(ecsmAllObjects), S_OK);
+}
+
+// The rectangles' sides depend on the route's latitudes: a transform that cannot find them
+// fails the scan with a text that says why.
+TEST_F(CorridorObjectTest, RouteLatitudesThatCannotBeFoundFailTheScanAndSayWhy) {
+    const ComPtr<ProgressSink> sink = Advise();
+    object->InsertLayerCommandoExt(layerA.Get(), ecsmAllObjects, 500);
+    corridortest::LatitudeTransform::missing =
+        u"the coordinate library /opt/app/libgridmar.so is missing";
+    EXPECT_EQ(ScanPoints({{0, 0}, {100, 0}}), E_FAIL);
+    const fixtures::ThreadError error = fixtures::TakeThreadError();
+    EXPECT_EQ(error.iid, IID_ICorridorObject);
+    EXPECT_NE(error.description.find(u"CCorridorObject.Scan: the route's latitudes cannot be "
+                                     u"found: the coordinate library /opt/app/libgridmar.so is "
+                                     u"missing"),
+              std::u16string::npos);
+    EXPECT_EQ(answer.vt, VT_EMPTY);
+    EXPECT_EQ(sink->values.back(), -1);
 }
 
 TEST_F(CorridorObjectTest, LayerThatThrowsFailsTheScanWithItsOwnText) {
