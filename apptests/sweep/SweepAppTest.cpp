@@ -190,6 +190,25 @@ std::string Tail(const std::string& text, size_t lines) {
     return text.substr(at + 1);
 }
 
+// The first lines of a sanitizer's report in the child's output (its error line and the
+// stack that led there), or the last lines when there is none.
+std::string SanitizerReport(const std::string& text, size_t lines) {
+    size_t at = std::string::npos;
+    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+        at = std::min(at, text.find(mark));
+    }
+    if (at == std::string::npos) {
+        return Tail(text, lines);
+    }
+    const size_t lineStart = text.rfind('\n', at);
+    size_t end = lineStart == std::string::npos ? 0 : lineStart + 1;
+    const size_t start = end;
+    for (size_t n = 0; n < lines && end != std::string::npos; ++n) {
+        end = text.find('\n', end + 1);
+    }
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 ChildResult SweepInChild(REFCLSID clsid, bool inPlace, const std::string& recordPath) {
     ChildResult result;
     platform::base::SetEnvironment(kClassVariable, apphost::GuidText(clsid));
@@ -266,7 +285,7 @@ void SweepClass(REFCLSID clsid, bool inPlace, const std::string& recordPath) {
         ADD_FAILURE() << name << " " << apphost::GuidText(clsid) << " " << result.verdict
                       << "\nlast call:\n"
                       << result.lastCall << "\n--- its output ---\n"
-                      << Tail(result.output, 80);
+                      << SanitizerReport(result.output, 80);
     }
 }
 
