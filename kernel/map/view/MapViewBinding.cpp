@@ -98,7 +98,12 @@ HRESULT CMapView::put_MapModel(IMapModel* newVal) {
 void CMapView::CreateStandardInteractors() {
     if (!m_ownInteractors.empty()) {
         // A view bound again keeps the interactors it made: attached again, they read the
-        // settings of the new map.
+        // settings of the new map. They do so under the view mutex, as at their insertion: the
+        // paint thread runs by now, and a paint calls the interactors while it holds the mutex.
+        put_MessageBreak();
+        CSyncLock viewLock(m_viewMutex);
+        viewLock.Lock();
+        std::lock_guard lock(m_interactorLock);
         for (const auto& interactor : m_ownInteractors) {
             if (FindObject(m_interactors, interactor.Get()) != m_interactors.end()) {
                 interactor->put_MapView(Self());
