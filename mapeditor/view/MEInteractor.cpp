@@ -228,6 +228,11 @@ void CMEInteractor::LoadGeometry(const VARIANT& geometry) {
             break;
         case ftNUMBEROFPOINTS: {
             m_points.clear();
+            // The count is the owner's word; only the points whose rows the array holds are
+            // read. A negative count would step the walk back onto this row again and again,
+            // and a count past the rows would make points of nothing.
+            const auto present = static_cast<int32_t>((static_cast<int64_t>(upper) - r) / 2);
+            value = std::clamp(value, 0, present);
             for (int32_t k = 0; k < value; ++k) {
                 POINT p{};
                 GetLong(cells, 1, r + 1 + 2 * k, p.x);

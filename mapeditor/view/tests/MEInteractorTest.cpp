@@ -67,6 +67,63 @@ TEST(MEInteractorShell, PriorityAndMapView) {
     EXPECT_FALSE(view);
 }
 
+// An owner view with one selected object whose geometry is the given array, as another
+// implementation of the view's interfaces may hand it out.
+class GeometryOwner : public CMEView {
+public:
+    explicit GeometryOwner(std::vector<fixtures::ObjectEntry> entries)
+        : m_geometry(std::move(entries)) {}
+    HRESULT get_Selection(LONG* plCount, BSTR* pbstrIds) override {
+        *plCount = 1;
+        *pbstrIds = SysAllocString(u"5");
+        return S_OK;
+    }
+    HRESULT get_ObjectGeometryMercator(VARIANT* pvarGeometry) override {
+        VariantInit(pvarGeometry);
+        return VariantCopy(pvarGeometry, &m_geometry.Get());
+    }
+
+private:
+    fixtures::MapObjectArray m_geometry;
+};
+
+// Reshaping loads the points that the array holds, whatever point count it states.
+TEST(MEInteractorGeometry, ThePointCountIsTakenOnlyAsFarAsThePointsGo) {
+    struct Case {
+        int32_t count;
+        std::vector<POINT> expected;
+    };
+    const Case cases[] = {
+        {2, {{10, 20}, {30, 40}}},          {1, {{10, 20}}}, {3, {{10, 20}, {30, 40}}},
+        {0x40000000, {{10, 20}, {30, 40}}}, {-1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        auto owner = MakeComObject<GeometryOwner>(
+            std::vector<fixtures::ObjectEntry>{{ftOBJECTTYPE, fsPOLYGON},
+                                               {ftGEOFLAG, 0},
+                                               {ftNUMBEROFPOINTS, c.count},
+                                               {{}, 10},
+                                               {{}, 20},
+                                               {{}, 30},
+                                               {{}, 40}});
+        auto interactor = MakeComObject<CMEInteractor>();
+        ASSERT_EQ(interactor->put_OwnerView(owner.Get()), S_OK);
+        ASSERT_EQ(interactor->put_ObjectType(fsPOLYGON), S_OK);
+        EXPECT_EQ(interactor->put_SelectType(stEDIT), S_OK);
+        std::vector<std::pair<LONG, LONG>> points;
+        for (const POINT& p : interactor->Points()) {
+            points.emplace_back(p.x, p.y);
+        }
+        std::vector<std::pair<LONG, LONG>> expected;
+        for (const POINT& p : c.expected) {
+            expected.emplace_back(p.x, p.y);
+        }
+        EXPECT_EQ(points, expected);
+        ASSERT_EQ(interactor->put_OwnerView(nullptr), S_OK);
+    }
+}
+
 // The interactor of a view on a layer, driven by scripted messages and cursor positions.
 class Interacting : public ::testing::TestWithParam<Backend> {
 protected:
