@@ -45,6 +45,19 @@ ULONG LayerKey(ILayerView* view) {
     return priority & 0xFFFFU;
 }
 
+// A removed area view's styles leave the shared render configuration with it, so that its
+// areas stop being drawn (suppressed true); inserted again, the view draws them again.
+void SuppressStyles(ILayerView* view, bool suppressed) {
+    ComPtr<IUnknown> polyline;
+    if (view == nullptr || FAILED(view->QueryInterface(IID_IPolylineView, polyline.PutVoid()))) {
+        return;
+    }
+    // The view itself answers, also when an outer object aggregates it.
+    if (auto* rendered = dynamic_cast<CRenderedLayerView*>(polyline.Get())) {
+        rendered->SetStylesSuppressed(suppressed);
+    }
+}
+
 template <class T> auto FindObject(std::vector<ComPtr<T>>& list, IUnknown* object) {
     return std::find_if(list.begin(), list.end(), [object](const ComPtr<T>& element) {
         return SameObject(element.Get(), object);
@@ -174,6 +187,9 @@ HRESULT CMapView::InsertLayerView(ILayerView* layerView) {
         const size_t index = LayerInsertIndex(LayerKey(layerView), nullptr);
         m_layerViews.insert(m_layerViews.begin() + static_cast<ptrdiff_t>(index),
                             ComPtr<ILayerView>(layerView));
+        // An area view removed earlier hid its areas when it left; back in the list it shows
+        // them again (a view that never left is not suppressed, and the call does nothing).
+        SuppressStyles(layerView, false);
         if (m_townView == nullptr && Answers(layerView, kIID_ITownView)) {
             m_townView = layerView;
         }
@@ -184,23 +200,6 @@ HRESULT CMapView::InsertLayerView(ILayerView* layerView) {
         return S_OK;
     });
 }
-
-namespace {
-
-// A removed area view's styles leave the shared render configuration with it, so that its
-// areas stop being drawn.
-void SuppressStyles(ILayerView* view) {
-    ComPtr<IUnknown> polyline;
-    if (view == nullptr || FAILED(view->QueryInterface(IID_IPolylineView, polyline.PutVoid()))) {
-        return;
-    }
-    // The view itself answers, also when an outer object aggregates it.
-    if (auto* rendered = dynamic_cast<CRenderedLayerView*>(polyline.Get())) {
-        rendered->SetStylesSuppressed(true);
-    }
-}
-
-} // namespace
 
 HRESULT CMapView::RemoveLayerView(ILayerView* layerView) {
     if (layerView == nullptr) {
@@ -232,7 +231,7 @@ HRESULT CMapView::RemoveLayerView(ILayerView* layerView) {
             removed = *found;
             // The view's styles leave the shared render configuration while both locks are
             // held: the paint thread reads that configuration under the view mutex.
-            SuppressStyles(removed.Get());
+            SuppressStyles(removed.Get(), true);
             m_layerViews.erase(found);
         }
         removed = nullptr;

@@ -219,8 +219,9 @@ TEST_F(MapViewBindingTest, ARemovedAreaViewIsToldBeforeItLeavesTheList) {
         });
         paint.join();
     };
+    // Inserted, it was told to show its areas; removed, to hide them.
     EXPECT_EQ(m_view->RemoveLayerView(area.Get()), S_OK);
-    EXPECT_EQ(area->told, std::vector<bool>{true});
+    EXPECT_EQ(area->told, (std::vector<bool>{false, true}));
     EXPECT_EQ(listedWhenTold, std::vector<HRESULT>{S_OK});
     EXPECT_EQ(paintableWhenTold, std::vector<bool>{false});
     ULONG position = 0;
