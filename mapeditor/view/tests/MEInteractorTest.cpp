@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,6 +68,106 @@ TEST(MEInteractorShell, PriorityAndMapView) {
     EXPECT_EQ(interactor->put_MapView(nullptr), S_OK);
     ASSERT_EQ(interactor->get_MapView(view.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_FALSE(view);
+}
+
+// An owner view with one selected object whose geometry is the given array, as another
+// implementation of the view's interfaces may hand it out.
+class GeometryOwner : public CMEView {
+public:
+    explicit GeometryOwner(std::vector<fixtures::ObjectEntry> entries)
+        : m_geometry(std::move(entries)) {}
+    HRESULT get_Selection(LONG* plCount, BSTR* pbstrIds) override {
+        *plCount = 1;
+        *pbstrIds = SysAllocString(u"5");
+        return S_OK;
+    }
+    HRESULT get_ObjectGeometryMercator(VARIANT* pvarGeometry) override {
+        VariantInit(pvarGeometry);
+        return VariantCopy(pvarGeometry, &m_geometry.Get());
+    }
+    HRESULT get_MBRMercator(POINT /*ptRef*/, LONG* /*plCount*/, RECT* prcMBR) override {
+        if (prcMBR != nullptr) {
+            *prcMBR = frame;
+        }
+        return S_OK;
+    }
+    HRESULT put_OffsetValueMercator(POINT ptOffset) override {
+        offsets.push_back({ptOffset.x, ptOffset.y});
+        return S_OK;
+    }
+
+    RECT frame{0, 0, 0, 0};
+    std::vector<std::pair<LONG, LONG>> offsets;
+
+private:
+    fixtures::MapObjectArray m_geometry;
+};
+
+// Reshaping loads the points that the array holds, whatever point count it states.
+TEST(MEInteractorGeometry, ThePointCountIsTakenOnlyAsFarAsThePointsGo) {
+    struct Case {
+        int32_t count;
+        std::vector<POINT> expected;
+    };
+    const Case cases[] = {
+        {2, {{10, 20}, {30, 40}}},          {1, {{10, 20}}}, {3, {{10, 20}, {30, 40}}},
+        {0x40000000, {{10, 20}, {30, 40}}}, {-1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        auto owner = MakeComObject<GeometryOwner>(
+            std::vector<fixtures::ObjectEntry>{{ftOBJECTTYPE, fsPOLYGON},
+                                               {ftGEOFLAG, 0},
+                                               {ftNUMBEROFPOINTS, c.count},
+                                               {{}, 10},
+                                               {{}, 20},
+                                               {{}, 30},
+                                               {{}, 40}});
+        auto interactor = MakeComObject<CMEInteractor>();
+        ASSERT_EQ(interactor->put_OwnerView(owner.Get()), S_OK);
+        ASSERT_EQ(interactor->put_ObjectType(fsPOLYGON), S_OK);
+        EXPECT_EQ(interactor->put_SelectType(stEDIT), S_OK);
+        std::vector<std::pair<LONG, LONG>> points;
+        for (const POINT& p : interactor->Points()) {
+            points.emplace_back(p.x, p.y);
+        }
+        std::vector<std::pair<LONG, LONG>> expected;
+        for (const POINT& p : c.expected) {
+            expected.emplace_back(p.x, p.y);
+        }
+        EXPECT_EQ(points, expected);
+        ASSERT_EQ(interactor->put_OwnerView(nullptr), S_OK);
+    }
+}
+
+// An object whose corners and frame lie at the ends of the 32-bit range is hovered and moved
+// like any other (the sanitizers stop the test on an overflow).
+TEST(MEInteractorGeometry, CornersAndFramesAtTheEndsOfTheRange) {
+    auto owner =
+        MakeComObject<GeometryOwner>(std::vector<fixtures::ObjectEntry>{{ftOBJECTTYPE, fsSQUARE},
+                                                                        {ftGEOFLAG, 0},
+                                                                        {ftNUMBEROFPOINTS, 2},
+                                                                        {{}, INT32_MIN},
+                                                                        {{}, INT32_MAX},
+                                                                        {{}, INT32_MAX},
+                                                                        {{}, INT32_MIN}});
+    owner->frame = RECT{INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN};
+    auto interactor = MakeComObject<CMEInteractor>();
+    ASSERT_EQ(interactor->put_OwnerView(owner.Get()), S_OK);
+    ASSERT_EQ(interactor->put_ObjectType(fsSQUARE), S_OK);
+    SetCursorPos(50, 50);
+    // Reshaping looks for a vertex under the cursor: none of the four corners is near it.
+    EXPECT_EQ(interactor->put_SelectType(stEDIT), S_OK);
+    ASSERT_EQ(interactor->Points().size(), 4u);
+    EXPECT_EQ(interactor->WindowProc(0, WM_MOUSEMOVE, 0, Packed(50, 50)), S_FALSE);
+    // Moving shifts the frame with the cursor.
+    ASSERT_EQ(interactor->put_SelectType(stMOVE), S_OK);
+    EXPECT_EQ(interactor->WindowProc(0, WM_LBUTTONDOWN, 0, Packed(50, 50)), E_ABORT);
+    SetCursorPos(60, 40);
+    EXPECT_EQ(interactor->WindowProc(0, WM_MOUSEMOVE, 0, Packed(60, 40)), S_FALSE);
+    EXPECT_EQ(interactor->WindowProc(0, WM_LBUTTONUP, 0, Packed(60, 40)), S_FALSE);
+    EXPECT_EQ(owner->offsets, (std::vector<std::pair<LONG, LONG>>{{10, -10}}));
+    ASSERT_EQ(interactor->put_OwnerView(nullptr), S_OK);
 }
 
 // The interactor of a view on a layer, driven by scripted messages and cursor positions.
