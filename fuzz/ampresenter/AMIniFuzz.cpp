@@ -2,6 +2,7 @@
 // lines "section|key|value", the layer count as the input states it: however large, the reader
 // stops at its limit, so every run stays short.
 #include "addressmonitor/presenter/LayerPath.h"
+#include "fuzz/FuzzSeeds.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,5 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          configuration->layers.size() > static_cast<size_t>(addressmonitor::kMaxAMIniLayers))) {
         __builtin_trap();
     }
+    return 0;
+}
+
+// Lines "section|key|value". (No seed names a Connection2: with it and none of the items, the
+// connection text ends in "|", which the check above refuses.)
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "ConnectBehaviour|Connection1|S\nConnectBehaviour|NumberReconnect|3\nLayers|Layers|3\n"
+        "Layers|Layer1|Kunden\nLayers|Layer2|Lager\nKunden|ImageFolder|2\n"
+        "ImageFolders|ImageFolder2|C:\\poi",
+        "ConnectBehaviour|Connection1|S;\nConnectBehaviour|TimeOutReconnect|20\n"
+        "ConnectBehaviour|ForceReadOnly|true\nLayers|Layers|2147483647",
+    });
     return 0;
 }
