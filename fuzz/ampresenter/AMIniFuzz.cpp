@@ -35,21 +35,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const auto it = ini.find({std::u16string(section), std::u16string(key)});
             return it == ini.end() ? std::u16string() : it->second;
         });
+    // The connection text ends in ";", or in "|" after an alternative without any of the
+    // reconnection and read-only items.
     if (configuration &&
-        (configuration->connection.empty() || configuration->connection.back() != u';' ||
+        (configuration->connection.empty() ||
+         (configuration->connection.back() != u';' && configuration->connection.back() != u'|') ||
          configuration->layers.size() > static_cast<size_t>(addressmonitor::kMaxAMIniLayers))) {
         __builtin_trap();
     }
     return 0;
 }
 
-// Lines "section|key|value". (No seed names a Connection2: with it and none of the items, the
-// connection text ends in "|", which the check above refuses.)
+// Lines "section|key|value": an alternative connection with an item, one without any (its text
+// ends in "|"), and the first layers of a count beyond the limit.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzseeds::Write({
-        "ConnectBehaviour|Connection1|S\nConnectBehaviour|NumberReconnect|3\nLayers|Layers|3\n"
-        "Layers|Layer1|Kunden\nLayers|Layer2|Lager\nKunden|ImageFolder|2\n"
-        "ImageFolders|ImageFolder2|C:\\poi",
+        "ConnectBehaviour|Connection1|S\nConnectBehaviour|Connection2|T;\n"
+        "ConnectBehaviour|NumberReconnect|3\nLayers|Layers|3\nLayers|Layer1|Kunden\n"
+        "Layers|Layer2|Lager\nKunden|ImageFolder|2\nImageFolders|ImageFolder2|C:\\poi",
+        "ConnectBehaviour|Connection1|S\nConnectBehaviour|Connection2|T;\n"
+        "ConnectBehaviour|TimeOutReconn|20\nImageFolders|ImageFolder2|C:\\poi",
         "ConnectBehaviour|Connection1|S;\nConnectBehaviour|TimeOutReconnect|20\n"
         "ConnectBehaviour|ForceReadOnly|true\nLayers|Layers|2147483647",
     });
