@@ -60,6 +60,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     alternative.TotalDuration = 900;
     const rtg::CountryInfoList countries;
     ComPtr<rtg::CRoute> route = rtg::CRoute::Create(ExtBSTR(u"seed"));
+    // A fixed start, in place of the default (now), so that the seeds are the same every run.
+    route->put_DateTime(45000.5);
     fuzzseeds::Write({
         written(34, rtg::RtgStream::kCurrentVersion,
                 [&](rtg::RtgStream& stream) {
