@@ -3,6 +3,7 @@
 // runs, teleporters), so the mutations reach the deep records. Every result is 0 or -1; a file
 // that loads is written again and must load to the same bytes.
 
+#include "fuzz/FuzzSeeds.h"
 #include "roadeditor/layers/LayerGenerator.h"
 
 #include <cstddef>
@@ -80,5 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bytes.resize(data[i] % (bytes.size() + 1));
     }
     Check(bytes);
+    return 0;
+}
+
+// The generator's file as it stands (an even first byte), and patches of it: (position, byte)
+// pairs, a last odd byte cutting it.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::vector<uint8_t> whole = {0};
+    whole.insert(whole.end(), Seed().begin(), Seed().end());
+    fuzzseeds::Write({whole, "\x01\x10\x02\x20\x7F", "\x01\x30\x00\x40"});
     return 0;
 }
