@@ -23,8 +23,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <optional>
@@ -114,6 +116,12 @@ TEST(SweepOfOneClass, InAProcessOfItsOwn) {
     // A crash is reported by the sanitizer, not by a core file.
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+    // Members given a relative file name (a picture saved to "-1") write where the process
+    // stands: the child stands in a folder below the suite's scratch folder, removed with it.
+    std::string standing =
+        platform::base::ReadEnvironment("TMPDIR").value_or("/tmp") + "/sweep-cwd.XXXXXX";
+    ASSERT_NE(::mkdtemp(standing.data()), nullptr) << standing;
+    ASSERT_EQ(::chdir(standing.c_str()), 0) << standing;
 
     const sweep::PublishedInterfaces published =
         sweep::ReadPublishedInterfaces(apphost::FromProgramFolder(APPTESTS_INTERFACES_FOLDER));
