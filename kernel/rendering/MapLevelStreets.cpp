@@ -410,10 +410,10 @@ void CMapLevelRenderer::DrawStyledLine(LineRecord& line, const std::vector<Raste
 
 void CMapLevelRenderer::DrawHookLine(const LineRecord& line, const std::vector<POINT>& map,
                                      const std::vector<RasterPoint>& pixels) {
-    if (m_hooks == nullptr || m_hooks->hook0 == nullptr || pixels.size() < 2) {
+    const VertexRange range = RealVertices(line.points);
+    if (m_hooks == nullptr || m_hooks->hook0 == nullptr || pixels.size() < 2 || range.count < 2) {
         return;
     }
-    const VertexRange range = RealVertices(line.points);
     const auto segment = static_cast<size_t>(LongestSegment(map, range));
     HookLineStyle style;
     style.midpoint = Midpoint(map[segment], map[segment + 1]);
@@ -499,9 +499,13 @@ void CMapLevelRenderer::DrawRequestedSegments(bool casingPass) {
         for (const POINT& p : pixels) {
             raster.push_back(RasterPoint{p.x, p.y});
         }
-        if (m_hooks->hook1 != nullptr && m_config->GetShowStreetName() &&
+        // The point hook and the hook line are told the middle of the label segment, as for a
+        // collected line; a segment without two real vertices has none.
+        const VertexRange range = RealVertices(line.points);
+        if (range.count > 1 && m_hooks->hook1 != nullptr && m_config->GetShowStreetName() &&
             m_config->AreStreetSymbolsVisible()) {
-            m_hooks->hook1(m_hooks->context1, KeyOf(line), Midpoint(map.front(), map.back()),
+            const auto at = static_cast<size_t>(LongestSegment(map, range));
+            m_hooks->hook1(m_hooks->context1, KeyOf(line), Midpoint(map[at], map[at + 1]),
                            line.widthType);
         }
         DrawStyledLine(line, raster, casingPass);
