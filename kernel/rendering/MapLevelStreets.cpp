@@ -42,9 +42,15 @@ constexpr uint8_t kJunctionValue = 100;
 
 constexpr double kHookLineWidthFactor = 0.5;
 
+// At most `limit` bytes of a UTF-8 text, cut between two characters: a cut inside one leaves a
+// text the label collector cannot read, and the street would lose its label altogether.
 std::string Cut(std::string text, size_t limit) {
     if (text.size() > limit) {
-        text.resize(limit);
+        size_t end = limit;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U) {
+            --end;
+        }
+        text.resize(end);
     }
     return text;
 }

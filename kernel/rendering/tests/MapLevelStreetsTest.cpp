@@ -414,6 +414,22 @@ TEST_F(MapLevelStreetsTest, RequestedSegmentHooksSeeTheMiddleOfItsLabelSegment) 
     }
 }
 
+// A street name longer than a label takes is cut between two characters: a cut inside one would
+// leave a text the label collector cannot read, and the street would lose its name.
+TEST_F(MapLevelStreetsTest, ALongStreetNameIsCutBetweenCharacters) {
+    std::string text = kStreetTile;
+    std::string name = "a";
+    for (int i = 0; i < 150; ++i) {
+        name += "\xC3\xA4"; // ä, two bytes: the 254th byte is the first half of one
+    }
+    text.replace(text.find("\"Hauptstraße\""), 14, "\"" + name + "\"");
+    Build("", 1.0, text);
+    m_renderer.Draw(100, 200);
+    const auto names = LabelsOfKind(lclStreetName);
+    ASSERT_EQ(names.size(), 1U);
+    EXPECT_EQ(names[0]->text.substr(0, 3), u"a\u00e4\u00e4");
+}
+
 // At the coarse levels 6 and 7 of newer data (version x.3.3 and later) a town of a country that
 // has level-5 data of its own is left to that data, which labels it; a point of any other
 // country is labelled and the level takes the rank 99.
