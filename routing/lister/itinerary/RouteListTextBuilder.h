@@ -72,7 +72,8 @@ IniReader ProfileIniReader(const ExtBSTR& path);
 
 class RouteListTextBuilder {
 public:
-    // One language, 9, selected, with the built-in texts.
+    // One language, 9, selected, still without templates: LoadFromIni gives it the built-in
+    // German texts (also when there is no "Rtg.ini"); until then a text fails as "(nrl)".
     RouteListTextBuilder();
 
     // Replaces the vocabulary by the one the reader gives: each language table (a
