@@ -97,6 +97,12 @@ TEST_F(SelectedObjectsTest, ItemByIndex) {
     EXPECT_EQ(m_objects->get_Item(Number(0), &item), S_OK);
     EXPECT_EQ(HandleOf(item), (Handle{7, 70}));
     VariantClear(&item);
+    // An empty index converts to 0, as a host's unset variable does.
+    VARIANT unset;
+    VariantInit(&unset);
+    EXPECT_EQ(m_objects->get_Item(unset, &item), S_OK);
+    EXPECT_EQ(HandleOf(item), (Handle{7, 70}));
+    VariantClear(&item);
     for (LONG index : {2L, -1L}) {
         EXPECT_EQ(m_objects->get_Item(Number(index), &item), S_FALSE) << index;
         EXPECT_EQ(item.vt, VT_EMPTY);
