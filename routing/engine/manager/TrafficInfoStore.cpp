@@ -97,12 +97,18 @@ TrafficInfoStore::~TrafficInfoStore() {
 void TrafficInfoStore::SetFile(const std::u16string& path) {
     if (HasFile()) {
         Close();
+    } else if (m_bFailedLoad) {
+        // What a failed load read is not routed with the next file's contents, whatever that
+        // file turns out to be (none, or a version that loads nothing).
+        m_records.clear();
     }
+    m_bFailedLoad = false;
     m_path = platform::fs::NativePath(path);
     try {
         Load();
     } catch (...) {
         m_path.clear();
+        m_bFailedLoad = true;
         throw;
     }
 }
@@ -171,6 +177,7 @@ void TrafficInfoStore::Add(const TrafficInfoRecord& record) {
 }
 
 void TrafficInfoStore::Clear() {
+    m_bFailedLoad = false;
     if (m_records.empty()) {
         return;
     }

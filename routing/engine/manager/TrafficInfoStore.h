@@ -84,6 +84,8 @@ private:
     std::string m_path;
     int32_t m_versionRead = 0;
     bool m_bModified = false;
+    // The records are what a failed load read (kept until the next load, Clear or Close).
+    bool m_bFailedLoad = false;
 };
 
 } // namespace rtg

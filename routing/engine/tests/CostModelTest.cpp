@@ -220,6 +220,10 @@ TEST(CostModel, ConnectionPrices) {
     int32_t cost = rtg::ConnectionCost(byLength, ferry);
     rtg::ApplyConnectionMalus(byLength, ferry, cost);
     EXPECT_EQ(cost, 15000);
+    // The longest duration a record holds, without a length: 46 603 375 m at 36 km/h, whose
+    // weighted length leaves 32 bits before the division.
+    const rtg::ConnectionPriceInput longest{0xFFFFFF, 0, 0, 0};
+    EXPECT_EQ(rtg::ConnectionCost(byLength, longest), (int64_t{46603375} * 100 / 10 + 5) / 10);
     rtg::ConnectionPriceInput train{1800, 5000, 1, 0};
     base.DistanceTimeWeighting = 80;
     base.PiggyBackMalus = 2501;

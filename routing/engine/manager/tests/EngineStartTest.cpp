@@ -177,6 +177,15 @@ TEST_F(EngineStartTest, TheNextMapsTrafficFileReplacesWhatAFailedLoadLeft) {
     EXPECT_ANY_THROW(manager.StartEngine(Wide(MapFolder())));
     EXPECT_FALSE(manager.TrafficInfo().HasFile());
 
+    // A map without traffic file routes with no traffic records, not with the broken file's.
+    const std::string bare = scratch.Path() + "/bare";
+    std::filesystem::create_directories(bare);
+    mapfixture::BuildMap(mapfixture::ParseSketch(mapfixture::SampleMapSketch()), bare + "/",
+                         *RoutingDataAccess().Get()->GetFileCache(), kEquator);
+    manager.StartEngine(Wide(bare));
+    EXPECT_EQ(manager.TrafficInfo().File(), bare + "/tis");
+    EXPECT_TRUE(manager.TrafficInfo().Records().empty());
+
     const std::string other = scratch.Path() + "/other";
     std::filesystem::create_directories(other);
     mapfixture::BuildMap(mapfixture::ParseSketch(mapfixture::SampleMapSketch()), other + "/",

@@ -211,6 +211,40 @@ TEST_F(TrafficInfoStoreTest, ATruncatedFileFailsAndLeavesTheStoreWithoutAFile) {
     }
 }
 
+// A failed load's records do not outlive the next load, whatever that load finds: no file, or
+// a version that loads nothing.
+TEST_F(TrafficInfoStoreTest, TheLoadAfterAFailedOneDropsWhatTheFailedOneRead) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> next; // empty: no file
+    };
+    const Case cases[] = {
+        {"no file", {}},
+        {"version 301", TisBytes().Header(301, 1).Record(1, 2, 3, 0, 0, 0, 1).bytes},
+        {"version 303", TisBytes().Header(303, 1).Record(1, 2, 3, 0, 0, 0, 1).bytes},
+    };
+    auto cut = TisBytes()
+                   .Header(302, 2)
+                   .Record(1, 2, etitClosure, 0, 0, 0, 1)
+                   .Record(3, 4, etitLong, 0, 0, 0, 3)
+                   .bytes;
+    cut.erase(cut.end() - 4, cut.end());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("tis", cut);
+        TrafficInfoStore store;
+        EXPECT_THROW(store.SetFile(PathOf("tis")), _com_error);
+        ASSERT_EQ(store.Records().size(), 1U);
+        std::filesystem::remove(folder.File("tis"));
+        if (!c.next.empty()) {
+            Write("tis", c.next);
+        }
+        store.SetFile(PathOf("tis"));
+        EXPECT_TRUE(store.Records().empty());
+        EXPECT_FALSE(store.IsModified());
+    }
+}
+
 TEST_F(TrafficInfoStoreTest, SettingTheSamePathTwiceSavesInBetweenAndReadsBack) {
     TrafficInfoStore store;
     store.SetFile(PathOf("tis"));
