@@ -1364,6 +1364,9 @@ HRESULT CRoutingDispatch::put_Pause(LONG buffer, LONG prescribedDriveTime, LONG 
             respiteDriveTime > 0 && respiteTime > 0 ? VARIANT_TRUE : VARIANT_FALSE;
         const HRESULT second =
             m_routeOptions->put_Pause2(VARIANT_FALSE, respite, respiteTime, respiteDriveTime);
+        // Both calls are made; a refusal of either is answered (the first one's before the
+        // second's) rather than S_OK, which would tell the host a pause rule was set that the
+        // route never got.
         if (FAILED(first)) {
             return first;
         }

@@ -145,6 +145,7 @@ TEST(CountryListVariant, CurrenciesWithoutCounterpartAreRefused) {
         EXPECT_EQ(e.Code(), E_INVALIDARG);
         EXPECT_EQ(std::u16string(e.Message().Get()), u"unknown currency");
     }
+    EXPECT_EQ(list.v.vt, VT_EMPTY) << "a refused list leaves no half-filled array behind";
     entry.CountryResult.currency = 1;
     entry.CountryResult.costsByTollType[0] = 100;
     entry.CountryResult.costsByTollType[1] = 1234;
