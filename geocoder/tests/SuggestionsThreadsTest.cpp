@@ -5,6 +5,7 @@
 // Tests wait for events with a time-out and never sleep.
 
 #include "common/variant/VariantArray.h"
+#include "testing/ErrorInfoReader.h"
 #include "testing/GeocoderEventSinks.h"
 #include "testing/GeocoderTestSupport.h"
 #include "testing/UnrulyEventSink.h"
@@ -231,6 +232,28 @@ TEST_F(Suggestions, RequestsDuringARunningSearchAreCoalescedToTheNewest) {
     ReleaseObject();
     EXPECT_EQ(sink->Events().size(), 2U);
     EXPECT_EQ(Searched(), (std::vector<std::u16string>{u"Aaa", u"Ccc"}));
+}
+
+// A search the kernel refuses is reported on the calling thread and still answers: the
+// synchronous call with S_OK and an empty array, the background one with its one event.
+TEST_F(Suggestions, AFailingSearchIsReportedAndStillAnswered) {
+    town->executeResult = E_FAIL;
+    OwnedVariant result;
+    fixtures::TakeThreadError();
+    ASSERT_EQ(Find(u"Ber", false, &result.Get()), S_OK);
+    ASSERT_EQ(result.Get().vt, VT_ARRAY | VT_VARIANT);
+    VariantArray texts(result.Get());
+    EXPECT_EQ(texts.Rows(), 0);
+    const fixtures::ThreadError error = fixtures::TakeThreadError();
+    ASSERT_TRUE(error.present);
+    EXPECT_EQ(error.iid, IID_IGeocoder);
+    EXPECT_EQ(error.description.rfind(u"LFindSuggestions: ", 0), 0U);
+
+    ASSERT_EQ(Find(u"Bern", true, nullptr), S_OK);
+    ASSERT_TRUE(sink->WaitFor(1));
+    ReleaseObject();
+    ASSERT_EQ(sink->Events().size(), 1U);
+    EXPECT_TRUE(sink->Events()[0].empty());
 }
 
 TEST_F(Suggestions, ASinkWithoutTheEventInterfaceCannotConnect) {

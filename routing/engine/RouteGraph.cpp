@@ -839,7 +839,9 @@ int32_t RouteGraphBuilder::Emit(uint64_t u, uint64_t v, const TreeField& field,
         it != m_Corridor.reachedSegments.end()) {
         e.m_nFlags = static_cast<uint16_t>(it->second[0] & 0x7FU);
     }
-    if (!terminal && AllExitsInGraph(u, v)) {
+    // A terminal element tells it too: a client that reaches the destination node, or a seed,
+    // may still leave it by one of those exits.
+    if (AllExitsInGraph(u, v)) {
         e.m_nFlags |= routegraph::AllExits;
     }
     if (terminal) {

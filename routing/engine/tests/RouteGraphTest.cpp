@@ -378,6 +378,36 @@ TEST_F(RouteGraphTest, DepSuccCorridorAgreesWithTheReference) {
     }
 }
 
+// Every element, the terminal ones too, tells whether all the other open exits of its node lie
+// in the graph: with a wide crawl around the destination its node's exits all do.
+TEST_F(RouteGraphTest, EveryElementTellsWhetherAllExitsAreInTheGraph) {
+    const RtgMapData& set = m_files->Set();
+    const auto key = [&set](const CUniqueID& id) {
+        return rtg::CrawlNodeKey(set.FindCountryIndex(id.code), id.number, id.index);
+    };
+    const auto pairs = Pairs(3, 6);
+    ASSERT_FALSE(pairs.empty());
+    int32_t terminalWithAllExits = 0;
+    for (const auto& [a, b] : pairs) {
+        CEngineRoute route;
+        ASSERT_TRUE(Route(a, b, route));
+        const CLinkDesc destination = NodeWaypoint(m_network.nodes[b]);
+        CRouteGraphParameter p = DepSucc();
+        p.TimeDestCorr = 600;
+        CRouteGraph graph;
+        rtg::RouteGraphBuilder builder(m_router, route, destination, p, graph);
+        ASSERT_EQ(builder.Run(), 0);
+        for (const CRouteGraphExtNode& e : graph.m_Elements) {
+            const bool all = builder.AllExitsInGraph(key(e.m_NodeBefore), key(e.m_Node));
+            EXPECT_EQ((e.m_nFlags & routegraph::AllExits) != 0, all) << e.m_nStatus;
+            if (!e.m_bHasNext && all) {
+                ++terminalWithAllExits;
+            }
+        }
+    }
+    EXPECT_GT(terminalWithAllExits, 0);
+}
+
 // "Status2Malus" above the blocking malus is used as the blocking malus.
 TEST_F(RouteGraphTest, Status2MalusIsClamped) {
     const auto pairs = Pairs(2, 5);
