@@ -97,18 +97,19 @@ TrafficInfoStore::~TrafficInfoStore() {
 void TrafficInfoStore::SetFile(const std::u16string& path) {
     if (HasFile()) {
         Close();
-    } else if (m_bFailedLoad) {
-        // What a failed load read is not routed with the next file's contents, whatever that
-        // file turns out to be (none, or a version that loads nothing).
+    } else {
+        // Without a file the records are what a failed load read, or what was set after it
+        // and could not be saved: both belong to the map whose file failed, not to the next
+        // one. They are not routed with the next file's contents, nor written into that file,
+        // whatever it turns out to be (none, or a version that loads nothing).
         m_records.clear();
+        m_bModified = false;
     }
-    m_bFailedLoad = false;
     m_path = platform::fs::NativePath(path);
     try {
         Load();
     } catch (...) {
         m_path.clear();
-        m_bFailedLoad = true;
         throw;
     }
 }
@@ -177,7 +178,6 @@ void TrafficInfoStore::Add(const TrafficInfoRecord& record) {
 }
 
 void TrafficInfoStore::Clear() {
-    m_bFailedLoad = false;
     if (m_records.empty()) {
         return;
     }
