@@ -149,9 +149,8 @@ void TrafficInfoStore::Load() {
     if (count < 0 || static_cast<uint64_t>(count) * kRecordHead > in.Remaining()) {
         Fail(kErrorHandleEof);
     }
-    // The list becomes the file's records: what a failed load left in it (the store then had
-    // no file, so SetFile closed nothing) must not be routed with the next file's records. A
-    // record the file ends inside is not kept.
+    // The list becomes the file's records (SetFile emptied it). A record the file ends inside
+    // is not kept.
     m_records.clear();
     m_records.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
