@@ -97,18 +97,19 @@ TrafficInfoStore::~TrafficInfoStore() {
 void TrafficInfoStore::SetFile(const std::u16string& path) {
     if (HasFile()) {
         Close();
-    } else if (m_bFailedLoad) {
-        // What a failed load read is not routed with the next file's contents, whatever that
-        // file turns out to be (none, or a version that loads nothing).
+    } else {
+        // Without a file the records are what a failed load read, or what was set after it
+        // and could not be saved: both belong to the map whose file failed, not to the next
+        // one. They are not routed with the next file's contents, nor written into that file,
+        // whatever it turns out to be (none, or a version that loads nothing).
         m_records.clear();
+        m_bModified = false;
     }
-    m_bFailedLoad = false;
     m_path = platform::fs::NativePath(path);
     try {
         Load();
     } catch (...) {
         m_path.clear();
-        m_bFailedLoad = true;
         throw;
     }
 }
@@ -148,9 +149,8 @@ void TrafficInfoStore::Load() {
     if (count < 0 || static_cast<uint64_t>(count) * kRecordHead > in.Remaining()) {
         Fail(kErrorHandleEof);
     }
-    // The list becomes the file's records: what a failed load left in it (the store then had
-    // no file, so SetFile closed nothing) must not be routed with the next file's records. A
-    // record the file ends inside is not kept.
+    // The list becomes the file's records (SetFile emptied it). A record the file ends inside
+    // is not kept.
     m_records.clear();
     m_records.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
@@ -177,7 +177,6 @@ void TrafficInfoStore::Add(const TrafficInfoRecord& record) {
 }
 
 void TrafficInfoStore::Clear() {
-    m_bFailedLoad = false;
     if (m_records.empty()) {
         return;
     }

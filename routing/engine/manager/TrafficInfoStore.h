@@ -60,7 +60,8 @@ public:
     // Closes the current file (saving modified contents; a failure there leaves the store as
     // it was), then loads the file at path: a version 302 file's records replace the list.
     // When loading fails the store has no file, and the records read before the failure stay
-    // until the next load, Clear or Close.
+    // until the next load, Clear or Close. A store without a file (its last load failed)
+    // drops its records and its modified mark first: they are not carried to the new file.
     void SetFile(const std::u16string& path);
     void Add(const TrafficInfoRecord& record);
     // Removes every record; on an empty store nothing happens and modified keeps its value.
@@ -84,8 +85,6 @@ private:
     std::string m_path;
     int32_t m_versionRead = 0;
     bool m_bModified = false;
-    // The records are what a failed load read (kept until the next load, Clear or Close).
-    bool m_bFailedLoad = false;
 };
 
 } // namespace rtg

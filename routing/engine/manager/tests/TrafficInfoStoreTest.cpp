@@ -245,6 +245,43 @@ TEST_F(TrafficInfoStoreTest, TheLoadAfterAFailedOneDropsWhatTheFailedOneRead) {
     }
 }
 
+// Traffic information set while the store had no file (the engine's map is open, its file
+// failed to load) was matched to that map's segments: the next map's store starts without it,
+// and its file is not written with it.
+TEST_F(TrafficInfoStoreTest, WhatWasSetWithoutAFileIsNotCarriedToTheNextFile) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> next; // empty: no file
+    };
+    const Case cases[] = {
+        {"no file", {}},
+        {"version 301", TisBytes().Header(301, 0).bytes},
+        {"version 303", TisBytes().Header(303, 1).Record(1, 2, 3, 0, 0, 0, 1).bytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("tis", TisBytes().Header(302, 2).Record(1, 2, etitClosure, 0, 0, 0, 1).bytes);
+        TrafficInfoStore store;
+        EXPECT_THROW(store.SetFile(PathOf("tis")), _com_error);
+        store.Clear();
+        store.Add(RecordOf(5, 6, etitLong, 1, 1, 2, 2));
+        EXPECT_THROW(store.SaveIfModified(), _com_error); // no file to save to
+        if (c.next.empty()) {
+            std::filesystem::remove(folder.File("next"));
+        } else {
+            Write("next", c.next);
+        }
+        store.SetFile(PathOf("next"));
+        EXPECT_TRUE(store.Records().empty());
+        EXPECT_FALSE(store.IsModified());
+        store.Close();
+        EXPECT_EQ(std::filesystem::exists(folder.File("next")), !c.next.empty());
+        if (!c.next.empty()) {
+            EXPECT_EQ(ReadBytes(folder.File("next")), c.next);
+        }
+    }
+}
+
 TEST_F(TrafficInfoStoreTest, SettingTheSamePathTwiceSavesInBetweenAndReadsBack) {
     TrafficInfoStore store;
     store.SetFile(PathOf("tis"));
