@@ -342,6 +342,25 @@ TEST_F(Exports, MatrixFromTheDistanceLibrary) {
     EXPECT_EQ(results[2].distance, 600);
 }
 
+// A matrix too large to hold is refused and leaves the locations it was not made for: the
+// next run finds the stops missing from the matrix instead of reading past its cells.
+TEST_F(Exports, RefusedMatrixKeepsItsLocations) {
+    Load();
+    init();
+    platform::dynlib::Library fake(
+        LoadLibraryA(fixtures::FromProgramFolder(FAKEDISTLIB_LIBRARY_FILE).c_str()));
+    ASSERT_TRUE(fake.Loaded());
+    const int32_t n = 46341; // n × n cells of 8 bytes exceed what a matrix may take
+    std::vector<StopRecord> stops;
+    for (int32_t i = 0; i < n; ++i) {
+        stops.push_back(Record(i + 1, i, 0));
+    }
+    ASSERT_EQ(setStops(n, stops.data(), 0), 0);
+    EXPECT_EQ(calcMat(fake.Handle(), 0), status::kStorage);
+    const SequencingTour tour = Tour(0, 0);
+    EXPECT_EQ(sequence(&tour, 0, nullptr), status::kStopNotInMatrix);
+}
+
 TEST_F(Exports, FailedMappingHoldsUntilNewStopsOrMatrix) {
     Load();
     init();
