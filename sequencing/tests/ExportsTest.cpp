@@ -361,6 +361,22 @@ TEST_F(Exports, RefusedMatrixKeepsItsLocations) {
     EXPECT_EQ(sequence(&tour, 0, nullptr), status::kStopNotInMatrix);
 }
 
+// Calendar fields that no day has are the caller's to send: they give some window and a
+// status, never an overflow.
+TEST_F(Exports, FarOutCalendarFieldsStillGiveAStatus) {
+    Load();
+    init();
+    StopRecord stop = Record(1, 0, 0, At(0, 0), At(0, 0), 2000);
+    stop.windowBegin.hours = 0x40000000;
+    stop.windowBegin.yearsSince1900 = 2000000000;
+    SetUpStops({stop, Record(2, 0, 0)});
+    SequencingTour tour = Tour(0, 0, 1);
+    tour.tourStart.dayOfMonth = 2147483647;
+    std::vector<StopResult> results(2);
+    EXPECT_EQ(sequence(&tour, 2, results.data()), 0);
+    EXPECT_EQ(ResultIds(results), (Ints{1, 2}));
+}
+
 TEST_F(Exports, FailedMappingHoldsUntilNewStopsOrMatrix) {
     Load();
     init();
