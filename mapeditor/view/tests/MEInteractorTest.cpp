@@ -76,6 +76,7 @@ class GeometryOwner : public CMEView {
 public:
     explicit GeometryOwner(std::vector<fixtures::ObjectEntry> entries)
         : m_geometry(std::move(entries)) {}
+    using CMEView::get_Selection; // the layer view's selection set stays reachable
     HRESULT get_Selection(LONG* plCount, BSTR* pbstrIds) override {
         *plCount = 1;
         *pbstrIds = SysAllocString(u"5");
