@@ -11,6 +11,7 @@
 #include "interfaces/map/MapViewInterfaces.h"
 #include "platform/com/ComObject.h"
 #include "platform/window/OleControl.h"
+#include "testing/UnrulyEventSink.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -387,6 +388,48 @@ TEST_F(MapControlHosting, ACloseSavesOnlyWhenAsked) {
         ASSERT_EQ(map.Ole()->Close(c.option), S_OK);
         EXPECT_EQ(site->m_saves, c.saves);
         EXPECT_EQ(sink->m_heard, c.heard);
+    }
+}
+
+// A container's sink that throws, fails (which it cannot tell: the notices answer nothing) or
+// lets go of the control in each notice.
+class UnrulySink final : public ComObject<UnrulySink, IAdviseSink> {
+public:
+    UnrulySink(fixtures::UnrulyKind kind, std::function<void()> release)
+        : m_behaviour(kind, std::move(release)) {}
+    void OnDataChange(FORMATETC*, STGMEDIUM*) override { (void)m_behaviour.Act(); }
+    void OnViewChange(DWORD, LONG) override { (void)m_behaviour.Act(); }
+    void OnRename(IMoniker*) override { (void)m_behaviour.Act(); }
+    void OnSave() override { (void)m_behaviour.Act(); }
+    void OnClose() override { (void)m_behaviour.Act(); }
+    size_t Calls() const { return m_behaviour.Calls(); }
+
+private:
+    fixtures::Misbehaviour m_behaviour;
+};
+
+// The sinks after an unruly one hear of the save and the close, and the close ends as it would;
+// a sink that drops the host's references inside the save leaves the close its control.
+TEST_F(MapControlHosting, ASinkThatThrowsOrLetsGoLeavesTheOthersTheirNotices) {
+    for (const auto& c : fixtures::kUnrulyCases) {
+        SCOPED_TRACE(c.name);
+        apphost::EmbeddedMap map(200, 150);
+        ASSERT_NE(map.Control(), nullptr);
+        auto site = MakeComObject<Site>();
+        ASSERT_EQ(map.Ole()->SetClientSite(site.Get()), S_OK);
+        auto unruly = MakeComObject<UnrulySink>(c.kind, [&map] { map.LetGo(); });
+        auto after = MakeComObject<RecordingSink>();
+        DWORD cookie = 0;
+        ASSERT_EQ(map.Ole()->Advise(unruly.Get(), &cookie), S_OK);
+        ASSERT_EQ(map.Ole()->Advise(after.Get(), &cookie), S_OK);
+        IOleObject* ole = map.Ole();
+        EXPECT_EQ(ole->Close(OLECLOSE_SAVEIFDIRTY), S_OK);
+        EXPECT_EQ(site->m_saves, 1);
+        EXPECT_EQ(after->m_heard, (std::vector<std::string>{"save", "close"}));
+        EXPECT_EQ(unruly->Calls(), 2U);
+        // The control let go of its sinks when it closed (or went).
+        EXPECT_EQ(after->References(), 1U);
+        EXPECT_EQ(map.Ole() == nullptr, c.kind == fixtures::UnrulyKind::Releases);
     }
 }
 
