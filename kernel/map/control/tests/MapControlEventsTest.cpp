@@ -7,6 +7,9 @@
 #include "testing/UnrulyEventSink.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace controltest {
 namespace {
@@ -199,6 +202,98 @@ TEST_F(MapControlTest, AHandlerThatThrowsFailsOrClosesTheControlLeavesTheOthersT
         if (c.kind == Kind::Releases) {
             EXPECT_FALSE(m_control);
         }
+        TearDown();
+    }
+}
+
+// A host that closes the control and lets go of it inside a paint event, which comes on the
+// paint thread: the close does not wait for the paint thread (which would wait for itself), the
+// paint ends, and the control goes on the paint thread after it, letting go of its sinks.
+TEST_F(MapControlTest, AHandlerThatClosesTheControlOnThePaintThreadLetsThePaintEndFirst) {
+    Create();
+    WaitForPaintThread();
+    std::atomic<bool> closed{false};
+    std::atomic<bool> gone{false};
+    auto unruly = MakeComObject<fixtures::UnrulySink>(
+        IID_IMapControlEvents, fixtures::UnrulySink::Kind::Releases,
+        [this, &closed] {
+            m_ole->Close(OLECLOSE_NOSAVE);
+            m_control = nullptr;
+            m_ole = nullptr;
+            closed = true;
+        },
+        [&gone] { gone = true; });
+    unruly->onlyOn = kDispIdOnBeginPaint;
+    DWORD cookie = 0;
+    ASSERT_EQ(EventPoint()->Advise(unruly->GetUnknown(), &cookie), S_OK);
+    auto after = Advise();
+    unruly = nullptr;
+    InvalidateRect(m_window, nullptr, TRUE);
+    UpdateWindow(m_window);
+    for (int i = 0; i < 1000 && !gone; ++i) {
+        m_host.PumpUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(gone) << "the control is still there 10 s after the close";
+    if (gone) {
+        EXPECT_FALSE(after->EventsOf(kDispIdOnBeginPaint).empty());
+    }
+}
+
+// The map events the same way: a listener of the control's map events that throws, fails or
+// closes the control inside the section's change, ahead of one that records.
+TEST_F(MapControlTest, AMapListenerThatThrowsFailsOrClosesTheControlLeavesTheOthersTheirEvent) {
+    for (const auto& c : fixtures::kUnrulyCases) {
+        SCOPED_TRACE(c.name);
+        Create();
+        WaitForPaintThread();
+        mapfakes::CallLog log;
+        auto unruly = MakeComObject<mapfakes::RecordingListener>(&log, "unruly");
+        auto after = MakeComObject<mapfakes::RecordingListener>(&log, "after");
+        const std::string event = "OnLogicalRectChanged";
+        switch (c.kind) {
+        case fixtures::UnrulyKind::Throws:
+            unruly->throws = {event};
+            break;
+        case fixtures::UnrulyKind::Fails:
+            unruly->answers[event] = E_FAIL;
+            break;
+        default:
+            unruly->onEvent = [this, event, closed = false](const std::string& method) mutable {
+                if (method == event && !closed) {
+                    closed = true;
+                    m_ole->Close(OLECLOSE_NOSAVE);
+                    m_control = nullptr;
+                    m_ole = nullptr;
+                }
+            };
+            break;
+        }
+        ComPtr<IConnectionPointContainer> container;
+        ASSERT_EQ(m_control->QueryInterface(IID_IConnectionPointContainer, container.PutVoid()),
+                  S_OK);
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(container->FindConnectionPoint(IID_IMapEvents2, point.ReleaseAndGetAddressOf()),
+                  S_OK);
+        container = nullptr;
+        DWORD cookie = 0;
+        ASSERT_EQ(point->Advise(static_cast<IMapEvents4*>(unruly.Get()), &cookie), S_OK);
+        ASSERT_EQ(point->Advise(static_cast<IMapEvents4*>(after.Get()), &cookie), S_OK);
+        point = nullptr;
+        ComPtr<INavigate> navigate;
+        ASSERT_EQ(m_control->QueryInterface(IID_INavigate, navigate.PutVoid()), S_OK);
+        RECT section{};
+        ASSERT_EQ(navigate->get_LogicalRect(&section), S_OK);
+        section.right -= (section.right - section.left) / 2;
+        section.bottom += (section.top - section.bottom) / 2;
+        INavigate* raw = navigate.Get();
+        navigate = nullptr;
+        EXPECT_EQ(raw->put_LogicalRect(section, navCHANGE), S_OK);
+        m_host.PumpUntilIdle();
+        EXPECT_EQ(Count(log, "unruly " + event), 1u);
+        EXPECT_EQ(Count(log, "after " + event), 1u);
+        EXPECT_EQ(m_control == nullptr, c.kind == fixtures::UnrulyKind::Releases);
         TearDown();
     }
 }
