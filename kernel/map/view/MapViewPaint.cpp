@@ -296,10 +296,9 @@ IUnknown* CMapView::TakePaintHold() noexcept {
     return std::exchange(m_paintHold, nullptr);
 }
 
-void CMapView::PaintThreadProc(const std::shared_ptr<PaintThreadControl>& shared) {
-    // The view may go during a paint (on this thread): what the thread needs afterwards is its
-    // own.
-    const std::shared_ptr<PaintThreadControl> control = shared;
+// control is the thread's own (its start record holds it until the thread ends): the view may
+// go during a paint, on this thread, and what the thread needs afterwards stays.
+void CMapView::PaintThreadProc(const std::shared_ptr<PaintThreadControl>& control) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     control->threadId = GetCurrentThreadId();
     m_paintThreadId = GetCurrentThreadId();
