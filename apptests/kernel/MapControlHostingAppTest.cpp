@@ -433,6 +433,52 @@ TEST_F(MapControlHosting, ASinkThatThrowsOrLetsGoLeavesTheOthersTheirNotices) {
     }
 }
 
+// The same for the view's sink and the data sinks, told of a new section: the unruly data sink
+// is connected ahead of one that records, which hears of the change; the zoom ends as it would,
+// and a host that closes and lets go of the control inside the notice leaves the zoom its
+// control, which then goes.
+TEST_F(MapControlHosting, ViewAndDataSinksThatThrowOrLetGoLeaveTheOthersTheirNotices) {
+    for (const auto& c : fixtures::kUnrulyCases) {
+        SCOPED_TRACE(c.name);
+        apphost::EmbeddedMap map(200, 150);
+        ASSERT_TRUE(map.Open(apphost::SampleMapFolder()));
+        apphost::EmbeddedMap::PumpMessages(0);
+        auto view = apphost::Query<IViewObject2>(ComPtr<IOleObject>(map.Ole()));
+        auto data = apphost::Query<IDataObject>(ComPtr<IOleObject>(map.Ole()));
+        auto navigate = apphost::Query<INavigate>(ComPtr<IOleObject>(map.Ole()));
+        ASSERT_TRUE(view && data && navigate);
+        auto unrulyView = MakeComObject<UnrulySink>(
+            c.kind == fixtures::UnrulyKind::Releases ? fixtures::UnrulyKind::Counts : c.kind,
+            nullptr);
+        auto unrulyData = MakeComObject<UnrulySink>(c.kind, [&] {
+            map.Ole()->Close(OLECLOSE_NOSAVE);
+            map.LetGo();
+            view = nullptr;
+            data = nullptr;
+        });
+        auto after = MakeComObject<RecordingSink>();
+        ASSERT_EQ(view->SetAdvise(DVASPECT_CONTENT, 0, unrulyView.Get()), S_OK);
+        FORMATETC format{CF_ENHMETAFILE, nullptr, DVASPECT_CONTENT, -1, TYMED_ENHMF};
+        DWORD cookie = 0;
+        ASSERT_EQ(data->DAdvise(&format, ADVF_NODATA, unrulyData.Get(), &cookie), S_OK);
+        ASSERT_EQ(data->DAdvise(&format, ADVF_NODATA, after.Get(), &cookie), S_OK);
+        INavigate* zoom = navigate.Get();
+        navigate = nullptr;
+        EXPECT_EQ(zoom->Zoom(0.5, navCHANGE), S_OK);
+        // A close ends every connection: a sink whose turn comes after it is not told.
+        EXPECT_EQ(after->Heard("data"), c.kind == fixtures::UnrulyKind::Releases ? 0U : 1U);
+        EXPECT_EQ(unrulyData->Calls(), 1U);
+        EXPECT_GE(unrulyView->Calls(), 1U);
+        if (c.kind == fixtures::UnrulyKind::Releases) {
+            EXPECT_EQ(map.Ole(), nullptr);
+            // The control went and let go of its sinks.
+            EXPECT_EQ(after->References(), 1U);
+        } else {
+            EXPECT_EQ(view->SetAdvise(DVASPECT_CONTENT, 0, nullptr), S_OK);
+        }
+    }
+}
+
 TEST_F(MapControlHosting, TheControlTakesNoDropsAndHasNoMnemonics) {
     apphost::EmbeddedMap map(200, 150);
     ASSERT_NE(map.Control(), nullptr);
