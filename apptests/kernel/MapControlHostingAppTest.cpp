@@ -11,12 +11,14 @@
 #include "interfaces/map/MapViewInterfaces.h"
 #include "platform/com/ComObject.h"
 #include "platform/window/OleControl.h"
-#include "testing/UnrulyEventSink.h"
 
 #include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -392,26 +394,47 @@ TEST_F(MapControlHosting, ACloseSavesOnlyWhenAsked) {
 }
 
 // A container's sink that throws, fails (which it cannot tell: the notices answer nothing) or
-// lets go of the control in each notice.
+// lets go of the control in its first notice, or only counts its notices.
+enum class Unruly { Throws, Fails, Releases, Counts };
+struct UnrulyCase {
+    const char* name;
+    Unruly kind;
+};
+constexpr UnrulyCase kUnrulyCases[] = {
+    {"throws", Unruly::Throws}, {"fails", Unruly::Fails}, {"lets go", Unruly::Releases}};
+
 class UnrulySink final : public ComObject<UnrulySink, IAdviseSink> {
 public:
-    UnrulySink(fixtures::UnrulyKind kind, std::function<void()> release)
-        : m_behaviour(kind, std::move(release)) {}
-    void OnDataChange(FORMATETC*, STGMEDIUM*) override { (void)m_behaviour.Act(); }
-    void OnViewChange(DWORD, LONG) override { (void)m_behaviour.Act(); }
-    void OnRename(IMoniker*) override { (void)m_behaviour.Act(); }
-    void OnSave() override { (void)m_behaviour.Act(); }
-    void OnClose() override { (void)m_behaviour.Act(); }
-    size_t Calls() const { return m_behaviour.Calls(); }
+    UnrulySink(Unruly kind, std::function<void()> release)
+        : m_kind(kind), m_release(std::move(release)) {}
+    void OnDataChange(FORMATETC*, STGMEDIUM*) override { Act(); }
+    void OnViewChange(DWORD, LONG) override { Act(); }
+    void OnRename(IMoniker*) override { Act(); }
+    void OnSave() override { Act(); }
+    void OnClose() override { Act(); }
+    size_t Calls() const { return m_calls; }
 
 private:
-    fixtures::Misbehaviour m_behaviour;
+    void Act() {
+        ++m_calls;
+        if (m_kind == Unruly::Throws) {
+            throw std::runtime_error("the container's handler failed");
+        }
+        if (m_kind == Unruly::Releases) {
+            if (auto release = std::exchange(m_release, {})) {
+                release();
+            }
+        }
+    }
+    Unruly m_kind;
+    std::function<void()> m_release;
+    size_t m_calls = 0;
 };
 
 // The sinks after an unruly one hear of the save and the close, and the close ends as it would;
 // a sink that drops the host's references inside the save leaves the close its control.
 TEST_F(MapControlHosting, ASinkThatThrowsOrLetsGoLeavesTheOthersTheirNotices) {
-    for (const auto& c : fixtures::kUnrulyCases) {
+    for (const auto& c : kUnrulyCases) {
         SCOPED_TRACE(c.name);
         apphost::EmbeddedMap map(200, 150);
         ASSERT_NE(map.Control(), nullptr);
@@ -429,7 +452,7 @@ TEST_F(MapControlHosting, ASinkThatThrowsOrLetsGoLeavesTheOthersTheirNotices) {
         EXPECT_EQ(unruly->Calls(), 2U);
         // The control let go of its sinks when it closed (or went).
         EXPECT_EQ(after->References(), 1U);
-        EXPECT_EQ(map.Ole() == nullptr, c.kind == fixtures::UnrulyKind::Releases);
+        EXPECT_EQ(map.Ole() == nullptr, c.kind == Unruly::Releases);
     }
 }
 
@@ -438,7 +461,7 @@ TEST_F(MapControlHosting, ASinkThatThrowsOrLetsGoLeavesTheOthersTheirNotices) {
 // and a host that closes and lets go of the control inside the notice leaves the zoom its
 // control, which then goes.
 TEST_F(MapControlHosting, ViewAndDataSinksThatThrowOrLetGoLeaveTheOthersTheirNotices) {
-    for (const auto& c : fixtures::kUnrulyCases) {
+    for (const auto& c : kUnrulyCases) {
         SCOPED_TRACE(c.name);
         apphost::EmbeddedMap map(200, 150);
         ASSERT_TRUE(map.Open(apphost::SampleMapFolder()));
@@ -448,8 +471,7 @@ TEST_F(MapControlHosting, ViewAndDataSinksThatThrowOrLetGoLeaveTheOthersTheirNot
         auto navigate = apphost::Query<INavigate>(ComPtr<IOleObject>(map.Ole()));
         ASSERT_TRUE(view && data && navigate);
         auto unrulyView = MakeComObject<UnrulySink>(
-            c.kind == fixtures::UnrulyKind::Releases ? fixtures::UnrulyKind::Counts : c.kind,
-            nullptr);
+            c.kind == Unruly::Releases ? Unruly::Counts : c.kind, nullptr);
         auto unrulyData = MakeComObject<UnrulySink>(c.kind, [&] {
             map.Ole()->Close(OLECLOSE_NOSAVE);
             map.LetGo();
@@ -466,10 +488,10 @@ TEST_F(MapControlHosting, ViewAndDataSinksThatThrowOrLetGoLeaveTheOthersTheirNot
         navigate = nullptr;
         EXPECT_EQ(zoom->Zoom(0.5, navCHANGE), S_OK);
         // A close ends every connection: a sink whose turn comes after it is not told.
-        EXPECT_EQ(after->Heard("data"), c.kind == fixtures::UnrulyKind::Releases ? 0U : 1U);
+        EXPECT_EQ(after->Heard("data"), c.kind == Unruly::Releases ? 0U : 1U);
         EXPECT_EQ(unrulyData->Calls(), 1U);
         EXPECT_GE(unrulyView->Calls(), 1U);
-        if (c.kind == fixtures::UnrulyKind::Releases) {
+        if (c.kind == Unruly::Releases) {
             EXPECT_EQ(map.Ole(), nullptr);
             // The control went and let go of its sinks.
             EXPECT_EQ(after->References(), 1U);
