@@ -17,6 +17,7 @@
 #include "interfaces/map/MapViewInterfaces.h"
 #include "interfaces/map/StreetViewInterfaces.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
 
@@ -498,6 +499,118 @@ TEST_F(KernelMapApp, TwoMapControlsOnOneMapCloseInEitherOrder) {
         EXPECT_LT(left.Ground().second, left.pixels.size());
         first.reset();
         second.reset();
+    }
+}
+
+// A late-bound caller of the layer models' geo connection: each member the connection's
+// dispatch names answers, the connection opens, queries and closes late-bound on the sample
+// map's layer, and the result limit answers through its own interface where the model has one;
+// neither interface names the other's members.
+TEST_F(KernelMapApp, TheLayerModelsGeoConnectionsAnswerTheMembersTheyName) {
+    const struct {
+        const char* name;
+        CLSID clsid;
+        const char* layerFile;
+        bool resultLimit;
+    } models[] = {{"town", CLSID_TownModel, "/Town.twn/deu.lv1", true},
+                  {"street", CLSID_StreetModel, "/Street.str/deu.lv1", true},
+                  {"polyline", CLSID_PolylineModel, "/Woodland.ply/deu.lv1", false}};
+    const auto idOf = [](IDispatch& dispatch, const char16_t* name) {
+        DISPID found = DISPID_UNKNOWN;
+        auto* text = const_cast<LPOLESTR>(name);
+        return dispatch.GetIDsOfNames(GUID_NULL, &text, 1, 0, &found) == S_OK ? found
+                                                                              : DISPID_UNKNOWN;
+    };
+    const auto call = [&](IDispatch& dispatch, const char16_t* name, WORD flags,
+                          std::vector<VARIANT> args, VARIANT* result) {
+        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+        DISPID named = DISPID_PROPERTYPUT;
+        const bool put = flags == DISPATCH_PROPERTYPUT;
+        DISPPARAMS params{reversed.data(), put ? &named : nullptr,
+                          static_cast<UINT>(reversed.size()), put ? 1U : 0U};
+        return dispatch.Invoke(idOf(dispatch, name), GUID_NULL, 0, flags, &params, result, nullptr,
+                               nullptr);
+    };
+    const auto number = [](LONG value) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_I4;
+        v.lVal = value;
+        return v;
+    };
+    for (const auto& m : models) {
+        SCOPED_TRACE(m.name);
+        const auto connection = apphost::Create<IGeoConnection>(m.clsid);
+        ASSERT_TRUE(connection);
+        IDispatch& dispatch = *connection;
+        for (const char16_t* name : {u"ExceedsResultLimit", u"ResultLimit"}) {
+            EXPECT_EQ(idOf(dispatch, name), DISPID_UNKNOWN);
+        }
+        for (const char16_t* name :
+             {u"Properties", u"ConnectionString", u"CommandTimeout", u"ConnectionTimeout",
+              u"Version", u"Errors", u"DefaultDatabase", u"IsolationLevel", u"Attributes",
+              u"CursorLocation", u"Mode", u"Provider", u"State"}) {
+            ASSERT_NE(idOf(dispatch, name), DISPID_UNKNOWN);
+            OwnedVariant value;
+            EXPECT_NE(call(dispatch, name, DISPATCH_PROPERTYGET, {}, &value.Get()),
+                      DISP_E_MEMBERNOTFOUND);
+        }
+        OwnedVariant properties;
+        ASSERT_EQ(call(dispatch, u"Properties", DISPATCH_PROPERTYGET, {}, &properties.Get()), S_OK);
+        EXPECT_EQ(properties.Get().vt, VT_DISPATCH);
+        EXPECT_EQ(
+            call(dispatch, u"Mode", DISPATCH_PROPERTYPUT, {number(geoModeReadWrite)}, nullptr),
+            S_OK);
+        OwnedVariant mode;
+        ASSERT_EQ(call(dispatch, u"Mode", DISPATCH_PROPERTYGET, {}, &mode.Get()), S_OK);
+        EXPECT_EQ(mode.Get().lVal, geoModeReadWrite);
+        EXPECT_EQ(call(dispatch, u"Mode", DISPATCH_PROPERTYPUT, {number(2)}, nullptr),
+                  E_INVALIDARG);
+        EXPECT_EQ(call(dispatch, u"State", DISPATCH_PROPERTYPUT, {number(1)}, nullptr),
+                  DISP_E_MEMBERNOTFOUND)
+            << "read-only";
+
+        OwnedVariant path;
+        path.Get().vt = VT_BSTR;
+        path.Get().bstrVal =
+            SysAllocString(apphost::OwnedBstr(apphost::SampleMapFolder() + m.layerFile).Get());
+        ASSERT_EQ(call(dispatch, u"Open", DISPATCH_METHOD, {path.Get()}, nullptr), S_OK);
+        OwnedVariant state;
+        ASSERT_EQ(call(dispatch, u"State", DISPATCH_PROPERTYGET, {}, &state.Get()), S_OK);
+        EXPECT_EQ(state.Get().lVal, geoStateOpen);
+        OwnedVariant query;
+        query.Get().vt = VT_BSTR;
+        query.Get().bstrVal = SysAllocString(u"SELECT * WHERE CATEGORY IN (0,255)");
+        OwnedVariant recordset;
+        ASSERT_EQ(call(dispatch, u"Execute", DISPATCH_METHOD, {query.Get()}, &recordset.Get()),
+                  S_OK);
+        ASSERT_EQ(recordset.Get().vt, VT_DISPATCH);
+        EXPECT_NE(recordset.Get().pdispVal, nullptr);
+        ASSERT_EQ(call(dispatch, u"Close", DISPATCH_METHOD, {}, nullptr), S_OK);
+        ASSERT_EQ(call(dispatch, u"State", DISPATCH_PROPERTYGET, {}, &state.Get()), S_OK);
+        EXPECT_EQ(state.Get().lVal, geoStateClosed);
+
+        const auto limit = apphost::Query<IGeoResultLimit>(connection);
+        ASSERT_EQ(limit != nullptr, m.resultLimit);
+        if (limit) {
+            IDispatch& limits = *limit;
+            EXPECT_EQ(idOf(limits, u"ConnectionString"), DISPID_UNKNOWN);
+            EXPECT_EQ(call(limits, u"ResultLimit", DISPATCH_PROPERTYPUT, {number(-5)}, nullptr),
+                      S_OK);
+            OwnedVariant read;
+            ASSERT_EQ(call(limits, u"ResultLimit", DISPATCH_PROPERTYGET, {}, &read.Get()), S_OK);
+            EXPECT_EQ(read.Get().vt, VT_I4);
+            EXPECT_EQ(read.Get().lVal, -5);
+            LONG early = 0;
+            EXPECT_EQ(limit->get_ResultLimit(&early), S_OK);
+            EXPECT_EQ(early, -5);
+            OwnedVariant exceeded;
+            ASSERT_EQ(
+                call(limits, u"ExceedsResultLimit", DISPATCH_PROPERTYGET, {}, &exceeded.Get()),
+                S_OK);
+            EXPECT_EQ(exceeded.Get().vt, VT_BOOL);
+            EXPECT_EQ(exceeded.Get().boolVal, VARIANT_FALSE);
+        }
     }
 }
 

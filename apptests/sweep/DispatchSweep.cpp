@@ -575,7 +575,7 @@ DispatchSweep::DispatchSweep(const PublishedInterfaces& published, std::string c
     : m_published(published), m_className(std::move(className)), m_seed(seed), m_record(record),
       m_skipped(skipped), m_limits(limits) {}
 
-SweepReport DispatchSweep::Run(IUnknown* object) {
+SweepReport DispatchSweep::Run(IUnknown* object, const std::function<void()>& letGo) {
     Impl impl{*this, {}, {}, {}, {}, {}};
     ComPtr<IUnknown> identity;
     if (object == nullptr || FAILED(object->QueryInterface(IID_IUnknown, identity.PutVoid())) ||
@@ -608,6 +608,24 @@ SweepReport DispatchSweep::Run(IUnknown* object) {
                 impl.Gets(dispatch.Get(), member, known.object.path, known.object.depth);
             }
         }
+    }
+    if (letGo && !impl.objects.empty()) {
+        // The object that made them goes: the sweep's references first, then the caller's.
+        m_record.Write(m_className + "\nletting go of the created object");
+        impl.objects.front() = Known{};
+        identity = nullptr;
+        letGo();
+        const size_t before = impl.report.calls;
+        for (size_t i = 1; i < impl.objects.size(); ++i) {
+            const Known& known = impl.objects[i];
+            const std::string path = known.object.path + " (its creator let go)";
+            for (const auto& [dispatch, members] : known.interfaces) {
+                for (const Member& member : members) {
+                    impl.Gets(dispatch.Get(), member, path, known.object.depth);
+                }
+            }
+        }
+        impl.report.callsAfterLetGo = impl.report.calls - before;
     }
     impl.report.objects = impl.objects.size();
     for (const SkippedMember& row : m_skipped) {

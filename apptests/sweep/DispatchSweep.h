@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,6 +67,7 @@ struct SweepReport {
     size_t calls = 0;
     size_t members = 0;
     size_t objects = 0;
+    size_t callsAfterLetGo = 0;       // of calls, those made once the created object was let go
     std::vector<std::string> skipped; // member paths left out by the table
     std::vector<std::string> log;     // with SweepLimits::log
 };
@@ -77,8 +79,12 @@ public:
                   SweepLimits limits = {});
 
     // Sweeps the object and what its calls hand back. The handed-back objects are released
-    // before it returns; the object itself stays the caller's.
-    SweepReport Run(IUnknown* object);
+    // before it returns; the object itself stays the caller's. With letGo, the sweep then lets
+    // go of the object and runs letGo, in which the caller lets go of it too (closes it, drops
+    // its references), and calls every member of each handed-out object once more (as its
+    // gets are called): an object a host keeps answers from what it holds, or fails, once the
+    // object that made it is gone.
+    SweepReport Run(IUnknown* object, const std::function<void()>& letGo = {});
 
 private:
     struct Impl;

@@ -145,7 +145,10 @@ TEST(SweepOfOneClass, InAProcessOfItsOwn) {
         record.Write(name + "\nopening the sample map");
         apphost::EmbeddedMap map(480, 360);
         ASSERT_TRUE(map.Open(apphost::SampleMapFolder()));
-        report = run.Run(map.Ole());
+        report = run.Run(map.Ole(), [&map] {
+            map.Ole()->Close(OLECLOSE_NOSAVE);
+            map.LetGo();
+        });
         record.Write(name + "\nclosing the control");
     } else {
         record.Write(name + "\ncreating the object");
@@ -156,10 +159,11 @@ TEST(SweepOfOneClass, InAProcessOfItsOwn) {
                       << ")\n";
             return;
         }
-        report = run.Run(object.Get());
+        report = run.Run(object.Get(), [&object] {
+            CloseIfControl(object.Get());
+            object.Reset();
+        });
         record.Write(name + "\nreleasing the object");
-        CloseIfControl(object.Get());
-        object.Reset();
     }
     apphost::EmbeddedMap::PumpMessages(0);
     record.Write(name + "\nending the process");
@@ -167,7 +171,8 @@ TEST(SweepOfOneClass, InAProcessOfItsOwn) {
         std::cout << "  " << line << "\n";
     }
     std::cout << "sweep: " << name << (inPlace ? " in place" : "") << ": " << report.calls
-              << " calls, " << report.members << " members, " << report.objects << " objects";
+              << " calls, " << report.members << " members, " << report.objects << " objects ("
+              << report.callsAfterLetGo << " calls once it was let go)";
     for (const std::string& skipped : report.skipped) {
         std::cout << "; left out " << skipped;
     }

@@ -143,30 +143,18 @@ bool CMEInteractor::HitTest(RECT* rect) {
 }
 
 void CMEInteractor::FireSingleClick() {
-    for (const auto& sink : m_events.Sinks()) {
-        ComPtr<IMEInteractorEvent> events;
-        if (SUCCEEDED(sink->QueryInterface(IID_IMEInteractorEvent, events.PutVoid()))) {
-            events->SingleClickEvent(m_objectType);
-        }
-    }
+    (void)m_events.Fire<IMEInteractorEvent>(
+        [&](IMEInteractorEvent& events) { return events.SingleClickEvent(m_objectType); });
 }
 
 void CMEInteractor::FireDoubleClick() {
-    for (const auto& sink : m_events.Sinks()) {
-        ComPtr<IMEInteractorEvent> events;
-        if (SUCCEEDED(sink->QueryInterface(IID_IMEInteractorEvent, events.PutVoid()))) {
-            events->DoubleClickEvent();
-        }
-    }
+    (void)m_events.Fire<IMEInteractorEvent>(
+        [](IMEInteractorEvent& events) { return events.DoubleClickEvent(); });
 }
 
 void CMEInteractor::FireDelete() {
-    for (const auto& sink : m_events.Sinks()) {
-        ComPtr<IMEInteractorEvent> events;
-        if (SUCCEEDED(sink->QueryInterface(IID_IMEInteractorEvent, events.PutVoid()))) {
-            events->DeleteObjectEvent();
-        }
-    }
+    (void)m_events.Fire<IMEInteractorEvent>(
+        [](IMEInteractorEvent& events) { return events.DeleteObjectEvent(); });
 }
 
 void CMEInteractor::Synchronise() {

@@ -51,9 +51,7 @@ CMapView::CMapView(HWND* ownerWindow) : m_ownerWindow(ownerWindow) {
         const int32_t resolution = ModuleGlobals::ScreenResolution();
         m_resolution = resolution > 0 ? resolution : 96;
         LoadCursors();
-        m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         m_paintRequest = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        m_threadEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         m_renderer.LoadRenderConfiguration();
     } catch (...) {
         // A view that lacks a transform or its cursors is still a view.
@@ -65,10 +63,8 @@ CMapView::~CMapView() {
     // The renderer goes with the view: nothing is kept for it any more.
     m_renderer.Renderer().SetSurfaceWatcher(nullptr);
     m_renderer.Reset();
-    for (HANDLE handle : {m_stopEvent, m_paintRequest, m_threadEnded}) {
-        if (handle != nullptr) {
-            CloseHandle(handle);
-        }
+    if (m_paintRequest != nullptr) {
+        CloseHandle(m_paintRequest);
     }
     LogText(kChannel, loglevel::Detail, "Destroy MapView");
     CountObjectLifetime("CMapView", false);
@@ -114,7 +110,15 @@ HRESULT CMapView::FinalConstruct() {
     return S_OK;
 }
 
+ComPtr<IUnknown> CMapView::HeldForEvents() noexcept {
+    if (m_eventHoldsRefused) {
+        return {};
+    }
+    return ComPtr<IUnknown>(static_cast<IMapViewCursor*>(this));
+}
+
 void CMapView::FinalRelease() {
+    RefuseEventHolds();
     try {
         put_MapModel(nullptr);
     } catch (...) {

@@ -9,6 +9,7 @@
 #include "testing/MapObjectArray.h"
 #include "testing/PaintMapView.h"
 #include "testing/SelectionServerInProcess.h"
+#include "testing/UnrulyEventSink.h"
 
 #include <gtest/gtest.h>
 
@@ -489,6 +490,56 @@ TEST_P(Interacting, RightClickSwitchesMoveAndEdit) {
     EXPECT_EQ(Send(WM_RBUTTONDOWN, 30, 30), S_FALSE);
     ASSERT_EQ(m_interactor->get_SelectType(&type), S_OK);
     EXPECT_EQ(type, stMOVE);
+}
+
+// A host's click sink that throws, fails or lets go of the interactor.
+class UnrulyClickSink : public ComObject<UnrulyClickSink, IMEInteractorEvent> {
+public:
+    UnrulyClickSink(fixtures::UnrulyKind kind, std::function<void()> release)
+        : behaviour(kind, std::move(release)) {}
+    HRESULT DoubleClickEvent() override { return behaviour.Act(); }
+    HRESULT SingleClickEvent(EFilterShape) override { return behaviour.Act(); }
+    HRESULT DeleteObjectEvent() override { return behaviour.Act(); }
+    fixtures::Misbehaviour behaviour;
+};
+
+// The sink after an unruly one hears each click, and the box is drawn and selected as without
+// it.
+TEST_P(Interacting, ASinkThatThrowsFailsOrLetsGoLeavesTheOthersTheirClicks) {
+    ASSERT_EQ(m_interactor->put_ObjectType(fsSQUARE), S_OK);
+    size_t boxes = 0;
+    for (const auto& c : fixtures::kUnrulyCases) {
+        SCOPED_TRACE(c.name);
+        auto unruly = MakeComObject<UnrulyClickSink>(c.kind, [this] { m_interactor = nullptr; });
+        auto after = MakeComObject<ClickSink>();
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(m_interactor->FindConnectionPoint(IID_IMEInteractorEvent,
+                                                    point.ReleaseAndGetAddressOf()),
+                  S_OK);
+        DWORD cookies[2] = {};
+        ASSERT_EQ(point->Advise(unruly->GetUnknown(), &cookies[0]), S_OK);
+        ASSERT_EQ(point->Advise(after->GetUnknown(), &cookies[1]), S_OK);
+        IMapInteractor* interactor = m_interactor.Get();
+        const int x = 20 + 40 * static_cast<int>(boxes);
+        const auto send = [&](UINT message, int px, int py) {
+            SetCursorPos(px, py);
+            return interactor->WindowProc(0, static_cast<LONG>(message), 0, Packed(px, py));
+        };
+        EXPECT_EQ(send(WM_LBUTTONDOWN, x, 20), E_ABORT);
+        EXPECT_EQ(send(WM_MOUSEMOVE, x + 20, 30), S_FALSE);
+        EXPECT_EQ(send(WM_LBUTTONUP, x + 20, 30), S_FALSE);
+        ++boxes;
+        EXPECT_EQ(Rows(u"SELECT ID FROM %IndexTab%").size(), boxes);
+        EXPECT_EQ(Selected().size(), 1u);
+        EXPECT_EQ(after->singleClicks, std::vector<EFilterShape>{fsSQUARE});
+        EXPECT_EQ(unruly->behaviour.Calls(), 1u);
+        if (!m_interactor) {
+            m_interactor = m_view->Interactor();
+        }
+        for (DWORD cookie : cookies) {
+            EXPECT_EQ(point->Unadvise(cookie), S_OK);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Interacting,

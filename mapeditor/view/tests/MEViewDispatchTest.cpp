@@ -4,6 +4,7 @@
 #include "mapeditor/view/MEInteractor.h"
 #include "mapeditor/view/tests/RecordingSurface.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/window/Window.h"
 #include "testing/LayerFixture.h"
 #include "testing/MapObjectArray.h"
@@ -209,6 +210,66 @@ TEST_F(Facade, AHandlerThatThrowsFailsOrLetsGoLeavesTheOthersTheirEvent) {
     // The interactor still answers once its view is gone.
     EXPECT_EQ(interactor->WindowProc(0, WM_KEYDOWN, VK_DELETE, 0), S_FALSE);
     interactor->put_MapView(nullptr);
+}
+
+// The objects and the interactor a host took from the view, kept after the host let go of the
+// view, or after it closed the view (took its model and map view off) and let go: each member
+// answers, the objects' own through the view they hold.
+TEST_F(Facade, ObjectsAndInteractorKeptByTheHostOutliveTheHostsView) {
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "view closed" : "view let go");
+        if (!m_view) {
+            m_view = MakeComObject<CMEView>();
+            ASSERT_EQ(m_view->put_MapView(m_map->GetUnknown()), S_OK);
+            ASSERT_EQ(m_view->put_LayerModel(m_model.Get()), S_OK);
+        }
+        BOOL ok = TRUE;
+        const LONG pin =
+            Insert({{19, fsPUSHPIN}, {20, 0}, {{}, 100}, {{}, 900}, {21, 0}, {9, u"Pin"}}, ok);
+        ASSERT_EQ(m_view->put_SetInteractor(VARIANT_TRUE), S_OK);
+        ComPtr<IMEObjectsDispatch> objects;
+        ASSERT_EQ(m_view->get_Objects(objects.ReleaseAndGetAddressOf()), S_OK);
+        ComPtr<IMEInteractorDispatch> interactor;
+        ASSERT_EQ(m_view->get_Interactor(interactor.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_TRUE(objects && interactor);
+        ComPtr<INotificationSet2> selection;
+        ASSERT_EQ(m_view->get_Selection(selection.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(selection->AddItem(pin), S_OK);
+        selection = nullptr;
+        if (closed) {
+            TearDown();
+        } else {
+            // The interactor switched off, as a host does before it lets go of the view.
+            ASSERT_EQ(m_view->put_SetInteractor(VARIANT_FALSE), S_OK);
+        }
+        m_view.Reset();
+
+        OwnedVariant attributes;
+        (void)objects->get_ObjectAttributes(&attributes.Get());
+        OwnedVariant defaults;
+        (void)objects->get_DefaultAttributes(&defaults.Get());
+        (void)objects->put_DefaultAttributes(defaults.Get());
+        (void)objects->put_ObjectAttributes(attributes.Get());
+        (void)objects->put_ObjectsAlignment(static_cast<EObjectAlign>(0));
+        const HRESULT deleted = objects->DeleteObjects();
+        // The closed view has no model to delete from; the kept one deletes its selected
+        // object, and the closed view's object stays.
+        EXPECT_EQ(m_layer.Rows(u"SELECT ID FROM %AttrTab%").size(), 1u);
+        if (!closed) {
+            EXPECT_EQ(deleted, S_OK);
+        }
+        EFilterShape shape = fsNONE;
+        EXPECT_EQ(interactor->put_ObjectType(fsSQUARE), S_OK);
+        EXPECT_EQ(interactor->get_ObjectType(&shape), S_OK);
+        EXPECT_EQ(shape, fsSQUARE);
+        ESelectType select{};
+        EXPECT_EQ(interactor->get_SelectType(&select), S_OK);
+        (void)interactor->put_SelectType(select);
+        (void)interactor->put_TopMost(VARIANT_TRUE);
+        LONG zone = 0;
+        EXPECT_EQ(interactor->get_CaptureZone(&zone), S_OK);
+        EXPECT_EQ(interactor->put_CaptureZone(zone), S_OK);
+    }
 }
 
 TEST_F(Facade, InvokeReachesTheSameMembers) {

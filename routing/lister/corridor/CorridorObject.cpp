@@ -475,19 +475,13 @@ bool CCorridorObject::Progress(int32_t value) {
     }
     m_lastProgress = value;
     const ExtBSTR task(u"%8");
-    for (const ComPtr<IUnknown>& sink : m_progress.Sinks()) {
-        try {
-            ComPtr<IProgressCtrl> progress;
-            if (FAILED(sink->QueryInterface(IID_IProgressCtrl, progress.PutVoid())) || !progress) {
-                continue;
-            }
-            VARIANT_BOOL proceed = VARIANT_TRUE;
-            progress->OnNotifyProgress(task.Get(), value, &proceed);
-            m_proceed = m_proceed && proceed != VARIANT_FALSE;
-        } catch (...) {
-            // A sink that throws is skipped.
-        }
-    }
+    // A sink that fails or throws is passed over; any sink's "stop" cancels the scan.
+    (void)m_progress.Fire<IProgressCtrl>([&](IProgressCtrl& progress) {
+        VARIANT_BOOL proceed = VARIANT_TRUE;
+        const HRESULT hr = progress.OnNotifyProgress(task.Get(), value, &proceed);
+        m_proceed = m_proceed && proceed != VARIANT_FALSE;
+        return hr;
+    });
     return m_proceed;
 }
 
@@ -595,6 +589,8 @@ int32_t CCorridorObject::FillPoint(VARIANT& rows, int32_t position, int32_t coun
 }
 
 HRESULT CCorridorObject::Scan(VARIANT pointsToScan, VARIANT* found) {
+    // A progress sink may let go of the object while it scans.
+    const ComPtr<ICorridorObject> held(this);
     if (!m_perLayer && m_maxDistance == 0) {
         return S_OK;
     }

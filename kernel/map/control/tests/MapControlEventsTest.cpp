@@ -203,6 +203,63 @@ TEST_F(MapControlTest, AHandlerThatThrowsFailsOrClosesTheControlLeavesTheOthersT
     }
 }
 
+// The map events the same way: a listener of the control's map events that throws, fails or
+// closes the control inside the section's change, ahead of one that records.
+TEST_F(MapControlTest, AMapListenerThatThrowsFailsOrClosesTheControlLeavesTheOthersTheirEvent) {
+    for (const auto& c : fixtures::kUnrulyCases) {
+        SCOPED_TRACE(c.name);
+        Create();
+        WaitForPaintThread();
+        mapfakes::CallLog log;
+        auto unruly = MakeComObject<mapfakes::RecordingListener>(&log, "unruly");
+        auto after = MakeComObject<mapfakes::RecordingListener>(&log, "after");
+        const std::string event = "OnLogicalRectChanged";
+        switch (c.kind) {
+        case fixtures::UnrulyKind::Throws:
+            unruly->throws = {event};
+            break;
+        case fixtures::UnrulyKind::Fails:
+            unruly->answers[event] = E_FAIL;
+            break;
+        default:
+            unruly->onEvent = [this, event, closed = false](const std::string& method) mutable {
+                if (method == event && !closed) {
+                    closed = true;
+                    m_ole->Close(OLECLOSE_NOSAVE);
+                    m_control = nullptr;
+                    m_ole = nullptr;
+                }
+            };
+            break;
+        }
+        ComPtr<IConnectionPointContainer> container;
+        ASSERT_EQ(m_control->QueryInterface(IID_IConnectionPointContainer, container.PutVoid()),
+                  S_OK);
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(container->FindConnectionPoint(IID_IMapEvents2, point.ReleaseAndGetAddressOf()),
+                  S_OK);
+        container = nullptr;
+        DWORD cookie = 0;
+        ASSERT_EQ(point->Advise(static_cast<IMapEvents4*>(unruly.Get()), &cookie), S_OK);
+        ASSERT_EQ(point->Advise(static_cast<IMapEvents4*>(after.Get()), &cookie), S_OK);
+        point = nullptr;
+        ComPtr<INavigate> navigate;
+        ASSERT_EQ(m_control->QueryInterface(IID_INavigate, navigate.PutVoid()), S_OK);
+        RECT section{};
+        ASSERT_EQ(navigate->get_LogicalRect(&section), S_OK);
+        section.right -= (section.right - section.left) / 2;
+        section.bottom += (section.top - section.bottom) / 2;
+        INavigate* raw = navigate.Get();
+        navigate = nullptr;
+        EXPECT_EQ(raw->put_LogicalRect(section, navCHANGE), S_OK);
+        m_host.PumpUntilIdle();
+        EXPECT_EQ(Count(log, "unruly " + event), 1u);
+        EXPECT_EQ(Count(log, "after " + event), 1u);
+        EXPECT_EQ(m_control == nullptr, c.kind == fixtures::UnrulyKind::Releases);
+        TearDown();
+    }
+}
+
 TEST_F(MapControlTest, AClickRefusedBeforeTheInteractorsGoesNoFurther) {
     Create();
     auto sink = Advise();

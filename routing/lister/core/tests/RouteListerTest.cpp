@@ -15,6 +15,7 @@
 #include "testing/PrivateRegistry.h"
 #include "testing/RecordingLog.h"
 #include "testing/ScratchFolder.h"
+#include "testing/UnrulyEventSink.h"
 
 #include <fstream>
 #include <vector>
@@ -626,6 +627,72 @@ TEST_F(RouteListerTest, ProgressVetoStopsAndLaterSinksSeeIt) {
     VARIANT_BOOL flag = VARIANT_TRUE;
     EXPECT_EQ(lister->OnNotifyProgress(nullptr, 1, &flag), S_OK);
     EXPECT_EQ(flag, VARIANT_FALSE);
+}
+
+// Host sinks of the first event point and of the progress that throw, fail or let go.
+class UnrulyEventSink final : public ComObject<UnrulyEventSink, IRouteListerEvents> {
+public:
+    explicit UnrulyEventSink(fixtures::UnrulyKind kind) : behaviour(kind) {}
+    HRESULT OnCalculated(IRoute*, LONG, LONG, LONG) override { return behaviour.Act(); }
+    HRESULT OnError(IRoute*, LONG, LONG, BSTR) override { return behaviour.Act(); }
+    HRESULT OnListed(IRoute*) override { return behaviour.Act(); }
+    HRESULT OnNextRoute() override { return behaviour.Act(); }
+    HRESULT OnStationsOptimized(IRoute*, VARIANT) override { return behaviour.Act(); }
+    HRESULT OnTimeFactorCalculated(DOUBLE) override { return behaviour.Act(); }
+    HRESULT OnConnectionChecked(LONG, LONG, LONG, LONG) override { return behaviour.Act(); }
+    fixtures::Misbehaviour behaviour;
+};
+
+class UnrulyProgressSink final : public ComObject<UnrulyProgressSink, IProgressCtrl> {
+public:
+    UnrulyProgressSink(fixtures::UnrulyKind kind, std::function<void()> release)
+        : behaviour(kind, std::move(release)) {}
+    HRESULT OnNotifyProgress(BSTR, LONG, VARIANT_BOOL*) override { return behaviour.Act(); }
+    fixtures::Misbehaviour behaviour;
+};
+
+// A sink of the events or of the progress that throws or fails leaves the sinks after it their
+// event and the calculation its course; one that lets go of the lister inside the progress the
+// host asked the lister to relay leaves the lister to the end of that call.
+TEST_F(RouteListerTest, ASinkThatThrowsFailsOrLetsGoLeavesTheOthersTheirEvent) {
+    for (const auto& c : fixtures::kUnrulyCases) {
+        SCOPED_TRACE(c.name);
+        if (c.kind != fixtures::UnrulyKind::Releases) {
+            auto events = MakeComObject<UnrulyEventSink>(c.kind);
+            Connect(*lister, IID_IRouteListerEvents,
+                    static_cast<IRouteListerEvents*>(events.Get()));
+            Client().OnError(0, nullptr, -5, 2, u"text", nullptr);
+            EXPECT_EQ(events->behaviour.Calls(), 1u);
+            EXPECT_EQ(sink->record.Lines(), std::vector<std::string>{"OnError(null,-5,2,text)"});
+        }
+        auto unruly = MakeComObject<UnrulyProgressSink>(c.kind, [this] { lister = nullptr; });
+        auto later = MakeComObject<ProgressSink>();
+        Connect(*lister, IID_IProgressCtrl, static_cast<IProgressCtrl*>(unruly.Get()));
+        Connect(*lister, IID_IProgressCtrl, static_cast<IProgressCtrl*>(later.Get()));
+        if (c.kind != fixtures::UnrulyKind::Releases) {
+            bool proceed = true;
+            Client().OnNotifyProgress(u"task", 40, proceed, nullptr);
+            EXPECT_TRUE(proceed);
+            EXPECT_EQ(later->seen, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
+        }
+        IProgressCtrl* relay = lister.Get();
+        VARIANT_BOOL flag = VARIANT_FALSE;
+        EXPECT_EQ(relay->OnNotifyProgress(nullptr, 1, &flag), S_OK);
+        EXPECT_EQ(flag, VARIANT_TRUE);
+        EXPECT_EQ(later->seen.back(), VARIANT_TRUE);
+        EXPECT_EQ(unruly->behaviour.Calls(), later->seen.size());
+        if (c.kind == fixtures::UnrulyKind::Releases) {
+            EXPECT_FALSE(lister);
+        } else {
+            // A new lister for the next case.
+            router.Drain();
+            lister = nullptr;
+        }
+        lister = ComPtr<rtg::CRouteLister>(new rtg::CRouteLister());
+        ASSERT_EQ(lister->FinalConstruct(), S_OK);
+        sink = MakeComObject<EventSink>();
+        Connect(*lister, IID_IRouteListerEvents11, static_cast<IRouteListerEvents11*>(sink.Get()));
+    }
 }
 
 TEST_F(RouteListerTest, FailingExternalReceiverStopsBeforeTheProgressSinks) {
