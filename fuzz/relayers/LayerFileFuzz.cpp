@@ -89,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::vector<uint8_t> whole = {0};
     whole.insert(whole.end(), Seed().begin(), Seed().end());
-    fuzzseeds::Write({whole, "\x01\x10\x02\x20\x7F", "\x01\x30\x00\x40"});
+    // The seed file with its second country's code patched to the first's (40): a country
+    // given twice.
+    const std::vector<uint8_t> sameCountry = {1, 56, 40, 57, 0};
+    fuzzseeds::Write({whole, "\x01\x10\x02\x20\x7F", "\x01\x30\x00\x40", sameCountry});
     return 0;
 }

@@ -709,6 +709,11 @@ int32_t CLayerGenerator::Load(const uint8_t* data, size_t size, CLayer& layer) {
         }
     }
     for (const uint16_t code : codes) {
+        // Each country appears once; a second block of one code would leave the layer with two
+        // countries of that code, of which every later change reaches only the first.
+        if (FindCountry(layer.countries, code) != nullptr) {
+            return relayererr::kMalformed;
+        }
         layer.countries.emplace_back();
         layer.countries.back().code = code;
         if (!ReadCountry(in, layer.countries.back())) {
