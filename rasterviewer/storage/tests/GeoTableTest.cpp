@@ -195,6 +195,34 @@ TEST_F(GeoTableTest, ATreeSplitOnceIsStoredInPreOrderAndLoadsItsHalves) {
     cache.Close();
 }
 
+TEST_F(GeoTableTest, ALeafWhoseMiddleIsMinusOneIsReportedAndLoads) {
+    LeafBlockCache cache;
+    ASSERT_TRUE(cache.Create(Path("warn.rvDB"), 4096, 4));
+    std::vector<GeoTree> trees(256);
+    for (GeoTree& tree : trees) {
+        tree.SetRoot({-3, 5, 1, 0}, 4); // (-3 + 1) / 2 = -1
+    }
+    int32_t chain = -1;
+    {
+        BlockChainWriter writer(cache, -1);
+        chain = writer.FirstHandle();
+        GeoTreeIO io;
+        EXPECT_TRUE(io.WriteTrees(writer, 256, trees.data()));
+    }
+    FakeLogRecord* log = fixtures::FreshLogRecord();
+    std::vector<GeoTree> loaded(256);
+    BlockChainReader reader(cache, chain);
+    GeoTreeIO io;
+    EXPECT_TRUE(io.LoadTrees(reader, 256, loaded.data()));
+    if (log != nullptr) {
+        EXPECT_EQ(log->format, "Rechteck: (-3,5,1,0), BlockHdl 4");
+        EXPECT_EQ(log->level, 300);
+    }
+    ASSERT_TRUE(loaded[255].Root() != nullptr);
+    EXPECT_EQ(loaded[255].Root()->handle, 4);
+    cache.Close();
+}
+
 // A chain of n nodes: the root split, then always its right half.
 void GrowTree(GeoTree& tree, int64_t nodes) {
     tree.SetRoot({0, 1, 1000000, 0}, -1);
