@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace rasterviewer {
 namespace {
 
@@ -119,6 +121,24 @@ TEST_F(GeoTableTest, ASplitNeverHappensAtMinusOne) {
         EXPECT_EQ(log->format, "Split bei -1 wurde verhindert");
         EXPECT_EQ(log->level, 300);
     }
+    table.Close();
+}
+
+// A leaf one unit tall at y -1 .. 0 (and not wider) can only be halved at -1, the stored
+// leaf marker: its full block takes a chained block in front instead of splitting forever.
+TEST_F(GeoTableTest, ALeafThatCanOnlyBeHalvedAtMinusOneChainsItsFullBlock) {
+    GeoTable table;
+    ASSERT_TRUE(table.Create(Path("m1.rvDB"), {5, 0, 6, -1}, 512, {}));
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i) {
+        names.push_back(std::string(100, static_cast<char>('a' + i)));
+        ASSERT_GE(table.Insert(MakeRecord(0, {5, 0, 5, 0}, 100, static_cast<char>('a' + i))), 0)
+            << i;
+    }
+    EXPECT_FALSE(table.Tree(0).Root()->left);
+    std::vector<std::string> walked = Walk(table, 0);
+    std::sort(walked.begin(), walked.end());
+    EXPECT_EQ(walked, names);
     table.Close();
 }
 
