@@ -233,7 +233,7 @@ void RouteListTextBuilder::ReadDescriptionSection(const IniReader& ini, const Ex
     // A key's value, or defaultValue when the table lacks it; a lacking key counts when
     // its fallback is a text of its own.
     auto readTemplate = [&](const TemplateKey& key, const Text& defaultValue) {
-        const Text value = read(key.Key, kAbsent);
+        Text value = read(key.Key, kAbsent);
         if (value != kAbsent) {
             present = true;
             return value;
