@@ -7,6 +7,7 @@
 #include "kernel/layers/KernelError.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressDatabaseList.h"
+#include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/LocatingError.h"
 #include "kernel/locating/reverse/ReverseLocator.h"
 #include "kernel/locating/search/LocatingEngine.h"
@@ -35,8 +36,20 @@ HRESULT FailWith(const char16_t* text, REFIID iid) {
     return E_FAIL;
 }
 
-// A search over data sets of which one could not be opened for want of descriptors answers
-// no partial result: it fails with the text that names the file.
+// Whether every data set of the engine was refused at open (the text that names the first
+// refused file is the holder's OpenFailure): a search then fails at once with that text. With
+// some data sets open the search runs, and fails with it only where its answer may lie in a
+// refused data set (ILocatingEngine::Search).
+bool EveryDataSetRefused(AddressEngineHolder& holder) {
+    if (holder.OpenFailure().empty()) {
+        return false;
+    }
+    CAddressDatabaseList* list = nullptr;
+    int16_t count = 0;
+    return holder.Engine().GetDatabaseList(list) != 0 || list == nullptr ||
+           list->GetDatabaseCount(count) != 0 || count == 0;
+}
+
 HRESULT FailWithOpenFailure(const char16_t* method, const AddressEngineHolder& holder) {
     const std::string& reason = holder.OpenFailure();
     const std::u16string text = std::u16string(method) + platform::base::Utf8ToUtf16(reason);
@@ -307,13 +320,14 @@ HRESULT CLocatingEngineGeoRecordset::openAndFill(LONG baseProfile, VARIANT& sear
                 return FailWith(u"IGeoRecordset::openAndFill: Error accessing LocatingEngine",
                                 IID_IGeoRecordset);
             }
-            if (!holder->OpenFailure().empty()) {
+            if (EveryDataSetRefused(*holder)) {
                 m_bFillFailed = true;
                 return FailWithOpenFailure(u"IGeoRecordset::openAndFill: ", *holder);
             }
-            root = std::make_unique<geoquery::CLocatingEngineSearch>(
-                &holder->Engine(), engineLock, m_timeLimit, m_postcodeFiles, searchInfo,
-                baseProfile, maxResults);
+            return FillFromSearch(u"IGeoRecordset::openAndFill: ", holder->OpenFailure(),
+                                  std::make_unique<geoquery::CLocatingEngineSearch>(
+                                      &holder->Engine(), engineLock, m_timeLimit, m_postcodeFiles,
+                                      searchInfo, baseProfile, maxResults));
         }
         const HRESULT filled = FillFromRoot(std::move(root));
         m_bFillFailed = FAILED(filled);
@@ -344,7 +358,7 @@ HRESULT CLocatingEngineGeoRecordset::openAndFillNative(const NativeAddress& addr
                             u"LocatingEngine",
                             IID_IGeoRecordset);
         }
-        if (!holder->OpenFailure().empty()) {
+        if (EveryDataSetRefused(*holder)) {
             m_bFillFailed = true;
             return FailWithOpenFailure(u"CLocatingEngineGeoRecordset::openAndFillNative: ",
                                        *holder);
@@ -353,11 +367,38 @@ HRESULT CLocatingEngineGeoRecordset::openAndFillNative(const NativeAddress& addr
                                               Text(address.town),        Text(address.townpart),
                                               Text(address.street),      Text(address.houseNumber),
                                               Text(address.profilePath), address.countryCodeType};
-        const HRESULT filled = FillFromRoot(std::make_unique<geoquery::CLocatingEngineSearch>(
-            &holder->Engine(), engineLock, request, m_timeLimit, m_postcodeFiles, maxResults));
+        return FillFromSearch(
+            u"CLocatingEngineGeoRecordset::openAndFillNative: ", holder->OpenFailure(),
+            std::make_unique<geoquery::CLocatingEngineSearch>(
+                &holder->Engine(), engineLock, request, m_timeLimit, m_postcodeFiles, maxResults));
+    });
+}
+
+HRESULT CLocatingEngineGeoRecordset::FillFromSearch(const char16_t* method,
+                                                    const std::string& refusal,
+                                                    std::unique_ptr<geoquery::GeoPredicate> root) {
+    // The search runs on this thread while the first row is fetched.
+    ResetLocFileDamage();
+    const HRESULT filled = FillFromRoot(std::move(root));
+    std::string failure = LocFileFirstDamage();
+    ResetLocFileDamage();
+    // No row while a data set was refused at open: the answer may have been there (the
+    // results the search kept may also have been dropped here for want of that data set).
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    if (failure.empty() && !refusal.empty() && SUCCEEDED(filled) && get_EOF(&eof) == S_OK &&
+        eof != VARIANT_FALSE) {
+        failure = refusal;
+    }
+    if (failure.empty()) {
+        // A fill that fails on its own (results that cannot be placed on the map) has left its
+        // text as error info.
         m_bFillFailed = FAILED(filled);
         return filled;
-    });
+    }
+    ResetResults();
+    m_bFillFailed = true;
+    const std::u16string text = std::u16string(method) + platform::base::Utf8ToUtf16(failure);
+    return FailWith(text.c_str(), IID_IGeoRecordset);
 }
 
 namespace {

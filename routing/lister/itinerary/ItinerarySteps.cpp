@@ -1,5 +1,7 @@
 #include "routing/lister/itinerary/ItinerarySteps.h"
 
+#include "common/log/LogClient.h"
+#include "platform/base/Utf.h"
 #include "routing/base/RtgException.h"
 #include "routing/lister/core/RouteLister.h"
 #include "routing/lister/country/CountryInfoLib.h"
@@ -71,6 +73,16 @@ void ItinerarySteps::ReadSettings(CRouteLister& lister, const ExtBSTR& mapPath) 
     // Read into a fresh vocabulary first: a listing meanwhile keeps the previous one whole.
     RouteListTextBuilder texts;
     texts.LoadFromIni(ProfileIniReader(ExtBSTR(file.c_str())));
+    // A table that lacks keys (a truncated file, a lost line) mixes its texts with the
+    // fallbacks: the log says which keys of which table of which file.
+    for (const RouteListTextBuilder::LackingTable& table : texts.LackingTables()) {
+        std::u16string line = file + u": [" + table.section + u"] lacks the keys ";
+        for (size_t i = 0; i < table.keys.size(); ++i) {
+            line += (i == 0 ? u"" : u", ") + table.keys[i];
+        }
+        line += u"; their fallback texts are used";
+        LogText(kRoutingLogChannel, loglevel::Warning, platform::base::Utf16ToUtf8(line).c_str());
+    }
     ItineraryState& state = ItineraryStateOf(lister);
     const std::lock_guard lock(state.m_lock);
     state.m_texts = std::move(texts);

@@ -80,6 +80,17 @@ public:
     // "NewDescription" or "ParseText" section) is read by the keys the tables list, so a key no
     // table lists is ignored and a listed key that is missing keeps its fallback.
     void LoadFromIni(const IniReader& ini);
+    // The description tables of the last LoadFromIni that are there but lack keys with a text
+    // of their own (a truncated file, a lost line), in reading order: "[section]" and the keys,
+    // which kept their fallbacks (the built-in German texts in "NewDescription", none in the
+    // later tables). Optional keys (separable forms, those whose fallback is empty or a copy of
+    // another, an "at" key under the table's "at_default", the word order and the flags) never
+    // count, nor a table that is not there at all.
+    struct LackingTable {
+        std::u16string section;
+        std::vector<std::u16string> keys;
+    };
+    const std::vector<LackingTable>& LackingTables() const noexcept { return m_lacking; }
     // The persisted language map of the route lister's settings: when "LanguageMap.Count" is
     // above 0 the languages become those of the map (no templates; prefixes when "parse" is
     // set). Reads through the store's typed reads, so it runs inside a load of the store.
@@ -113,6 +124,7 @@ private:
     void SetSlot(const LanguageTexts& language, ESentenceTag tag, const ExtBSTR& text);
 
     std::vector<LanguageTexts> m_languages;
+    std::vector<LackingTable> m_lacking;
     int32_t m_current = -1;
     std::array<ExtBSTR, kSlotCount> m_slots;
 };
