@@ -230,8 +230,9 @@ void CMapView::StartPaintThread() {
     m_paintThread = CreateThread(
         nullptr, 0,
         [](void* argument) -> DWORD {
-            const std::unique_ptr<PaintThreadStart> start(static_cast<PaintThreadStart*>(argument));
-            start->view->PaintThreadProc(start->control);
+            const std::unique_ptr<PaintThreadStart> handed(
+                static_cast<PaintThreadStart*>(argument));
+            handed->view->PaintThreadProc(handed->control);
             return 0;
         },
         start.get(), 0, nullptr);
