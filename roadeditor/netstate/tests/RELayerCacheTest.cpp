@@ -181,5 +181,47 @@ TEST_F(RELayerCacheTest, LinesOnTheRoadEditorChannel) {
                                       std::to_string(a) + ") REFinal_7_99_1");
 }
 
+TEST_F(RELayerCacheTest, RefusedInsertionKeepsTheEvictionsTheCounterAndTheMovedFiles) {
+    CLayerManagement::CLayerCache cache(access.get(), control.get(), folder, "7_99", nullptr);
+    Final();
+    const int16_t first = cache.InsertLayer(1, "REFinal", {"a"});
+    Final();
+    cache.InsertLayer(1, "REFinal", {"b"});
+    EXPECT_CALL(*factory.lastControl, LogOnRERequest(_, _, _, _))
+        .WillOnce(Return(-1))
+        .WillRepeatedly(::testing::DoDefault());
+    Final();
+    try {
+        cache.InsertLayer(1, "REFinal", {"c"});
+        ADD_FAILURE() << "no refusal";
+    } catch (const LayerManagementError& e) {
+        EXPECT_STREQ(e.what(), "Failed to insert re layer in cache");
+    }
+    EXPECT_EQ(factory.reLogOffs, std::vector<int16_t>{first});
+    EXPECT_EQ(cache.m_Entries.size(), 1U);
+    EXPECT_TRUE(fs::exists(folder + "/REFinal_7_99_3.bin"));
+    EXPECT_TRUE(fs::exists(folder + "/REFinal_7_99_3.bin.lif"));
+    EXPECT_FALSE(fs::exists(folder + "/REFinal.bin"));
+    Final();
+    cache.InsertLayer(1, "REFinal", {"d"});
+    EXPECT_TRUE(fs::exists(folder + "/REFinal_7_99_4.bin"));
+}
+
+TEST_F(RELayerCacheTest, DeactivatingAndActivatingALayerNotHeld) {
+    CLayerManagement::CLayerCache cache(access.get(), control.get(), folder, "7_99", nullptr);
+    Final();
+    const int16_t a = cache.InsertLayer(1, "REFinal", {});
+    cache.SetActiveLayer(a);
+    cache.SetActiveLayer(-1);
+    EXPECT_EQ(cache.GetActiveLayer(), -1);
+    cache.SetActiveLayer(-1);
+    cache.SetActiveLayer(77);
+    EXPECT_EQ(cache.GetActiveLayer(), 77);
+    EXPECT_EQ(factory.activated, (std::vector<int16_t>{a, -1, 77}));
+    CLayerManagement::CLayerCache without(nullptr, control.get(), folder, "7_99", nullptr);
+    without.SetActiveLayer(a);
+    EXPECT_EQ(without.GetActiveLayer(), -1);
+}
+
 } // namespace
 } // namespace rtg

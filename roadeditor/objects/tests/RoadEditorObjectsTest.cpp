@@ -12,6 +12,7 @@
 #include "platform/fs/FileSystem.h"
 #include "roadeditor/core/RoadEditorImpl.h"
 #include "roadeditor/layers/RELayerBuilder.h"
+#include "roadeditor/objects/ObjectSupport.h"
 #include "testing/BuildPaths.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/MapFixtureBuilder.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -534,6 +536,266 @@ TEST(RoadEditorManagers, WithoutACoreEveryMethodFailsWithUnknownError) {
                                               nullptr, 1, nullptr));
     fails(ferries->GetAttributedFerrys(1, &out));
     fails(ferries->DeleteFerryAttribute(1));
+}
+
+// --- lists, periods and ferries at their edges
+
+TEST_F(RoadEditorObjectsTest, AllSetsListEveryFieldAndFailuresLeaveTheOutputs) {
+    VARIANT all;
+    ASSERT_EQ(m_sets->GetAllAttributeSets(&all), S_OK);
+    ASSERT_EQ(all.vt, VT_ARRAY | VT_VARIANT);
+    LONG high = -1;
+    SafeArrayGetUBound(all.parray, 1, &high);
+    EXPECT_EQ(high, 4);
+    SafeArrayGetUBound(all.parray, 2, &high);
+    EXPECT_EQ(high, 1);
+    {
+        VariantArray array(all);
+        EXPECT_EQ(array.GetAt(easfID, 0).vt, VT_I4);
+        EXPECT_EQ(array.GetAt(easfID, 0).lVal, 1);
+        EXPECT_EQ(array.GetAt(easfID, 1).lVal, 2);
+        EXPECT_EQ(array.GetAt(easfName, 1).vt, VT_BSTR);
+        EXPECT_EQ(std::u16string(array.GetAt(easfName, 1).bstrVal), u"O'Neil");
+        EXPECT_EQ(array.GetAt(easfDescription, 0).vt, VT_BSTR);
+        EXPECT_NE(array.GetAt(easfDescription, 0).bstrVal, nullptr);
+        EXPECT_EQ(std::u16string(array.GetAt(easfDescription, 1).bstrVal), u"Roadworks");
+        EXPECT_EQ(array.GetAt(easfCreationTime, 0).vt, VT_R8);
+        EXPECT_DOUBLE_EQ(array.GetAt(easfCreationTime, 1).dblVal, reobjects::LocalOleDate(2000));
+        EXPECT_DOUBLE_EQ(array.GetAt(easfLastModifiedTime, 0).dblVal,
+                         reobjects::LocalOleDate(1000));
+    }
+    VariantClear(&all);
+
+    auto* sentinel = reinterpret_cast<IAttributeSet*>(0x1234);
+    IAttributeSet* out = sentinel;
+    EXPECT_EQ(m_sets->GetAttributeSet(99, &out), S_FALSE);
+    EXPECT_EQ(out, sentinel);
+    const ado::OwnedBstr nobody(u"Nobody");
+    EXPECT_EQ(m_sets->GetAttributeSetByName(nobody.Get(), &out), S_FALSE);
+    EXPECT_EQ(out, sentinel);
+
+    // A fresh object (ID 0): the core refuses, the object keeps its record.
+    ComPtr<IAttributeSet> fresh = Make<IAttributeSet>(CLSID_AttributeSet);
+    const ado::OwnedBstr n(u"X");
+    fresh->put_Name(n.Get());
+    IAttributeSet* raw = fresh.Get();
+    EXPECT_EQ(m_sets->UpdateAttributeSet(&raw), E_FAIL) << Description();
+    DATE t = 9;
+    fresh->get_CreationTime(&t);
+    EXPECT_EQ(t, 0.0);
+    BSTR kept = nullptr;
+    fresh->get_Name(&kept);
+    EXPECT_EQ(std::u16string(kept), u"X");
+    SysFreeString(kept);
+
+    if (FakeLogRecord* record = fixtures::FreshLogRecord(); record != nullptr) {
+        const ado::OwnedBstr folder(u"/p/q");
+        const ado::OwnedBstr base(u"W");
+        EXPECT_EQ(m_sets->GenerateLayerFiles(99, folder.Get(), base.Get()), E_FAIL);
+        const auto formats = record->Formats();
+        EXPECT_NE(std::find(formats.begin(), formats.end(),
+                            "--> CoAttributeSetManager::GenerateLayerFiles: 99//p/q/W"),
+                  formats.end());
+        record->gate = 0;
+    }
+}
+
+TEST_F(RoadEditorObjectsTest, AnAttributeWithAPeriodListsThePeriodId) {
+    const auto [hi, lo] = KeyFE();
+    ComPtr<ITimePeriod2> period = Make<ITimePeriod2>(CLSID_TimePeriod);
+    ASSERT_EQ(period->put_Begin(Date(36526.5)), S_OK);
+    ComPtr<ISegmentAttribute> added;
+    ASSERT_EQ(m_segments->AddSegmentAttributeDirect(hi, lo, esacMaxHeight, Int(40), Var(VT_EMPTY),
+                                                    period.Get(), 1,
+                                                    added.ReleaseAndGetAddressOf()),
+              S_OK)
+        << Description();
+    ComPtr<ITimePeriod2> held;
+    ASSERT_EQ(added->get_ValidityTime(held.ReleaseAndGetAddressOf()), S_OK);
+    VARIANT v;
+    held->get_Begin(&v);
+    EXPECT_EQ(v.vt, VT_DATE);
+    EXPECT_NEAR(v.date, 36526.5, 1e-9);
+    LONG id = 0;
+    added->get_ID(&id);
+    const auto periodId =
+        std::stoi(fixtures::ReadSqliteRows(
+                      m_path, "SELECT REPeriodAutoID FROM RESegmentAttribute WHERE AutoID = " +
+                                  std::to_string(id))
+                      .at(0)
+                      .at(0));
+    VARIANT list;
+    ASSERT_EQ(m_segments->GetSegmentAttributes(hi, lo, 1, &list), S_OK) << Description();
+    {
+        VariantArray array(list);
+        bool seen = false;
+        for (int32_t row = 0; row < array.Columns(); ++row) {
+            if (array.GetAt(esafID, row).lVal != id) {
+                continue;
+            }
+            seen = true;
+            EXPECT_EQ(array.GetAt(esafCode, row).iVal, esacMaxHeight);
+            EXPECT_EQ(array.GetAt(esafValueDirection1, row).vt, VT_INT);
+            EXPECT_EQ(array.GetAt(esafValueDirection2, row).vt, VT_NULL);
+            EXPECT_EQ(array.GetAt(esafHasValidityTime, row).boolVal, VARIANT_TRUE);
+            EXPECT_EQ(array.GetAt(esafPeriodID, row).vt, VT_I4);
+            EXPECT_EQ(array.GetAt(esafPeriodID, row).lVal, periodId);
+        }
+        EXPECT_TRUE(seen);
+    }
+    VariantClear(&list);
+    ComPtr<ISegmentAttribute> read;
+    ASSERT_EQ(m_segments->GetSegmentAttribute(id, read.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(read->get_ValidityTime(held.ReleaseAndGetAddressOf()), S_OK);
+    held->get_Begin(&v);
+    EXPECT_NEAR(v.date, 36526.5, 1e-9);
+}
+
+TEST_F(RoadEditorObjectsTest, AFerryAcrossTwoTilesPacksBothTiles) {
+    const LONG hi = static_cast<LONG>(fixtures::kFixtureTile);
+    const LONG lo = static_cast<LONG>(fixtures::kFixtureTile + 1);
+    ASSERT_EQ(m_ferries->AddFerryAttributeDirect(hi, lo, 0x01020304, 276, 40,
+                                                 static_cast<EFerryAttributeCode>(21), Int(5),
+                                                 Var(VT_EMPTY), nullptr, 1, nullptr),
+              S_OK)
+        << Description();
+    VARIANT ferries;
+    ASSERT_EQ(m_ferries->GetAttributedFerrys(1, &ferries), S_OK);
+    LONG h = 0, l = 0, k = 0, from = 0, to = 0;
+    {
+        VariantArray array(ferries);
+        bool seen = false;
+        for (int32_t row = 0; row < array.Columns(); ++row) {
+            if (array.GetAt(eafifCountryCodeTo, row).uiVal != 40) {
+                continue;
+            }
+            seen = true;
+            h = array.GetAt(eafifSegmentIDHi, row).lVal;
+            l = array.GetAt(eafifSegmentIDLo, row).lVal;
+            k = array.GetAt(eafifKXOffsets, row).lVal;
+            from = array.GetAt(eafifCountryCodeFrom, row).uiVal;
+            to = 40;
+        }
+        EXPECT_TRUE(seen);
+    }
+    VariantClear(&ferries);
+    EXPECT_EQ(static_cast<uint32_t>(h), fixtures::kFixtureTile | 0x80000000u);
+    EXPECT_EQ(l, lo);
+    EXPECT_EQ(k, 0x01020304);
+    EXPECT_EQ(from, 276);
+    VARIANT list;
+    ASSERT_EQ(m_ferries->GetFerryAttributes(h, l, k, from, to, 1, &list), S_OK) << Description();
+    ASSERT_EQ(list.vt, VT_ARRAY | VT_VARIANT);
+    {
+        VariantArray array(list);
+        EXPECT_EQ(array.GetAt(efafCode, 0).iVal, 21);
+        EXPECT_EQ(array.GetAt(efafValueDirection1, 0).vt, VT_INT);
+    }
+    VariantClear(&list);
+}
+
+TEST(CoTimePeriod, SignedFrequenceDateTypesAndAnEmptyRecurrence) {
+    ComPtr<ITimePeriod2> period = Make<ITimePeriod2>(CLSID_TimePeriod);
+    LONG f = 0;
+    EXPECT_EQ(period->put_Frequence(200), S_OK);
+    period->get_Frequence(&f);
+    EXPECT_EQ(f, -56);
+    EXPECT_EQ(period->put_Period(0.0000001), S_OK);
+    EXPECT_EQ(AsTimePeriod(period.Get())->Period().Duration, 0);
+    EXPECT_EQ(period->put_PeriodBeginDay(std::nan("")), E_INVALIDARG);
+    EXPECT_EQ(period->put_PeriodMonths(0), S_OK);
+    EXPECT_EQ(period->put_PeriodMonths(12), S_OK);
+    DATE d = 36526.5;
+    VARIANT byRef = Var(VT_DATE | VT_BYREF);
+    byRef.pdate = &d;
+    EXPECT_EQ(period->put_Begin(byRef), E_INVALIDARG);
+    EXPECT_EQ(period->put_Reference(byRef), E_INVALIDARG);
+    VARIANT v;
+    EXPECT_EQ(period->put_Reference(Date(-36526.5)), S_OK);
+    period->get_Reference(&v);
+    EXPECT_EQ(v.vt, VT_NULL);
+    EXPECT_EQ(period->put_Reference(Date(36526.5)), S_OK);
+    period->get_Reference(&v);
+    EXPECT_NEAR(v.date, 36526.5, 1e-9);
+
+    ComPtr<ITimePeriod2> empty = Make<ITimePeriod2>(CLSID_TimePeriod);
+    EXPECT_EQ(empty->put_IsPeriodical(VARIANT_TRUE), S_OK);
+    VARIANT_BOOL c = 1;
+    EXPECT_EQ(empty->Contains(40000.0, &c), S_OK);
+    EXPECT_EQ(c, VARIANT_FALSE);
+    VARIANT_BOOL p = 0;
+    empty->get_IsPeriodical(&p);
+    EXPECT_EQ(p, VARIANT_TRUE);
+
+    ComPtr<ISupportErrorInfo> support;
+    ASSERT_EQ(period->QueryInterface(IID_ISupportErrorInfo, support.PutVoid()), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_ITimePeriod), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_ITimePeriod2), S_FALSE);
+}
+
+TEST(CoSegmentAttribute, TextsIntegersAndTheHeldPeriod) {
+    ComPtr<ISegmentAttribute> attribute = Make<ISegmentAttribute>(CLSID_SegmentAttribute);
+    const ado::OwnedBstr text(u"Stra\u00dfe");
+    VARIANT in = Var(VT_BSTR);
+    in.bstrVal = text.Get();
+    ASSERT_EQ(attribute->put_ValueDirection2(in), S_OK);
+    VARIANT out;
+    ASSERT_EQ(attribute->get_ValueDirection2(&out), S_OK);
+    EXPECT_EQ(out.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string(out.bstrVal), u"Stra\u00dfe");
+    VariantClear(&out);
+    const char16_t high[] = {u'a', 0xD800, 0};
+    BSTR h = SysAllocString(high);
+    in.bstrVal = h;
+    ASSERT_EQ(attribute->put_ValueDirection2(in), S_OK);
+    ASSERT_EQ(attribute->get_ValueDirection2(&out), S_OK);
+    EXPECT_EQ(out.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string(out.bstrVal), u"");
+    VariantClear(&out);
+    SysFreeString(h);
+    in.bstrVal = nullptr;
+    ASSERT_EQ(attribute->put_ValueDirection2(in), S_OK);
+    ASSERT_EQ(attribute->get_ValueDirection2(&out), S_OK);
+    EXPECT_EQ(out.vt, VT_BSTR);
+    VariantClear(&out);
+    VARIANT i2 = Var(VT_I2);
+    i2.iVal = -3;
+    ASSERT_EQ(attribute->put_ValueDirection1(i2), S_OK);
+    ASSERT_EQ(attribute->get_ValueDirection1(&out), S_OK);
+    EXPECT_EQ(out.vt, VT_INT);
+    EXPECT_EQ(out.intVal, -3);
+    ASSERT_EQ(attribute->put_ValueDirection1(Var(VT_I4 | VT_BYREF)), E_INVALIDARG);
+
+    ComPtr<ITimePeriod2> mine = Make<ITimePeriod2>(CLSID_TimePeriod);
+    ASSERT_EQ(attribute->put_ValidityTime(mine.Get()), S_OK);
+    ComPtr<ITimePeriod2> got;
+    ASSERT_EQ(attribute->get_ValidityTime(got.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(got.Get(), mine.Get());
+    ASSERT_EQ(attribute->put_ValidityTime(nullptr), S_OK);
+    ASSERT_EQ(attribute->get_ValidityTime(got.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_NE(got.Get(), mine.Get());
+    attribute->put_Code(static_cast<ESegmentAttributeCode>(70000));
+    ESegmentAttributeCode code{};
+    attribute->get_Code(&code);
+    EXPECT_EQ(code, 70000);
+}
+
+TEST_F(RoadEditorObjectsTest, ANameOutsideAsciiFindsItsSet) {
+    ComPtr<IAttributeSet> set;
+    const ado::OwnedBstr name(u"Stra\u00dfe");
+    ASSERT_EQ(m_sets->CreateAttributeSet(name.Get(), name.Get(), set.ReleaseAndGetAddressOf()),
+              S_OK);
+    ComPtr<IAttributeSet> found;
+    ASSERT_EQ(m_sets->GetAttributeSetByName(name.Get(), found.ReleaseAndGetAddressOf()), S_OK);
+    BSTR text = nullptr;
+    found->get_Description(&text);
+    EXPECT_EQ(std::u16string(text), u"Stra\u00dfe");
+    SysFreeString(text);
+    ComPtr<IAttributeSet> fresh = Make<IAttributeSet>(CLSID_AttributeSet);
+    fresh->get_Name(&text);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(SysStringLen(text), 0u);
+    SysFreeString(text);
 }
 
 } // namespace
