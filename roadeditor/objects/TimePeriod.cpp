@@ -4,8 +4,10 @@
 #include "common/time/OleDate.h"
 #include "roadeditor/objects/ObjectSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 
 using reobjects::ArgumentError;
 
@@ -52,6 +54,23 @@ int32_t TakeInstant(const VARIANT& value) {
     }
     const int32_t seconds = SecondsOfDate(std::fabs(value.date));
     return value.date >= 0 ? seconds : -seconds;
+}
+
+// The instant Contains tests: the seconds of the date, and the instant 0 before 1970. A date
+// after 2038 fits no stored instant but is tested as it is: its seconds cut to 32 bits would
+// name a day in 1901 and fall outside every open range.
+time_t InstantToTest(DATE date) {
+    int32_t seconds = 0;
+    if (OleDateToSecondsChecked(date, true, seconds)) {
+        return seconds;
+    }
+    if (std::isnan(date)) {
+        return 0;
+    }
+    // Only dates past 2038 come here; the OLE dates end with 9999-12-31.
+    constexpr double kDaysTo1970 = 25569.0;
+    constexpr double kLastDay = 2958465.0;
+    return static_cast<time_t>(std::llround((std::min(date, kLastDay) - kDaysTo1970) * 86400.0));
 }
 
 } // namespace
@@ -239,8 +258,7 @@ HRESULT CoTimePeriod::Contains(DATE date, VARIANT_BOOL* contained) {
         return E_POINTER;
     }
     return reobjects::Guarded(IID_ITimePeriod, [&]() -> HRESULT {
-        const int32_t t = OleDateToSeconds(date, true);
-        *contained = m_period.IsActive(t) ? VARIANT_TRUE : VARIANT_FALSE;
+        *contained = m_period.IsActive(InstantToTest(date)) ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     });
 }

@@ -195,6 +195,19 @@ TEST(CoTimePeriod, ReadsWritesAndRefusals) {
     }
 }
 
+// Instants after 2038 cannot be stored, but a date tested against an open range still lies in it
+// (and one past a stored end does not).
+TEST(CoTimePeriod, ContainsDatesAfter2038) {
+    ComPtr<ITimePeriod2> period = Make<ITimePeriod2>(CLSID_TimePeriod);
+    ASSERT_EQ(period->put_Begin(Date(36526.5)), S_OK); // 2000-01-01 12:00
+    VARIANT_BOOL contained = 0;
+    ASSERT_EQ(period->Contains(51136.0, &contained), S_OK); // 2040-01-01
+    EXPECT_EQ(contained, VARIANT_TRUE);
+    ASSERT_EQ(period->put_End(Date(49000.0)), S_OK); // 2034-02-25
+    ASSERT_EQ(period->Contains(51136.0, &contained), S_OK);
+    EXPECT_EQ(contained, VARIANT_FALSE);
+}
+
 // --- attribute values
 
 TEST(CoSegmentAttribute, ValuesAsTheHostWritesAndReadsThem) {
