@@ -14,6 +14,6 @@
 
 // Overwrites out (an out parameter, not cleared first) with the array of fields x rows empty
 // variants and returns an accessor to fill it (SetAt(value, field, row)); with rows 0, out
-// becomes VT_EMPTY and the accessor is null. The accessor holds no array when memory is
-// exhausted.
+// becomes VT_EMPTY and the accessor is null. An array that cannot be made throws
+// std::bad_alloc with out VT_EMPTY.
 std::unique_ptr<VariantArray> MakeResultArray(VARIANT& out, int32_t fields, int32_t rows);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -353,5 +354,14 @@ TEST(ResultArray, OneRowIsTwoDimensionalAndNoRowsIsEmpty) {
     VariantClear(&out);
 
     EXPECT_EQ(MakeResultArray(out, 5, 0), nullptr);
+    EXPECT_EQ(out.vt, VT_EMPTY);
+}
+
+// An array too large to make is a failure of the method, never a list without its array.
+TEST(ResultArray, AnArrayThatCannotBeMadeIsAFailure) {
+    VARIANT out;
+    VariantInit(&out);
+    out.vt = VT_I4;
+    EXPECT_THROW(MakeResultArray(out, 9, 0x7FFFFFFF), std::bad_alloc);
     EXPECT_EQ(out.vt, VT_EMPTY);
 }
