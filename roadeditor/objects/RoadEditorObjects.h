@@ -6,9 +6,9 @@
 // classes).
 //
 // The managers borrow the net state's core objects (SetCore); made through their class
-// factory they have none and fail every method with E_UNEXPECTED. They take no locks of their
-// own: the core serialises its operations. Attribute objects and time periods are plain
-// values for one thread at a time.
+// factory they have none and fail every method with E_FAIL and "Unknown error". They take no
+// locks of their own: the core serialises its operations. Attribute objects and time periods are
+// plain values for one thread at a time.
 
 #include "interfaces/roadeditor/RoadEditorInterfaces.h"
 #include "kernel/network/SegmentAttribute.h"
