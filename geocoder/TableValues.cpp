@@ -3,6 +3,8 @@
 #include "geocoder/GeoText.h"
 #include "geocoder/GeocoderReport.h"
 
+#include <vector>
+
 namespace geocoder {
 namespace {
 
@@ -56,13 +58,26 @@ PreparedValue PrepareValue(const CColumnInfo& column, const std::u16string& text
 }
 
 std::u16string ExpandTemplate(const std::u16string& pattern, const ResultItem& result) {
+    // Each unit of the text knows whether it came from a result's value. A value is written as
+    // it is: a "%" in it (a name such as "100% Bio") opens no placeholder. Were values scanned
+    // again, a value holding a placeholder would be expanded in its turn, and one holding its
+    // own placeholder after other text ("x%6%" for column 6) would grow for ever.
     std::u16string text = pattern;
+    std::vector<bool> fromValue(text.size(), false);
+    const auto nextMark = [&](size_t from) {
+        for (size_t i = from; i < text.size(); ++i) {
+            if (text[i] == u'%' && !fromValue[i]) {
+                return i;
+            }
+        }
+        return std::u16string::npos;
+    };
     for (;;) {
-        const size_t open = text.find(u'%');
+        const size_t open = nextMark(0);
         if (open == std::u16string::npos) {
             return text;
         }
-        const size_t close = text.find(u'%', open + 1);
+        const size_t close = nextMark(open + 1);
         const std::u16string field = Trimmed(text.substr(
             open + 1, close == std::u16string::npos ? std::u16string::npos : close - open - 1));
         if (field.empty()) {
@@ -73,19 +88,32 @@ std::u16string ExpandTemplate(const std::u16string& pattern, const ResultItem& r
         const std::u16string replacement = ToU16(value);
         const std::u16string placeholder = u"%" + field + u"%";
         std::u16string next;
+        std::vector<bool> nextFromValue;
         size_t from = 0;
         for (size_t at = text.find(placeholder); at != std::u16string::npos;
-             at = text.find(placeholder, from)) {
-            next += text.substr(from, at - from) + replacement;
+             at = text.find(placeholder, at + 1)) {
+            if (at < from || fromValue[at] || fromValue[at + placeholder.size() - 1]) {
+                continue;
+            }
+            next.append(text, from, at - from);
+            nextFromValue.insert(nextFromValue.end(),
+                                 fromValue.begin() + static_cast<ptrdiff_t>(from),
+                                 fromValue.begin() + static_cast<ptrdiff_t>(at));
+            next += replacement;
+            nextFromValue.insert(nextFromValue.end(), replacement.size(), true);
             from = at + placeholder.size();
         }
-        next += text.substr(from);
-        // A "%" outside a placeholder, or a value that writes its own placeholder, would turn
-        // the same round forever.
-        if (next == text) {
+        // A "%" outside a placeholder ("100% %6%") gives a field that is nowhere a placeholder:
+        // the rest stays as written. Every round that replaces turns at least two of the
+        // template's own "%" into value text, so the expansion ends.
+        if (from == 0) {
             return text;
         }
+        next.append(text, from, std::u16string::npos);
+        nextFromValue.insert(nextFromValue.end(), fromValue.begin() + static_cast<ptrdiff_t>(from),
+                             fromValue.end());
         text = std::move(next);
+        fromValue = std::move(nextFromValue);
     }
 }
 

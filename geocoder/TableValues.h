@@ -41,8 +41,9 @@ struct PreparedValue {
 PreparedValue PrepareValue(const CColumnInfo& column, const std::u16string& text);
 
 // The template with every placeholder "%<n>%" replaced by the result's text of column-id n (a
-// field without a leading number reads column 0). The expansion ends when no "%" is left, when
-// the first field is empty, or when a round changes nothing: the rest stays as written.
+// field without a leading number reads column 0). Values are written as they are: a "%" in a
+// value opens no placeholder. The expansion ends when no "%" of the template is left, when the
+// first field is empty, or when a round replaces nothing: the rest stays as written.
 std::u16string ExpandTemplate(const std::u16string& pattern, const ResultItem& result);
 
 // The name between "[" and "]" (SQL Server, SQLite, ...) or between double quotes (Oracle), the

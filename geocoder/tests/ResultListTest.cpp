@@ -217,6 +217,16 @@ TEST_F(ResultListTest, StreetResultMovesInFrontOfItsStreet) {
         order.push_back(Narrow(item->m_strStreet) + Narrow(item->m_strHouseNo));
     }
     EXPECT_EQ(order, (std::vector<std::string>{"OTHER1", "MAIN", "MAIN5", "MAIN7"}));
+
+    // One house number of the street before it, at the head of the list, is passed too.
+    CResultList pair = MakeList(false);
+    auto head = Item(u"BERLIN", u"MAIN", 80, u"5", 1);
+    head->m_bQueryWithoutHouseNo = true;
+    head->m_bStreetWithoutLocation = true;
+    pair.Add(std::move(head), false);
+    pair.Add(Item(u"BERLIN", u"MAIN", 60, u"", 2), false);
+    pair.Process(nullptr, nullptr);
+    EXPECT_EQ(Narrow(pair.Items()[0]->m_strHouseNo), "");
 }
 
 TEST_F(ResultListTest, EqualStreetResultsDoNotSwapForever) {

@@ -318,6 +318,16 @@ TEST_F(TableGeocoding, GeodecimalConvertsTheWrittenCoordinates) {
               (std::vector<std::vector<std::string>>{{"10064", "20056.0"}}));
 }
 
+TEST_F(TableGeocoding, AnAddressThatHoldsAPlaceholderIsWrittenAsItIs) {
+    fixtures::AddToSqliteDatabase(path, {"UPDATE Addresses SET ortsteil = '%6%' WHERE id = 6",
+                                         "UPDATE Addresses SET ort = 'x%6%' WHERE id = 7"});
+    Call call;
+    call.generalFilter = u"id IN (6, 7)";
+    ASSERT_EQ(Run(call), S_OK);
+    EXPECT_EQ(Table("SELECT ziel_ort FROM Addresses WHERE id IN (6, 7) ORDER BY id"),
+              (std::vector<std::vector<std::string>>{{"ORT6 %6%"}, {"X%6% "}}));
+}
+
 TEST_F(TableGeocoding, ASinkThatAnswersZeroStopsAfterTheCurrentRecord) {
     bool stopped = false;
     sink->script = [&](const Notice& notice, size_t) {

@@ -81,10 +81,25 @@ TEST(TableValues, TemplatesTakeTheResultsColumnTexts) {
         EXPECT_EQ(ExpandTemplate(c.pattern, result), c.expanded)
             << std::string(c.pattern.begin(), c.pattern.end());
     }
-    // A value that writes its own placeholder ends the expansion too.
-    ResultItem looping = Berlin();
-    looping.m_strLocation = ExtBSTR(u"%6%");
-    EXPECT_EQ(ExpandTemplate(u"%6%", looping), u"%6%");
+    // A value is written as it is: a "%" in it opens no placeholder, so a name that holds one
+    // is neither expanded again nor expanded for ever.
+    struct ValueCase {
+        const char16_t* location;
+        std::u16string pattern;
+        std::u16string expanded;
+    };
+    const ValueCase values[] = {
+        {u"%6%", u"%6%", u"%6%"},
+        {u"%7%", u"%6% %8%", u"%7% Hauptstraße"},
+        {u"x%6%", u"%6%", u"x%6%"},
+        {u"100% Bio", u"%6% %7%", u"100% Bio Mitte"},
+    };
+    for (const ValueCase& c : values) {
+        ResultItem named = Berlin();
+        named.m_strLocation = ExtBSTR(c.location);
+        EXPECT_EQ(ExpandTemplate(c.pattern, named), c.expanded)
+            << std::string(c.pattern.begin(), c.pattern.end());
+    }
 }
 
 TEST(TableValues, NamesAreQuotedWithTheClosingDelimiterDoubled) {
