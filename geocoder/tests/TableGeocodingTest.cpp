@@ -340,6 +340,31 @@ TEST_F(TableGeocoding, AnEmptySelectionSendsOneEmptyBlockAndNoRecords) {
     EXPECT_TRUE(searched.empty());
 }
 
+// Bit 17 of a pass's flag word (best match) decides whether a record with two candidates is
+// written with the better one or left alone.
+TEST_F(TableGeocoding, TheBestMatchBitOfThePassDecidesOnTwoCandidates) {
+    town->answer = [](LONG, const VARIANT& request, Rows& rows) {
+        rows.clear();
+        for (int32_t x : {500, 600}) {
+            rows.push_back(CandidateColumns({.x = x,
+                                             .y = x,
+                                             .country = 49,
+                                             .postcode = PairText(request, 1),
+                                             .town = PairText(request, 2),
+                                             .street = PairText(request, 4)},
+                                            31));
+        }
+    };
+    Call call;
+    call.generalFilter = u"id <= 3";
+    call.searchList = {0x6FFFF & ~afBestmatch};
+    ASSERT_EQ(Run(call), S_OK);
+    EXPECT_EQ(Written(), 0);
+    call.searchList = {-7};
+    ASSERT_EQ(Run(call), S_OK);
+    EXPECT_EQ(Written(), 3);
+}
+
 TEST_F(TableGeocoding, GeodecimalConvertsTheWrittenCoordinates) {
     Call call;
     call.coordFormat = cfGEODECIMAL;
