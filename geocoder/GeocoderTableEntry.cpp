@@ -15,6 +15,7 @@
 #include "platform/ado/ConnectionString.h"
 #include "platform/com/ComError.h"
 #include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/TextConvert.h"
 
 #include <cstdio>
@@ -98,9 +99,17 @@ HRESULT CGeocoder::GeocodeTable(VARIANT referenceTables, BSTR providerStr, BSTR 
         arguments.generalFilter = com::BstrText(generalFilter);
         arguments.ungeocodedFilter = com::BstrText(ungeocodedFilter);
         arguments.idField = com::BstrText(idField);
-        arguments.refColNames = refColNames;
-        arguments.trgColNames = trgColNames;
-        arguments.searchList = searchList;
+        // A host's variable of an array may come by reference; the run reads the arrays
+        // themselves, so a reference is resolved to a copy of its array here.
+        OwnedVariant references;
+        OwnedVariant targets;
+        OwnedVariant passes;
+        ComCheck(VariantCopyInd(&references.Get(), &refColNames));
+        ComCheck(VariantCopyInd(&targets.Get(), &trgColNames));
+        ComCheck(VariantCopyInd(&passes.Get(), &searchList));
+        arguments.refColNames = references.Get();
+        arguments.trgColNames = targets.Get();
+        arguments.searchList = passes.Get();
         arguments.sortTableData = sortTableData != VARIANT_FALSE;
         arguments.coordFormat = coordFormat;
         arguments.infoDistributionMask = infoDistributionMask;

@@ -63,8 +63,10 @@ bool SplitLeadingConnector(const ExtBSTR& token, ExtBSTR& head, ExtBSTR& rest);
 // with a digit.
 bool SplitLeadingDigits(const ExtBSTR& token, ExtBSTR& digits, ExtBSTR& rest);
 
-// First and last number of a house number or range and their additions; -1, -1 and empty
-// additions when the text is no house number. A single number gives both additions alike.
+// First and last number of a house number or range and their additions. A text that is no
+// house number gives -1 and -1; its additions are then what the grammar read before it failed
+// (empty for a text that does not begin with a digit). A single number gives both additions
+// alike.
 void ParseHouseNoRange(const ExtBSTR& text, int32_t* first, int32_t* last, ExtBSTR* addition1,
                        ExtBSTR* addition2);
 

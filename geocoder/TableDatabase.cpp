@@ -251,6 +251,8 @@ int32_t CDB::SetReferenceColumns(const VARIANT& names) {
 
 int32_t CDB::SetTargetColumns(const VARIANT& targets) {
     if (targets.vt == VT_EMPTY || targets.vt == VT_NULL) {
+        // Without a text the call would answer success although it wrote nothing: the host
+        // is told why no record was geocoded.
         AppendError(u"SetTargetColumns: no target columns given");
         return kDbColumnNotFound;
     }

@@ -345,7 +345,9 @@ TEST_F(RefTableSearch, ReverseResultsAreUnscoredWithFlagOneAndTheKernelsCountryC
                                                       .street = u"Hauptstraße",
                                                       .houseNumbers = u"12",
                                                       .cartavionCountryCode = 276},
-                                                     31)};
+                                                     31),
+                                    // A candidate the address search could not place.
+                                    CandidateColumns({.x = -1, .y = -1, .town = u"Berlin"}, 31)};
     CResultList results;
     table->ReverseSearch(1000, 2000, results);
     ASSERT_EQ(town->profiles, std::vector<LONG>{100});

@@ -68,7 +68,18 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{u"HAUPTSTR12", "HAUPTSTR", "12", hnpAfterStreet},
         // Blanks are trimmed and collapsed; blanks only give empty outputs.
         SplitCase{u"  MAIN   STREET   7  ", "MAIN STREET", "7", hnpAfterStreet},
-        SplitCase{u"   ", "", "", hnpNone}));
+        SplitCase{u"   ", "", "", hnpNone},
+        // A number before the street takes connectors and whole numbers behind it, never a
+        // second digit run; with a comma it runs to the comma, and what is no house number
+        // there is dropped.
+        SplitCase{u"12 A MAIN", "MAIN", "12 A", hnpBeforeStreet},
+        SplitCase{u"12 14 MAIN", "14 MAIN", "12", hnpBeforeStreet},
+        SplitCase{u"12 A, MAIN", "MAIN", "12 A", hnpBeforeStreet},
+        SplitCase{u"12 MAIN, BERLIN", "MAIN BERLIN", "", hnpNone},
+        SplitCase{u"5TH,2ND 3", "", "3", hnpAfterStreet},
+        // A number in the street keeps the full stop behind it when a name follows.
+        SplitCase{u"STR 3. OG 5", "STR 3. OG", "5", hnpAfterStreet},
+        SplitCase{u"HAUPTSTR12-14", "HAUPTSTR", "12-14", hnpAfterStreet}));
 
 TEST(SplitStreetHouseNo, EmptyInputLeavesTheOutputs) {
     ExtBSTR street(u"s");
@@ -116,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         HouseNumberCase{u"12-14-C", true, 0, "", "C"}, HouseNumberCase{u"12 ;", true, 2, "", ""},
         HouseNumberCase{u"12-", false, 0, "", ""}, HouseNumberCase{u"12 14", false, 0, "", ""},
         HouseNumberCase{u"12B-", false, 0, "", ""}, HouseNumberCase{u"12#", false, 0, "", ""},
-        HouseNumberCase{u"A12", false, 0, "", ""}, HouseNumberCase{u"", false, 0, "", ""}));
+        HouseNumberCase{u"A12", false, 0, "", ""}, HouseNumberCase{u"", false, 0, "", ""},
+        HouseNumberCase{u"12 A-14", true, 0, "A", ""}, HouseNumberCase{u"12BIS14", true, 0, "", ""},
+        HouseNumberCase{u"12.", true, 1, "", ""}));
 
 struct RangeCase {
     const char16_t* text;
@@ -141,12 +154,12 @@ TEST_P(ParseHouseNoRangeTest, GivesBothEnds) {
     EXPECT_EQ(Narrow(addition2), c.addition2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParseHouseNoRangeTest,
-                         ::testing::Values(RangeCase{u"12-14", 12, 14, "", ""},
-                                           RangeCase{u"12A", 12, 12, "A", "A"},
-                                           RangeCase{u"12B-14C", 12, 14, "B", "C"},
-                                           RangeCase{u"MAIN", -1, -1, "", ""},
-                                           RangeCase{u"", -1, -1, "", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseHouseNoRangeTest,
+    ::testing::Values(RangeCase{u"12-14", 12, 14, "", ""}, RangeCase{u"12A", 12, 12, "A", "A"},
+                      RangeCase{u"12B-14C", 12, 14, "B", "C"}, RangeCase{u"MAIN", -1, -1, "", ""},
+                      RangeCase{u"", -1, -1, "", ""}, RangeCase{u"12 BIS 14", 12, 14, "", ""},
+                      RangeCase{u"12/3", 12, 12, "/3", "/3"}));
 
 TEST(SplitLeadingConnector, KeepsTheHeadAsWritten) {
     ExtBSTR head;

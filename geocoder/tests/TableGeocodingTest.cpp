@@ -160,6 +160,8 @@ struct Call {
     ECoordFormat coordFormat = cfMERCATOR;
     LONG notifyInterval = 100;
     LONG blockSize = 100;
+    // The three arrays reach the method by reference, as a host's variables of arrays do.
+    bool byReference = false;
 };
 
 class TableGeocoding : public ::testing::Test {
@@ -221,10 +223,20 @@ protected:
         const Bstr general(call.generalFilter);
         const Bstr ungeocoded(call.ungeocodedFilter);
         const Bstr id(call.idField);
+        VARIANT arrays[3] = {references.Get(), targets.Get(), searchList.Get()};
+        if (call.byReference) {
+            VARIANT* values[3] = {&references.Get(), &targets.Get(), &searchList.Get()};
+            for (size_t i = 0; i < 3; ++i) {
+                if ((values[i]->vt & VT_ARRAY) != 0) {
+                    arrays[i].vt = static_cast<VARTYPE>(values[i]->vt | VT_BYREF);
+                    arrays[i].pparray = &values[i]->parray;
+                }
+            }
+        }
         return geocoder->GeocodeTable(empty, providerText.value, table.value, general.value,
-                                      ungeocoded.value, id.value, references.Get(), targets.Get(),
-                                      searchList.Get(), call.sort, call.coordFormat, 0,
-                                      call.notifyInterval, call.blockSize);
+                                      ungeocoded.value, id.value, arrays[0], arrays[1], arrays[2],
+                                      call.sort, call.coordFormat, 0, call.notifyInterval,
+                                      call.blockSize);
     }
 
     // The values of one notification id, in order.
@@ -307,6 +319,50 @@ TEST_F(TableGeocoding, TheDefaultsReadSortedAndWriteBlocksOfAHundredWithProgress
     EXPECT_EQ(Table("SELECT ziel_ort FROM Addresses WHERE id = 9")[0][0], "ORT2 ");
     EXPECT_EQ(Table("SELECT ziel_ort FROM Addresses WHERE id = 12")[0][0], "ORT5 TEIL1");
     EXPECT_EQ(Table("SELECT ziel_x FROM Addresses WHERE id = 25")[0][0], "NULL");
+}
+
+TEST_F(TableGeocoding, ArraysPassedByReferenceAreReadAsTheirValues) {
+    Call call;
+    call.byReference = true;
+    EXPECT_EQ(Run(call), S_OK);
+    EXPECT_EQ(fixtures::TakeThreadError().description, u"");
+    EXPECT_EQ(Written(), kFound);
+}
+
+TEST_F(TableGeocoding, AnEmptySelectionSendsOneEmptyBlockAndNoRecords) {
+    Call call;
+    call.generalFilter = u"id > 1000";
+    ASSERT_EQ(Run(call), S_OK);
+    EXPECT_EQ(Values(GCN_TODOCOUNT), std::vector<int32_t>{0});
+    EXPECT_EQ(Values(GCN_GEOCODEDCOUNT), std::vector<int32_t>{0});
+    EXPECT_EQ(Values(GCN_DONECOUNT), std::vector<int32_t>{0});
+    EXPECT_EQ(Values(GCN_PROTGEOCODED), std::vector<int32_t>{0});
+    EXPECT_TRUE(searched.empty());
+}
+
+// Bit 17 of a pass's flag word (best match) decides whether a record with two candidates is
+// written with the better one or left alone.
+TEST_F(TableGeocoding, TheBestMatchBitOfThePassDecidesOnTwoCandidates) {
+    town->answer = [](LONG, const VARIANT& request, Rows& rows) {
+        rows.clear();
+        for (int32_t x : {500, 600}) {
+            rows.push_back(CandidateColumns({.x = x,
+                                             .y = x,
+                                             .country = 49,
+                                             .postcode = PairText(request, 1),
+                                             .town = PairText(request, 2),
+                                             .street = PairText(request, 4)},
+                                            31));
+        }
+    };
+    Call call;
+    call.generalFilter = u"id <= 3";
+    call.searchList = {0x6FFFF & ~afBestmatch};
+    ASSERT_EQ(Run(call), S_OK);
+    EXPECT_EQ(Written(), 0);
+    call.searchList = {-7};
+    ASSERT_EQ(Run(call), S_OK);
+    EXPECT_EQ(Written(), 3);
 }
 
 TEST_F(TableGeocoding, GeodecimalConvertsTheWrittenCoordinates) {
