@@ -128,10 +128,13 @@ void CGeocoder::Search(const VARIANT& selector, CSearchQuery& query, CResultList
     } else if (count == 1 && decisions.ambiguousRes == frpACCEPT) {
         *decision = frpACCEPT;
     } else if (count == 1) {
+        // The marks of the result delivered, not a cell of the result array: the property
+        // layout has no search flags column (its column 10 is the postcode classification),
+        // and the column ids layout fills that column only when the flag word asks for it, so
+        // the array would decide by a classification, or take every result as unmarked.
         int32_t flags = 0;
-        if (resultArray != nullptr) {
-            VariantArray rows(*resultArray);
-            rows.GetLong(flags, rows.RowLowerBound() + colSearchFlags, rows.ColumnLowerBound());
+        if (const ResultItem* delivered = list.UniqueResult(); delivered != nullptr) {
+            flags = delivered->m_lSearchFlags;
         } else if (uniqueClone != nullptr && *uniqueClone) {
             flags = (*uniqueClone)->m_lSearchFlags;
         }

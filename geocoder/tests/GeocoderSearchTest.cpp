@@ -188,6 +188,34 @@ TEST_F(AddressGeocoding, TheStricterDecisionWins) {
               frpUSERREQUEST);
 }
 
+// The decision follows the marks of the result found, whichever columns the host has the
+// result array carry: the property layout has no search flags column (its column 10 is the
+// postcode classification), and the column ids layout fills that column only on request.
+TEST_F(AddressGeocoding, TheDecisionFollowsTheResultsMarksInEveryResultLayout) {
+    Candidate phonetic = kHauptstrasse;
+    phonetic.townCharacteristics = 128;
+    struct Case {
+        const char* name;
+        int32_t flag;
+        VARIANT_BOOL state;
+    };
+    const int32_t word = geocoder->Settings().m_nSearchFlags;
+    for (const Case& c :
+         {Case{"column ids with the flags column", geocoder::kFlagSearchFlagsColumn, VARIANT_TRUE},
+          Case{"column ids without it", geocoder::kFlagSearchFlagsColumn, VARIANT_FALSE},
+          Case{"property layout", geocoder::kFlagPropertyLayout, VARIANT_TRUE}}) {
+        SCOPED_TRACE(c.name);
+        geocoder->SetSearchFlags(word);
+        ASSERT_TRUE(SUCCEEDED(geocoder->SetFlag(static_cast<EAdditionalFlags>(c.flag), c.state)));
+        town->candidates = Rows{CandidateColumns(phonetic, 31)};
+        const auto out =
+            SearchAt({frpSKIP, frpACCEPT, frpSKIP, frpUSERREQUEST, frpACCEPT}, u"Berln");
+        EXPECT_EQ(out.hr, S_OK);
+        EXPECT_EQ(out.rows, 1);
+        EXPECT_EQ(out.decision, frpUSERREQUEST);
+    }
+}
+
 TEST_F(AddressGeocoding, AnAmbiguousAcceptDeliversAtMostOneRow) {
     Candidate other = kHauptstrasse;
     other.houseNumbers = u"14";
