@@ -2,7 +2,7 @@
 // (FindCoordinates), the same with the host's rules for accepting a result and the found
 // address written back (SearchCoordinates), and the one-record search of table geocoding.
 //
-// Two answers differ from the plain reading of the host's choices, both so that a failure is
+// Three answers differ from the plain reading of the host's choices, all so that a failure is
 // not taken for a result: a search that finds no reference table at all (no map gave one)
 // fails with E_FAIL and error info naming the map folder, where it used to answer S_OK with
 // no row; a table whose search fails fails the search with the town layer's text, where it

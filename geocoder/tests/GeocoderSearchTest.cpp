@@ -269,6 +269,22 @@ TEST_F(AddressGeocoding, InfoDistributionThreeSetsBothExactBitsInTheCopyOnly) {
     EXPECT_EQ(geocoder->Settings().m_nSearchFlags, before);
 }
 
+class AddressGeocodingWithInfoDistribution : public AddressGeocoding {
+protected:
+    AddressGeocodingWithInfoDistribution() : AddressGeocoding("[SEARCH]\nINFODISTRIBUTION=2\n") {}
+};
+
+// A mask of 0 takes the settings' info distribution; a mask of its own replaces it.
+TEST_F(AddressGeocodingWithInfoDistribution, AMaskOfZeroTakesTheSettingsValue) {
+    for (const LONG mask : {0, 1}) {
+        town->requests.clear();
+        SearchAt({frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT}, u"Berlin", u"", mask);
+        ASSERT_EQ(town->requests.size(), 1U);
+        VariantArray pairs(town->requests[0].Get());
+        EXPECT_EQ(pairs.GetAt(6, 1).ulVal & 0x02U, mask == 0 ? 0x02U : 0U) << mask;
+    }
+}
+
 TEST_F(AddressGeocoding, ArgumentChecks) {
     ASSERT_EQ(geocoder->SetFlag(afPCExact, VARIANT_TRUE), S_OK);
     fixtures::TakeThreadError();
