@@ -380,6 +380,22 @@ TEST_F(ReferenceTables, AnUnknownNameWithAFolderLoadsThatFoldersTownTables) {
     EXPECT_EQ(TableNames(*geocoder), std::vector<std::u16string>{u"Extra - X"});
 }
 
+// The same with a table loaded already: the maps of the folder come after the loaded map in
+// the kernel's list, and the loaded map's town layer (already a table) does not end the walk
+// before them.
+TEST_F(ReferenceTables, AFoldersTownTableIsFoundBehindTheTablesLoadedBefore) {
+    kernel.locator->defaultMaps = {MakeMap(u"Default", Town(u"Towns"))};
+    ASSERT_EQ(TableNames(*geocoder), std::vector<std::u16string>{u"Towns - Default"});
+    const std::string folder = module.MakeFolder("extra");
+    module.MakeFolder("extra/x.geo");
+    kernel.locator->mapsByFolder[Wide(folder + "\\x.geo")] = {MakeMap(u"X", Town(u"Extra"))};
+    const std::u16string request = u"Extra - X;" + Wide(folder);
+    const Selector selector({request.c_str()});
+    EXPECT_EQ(geocoder->SelectReferenceTable(selector.value), 1);
+    EXPECT_EQ(TableNames(*geocoder),
+              (std::vector<std::u16string>{u"Towns - Default", u"Extra - X"}));
+}
+
 TEST_F(ReferenceTables, TwoAliasFilesGoIntoOneManagerInDirectoryOrder) {
     const std::string folder = module.MakeFolder("towns");
     for (const char* file : {"2.mga", "1.mga", "layer.dat"}) {
