@@ -150,8 +150,8 @@ public:
     // Locator that has a town layer.
     void EnsureReferenceTables();
     // Attaches the town layer of the map in folder (or of the Locator's default maps when
-    // folder is not an existing folder) as a table; at most one table per call. Kernel failures
-    // are logged and end the attach.
+    // folder is not an existing folder) as a table: the first listed map whose town layer is not
+    // a table yet; at most one table per call. Kernel failures are logged and end the attach.
     void LoadMapTownTable(const ExtBSTR& folder);
     // Attaches the town tables of the "*.geo" folders in folder, until the list is not empty.
     void LoadTownTableFolder(const ExtBSTR& folder);

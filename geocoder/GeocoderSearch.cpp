@@ -2,7 +2,7 @@
 // (FindCoordinates), the same with the host's rules for accepting a result and the found
 // address written back (SearchCoordinates), and the one-record search of table geocoding.
 //
-// Two answers differ from the plain reading of the host's choices, both so that a failure is
+// Three answers differ from the plain reading of the host's choices, all so that a failure is
 // not taken for a result: a search that finds no reference table at all (no map gave one)
 // fails with E_FAIL and error info naming the map folder, where it used to answer S_OK with
 // no row; a table whose search fails fails the search with the town layer's text, where it
@@ -128,10 +128,13 @@ void CGeocoder::Search(const VARIANT& selector, CSearchQuery& query, CResultList
     } else if (count == 1 && decisions.ambiguousRes == frpACCEPT) {
         *decision = frpACCEPT;
     } else if (count == 1) {
+        // The marks of the result delivered, not a cell of the result array: the property
+        // layout has no search flags column (its column 10 is the postcode classification),
+        // and the column ids layout fills that column only when the flag word asks for it, so
+        // the array would decide by a classification, or take every result as unmarked.
         int32_t flags = 0;
-        if (resultArray != nullptr) {
-            VariantArray rows(*resultArray);
-            rows.GetLong(flags, rows.RowLowerBound() + colSearchFlags, rows.ColumnLowerBound());
+        if (const ResultItem* delivered = list.UniqueResult(); delivered != nullptr) {
+            flags = delivered->m_lSearchFlags;
         } else if (uniqueClone != nullptr && *uniqueClone) {
             flags = (*uniqueClone)->m_lSearchFlags;
         }

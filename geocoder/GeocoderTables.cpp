@@ -148,13 +148,21 @@ void CGeocoder::LoadMapTownTable(const ExtBSTR& folder) {
                 layer->get_VisibleName(&layerName);
             }
             const ExtBSTR name = TakeText(layerName) + ExtBSTR(u" - ") + mapText;
+            const size_t tables = m_RefTables.size();
             try {
                 InsertReferenceTable(name, town.Get());
             } catch (const CGeocodeError& error) {
                 // A town layer without a search ends this attach like any kernel failure.
                 LogGeocoderText(kTraceLevel, error.Text());
+                return;
             }
-            return;
+            if (m_RefTables.size() > tables) {
+                return;
+            }
+            // The map is a table already. The kernel lists the maps in the order they were
+            // inserted, so a map just inserted for a selector's folder comes after every map
+            // loaded before: ending the walk here would never reach it.
+            continue;
         }
         LogGeocoderText(kTraceLevel,
                         ExtBSTR(u"No towntable found in ") + folder + ExtBSTR(u". Map rejected."));

@@ -188,6 +188,34 @@ TEST_F(AddressGeocoding, TheStricterDecisionWins) {
               frpUSERREQUEST);
 }
 
+// The decision follows the marks of the result found, whichever columns the host has the
+// result array carry: the property layout has no search flags column (its column 10 is the
+// postcode classification), and the column ids layout fills that column only on request.
+TEST_F(AddressGeocoding, TheDecisionFollowsTheResultsMarksInEveryResultLayout) {
+    Candidate phonetic = kHauptstrasse;
+    phonetic.townCharacteristics = 128;
+    struct Case {
+        const char* name;
+        int32_t flag;
+        VARIANT_BOOL state;
+    };
+    const int32_t word = geocoder->Settings().m_nSearchFlags;
+    for (const Case& c :
+         {Case{"column ids with the flags column", geocoder::kFlagSearchFlagsColumn, VARIANT_TRUE},
+          Case{"column ids without it", geocoder::kFlagSearchFlagsColumn, VARIANT_FALSE},
+          Case{"property layout", geocoder::kFlagPropertyLayout, VARIANT_TRUE}}) {
+        SCOPED_TRACE(c.name);
+        geocoder->SetSearchFlags(word);
+        ASSERT_TRUE(SUCCEEDED(geocoder->SetFlag(static_cast<EAdditionalFlags>(c.flag), c.state)));
+        town->candidates = Rows{CandidateColumns(phonetic, 31)};
+        const auto out =
+            SearchAt({frpSKIP, frpACCEPT, frpSKIP, frpUSERREQUEST, frpACCEPT}, u"Berln");
+        EXPECT_EQ(out.hr, S_OK);
+        EXPECT_EQ(out.rows, 1);
+        EXPECT_EQ(out.decision, frpUSERREQUEST);
+    }
+}
+
 TEST_F(AddressGeocoding, AnAmbiguousAcceptDeliversAtMostOneRow) {
     Candidate other = kHauptstrasse;
     other.houseNumbers = u"14";
@@ -239,6 +267,22 @@ TEST_F(AddressGeocoding, InfoDistributionThreeSetsBothExactBitsInTheCopyOnly) {
     VariantArray pairs(town->requests[0].Get());
     EXPECT_EQ(pairs.GetAt(6, 1).ulVal & 0x02U, 0x02U);
     EXPECT_EQ(geocoder->Settings().m_nSearchFlags, before);
+}
+
+class AddressGeocodingWithInfoDistribution : public AddressGeocoding {
+protected:
+    AddressGeocodingWithInfoDistribution() : AddressGeocoding("[SEARCH]\nINFODISTRIBUTION=2\n") {}
+};
+
+// A mask of 0 takes the settings' info distribution; a mask of its own replaces it.
+TEST_F(AddressGeocodingWithInfoDistribution, AMaskOfZeroTakesTheSettingsValue) {
+    for (const LONG mask : {0, 1}) {
+        town->requests.clear();
+        SearchAt({frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT}, u"Berlin", u"", mask);
+        ASSERT_EQ(town->requests.size(), 1U);
+        VariantArray pairs(town->requests[0].Get());
+        EXPECT_EQ(pairs.GetAt(6, 1).ulVal & 0x02U, mask == 0 ? 0x02U : 0U) << mask;
+    }
 }
 
 TEST_F(AddressGeocoding, ArgumentChecks) {

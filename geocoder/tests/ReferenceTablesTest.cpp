@@ -235,14 +235,23 @@ TEST_F(ReferenceTables, SetMapInsertsTheSameUpperCasedFolderForEverySpelling) {
     EXPECT_EQ(kernel.log[1], "RemoveAllLayerPresenters");
 }
 
+// A missing folder, and a map.ini path written with "/" (its file name is only dropped after
+// a "\", so the text names no folder), both fall back to the default maps.
 TEST_F(ReferenceTables, SetMapOfAMissingFolderInsertsTheDefaultMaps) {
     kernel.locator->defaultMaps = {MakeMap(u"Default", Town(u"Towns"))};
-    const std::string missing = module.Path() + "/no/such/map.ini";
-    VARIANT map = TextVariant(Wide(missing).c_str());
-    EXPECT_EQ(geocoder->SetMap(map), S_OK);
-    VariantClear(&map);
-    EXPECT_TRUE(Logged(kernel.log, "InsertDefaultMaps"));
-    EXPECT_EQ(TableNames(*geocoder), std::vector<std::u16string>{u"Towns - Default"});
+    const std::string folder = module.MakeFolder("maps/europe");
+    std::ofstream(folder + "/map.ini") << "[MAP]\n";
+    for (const std::string& text : {module.Path() + "/no/such/map.ini", folder + "/map.ini"}) {
+        kernel.log.clear();
+        VARIANT map = TextVariant(Wide(text).c_str());
+        EXPECT_EQ(geocoder->SetMap(map), S_OK) << text;
+        VariantClear(&map);
+        EXPECT_TRUE(Logged(kernel.log, "InsertDefaultMaps")) << text;
+        for (const std::string& call : kernel.log) {
+            EXPECT_EQ(call.rfind("InsertMap ", 0), std::string::npos) << call;
+        }
+        EXPECT_EQ(TableNames(*geocoder), std::vector<std::u16string>{u"Towns - Default"}) << text;
+    }
 }
 
 TEST_F(ReferenceTables, SetMapRefusesOtherValuesAndLeavesTheTables) {
@@ -369,6 +378,22 @@ TEST_F(ReferenceTables, AnUnknownNameWithAFolderLoadsThatFoldersTownTables) {
     const Selector selector({request.c_str()});
     EXPECT_EQ(geocoder->SelectReferenceTable(selector.value), 0);
     EXPECT_EQ(TableNames(*geocoder), std::vector<std::u16string>{u"Extra - X"});
+}
+
+// The same with a table loaded already: the maps of the folder come after the loaded map in
+// the kernel's list, and the loaded map's town layer (already a table) does not end the walk
+// before them.
+TEST_F(ReferenceTables, AFoldersTownTableIsFoundBehindTheTablesLoadedBefore) {
+    kernel.locator->defaultMaps = {MakeMap(u"Default", Town(u"Towns"))};
+    ASSERT_EQ(TableNames(*geocoder), std::vector<std::u16string>{u"Towns - Default"});
+    const std::string folder = module.MakeFolder("extra");
+    module.MakeFolder("extra/x.geo");
+    kernel.locator->mapsByFolder[Wide(folder + "\\x.geo")] = {MakeMap(u"X", Town(u"Extra"))};
+    const std::u16string request = u"Extra - X;" + Wide(folder);
+    const Selector selector({request.c_str()});
+    EXPECT_EQ(geocoder->SelectReferenceTable(selector.value), 1);
+    EXPECT_EQ(TableNames(*geocoder),
+              (std::vector<std::u16string>{u"Towns - Default", u"Extra - X"}));
 }
 
 TEST_F(ReferenceTables, TwoAliasFilesGoIntoOneManagerInDirectoryOrder) {

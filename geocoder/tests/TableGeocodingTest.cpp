@@ -392,7 +392,10 @@ TEST_F(TableGeocoding, ASinkThatAnswersZeroStopsAfterTheCurrentRecord) {
     };
     Call call;
     call.searchList = {0x6FFFF, 0x6FFFF};
+    fixtures::TakeThreadError();
     EXPECT_EQ(Run(call), E_ABORT);
+    // A stop by the host is no error: no error info comes with it.
+    EXPECT_TRUE(fixtures::TakeThreadError().description.empty());
     // The loop ended after the hundredth record; what was queued was still written.
     EXPECT_EQ(searched.size(), 100U);
     EXPECT_EQ(Values(GCN_USERBREAK), std::vector<int32_t>{0});
