@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 namespace tourvy {
@@ -21,6 +22,20 @@ constexpr int32_t kTimeUnitsPerMinute = 6;
 constexpr std::array<const char*, 8> kBoundOnly = {
     "DISTINIT",         "DISTEND",         "SETZEZEITFAKTOR", "SETZEGESCHW",
     "SETHIGHWAYSELRAD", "SETGLTABINDIZES", "TISETDESTTIME",   "DISTCALCWEG"};
+
+// Half added and truncated toward zero, as the converted coordinates are. Values beyond the
+// int32 range (stops further apart than that many metres) give the nearest int32 and NaN
+// gives 0, rather than a cast with no defined result.
+int32_t HalfUpTruncated(double value) noexcept {
+    const double shifted = value + 0.5;
+    if (!(shifted > static_cast<double>(std::numeric_limits<int32_t>::min()) - 1.0)) {
+        return std::isnan(shifted) ? 0 : std::numeric_limits<int32_t>::min();
+    }
+    if (shifted >= static_cast<double>(std::numeric_limits<int32_t>::max()) + 1.0) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    return static_cast<int32_t>(shifted); // NOLINT(bugprone-incorrect-roundings)
+}
 
 } // namespace
 
@@ -167,11 +182,7 @@ Leg DistanceProvider::Lookup(const Stop& from, const Stop& to) const noexcept {
         const double metres = MercatorLuftlinie(from.x, from.y, to.x, to.y);
         // One kilometre per minute, 60 km/h; half added and truncated like the converted
         // coordinates.
-        const auto distance =
-            static_cast<int32_t>(metres + 0.5); // NOLINT(bugprone-incorrect-roundings)
-        const auto minutes =
-            static_cast<int32_t>(metres * 0.001 + 0.5); // NOLINT(bugprone-incorrect-roundings)
-        return Leg{distance, minutes, 0};
+        return Leg{HalfUpTruncated(metres), HalfUpTruncated(metres * 0.001), 0};
     }
     if (m_mapping != Mapping::kMapped || from.locationIndex < 0 || to.locationIndex < 0) {
         return Leg{0, 0, status::kStopNotInMatrix};

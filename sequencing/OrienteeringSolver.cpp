@@ -5,6 +5,7 @@
 
 #include "platform/profile/ProfileStrings.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tourvy {
@@ -13,13 +14,25 @@ namespace {
 constexpr const char* kSection = "OPTRIPLESTEPZEKT1";
 constexpr int32_t kNoInsertion = std::numeric_limits<int32_t>::max();
 
+// weight × value, held below 2^62 in size so that two terms add without overflow.
+int64_t WeightedTerm(int32_t weight, int64_t value) {
+    constexpr int64_t kBound = (int64_t{1} << 62) - 1;
+    int64_t product = 0;
+    if (__builtin_mul_overflow(int64_t{weight}, value, &product)) {
+        return (weight < 0) != (value < 0) ? -kBound : kBound;
+    }
+    return std::clamp(product, -kBound, kBound);
+}
+
+// The caller's weights and a deviation weight from the settings file may be as large as
+// their types allow: the sum saturates to the int32 range like the route cost.
 int32_t Weighted(const CostValues& weights, int64_t distance, int64_t minutes) {
     int64_t value = 0;
     if (weights.distance != 0) {
-        value += weights.distance * distance;
+        value += WeightedTerm(weights.distance, distance);
     }
     if (weights.driving != 0) {
-        value += weights.driving * minutes;
+        value += WeightedTerm(weights.driving, minutes);
     }
     return SaturatingAdd(value, 0);
 }

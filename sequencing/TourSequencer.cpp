@@ -289,6 +289,12 @@ int32_t TourSequencer::Orienteer(const OrienteeringTour& tour, int32_t* visited,
             result.waiting = 0;
         }
     }
+    // The next run starts from this order, the tour and then the dropped stops, but over
+    // positions 1 .. n that hold stops only: the tour's closing dummy moves behind the dropped
+    // stops. Left between them, it would be scheduled and reported as a stop of id 0, and the
+    // last dropped stop, at the closing position, would be reported by no run.
+    std::rotate(m_route.entries.begin() + inTour + 1, m_route.entries.begin() + inTour + 2,
+                m_route.entries.end());
     return m_route.unreachable > 0 ? status::kUnreachableLeg : status::kOk;
 }
 

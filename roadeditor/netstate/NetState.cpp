@@ -131,8 +131,10 @@ public:
         return reinterpret_cast<rtg::CLayerManagement*>(address);
     }
     HRESULT RegisterForRefresh(IUnknown* routeLister, IUnknown* mapView) override {
+        ComPtr<IRouteLister> lister;
         ComPtr<_IKXObjects> objects;
         if (routeLister == nullptr ||
+            FAILED(routeLister->QueryInterface(IID_IRouteLister, lister.PutVoid())) || !lister ||
             FAILED(routeLister->QueryInterface(IID__IKXObjects, objects.PutVoid())) || !objects) {
             return E_NOINTERFACE;
         }
@@ -578,8 +580,11 @@ HRESULT CoNetState::RegisterForRefresh(IUnknown* mapView) {
     if (const ComPtr<IUnknown> routeLister = FirstLayerModel(kRouteListerClass);
         routeLister && m_pRouteListerLink != nullptr) {
         Log("CoNetState::RegisterForRefresh Assign MapView to Rtg");
-        m_pRouteListerLink->RegisterForRefresh(routeLister.Get(), mapView);
-        hr = S_OK;
+        // What the route lister answers is not looked at, but one that cannot take the view
+        // counts as none: the caller would wait for a redraw that never comes.
+        if (m_pRouteListerLink->RegisterForRefresh(routeLister.Get(), mapView) != E_NOINTERFACE) {
+            hr = S_OK;
+        }
     }
     Log("CoNetState::RegisterForRefresh END");
     return hr;

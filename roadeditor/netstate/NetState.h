@@ -63,7 +63,8 @@ class CLayerGeneratorFunc;
 
 // How the net state reaches a map's route lister: register the street model with it (null
 // unregisters), borrow its layer management (null: none) and hand it a view to redraw later.
-// PutRoadEditorInterface answers E_NOINTERFACE for an object that is no route lister.
+// PutRoadEditorInterface answers E_NOINTERFACE for an object that is no route lister, and
+// RegisterForRefresh for one that is none or takes no view (no _IKXObjects).
 class RouteListerLink {
 public:
     RouteListerLink() = default;

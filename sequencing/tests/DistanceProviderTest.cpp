@@ -132,6 +132,13 @@ TEST(DistanceProvider, StraightLineLegsAtSixtyKilometresAnHour) {
         EXPECT_EQ(leg.distance, c.metres);
         EXPECT_EQ(leg.minutes, c.minutes);
     }
+    // Points further apart than an int32 of metres: the longest distance, not an overflow.
+    StopList far = Stops({Record(1, -2000000000, 0), Record(2, 2000000000, 0)});
+    DistanceProvider legs;
+    legs.SetStraightLine(true);
+    const Leg leg = legs.Lookup(far[0], far[1]);
+    EXPECT_EQ(leg.distance, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(leg.minutes, 4000000);
 }
 
 TEST(DistanceProvider, ModeOneConvertsThroughTheCoordinateLibrary) {

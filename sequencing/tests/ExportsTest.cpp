@@ -279,6 +279,32 @@ TEST_F(Exports, OrienteeringWithBudgetZeroVisitsOneStop) {
     }
 }
 
+// A run after orienteering starts from the order orienteering left (the tour, then the
+// dropped stops) and still reports every stop once, none of them the open end of the tour.
+TEST_F(Exports, RunAfterOrienteeringReportsEveryStop) {
+    Load();
+    init();
+    SetUpStops({Record(1, 0, 0), Record(2, 400, 0), Record(3, 900, 0)});
+    OrienteeringTour oTour;
+    oTour.budget = 0;
+    oTour.tourStart = At(8, 0);
+    oTour.tourEnd = At(18, 0);
+    int32_t visited = -1;
+    std::vector<StopResult> dropped(3);
+    ASSERT_EQ(orienteer(&oTour, &visited, 3, dropped.data()), 0);
+    ASSERT_EQ(visited, 1);
+    std::vector<StopResult> results(3);
+    const SequencingTour keep = Tour(0, 0);
+    ASSERT_EQ(sequence(&keep, 3, results.data()), 0);
+    EXPECT_EQ(ResultIds(results), ResultIds(dropped));
+    oTour.budget = 1000000;
+    ASSERT_EQ(orienteer(&oTour, &visited, 3, results.data()), 0);
+    EXPECT_EQ(visited, 3);
+    Ints ids = ResultIds(results);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (Ints{1, 2, 3}));
+}
+
 TEST_F(Exports, OrienteeringKeepsThePairSettingOfTheLastSequencing) {
     Load();
     init();

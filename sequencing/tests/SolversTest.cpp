@@ -487,6 +487,21 @@ TEST_F(Orienteering, DeviationWeightDropsStopsFarFromTheFixedNeighbours) {
     }
 }
 
+// The largest weights of the settings file and of the caller over legs of two thousand
+// million units: savings and insertion costs saturate rather than overflow.
+TEST_F(Orienteering, LargestWeightsSaturate) {
+    TourFixture tour({Record(1, 0, 0), Record(2, 1000000000, 1000000000), Record(3, 2000000000, 0),
+                      Record(4, 0, 1000)});
+    SolverSettings settings = tour.Settings(2, 3);
+    settings.weights.distance = std::numeric_limits<int32_t>::max();
+    settings.weights.driving = std::numeric_limits<int32_t>::max();
+    OrienteeringSolver solver(
+        settings, tour.route, 0,
+        Settings("[OPTRIPLESTEPZEKT1]\nStep1Con=0\nStep1Imp=0\nDeviationWeight=4294967295\n"));
+    ASSERT_EQ(solver.Run(), 0);
+    EXPECT_EQ(solver.VisitedStops(), 2);
+}
+
 TEST_F(Orienteering, RejectedInsertionLeavesTheTourCostForTheNextStop) {
     // The drop phase leaves B alone and drops A, then C. Putting C back looks cheapest (50) but
     // its window makes the tour wait 600 minutes, so it is taken out again; A (100) still fits

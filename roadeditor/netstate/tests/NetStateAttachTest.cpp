@@ -470,6 +470,10 @@ TEST_F(NetStateAttachTest, TheRouteListerIsReachedThroughItsInterfaces) {
     ComPtr<IUnknown> view = MakeComObject<Placeholder>();
     EXPECT_EQ(state->RegisterForRefresh(view.Get()), S_OK);
     EXPECT_EQ(lister->views, std::vector<IUnknown*>{view.Get()});
+    // A route lister that lends no _IKXObjects cannot take the view: no redraw would come.
+    m_model->routeLister = ComPtr<IUnknown>(MakeComObject<Placeholder>());
+    EXPECT_EQ(state->RegisterForRefresh(view.Get()), E_FAIL);
+    m_model->routeLister = lister->GetUnknown();
 
     // Released: the route lister forgets the street model.
     state.Reset();
