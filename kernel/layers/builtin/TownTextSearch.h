@@ -33,6 +33,7 @@ namespace builtinlayers {
 // The address clauses of a text predicate in parsed form.
 struct ParsedAddressInput {
     uint16_t countryCode = 0;
+    // The abbreviation of the state a country shortcut named ("CA"); empty for none.
     std::u16string state;
     std::u16string postcode;
     std::u16string town;

@@ -631,6 +631,44 @@ TEST(TownTextQueries, TextConditionsAreSearchedAsOneAddress) {
     layers::SetLocatingEngineFactory(nullptr);
 }
 
+// A country shortcut that names a state sends the state's abbreviation beside its country, so
+// that the search keeps to that state; a plain country sends no state.
+TEST(TownTextQueries, AStateOfTheQueryIsSentWithItsCountry) {
+    LayerMap map;
+    enginedoubles::TransformRegistration transform;
+    enginedoubles::StubEngine stub;
+    DualEngineFactory factory(stub);
+    layers::SetLocatingEngineFactory(&factory);
+    {
+        ComPtr<ITownModel2> town = Make<CTownModel, ITownModel2>();
+        ComPtr<IGeoConnection> connection;
+        ASSERT_EQ(town->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
+        ASSERT_EQ(map.Open(*connection.Get()), S_OK);
+        const struct {
+            const char16_t* shortcut;
+            const char* country;
+            const char* state;
+        } cases[] = {{u"CA", "USA", "CA"}, {u"TX", "USA", "TX"}, {u"D", "D", ""}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.state);
+            stub.input.fields.clear();
+            stub.answers = {{0, {}}, {0, {}}};
+            const std::u16string text = std::u16string(u"SELECT * WHERE COUNTRYSHORTCUT IS \"") +
+                                        c.shortcut + u"\" AND TOWN IS \"AUSTIN\"";
+            const ExtBSTR query(text.c_str());
+            ComPtr<IGeoRecordset> rows;
+            ASSERT_EQ(connection->Execute(query.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()),
+                      S_OK)
+                << ErrorText();
+            EXPECT_EQ(stub.input.fields["Country"], c.country);
+            EXPECT_EQ(stub.input.fields["State"], c.state);
+            EXPECT_EQ(stub.input.fields["City"], "AUSTIN");
+        }
+        connection->Close();
+    }
+    layers::SetLocatingEngineFactory(nullptr);
+}
+
 // A map without its address search engine cannot search town texts: the condition is
 // missing, the recordset opens empty with S_FALSE, and Execute hands it out.
 TEST_F(TownModelMap, WithoutAnAddressSearchEngineATextConditionIsMissing) {
