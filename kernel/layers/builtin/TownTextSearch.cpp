@@ -201,9 +201,9 @@ bool TownTextSearchEngine::Execute() {
 }
 
 void TownTextSearchEngine::Reset() {
-    if (!Execute()) {
-        m_end = true;
-    }
+    // A failed search is tried again at each Reset; what a retry finds is handed out, so the
+    // end that an earlier failure set does not outlast it.
+    m_end = !Execute();
     m_cursor = 0;
 }
 

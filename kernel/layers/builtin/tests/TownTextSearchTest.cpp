@@ -124,6 +124,28 @@ TEST_F(TownTextSearchTest, SearchCodes) {
     EXPECT_EQ(engine.searches, before + 1);
 }
 
+// A search that failed at the first Reset is tried again at the next one; when it then
+// succeeds, its records are handed out.
+TEST_F(TownTextSearchTest, AResetAfterAFailedSearchHandsOutWhatTheRetryFound) {
+    engine.answers = {{-4000, {Hit("Berg")}}, {0, {Hit("Berg")}}};
+    auto search = Make(Town(u"Berg"));
+    TownRecord record;
+    search->Reset();
+    EXPECT_FALSE(search->FetchNext(record));
+    search->Reset();
+    ASSERT_TRUE(search->FetchNext(record));
+    EXPECT_EQ(record.m_town.View(), u"Berg");
+    EXPECT_FALSE(search->FetchNext(record));
+
+    // Likewise after a membership test that failed.
+    engine.searches = 0;
+    auto tested = Make(Town(u"Berg"));
+    record.m_handle = 1;
+    EXPECT_FALSE(tested->Matches(record));
+    tested->Reset();
+    EXPECT_TRUE(tested->FetchNext(record));
+}
+
 TEST_F(TownTextSearchTest, Retries) {
     // A short town without hits and without best match: one more search.
     engine.answers = {{0, {}}, {0, {Hit("Ulm")}}};
