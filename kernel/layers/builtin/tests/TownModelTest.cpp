@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -316,6 +317,25 @@ TEST_F(TownModelMap, APositionIsDescribedByItsNearestTownAndStreet) {
     EXPECT_EQ(Description::Text(d.countryStreet), "49");
     EXPECT_EQ(d.streetPoint.x, c.x);
     EXPECT_EQ(d.directionStreet, ecdEast);
+}
+
+// A position far off the map lies farther from the town than a distance can say: the
+// distance is the largest one, not a number that wrapped.
+TEST_F(TownModelMap, APositionFarOffTheMapIsDescribedAtTheLargestDistance) {
+    ComPtr<ILayerModel> streetLayer;
+    ASSERT_EQ(m_street->QueryInterface(IID_ILayerModel, streetLayer.PutVoid()), S_OK);
+    ASSERT_EQ(m_town->put_StreetModel(streetLayer.Get()), S_OK);
+    const POINT a = m_map.nodes[0];
+    for (const LONG x : {std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()}) {
+        SCOPED_TRACE(x);
+        Description d;
+        ASSERT_EQ(d.Ask(*m_town.Get(), POINT{x, a.y}), S_OK) << ErrorText();
+        EXPECT_EQ(Description::Text(d.main), "Dorf");
+        const double straight = Straight(x, a.y, d.townPoint.x, d.townPoint.y);
+        EXPECT_EQ(d.distanceTown, straight < 2147483648.0 ? static_cast<LONG>(straight)
+                                                          : std::numeric_limits<LONG>::max());
+        EXPECT_EQ(d.directionTown, x < 0 ? ecdWest : ecdEast);
+    }
 }
 
 // A map with streets and no town: the town query of a point beside a street is at its end at
