@@ -73,6 +73,10 @@ int32_t TownTextSearchEngine::SetEngineInput() {
     } else if (m_input.firstHouseNumber != 0 || m_input.lastHouseNumber != 9999) {
         set("HouseNr",
             Decimal(m_input.firstHouseNumber) + u" - " + Decimal(m_input.lastHouseNumber));
+    } else {
+        // The layer's engine keeps its input from one search to the next: without house
+        // numbers the field is emptied, or the search would look for an earlier query's.
+        set("HouseNr", u"");
     }
     return result;
 }

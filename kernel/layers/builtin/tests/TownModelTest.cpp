@@ -689,6 +689,43 @@ TEST(TownTextQueries, AStateOfTheQueryIsSentWithItsCountry) {
     layers::SetLocatingEngineFactory(nullptr);
 }
 
+// The layer's address search engine keeps what it was sent: a query without house numbers
+// after one with them does not search the earlier query's house number.
+TEST(TownTextQueries, AQueryWithoutHouseNumbersSendsNoneOfAnEarlierQuery) {
+    LayerMap map;
+    enginedoubles::TransformRegistration transform;
+    enginedoubles::StubEngine stub;
+    stub.answers = {{0, {}}};
+    DualEngineFactory factory(stub);
+    layers::SetLocatingEngineFactory(&factory);
+    {
+        ComPtr<ITownModel2> town = Make<CTownModel, ITownModel2>();
+        ComPtr<IGeoConnection> connection;
+        ASSERT_EQ(town->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
+        ASSERT_EQ(map.Open(*connection.Get()), S_OK);
+        const struct {
+            const char16_t* query;
+            const char* houseNumber;
+        } cases[] = {
+            {u"SELECT * WHERE TOWN IS \"DORF\" AND STREETNAME IS \"KURZER WEG\" AND "
+             u"HOUSENUMBERS IS \"12\"",
+             "12"},
+            {u"SELECT * WHERE TOWN IS \"DORF\" AND STREETNAME IS \"KURZER WEG\"", ""},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.houseNumber);
+            const ExtBSTR query(c.query);
+            ComPtr<IGeoRecordset> rows;
+            ASSERT_EQ(connection->Execute(query.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()),
+                      S_OK)
+                << ErrorText();
+            EXPECT_EQ(stub.input.fields["HouseNr"], c.houseNumber);
+        }
+        connection->Close();
+    }
+    layers::SetLocatingEngineFactory(nullptr);
+}
+
 // A map without its address search engine cannot search town texts: the condition is
 // missing, the recordset opens empty with S_FALSE, and Execute hands it out.
 TEST_F(TownModelMap, WithoutAnAddressSearchEngineATextConditionIsMissing) {

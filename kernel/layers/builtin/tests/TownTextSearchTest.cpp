@@ -90,7 +90,7 @@ TEST_F(TownTextSearchTest, HouseNumbersForTheLookupAndTheEngine) {
         const char* engineText;
     };
     const Case cases[] = {
-        {0, 9999, u"", u"", "<not set>"},
+        {0, 9999, u"", u"", ""},
         {12, 12, u"a", u"12a", "12"},
         {10, 20, u"", u"10-20", "10 - 20"},
     };
