@@ -4,6 +4,7 @@
 #include "kernel/layers/builtin/polyline/PolylineRecordset.h"
 
 #include "kernel/geoquery/AddressInput.h"
+#include "kernel/geoquery/CountryTables.h"
 #include "kernel/geoquery/GeoQueryLexer.h"
 
 namespace builtinlayers {
@@ -20,6 +21,11 @@ ParsedAddressInput ParseTextConditions(const std::vector<geoquery::TextCondition
     address.Build(conditions, geoquery::cctVehicle);
     ParsedAddressInput input;
     input.countryCode = address.m_country;
+    // A shortcut that names a state gives its country and the state; the search is kept to
+    // that state by its abbreviation.
+    if (address.m_region != 0) {
+        input.state = geoquery::RegionText(address.m_country, address.m_region, 1);
+    }
     input.postcode = address.m_postcode;
     input.town = address.m_town;
     input.district = address.m_townPart;

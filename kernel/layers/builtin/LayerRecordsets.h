@@ -21,9 +21,9 @@
 // handles from the recordset's own IGeoParameter value (an IHandleSet2 or a handle array).
 //
 // A town text predicate needs the layer's address search engine: without one (TownSearch::engine
-// null) the query fails to open with E_FAIL and the text "TownTextSearch: the address search
-// engine of the town layer is not available". Text conditions joined by AND are searched as one
-// address.
+// null, or the lending town model closed) the factory makes no engine, the condition is missing
+// and the query opens empty (Open answers S_FALSE). Text conditions joined by AND are searched
+// as one address.
 //
 // ISupportErrorInfo answers S_OK for IGeoRecordset and IGeoParameter, S_FALSE otherwise.
 // Recordsets are created by their layer model (IGeoConnection::Execute) with one reference for

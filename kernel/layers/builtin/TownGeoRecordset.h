@@ -19,7 +19,7 @@
 // They do not need the address search engine (only the ID predicate uses it, to read the towns
 // from the engine's map data), so a map without an address index still answers area, nearest
 // and ID queries on its towns instead of failing them for want of an engine they never use.
-// A text predicate without the layer's address search engine fails the query (LayerRecordsets.h).
+// A text predicate without the layer's address search engine is missing (LayerRecordsets.h).
 //
 // GetStreetModel: the street layer model of the connection's town model, asked for once (at
 // the first text predicate) and kept until the recordset goes; empty when the connection is no

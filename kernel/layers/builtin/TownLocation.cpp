@@ -11,6 +11,7 @@
 #include "platform/com/SafeArray.h"
 
 #include <array>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,19 @@ FirstRowResult FirstRow(IGeoConnection* connection, const std::u16string& query,
 }
 
 int32_t Distance(StraightDistanceFn distance, const POINT& a, const POINT& b) {
-    return distance == nullptr ? 0 : static_cast<int32_t>(distance(a.x, a.y, b.x, b.y));
+    if (distance == nullptr) {
+        return 0;
+    }
+    // A position far off the map can lie farther than an int32 counts: it is reported at the
+    // largest distance (so is a distance that is no number), not at a wrapped one.
+    const double metres = distance(a.x, a.y, b.x, b.y);
+    if (!(metres < 2147483648.0)) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (metres <= -2147483649.0) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(metres);
 }
 
 } // namespace

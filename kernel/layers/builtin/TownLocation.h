@@ -9,9 +9,10 @@
 // once or its rows cannot be read; otherwise S_OK, with the town outputs filled when the first
 // block of rows held a town (a block of no rows leaves them as they were), and the street
 // outputs filled when the street query gave a street (a failing street query leaves them as
-// they were). Distances come from the coordinate
-// library's straight-line distance; without it they are 0. The street's name is its record's
-// "first\second" without a separator at either end (an empty first or second name).
+// they were). Distances come from the coordinate library's straight-line distance, truncated
+// to whole units (one beyond the int32 range, from a position far off the map, is the largest
+// int32); without the library they are 0. The street's name is its record's "first\second"
+// without a separator at either end (an empty first or second name).
 
 #include "interfaces/kernel/GeoInterfaces.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"

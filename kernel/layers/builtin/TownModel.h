@@ -15,10 +15,14 @@
 // executeSearch and Geocode run on the locating-engine recordset that the address search
 // supplies through SetLocatingRecordsetMaker; without one they answer S_FALSE with the error
 // info "... LocatingEngineRecordSet object could not be created". Otherwise they answer the
-// recordset, also when its search failed (it is then closed and carries the search's error
-// info). Text predicates of the town recordsets search with the map folder's address search
-// engine when it offers the town layer's search interface (AddressSearchEngine.h); without one
-// a text query fails to open with a clear error (LayerRecordsets.h).
+// recordset, also when it could not be filled for want of an open connection or an address
+// search engine (it is then closed and carries that error info); a search that ran and failed
+// (a refused data set, a damaged index file, results that cannot be placed on the map) answers
+// E_FAIL, with the text the search left as error info, instead of an empty recordset. Text
+// predicates of the town recordsets search with the map folder's address search engine when it
+// offers the town layer's search interface (AddressSearchEngine.h); without one the text condition
+// is missing, as any predicate the layer cannot make, and the query opens empty (S_FALSE from
+// Open).
 //
 // Distances of the location description come from the coordinate library's straight-line
 // distance that the kernel's start-up hands over (SetStraightDistance). Without it a position

@@ -73,6 +73,10 @@ int32_t TownTextSearchEngine::SetEngineInput() {
     } else if (m_input.firstHouseNumber != 0 || m_input.lastHouseNumber != 9999) {
         set("HouseNr",
             Decimal(m_input.firstHouseNumber) + u" - " + Decimal(m_input.lastHouseNumber));
+    } else {
+        // The layer's engine keeps its input from one search to the next: without house
+        // numbers the field is emptied, or the search would look for an earlier query's.
+        set("HouseNr", u"");
     }
     return result;
 }
@@ -201,9 +205,9 @@ bool TownTextSearchEngine::Execute() {
 }
 
 void TownTextSearchEngine::Reset() {
-    if (!Execute()) {
-        m_end = true;
-    }
+    // A failed search is tried again at each Reset; what a retry finds is handed out, so the
+    // end that an earlier failure set does not outlast it.
+    m_end = !Execute();
     m_cursor = 0;
 }
 

@@ -6,12 +6,14 @@
 //
 // Execute runs the search once; a failed search (a search code other than 0, -4150 and -4601,
 // a cancelled search, an exceeded result length under tqaLIMITRESULT) leaves the engine
-// unexecuted, and the next Execute tries again; so do hits that cannot be placed on the map
-// (Failure then says why). An empty town text of at most four characters
-// without hits is searched once more; with best match and no hits the engine searches again
-// in asterisk mode. FetchNext delivers an empty street as "@". Matches tells whether a record's
-// handle is among the results. Cancel stops a running search; after it every Execute fails
-// unless the postcode index answers first.
+// unexecuted, and the next Execute (or Reset) tries again; so do hits that cannot be placed on the
+// map (Failure then says why). Without best match, a town text of at most four characters
+// (or none) without hits is searched once more; with best match, a town text without hits is
+// searched again in asterisk mode. Every field of the engine's input is sent on each search
+// (the engine keeps its input between searches): an address without house numbers sends an
+// empty "HouseNr". FetchNext delivers an empty street as "@". Matches tells whether a record's
+// handle is among the results. Cancel stops a running search; after it every Execute fails unless
+// the postcode index answers first.
 //
 // The search switches only the searching thread's locale; other threads keep theirs.
 // Execute, Reset, FetchNext and Matches run on the query's thread; Cancel from any thread.
@@ -33,6 +35,7 @@ namespace builtinlayers {
 // The address clauses of a text predicate in parsed form.
 struct ParsedAddressInput {
     uint16_t countryCode = 0;
+    // The abbreviation of the state a country shortcut named ("CA"); empty for none.
     std::u16string state;
     std::u16string postcode;
     std::u16string town;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -316,6 +317,25 @@ TEST_F(TownModelMap, APositionIsDescribedByItsNearestTownAndStreet) {
     EXPECT_EQ(Description::Text(d.countryStreet), "49");
     EXPECT_EQ(d.streetPoint.x, c.x);
     EXPECT_EQ(d.directionStreet, ecdEast);
+}
+
+// A position far off the map lies farther from the town than a distance can say: the
+// distance is the largest one, not a number that wrapped.
+TEST_F(TownModelMap, APositionFarOffTheMapIsDescribedAtTheLargestDistance) {
+    ComPtr<ILayerModel> streetLayer;
+    ASSERT_EQ(m_street->QueryInterface(IID_ILayerModel, streetLayer.PutVoid()), S_OK);
+    ASSERT_EQ(m_town->put_StreetModel(streetLayer.Get()), S_OK);
+    const POINT a = m_map.nodes[0];
+    for (const LONG x : {std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()}) {
+        SCOPED_TRACE(x);
+        Description d;
+        ASSERT_EQ(d.Ask(*m_town.Get(), POINT{x, a.y}), S_OK) << ErrorText();
+        EXPECT_EQ(Description::Text(d.main), "Dorf");
+        const double straight = Straight(x, a.y, d.townPoint.x, d.townPoint.y);
+        EXPECT_EQ(d.distanceTown, straight < 2147483648.0 ? static_cast<LONG>(straight)
+                                                          : std::numeric_limits<LONG>::max());
+        EXPECT_EQ(d.directionTown, x < 0 ? ecdWest : ecdEast);
+    }
 }
 
 // A map with streets and no town: the town query of a point beside a street is at its end at
@@ -626,6 +646,81 @@ TEST(TownTextQueries, TextConditionsAreSearchedAsOneAddress) {
         EXPECT_EQ(found[0].m_town.View(), u"Dorf");
         EXPECT_EQ(found[0].m_street.View(), u"Kurzer Weg");
         rows = nullptr;
+        connection->Close();
+    }
+    layers::SetLocatingEngineFactory(nullptr);
+}
+
+// A country shortcut that names a state sends the state's abbreviation beside its country, so
+// that the search keeps to that state; a plain country sends no state.
+TEST(TownTextQueries, AStateOfTheQueryIsSentWithItsCountry) {
+    LayerMap map;
+    enginedoubles::TransformRegistration transform;
+    enginedoubles::StubEngine stub;
+    DualEngineFactory factory(stub);
+    layers::SetLocatingEngineFactory(&factory);
+    {
+        ComPtr<ITownModel2> town = Make<CTownModel, ITownModel2>();
+        ComPtr<IGeoConnection> connection;
+        ASSERT_EQ(town->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
+        ASSERT_EQ(map.Open(*connection.Get()), S_OK);
+        const struct {
+            const char16_t* shortcut;
+            const char* country;
+            const char* state;
+        } cases[] = {{u"CA", "USA", "CA"}, {u"TX", "USA", "TX"}, {u"D", "D", ""}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.state);
+            stub.input.fields.clear();
+            stub.answers = {{0, {}}, {0, {}}};
+            const std::u16string text = std::u16string(u"SELECT * WHERE COUNTRYSHORTCUT IS \"") +
+                                        c.shortcut + u"\" AND TOWN IS \"AUSTIN\"";
+            const ExtBSTR query(text.c_str());
+            ComPtr<IGeoRecordset> rows;
+            ASSERT_EQ(connection->Execute(query.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()),
+                      S_OK)
+                << ErrorText();
+            EXPECT_EQ(stub.input.fields["Country"], c.country);
+            EXPECT_EQ(stub.input.fields["State"], c.state);
+            EXPECT_EQ(stub.input.fields["City"], "AUSTIN");
+        }
+        connection->Close();
+    }
+    layers::SetLocatingEngineFactory(nullptr);
+}
+
+// The layer's address search engine keeps what it was sent: a query without house numbers
+// after one with them does not search the earlier query's house number.
+TEST(TownTextQueries, AQueryWithoutHouseNumbersSendsNoneOfAnEarlierQuery) {
+    LayerMap map;
+    enginedoubles::TransformRegistration transform;
+    enginedoubles::StubEngine stub;
+    stub.answers = {{0, {}}};
+    DualEngineFactory factory(stub);
+    layers::SetLocatingEngineFactory(&factory);
+    {
+        ComPtr<ITownModel2> town = Make<CTownModel, ITownModel2>();
+        ComPtr<IGeoConnection> connection;
+        ASSERT_EQ(town->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
+        ASSERT_EQ(map.Open(*connection.Get()), S_OK);
+        const struct {
+            const char16_t* query;
+            const char* houseNumber;
+        } cases[] = {
+            {u"SELECT * WHERE TOWN IS \"DORF\" AND STREETNAME IS \"KURZER WEG\" AND "
+             u"HOUSENUMBERS IS \"12\"",
+             "12"},
+            {u"SELECT * WHERE TOWN IS \"DORF\" AND STREETNAME IS \"KURZER WEG\"", ""},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.houseNumber);
+            const ExtBSTR query(c.query);
+            ComPtr<IGeoRecordset> rows;
+            ASSERT_EQ(connection->Execute(query.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()),
+                      S_OK)
+                << ErrorText();
+            EXPECT_EQ(stub.input.fields["HouseNr"], c.houseNumber);
+        }
         connection->Close();
     }
     layers::SetLocatingEngineFactory(nullptr);

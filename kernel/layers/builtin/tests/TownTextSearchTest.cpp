@@ -90,7 +90,7 @@ TEST_F(TownTextSearchTest, HouseNumbersForTheLookupAndTheEngine) {
         const char* engineText;
     };
     const Case cases[] = {
-        {0, 9999, u"", u"", "<not set>"},
+        {0, 9999, u"", u"", ""},
         {12, 12, u"a", u"12a", "12"},
         {10, 20, u"", u"10-20", "10 - 20"},
     };
@@ -122,6 +122,28 @@ TEST_F(TownTextSearchTest, SearchCodes) {
     // A second Execute after success does not search again.
     EXPECT_TRUE(failed->Execute());
     EXPECT_EQ(engine.searches, before + 1);
+}
+
+// A search that failed at the first Reset is tried again at the next one; when it then
+// succeeds, its records are handed out.
+TEST_F(TownTextSearchTest, AResetAfterAFailedSearchHandsOutWhatTheRetryFound) {
+    engine.answers = {{-4000, {Hit("Berg")}}, {0, {Hit("Berg")}}};
+    auto search = Make(Town(u"Berg"));
+    TownRecord record;
+    search->Reset();
+    EXPECT_FALSE(search->FetchNext(record));
+    search->Reset();
+    ASSERT_TRUE(search->FetchNext(record));
+    EXPECT_EQ(record.m_town.View(), u"Berg");
+    EXPECT_FALSE(search->FetchNext(record));
+
+    // Likewise after a membership test that failed.
+    engine.searches = 0;
+    auto tested = Make(Town(u"Berg"));
+    record.m_handle = 1;
+    EXPECT_FALSE(tested->Matches(record));
+    tested->Reset();
+    EXPECT_TRUE(tested->FetchNext(record));
 }
 
 TEST_F(TownTextSearchTest, Retries) {
