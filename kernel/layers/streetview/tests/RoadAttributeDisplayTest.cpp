@@ -157,9 +157,9 @@ TEST(RoadAttributeDisplay, ValuesConvertBetweenKinds) {
         int16_t asShort;
         int32_t asLong;
     };
-    for (const Case& c : {Case{-3.9, -3, -3}, Case{70000.0, INT16_MAX, 70000},
-                          Case{-1e12, INT16_MIN, INT32_MIN}, Case{1e12, INT16_MAX, INT32_MAX},
-                          Case{std::nan(""), 0, 0}}) {
+    for (const Case& c :
+         {Case{-3.9, -3, -3}, Case{70000.0, INT16_MAX, 70000}, Case{-1e12, INT16_MIN, INT32_MIN},
+          Case{1e12, INT16_MAX, INT32_MAX}, Case{std::nan(""), 0, 0}}) {
         SCOPED_TRACE(c.number);
         const RoadAttributeValue value{RoadAttributeValue::kDouble, 0, c.number, {}};
         EXPECT_EQ(value.AsShort(), c.asShort);
