@@ -98,6 +98,10 @@ MapRoadAttributes::~MapRoadAttributes() {
 }
 
 void MapRoadAttributes::SetRoadEditorContext(const RoadEditorContext& context) {
+    // Given at every paint preparation: the road editor may have edited its layers while they
+    // were unlocked since the last one, under the same objects, so the reader's handles and its
+    // last segment are read afresh even when the context is the same.
+    m_sources.refresh = true;
     if (context == m_context) {
         return;
     }
@@ -108,7 +112,6 @@ void MapRoadAttributes::SetRoadEditorContext(const RoadEditorContext& context) {
     m_sources.roadEditor = reinterpret_cast<KXRoadEditor*>(context.roadEditor);    // NOLINT
     m_sources.attributeSet = context.attributeSet;
     m_sources.time = context.time;
-    m_sources.refresh = true;
 }
 
 bool MapRoadAttributes::ReadAttributes(const SegmentKey& key, SegmentAttributes& attributes) {

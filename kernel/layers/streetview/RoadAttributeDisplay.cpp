@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <strings.h>
 
 namespace {
@@ -33,6 +34,21 @@ bool BoolOf(const SegmentAttributes& attributes, int16_t code, size_t direction)
         return false;
     }
     return found->second[direction]->AsBool();
+}
+
+// A double truncated to the integer type, coming to the nearest end of its range when it lies
+// beyond it and to 0 when it is no number: the values are read from the road editor's layers.
+template <typename Integer> Integer Truncated(double value) {
+    if (!(value == value)) {
+        return 0;
+    }
+    if (value <= static_cast<double>(std::numeric_limits<Integer>::min())) {
+        return std::numeric_limits<Integer>::min();
+    }
+    if (value >= static_cast<double>(std::numeric_limits<Integer>::max())) {
+        return std::numeric_limits<Integer>::max();
+    }
+    return static_cast<Integer>(value);
 }
 
 int32_t RoundAway(double value) {
@@ -72,7 +88,7 @@ bool RoadAttributeValue::AsBool() const {
 int16_t RoadAttributeValue::AsShort() const {
     switch (kind) {
     case kDouble:
-        return static_cast<int16_t>(static_cast<int32_t>(number));
+        return Truncated<int16_t>(number);
     case kText:
         return static_cast<int16_t>(std::atoi(text.c_str()));
     default:
@@ -85,7 +101,7 @@ int32_t RoadAttributeValue::AsLong() const {
     case kShort:
         return static_cast<uint16_t>(integer); // a 16-bit value is read unsigned
     case kDouble:
-        return static_cast<int32_t>(number);
+        return Truncated<int32_t>(number);
     case kText:
         return std::atoi(text.c_str());
     default:

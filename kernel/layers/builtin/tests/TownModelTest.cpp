@@ -145,6 +145,13 @@ TEST(LayerModelObjects, AnAggregatedStreetModelCountsOnItsOuterObject) {
     ComPtr<INetState> outerOwn;
     EXPECT_EQ(street->QueryInterface(IID_INetState, outerOwn.PutVoid()), S_OK);
     EXPECT_EQ(outerOwn.Get(), static_cast<INetState*>(outer.Get()));
+    // A reference taken through one of them is counted on the outer object.
+    const ULONG before = outer->AddRef();
+    outer->Release();
+    street->AddRef();
+    EXPECT_EQ(outer->AddRef(), before + 1);
+    outer->Release();
+    street->Release();
 }
 
 TEST(LayerModelObjects, TheTownSearchAttributesTakeOnlyTheirBits) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using streetviewtest::Flag;
@@ -147,6 +149,22 @@ TEST(RoadAttributeDisplay, ValuesConvertBetweenKinds) {
     EXPECT_TRUE(text.AsBool());
     EXPECT_EQ(text.AsShort(), 12);
     EXPECT_FALSE((RoadAttributeValue{RoadAttributeValue::kText, 0, 0.0, "0"}).AsBool());
+
+    // A number beyond the integer's range (the road editor's layers are outside input) comes
+    // to the nearest end of that range, and one that is no number to 0.
+    struct Case {
+        double number;
+        int16_t asShort;
+        int32_t asLong;
+    };
+    for (const Case& c :
+         {Case{-3.9, -3, -3}, Case{70000.0, INT16_MAX, 70000}, Case{-1e12, INT16_MIN, INT32_MIN},
+          Case{1e12, INT16_MAX, INT32_MAX}, Case{std::nan(""), 0, 0}}) {
+        SCOPED_TRACE(c.number);
+        const RoadAttributeValue value{RoadAttributeValue::kDouble, 0, c.number, {}};
+        EXPECT_EQ(value.AsShort(), c.asShort);
+        EXPECT_EQ(value.AsLong(), c.asLong);
+    }
 }
 
 } // namespace

@@ -218,10 +218,10 @@ public:
                                                                      : nullptr;
     }
     const RELayerTileData* GetTileData(const RELayerTile* tile) override {
-        return tile == Handle<RELayerTile>(2) ? Handle<RELayerTileData>(3) : nullptr;
+        return tile == Handle<RELayerTile>(2) ? Handle<RELayerTileData>(tileData) : nullptr;
     }
     const RELayerSegment* GetSegment(const RELayerTileData* data, uint16_t index) override {
-        return data == Handle<RELayerTileData>(3) && index == closedIndex
+        return data == Handle<RELayerTileData>(tileData) && index == closedIndex
                    ? Handle<RELayerSegment>(4)
                    : nullptr;
     }
@@ -238,13 +238,14 @@ public:
 
     uint16_t closedIndex = 0;
     bool switchedOn = true;
+    int tileData = 3; // 5: the editor has moved the tile's data
 
 private:
     // Opaque handles: distinct addresses inside the object, never read through.
     template <typename T> const T* Handle(int n) const {
         return reinterpret_cast<const T*>(&m_handles[n]); // NOLINT
     }
-    char m_handles[5] = {};
+    char m_handles[6] = {};
 };
 
 // The network index of the link of the tile whose ends lie in the column (grid x).
@@ -306,6 +307,41 @@ TEST_F(MapRoadAttributesTest, ReadsTheRoadEditorsLayersThatTheNetStateLends) {
     ASSERT_TRUE(services->ReadAttributes(KeyOfLinkAt(services->MapData(), 4 * 16), off));
     EXPECT_FALSE(Blocked(off));
     EXPECT_FALSE(off.hasRoadEditorEntries);
+}
+
+// The road editor edits its layers between two paints while they are unlocked, and lends the
+// same objects afterwards: every paint preparation reads them afresh, for the segment read last
+// as for the tile whose data the editor has moved.
+TEST_F(MapRoadAttributesTest, EveryPaintPreparationReadsTheRoadEditorsLayersAfresh) {
+    const std::unique_ptr<MapRoadAttributes> services =
+        MapRoadAttributes::Open(m_manager, Folder());
+    ASSERT_NE(services, nullptr);
+    FakeLayers layers;
+    layers.closedIndex = 0xFFFF; // nothing closed yet
+    RoadEditorContext context;
+    context.layerAccess = reinterpret_cast<intptr_t>(static_cast<RELayerAccess*>(&layers));
+    const SegmentKey open = KeyOfLinkAt(services->MapData(), 4 * 16);
+    const SegmentKey closedByNetwork = KeyOfLinkAt(services->MapData(), 0);
+
+    services->SetRoadEditorContext(context);
+    SegmentAttributes before;
+    ASSERT_TRUE(services->ReadAttributes(open, before));
+    EXPECT_FALSE(Blocked(before));
+
+    layers.closedIndex = IndexOfLinkAt(services->MapData(), 4 * 16);
+    services->SetRoadEditorContext(context);
+    SegmentAttributes after;
+    ASSERT_TRUE(services->ReadAttributes(open, after));
+    EXPECT_TRUE(Blocked(after));
+    EXPECT_TRUE(after.hasRoadEditorEntries);
+
+    // A segment of the same tile, after the editor has moved the tile's data.
+    ASSERT_TRUE(services->ReadAttributes(closedByNetwork, before));
+    layers.tileData = 5;
+    services->SetRoadEditorContext(context);
+    ASSERT_TRUE(services->ReadAttributes(open, after));
+    EXPECT_TRUE(Blocked(after));
+    EXPECT_TRUE(after.hasRoadEditorEntries);
 }
 
 // The routing-flag styles 1000 to 1005 fill the layer's slots 0, 1, 2, 4, 9 and 10.
