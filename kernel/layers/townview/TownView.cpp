@@ -4,6 +4,7 @@
 #include "common/draw/GdiBitmap.h"
 #include "interfaces/map/ClipInterfaces.h"
 #include "interfaces/selection/SelectionInterfaces.h"
+#include "kernel/geoquery/CountryTables.h"
 #include "kernel/layers/LayerViewPage.h"
 #include "kernel/layers/PageList.h"
 #include "kernel/layers/builtin/StandardPresenters.h"
@@ -179,6 +180,22 @@ std::vector<std::u16string> BreakLabelLines(std::u16string_view text, int32_t mi
         lines.push_back(Trimmed(line));
     }
     return lines;
+}
+
+std::u16string PostcodeLabel(uint16_t countryCode, std::u16string_view postcode) {
+    // The records the view reads back from its recordset carry no country table, so the texts
+    // come from the country tables here.
+    const uint16_t country = geoquery::CountryOfCode(countryCode);
+    const uint8_t region = geoquery::RegionOfCode(countryCode);
+    std::u16string text = geoquery::CountryText(country, 0);
+    text += u' ';
+    if (region != 0) {
+        text += geoquery::RegionText(country, region, 1);
+    }
+    text += u' ';
+    text += postcode;
+    text += u' ';
+    return Trimmed(text);
 }
 
 const TextRangeTable& DefaultTextRanges() {
@@ -646,12 +663,7 @@ std::u16string CTownView::LabelText(const builtinlayers::TownRecord& town) const
     }
     const CRenderConfiguration* configuration = RenderConfiguration();
     if (configuration != nullptr && configuration->Town().GetShowPostcode()) {
-        // Country designation, region abbreviation (none kept in the record) and postcode.
-        std::u16string text = town.CountryText();
-        text += u"  ";
-        text += town.m_postcode.View();
-        text += u" ";
-        return Trimmed(text);
+        return PostcodeLabel(town.m_countryCode, town.m_postcode.View());
     }
     if (!town.m_district.View().empty()) {
         return std::u16string(town.m_district.View());

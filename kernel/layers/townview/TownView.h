@@ -74,6 +74,11 @@ inline constexpr uint32_t kFirstTextLayer = 500;
 // each line trimmed of blanks.
 std::vector<std::u16string> BreakLabelLines(std::u16string_view text, int32_t minimumCharacters);
 
+// A town's label while postcodes are shown: the vehicle code of its country, the abbreviation
+// of its state or province (where the country code names one) and the postcode, each followed
+// by a blank, trimmed.
+std::u16string PostcodeLabel(uint16_t countryCode, std::u16string_view postcode);
+
 // The default text ranges: 26 scale bounds and the highest town category of each font per
 // range (-1: none).
 struct TextRangeTable {

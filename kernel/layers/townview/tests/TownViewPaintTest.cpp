@@ -36,6 +36,24 @@ TEST(TownLabelLines, LongNamesBreakAfterABlankOrHyphenOnceALineHoldsEnough) {
     }
 }
 
+// What a reader of the map sees while postcodes are shown: the country's vehicle code, for a
+// state or province its abbreviation, then the postcode.
+TEST(TownLabelLines, PostcodeLabelsNameTheCountryAndTheState) {
+    const struct {
+        uint16_t country;
+        std::u16string postcode;
+        std::u16string label;
+    } cases[] = {
+        {49, u"60311", u"D  60311"},      // Germany: no state abbreviation
+        {106, u"90001", u"USA CA 90001"}, // California, a state of the USA
+        {0, u"12345", u"12345"},          // no country known
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.country);
+        EXPECT_EQ(townview::PostcodeLabel(c.country, c.postcode), c.label);
+    }
+}
+
 class TownViewPaint : public TownViewFixture {
 protected:
     void SetUp() override {

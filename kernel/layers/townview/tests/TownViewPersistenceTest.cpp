@@ -224,12 +224,33 @@ TEST_F(TownViewPersistence, RoundTripsKeepEverySettingInABagAStreamAndAnIniFile)
         const ExtBSTR face(u"DejaVu Sans");
         ASSERT_EQ(source->put_Font(tfSMALL, -13, 0, 0, 0, 400, 1, 0, 0, 0, 0, 0, 4, 34, face.Get()),
                   S_OK);
+        ASSERT_EQ(source->put_SymbolTextColor(0x00123456), S_OK);
+        ASSERT_EQ(source->put_ShowTownSymbolsIfTextNotVisible(1), S_OK);
+        std::array<uint8_t, 16> priorities = townview::DefaultRelativeTextPriorities();
+        priorities[0] = 7;
+        priorities[15] = 200;
+        ASSERT_EQ(source->put_RelativeTextPriorities(priorities.data(), 16), S_OK);
+        // These four live in the map view's render configuration, which every view of the
+        // map view shares: after the save they are set back, so only the load can bring
+        // the saved values in again.
+        const auto resetShared = [&source] {
+            source->put_ShowPLZ(0);
+            source->put_MinimumCharacters(5);
+            source->put_SymbolTextAdditionalSpace(5);
+            source->put_SymbolTextCheckSpace(10);
+        };
+        resetShared(); // the previous route's load set them
+        ASSERT_EQ(source->put_ShowPLZ(1), S_OK);
+        ASSERT_EQ(source->put_MinimumCharacters(8), S_OK);
+        ASSERT_EQ(source->put_SymbolTextAdditionalSpace(7), S_OK);
+        ASSERT_EQ(source->put_SymbolTextCheckSpace(3), S_OK);
         ComPtr<TestTownView> target = FreshView();
         if (route == Route::Ini) {
             const ExtBSTR path(scratch.File("view.ini").c_str());
             ComPtr<IPersistFile> out;
             ASSERT_EQ(source->QueryInterface(IID_IPersistFile, out.PutVoid()), S_OK);
             ASSERT_EQ(out->Save(path.Get(), TRUE), S_OK);
+            resetShared();
             ComPtr<IPersistFile> in;
             ASSERT_EQ(target->QueryInterface(IID_IPersistFile, in.PutVoid()), S_OK);
             ASSERT_EQ(in->Load(path.Get(), 0), S_OK);
@@ -240,13 +261,16 @@ TEST_F(TownViewPersistence, RoundTripsKeepEverySettingInABagAStreamAndAnIniFile)
             ComPtr<IPersistStream> out;
             ASSERT_EQ(source->QueryInterface(IID_IPersistStream, out.PutVoid()), S_OK);
             ASSERT_EQ(out->Save(bytes.Get(), TRUE), S_OK);
+            resetShared();
             LARGE_INTEGER start{};
             ASSERT_EQ(bytes->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
             ComPtr<IPersistStream> in;
             ASSERT_EQ(target->QueryInterface(IID_IPersistStream, in.PutVoid()), S_OK);
             ASSERT_EQ(in->Load(bytes.Get()), S_OK);
         } else {
-            ASSERT_EQ(LoadBag(*target.Get(), SaveBag(*source.Get()).Get()), S_OK);
+            ComPtr<IPropertyBag> saved = SaveBag(*source.Get());
+            resetShared();
+            ASSERT_EQ(LoadBag(*target.Get(), saved.Get()), S_OK);
         }
         LONG low = 0;
         LONG high = 0;
@@ -288,6 +312,21 @@ TEST_F(TownViewPersistence, RoundTripsKeepEverySettingInABagAStreamAndAnIniFile)
         EXPECT_EQ(bytes[0], 1);
         EXPECT_EQ(std::u16string_view(loadedFace), u"DejaVu Sans");
         SysFreeString(loadedFace);
+        EXPECT_EQ(target->get_SymbolTextColor(&colour), S_OK);
+        EXPECT_EQ(colour, 0x00123456U);
+        uint8_t flag = 0;
+        EXPECT_EQ(target->get_ShowTownSymbolsIfTextNotVisible(&flag), S_OK);
+        EXPECT_EQ(flag, 1);
+        EXPECT_EQ(Priorities(*target.Get()),
+                  std::vector<uint8_t>(priorities.begin(), priorities.end()));
+        EXPECT_EQ(target->get_ShowPLZ(&flag), S_OK);
+        EXPECT_EQ(flag, 1);
+        EXPECT_EQ(target->get_MinimumCharacters(&space), S_OK);
+        EXPECT_EQ(space, 8);
+        EXPECT_EQ(target->get_SymbolTextAdditionalSpace(&space), S_OK);
+        EXPECT_EQ(space, 7);
+        EXPECT_EQ(target->get_SymbolTextCheckSpace(&space), S_OK);
+        EXPECT_EQ(space, 3);
     }
 }
 
