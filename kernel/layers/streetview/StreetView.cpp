@@ -237,6 +237,13 @@ HRESULT CStreetView::put_MapView(IUnknown* mapView) {
 HRESULT CStreetView::put_LayerModel(ILayerModel* model) {
     return com::Guarded(kViewSource, [&]() -> HRESULT {
         if (model == nullptr) {
+            // The road editor belongs to the model going away: a later paint must not lock its
+            // layers, nor the view keep it alive.
+            if (m_roadEditorLocked && m_roadEditor) {
+                m_roadEditor->LayerManagementUnlock();
+            }
+            m_roadEditorLocked = false;
+            m_roadEditor = nullptr;
             TearDownRoadAttributes();
             m_recordset = nullptr;
             SetRenderSetup(nullptr);
