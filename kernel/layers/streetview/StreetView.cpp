@@ -1,5 +1,6 @@
 #include "kernel/layers/streetview/StreetView.h"
 
+#include "common/component/ObjectLifetime.h"
 #include "common/draw/GdiBitmap.h"
 #include "common/module/ModuleGlobals.h"
 #include "interfaces/kernel/GeoInterfaces.h"
@@ -108,6 +109,7 @@ HRESULT CStreetView::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) no
 }
 
 CStreetView::CStreetView() : CRenderedLayerView(&CLSID_StreetViewObject) {
+    CountObjectLifetime("CStreetView", true);
     const ExtPath folder = ModuleGlobals::ModuleDirectory();
     std::u16string path(folder.Get() != nullptr ? folder.Get() : u"");
     if (!path.empty() && path.back() != u'\\' && path.back() != u'/') {
@@ -119,6 +121,7 @@ CStreetView::CStreetView() : CRenderedLayerView(&CLSID_StreetViewObject) {
 
 CStreetView::~CStreetView() {
     TearDownRoadAttributes();
+    CountObjectLifetime("CStreetView", false);
 }
 
 HRESULT CStreetView::CreateDetailObjects() {
@@ -237,6 +240,13 @@ HRESULT CStreetView::put_MapView(IUnknown* mapView) {
 HRESULT CStreetView::put_LayerModel(ILayerModel* model) {
     return com::Guarded(kViewSource, [&]() -> HRESULT {
         if (model == nullptr) {
+            // The road editor belongs to the model going away: a later paint must not lock its
+            // layers, nor the view keep it alive.
+            if (m_roadEditorLocked && m_roadEditor) {
+                m_roadEditor->LayerManagementUnlock();
+            }
+            m_roadEditorLocked = false;
+            m_roadEditor = nullptr;
             TearDownRoadAttributes();
             m_recordset = nullptr;
             SetRenderSetup(nullptr);

@@ -322,6 +322,25 @@ TEST_F(StreetViewRoadAttributes, TheSameRectangleIsCollectedAgainWhileTheRoadEdi
     EXPECT_EQ(m_attributes.tileRequests, first + 1);
 }
 
+// A view whose model is taken away lets go of that model's road editor: it neither keeps the
+// net state alive nor locks its layers at the next paint.
+TEST_F(StreetViewRoadAttributes, RemovingTheModelDropsTheRoadEditorLink) {
+    auto model = MakeComObject<RoadEditorModel>();
+    ASSERT_EQ(m_view->put_LayerModel(model.Get()), S_OK);
+    Prepare();
+    const ComPtr<streetviewtest::FakeNetState> state = model->netState;
+    const auto references = [&] {
+        state->AddRef();
+        return state->Release();
+    };
+    const ULONG linked = references();
+    ASSERT_EQ(m_view->put_LayerModel(nullptr), S_OK);
+    EXPECT_LT(references(), linked);
+    const int locks = state->locks;
+    EXPECT_EQ(m_view->Paint(0, 0, RECT{0, 0, 640, 480}, kStreets), S_OK);
+    EXPECT_EQ(state->locks, locks);
+}
+
 TEST_F(StreetViewRoadAttributes, TheReaderGetsTheRoadEditorsLayersSetAndTime) {
     Prepare(); // no street model: no road editor
     ASSERT_EQ(m_attributes.contexts.size(), 1U);

@@ -1,9 +1,11 @@
 // The street view's settings: segment colours, symbol flags and ranges with the road-attribute
 // table, clamps, fonts, relative text priorities and the object's fixed answers.
 
+#include "common/component/ObjectLifetime.h"
 #include "kernel/layers/LogFontFields.h"
 #include "kernel/layers/streetview/tests/StreetViewTestSupport.h"
 #include "platform/com/Memory.h"
+#include "testing/DebuggerOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -274,6 +276,28 @@ TEST(StreetViewObject, RemovingTheModelOfAFreshViewRegistersNoLayer) {
 } // namespace
 
 namespace {
+
+// A diagnostic host that counts object lifetimes sees the view come and go under its class
+// name. The counts stay for the rest of the process, so the test reads what its view adds.
+TEST(StreetViewObject, TheViewIsCountedForTheLeakReport) {
+    mapfakes::ClassRegistration detailClass{CLSID_Detail, &CDetail::Create};
+    const auto report = [] { return fixtures::DebuggerOutputOf([] { ReportObjectLeaks(); }); };
+    SetObjectLifetimeCounting(true);
+    const fixtures::DebuggerRun before = report();
+    {
+        ComPtr<IStreetView10> view;
+        ASSERT_EQ(CStreetView::CreateInstance(nullptr, IID_IStreetView10, view.PutVoid()), S_OK);
+    }
+    const fixtures::DebuggerRun after = report();
+    SetObjectLifetimeCounting(false);
+    if (!after.tracingAllowed) {
+        GTEST_SKIP() << "this machine does not let a process be traced";
+    }
+    const auto [made, gone] = fixtures::ReportedLifetimes(before.text, "CStreetView");
+    EXPECT_EQ(fixtures::ReportedLifetimes(after.text, "CStreetView"),
+              std::make_pair(made + 1, gone + 1))
+        << after.text;
+}
 
 TEST(StreetViewObject, TheFactoryMakesAViewWithItsDetailsAndRefusesAggregation) {
     mapfakes::ClassRegistration detailClass{CLSID_Detail, &CDetail::Create};
