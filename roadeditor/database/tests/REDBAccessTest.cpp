@@ -462,6 +462,51 @@ TEST_F(REDBAccessSqlite, ReadFieldsTakesTheKeyFromTheNamedColumn) {
     EXPECT_EQ(attribute.AutoID, 1);
 }
 
+// An attribute row holds only the columns of its own value kind, and only the directions that
+// hold a value; a NULL where a column takes none fails its conversion.
+TEST_F(REDBAccessSqlite, AttributeRowsHoldTheirKindAloneAndNullKeysFailToRead) {
+    RESegmentAttributeADO attribute;
+    attribute.RESegmentAutoID = 2;
+    attribute.Code = 20;
+    attribute.ValueType = revaluetype::kInt;
+    attribute.Dir1ValueInt.Set(40);
+    attribute.Dir1ValueFloat.Set(1.5); // not of the row's kind
+    attribute.Dir2ValueString.Set(Utf8String("x"));
+    m_access.Insert(attribute);
+    RESegmentAttributeADO other = attribute;
+    other.ValueType = 7; // no kind: no value column at all
+    other.Dir1ValueInt.Set(41);
+    m_access.Insert(other);
+    const auto row = [&](int32_t id) {
+        return Rows("SELECT Dir1ValueInt, Dir2ValueInt, Dir1ValueFloat, Dir2ValueString, "
+                    "REPeriodAutoID FROM RESegmentAttribute WHERE AutoID = " +
+                    std::to_string(id));
+    };
+    const auto first = row(attribute.AutoID);
+    const auto second = row(other.AutoID);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(first[0], (std::vector<std::string>{"40", "NULL", "NULL", "NULL", "NULL"}));
+    EXPECT_EQ(second[0], (std::vector<std::string>{"NULL", "NULL", "NULL", "NULL", "NULL"}));
+
+    ComPtr<_Connection> connection = m_access.GetConnection();
+    ASSERT_TRUE(connection);
+    ComPtr<_Recordset> rs = connection->Execute(
+        u"SELECT AutoID, RESegmentAutoID, NULL AS Code, ValueType, Dir1ValueBool, Dir2ValueBool, "
+        u"Dir1ValueInt, Dir2ValueInt, Dir1ValueFloat, Dir2ValueFloat, Dir1ValueString, "
+        u"Dir2ValueString, REPeriodAutoID FROM RESegmentAttribute WHERE AutoID = 1");
+    ASSERT_FALSE(rs->GetEOF());
+    RESegmentAttributeADO read;
+    HRESULT failure = S_OK;
+    try {
+        read.ReadFields(*rs.Get(), "");
+    } catch (const _com_error& e) {
+        failure = e.Error();
+    }
+    EXPECT_EQ(failure, DISP_E_TYPEMISMATCH);
+    rs->Close();
+}
+
 TEST_F(REDBAccessSqlite, TheTemplateKeepsAPathWithSeparatorsAndQuotesWhole) {
     const std::string odd = m_folder / "a;b'c\"d|e.mdb";
     fixtures::WriteRoadEditorSqlite(odd, kSqliteScript, true);

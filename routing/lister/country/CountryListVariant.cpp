@@ -85,35 +85,37 @@ VARIANT ExtraTollList(const CountryEntry& entry, bool metric) {
     for (const toll::STollSection& section : sections) {
         rows += ExtraToll(section.type) && section.toManoeuvre == kManoeuvreExit ? 1 : 0;
     }
-    VARIANT list;
-    VariantInit(&list);
-    VariantArray cells(list, eetlAmountFields, 0, rows, 0);
-    int64_t price = 0;
-    int32_t row = 0;
-    for (size_t i = 0; i < sections.size(); ++i) {
-        const toll::STollSection& section = sections[i];
-        if (!ExtraToll(section.type)) {
-            continue;
+    // Owned until it is handed out: a currency refused in a later row throws past it.
+    OwnedVariant list;
+    {
+        VariantArray cells(list.Get(), eetlAmountFields, 0, rows, 0);
+        int64_t price = 0;
+        int32_t row = 0;
+        for (size_t i = 0; i < sections.size(); ++i) {
+            const toll::STollSection& section = sections[i];
+            if (!ExtraToll(section.type)) {
+                continue;
+            }
+            price += section.price;
+            if (section.toManoeuvre != kManoeuvreExit) {
+                continue;
+            }
+            const POINT position =
+                i < entry.SectionPositions.size() ? entry.SectionPositions[i] : POINT{0, 0};
+            Put(cells, eetlCosts, row, Currency(CentsToCurrency(price)));
+            if (section.currency != 0) {
+                Put(cells, eetlCurrency, row, Long(CurrencyOfId(section.currency)));
+                Put(cells, eetlOriginalCurrency, row, Long(section.currency));
+            }
+            Put(cells, eetlDescription, row, Text(section.sectionName));
+            Put(cells, eetlDistance, row, Long(ListLength(section.distance, metric)));
+            Put(cells, eetlXCoord, row, Long(BriskUnitsToMercator(position.x)));
+            Put(cells, eetlYCoord, row, Long(BriskUnitsToMercator(position.y)));
+            price = 0;
+            ++row;
         }
-        price += section.price;
-        if (section.toManoeuvre != kManoeuvreExit) {
-            continue;
-        }
-        const POINT position =
-            i < entry.SectionPositions.size() ? entry.SectionPositions[i] : POINT{0, 0};
-        Put(cells, eetlCosts, row, Currency(CentsToCurrency(price)));
-        if (section.currency != 0) {
-            Put(cells, eetlCurrency, row, Long(CurrencyOfId(section.currency)));
-            Put(cells, eetlOriginalCurrency, row, Long(section.currency));
-        }
-        Put(cells, eetlDescription, row, Text(section.sectionName));
-        Put(cells, eetlDistance, row, Long(ListLength(section.distance, metric)));
-        Put(cells, eetlXCoord, row, Long(BriskUnitsToMercator(position.x)));
-        Put(cells, eetlYCoord, row, Long(BriskUnitsToMercator(position.y)));
-        price = 0;
-        ++row;
     }
-    return list;
+    return list.Release();
 }
 
 VARIANT TollViaList(const CountryEntry& entry) {
@@ -123,37 +125,38 @@ VARIANT TollViaList(const CountryEntry& entry) {
             rows += section.toManoeuvre == kManoeuvreExit ? 2 : 1;
         }
     }
-    VARIANT list;
-    VariantInit(&list);
-    VariantArray cells(list, etvlAmountFields, 0, rows, 0);
-    int32_t row = 0;
-    for (const toll::STollSection& section : entry.TollSections) {
-        if (!ViaToll(section.type)) {
-            continue;
+    OwnedVariant list;
+    {
+        VariantArray cells(list.Get(), etvlAmountFields, 0, rows, 0);
+        int32_t row = 0;
+        for (const toll::STollSection& section : entry.TollSections) {
+            if (!ViaToll(section.type)) {
+                continue;
+            }
+            Put(cells, etvlID, row, Long(section.fromId));
+            Put(cells, etvlName, row, Text(section.fromName));
+            Put(cells, etvlRouteListStartPos, row, Long(section.entryRouteListIndex));
+            Put(cells, etvlStreetNumber, row, Text(section.streetName));
+            Put(cells, etvlManeuverType, row,
+                Long(TollLocationManeuverType(section.fromManoeuvre, section.fromType)));
+            Put(cells, etvlTollCosts, row, Currency(CentsToCurrency(section.price)));
+            Put(cells, etvlTollVehicleClassID, row, Long(section.vehicleClassId));
+            ++row;
+            if (section.toManoeuvre != kManoeuvreExit) {
+                continue;
+            }
+            Put(cells, etvlID, row, Long(section.toId));
+            Put(cells, etvlName, row, Text(section.toName));
+            Put(cells, etvlRouteListStartPos, row, Long(section.exitRouteListIndex));
+            Put(cells, etvlStreetNumber, row, Text(section.streetName));
+            Put(cells, etvlManeuverType, row,
+                Long(TollLocationManeuverType(section.toManoeuvre, section.toType)));
+            Put(cells, etvlTollCosts, row, Currency(CentsToCurrency(0)));
+            Put(cells, etvlTollVehicleClassID, row, Long(section.vehicleClassId));
+            ++row;
         }
-        Put(cells, etvlID, row, Long(section.fromId));
-        Put(cells, etvlName, row, Text(section.fromName));
-        Put(cells, etvlRouteListStartPos, row, Long(section.entryRouteListIndex));
-        Put(cells, etvlStreetNumber, row, Text(section.streetName));
-        Put(cells, etvlManeuverType, row,
-            Long(TollLocationManeuverType(section.fromManoeuvre, section.fromType)));
-        Put(cells, etvlTollCosts, row, Currency(CentsToCurrency(section.price)));
-        Put(cells, etvlTollVehicleClassID, row, Long(section.vehicleClassId));
-        ++row;
-        if (section.toManoeuvre != kManoeuvreExit) {
-            continue;
-        }
-        Put(cells, etvlID, row, Long(section.toId));
-        Put(cells, etvlName, row, Text(section.toName));
-        Put(cells, etvlRouteListStartPos, row, Long(section.exitRouteListIndex));
-        Put(cells, etvlStreetNumber, row, Text(section.streetName));
-        Put(cells, etvlManeuverType, row,
-            Long(TollLocationManeuverType(section.toManoeuvre, section.toType)));
-        Put(cells, etvlTollCosts, row, Currency(CentsToCurrency(0)));
-        Put(cells, etvlTollVehicleClassID, row, Long(section.vehicleClassId));
-        ++row;
     }
-    return list;
+    return list.Release();
 }
 
 void ExtendedRow(VariantArray& cells, int32_t row, const CountryEntry& entry, bool metric,
@@ -188,17 +191,16 @@ void ExtendedRow(VariantArray& cells, int32_t row, const CountryEntry& entry, bo
         Put(cells, row, eclTollDistanceNC0 + nc, length(result.tollDistanceByClass[nc]));
     }
     if (!entry.VehicleClasses.empty()) {
-        VARIANT ids;
-        VariantInit(&ids);
+        OwnedVariant ids;
         {
-            const std::unique_ptr<VariantArray> list =
-                VariantArray::CreateArray(ids, static_cast<int32_t>(entry.VehicleClasses.size()));
+            const std::unique_ptr<VariantArray> list = VariantArray::CreateArray(
+                ids.Get(), static_cast<int32_t>(entry.VehicleClasses.size()));
             for (size_t i = 0; i < entry.VehicleClasses.size(); ++i) {
                 VARIANT id = Long(entry.VehicleClasses[i]);
                 list->SetAt(id, static_cast<int32_t>(i));
             }
         }
-        Put(cells, row, eclTollVehicleClassIDList, ids);
+        Put(cells, row, eclTollVehicleClassIDList, ids.Release());
     }
     Put(cells, row, eclMandatoryTollDistance, length(result.distanceByTollType[8]));
     Put(cells, row, eclMandatoryTollCosts, Currency(CentsToCurrency(costs(8))));

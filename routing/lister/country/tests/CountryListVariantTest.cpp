@@ -135,17 +135,25 @@ TEST(CountryListVariant, AViaSectionWithExitGivesTwoRows) {
 }
 
 TEST(CountryListVariant, CurrenciesWithoutCounterpartAreRefused) {
-    rtg::CountryEntry entry = Country(40);
-    entry.CountryResult.currency = 133;
-    List list;
-    try {
-        rtg::CreateCountryMautVariant({entry}, list.v, true, true, nullptr);
-        FAIL() << "currency 133 was mapped";
-    } catch (const rtg::RtgException& e) {
-        EXPECT_EQ(e.Code(), E_INVALIDARG);
-        EXPECT_EQ(std::u16string(e.Message().Get()), u"unknown currency");
+    // The country's own currency, and that of an extra toll section (whose nested list is
+    // half made when the refusal comes: it must not stay behind unowned either).
+    rtg::CountryEntry ownCurrency = Country(40);
+    ownCurrency.CountryResult.currency = 133;
+    rtg::CountryEntry sectionCurrency = Country(40);
+    sectionCurrency.TollSections = {Section(4, 500, 5), Section(4, 300, 5)};
+    sectionCurrency.TollSections[1].currency = 133;
+    for (const rtg::CountryEntry& refused : {ownCurrency, sectionCurrency}) {
+        List list;
+        try {
+            rtg::CreateCountryMautVariant({refused}, list.v, true, true, nullptr);
+            ADD_FAILURE() << "currency 133 was mapped";
+        } catch (const rtg::RtgException& e) {
+            EXPECT_EQ(e.Code(), E_INVALIDARG);
+            EXPECT_EQ(std::u16string(e.Message().Get()), u"unknown currency");
+        }
+        EXPECT_EQ(list.v.vt, VT_EMPTY) << "a refused list leaves no half-filled array behind";
     }
-    EXPECT_EQ(list.v.vt, VT_EMPTY) << "a refused list leaves no half-filled array behind";
+    rtg::CountryEntry entry = Country(40);
     entry.CountryResult.currency = 1;
     entry.CountryResult.costsByTollType[0] = 100;
     entry.CountryResult.costsByTollType[1] = 1234;
