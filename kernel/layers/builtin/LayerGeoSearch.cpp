@@ -8,6 +8,7 @@
 #include "common/variant/VariantArray.h"
 #include "kernel/layers/builtin/StreetRecord.h"
 #include "kernel/layers/builtin/TownRecord.h"
+#include "platform/com/Dispatch.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/QuietGuard.h"
 #include "platform/com/SafeArray.h"
@@ -703,10 +704,15 @@ HRESULT InvokeLayerGeoSearch(CLayerGeoSearchImpl& search, DISPID id, DISPPARAMS&
     if (params.cArgs < 1) {
         return DISP_E_BADPARAMCOUNT;
     }
-    // Arguments come last first: the point table, then the result by reference.
-    const VARIANT& first = params.rgvarg[params.cArgs - 1];
-    const VARIANT& points =
-        (first.vt & VT_BYREF) != 0 && first.pvarVal != nullptr ? *first.pvarVal : first;
+    // Arguments come last first: the point table, then the result by reference. The table may
+    // come as a variant by reference or as an array by reference; a reference to any other
+    // value is handed on as it is and refused as no table.
+    VARIANT points = DispatchArgument(params, 0);
+    if ((points.vt & VT_BYREF) != 0 && (points.vt & VT_ARRAY) != 0 && points.pparray != nullptr) {
+        SAFEARRAY* array = *points.pparray;
+        points.vt = static_cast<VARTYPE>(points.vt & ~VT_BYREF);
+        points.parray = array;
+    }
     OwnedVariant local;
     VARIANT* out = result != nullptr ? result : &local.Get();
     if (params.cArgs >= 2 && params.rgvarg[0].vt == (VT_BYREF | VT_VARIANT)) {

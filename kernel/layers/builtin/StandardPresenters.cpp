@@ -142,13 +142,17 @@ HRESULT CStreetPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* mapMo
             street->AttachMapModel(mapModel);
         }
         const ComPtr<ITownModel> town = TownOf(FindLayerModelByName(mapModel, u"TOWN").Get());
+        ComPtr<ILayerModel> previous;
         if (town) {
+            (void)town->get_StreetModel(previous.ReleaseAndGetAddressOf());
             town->put_StreetModel(model);
         }
         const HRESULT hr = OpenLayerModel(model, path);
         if (FAILED(hr) && town) {
-            // The map discards a street model it cannot open: its town must not keep it.
-            town->put_StreetModel(nullptr);
+            // The map discards a street model it cannot open: its town must not keep it, and
+            // gets back the street model it had (a town shared with another map keeps that
+            // map's street).
+            town->put_StreetModel(previous.Get());
         }
         return hr;
     });

@@ -9,8 +9,9 @@
 // The town model of a map is linked to the map's street model by whichever of the two is
 // located second (ITownModel::put_StreetModel with the partner found by name, "TOWN" or
 // "STREET", among the map model's layer models). The street presenter also hands the map model
-// to the new street model. When the street model's connection cannot be opened, the link it has
-// just made is cleared again, so no town model keeps a street model the map discarded.
+// to the new street model. When the street model's connection cannot be opened, the town model
+// gets back the street model it had before the link, so no town model keeps a street model the
+// map discarded.
 // Finding no partner is no failure. A model shared with a further map is not connected again,
 // so it keeps the links of the first map.
 //

@@ -112,7 +112,12 @@ struct StyleArrays {
         const int64_t code = int64_t{entry.hatchStyle} + 1;
         hatch[i] = code < 0 || code > 6 ? 0 : static_cast<int32_t>(code);
         hatchColor[i] = static_cast<int32_t>(entry.hatchLineColor);
-        transparency[i] = static_cast<int32_t>(std::round((1.0 - entry.alphablending) * 100.0));
+        // Alphablending comes from callers and settings files: a value outside 1 (opaque) ...
+        // 0 (transparent) takes the nearest end, and one that is not a number changes nothing.
+        const double percent = std::round((1.0 - entry.alphablending) * 100.0);
+        if (!std::isnan(percent)) {
+            transparency[i] = static_cast<int32_t>(std::clamp(percent, 0.0, 100.0));
+        }
     }
 
     void Write(PolygonConfigurationImpl& set, int i, bool visible) const {
@@ -422,7 +427,8 @@ void ApplyBorderWidths(CRenderConfiguration& configuration, int32_t width) {
             set->SetWidths(type, widths);
         };
         fill(kBorderIndex, width);
-        fill(kInnerBorderIndex, 2 * width / 3);
+        // Widened: twice the largest width does not fit in 32 bits, two thirds of it does.
+        fill(kInnerBorderIndex, static_cast<int32_t>(2 * int64_t{width} / 3));
     }
 }
 

@@ -17,8 +17,11 @@
 
 namespace polylineview {
 
-class CPolylineViewPropertyPage final : public PropertyPage<CPolylineViewPropertyPage> {
+class CPolylineViewPropertyPage : public PropertyPage<CPolylineViewPropertyPage> {
 public:
+    // A host may make the label page part of an object of its own; the area page stands alone.
+    static constexpr bool kAggregatable = true;
+
     CPolylineViewPropertyPage();
 
 protected:

@@ -6,6 +6,7 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "common/variant/VariantArray.h"
+#include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/StreetRecord.h"
 #include "kernel/layers/builtin/TownRecord.h"
 #include "platform/com/SafeArray.h"
@@ -428,6 +429,54 @@ TEST(LayerGeoSearch, DispatchSearchesTakeATableOfAtLeastFourPoints) {
     ASSERT_EQ(search.recordset->sources.size(), 1U);
     EXPECT_NE(Narrow(search.recordset->sources[0]).find("RECTANGLE IS (0,10,10,0)"),
               std::string::npos);
+
+    // A scripting client may hand the table by reference: as a variant or as the array itself.
+    // A reference to anything else is no point table.
+    const auto invoke = [&](VARIANT argument) {
+        Variant out;
+        DISPPARAMS params{&argument, nullptr, 1, 0};
+        return InvokeLayerGeoSearch(search, 1, params, &out.v);
+    };
+    search.recordset->sources.clear();
+    VARIANT byVariant;
+    VariantInit(&byVariant);
+    byVariant.vt = VT_BYREF | VT_VARIANT;
+    byVariant.pvarVal = &four.v;
+    invoke(byVariant);
+    VARIANT byArray;
+    VariantInit(&byArray);
+    byArray.vt = VT_BYREF | VT_ARRAY | VT_VARIANT;
+    byArray.pparray = &four.v.parray;
+    invoke(byArray);
+    ASSERT_EQ(search.recordset->sources.size(), 2U);
+    EXPECT_EQ(search.recordset->sources[1], search.recordset->sources[0]);
+    LONG number = 4;
+    VARIANT byLong;
+    VariantInit(&byLong);
+    byLong.vt = VT_BYREF | VT_I4;
+    byLong.plVal = &number;
+    EXPECT_EQ(invoke(byLong), E_INVALIDARG);
+    EXPECT_EQ(search.recordset->sources.size(), 2U);
+}
+
+TEST(LayerGeoSearch, TheStreetModelsDispatchSearchRefusesAReferenceToAnythingButATable) {
+    ComPtr<ILayerGeoSearchDispatch> street;
+    ASSERT_EQ(
+        CreateComInstance<CStreetModel>(nullptr, IID_ILayerGeoSearchDispatch, street.PutVoid()),
+        S_OK);
+    LONG number = 4;
+    VARIANT argument;
+    VariantInit(&argument);
+    argument.vt = VT_BYREF | VT_I4;
+    argument.plVal = &number;
+    DISPPARAMS params{&argument, nullptr, 1, 0};
+    Variant result;
+    for (const DISPID search : {1, 2}) {
+        EXPECT_EQ(street->Invoke(search, IID_NULL, 0, DISPATCH_METHOD, &params, &result.v, nullptr,
+                                 nullptr),
+                  E_INVALIDARG)
+            << search;
+    }
 }
 
 TEST(LayerGeoSearch, DescriptionsAndReferencePoints) {

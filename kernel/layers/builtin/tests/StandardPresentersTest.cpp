@@ -241,6 +241,31 @@ TEST_F(StandardPresenters, AStreetLayerThatCannotBeOpenedLeavesTheTownUnlinked) 
     town->Unlocate(map.Get());
 }
 
+TEST_F(StandardPresenters, AStreetLayerThatCannotBeOpenedGivesASharedTownItsStreetBack) {
+    const std::string first = MapWith("linked", {"Town.twn", "Street.str"});
+    const std::string second = MapWith("broken", {});
+    std::filesystem::create_directories(second + "/Street.str");
+    std::ofstream(second + "/Street.str/broken.lv1", std::ios::binary) << "not a map file";
+    ComPtr<FolderMapModel> mapA = MakeComObject<FolderMapModel>(first);
+    ComPtr<FolderMapModel> mapB = MakeComObject<FolderMapModel>(second);
+    ComPtr<ILayerPresenter> street = NewPresenter<CStreetPresenter>();
+    ComPtr<ILayerPresenter> town = NewPresenter<CTownPresenter>();
+    EXPECT_EQ(town->Locate(mapA.Get()), S_OK);
+    EXPECT_EQ(street->Locate(mapA.Get()), S_OK);
+    // The second map shows the first map's town, then its own street layer fails to open.
+    const ExtBSTR townPath((first + "/Town.twn").c_str());
+    EXPECT_EQ(town->LocateLayerModel(mapB.Get(), townPath.Get()), S_OK);
+    EXPECT_EQ(street->Locate(mapB.Get()), S_OK);
+    EXPECT_EQ(mapB->Names(), (std::vector<std::string>{"Town"}));
+
+    const ComPtr<ILayerModel> streetA = Named(*mapA.Get(), "Street");
+    ASSERT_TRUE(streetA);
+    EXPECT_EQ(StreetLinkOf(Named(*mapA.Get(), "Town").Get()).Get(), streetA.Get());
+    town->UnlocateLayerModel(mapB.Get(), townPath.Get());
+    town->Unlocate(mapA.Get());
+    street->Unlocate(mapA.Get());
+}
+
 TEST_F(StandardPresenters, ASharedTownModelKeepsTheFirstMapsStreet) {
     const std::string first = MapWith("first", {"Town.twn", "Street.str"});
     const std::string second = MapWith("second", {"Street.str"});

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <span>
@@ -308,18 +309,45 @@ TEST_F(PolylineView, BorderWidthRangesDefaultsFactorAndWidthsOfTheScale) {
     EXPECT_EQ(factor, 2.0);
     EXPECT_EQ(border->put_BorderWidthFactor(1.0), S_OK);
 
-    double oneRange[] = {100000.0};
-    LONG nine[] = {9};
-    ASSERT_EQ(border->put_WidthRanges(oneRange, nine, 1), S_OK);
     for (const int32_t code : {0, 49}) {
         Country(code).SetWidthRegionCount(34, 2);
         Country(code).SetWidthRegionCount(35, 2);
     }
-    InitPaint(*border);
-    for (const int32_t code : {0, 49}) {
-        EXPECT_EQ(Country(code).GetWidths(34)[0], 9) << code;
-        EXPECT_EQ(Country(code).GetWidths(35)[1], 6) << code;
+    // The inner border line is two thirds of the outer one, also for the largest width.
+    const struct {
+        LONG width;
+        int32_t outer;
+        int32_t inner;
+    } widthCases[] = {{9, 9, 6}, {INT32_MAX, INT32_MAX, 1431655764}, {-9, -9, -6}};
+    for (const auto& c : widthCases) {
+        double oneRange[] = {100000.0};
+        LONG width[] = {c.width};
+        ASSERT_EQ(border->put_WidthRanges(oneRange, width, 1), S_OK);
+        InitPaint(*border);
+        for (const int32_t code : {0, 49}) {
+            EXPECT_EQ(Country(code).GetWidths(34)[0], c.outer) << code << " " << c.width;
+            EXPECT_EQ(Country(code).GetWidths(35)[1], c.inner) << code << " " << c.width;
+        }
     }
+}
+
+TEST_F(PolylineView, AlphablendingOutsideItsRangeGivesTheNearestTransparency) {
+    const ComPtr<CPolylineView> height = View(u"HEIGHT");
+    Entries e = Get(*height);
+    ASSERT_EQ(e.types.size(), 16U);
+    const double before = e.alphas[4];
+    const double alphas[] = {1e300, -1e300, 1.5, -0.25, std::nan("")};
+    const double expected[] = {1.0, 0.0, 1.0, 0.0, before};
+    std::copy(std::begin(alphas), std::end(alphas), e.alphas.begin());
+    ASSERT_EQ(Put(*height, e), S_OK);
+    const Entries read = Get(*height);
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(read.alphas[i], expected[i]) << i;
+    }
+    InitPaint(*height);
+    PolygonConfigurationImpl& heights = m_renderer.configuration.Heights().Impl();
+    EXPECT_EQ(heights.GetAlpha(0), 0);   // band 1 opaque
+    EXPECT_EQ(heights.GetAlpha(2), 255); // band 2 fully transparent
 }
 
 TEST_F(PolylineView, TextRangeFontAndDrawCategoryRanges) {
@@ -474,6 +502,24 @@ protected:
         return static_cast<IPolylineView4*>(view.Get());
     }
 };
+
+TEST_F(PolylinePages, OnlyTheLabelPageCanBeAggregated) {
+    const ComPtr<CPolylineView> outer = View(u"WATER");
+    ComPtr<IUnknown> inner;
+    ASSERT_EQ(
+        CreateComInstance<CPolylineViewPropertyPage>(Object(outer), IID_IUnknown, inner.PutVoid()),
+        S_OK);
+    ComPtr<IPropertyPage> page;
+    ASSERT_EQ(inner->QueryInterface(IID_IPropertyPage, page.PutVoid()), S_OK);
+    PROPPAGEINFO info{};
+    ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+    EXPECT_EQ(std::u16string(info.pszTitle), u"Beschriftung");
+    CoTaskMemFree(info.pszTitle);
+    page.Reset();
+    EXPECT_EQ(
+        CreateComInstance<CPolylineViewPropertyPage2>(Object(outer), IID_IUnknown, inner.PutVoid()),
+        CLASS_E_NOAGGREGATION);
+}
 
 TEST_F(PolylinePages, TheEntryListNamesEveryTypeAndIsEnabledForTwoOrMore) {
     const struct {
