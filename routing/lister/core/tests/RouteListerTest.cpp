@@ -695,6 +695,101 @@ TEST_F(RouteListerTest, ASinkThatThrowsFailsOrLetsGoLeavesTheOthersTheirEvent) {
     }
 }
 
+// A host's sink of every event and of the progress that lets go of the host's last reference to
+// the lister inside its first event.
+class LettingGoSink final : public ComObject<LettingGoSink, IRouteListerEvents11, IProgressCtrl> {
+public:
+    explicit LettingGoSink(std::function<void()> release)
+        : behaviour(fixtures::UnrulyKind::Releases, std::move(release)) {}
+    HRESULT OnCalculated(IRoute*, LONG, LONG, LONG) override { return behaviour.Act(); }
+    HRESULT OnError(IRoute*, LONG, LONG, BSTR) override { return behaviour.Act(); }
+    HRESULT OnListed(IRoute*) override { return behaviour.Act(); }
+    HRESULT OnNextRoute() override { return behaviour.Act(); }
+    HRESULT OnStationsOptimized(IRoute*, VARIANT) override { return behaviour.Act(); }
+    HRESULT OnTimeFactorCalculated(DOUBLE) override { return behaviour.Act(); }
+    HRESULT OnConnectionChecked(LONG, LONG, LONG, LONG) override { return behaviour.Act(); }
+    HRESULT OnNextNode(LONG, LONG, LONG, LONG) override { return behaviour.Act(); }
+    HRESULT OnSegmentRead(LONG, VARIANT) override { return behaviour.Act(); }
+    HRESULT OnNetStatesSet(LONG) override { return behaviour.Act(); }
+    HRESULT OnTrafficInformationSet(LONG) override { return behaviour.Act(); }
+    HRESULT OnMatrixCalculated(IRoute*, VARIANT, VARIANT) override { return behaviour.Act(); }
+    HRESULT OnStationsOptimizedExt(IRoute*, LONG, VARIANT) override { return behaviour.Act(); }
+    HRESULT OnNetPreloaded() override { return behaviour.Act(); }
+    HRESULT OnIsochronsCalculated(IRoute*, VARIANT) override { return behaviour.Act(); }
+    HRESULT OnSegmentMatched(VARIANT) override { return behaviour.Act(); }
+    HRESULT OnRoadMatchingCriticals(VARIANT) override { return behaviour.Act(); }
+    HRESULT OnNotifyProgress(BSTR, LONG, VARIANT_BOOL*) override { return behaviour.Act(); }
+    fixtures::Misbehaviour behaviour;
+};
+
+// Each notification of the router raises its event to a host's sink that drops the host's last
+// reference to the lister, advised on the event's point ahead of the fixture's sink: the
+// notification goes on with its lister, the later sink hears the event, and the lister goes
+// (unregistering) when the notification is over.
+TEST_F(RouteListerTest, AHostThatLetsGoInsideTheEventOfANotificationLeavesItItsLister) {
+    VARIANT empty;
+    VariantInit(&empty);
+    const struct {
+        const IID& point;
+        std::function<void(rtg::IRouterClient&)> notify;
+        const char* heard; // by the fixture's sink; none: the progress
+    } cases[] = {
+        {IID_IRouteListerEvents,
+         [](rtg::IRouterClient& c) { c.OnError(0, nullptr, -5, 2, u"text", nullptr); },
+         "OnError(null,-5,2,text)"},
+        {IID_IRouteListerEvents, [&](rtg::IRouterClient& c) { c.OnOptimized(0, nullptr, empty); },
+         "OnStationsOptimized(null,)"},
+        {IID_IRouteListerEvents, [](rtg::IRouterClient& c) { c.OnTimeFactorCalculated(0, 1.5); },
+         "OnTimeFactorCalculated(1.500000)"},
+        {IID_IRouteListerEvents,
+         [](rtg::IRouterClient& c) { c.OnConnectionChecked(0, 1, 2, 3, 4); },
+         "OnConnectionChecked(1,2,3,4)"},
+        {IID_IRouteListerEvents, [&](rtg::IRouterClient& c) { c.OnIsochronsCalculated(5, empty); },
+         "OnError(null,-777,-2,Canceled by User)"},
+        {IID_IRouteListerEvents2, [](rtg::IRouterClient& c) { c.OnNextNode(0, 1, 2, 3, 4); },
+         "OnNextNode(1)"},
+        {IID_IRouteListerEvents2, [&](rtg::IRouterClient& c) { c.OnSegmentRead(0, 1, empty); },
+         "OnSegmentRead(1)"},
+        {IID_IRouteListerEvents2, [](rtg::IRouterClient& c) { c.OnNetStatesSet(0, 1); },
+         "OnNetStatesSet(1)"},
+        {IID_IRouteListerEvents3, [](rtg::IRouterClient& c) { c.OnTrafficInformationSet(0, 1); },
+         "OnTrafficInformationSet(1)"},
+        {IID_IRouteListerEvents10, [&](rtg::IRouterClient& c) { c.OnSegmentMatched(0, empty); },
+         "OnSegmentMatched(0)"},
+        {IID_IRouteListerEvents11,
+         [&](rtg::IRouterClient& c) { c.OnRoadMatchingCriticals(0, empty); },
+         "OnRoadMatchingCriticals(0)"},
+        {IID_IProgressCtrl,
+         [](rtg::IRouterClient& c) {
+             bool proceed = true;
+             c.OnNotifyProgress(u"task", 40, proceed, nullptr);
+             EXPECT_TRUE(proceed);
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heard != nullptr ? c.heard : "OnNotifyProgress");
+        auto unruly = MakeComObject<LettingGoSink>([this] { lister = nullptr; });
+        auto later = MakeComObject<ProgressSink>();
+        // The fixture's sink is on the last point; the host's sink goes ahead of it.
+        Connect(*lister, c.point, static_cast<IRouteListerEvents11*>(unruly.Get()));
+        Connect(*lister, IID_IProgressCtrl, static_cast<IProgressCtrl*>(later.Get()));
+        c.notify(Client());
+        EXPECT_EQ(unruly->behaviour.Calls(), 1u);
+        if (c.heard != nullptr) {
+            EXPECT_EQ(sink->record.Lines(), std::vector<std::string>{c.heard});
+        } else {
+            EXPECT_EQ(later->seen, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
+        }
+        EXPECT_FALSE(lister);
+        EXPECT_EQ(router.ClientCount(), 0u);
+        lister = ComPtr<rtg::CRouteLister>(new rtg::CRouteLister());
+        ASSERT_EQ(lister->FinalConstruct(), S_OK);
+        sink = MakeComObject<EventSink>();
+        Connect(*lister, IID_IRouteListerEvents11, static_cast<IRouteListerEvents11*>(sink.Get()));
+    }
+}
+
 TEST_F(RouteListerTest, FailingExternalReceiverStopsBeforeTheProgressSinks) {
     auto plain = MakeComObject<ProgressSink>();
     Connect(*lister, IID_IProgressCtrl, static_cast<IProgressCtrl*>(plain.Get()));
