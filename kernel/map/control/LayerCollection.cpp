@@ -269,31 +269,37 @@ std::optional<CLayers::Entry> CLayers::FindByLayer(ILayer* layer) {
     return std::nullopt;
 }
 
+ComPtr<ILayerModel> CLayers::ModelOf(const Entry& entry) {
+    return GetLayerModel(entry.view.Get());
+}
+
 std::optional<CLayers::Entry> CLayers::FindByModel(ILayerModel* model) {
     if (model == nullptr) {
         return std::nullopt;
     }
     const std::vector<Entry> entries = Snapshot();
-    // The model's own entry first, so that two models of one name still find their layers.
+    std::vector<ComPtr<ILayerModel>> models;
+    models.reserve(entries.size());
     for (const Entry& entry : entries) {
-        if (SameObject(entry.model.Get(), model)) {
-            return entry;
+        models.push_back(ModelOf(entry));
+    }
+    // The model's own entry first, so that two models of one name still find their layers.
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (SameObject(models[i].Get(), model)) {
+            return entries[i];
         }
     }
     const OwnedBstr wanted = NameOf([&](BSTR* out) { return model->get_Name(out); });
-    std::optional<Entry> found;
-    for (const Entry& entry : entries) {
-        if (entry.model == nullptr) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (models[i] == nullptr) {
             continue;
         }
-        const OwnedBstr name = NameOf([&](BSTR* out) { return entry.model->get_Name(out); });
-        const bool same = VarBstrCmp(name.Get(), wanted.Get(), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ;
-        if (same) {
-            found = entry;
-            break;
+        const OwnedBstr name = NameOf([&](BSTR* out) { return models[i]->get_Name(out); });
+        if (VarBstrCmp(name.Get(), wanted.Get(), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ) {
+            return entries[i];
         }
     }
-    return found;
+    return std::nullopt;
 }
 
 std::optional<CLayers::Entry> CLayers::FindEntry(const VARIANT& key) {

@@ -4,9 +4,11 @@
 // view gains a layer view and drops it when the view loses it; the host reads the collection
 // and adds or removes layers through it, which goes through the control's view.
 //
-// Each entry keeps the layer, the layer view it stands for (the layer itself when it is a
-// view, else the view a wrapper was made for) and the view's layer model. The platform has no
-// apartments, so a layer is handed to any thread as it is.
+// Each entry keeps the layer and the layer view it stands for (the layer itself when it is a
+// view, else the view a wrapper was made for). An entry's layer model is the one its view has
+// at the time of the lookup: a host may link a view to another model while it is shown, and the
+// view must still find its own layer. The platform has no apartments, so a layer is handed to
+// any thread as it is.
 //
 // Lookups by key (FindEntry): a text finds the first layer whose name is equal without regard
 // to case; a dispatch pointer the entry of the same object; an IUnknown that is a layer model
@@ -33,8 +35,9 @@ public:
     struct Entry {
         ComPtr<ILayer> layer;
         ComPtr<ILayerView> view;
-        ComPtr<ILayerModel> model;
     };
+    // The layer model the entry's view is linked to now (null for none).
+    static ComPtr<ILayerModel> ModelOf(const Entry& entry);
 
     CLayers();
     ~CLayers() override;

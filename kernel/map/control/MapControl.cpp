@@ -316,7 +316,7 @@ HRESULT CMapControl::InsertLayerView(ILayerView* layerView) {
             }
         }
         if (layer != nullptr) {
-            m_layers->Append({layer, ComPtr<ILayerView>(layerView), GetLayerModel(layerView)});
+            m_layers->Append({layer, ComPtr<ILayerView>(layerView)});
             m_controlEvents.LayerInserted(layer.Get());
         }
         return hr;
@@ -346,7 +346,7 @@ ComPtr<ILayer> CMapControl::FindLayerOfView(ILayerView* view) {
 
 ComPtr<ILayerModel> CMapControl::ModelOfLayer(ILayer* layer) {
     const auto entry = m_layers->FindByLayer(layer);
-    return entry ? entry->model : nullptr;
+    return entry ? CLayers::ModelOf(*entry) : nullptr;
 }
 
 ComPtr<ILayerView> CMapControl::ViewOfLayer(ILayer* layer) {

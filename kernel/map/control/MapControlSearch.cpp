@@ -164,10 +164,12 @@ HRESULT Part::GetMBR(VARIANT objects, LONG* left, LONG* top, LONG* right, LONG* 
                 ComPtr<ILayerModel> model;
                 if (layer.vt == VT_BSTR) {
                     const auto entry = m_control.LayerCollection().FindEntry(layer);
-                    if (!entry || entry->model == nullptr) {
+                    if (entry) {
+                        model = CLayers::ModelOf(*entry);
+                    }
+                    if (model == nullptr) {
                         return E_INVALIDARG;
                     }
-                    model = entry->model;
                 } else if (layer.vt == VT_DISPATCH && layer.pdispVal != nullptr) {
                     ComPtr<ILayer> asLayer;
                     if (SUCCEEDED(layer.pdispVal->QueryInterface(IID_ILayer, asLayer.PutVoid()))) {

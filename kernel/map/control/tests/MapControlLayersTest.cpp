@@ -212,6 +212,42 @@ TEST_F(MapControlLayersTest, AddAndRemoveGoThroughTheControlsView) {
     EXPECT_EQ(Count(layers.Get()), 1);
 }
 
+// A layer view linked to another model while it is in the control's view is found by the
+// model it has now: its own removal takes its layer out with OnLayerRemoved, and a view of its
+// former model finds its own layer, not the relinked one.
+TEST_F(MapControlLayersTest, AViewLinkedToAnotherModelIsFoundByTheModelItHasNow) {
+    Create(false);
+    mapfakes::StandardClasses classes;
+    auto sink = Advise();
+    ComPtr<ILayers> layers = Layers();
+    auto relinked = InsertStub(u"Former");
+    const ComPtr<ILayerModel> former = relinked->m_model;
+    auto renamed = MakeComObject<mapfakes::StubLayerModel>(u"Renamed");
+    relinked->put_LayerModel(renamed.Get());
+    const ComPtr<ILayer> relinkedLayer = Control().FindLayerOfView(relinked.Get());
+    ASSERT_NE(relinkedLayer, nullptr);
+
+    // A second view of the former model.
+    auto second = MakeComObject<mapfakes::StubLayerView>();
+    second->put_LayerModel(former.Get());
+    ComPtr<IMapViewManager> manager;
+    ASSERT_EQ(m_control->QueryInterface(IID_IMapViewManager, manager.PutVoid()), S_OK);
+    ASSERT_EQ(manager->InsertLayerView(second.Get()), S_OK);
+    const ComPtr<ILayer> secondLayer = Control().FindLayerOfView(second.Get());
+    ASSERT_NE(secondLayer, nullptr);
+    EXPECT_NE(secondLayer.Get(), relinkedLayer.Get());
+    EXPECT_EQ(Control().FindLayer(former.Get()).Get(), secondLayer.Get());
+    EXPECT_EQ(Control().ModelOfLayer(relinkedLayer.Get()).Get(),
+              static_cast<ILayerModel*>(renamed.Get()));
+
+    ASSERT_EQ(manager->RemoveLayerView(relinked.Get()), S_OK);
+    ASSERT_EQ(sink->EventsOf(kDispIdOnLayerRemoved).size(), 1u);
+    EXPECT_EQ(Count(layers.Get()), 1);
+    ComPtr<ILayer> left;
+    ASSERT_EQ(layers->get_Item(Number(0), left.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(left.Get(), secondLayer.Get());
+}
+
 // Every member of a collection a layer handed out, called as a host calls them; the answers in
 // the order count, Item(0), _NewEnum, Add(1), Remove(0), Clear.
 std::vector<HRESULT> CallEachMember(IGeoObjects& objects) {

@@ -220,6 +220,21 @@ TEST_F(MapControlTest, SearchesAnswerRowsOfLayerAndGeoObjects) {
         EXPECT_GT(hits, 0);
         VariantClear(&result);
     }
+
+    // Far outside the map nothing is found: an array of no rows, and the search succeeded.
+    const LONG width = r - l;
+    VARIANT none;
+    VariantInit(&none);
+    VARIANT_BOOL done = VARIANT_FALSE;
+    ASSERT_EQ(
+        m_control->RectangleSearch(cfLOGICAL, r + 10 * width, t, r + 11 * width, b, &none, &done),
+        S_OK);
+    EXPECT_EQ(done, VARIANT_TRUE);
+    ASSERT_EQ(none.vt, VT_ARRAY | VT_VARIANT);
+    ASSERT_EQ(SafeArrayGetDim(none.parray), 2u);
+    EXPECT_EQ(Bound(none.parray, 1), 2);
+    EXPECT_EQ(Bound(none.parray, 2), 0);
+    VariantClear(&none);
 }
 
 TEST_F(MapControlTest, TheBoundingRectangleOfEachLayersFirstHitLiesInTheMap) {
