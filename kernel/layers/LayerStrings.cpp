@@ -13,6 +13,7 @@ struct NumberedText {
 
 // Sorted by number.
 constexpr NumberedText kStrings[] = {
+    {102, u"Symbole"},
     {106, u"Beschriftung"},
     {115, u"Links oben"},
     {116, u"Rechts oben"},
@@ -86,6 +87,7 @@ constexpr NumberedText kStrings[] = {
     {185, u"Textplatzierung"},
     {187, u"Schilder-Darstellung"},
     {188, u"Beschriftung"},
+    {189, u"Textplatzierung"},
     {198, u"Properties"},
     {282, u"Symboldarstellung"},
     {292, u"Schraffur, Farben und Transparenz"},

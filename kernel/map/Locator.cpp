@@ -792,7 +792,16 @@ HRESULT CLocator::put_DataDictionary(BSTR newVal) {
             LocateDataDictionaryTables(true);
             return S_OK;
         }
-        if (InsertMap(path.GetDirectory().Get()) == S_OK) {
+        // A table list leaves the map model on the folder the map came from, so that folder's
+        // map would count as present and the way back to its "map.ini" would change nothing
+        // while answering S_OK: the tables' map is taken out first, as for any other folder.
+        ComPtr<IMapModel> current;
+        const ExtPath folder = path.GetDirectory();
+        if (DataDictionaryIsTableList() && SUCCEEDED(FindMapModel(folder, current))) {
+            RemoveMapModelOfPath(ExtBSTR::Empty(), true);
+            m_dataDictionary = ExtPath();
+        }
+        if (InsertMap(folder.Get()) == S_OK) {
             LocateLayerModels(nullptr, nullptr, nullptr);
         }
         return S_OK;

@@ -25,6 +25,8 @@
 // one in the root path. The process-wide list of known presenter classes is filled once, by
 // the first Locator constructed, and only read afterwards.
 //
+// The Locator can be aggregated: made part of an outer object, it answers and counts for it.
+//
 // Threads: apartment-threaded; a Locator is used by one thread at a time.
 
 #include "common/bstr/ExtPath.h"
@@ -54,11 +56,14 @@ const std::vector<CLSID>& PresenterClassList();
 // The layer model class a table type of a table-list file names; the null class for others.
 CLSID ModelClassFromTableType(const ExtBSTR& type);
 
-class CLocator final : public PropertyStore,
-                       public ILocator,
-                       public ILocatorRemote,
-                       public IDataDictionary {
+class CLocator : public PropertyStore,
+                 public ILocator,
+                 public ILocatorRemote,
+                 public IDataDictionary {
 public:
+    // A host may make the Locator part of an object of its own.
+    static constexpr bool kAggregatable = true;
+
     CLocator();
     ~CLocator() override;
 

@@ -57,6 +57,7 @@ public:
     }
     LOGFONTW font{};
     COLORREF color = RGB(10, 20, 30);
+    bool pickWhileReading = false;
 
 protected:
     void OnInitPage() override {
@@ -66,6 +67,9 @@ protected:
         LoadPage();
     }
     void ReadObject(IUnknown* object) override {
+        if (pickWhileReading) {
+            Pick();
+        }
         ComPtr<ITestSettings> settings;
         if (FAILED(object->QueryInterface(IID_ITestSettings, settings.PutVoid()))) {
             return;
@@ -234,6 +238,60 @@ TEST_F(PropertyPageBaseTest, PickFontOffersAColourOnlyWhenOneIsGiven) {
     EXPECT_TRUE(m_page->PickLabelFont(true, &color));
     EXPECT_EQ(color, RGB(5, 6, 7));
     EXPECT_NE(flags & CF_TTONLY, 0U);
+    platform::window::SetFontChooser({});
+}
+
+// A choice confirmed while the page fills its controls leaves it clean and tells the site
+// nothing; on a dirty page a second choice tells nothing again.
+TEST_F(PropertyPageBaseTest, AChoiceMarksThePageChangedOnlyOnceItIsFilled) {
+    platform::window::SetColorChooser([](CHOOSECOLORW& choose) {
+        choose.rgbResult = choose.rgbResult + 1;
+        return true;
+    });
+    m_page->pickWhileReading = true;
+    PageDriver driver(m_page.Get(), {Object()});
+    ASSERT_EQ(driver.Activate(), S_OK);
+    m_page->pickWhileReading = false;
+    EXPECT_EQ(m_page->color, RGB(10, 20, 30) + 1);
+    EXPECT_FALSE(driver.Dirty());
+    EXPECT_TRUE(driver.Statuses().empty());
+    EXPECT_TRUE(m_page->Pick());
+    EXPECT_TRUE(m_page->Pick());
+    EXPECT_TRUE(driver.Dirty());
+    EXPECT_EQ(driver.Statuses(), std::vector<DWORD>{PROPPAGESTATUS_DIRTY});
+    platform::window::SetColorChooser({});
+}
+
+// The font chooser is owned by the frame and starts from the font and colour given; a cancel
+// changes neither them nor the page.
+TEST_F(PropertyPageBaseTest, TheFontChooserStartsFromTheGivenFontAndACancelKeepsIt) {
+    PageDriver driver(m_page.Get(), {Object()});
+    ASSERT_EQ(driver.Activate(), S_OK);
+    m_page->font.lfHeight = -15;
+    CHOOSEFONTW seen{};
+    LOGFONTW start{};
+    platform::window::SetFontChooser([&](CHOOSEFONTW& choose) {
+        seen = choose;
+        start = *choose.lpLogFont;
+        choose.lpLogFont->lfHeight = -40;
+        choose.rgbColors = RGB(9, 9, 9);
+        return false;
+    });
+    COLORREF color = RGB(1, 2, 3);
+    EXPECT_FALSE(m_page->PickLabelFont(false, &color));
+    EXPECT_EQ(seen.hwndOwner, driver.Parent());
+    EXPECT_EQ(seen.hDC, nullptr);
+    EXPECT_EQ(seen.Flags, DWORD(CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS |
+                                CF_SCALABLEONLY | CF_NOSCRIPTSEL | CF_NOVERTFONTS));
+    EXPECT_EQ(seen.nFontType, SCREEN_FONTTYPE);
+    EXPECT_EQ(seen.rgbColors, RGB(1, 2, 3));
+    EXPECT_EQ(seen.lpfnHook, nullptr);
+    EXPECT_EQ(seen.lpTemplateName, nullptr);
+    EXPECT_EQ(start.lfHeight, -15);
+    EXPECT_EQ(m_page->font.lfHeight, -15);
+    EXPECT_EQ(color, RGB(1, 2, 3));
+    EXPECT_FALSE(driver.Dirty());
+    EXPECT_TRUE(driver.Statuses().empty());
     platform::window::SetFontChooser({});
 }
 

@@ -1,6 +1,7 @@
 #include "kernel/layers/townview/TownViewPages.h"
 
 #include "interfaces/map/TownViewInterfaces.h"
+#include "kernel/layers/LayerStrings.h"
 #include "kernel/layers/LogFontFields.h"
 
 #include <algorithm>
@@ -8,6 +9,10 @@
 
 namespace townview {
 namespace {
+
+// The kernel strings that title the two pages.
+constexpr UINT kPage1Title = 102;
+constexpr UINT kPage2Title = 189;
 
 // Page 1, dialog 106 (183 x 236 dialog units).
 constexpr int kMinSize = 204;
@@ -121,7 +126,8 @@ template <typename Getter> void ShowNumber(ITownView* view, Getter getter, int i
 
 } // namespace
 
-CTownViewPropertyPage::CTownViewPropertyPage() : PropertyPage(kPage1, u"Orte") {}
+CTownViewPropertyPage::CTownViewPropertyPage()
+    : PropertyPage(kPage1, LayerStringPointer(kPage1Title)) {}
 
 void CTownViewPropertyPage::ReadObject(IUnknown* object) {
     ComPtr<ITownView2> view;
@@ -227,7 +233,7 @@ void CTownViewPropertyPage::OnControlChanged(int code, int id, HWND control) {
 }
 
 CTownViewPropertyPage2::CTownViewPropertyPage2()
-    : PropertyPage(kPage2, u"Orte - Beschriftungsbereiche") {}
+    : PropertyPage(kPage2, LayerStringPointer(kPage2Title)) {}
 
 void CTownViewPropertyPage2::ReadObject(IUnknown* object) {
     ComPtr<ITownView> view;

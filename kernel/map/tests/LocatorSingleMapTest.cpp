@@ -204,3 +204,31 @@ TEST_F(LocatorSingleMapTest, AnOversizedTableCountOfATableListIsCut) {
 }
 
 } // namespace
+
+// Back from a table list to the "map.ini" of the folder the map came from: the tables are
+// unpaired and the folder's layers are located again, and the data dictionary says so.
+TEST_F(LocatorSingleMapTest, ATableListGivesWayToTheMapIniOfTheSameFolder) {
+    mapfakes::ClassRegistration areaClass(MakeGuid("920E3764-C9A2-41BD-AB6D-BE487BDFA4DD"),
+                                          &CreateAreaPresenter<&kPolylineModel>);
+    const std::string folder = m_root.AddMap("Maps.geo", MapIni{}, "MAP.INI");
+    m_root.WriteLocatorConfig(
+        {{"LayerPresenter0", "POLYLINE"}, {"MapPath0", m_folder.Path() + "/nothing"}});
+    ASSERT_EQ(m_locator->InitializeRemote(m_presenter.Get(), Text(m_folder.Path())), S_OK);
+    ASSERT_EQ(m_locator->InsertDefaultLayerPresenters(), S_OK);
+    ASSERT_NE(s_area, nullptr);
+    ComPtr<mapfakes::StubLayerPresenter> area(s_area);
+    const std::string mapIni = folder + "/MAP.INI";
+    ASSERT_EQ(m_locator->put_DataDictionary(Text(mapIni)), S_OK);
+    const std::string tables = m_root.AddTableList("tables.ini", std::nullopt,
+                                                   {{"Rivers", "rivers.ply", std::string("area")}});
+    ASSERT_EQ(m_locator->put_DataDictionary(Text(tables)), S_OK);
+    const size_t locatedBefore = area->located.size();
+
+    EXPECT_EQ(m_locator->put_DataDictionary(Text(mapIni)), S_OK);
+    EXPECT_EQ(area->unlocatedTexts, std::vector<std::u16string>({u"rivers.ply"}));
+    EXPECT_EQ(area->located.size(), locatedBefore + 1);
+    EXPECT_TRUE(ExtPath::EqualsNoCase(ExtPath(MapPath().c_str()), ExtPath(folder.c_str())));
+    BSTR dictionary = nullptr;
+    ASSERT_EQ(m_locator->get_DataDictionary(&dictionary), S_OK);
+    EXPECT_TRUE(ExtPath::EqualsNoCase(ExtPath(Take(dictionary).c_str()), ExtPath(mapIni.c_str())));
+}

@@ -6,6 +6,7 @@
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
 #include "kernel/map/tests/MapTestSupport.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/Registration.h"
 #include "platform/com/RegistryText.h"
 #include "platform/registry/Registry.h"
@@ -318,6 +319,98 @@ TEST_F(LocatorTest, WithoutAnExistingRootFolderTheKernelModuleFolderServes) {
     EXPECT_TRUE(ExtPath::EqualsNoCase(ExtPath(root), ModuleGlobals::ModuleDirectory()));
     SysFreeString(root);
     locator->FinalizeRemote();
+}
+
+} // namespace
+
+namespace {
+
+// A refused presenter is left as it was; pairing follows the map model and the presenter
+// given, and a map already present is not located again.
+TEST_F(LocatorTest, PairingFollowsTheGivenMapAndARefusedPresenterIsLeftAlone) {
+    const std::string alpha = m_root.AddMap("Alpha.geo", MapIni{});
+    m_root.AddMap("Beta.geo", MapIni{});
+    ASSERT_EQ(m_locator->InitializeRemote(m_presenter.Get(), Text(m_folder.Path())), S_OK);
+    ASSERT_EQ(m_locator->InsertMap(Text(alpha)), S_OK);
+    ASSERT_EQ(m_locator->InsertMap(Text(m_folder.Path() + "/Beta.geo")), S_OK);
+    auto first = MakeComObject<StubLayerPresenter>(kModelOne, CLSID_NULL);
+    auto second = MakeComObject<StubLayerPresenter>(kModelTwo, CLSID_NULL);
+    auto twin = MakeComObject<StubLayerPresenter>(kModelOne, CLSID_NULL);
+    ASSERT_EQ(m_locator->InsertLayerPresenter(first.Get(), Text(m_folder.Path())), S_OK);
+    ASSERT_EQ(m_locator->InsertLayerPresenter(second.Get(), Text(m_folder.Path())), S_OK);
+    EXPECT_EQ(m_locator->InsertLayerPresenter(twin.Get(), Text(m_folder.Path())), E_ABORT);
+    EXPECT_EQ(twin->pathCalls, 0);
+
+    ComPtr<IMapModel> alphaModel;
+    ComPtr<IEnumUnknown> models;
+    ASSERT_EQ(m_presenter->EnumMapModels(models.ReleaseAndGetAddressOf()), S_OK);
+    IUnknown* object = nullptr;
+    ULONG fetched = 0;
+    while (models->Next(1, &object, &fetched) == S_OK) {
+        ComPtr<IMapModel> model;
+        object->QueryInterface(IID_IMapModel, model.PutVoid());
+        object->Release();
+        BSTR name = nullptr;
+        model->get_Name(&name);
+        if (maptest::Take(name) == "Alpha") {
+            alphaModel = model;
+        }
+    }
+    ASSERT_TRUE(alphaModel);
+
+    const struct {
+        const char* name;
+        IMapModel* map;
+        ILayerPresenter* presenter;
+        size_t first, second;
+    } cases[] = {
+        {"one map, every presenter", alphaModel.Get(), nullptr, 1, 1},
+        {"one map, one presenter", alphaModel.Get(), second.Get(), 1, 2},
+        {"every map, one presenter", nullptr, first.Get(), 3, 2},
+        {"every map, every presenter", nullptr, nullptr, 5, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(m_locator->LocateLayerModels(nullptr, c.map, c.presenter), S_OK);
+        EXPECT_EQ(first->located.size(), c.first);
+        EXPECT_EQ(second->located.size(), c.second);
+    }
+    EXPECT_EQ(first->located.front().Get(), alphaModel.Get());
+
+    EXPECT_EQ(m_locator->LocateMapPath(Text(alpha)), S_FALSE);
+    EXPECT_EQ(first->located.size(), 5u);
+    m_locator->FinalizeRemote();
+}
+
+// The Locator made part of an outer object answers and counts for it.
+TEST_F(LocatorTest, AnAggregatedLocatorCountsOnItsOuterObject) {
+    class Outer final : public ComObject<Outer, ISupportErrorInfo> {
+    public:
+        HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_FALSE; }
+    };
+    ComPtr<Outer> outer = MakeComObject<Outer>();
+    ComPtr<IUnknown> inner;
+    ASSERT_EQ(maps::CLocator::Create(outer->GetUnknown(), IID_IUnknown, inner.PutVoid()), S_OK);
+    ComPtr<ILocatorRemote> locator;
+    ASSERT_EQ(inner->QueryInterface(IID_ILocatorRemote, locator.PutVoid()), S_OK);
+    ComPtr<ISupportErrorInfo> outerOwn;
+    EXPECT_EQ(locator->QueryInterface(IID_ISupportErrorInfo, outerOwn.PutVoid()), S_OK);
+    EXPECT_EQ(outerOwn.Get(), static_cast<ISupportErrorInfo*>(outer.Get()));
+    const ULONG before = outer->AddRef();
+    outer->Release();
+    locator->AddRef();
+    EXPECT_EQ(outer->AddRef(), before + 1);
+    outer->Release();
+    locator->Release();
+    // It works as a Locator of its own, and its release finalises it.
+    const std::string alpha = m_root.AddMap("Alpha.geo", MapIni{});
+    EXPECT_EQ(locator->InitializeRemote(m_presenter.Get(), Text(m_folder.Path())), S_OK);
+    EXPECT_EQ(locator->InitializeRemote(m_presenter.Get(), Text(m_folder.Path())), E_ABORT);
+    EXPECT_EQ(locator->InsertMap(Text(alpha)), S_OK);
+    EXPECT_EQ(MapNames(), std::vector<std::string>{"Alpha"});
+    locator = nullptr;
+    inner = nullptr;
+    EXPECT_EQ(MapNames(), std::vector<std::string>{});
 }
 
 } // namespace

@@ -110,4 +110,19 @@ TEST_F(TownViewPages, LeavingAnAlwaysScaleAboveTheNeverScaleRaisesTheNeverScale)
     EXPECT_EQ(always, 500);
 }
 
+// The tabs of the property sheet name the pages "Symbole" and "Textplatzierung".
+TEST_F(TownViewPages, ThePagesAreTitledForTheirTabs) {
+    const struct {
+        ComPtr<IPropertyPage> page;
+        const char16_t* title;
+    } pages[] = {{MakeComObject<CTownViewPropertyPage>(), u"Symbole"},
+                 {MakeComObject<CTownViewPropertyPage2>(), u"Textplatzierung"}};
+    for (const auto& p : pages) {
+        PROPPAGEINFO info{};
+        ASSERT_EQ(p.page->GetPageInfo(&info), S_OK);
+        EXPECT_EQ(std::u16string(info.pszTitle), p.title);
+        CoTaskMemFree(info.pszTitle);
+    }
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "testing/LayerMapFixture.h"
 
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -352,6 +353,78 @@ TEST_F(TownViewPaint, GeoSearchHooksFollowTheStateTheTextRangesAndTheMapView) {
     search.GetSearchLimit(&limit);
     EXPECT_EQ(limit.left, coord::ScaleToMercatorOrigin(0));
     EXPECT_EQ(limit.top, coord::ScaleToMercatorOrigin(1000));
+}
+
+} // namespace
+
+namespace {
+
+// Which settings repaint the map: the symbols' always; the names' only while they are on the
+// screen (the scale at most their "never" bound); the selected names' only with a selection,
+// and most of them only while on the screen.
+TEST_F(TownViewPaint, ATextSettingRepaintsOnlyWhileItsNamesAreOnTheScreen) {
+    enum Needs { kAlways, kNames, kSelection, kSelectedNames };
+    ITownView2& view = Settings();
+    int round = 0;
+    bool postcode = false;
+    std::array<double, 3> bounds{100.0, 10.0, 1.0};
+    std::array<LONG, 3> column{-1, 0, 3};
+    const struct {
+        const char* name;
+        Needs needs;
+        std::function<HRESULT()> change;
+    } cases[] = {
+        {"symbol size", kAlways, [&] { return view.put_SymbolSize(1, 10 + round); }},
+        {"symbol colour", kAlways, [&] { return view.put_SymbolColor(ULONG(round)); }},
+        {"symbol text ranges", kAlways,
+         [&] { return view.put_SymbolTextRanges(50000.0, 1.0 + round); }},
+        {"town symbols never", kAlways, [&] { return view.put_ShowTownSymbolsNever(1.0 + round); }},
+        {"name colour", kNames, [&] { return view.put_SymbolTextColor(ULONG(round)); }},
+        {"name space", kNames, [&] { return view.put_SymbolTextAdditionalSpace(20 + round); }},
+        {"name check space", kNames, [&] { return view.put_SymbolTextCheckSpace(20 + round); }},
+        {"minimum characters", kNames, [&] { return view.put_MinimumCharacters(20 + round); }},
+        {"postcode", kNames,
+         [&] {
+             postcode = !postcode;
+             return view.put_ShowPLZ(postcode ? 3 : 0);
+         }},
+        {"text ranges", kNames,
+         [&] {
+             column[2] = round;
+             return view.put_TextRanges(bounds.data(), column.data(), column.data(), column.data(),
+                                        column.data(), 3);
+         }},
+        {"selected text ranges", kSelection,
+         [&] { return view.put_SelectedTextRanges(50000.0, 1.0 + round); }},
+        {"selected colour", kSelectedNames,
+         [&] { return view.put_SelectedTextColor(ULONG(round)); }},
+        {"selected space", kSelectedNames,
+         [&] { return view.put_SelectedTextAdditionalSpace(20 + round); }},
+        {"selected check space", kSelectedNames,
+         [&] { return view.put_SelectedTextCheckSpace(20 + round); }},
+    };
+    const struct {
+        double scale;
+        bool selected;
+    } situations[] = {{20.0, false}, {60000.0, false}, {60000.0, true}, {20.0, true}};
+    for (const auto& s : situations) {
+        if (s.selected) {
+            Select(Town(u"Oberursel").m_handle);
+        }
+        m_map->scale = s.scale;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << c.name << " at " << s.scale << (s.selected ? " with a selection" : ""));
+            ++round;
+            const bool onScreen = s.scale <= 50000.0;
+            const bool expected = c.needs == kAlways || (c.needs == kNames && onScreen) ||
+                                  (c.needs == kSelection && s.selected) ||
+                                  (c.needs == kSelectedNames && s.selected && onScreen);
+            const int before = m_map->refreshes;
+            EXPECT_EQ(c.change(), S_OK);
+            EXPECT_EQ(m_map->refreshes - before, expected ? 1 : 0);
+        }
+    }
 }
 
 } // namespace
