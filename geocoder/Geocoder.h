@@ -158,8 +158,9 @@ public:
     // FindReferenceTable; when nothing matches, the folders named by the selector's elements
     // are loaded first and the selection runs again.
     int32_t SelectReferenceTable(const VARIANT& selector);
-    // Whether path names an existing folder.
-    static bool FolderExists(const ExtBSTR& path);
+    // Whether path names an existing folder. A folder that is there but cannot be listed (no
+    // descriptor left) is none, and *unreadable (when given) says so, naming it.
+    static bool FolderExists(const ExtBSTR& path, ExtBSTR* unreadable = nullptr);
 
     // One address search of table geocoding: the query's best result (when one is delivered)
     // into result and the decision of the five rules into decision. With write-back (bit 4 of
@@ -279,6 +280,9 @@ private:
     // The folder of the last SetMap by name, as the host gave it (empty for a map model or
     // the default maps): named by a search that finds no reference table.
     ExtBSTR m_strMapFolder;
+    // Why the map of the last SetMap gave no town layer, as its layer left it (the file that
+    // could not be read, the folder that could not be listed); empty when it did not say.
+    ExtBSTR m_strTownLayerFailure;
     ExtBSTR m_strProfilePath;
     int32_t m_lCountryCodeType = cctCCPlate;
     OwnedVariant m_varReverseRefTables;

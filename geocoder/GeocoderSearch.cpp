@@ -106,8 +106,12 @@ void CGeocoder::Search(const VARIANT& selector, CSearchQuery& query, CResultList
         const ExtBSTR where = m_strMapFolder.Length() > 0
                                   ? ExtBSTR(u"the map folder ") + m_strMapFolder
                                   : ExtBSTR(u"the default maps");
-        throw CGeocodeError(E_FAIL, ExtBSTR(u"No reference table could be loaded from ") + where +
-                                        ExtBSTR(u": no usable town layer"));
+        throw CGeocodeError(E_FAIL,
+                            ExtBSTR(u"No reference table could be loaded from ") + where +
+                                ExtBSTR(u": no usable town layer") +
+                                (m_strTownLayerFailure.Length() > 0
+                                     ? ExtBSTR(u" (") + m_strTownLayerFailure + ExtBSTR(u")")
+                                     : ExtBSTR()));
     }
     if (index < 0) {
         // The selector names no table of the loaded ones: the caller still gets an empty

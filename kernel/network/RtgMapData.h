@@ -39,6 +39,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class AttributeLayer;
@@ -102,8 +103,12 @@ public:
 
     bool IsOpened() const { return m_bOpened; }
     // The file the last open came to last (empty before one, and when no file was found): the
-    // file that failed when the open failed on a file.
+    // file that failed when the open failed on a file, or the folder that could not be listed
+    // (geoerr::CannotOpenFile).
     const WideString& LastPath() const { return m_lastPath; }
+    // Why the last open failed, naming the file or folder and the reason ("<path>: cannot be
+    // opened: too many open files"); empty after an open that did not fail on a file.
+    const std::string& OpenFailure() const { return m_openFailure; }
     // The map folder and the data access manager of the last open (empty and null before).
     const WideString& Folder() const { return m_folder; }
     CDataAccessManager_Impl* Manager() const { return m_pManager; }
@@ -186,6 +191,7 @@ private:
     std::vector<CountryRectangle> m_rects;
     WideString m_folder;
     WideString m_lastPath;
+    std::string m_openFailure;
     std::vector<WideString> m_baseNames;
     std::vector<CRtgDataAccess*> m_rtg; // borrowed from the manager until Close
     std::vector<CDataAccess*> m_lv1;

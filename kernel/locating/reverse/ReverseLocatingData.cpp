@@ -1,5 +1,6 @@
 #include "kernel/locating/reverse/ReverseLocatingData.h"
 
+#include "common/log/LogClient.h"
 #include "common/os/PathHelpers.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataLocator.h"
@@ -8,6 +9,7 @@
 #include "kernel/locating/reverse/ReverseTypes.h"
 #include "kernel/network/Linker.h"
 #include "kernel/network/LinkerTypes.h"
+#include "kernel/network/NetworkError.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/base/CaseFold.h"
 
@@ -87,12 +89,24 @@ ReverseLocatingData::~ReverseLocatingData() {
     Close();
 }
 
+void ReverseLocatingData::NoteFailure(const std::string& text) {
+    if (m_failure.empty()) {
+        m_failure = text;
+        LogText(reverse::kChannel, loglevel::Error, m_failure.c_str());
+    }
+}
+
 int32_t ReverseLocatingData::Open(const Utf8String& path) {
     const WideString folder = AbsolutePath(path);
     m_dataSetOpens = 0;
     m_linkerReady = false;
+    m_failure.clear();
     if (m_pMapData) {
-        m_pMapData->Open(m_pManager, folder);
+        // Routing data that are there and cannot be read are no map without routing data.
+        const int32_t opened = m_pMapData->Open(m_pManager, folder);
+        if (opened != 0 && opened != neterr::NoRoutingData) {
+            NoteFailure(m_pMapData->OpenFailure());
+        }
         m_pLinker.reset(CreateLinker());
         if (m_pLinker && m_pLinker->Init(m_pMapData.get()) >= 0) {
             LinkerParameter parameters;
@@ -104,7 +118,11 @@ int32_t ReverseLocatingData::Open(const Utf8String& path) {
     CDataLocator locator;
     locator.SetSearchPattern(u"*.gcd");
     std::vector<WideString> hits;
-    if (!locator.Locate(folder, hits) || hits.empty()) {
+    const bool located = locator.Locate(folder, hits);
+    if (!located && !locator.Failure().empty()) {
+        NoteFailure(locator.Failure());
+    }
+    if (!located || hits.empty()) {
         return reverse::kNoDataSet;
     }
     for (const WideString& hit : hits) {
@@ -159,6 +177,15 @@ GeoAccessSource* ReverseLocatingData::GetCountrySource(int32_t countryCode) {
     auto source = std::make_unique<GeoAccessSource>(m_pManager);
     ++m_dataSetOpens;
     const int32_t result = source->Open(path->second);
+    // A file of the data set that is there and was refused (it did not open, or is damaged) is
+    // no data set without that file.
+    if (!source->RefusedFile().IsEmpty()) {
+        NoteFailure(
+            !source->RefusedReason().empty()
+                ? source->RefusedReason()
+                : std::string(Utf8String(source->RefusedFile()).CStr()) +
+                      ": map data file refused: " + GeoAccessErrorText(source->RefusedCode()));
+    }
     if (result != 0 && result != GeoAccessSource::kGcxMissing) {
         return nullptr;
     }

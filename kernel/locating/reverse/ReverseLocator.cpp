@@ -70,6 +70,10 @@ int32_t ReverseLocator::SetFilterMode(int32_t mode) {
 int32_t ReverseLocator::Locate(uint32_t& count) {
     m_results.clear();
     count = 0;
+    // Data that cannot all be read answer no partial result.
+    if (m_pData && !m_pData->Failure().empty()) {
+        return reverse::kUnreadableData;
+    }
     // Without open data, country tables or a linker there is nothing to link against.
     if (!m_pData || !m_pData->HasCountryTables() || m_pData->Linker() == nullptr) {
         return reverse::kOk;
@@ -79,10 +83,20 @@ int32_t ReverseLocator::Locate(uint32_t& count) {
         linker.Link(m_x, m_y);
         linker.TakeResults(m_results);
     }
+    // A country's data set that the search opened and could not read.
+    if (!m_pData->Failure().empty()) {
+        m_results.clear();
+        m_pData->ReleaseSearchCaches();
+        return reverse::kUnreadableData;
+    }
     count = static_cast<uint32_t>(
         std::min<size_t>(m_results.size(), static_cast<size_t>(m_parameters.targetSize)));
     m_pData->ReleaseSearchCaches();
     return reverse::kOk;
+}
+
+std::string ReverseLocator::DataFailure() const {
+    return m_pData ? m_pData->Failure() : std::string();
 }
 
 int32_t ReverseLocator::SelectResult(int32_t index) {

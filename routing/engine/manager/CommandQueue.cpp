@@ -2,6 +2,7 @@
 
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ComError.h"
 #include "platform/sync/MessageQueue.h"
 #include "platform/sync/SyncObjects.h"
 #include "platform/sync/Threads.h"
@@ -21,6 +22,9 @@ void EngineCommand::Execute(WorkerContext& context) noexcept {
                 context.cancelled.store(true);
             }
             ReportError(context, e);
+        } catch (const _com_error& e) {
+            // A failure of a component or file the command reads keeps its code and text.
+            ReportError(context, RtgException(e.Error(), ExtBSTR(e.Description().c_str())));
         } catch (...) {
             ReportError(context, RtgException(E_FAIL, ExtBSTR(u"")));
         }

@@ -71,8 +71,22 @@ void ItinerarySteps::ReadSettings(CRouteLister& lister, const ExtBSTR& mapPath) 
     file += u"Rtg.ini";
     // Read into a fresh vocabulary first: a listing meanwhile keeps the previous one whole.
     RouteListTextBuilder texts;
-    texts.LoadFromIni(ProfileIniReader(ExtBSTR(file.c_str())),
-                      ProfileIniKeys(ExtBSTR(file.c_str())));
+    const auto unreadable = std::make_shared<DWORD>(ERROR_SUCCESS);
+    texts.LoadFromIni(ProfileIniReader(ExtBSTR(file.c_str()), unreadable),
+                      ProfileIniKeys(ExtBSTR(file.c_str()), unreadable));
+    if (*unreadable != ERROR_SUCCESS) {
+        // A file that is there and could not be read at every key would mix its texts with the
+        // built-in ones: the built-in texts stand whole, and the log names the file.
+        texts.LoadFromIni([](const ExtBSTR&, const ExtBSTR&, const ExtBSTR& defaultValue) {
+            return defaultValue;
+        });
+        std::u16string text = u"IRouteLister.put_Path: ";
+        text += file;
+        text += *unreadable == ERROR_TOO_MANY_OPEN_FILES ? u": cannot be read: too many open files"
+                                                         : u": cannot be read";
+        text += u"; the built-in texts are used";
+        kernel::ReportComError(ExtBSTR(text.c_str()), IID_IRouteLister, kRoutingLogChannel);
+    }
     // A refused language table is named: its itineraries come in another language.
     for (const std::u16string& refused : texts.RefusedTables()) {
         std::u16string text = u"IRouteLister.put_Path: language table refused, ";

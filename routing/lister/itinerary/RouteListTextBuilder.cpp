@@ -218,14 +218,28 @@ const ExtBSTR& LanguageTexts::Template(size_t index) const {
     return (*m_templates)[index];
 }
 
-IniKeys ProfileIniKeys(const ExtBSTR& path) {
+namespace {
+
+// Keeps the first error of a read that found the file there and could not read it.
+void NoteUnreadable(const std::shared_ptr<DWORD>& unreadable) {
+    const DWORD error = GetLastError();
+    if (unreadable != nullptr && *unreadable == ERROR_SUCCESS && error != ERROR_SUCCESS &&
+        error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        *unreadable = error;
+    }
+}
+
+} // namespace
+
+IniKeys ProfileIniKeys(const ExtBSTR& path, std::shared_ptr<DWORD> unreadable) {
     const Text file = U(path);
-    return [file](const ExtBSTR& section) {
+    return [file, unreadable](const ExtBSTR& section) {
         std::vector<char16_t> buffer(32768);
         const Text s = U(section);
         const DWORD length =
             GetPrivateProfileStringW(s.c_str(), nullptr, u"", buffer.data(),
                                      static_cast<DWORD>(buffer.size()), file.c_str());
+        NoteUnreadable(unreadable);
         std::vector<Text> names;
         for (size_t at = 0; at < length && buffer[at] != u'\0';) {
             const Text name(buffer.data() + at);
@@ -236,15 +250,17 @@ IniKeys ProfileIniKeys(const ExtBSTR& path) {
     };
 }
 
-IniReader ProfileIniReader(const ExtBSTR& path) {
+IniReader ProfileIniReader(const ExtBSTR& path, std::shared_ptr<DWORD> unreadable) {
     const Text file = U(path);
-    return [file](const ExtBSTR& section, const ExtBSTR& key, const ExtBSTR& defaultValue) {
+    return [file, unreadable](const ExtBSTR& section, const ExtBSTR& key,
+                              const ExtBSTR& defaultValue) {
         std::array<char16_t, 1001> buffer{};
         const Text s = U(section);
         const Text k = U(key);
         const Text d = U(defaultValue);
         const DWORD length = GetPrivateProfileStringW(s.c_str(), k.c_str(), d.c_str(),
                                                       buffer.data(), buffer.size(), file.c_str());
+        NoteUnreadable(unreadable);
         return B(Text(buffer.data(), length));
     };
 }

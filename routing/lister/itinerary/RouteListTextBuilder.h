@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,13 +68,15 @@ struct LanguageTexts {
 using IniReader =
     std::function<ExtBSTR(const ExtBSTR& section, const ExtBSTR& key, const ExtBSTR& defaultValue)>;
 
-// An IniReader over the profile strings of the file at path.
-IniReader ProfileIniReader(const ExtBSTR& path);
+// An IniReader over the profile strings of the file at path. A read that finds the file there
+// and unreadable (no descriptor left) gives the default and, when unreadable is given, leaves
+// the error in it (the first one; 0 while every read found the file or none).
+IniReader ProfileIniReader(const ExtBSTR& path, std::shared_ptr<DWORD> unreadable = nullptr);
 
 // The key names of one section of "Rtg.ini" (none for a missing section or file).
 using IniKeys = std::function<std::vector<std::u16string>(const ExtBSTR& section)>;
 // An IniKeys over the file at path.
-IniKeys ProfileIniKeys(const ExtBSTR& path);
+IniKeys ProfileIniKeys(const ExtBSTR& path, std::shared_ptr<DWORD> unreadable = nullptr);
 
 class RouteListTextBuilder {
 public:
