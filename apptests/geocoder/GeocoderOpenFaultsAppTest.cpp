@@ -1,0 +1,170 @@
+// The geocoder on the sample map with each of its opens failing in turn, as a process out of
+// descriptors meets it: an address of each country found by its fields and each position turned
+// back into its address. A run either answers as without the fault or fails with an error text
+// that names the file; it never answers S_OK with other rows or none.
+
+#include "apptests/support/AppHost.h"
+#include "apptests/support/OpenFaultWalk.h"
+#include "interfaces/geocoder/GeocoderInterfaces.h"
+#include "interfaces/geocoder/GeocoderTypes.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/SafeArray.h"
+#include "platform/com/Variant.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <string>
+
+namespace {
+
+using apphost::OwnedBstr;
+namespace walk = apphost::faultwalk;
+
+// Every cell of a result array, row by row.
+std::string RowsText(const VARIANT& result) {
+    if (result.vt != (VT_ARRAY | VT_VARIANT) || result.parray == nullptr) {
+        return {};
+    }
+    LONG lower[2] = {0, 0};
+    LONG upper[2] = {-1, -1};
+    for (UINT d = 0; d < 2; ++d) {
+        SafeArrayGetLBound(result.parray, d + 1, &lower[d]);
+        SafeArrayGetUBound(result.parray, d + 1, &upper[d]);
+    }
+    std::string text;
+    for (LONG row = lower[1]; row <= upper[1]; ++row) {
+        for (LONG column = lower[0]; column <= upper[0]; ++column) {
+            LONG at[2] = {column, row};
+            VARIANT value;
+            VariantInit(&value);
+            if (SUCCEEDED(SafeArrayGetElement(result.parray, at, &value)) &&
+                SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR)) &&
+                value.bstrVal != nullptr) {
+                OwnedBstr copy;
+                *copy.Put() = SysAllocString(value.bstrVal);
+                text += copy.Utf8();
+            }
+            VariantClear(&value);
+            text += ';';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+// The number in a cell of the first row.
+LONG FirstRowNumber(const std::string& rows, size_t column) {
+    size_t start = 0;
+    for (size_t i = 0; i < column && start != std::string::npos; ++i) {
+        start = rows.find(';', start);
+        start = start == std::string::npos ? start : start + 1;
+    }
+    return start == std::string::npos ? 0 : std::atol(rows.c_str() + start);
+}
+
+walk::Step Finish(const char* name, HRESULT hr, VARIANT& result) {
+    walk::Step step;
+    step.name = name;
+    step.hr = hr;
+    step.answer = RowsText(result);
+    VariantClear(&result);
+    step.error = apphost::TakeErrorInfo().description;
+    return step;
+}
+
+struct Address {
+    const char* town;
+    const char* street;
+};
+constexpr Address kAddresses[] = {{"Berlin", "Hauptstraße 12"}, {"R\u00f8dby", "Vestergade 7"}};
+
+// The host's calls: the geocoder created, the sample map set, each address searched by its
+// fields, and each position (of the first run) searched back. Stops at the first failure.
+std::vector<walk::Step> Geocode(const std::vector<POINT>& positions) {
+    std::vector<walk::Step> steps;
+    apphost::ClearErrorInfo();
+    ComPtr<IGeocoder> geocoder;
+    steps.push_back({"create",
+                     CoCreateInstance(CLSID_Geocoder, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder,
+                                      geocoder.PutVoid()),
+                     "created", apphost::TakeErrorInfo().description});
+    if (FAILED(steps.back().hr)) {
+        return steps;
+    }
+    VARIANT map;
+    VariantInit(&map);
+    map.vt = VT_BSTR;
+    map.bstrVal = SysAllocString(OwnedBstr(apphost::SampleMapFolder()).Get());
+    steps.push_back({"SetMap", geocoder->SetMap(map), "set", apphost::TakeErrorInfo().description});
+    VariantClear(&map);
+    if (FAILED(steps.back().hr)) {
+        return steps;
+    }
+    const OwnedBstr none("");
+    for (const Address& address : kAddresses) {
+        const OwnedBstr town(address.town);
+        const OwnedBstr street(address.street);
+        VARIANT found;
+        VariantInit(&found);
+        const HRESULT hr = geocoder->FindCoordinates(none.Get(), none.Get(), town.Get(), none.Get(),
+                                                     street.Get(), none.Get(), cfMERCATOR, &found);
+        steps.push_back(
+            Finish((std::string("FindCoordinates ") + address.town).c_str(), hr, found));
+        if (FAILED(hr)) {
+            return steps;
+        }
+    }
+    ComPtr<IReverseGeocoder> reverse;
+    geocoder->QueryInterface(IID_IReverseGeocoder, reverse.PutVoid());
+    for (size_t i = 0; i < positions.size() && reverse; ++i) {
+        VARIANT found;
+        VariantInit(&found);
+        reverse->put_coordFormat(cfMERCATOR);
+        const HRESULT hr = reverse->SearchAddress(positions[i].x, positions[i].y, &found);
+        steps.push_back(
+            Finish((std::string("SearchAddress ") + kAddresses[i].town).c_str(), hr, found));
+        if (FAILED(hr)) {
+            return steps;
+        }
+    }
+    return steps;
+}
+
+class GeocoderOpenFaultsApp : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(apphost::RegisterModule(apphost::KernelServer()), S_OK);
+        ASSERT_EQ(apphost::RegisterModule(apphost::BinaryFolder() + "/libfindara.so"), S_OK);
+    }
+};
+
+TEST_F(GeocoderOpenFaultsApp, NoOpenThatFailsMakesASearchAnswerOtherRowsOrNoneWithSuccess) {
+    // The positions to turn back: where the first run finds the addresses.
+    const walk::Run probe =
+        walk::RunInChild([] { return Geocode({}); }, [] { platform::base::openfaults::Record(); });
+    ASSERT_EQ(probe.problem, "");
+    std::vector<POINT> positions;
+    for (const walk::Step& step : probe.steps) {
+        if (step.name.rfind("FindCoordinates", 0) == 0) {
+            positions.push_back(
+                {FirstRowNumber(step.answer, erpXCoord), FirstRowNumber(step.answer, erpYCoord)});
+            ASSERT_NE(positions.back().x, 0) << step.name << ": " << step.answer;
+        }
+    }
+    ASSERT_EQ(positions.size(), std::size(kAddresses));
+
+    const walk::WalkResult result = walk::Walk([positions] { return Geocode(positions); },
+                                               walk::Selection{apphost::SampleMapFolder()});
+    const std::string report =
+        result.Report({walk::Outcome::FailedUnnamed, walk::Outcome::EmptySilently,
+                       walk::Outcome::ChangedSilently, walk::Outcome::Crashed});
+    std::cout << report;
+    for (const walk::Outcome bad :
+         {walk::Outcome::FailedUnnamed, walk::Outcome::EmptySilently,
+          walk::Outcome::ChangedSilently, walk::Outcome::Crashed, walk::Outcome::LeftOutWarned}) {
+        EXPECT_EQ(result.counts.count(bad), 0U) << walk::OutcomeName(bad);
+    }
+}
+
+} // namespace
