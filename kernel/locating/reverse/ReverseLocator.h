@@ -15,9 +15,9 @@
 // level 20 as "Error <Accessor>(), no ResultList"; the output is left alone). Locate before an
 // open, after a close or with data whose linker could not be set up reports 0 results; over
 // data of which a file or folder is there but could not be read (at the open, or when the
-// search opened a country's data set) it reports 0 results and reverse::kUnreadableData, and
-// DataFailure names the file. A second OpenRoutingData closes the data opened before and opens
-// anew.
+// search opened a country's data set), or at a position in a data set without routing data of
+// its own, it reports 0 results and reverse::kUnreadableData, and DataFailure names the file. A
+// second OpenRoutingData closes the data opened before and opens anew.
 //
 // Construction takes one reference on the XML platform, destruction gives it back. A locator
 // is used by one thread at a time.
@@ -45,7 +45,8 @@ public:
     int32_t SetCountryCodeType(int32_t type);
     int32_t SetFilterMode(int32_t mode);
     int32_t Locate(uint32_t& count);
-    // Why the open data cannot all be read, naming the file; empty when they can.
+    // Why the last Locate could not search (reverse::kUnreadableData): the file that could not
+    // be read, or the routing data file missing for the position's data set; empty otherwise.
     std::string DataFailure() const;
     int32_t SelectResult(int32_t index);
 
@@ -78,4 +79,6 @@ private:
     ReverseLocatorParameters m_parameters;
     int32_t m_selected = 0;
     ReverseResultList m_results;
+    // Why the last Locate answered reverse::kUnreadableData.
+    std::string m_failure;
 };
