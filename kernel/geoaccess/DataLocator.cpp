@@ -4,6 +4,7 @@
 #include "common/os/PlatformWrappers.h"
 #include "common/text/Utf8String.h"
 #include "kernel/geoaccess/KxFileRO.h"
+#include "platform/base/Environment.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,9 +58,10 @@ std::vector<std::u16string> CDataLocator::ArchiveMembers(const std::u16string& p
     if (file == nullptr) {
         const int error = errno;
         if (error != ENOENT && error != ENOTDIR && m_failure.empty()) {
-            m_failure = Utf8String(Wide(path)).CStr() + std::string(": cannot be opened: ") +
-                        (error == EMFILE || error == ENFILE ? std::string("too many open files")
-                                                            : std::strerror(error));
+            m_failure =
+                Utf8String(Wide(path)).CStr() + std::string(": cannot be opened: ") +
+                (error == EMFILE || error == ENFILE ? std::string("too many open files")
+                                                    : platform::base::SystemErrorText(error));
             m_failedPath = Wide(path);
         }
         return names;

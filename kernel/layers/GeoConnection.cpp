@@ -47,7 +47,7 @@ HRESULT FailUnreadable(const std::string& reason) noexcept {
 }
 
 std::string UnreadableFile(const WideString& file, int32_t code) {
-    const std::string reason =
+    std::string reason =
         code == geoerr::CannotOpenFile ? FileCache::LastOpenFailure() : std::string();
     if (!reason.empty()) {
         return reason;

@@ -4,6 +4,7 @@
 #include "common/component/ObjectLifetime.h"
 #include "interfaces/map/LanguageId.h"
 #include "kernel/layers/EnumUnknown.h"
+#include "platform/base/Environment.h"
 #include "platform/base/Utf.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Guard.h"
@@ -149,7 +150,7 @@ void CMapModel::ReadMapIni() {
                                            ": cannot be read: " + reason);
     };
     if (!m_ini.Load(file) && m_ini.LoadError() != 0) {
-        unreadable(std::strerror(m_ini.LoadError()));
+        unreadable(platform::base::SystemErrorText(m_ini.LoadError()));
     }
     const DWORD names =
         m_visibleName.Load(file, ExtBSTR(kModelSection), ExtBSTR(u"VisibleName"), ExtBSTR::Empty());

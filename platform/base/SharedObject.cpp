@@ -1,5 +1,6 @@
 #include "platform/base/SharedObject.h"
 
+#include "platform/base/Environment.h"
 #include "platform/base/OpenFaults.h"
 
 #include <cerrno>
@@ -16,7 +17,7 @@ SharedObject::SharedObject(const std::string& path) noexcept {
         m_systemError = error;
         try {
             // The loader's own words for a file it cannot open.
-            m_error = path + ": cannot open shared object file: " + std::strerror(error);
+            m_error = path + ": cannot open shared object file: " + SystemErrorText(error);
         } catch (...) {
         }
         return;

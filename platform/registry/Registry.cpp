@@ -41,7 +41,7 @@ thread_local std::string t_fileFailure;
 
 void NoteFileFailure(const std::string& file, const char* what, int error) {
     try {
-        t_fileFailure = file + ": " + what + ": " + std::strerror(error);
+        t_fileFailure = file + ": " + what + ": " + platform::base::SystemErrorText(error);
     } catch (...) {
         t_fileFailure.clear();
     }

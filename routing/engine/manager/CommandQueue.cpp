@@ -23,8 +23,9 @@ void EngineCommand::Execute(WorkerContext& context) noexcept {
             }
             ReportError(context, e);
         } catch (const _com_error& e) {
-            // A failure of a component or file the command reads keeps its code and text.
-            ReportError(context, RtgException(e.Error(), ExtBSTR(e.Description().c_str())));
+            // A failure of a component or file the command reads (the traffic information
+            // file that is there and cannot be opened) keeps its text: it names the file.
+            ReportError(context, RtgException(E_FAIL, ExtBSTR(e.Description().c_str())));
         } catch (...) {
             ReportError(context, RtgException(E_FAIL, ExtBSTR(u"")));
         }

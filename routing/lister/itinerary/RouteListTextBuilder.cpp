@@ -231,7 +231,7 @@ void NoteUnreadable(const std::shared_ptr<DWORD>& unreadable) {
 
 } // namespace
 
-IniKeys ProfileIniKeys(const ExtBSTR& path, std::shared_ptr<DWORD> unreadable) {
+IniKeys ProfileIniKeys(const ExtBSTR& path, const std::shared_ptr<DWORD>& unreadable) {
     const Text file = U(path);
     return [file, unreadable](const ExtBSTR& section) {
         std::vector<char16_t> buffer(32768);
@@ -250,7 +250,7 @@ IniKeys ProfileIniKeys(const ExtBSTR& path, std::shared_ptr<DWORD> unreadable) {
     };
 }
 
-IniReader ProfileIniReader(const ExtBSTR& path, std::shared_ptr<DWORD> unreadable) {
+IniReader ProfileIniReader(const ExtBSTR& path, const std::shared_ptr<DWORD>& unreadable) {
     const Text file = U(path);
     return [file, unreadable](const ExtBSTR& section, const ExtBSTR& key,
                               const ExtBSTR& defaultValue) {

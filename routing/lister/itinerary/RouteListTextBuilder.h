@@ -71,12 +71,12 @@ using IniReader =
 // An IniReader over the profile strings of the file at path. A read that finds the file there
 // and unreadable (no descriptor left) gives the default and, when unreadable is given, leaves
 // the error in it (the first one; 0 while every read found the file or none).
-IniReader ProfileIniReader(const ExtBSTR& path, std::shared_ptr<DWORD> unreadable = nullptr);
+IniReader ProfileIniReader(const ExtBSTR& path, const std::shared_ptr<DWORD>& unreadable = nullptr);
 
 // The key names of one section of "Rtg.ini" (none for a missing section or file).
 using IniKeys = std::function<std::vector<std::u16string>(const ExtBSTR& section)>;
 // An IniKeys over the file at path.
-IniKeys ProfileIniKeys(const ExtBSTR& path, std::shared_ptr<DWORD> unreadable = nullptr);
+IniKeys ProfileIniKeys(const ExtBSTR& path, const std::shared_ptr<DWORD>& unreadable = nullptr);
 
 class RouteListTextBuilder {
 public:
