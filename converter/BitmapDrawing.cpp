@@ -8,11 +8,28 @@
 #include "converter/PrintColorMode.h"
 #include "platform/gdi/ImageBitmap.h"
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace converter {
 namespace {
 
+bool InRange(int64_t value) noexcept {
+    return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+}
+
+// Whether the extent's far edges are coordinates too.
+bool EdgesInRange(const Extent& e) noexcept {
+    return InRange(int64_t{e.x} + e.width) && InRange(int64_t{e.y} + e.height);
+}
+
+// Whether the rectangle's width and height are coordinates too.
+bool ExtentInRange(const RECT& r) noexcept {
+    return InRange(int64_t{r.right} - r.left) && InRange(int64_t{r.bottom} - r.top);
+}
+
+// Of an extent whose edges are in range.
 RECT Ltrb(const Extent& e) {
     return {e.x, e.y, e.x + e.width, e.y + e.height};
 }
@@ -31,7 +48,7 @@ void BuildInvertedMask(HDC mask, int width, int height, HDC source, const Extent
 
 HRESULT StretchThroughDIB(HDC dc, const RECT& target, HBITMAP bitmap, const RECT& source,
                           UINT usage, DWORD rop, LONG printColorMode) noexcept {
-    if (!dc || !bitmap) {
+    if (!dc || !bitmap || !ExtentInRange(target) || !ExtentInRange(source)) {
         return E_INVALIDARG;
     }
     OwnedBlock dib(DDBToDIB(bitmap, nullptr, BI_RGB));
@@ -140,6 +157,9 @@ HRESULT MonoPrintBlt(HDC dcDest, HBITMAP greyBitmap, HDC greyDc, const Extent& t
 
 HRESULT TransparentBltExt(HDC dcDest, HDC dcInfo, const Extent& target, HDC dcSrc, HBITMAP bitmap,
                           const Extent& source, COLORREF transparent) noexcept {
+    if (!EdgesInRange(target) || !EdgesInRange(source)) {
+        return E_INVALIDARG;
+    }
     const LONG mode = CurrentPrintColorMode();
     const bool printerInfo = dcInfo && GetDeviceCaps(dcInfo, TECHNOLOGY) == DT_RASPRINTER;
     bool maskable = false;

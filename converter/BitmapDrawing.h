@@ -14,11 +14,13 @@
 // contexts keep their colours and selections, except that TransparentBltExt leaves hBitmap
 // selected into dcSrc before it composes from masks.
 //
-// Results: StretchThroughDIB E_INVALIDARG for a null context or bitmap, E_OUTOFMEMORY when no
-// DIB can be made, E_ABORT when nothing was drawn; MaskComposeBlt and WhiteBackgroundBlt
-// always S_OK; MonoPrintBlt E_INVALIDARG for null handles, E_OUTOFMEMORY when its mask cannot
-// be made, else StretchThroughDIB's result. MakeGreyDDB gives a new bitmap (the caller
-// deletes it) or null.
+// Results: StretchThroughDIB E_INVALIDARG for a null context or bitmap or a rectangle whose
+// width or height is not an int, E_OUTOFMEMORY when no DIB can be made, E_ABORT when nothing
+// was drawn; MaskComposeBlt and WhiteBackgroundBlt always S_OK; MonoPrintBlt E_INVALIDARG for
+// null handles, E_OUTOFMEMORY when its mask cannot be made, else StretchThroughDIB's result;
+// TransparentBltExt E_INVALIDARG, before anything is drawn, for a rectangle whose right or
+// bottom edge (origin plus extent) is not an int, else the chosen routine's result. MakeGreyDDB
+// gives a new bitmap (the caller deletes it) or null.
 //
 // Threads: the painting thread of the contexts.
 

@@ -15,6 +15,7 @@
 #include "platform/fs/TextCodec.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -50,10 +51,14 @@ HRESULT ExportThroughDdb(LONG dibHandle, BSTR fileName, ImageFormat format) {
     return SaveBitmapAs(bitmap.Get(), NameOf(fileName), format);
 }
 
-// Up to kBase64FileLimit bytes from the start of the file; false when it cannot be opened.
+// Up to kBase64FileLimit bytes from the start of the file; false when it cannot be opened
+// or is a folder.
 bool ReadFileStart(const std::string& path, std::vector<uint8_t>& bytes) {
     platform::base::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.Valid()) {
+    // A folder opens here but is no file to read: it answers as a file that cannot be opened,
+    // not as an empty one.
+    struct stat status {};
+    if (!fd.Valid() || (::fstat(fd.Get(), &status) == 0 && S_ISDIR(status.st_mode))) {
         return false;
     }
     bytes.resize(kBase64FileLimit);

@@ -90,7 +90,9 @@ bool IsBMPFile(const std::string& path) noexcept;
 // uncompressed files and where the header gives 0; the pixels come from the file header's
 // offset when it is non-zero. Refused (no handle): a missing or short header, widths of 0 or
 // less, more than 256 colours, and images larger than the file or kMaxDibImageBytes. Pixel
-// bytes the file lacks stay zero.
+// bytes the file lacks stay zero. The refusals are deliberate: a row of no width has no
+// length to draw, and a header claiming a picture bigger than the whole file is broken or
+// crafted, so it must not make the reader allocate up to the cap for bytes that are not there.
 HGLOBAL ReadBMPFile(const std::string& path) noexcept;
 // The same over the bytes of a file.
 HGLOBAL ReadBMPBytes(std::span<const uint8_t> file) noexcept;

@@ -53,6 +53,11 @@ HRESULT LoadGifPainted(const FileName& name, HDC dc, LONG* width, LONG* height,
         }
         HBITMAP made = BitmapFor(image, dc);
         *bitmap = ToI4(made);
+        // No bitmap (a context that is none, a picture too large for one) is a failed load:
+        // answering S_OK with a null handle would tell the caller it has a picture.
+        if (made == nullptr) {
+            return E_FAIL;
+        }
         *width = DDBWidth(made);
         *height = DDBHeight(made);
         const COLORREF kitTransparent = ColourOfKit(image.TransparentColour());
@@ -77,6 +82,9 @@ HRESULT LoadGifReporting(const FileName& name, HDC dc, LONG* width, LONG* height
         }
         HBITMAP made = BitmapFor(image, dc);
         *bitmap = ToI4(made);
+        if (made == nullptr) { // as in LoadGifPainted
+            return E_FAIL;
+        }
         if (image.HasTransparency()) {
             *transparent = ColourOfKit(image.TransparentColour());
         }

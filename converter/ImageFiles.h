@@ -9,8 +9,8 @@
 // Bitmaps are made compatible with dc, or with the screen when dc is null.
 //
 // Results are the converter's: S_OK, E_FAIL for a file that cannot be read, decoded or
-// written, E_INVALIDARG for a LoadImageFile name without ".". Out values are stored only as
-// each function says; a bitmap stored is the caller's (DeleteObject).
+// written or for a load that makes no bitmap, E_INVALIDARG for a LoadImageFile name without ".".
+// Out values are stored only as each function says; a bitmap stored is the caller's (DeleteObject).
 //
 // Threads: the calling thread's contexts; no shared state.
 

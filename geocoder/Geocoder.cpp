@@ -34,11 +34,13 @@ template <class T> HRESULT StoreValue(T& stored, T value) noexcept {
 
 CGeocoder::CGeocoder()
     : m_Settings(ExtPath::GetModuleDirectory()),
-      m_SuggestionWorker([this](const ExtBSTR& text, int32_t index) {
-          OwnedVariant result;
-          FindSuggestionsIntern(text, index, &result.Get());
-          FireOnSuggestionsFound(result.Get());
-      }),
+      m_SuggestionWorker(
+          [this](const ExtBSTR& text, int32_t index) {
+              OwnedVariant result;
+              FindSuggestionsIntern(text, index, &result.Get());
+              FireOnSuggestionsFound(result.Get());
+          },
+          GetUnknown()),
       m_SuggestionEvents(static_cast<IConnectionPointContainer*>(this), IID_ISuggestionEvents),
       m_Notifications(static_cast<IConnectionPointContainer*>(this), IID_IGCNotification),
       m_ConnectionPoints({&m_SuggestionEvents, &m_Notifications}) {
@@ -111,6 +113,9 @@ HRESULT CGeocoder::FinalConstruct() {
 
 CGeocoder::~CGeocoder() {
     // The worker reads the tables and calls the sinks: it ends before anything is released.
+    // A running worker holds the object, so this runs on the worker thread itself when its
+    // release was the last one (Close then waits for nothing), and otherwise only while no
+    // thread runs or one that has let go of the object ends.
     m_SuggestionWorker.Close();
     if (m_pLocator) {
         m_pLocator->FinalizeRemote();
@@ -294,6 +299,35 @@ HRESULT CGeocoder::EnumConnectionPoints(IEnumConnectionPoints** ppEnum) {
 
 HRESULT CGeocoder::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) {
     return m_ConnectionPoints.Find(riid, ppCP);
+}
+
+HRESULT CGeocoder::GetClassInfo(ITypeInfo** ppTI) {
+    // The class as a host reads it from its type library: the incoming interfaces in the
+    // class's order, IGeocoder the default, then the three source interfaces, ISuggestionEvents
+    // the default. IGeocodeTableProgressEvent is a source without a connection point.
+    com::ClassDescription description;
+    description.clsid = CLSID_Geocoder;
+    description.name = u"Geocoder";
+    description.description = kGeocoderDescription;
+    const std::array<const char16_t*, kGeocoderIncomingInterfaces.size()> incoming = {
+        u"IGeocoder",          u"ICountryCode",      u"ILanguageID",      u"IGeocoder_5_6_0_12",
+        u"IGeocoder_5_6_2_18", u"ILanguageID_5_3_2", u"_IProfile",        u"IGeocoderAdmin",
+        u"ITableGeocoder",     u"IReverseGeocoder",  u"IAdditionalFlags", u"IGeocodingFlags"};
+    const std::array<const char16_t*, kGeocoderSourceInterfaces.size()> sources = {
+        u"ISuggestionEvents", u"IGCNotification", u"IGeocodeTableProgressEvent"};
+    return com::QuietGuarded(E_OUTOFMEMORY, [&] {
+        for (size_t i = 0; i < incoming.size(); ++i) {
+            description.interfaces.push_back(
+                {*kGeocoderIncomingInterfaces[i], incoming[i], i == 0 ? IMPLTYPEFLAG_FDEFAULT : 0});
+        }
+        for (size_t i = 0; i < sources.size(); ++i) {
+            description.interfaces.push_back(
+                {*kGeocoderSourceInterfaces[i], sources[i],
+                 IMPLTYPEFLAG_FSOURCE | (i == 0 ? IMPLTYPEFLAG_FDEFAULT : 0)});
+        }
+        description.majorVersion = 5;
+        return com::CreateClassTypeInfo(description, ppTI);
+    });
 }
 
 } // namespace geocoder

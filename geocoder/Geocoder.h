@@ -29,7 +29,9 @@
 // transform. Its search and the host's calls that search or change the tables take the search
 // lock, so they never overlap; the destructor stops the worker first. The object lock guards
 // the taking of an event sink for a notification. Event sinks are called on the worker thread
-// and lock themselves.
+// and lock themselves. The running worker holds a reference on the object: a host may let go
+// of it at any time, also from inside OnSuggestionsFound, and the object then goes on the
+// worker thread when its last search and event are done.
 
 #include "common/bstr/ExtBSTR.h"
 #include "common/component/LanguageIdDual.h"
@@ -40,6 +42,7 @@
 #include "interfaces/geocoder/GeocoderInterfaces.h"
 #include "interfaces/map/LanguageId.h"
 #include "interfaces/map/LocatorInterfaces.h"
+#include "platform/com/ClassInfo.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/DualInterface.h"
@@ -66,7 +69,7 @@ class CGeocoder final
                        LanguageIdDual, DualInterface<ILanguageID_5_3_2>, DualInterface<_IProfile>,
                        DualInterface<IGeocoderAdmin>, DualInterface<ITableGeocoder>,
                        DualInterface<IReverseGeocoder>, ISupportErrorInfo,
-                       IConnectionPointContainer> {
+                       IConnectionPointContainer, IProvideClassInfo> {
 public:
     CGeocoder();
     ~CGeocoder() override;
@@ -137,6 +140,10 @@ public:
     // IConnectionPointContainer: ISuggestionEvents and IGCNotification.
     HRESULT EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override;
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
+    // IProvideClassInfo: the class "Geocoder" (version 5.0), its twelve incoming interfaces
+    // (IGeocoder the default) and its three source interfaces (ISuggestionEvents the default),
+    // without members; the dual interfaces' GetTypeInfo names themselves from it.
+    HRESULT GetClassInfo(ITypeInfo** ppTI) override;
 
     // The reference tables, loaded once: the town table folders of the settings' folders in
     // order (the first folder that yields tables ends the scan), else the first map of the

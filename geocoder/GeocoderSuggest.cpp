@@ -51,7 +51,7 @@ HRESULT CGeocoder::FindSuggestionsIntern(const ExtBSTR& text, int32_t index, VAR
 void CGeocoder::FireOnSuggestionsFound(const VARIANT& result) noexcept {
     VARIANT argument = result;
     DISPPARAMS params{&argument, nullptr, 1, 0};
-    m_SuggestionEvents.FireDispatch(kDispidOnSuggestionsFound, &params);
+    m_SuggestionEvents.FireDispatch(kDispidOnSuggestionsFound, &params, LOCALE_USER_DEFAULT);
 }
 
 HRESULT CGeocoder::FindSuggestions(BSTR userInput, VARIANT_BOOL asynchronous, VARIANT* result) {

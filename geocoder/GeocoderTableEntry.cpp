@@ -76,6 +76,10 @@ HRESULT CGeocoder::GeocodeTable(VARIANT referenceTables, BSTR providerStr, BSTR 
                                 VARIANT_BOOL sortTableData, ECoordFormat coordFormat,
                                 LONG infoDistributionMask, LONG progressNotifyInterval,
                                 LONG progressBlockSize) {
+    // The run raises the host's notifications, and a host's handler may let go of its last
+    // reference to this object inside one: the object stays until the run is done, and goes
+    // when this call returns.
+    const ComPtr<IUnknown> keepAlive(GetUnknown());
     // The error of an earlier call does not outlive it.
     SetErrorInfo(0, nullptr);
     const GeocoderSource source{{IID_ITableGeocoder, u"", S_OK, &kTableReporting},
@@ -145,8 +149,10 @@ HRESULT CGeocoder::FireOnNotify(ENotifyID id, int32_t value, DATE second) {
         args[2].vt = VT_I4 | VT_BYREF;
         args[2].plVal = &msgId;
         DISPPARAMS params{args, nullptr, 3, 0};
-        const HRESULT hr = dispatch->Invoke(kDispidOnEvent, IID_NULL, 0, DISPATCH_METHOD, &params,
-                                            nullptr, nullptr, nullptr);
+        // The notification is raised as the geocoder's other event is, with the user's
+        // default locale. A sink that throws has answered with a failure: the run goes on.
+        const HRESULT hr =
+            com::InvokeEventSink(dispatch.Get(), kDispidOnEvent, LOCALE_USER_DEFAULT, &params);
         m_bProceed = true;
         if (msgId == -static_cast<LONG>(id)) {
             if (slot < m_NotifyEnabled.size()) {

@@ -1,7 +1,9 @@
 #include "geocoder/ResultList.h"
 
+#include "common/coord/TransformFailure.h"
 #include "common/log/LogClient.h"
 #include "geocoder/GeoText.h"
+#include "geocoder/GeocodeError.h"
 #include "platform/com/Bstr.h"
 
 #include <algorithm>
@@ -310,7 +312,17 @@ void CResultList::DeliverCoordinates(ResultItem& result) const {
         return;
     }
     POINT point{result.m_lX, result.m_lY};
-    m_pTransform->Trans(cfMERCATOR, static_cast<ECoordFormat>(m_lCoordFormat), &point, 1);
+    const HRESULT converted =
+        m_pTransform->Trans(cfMERCATOR, static_cast<ECoordFormat>(m_lCoordFormat), &point, 1);
+    if (FAILED(converted)) {
+        // Map units handed out as the format asked for would be a wrong position.
+        const std::u16string reason = coord::TransformFailureReason(converted);
+        throw CGeocodeError(converted,
+                            ExtBSTR::Format(u"the coordinates cannot be converted to the "
+                                            u"coordinate format %d: ",
+                                            m_lCoordFormat) +
+                                ExtBSTR(reason.c_str()));
+    }
     result.m_lX = point.x;
     result.m_lY = point.y;
 }

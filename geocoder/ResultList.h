@@ -56,10 +56,14 @@ public:
     int32_t Process(VARIANT* resultArray, std::unique_ptr<ResultItem>* uniqueClone);
     // The only delivered result, or null; owned by the list.
     ResultItem* UniqueResult() const;
-    // The result's coordinates from map units into the list's format, in place.
+    // The result's coordinates from map units into the list's format, in place; without a
+    // transform they stay in map units. A conversion the transform fails (its coordinate
+    // library missing) throws CGeocodeError with the transform's reason: the search fails
+    // rather than answer map units as the format asked for.
     void DeliverCoordinates(ResultItem& result) const;
 
-    // The delivered rows into out; returns their count.
+    // The delivered rows into out; returns their count. A delivery that throws leaves out as
+    // it was.
     int32_t WriteResultArray(VARIANT* out);
     // The locations of all results, in order, as a one-dimensional array of texts.
     void SuggestionArray(VARIANT* out) const;

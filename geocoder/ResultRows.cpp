@@ -218,16 +218,21 @@ int32_t CResultList::WriteResultArray(VARIANT* out) {
                      });
     }
     LONG rows = 0;
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        if (!deliverAll && !m_items[i]->IsDeliverable()) {
-            continue;
+    try {
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            if (!deliverAll && !m_items[i]->IsDeliverable()) {
+                continue;
+            }
+            Deliver(i);
+            m_items[i]->WriteRow(array, rows, flags, houseNoPosition);
+            ++rows;
+            if (m_bUniqueMode) {
+                break;
+            }
         }
-        Deliver(i);
-        m_items[i]->WriteRow(array, rows, flags, houseNoPosition);
-        ++rows;
-        if (m_bUniqueMode) {
-            break;
-        }
+    } catch (...) {
+        SafeArrayDestroy(array);
+        throw;
     }
     SAFEARRAYBOUND cut{static_cast<ULONG>(rows), 0};
     SafeArrayRedim(array, &cut);

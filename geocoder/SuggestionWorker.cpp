@@ -20,7 +20,7 @@ void CSuggestionWorker::Request(const ExtBSTR& text, int32_t tableIndex) {
         // A thread that has just decided to end may still be held: wait for it, so Start
         // really starts the next one.
         Wait(INFINITE);
-        Start(0);
+        Start(0, m_owner);
     }
 }
 

@@ -9,10 +9,15 @@
 // it starts a new one, so no request is lost between the two. Each request taken is handed to
 // the search function on the worker thread (the function raises the event).
 //
-// Close stops taking requests and waits for a running search to end, so the geocoder's members
-// outlive every search that reads them; the geocoder calls it first in its destruction.
+// The thread holds a reference on the geocoder (the owner) while it runs, so the geocoder's
+// members outlive every search that reads them and every event it raises: a host that lets go
+// of the geocoder meanwhile, or from inside its OnSuggestionsFound, only ends its own hold, and
+// the geocoder goes when the thread gives up its reference after its last request. That
+// destruction runs on the worker thread; Close, which the geocoder calls first in its
+// destruction, then waits for nothing, and the thread touches the object no more.
 //
-// Request and Close run on any thread except the worker's own Close.
+// Close stops taking requests and waits for a running thread to end (at once on the worker
+// thread itself). Request and Close run on any thread.
 
 #include "common/bstr/ExtBSTR.h"
 #include "common/thread/WorkerThread.h"
@@ -26,7 +31,9 @@ class CSuggestionWorker : public WorkerThread {
 public:
     using SearchFunction = std::function<void(const ExtBSTR& text, int32_t tableIndex)>;
 
-    explicit CSuggestionWorker(SearchFunction search) : m_search(std::move(search)) {}
+    // owner: the geocoder's identity, held by the running thread (borrowed otherwise).
+    CSuggestionWorker(SearchFunction search, IUnknown* owner)
+        : m_search(std::move(search)), m_owner(owner) {}
     ~CSuggestionWorker() override { Close(); }
     CSuggestionWorker(const CSuggestionWorker&) = delete;
     CSuggestionWorker& operator=(const CSuggestionWorker&) = delete;
@@ -42,6 +49,7 @@ protected:
 
 private:
     SearchFunction m_search;
+    IUnknown* m_owner;
     std::mutex m_lock;
     ExtBSTR m_pending;          // guarded by m_lock
     int32_t m_pendingIndex = 0; // guarded by m_lock

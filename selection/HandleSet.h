@@ -104,9 +104,12 @@ public:
     HRESULT GetClassID(CLSID* pClassID) override;
     HRESULT IsDirty() override;
     // A record that cannot be read whole leaves the set empty (flags kept) and answers the
-    // failure; a wrong tag or version, or a header cut short, leaves the set as it was.
+    // failure; a wrong tag or version, or a header cut short, leaves the set as it was. A load
+    // empties the set before it takes the handles, so one whose handles run out ends empty
+    // rather than holding part of a record; the flags change only with a complete record.
     HRESULT Load(IStream* pStm) override;
-    // A write that fails or stops short is answered as a failure.
+    // A write that fails or stops short is answered as a failure: the record left in the
+    // stream is incomplete and would not load.
     HRESULT Save(IStream* pStm, BOOL fClearDirty) override;
     HRESULT GetSizeMax(ULARGE_INTEGER* pcbSize) override;
 

@@ -71,25 +71,28 @@ bool DistanceProvider::ResizeMatrix(size_t n) noexcept {
 int32_t DistanceProvider::CalcMatDistlib(const StopList& stops, HINSTANCE__* module,
                                          int32_t parameter) noexcept {
     m_mapping = Mapping::kNotMapped;
+    std::vector<CoordinatePair> locations;
     try {
-        std::vector<CoordinatePair> locations;
         locations.reserve(stops.Size());
         for (size_t i = 0; i < stops.Size(); ++i) {
             locations.push_back(CoordinatePair{stops[i].x, stops[i].y});
         }
         std::sort(locations.begin(), locations.end());
         locations.erase(std::unique(locations.begin(), locations.end()), locations.end());
-        m_locations.swap(locations);
     } catch (...) {
         return status::kStorage;
     }
-    const size_t n = m_locations.size();
+    const size_t n = locations.size();
     if (n == 0) {
+        m_locations.clear();
         return status::kNoLocations;
     }
+    // The location list changes only together with a matrix of its size: a run that mapped
+    // the stops to new locations over the old, smaller matrix would read past its cells.
     if (!ResizeMatrix(n)) {
         return status::kStorage;
     }
+    m_locations.swap(locations);
     if (module == nullptr) {
         return status::kDistanceLibraryFailed;
     }

@@ -210,6 +210,7 @@ void OrienteeringSolver::InsertionPhase() {
         }
         lastStood = false;
         if (int64_t{m_budget} >= int64_t{m_tour.cost} + best[pick].cost) {
+            const int32_t costBefore = m_tour.cost;
             const auto at = m_tour.entries.begin() + best[pick].position;
             m_tour.entries.insert(at, m_dropped[pick]);
             (void)EvaluateTour();
@@ -221,7 +222,10 @@ void OrienteeringSolver::InsertionPhase() {
                 computeAll();
                 continue;
             }
+            // The tour is again the one before the trial, and so is its cost: the cost of the
+            // rejected tour would keep every later stop from being tried against the budget.
             m_tour.entries.erase(m_tour.entries.begin() + best[pick].position);
+            m_tour.cost = costBefore;
         }
         best[pick].cost = kNoInsertion;
     }

@@ -19,6 +19,10 @@ constexpr size_t kExtensionLength = 8;
 constexpr size_t kDataLength = 10;
 constexpr size_t kRecordLength = 14;
 constexpr size_t kDamageBytes = 8;
+constexpr size_t kWordBytes = 4;
+constexpr uint32_t kVersionHeader = 24;
+// The upper half of the data major and the lower half of the data minor version.
+constexpr size_t kDataVersionWord = 14;
 
 bool IsLocFile(const std::vector<uint8_t>& bytes) {
     return bytes.size() >= kFileHeader && std::memcmp(bytes.data(), "LOC", 3) == 0;
@@ -30,6 +34,12 @@ uint32_t Get(const std::vector<uint8_t>& bytes, size_t at, size_t width) {
         value |= uint32_t{bytes[at + i]} << (8 * i);
     }
     return value;
+}
+
+// A place below span that the seed picks, spread over the span.
+size_t SeededPlace(uint32_t seed, size_t span) {
+    const uint32_t hash = seed * 2654435761u;
+    return size_t{hash} % span;
 }
 
 void Put(std::vector<uint8_t>& bytes, size_t at, size_t width, uint32_t value) {
@@ -58,6 +68,10 @@ const char* IndexDamageName(IndexDamage damage) {
         return "8 data bytes inverted";
     case IndexDamage::DataBytesZeroed:
         return "8 data bytes zeroed";
+    case IndexDamage::DataVersion:
+        return "data version 0xFFFFFFFF at byte 48";
+    case IndexDamage::WordSetPastHeader:
+        return "4 bytes past the file header set to 0xFF";
     }
     return "?";
 }
@@ -118,12 +132,28 @@ bool DamageIndexFile(const std::string& path, IndexDamage damage, uint32_t seed)
         if (data < kDamageBytes || dataOffset + data > bytes.size()) {
             return false;
         }
-        const size_t at = dataOffset + (seed * 2654435761u) % (data - kDamageBytes + 1);
+        const size_t at = dataOffset + SeededPlace(seed, data - kDamageBytes + 1);
         for (size_t i = 0; i < kDamageBytes; ++i) {
             bytes[at + i] = damage == IndexDamage::DataBytesInverted
                                 ? static_cast<uint8_t>(~bytes[at + i])
                                 : uint8_t{0};
         }
+        break;
+    }
+    case IndexDamage::DataVersion:
+        if (header != kVersionHeader) {
+            return false;
+        }
+        std::fill_n(bytes.begin() + kFileHeader + kDataVersionWord, kWordBytes, uint8_t{0xFF});
+        break;
+    case IndexDamage::WordSetPastHeader: {
+        // Anywhere in the version header, the header extension or the data area.
+        if (bytes.size() < kFileHeader + kWordBytes) {
+            return false;
+        }
+        const size_t at =
+            kFileHeader + SeededPlace(seed, bytes.size() - kFileHeader - kWordBytes + 1);
+        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), kWordBytes, uint8_t{0xFF});
         break;
     }
     }

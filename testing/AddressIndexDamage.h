@@ -26,12 +26,16 @@ enum class IndexDamage {
     FileCutInHalf,     // the file ends half-way
     DataBytesInverted, // 8 bytes of the data area inverted at a seeded place
     DataBytesZeroed,   // 8 bytes of the data area zeroed at a seeded place
+    DataVersion,       // 0xFFFFFFFF over bytes 14 to 17 of the version header (file bytes 48 to
+                       // 51): a data version far beyond what the software reads
+    WordSetPastHeader, // 4 bytes set to 0xFF at a seeded place after the 34-byte file header
 };
 
 inline constexpr IndexDamage kIndexDamages[] = {
     IndexDamage::DataLengthPastEnd, IndexDamage::DataLengthShort, IndexDamage::HeaderLength,
     IndexDamage::ExtensionLength,   IndexDamage::RecordLength,    IndexDamage::FileCutInHalf,
-    IndexDamage::DataBytesInverted, IndexDamage::DataBytesZeroed,
+    IndexDamage::DataBytesInverted, IndexDamage::DataBytesZeroed, IndexDamage::DataVersion,
+    IndexDamage::WordSetPastHeader,
 };
 
 // The damage's name, for a campaign's table.
@@ -40,8 +44,9 @@ const char* IndexDamageName(IndexDamage damage);
 // Every LOC file under the folder (recursively), sorted by path.
 std::vector<std::string> AddressIndexFiles(const std::string& folder);
 
-// Applies the damage to the LOC file; `seed` picks the place of the data area damages. False
-// when the damage does not apply to the file (no data area to damage, no record length).
+// Applies the damage to the LOC file; `seed` picks the place of the seeded damages. False
+// when the damage does not apply to the file (no data area to damage, no record length, no
+// version header).
 bool DamageIndexFile(const std::string& path, IndexDamage damage, uint32_t seed);
 
 } // namespace fixtures

@@ -12,6 +12,7 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/SafeArray.h"
 #include "testing/ClassRegistration.h"
 #include "testing/FakeNotUsed.h"
@@ -182,12 +183,18 @@ private:
     }
 };
 
-// The transform: every point lies at latitude (hundred-thousandths of a degree).
+// The transform: every point lies at latitude (hundred-thousandths of a degree). With missing
+// set, every conversion fails with that text as error info, as a transform whose coordinate
+// library is missing does.
 class LatitudeTransform final : public ComObject<LatitudeTransform, ITransform2> {
 public:
     static inline int32_t latitude = 5000000;
+    static inline const char16_t* missing = nullptr;
 
     HRESULT Trans(ECoordFormat from, ECoordFormat to, POINT* points, LONG count) override {
+        if (missing != nullptr) {
+            return ReportErrorInfo(E_ABORT, IID_ITransform, u"Transform", missing);
+        }
         if (from != cfLOGICAL || to != cfGEODECIMAL) {
             return E_INVALIDARG;
         }

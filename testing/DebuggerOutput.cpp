@@ -3,6 +3,7 @@
 #include "platform/base/DebugOutput.h"
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ptrace.h>
@@ -95,6 +96,16 @@ DebuggerRun DebuggerOutputOf(const std::function<void()>& body) {
     run.tracingAllowed = exitCode != kNoTracing && exitCode != kNotTraced;
     run.finished = exitCode == kDone;
     return run;
+}
+
+std::pair<int, int> ReportedLifetimes(const std::string& report, const std::string& name) {
+    int made = 0;
+    int gone = 0;
+    const size_t at = report.find(name + ": Konstr: ");
+    if (at != std::string::npos) {
+        std::sscanf(report.c_str() + at + name.size(), ": Konstr: %d Destr: %d", &made, &gone);
+    }
+    return {made, gone};
 }
 
 } // namespace fixtures

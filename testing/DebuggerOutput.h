@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace fixtures {
 
@@ -19,5 +20,9 @@ struct DebuggerRun {
 // child's only thread and must not rely on other threads of this process; its failures are
 // not reported back (check its results in the text it leaves).
 DebuggerRun DebuggerOutputOf(const std::function<void()>& body);
+
+// The constructions and destructions that an object leak report gives for a class, zero before
+// its first.
+std::pair<int, int> ReportedLifetimes(const std::string& report, const std::string& name);
 
 } // namespace fixtures

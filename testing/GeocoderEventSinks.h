@@ -1,10 +1,11 @@
 #pragma once
 // Event sinks of the geocoder's two outgoing interfaces, for tests:
-//   - SuggestionSink (ISuggestionEvents): records the texts of every OnSuggestionsFound and the
-//     thread it came on, and wakes a test that waits for a number of events with a time-out,
-//     so no test sleeps;
-//   - NotificationSink (IGCNotification): records every OnNotify (id, value) and answers each
-//     call from a script: 0 (stop), the negated id (silence this id), or the id (go on).
+//   - SuggestionSink (ISuggestionEvents): records the texts of every OnSuggestionsFound, the
+//     thread it came on and the locale it was raised with, and wakes a test that waits for a
+//     number of events with a time-out, so no test sleeps;
+//   - NotificationSink (IGCNotification): records every OnNotify (id, value, locale) and
+//     answers each call from a script: 0 (stop), the negated id (silence this id), or the id
+//     (go on).
 // Both lock themselves: the geocoder calls them on whatever thread raises the event.
 
 #include "interfaces/geocoder/GeocoderInterfaces.h"
@@ -49,7 +50,7 @@ class SuggestionSink final : public EventSinkBase<SuggestionSink> {
 public:
     SuggestionSink() : EventSinkBase(IID_ISuggestionEvents) {}
 
-    HRESULT Invoke(DISPID id, REFIID /*riid*/, LCID /*lcid*/, WORD /*flags*/, DISPPARAMS* params,
+    HRESULT Invoke(DISPID id, REFIID /*riid*/, LCID lcid, WORD /*flags*/, DISPPARAMS* params,
                    VARIANT* /*result*/, EXCEPINFO* /*info*/, UINT* /*argErr*/) override {
         std::vector<std::u16string> texts;
         if (params != nullptr && params->cArgs == 1 &&
@@ -72,6 +73,7 @@ public:
             m_events.push_back(std::move(texts));
             m_ids.push_back(id);
             m_threads.push_back(std::this_thread::get_id());
+            m_locales.push_back(lcid);
         }
         m_changed.notify_all();
         return S_OK;
@@ -94,6 +96,10 @@ public:
         const std::lock_guard<std::mutex> lock(m_mutex);
         return m_threads;
     }
+    std::vector<LCID> Locales() const {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_locales;
+    }
 
 private:
     mutable std::mutex m_mutex;
@@ -101,6 +107,7 @@ private:
     std::vector<std::vector<std::u16string>> m_events;
     std::vector<DISPID> m_ids;
     std::vector<std::thread::id> m_threads;
+    std::vector<LCID> m_locales;
 };
 
 class NotificationSink final : public EventSinkBase<NotificationSink> {
@@ -117,9 +124,8 @@ public:
     NotificationSink() : EventSinkBase(IID_IGCNotification) {}
 
     // OnNotify(ENotifyID* msgID, long val1, DATE val2): arguments in reverse order.
-    HRESULT Invoke(DISPID /*id*/, REFIID /*riid*/, LCID /*lcid*/, WORD /*flags*/,
-                   DISPPARAMS* params, VARIANT* /*result*/, EXCEPINFO* /*info*/,
-                   UINT* /*argErr*/) override {
+    HRESULT Invoke(DISPID /*id*/, REFIID /*riid*/, LCID lcid, WORD /*flags*/, DISPPARAMS* params,
+                   VARIANT* /*result*/, EXCEPINFO* /*info*/, UINT* /*argErr*/) override {
         if (params == nullptr || params->cArgs != 3) {
             return DISP_E_BADPARAMCOUNT;
         }
@@ -132,6 +138,7 @@ public:
             const std::lock_guard<std::mutex> lock(m_mutex);
             call = m_notices.size();
             m_notices.push_back(notice);
+            m_locales.push_back(lcid);
         }
         const Answer answer = script ? script(notice, call) : Answer::GoOn;
         if (idRef != nullptr) {
@@ -146,10 +153,15 @@ public:
         const std::lock_guard<std::mutex> lock(m_mutex);
         return m_notices;
     }
+    std::vector<LCID> Locales() const {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_locales;
+    }
 
 private:
     mutable std::mutex m_mutex;
     std::vector<Notice> m_notices;
+    std::vector<LCID> m_locales;
 };
 
 } // namespace geofakes

@@ -1,6 +1,6 @@
 #pragma once
-// The kernel's transform for road matching tests and the road matching benchmark, with
-// geodecimal positions equal to the map positions.
+// The kernel's transform for the road matching tests and benchmark and for tests of the
+// address search, with geodecimal positions equal to the map positions.
 
 #include "interfaces/map/TransformInterfaces.h"
 #include "platform/com/ComObject.h"

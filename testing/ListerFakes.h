@@ -271,7 +271,14 @@ public:
     HRESULT GetRelativePoint(LONG, LONG, LONG, LONG, POINT*) override { return E_NOTIMPL; }
 };
 
-class BreakCalculator final : public ComObject<BreakCalculator, _IExternalBreakCalculator> {};
+// A break calculator that answers no breaks.
+class BreakCalculator final : public ComObject<BreakCalculator, _IExternalBreakCalculator> {
+public:
+    HRESULT Calculate(VARIANT /*input*/, VARIANT* output) override {
+        VariantInit(output);
+        return S_OK;
+    }
+};
 
 // The route-list steps: records "GetSegments <alt>" and "BuildRouteList <alt> <mode>" and
 // what the lister's cancel flag was; blockAt (an alternative) makes GetSegments wait there

@@ -1292,6 +1292,13 @@ private:
                 ferry.value2 = port.length;
                 record.teleporters.push_back(ferry);
             }
+            if (m_layout.options.editNetwork != nullptr) {
+                std::vector<std::pair<uint8_t, uint8_t>> positions;
+                for (const Grid& node : tile.nodes) {
+                    positions.push_back(Offset(place, node));
+                }
+                m_layout.options.editNetwork(number, positions, record);
+            }
             network[number] = fixtures::BuildNetworkRecord(record);
             fixtures::DescriptionRecord description;
             for (const Grid& node : tile.nodes) {

@@ -27,9 +27,14 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class FileCache;
+
+namespace fixtures {
+struct NetworkRecord;
+} // namespace fixtures
 
 namespace mapfixture {
 
@@ -46,6 +51,11 @@ struct BuildOptions {
     // A link's stored length is its drawn length in grid units times this factor, rounded
     // (metres per unit at the map's latitude give lengths in metres).
     double lengthScale = 1.0;
+    // Damage for the tests of what reads the network: called with each tile's number, the
+    // positions of its nodes in the tile (in record order) and its network record, which it
+    // may change, before the record is written.
+    void (*editNetwork)(uint32_t tile, const std::vector<std::pair<uint8_t, uint8_t>>& nodes,
+                        fixtures::NetworkRecord& record) = nullptr;
 };
 
 // A network node as the builder placed it (for tests that compare).

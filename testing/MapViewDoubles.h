@@ -22,6 +22,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,6 +65,9 @@ public:
     HRESULT put_MapView(IMapView* newVal) override {
         mapView = newVal;
         ++mapViewCalls;
+        if (onMapView) {
+            onMapView();
+        }
         return S_OK;
     }
     HRESULT Paint(LONG, LONG, LONG, EPaintMode paintMode) override {
@@ -83,6 +87,8 @@ public:
     std::map<UINT, HRESULT> windowAnswers;
     IMapView* mapView = nullptr;
     int mapViewCalls = 0;
+    // Runs inside every put_MapView.
+    std::function<void()> onMapView;
 
 private:
     void Log(const std::string& text);

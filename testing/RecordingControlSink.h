@@ -1,8 +1,8 @@
 #pragma once
 // A sink of the map control's events for tests: it answers IMapControlEvents and IDispatch and
 // records every event with its DISPID, its arguments after the control (numbers and flags as
-// 32-bit values, the layer as its pointer) and the id of the thread it came on. It can clear
-// fContinue of one event kind, append popup entries by advancing lActCommand, and call
+// 32-bit values, the layer as its pointer), its locale and the id of the thread it came on. It can
+// clear fContinue of one event kind, append popup entries by advancing lActCommand, and call
 // Unadvise on a connection point from inside an event. Any thread may deliver events; the
 // record is locked.
 
@@ -23,6 +23,7 @@ struct ControlEvent {
     std::vector<int64_t> values; // the further arguments in order (by-reference: the value seen)
     IDispatch* layer = nullptr;  // OnNextLayerPaint, OnLayerInserted, OnLayerRemoved
     std::thread::id thread;
+    LCID lcid = 0; // the locale the event was raised with
 };
 
 class RecordingControlSink : public ComObject<RecordingControlSink, IMapControlEvents> {
@@ -33,10 +34,11 @@ public:
     }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+    HRESULT Invoke(DISPID id, REFIID, LCID lcid, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                    UINT*) override {
         ControlEvent event;
         event.id = id;
+        event.lcid = lcid;
         event.thread = std::this_thread::get_id();
         VARIANT* reference = nullptr;
         for (UINT i = params->cArgs; i-- > 0;) {

@@ -469,21 +469,25 @@ bool CAMModel::ReloadGeoIndexSchema() {
 
 // --- events ---
 
+// A sink's handler is the host's code: one that throws or fails is logged and passed over, and
+// the sinks after it still get the event. The result is the last sink's answer.
 HRESULT CAMModel::Fire_OnNotifyProgress(LONG treatedDataCount, LONG geocodedDataCount,
                                         VARIANT varGeocodedData, VARIANT_BOOL* pbProceed) {
     const std::lock_guard lock(m_lock);
     HRESULT hr = S_OK;
-    try {
-        for (const auto& sink : m_progressPoint.Sinks()) {
-            auto* events = static_cast<IAMGeocodingProgressEvent*>(sink.Get());
-            hr = events->OnNotifyProgress(treatedDataCount, geocodedDataCount, varGeocodedData,
-                                          pbProceed);
-        }
-        if (pbProceed != nullptr && *pbProceed == VARIANT_FALSE) {
-            (void)LogText(kAMLogChannel, loglevel::Trace, "Notify: Abbruch durch den Anwender");
-        }
-    } catch (...) {
-        (void)LogText(kAMLogChannel, loglevel::Trace, "Error in Fire_OnNotifyProgress");
+    (void)m_progressPoint.Fire<IAMGeocodingProgressEvent>(
+        [&](IAMGeocodingProgressEvent& events) {
+            return events.OnNotifyProgress(treatedDataCount, geocodedDataCount, varGeocodedData,
+                                           pbProceed);
+        },
+        [&](HRESULT answer) {
+            hr = answer;
+            if (answer == DISP_E_EXCEPTION) {
+                (void)LogText(kAMLogChannel, loglevel::Trace, "Error in Fire_OnNotifyProgress");
+            }
+        });
+    if (pbProceed != nullptr && *pbProceed == VARIANT_FALSE) {
+        (void)LogText(kAMLogChannel, loglevel::Trace, "Notify: Abbruch durch den Anwender");
     }
     return hr;
 }
@@ -494,16 +498,18 @@ HRESULT CAMModel::Fire_OnUserRequest(VARIANT varID, BSTR* pbstrLKZ, BSTR* pbstrP
                                      VARIANT_BOOL* pbRefuseRespond) {
     const std::lock_guard lock(m_lock);
     HRESULT hr = S_OK;
-    try {
-        for (const auto& sink : m_userRequestPoint.Sinks()) {
-            auto* events = static_cast<IAMGeocodingUserRequestEvent*>(sink.Get());
-            hr =
-                events->OnUserRequest(varID, pbstrLKZ, pbstrPLZ, pbstrTown, pbstrTown2, pbstrStreet,
-                                      pvarResultSet, bFirstData, bLastData, pbRefuseRespond);
-        }
-    } catch (...) {
-        (void)LogText(kAMLogChannel, loglevel::Error, "Error in Fire_OnUserRequest");
-    }
+    (void)m_userRequestPoint.Fire<IAMGeocodingUserRequestEvent>(
+        [&](IAMGeocodingUserRequestEvent& events) {
+            return events.OnUserRequest(varID, pbstrLKZ, pbstrPLZ, pbstrTown, pbstrTown2,
+                                        pbstrStreet, pvarResultSet, bFirstData, bLastData,
+                                        pbRefuseRespond);
+        },
+        [&](HRESULT answer) {
+            hr = answer;
+            if (answer == DISP_E_EXCEPTION) {
+                (void)LogText(kAMLogChannel, loglevel::Error, "Error in Fire_OnUserRequest");
+            }
+        });
     return hr;
 }
 

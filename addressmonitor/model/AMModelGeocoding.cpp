@@ -74,6 +74,8 @@ constexpr com::ErrorReporting kGeocoderCallReporting{&ReportGeocoderCall, &Repor
 template <class Body>
 HRESULT GeocoderCall(CAMModel& model, const std::u16string& method, bool ownResult, Body&& body,
                      bool placedText) {
+    // A host's event handler may let go of the model during the run: the call holds it.
+    const ComPtr<IAMModel> held(static_cast<IAMModel*>(&model));
     const GeocoderCallSource source{
         {IID_IAMModel, u"", S_OK, &kGeocoderCallReporting}, model, method, ownResult, placedText};
     return com::Guarded(source, std::forward<Body>(body));

@@ -477,11 +477,13 @@ HRESULT CAMSchema::get_References(VARIANT* pvarReferences) {
     });
 }
 
-HRESULT CAMSchema::CreateFailure() {
+HRESULT CAMSchema::CreateFailure(const std::u16string& cause, bool found) {
     // Reported after the clean-up, whose own calls would clear the thread's error info.
-    const auto text = m_db->GetLastErrorText();
+    const auto text = cause.empty() ? m_db->GetLastErrorText() : cause;
     m_db->Disconnect();
-    (void)m_db->DeleteDatabase();
+    if (!found) {
+        (void)m_db->DeleteDatabase();
+    }
     SCHEMA_REPORT(u"CreateGeoIndex", text);
     return E_ABORT;
 }
@@ -553,8 +555,19 @@ HRESULT CAMSchema::MakeGeoIndex(BSTR* bstrRootPath) {
     if (fileDatabase && std::filesystem::exists(FsPath(m_db->GetDatabaseName()))) {
         return S_FALSE; // an existing geo index stays as it is
     }
+    // A server database is not made here: when it cannot be opened (the server cannot be
+    // reached, the login is refused) every later step fails, and the open's text says why.
+    const std::u16string openFailure =
+        opened || fileDatabase ? std::u16string() : m_db->GetLastErrorText();
+    // A failed create removes only what it made. A database that was there before stays:
+    // the geo index the open found (a server's tables, an embedded file) or an embedded file
+    // of that name that is no geo index; removing the half-made one would delete it.
+    std::error_code probe;
+    const bool found = opened || (m_db->ProviderKind() == gpEMBEDDED &&
+                                  std::filesystem::exists(FsPath(m_db->GetDatabaseName()), probe));
+    const auto fail = [&] { return CreateFailure(openFailure, found); };
     if (m_db->ProviderKind() != gpORACLE && !m_db->CreateDatabase()) {
-        return CreateFailure();
+        return fail();
     }
     if (m_userColumns.size() <= m_fixedColumns.size()) {
         m_userColumns = m_fixedColumns;
@@ -565,7 +578,7 @@ HRESULT CAMSchema::MakeGeoIndex(BSTR* bstrRootPath) {
     }
     if (!m_db->CreateTables(m_userColumns, m_filterDefinitionColumns, m_filterPropertyColumns,
                             m_referenceColumns, m_propertyColumns)) {
-        return CreateFailure();
+        return fail();
     }
     if (m_references.empty()) {
         m_references = {u"ID=ID",
@@ -589,17 +602,17 @@ HRESULT CAMSchema::MakeGeoIndex(BSTR* bstrRootPath) {
                         u"OPENTIL=NULL"};
     }
     if (!m_db->StoreReferences(m_references) || !m_db->CreateIndexes(m_userColumns)) {
-        return CreateFailure();
+        return fail();
     }
     if (!opened) {
         // The list table of renamed tables is optional: its absence is no failure.
         (void)m_db->ReadIndexTableNames();
         if (!m_db->ReadRefColNames()) {
-            return CreateFailure();
+            return fail();
         }
     }
     if (!m_db->StoreProperties(m_externalName)) {
-        return CreateFailure();
+        return fail();
     }
     if (m_owner != nullptr) {
         (void)m_owner->ReloadGeoIndexSchema();

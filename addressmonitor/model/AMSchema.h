@@ -82,7 +82,11 @@ private:
     template <class Body>
     static HRESULT SchemaGuarded(const char16_t* method, Body&& body) noexcept;
     HRESULT NoDatabase(const std::u16string& method);
-    HRESULT CreateFailure();
+    // Reports a failed CreateGeoIndex with the database's last error text, or with `cause`
+    // when it is not empty (a failed open of a server database, whose text the later steps'
+    // own failures would hide), and removes the half-made geo index unless the database was
+    // found there before the call.
+    HRESULT CreateFailure(const std::u16string& cause, bool found);
     // The columns of a 3 x n or 4 x n input, fixed columns first; false for another shape.
     bool ReadColumnInput(VARIANT& input, int32_t fields, std::vector<SchemaColumnChange>& out);
 

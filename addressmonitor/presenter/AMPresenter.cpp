@@ -216,32 +216,27 @@ HRESULT CAMPresenter::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) 
     return m_points.Find(riid, ppCP);
 }
 
+// One failing or throwing client does not stop the others; the answer is the last client's.
 HRESULT CAMPresenter::OnADOError(BSTR AMSource, BSTR ADOSource, LONG ADOErrorCode,
                                  BSTR ADOErrorText, BSTR Statement, IAMModel* AMModel) {
     HRESULT hr = S_OK;
-    for (const auto& sink : m_errorPoint.Sinks()) {
-        try {
-            hr = static_cast<IAMErrorEvents*>(sink.Get())
-                     ->OnADOError(AMSource, ADOSource, ADOErrorCode, ADOErrorText, Statement,
-                                  AMModel);
-        } catch (...) {
-            hr = E_FAIL; // one failing client does not stop the others
-        }
-    }
+    (void)m_errorPoint.Fire<IAMErrorEvents>(
+        [&](IAMErrorEvents& events) {
+            return events.OnADOError(AMSource, ADOSource, ADOErrorCode, ADOErrorText, Statement,
+                                     AMModel);
+        },
+        [&](HRESULT answer) { hr = answer == DISP_E_EXCEPTION ? E_FAIL : answer; });
     return hr;
 }
 
 HRESULT CAMPresenter::OnAMError(BSTR AMSource, BSTR Description, IAMModel* AMModel,
                                 IAMView* AMView) {
     HRESULT hr = S_OK;
-    for (const auto& sink : m_errorPoint.Sinks()) {
-        try {
-            hr = static_cast<IAMErrorEvents*>(sink.Get())
-                     ->OnAMError(AMSource, Description, AMModel, AMView);
-        } catch (...) {
-            hr = E_FAIL;
-        }
-    }
+    (void)m_errorPoint.Fire<IAMErrorEvents>(
+        [&](IAMErrorEvents& events) {
+            return events.OnAMError(AMSource, Description, AMModel, AMView);
+        },
+        [&](HRESULT answer) { hr = answer == DISP_E_EXCEPTION ? E_FAIL : answer; });
     return hr;
 }
 
@@ -454,6 +449,8 @@ HRESULT CAMPresenter::LocateOrUnlocate(const std::u16string& path, bool locate) 
 }
 
 HRESULT CAMPresenter::put_Path(BSTR newVal) {
+    // A client of the error events may let go of the presenter while it reports.
+    const ComPtr<IAMPresenter> held(this);
     return PathGuarded([&]() -> HRESULT {
         BSTR currentText = nullptr;
         CLayerPresenter::get_Path(&currentText);
@@ -566,6 +563,8 @@ HRESULT CAMPresenter::put_ExtraPath(IMapPresenter* MapPresenter, BSTR bstrExtraP
         return E_INVALIDARG;
     }
     *pLayerModel = nullptr;
+    // A client of the error events may let go of the presenter while it reports.
+    const ComPtr<IAMPresenter> held(this);
     return PathGuarded([&]() -> HRESULT {
         const std::u16string original = TrimmedBlanks(com::BstrText(bstrExtraPath));
         TraceStep(u"Path of Address layer: " + MaskConnectionPasswords(original));

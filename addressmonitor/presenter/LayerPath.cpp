@@ -214,6 +214,12 @@ std::optional<AMIniConfiguration> ReadAMIniConfiguration(const IniLookup& lookup
     for (int64_t n = 1; n <= count; ++n) {
         std::u16string entry =
             lookup(u"Layers", u"Layer" + std::u16string(DecimalText(static_cast<int32_t>(n))));
+        if (entry.empty()) {
+            // A layer without a name stays empty: it has no section of its own, and the
+            // folder key its empty image folder id would read belongs to no layer.
+            configuration.layers.emplace_back();
+            continue;
+        }
         const std::u16string id = lookup(entry, u"ImageFolder");
         const std::u16string folder = lookup(u"ImageFolders", u"ImageFolder" + id);
         if (!folder.empty()) {

@@ -253,3 +253,53 @@ TEST_F(AddressMonitorSymbolApp, AFiltersBuiltInSymbolIsDrawnWhereTheAddressLies)
 }
 
 } // namespace
+
+// A new layer that cannot be made fails with a text that says why, and writes nothing: a name
+// the address monitor refuses (one that would also read as part of a connection text), a
+// server that cannot be reached, and a password for a database file, which has no password to
+// protect it.
+TEST_F(AddressMonitorSymbolApp, ANewLayerThatCannotBeMadeFailsWithATextThatSaysWhy) {
+    ASSERT_TRUE(m_map.Open(apphost::SampleMapFolder()));
+    ComPtr<IExtraLayerManager2> extra;
+    ASSERT_EQ(m_map.Control()->QueryInterface(IID_IExtraLayerManager2, extra.PutVoid()), S_OK);
+    const struct {
+        const char* name;
+        EDBType db;
+        const char* dataSource; // "" for the scratch folder as the layer's path
+        const char* password;
+        const char* createPassword;
+        const char* says;
+    } cases[] = {
+        {"Shops;x", dbJET, "", "", "", "\"Shops;x\""},
+        {"Shops'x", dbJET, "", "", "", "\"Shops'x\""},
+        {"Shops\"x", dbJET, "", "", "", "\"Shops\"x\""},
+        {"Shops,x", dbJET, "", "", "", "\"Shops,x\""},
+        {"Shops=x", dbJET, "", "", "", "\"Shops=x\""},
+        {"Shops", dbSQL, "/nonexistent/cartavion-server", "", "",
+         "the server database cannot be opened"},
+        {"Shops", dbJET, "", "secret", "", "a password cannot protect"},
+        {"Shops", dbJET, "", "", "secret", "a password cannot protect"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.dataSource + " " + c.password + " " +
+                     c.createPassword);
+        const OwnedBstr name(c.name);
+        const OwnedBstr path(*c.dataSource == 0 ? m_folder.Path() : std::string());
+        const OwnedBstr source(c.dataSource);
+        const OwnedBstr user(*c.dataSource == 0 ? "" : "mapuser");
+        const OwnedBstr password(c.password);
+        const OwnedBstr createPassword(c.createPassword);
+        VARIANT_BOOL created = VARIANT_TRUE;
+        apphost::ClearErrorInfo();
+        const HRESULT hr = extra->CreateNewLayer(
+            lkAddressMonitor, c.db, name.Get(), name.Get(), path.Get(), source.Get(), nullptr,
+            createPassword.Get(), user.Get(), password.Get(), &created);
+        EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+        EXPECT_EQ(created, VARIANT_FALSE);
+        const apphost::ErrorReport error = apphost::TakeErrorInfo();
+        EXPECT_TRUE(error.present);
+        EXPECT_NE(error.description.find(c.says), std::string::npos) << error.description;
+        EXPECT_TRUE(std::filesystem::is_empty(m_folder.Path())) << "a file was written";
+        EXPECT_FALSE(MonitorLayer().first) << "a layer was added";
+    }
+}

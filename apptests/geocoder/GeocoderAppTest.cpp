@@ -6,6 +6,7 @@
 #include "apptests/support/LanguageIdCalls.h"
 #include "interfaces/geocoder/GeocoderInterfaces.h"
 #include "interfaces/map/LanguageId.h"
+#include "platform/com/ClassInfo.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/Dispatch.h"
@@ -34,7 +35,7 @@ std::vector<ClassRow> GeocoderClasses() {
           APP_INTERFACE(ILanguageID), APP_INTERFACE(ILanguageID_5_3_2), APP_INTERFACE(_IProfile),
           APP_INTERFACE(IGeocoderAdmin), APP_INTERFACE(ITableGeocoder),
           APP_INTERFACE(IReverseGeocoder), APP_INTERFACE(ISupportErrorInfo),
-          APP_INTERFACE(IConnectionPointContainer)}},
+          APP_INTERFACE(IConnectionPointContainer), APP_INTERFACE(IProvideClassInfo)}},
     };
 }
 

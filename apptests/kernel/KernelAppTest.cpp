@@ -4,9 +4,9 @@
 // boundary's rules over its tools, and the tools' answers.
 
 #include "apptests/kernel/KernelClasses.h"
-#include "apptests/kernel/KernelInstallation.h"
 #include "apptests/support/AppHost.h"
 #include "apptests/support/ClassTable.h"
+#include "apptests/support/KernelInstallation.h"
 #include "interfaces/kernel/CodingInterfaces.h"
 #include "interfaces/kernel/KernelToolInterfaces.h"
 #include "interfaces/map/MapInterfaces.h"

@@ -3,9 +3,9 @@
 // dictionary and drawn into a bitmap, with the street layer's objects where the map data
 // puts them and the toll road in the colour the street view is given for it.
 
-#include "apptests/kernel/KernelInstallation.h"
 #include "apptests/support/AppHost.h"
 #include "apptests/support/EmbeddedMap.h"
+#include "apptests/support/KernelInstallation.h"
 #include "apptests/support/LanguageIdCalls.h"
 #include "interfaces/kernel/GeoInterfaces.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"
@@ -17,6 +17,7 @@
 #include "interfaces/map/MapViewInterfaces.h"
 #include "interfaces/map/StreetViewInterfaces.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
 
@@ -135,6 +136,81 @@ std::optional<POINT> NearestStreet(IMapControl& control, POINT near) {
     }
     VariantClear(&found);
     return point;
+}
+
+// The rows of a layer search's result table (one a found object), 0 without a table.
+LONG ResultRows(const VARIANT& result) {
+    if (result.vt != (VT_ARRAY | VT_VARIANT) || result.parray == nullptr) {
+        return 0;
+    }
+    LONG lower = 0;
+    LONG upper = -1;
+    SafeArrayGetLBound(result.parray, 2, &lower);
+    SafeArrayGetUBound(result.parray, 2, &upper);
+    return upper - lower + 1;
+}
+
+// A host's nearest search on each layer of the control, at points and with counts at the ends
+// of their range, answers (found or not); a count past what one search of the map data takes
+// finds what a count of one finds, and more.
+TEST_F(KernelMapApp, ALayersNearestSearchAnswersAtTheEndsOfThePointAndCountRanges) {
+    apphost::EmbeddedMap map(320, 240);
+    ASSERT_TRUE(map.Open(apphost::SampleMapFolder()));
+    ComPtr<ILayers> layers;
+    ASSERT_EQ(map.Control()->get_Layers(layers.ReleaseAndGetAddressOf()), S_OK);
+    LONG count = 0;
+    ASSERT_EQ(layers->get_count(&count), S_OK);
+    ASSERT_GT(count, 0);
+    LONG x = 0;
+    LONG y = 0;
+    ASSERT_EQ(map.Control()->get_CenterX(&x), S_OK);
+    ASSERT_EQ(map.Control()->get_CenterY(&y), S_OK);
+    constexpr LONG kMax = INT32_MAX;
+    constexpr LONG kMin = INT32_MIN;
+    struct Case {
+        LONG x;
+        LONG y;
+        LONG results;
+    };
+    const Case cases[] = {
+        {kMax, -1, -1}, {kMax, kMax, 1}, {kMin, kMin, 1}, {kMin, kMax, kMin},
+        {x, y, kMin},   {x, y, kMax},    {kMax, y, kMax}, {x, kMin, -1},
+    };
+    int searched = 0;
+    for (LONG i = 0; i < count; ++i) {
+        VARIANT index;
+        VariantInit(&index);
+        index.vt = VT_I4;
+        index.lVal = i;
+        ComPtr<ILayer> layer;
+        ASSERT_EQ(layers->get_Item(index, layer.ReleaseAndGetAddressOf()), S_OK);
+        apphost::OwnedBstr name;
+        layer->get_Name(name.Put());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name.Utf8() + " at " + std::to_string(c.x) + ", " + std::to_string(c.y) +
+                         ", " + std::to_string(c.results) + " results");
+            VARIANT result;
+            VariantInit(&result);
+            VARIANT_BOOL found = VARIANT_FALSE;
+            const HRESULT hr = layer->NearestSearch(c.x, c.y, c.results, &result, &found);
+            EXPECT_TRUE(hr == S_OK || hr == S_FALSE) << apphost::HexCode(hr);
+            VariantClear(&result);
+        }
+        VARIANT one;
+        VARIANT many;
+        VariantInit(&one);
+        VariantInit(&many);
+        VARIANT_BOOL found = VARIANT_FALSE;
+        if (layer->NearestSearch(x, y, 1, &one, &found) == S_OK && found == VARIANT_TRUE) {
+            ++searched;
+            EXPECT_EQ(ResultRows(one), 1) << name.Utf8();
+            EXPECT_EQ(layer->NearestSearch(x, y, 65536, &many, &found), S_OK);
+            EXPECT_GT(ResultRows(many), 1) << name.Utf8() << ": 65536 results";
+        }
+        VariantClear(&one);
+        VariantClear(&many);
+    }
+    EXPECT_GT(searched, 0) << "no layer of the sample map answers a nearest search";
 }
 
 TEST_F(KernelMapApp, TheMapControlDrawsTheSampleMapsStreetsWhereTheMapDataPutsThem) {
@@ -423,6 +499,118 @@ TEST_F(KernelMapApp, TwoMapControlsOnOneMapCloseInEitherOrder) {
         EXPECT_LT(left.Ground().second, left.pixels.size());
         first.reset();
         second.reset();
+    }
+}
+
+// A late-bound caller of the layer models' geo connection: each member the connection's
+// dispatch names answers, the connection opens, queries and closes late-bound on the sample
+// map's layer, and the result limit answers through its own interface where the model has one;
+// neither interface names the other's members.
+TEST_F(KernelMapApp, TheLayerModelsGeoConnectionsAnswerTheMembersTheyName) {
+    const struct {
+        const char* name;
+        CLSID clsid;
+        const char* layerFile;
+        bool resultLimit;
+    } models[] = {{"town", CLSID_TownModel, "/Town.twn/deu.lv1", true},
+                  {"street", CLSID_StreetModel, "/Street.str/deu.lv1", true},
+                  {"polyline", CLSID_PolylineModel, "/Woodland.ply/deu.lv1", false}};
+    const auto idOf = [](IDispatch& dispatch, const char16_t* name) {
+        DISPID found = DISPID_UNKNOWN;
+        auto* text = const_cast<LPOLESTR>(name);
+        return dispatch.GetIDsOfNames(GUID_NULL, &text, 1, 0, &found) == S_OK ? found
+                                                                              : DISPID_UNKNOWN;
+    };
+    const auto call = [&](IDispatch& dispatch, const char16_t* name, WORD flags,
+                          std::vector<VARIANT> args, VARIANT* result) {
+        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+        DISPID named = DISPID_PROPERTYPUT;
+        const bool put = flags == DISPATCH_PROPERTYPUT;
+        DISPPARAMS params{reversed.data(), put ? &named : nullptr,
+                          static_cast<UINT>(reversed.size()), put ? 1U : 0U};
+        return dispatch.Invoke(idOf(dispatch, name), GUID_NULL, 0, flags, &params, result, nullptr,
+                               nullptr);
+    };
+    const auto number = [](LONG value) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_I4;
+        v.lVal = value;
+        return v;
+    };
+    for (const auto& m : models) {
+        SCOPED_TRACE(m.name);
+        const auto connection = apphost::Create<IGeoConnection>(m.clsid);
+        ASSERT_TRUE(connection);
+        IDispatch& dispatch = *connection;
+        for (const char16_t* name : {u"ExceedsResultLimit", u"ResultLimit"}) {
+            EXPECT_EQ(idOf(dispatch, name), DISPID_UNKNOWN);
+        }
+        for (const char16_t* name :
+             {u"Properties", u"ConnectionString", u"CommandTimeout", u"ConnectionTimeout",
+              u"Version", u"Errors", u"DefaultDatabase", u"IsolationLevel", u"Attributes",
+              u"CursorLocation", u"Mode", u"Provider", u"State"}) {
+            ASSERT_NE(idOf(dispatch, name), DISPID_UNKNOWN);
+            OwnedVariant value;
+            EXPECT_NE(call(dispatch, name, DISPATCH_PROPERTYGET, {}, &value.Get()),
+                      DISP_E_MEMBERNOTFOUND);
+        }
+        OwnedVariant properties;
+        ASSERT_EQ(call(dispatch, u"Properties", DISPATCH_PROPERTYGET, {}, &properties.Get()), S_OK);
+        EXPECT_EQ(properties.Get().vt, VT_DISPATCH);
+        EXPECT_EQ(
+            call(dispatch, u"Mode", DISPATCH_PROPERTYPUT, {number(geoModeReadWrite)}, nullptr),
+            S_OK);
+        OwnedVariant mode;
+        ASSERT_EQ(call(dispatch, u"Mode", DISPATCH_PROPERTYGET, {}, &mode.Get()), S_OK);
+        EXPECT_EQ(mode.Get().lVal, geoModeReadWrite);
+        EXPECT_EQ(call(dispatch, u"Mode", DISPATCH_PROPERTYPUT, {number(2)}, nullptr),
+                  E_INVALIDARG);
+        EXPECT_EQ(call(dispatch, u"State", DISPATCH_PROPERTYPUT, {number(1)}, nullptr),
+                  DISP_E_MEMBERNOTFOUND)
+            << "read-only";
+
+        OwnedVariant path;
+        path.Get().vt = VT_BSTR;
+        path.Get().bstrVal =
+            SysAllocString(apphost::OwnedBstr(apphost::SampleMapFolder() + m.layerFile).Get());
+        ASSERT_EQ(call(dispatch, u"Open", DISPATCH_METHOD, {path.Get()}, nullptr), S_OK);
+        OwnedVariant state;
+        ASSERT_EQ(call(dispatch, u"State", DISPATCH_PROPERTYGET, {}, &state.Get()), S_OK);
+        EXPECT_EQ(state.Get().lVal, geoStateOpen);
+        OwnedVariant query;
+        query.Get().vt = VT_BSTR;
+        query.Get().bstrVal = SysAllocString(u"SELECT * WHERE CATEGORY IN (0,255)");
+        OwnedVariant recordset;
+        ASSERT_EQ(call(dispatch, u"Execute", DISPATCH_METHOD, {query.Get()}, &recordset.Get()),
+                  S_OK);
+        ASSERT_EQ(recordset.Get().vt, VT_DISPATCH);
+        EXPECT_NE(recordset.Get().pdispVal, nullptr);
+        ASSERT_EQ(call(dispatch, u"Close", DISPATCH_METHOD, {}, nullptr), S_OK);
+        ASSERT_EQ(call(dispatch, u"State", DISPATCH_PROPERTYGET, {}, &state.Get()), S_OK);
+        EXPECT_EQ(state.Get().lVal, geoStateClosed);
+
+        const auto limit = apphost::Query<IGeoResultLimit>(connection);
+        ASSERT_EQ(limit != nullptr, m.resultLimit);
+        if (limit) {
+            IDispatch& limits = *limit;
+            EXPECT_EQ(idOf(limits, u"ConnectionString"), DISPID_UNKNOWN);
+            EXPECT_EQ(call(limits, u"ResultLimit", DISPATCH_PROPERTYPUT, {number(-5)}, nullptr),
+                      S_OK);
+            OwnedVariant read;
+            ASSERT_EQ(call(limits, u"ResultLimit", DISPATCH_PROPERTYGET, {}, &read.Get()), S_OK);
+            EXPECT_EQ(read.Get().vt, VT_I4);
+            EXPECT_EQ(read.Get().lVal, -5);
+            LONG early = 0;
+            EXPECT_EQ(limit->get_ResultLimit(&early), S_OK);
+            EXPECT_EQ(early, -5);
+            OwnedVariant exceeded;
+            ASSERT_EQ(
+                call(limits, u"ExceedsResultLimit", DISPATCH_PROPERTYGET, {}, &exceeded.Get()),
+                S_OK);
+            EXPECT_EQ(exceeded.Get().vt, VT_BOOL);
+            EXPECT_EQ(exceeded.Get().boolVal, VARIANT_FALSE);
+        }
     }
 }
 

@@ -3,9 +3,9 @@
 // its close, its monikers through the client site, and its answers for drops and mnemonics.
 // The control is created by its class id from the registered kernel and embedded in a window.
 
-#include "apptests/kernel/KernelInstallation.h"
 #include "apptests/support/AppHost.h"
 #include "apptests/support/EmbeddedMap.h"
+#include "apptests/support/KernelInstallation.h"
 #include "interfaces/map/MapControlInterfaces.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "interfaces/map/MapViewInterfaces.h"
@@ -13,9 +13,12 @@
 #include "platform/window/OleControl.h"
 
 #include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -387,6 +390,114 @@ TEST_F(MapControlHosting, ACloseSavesOnlyWhenAsked) {
         ASSERT_EQ(map.Ole()->Close(c.option), S_OK);
         EXPECT_EQ(site->m_saves, c.saves);
         EXPECT_EQ(sink->m_heard, c.heard);
+    }
+}
+
+// A container's sink that throws, fails (which it cannot tell: the notices answer nothing) or
+// lets go of the control in its first notice, or only counts its notices.
+enum class Unruly { Throws, Fails, Releases, Counts };
+struct UnrulyCase {
+    const char* name;
+    Unruly kind;
+};
+constexpr UnrulyCase kUnrulyCases[] = {
+    {"throws", Unruly::Throws}, {"fails", Unruly::Fails}, {"lets go", Unruly::Releases}};
+
+class UnrulySink final : public ComObject<UnrulySink, IAdviseSink> {
+public:
+    UnrulySink(Unruly kind, std::function<void()> release)
+        : m_kind(kind), m_release(std::move(release)) {}
+    void OnDataChange(FORMATETC*, STGMEDIUM*) override { Act(); }
+    void OnViewChange(DWORD, LONG) override { Act(); }
+    void OnRename(IMoniker*) override { Act(); }
+    void OnSave() override { Act(); }
+    void OnClose() override { Act(); }
+    size_t Calls() const { return m_calls; }
+
+private:
+    void Act() {
+        ++m_calls;
+        if (m_kind == Unruly::Throws) {
+            throw std::runtime_error("the container's handler failed");
+        }
+        if (m_kind == Unruly::Releases) {
+            if (auto release = std::exchange(m_release, {})) {
+                release();
+            }
+        }
+    }
+    Unruly m_kind;
+    std::function<void()> m_release;
+    size_t m_calls = 0;
+};
+
+// The sinks after an unruly one hear of the save and the close, and the close ends as it would;
+// a sink that drops the host's references inside the save leaves the close its control.
+TEST_F(MapControlHosting, ASinkThatThrowsOrLetsGoLeavesTheOthersTheirNotices) {
+    for (const auto& c : kUnrulyCases) {
+        SCOPED_TRACE(c.name);
+        apphost::EmbeddedMap map(200, 150);
+        ASSERT_NE(map.Control(), nullptr);
+        auto site = MakeComObject<Site>();
+        ASSERT_EQ(map.Ole()->SetClientSite(site.Get()), S_OK);
+        auto unruly = MakeComObject<UnrulySink>(c.kind, [&map] { map.LetGo(); });
+        auto after = MakeComObject<RecordingSink>();
+        DWORD cookie = 0;
+        ASSERT_EQ(map.Ole()->Advise(unruly.Get(), &cookie), S_OK);
+        ASSERT_EQ(map.Ole()->Advise(after.Get(), &cookie), S_OK);
+        IOleObject* ole = map.Ole();
+        EXPECT_EQ(ole->Close(OLECLOSE_SAVEIFDIRTY), S_OK);
+        EXPECT_EQ(site->m_saves, 1);
+        EXPECT_EQ(after->m_heard, (std::vector<std::string>{"save", "close"}));
+        EXPECT_EQ(unruly->Calls(), 2U);
+        // The control let go of its sinks when it closed (or went).
+        EXPECT_EQ(after->References(), 1U);
+        EXPECT_EQ(map.Ole() == nullptr, c.kind == Unruly::Releases);
+    }
+}
+
+// The same for the view's sink and the data sinks, told of a new section: the unruly data sink
+// is connected ahead of one that records, which hears of the change; the zoom ends as it would,
+// and a host that closes and lets go of the control inside the notice leaves the zoom its
+// control, which then goes.
+TEST_F(MapControlHosting, ViewAndDataSinksThatThrowOrLetGoLeaveTheOthersTheirNotices) {
+    for (const auto& c : kUnrulyCases) {
+        SCOPED_TRACE(c.name);
+        apphost::EmbeddedMap map(200, 150);
+        ASSERT_TRUE(map.Open(apphost::SampleMapFolder()));
+        apphost::EmbeddedMap::PumpMessages(0);
+        auto view = apphost::Query<IViewObject2>(ComPtr<IOleObject>(map.Ole()));
+        auto data = apphost::Query<IDataObject>(ComPtr<IOleObject>(map.Ole()));
+        auto navigate = apphost::Query<INavigate>(ComPtr<IOleObject>(map.Ole()));
+        ASSERT_TRUE(view && data && navigate);
+        auto unrulyView = MakeComObject<UnrulySink>(
+            c.kind == Unruly::Releases ? Unruly::Counts : c.kind, nullptr);
+        auto unrulyData = MakeComObject<UnrulySink>(c.kind, [&] {
+            map.Ole()->Close(OLECLOSE_NOSAVE);
+            map.LetGo();
+            view = nullptr;
+            data = nullptr;
+        });
+        auto after = MakeComObject<RecordingSink>();
+        ASSERT_EQ(view->SetAdvise(DVASPECT_CONTENT, 0, unrulyView.Get()), S_OK);
+        FORMATETC format{CF_ENHMETAFILE, nullptr, DVASPECT_CONTENT, -1, TYMED_ENHMF};
+        DWORD cookie = 0;
+        ASSERT_EQ(data->DAdvise(&format, ADVF_NODATA, unrulyData.Get(), &cookie), S_OK);
+        ASSERT_EQ(data->DAdvise(&format, ADVF_NODATA, after.Get(), &cookie), S_OK);
+        INavigate* zoom = navigate.Get();
+        navigate = nullptr;
+        EXPECT_EQ(zoom->Zoom(0.5, navCHANGE), S_OK);
+        // A close ends every connection: a sink whose turn comes after it is not told.
+        EXPECT_EQ(after->Heard("data"), c.kind == Unruly::Releases ? 0U : 1U);
+        EXPECT_EQ(unrulyData->Calls(), 1U);
+        EXPECT_GE(unrulyView->Calls(), 1U);
+        if (c.kind == Unruly::Releases) {
+            EXPECT_EQ(map.Ole(), nullptr);
+            // The control went and let go of its sinks.
+            EXPECT_EQ(after->References(), 1U);
+        } else {
+            EXPECT_EQ(view->SetAdvise(DVASPECT_CONTENT, 0, nullptr), S_OK);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "interfaces/routing/StationObjectInterfaces.h"
 
+#include "platform/com/Dispatch.h"
 #include "platform/com/Variant.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,31 @@ TEST_F(RoutingApp, StationsRefuseNullOutPointersAndPositionsOutsideTheirList) {
     EXPECT_EQ(x, 100);
     EXPECT_EQ(station->get_XCoord(nullptr), E_POINTER);
     EXPECT_EQ(stations->MakeVariant(nullptr), E_POINTER);
+}
+
+// A host that only speaks dispatch reaches the route lister's geo connection by name: the
+// members it names answer, and the result-limit members, which the lister lacks, are not named.
+TEST_F(RoutingApp, TheRouteListersNamedMembersAnswerLateBoundCalls) {
+    const auto lister = apphost::Create<IDispatch>(CLSID_RouteLister);
+    ASSERT_TRUE(lister);
+    const auto id = [&](const char16_t* name) {
+        DISPID found = DISPID_UNKNOWN;
+        auto* text = const_cast<LPOLESTR>(name);
+        return lister->GetIDsOfNames(GUID_NULL, &text, 1, 0, &found) == S_OK ? found
+                                                                             : DISPID_UNKNOWN;
+    };
+    EXPECT_EQ(id(u"ResultLimit"), DISPID_UNKNOWN);
+    const DISPID state = id(u"State");
+    ASSERT_NE(state, DISPID_UNKNOWN);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    VARIANT value;
+    VariantInit(&value);
+    ASSERT_EQ(
+        lister->Invoke(state, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr),
+        S_OK);
+    EXPECT_EQ(value.vt, VT_I4);
+    EXPECT_EQ(value.lVal, 0) << "closed until the lister has a path";
+    VariantClear(&value);
 }
 
 } // namespace

@@ -376,6 +376,45 @@ TEST_F(RoutingRouteApp, ARouteOnAMapWithoutTollDataListsItsCountryWithoutTollCos
     VariantClear(&section);
 }
 
+// Asked for the country list with toll costs on a map without toll data, the host gets the toll
+// calculation's failure, not costs of 0 that would read as a toll-free route; the plain list
+// still answers the country.
+TEST_F(RoutingRouteApp, TheCountryListWithTollCostsFailsWhereNoTollCouldBeCalculated) {
+    const auto start = Address("Berlin", "Hauptstra\u00dfe 12");
+    const auto destination = Address("Potsdam", "Berliner Allee");
+    ASSERT_TRUE(start && destination) << "the geocoder finds the two addresses";
+    ComPtr<IRoutingOptions> options;
+    ComPtr<ITollDispatch> toll;
+    ASSERT_EQ(m_routing->QueryInterface(IID_IRoutingOptions, options.PutVoid()), S_OK);
+    ASSERT_EQ(options->get_Toll(toll.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(m_routing->put_AddCountryInfo(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(toll->put_UseTollCostExtension(VARIANT_TRUE), S_OK);
+    ASSERT_GT(RouteLength(*start, *destination), 0);
+    for (const bool summed : {false, true}) {
+        SCOPED_TRACE(summed ? "summed up" : "single");
+        VARIANT list;
+        VariantInit(&list);
+        apphost::ClearErrorInfo();
+        const HRESULT listed = summed ? m_routing->GetCountryListSummedUp(0, &list)
+                                      : m_routing->GetCountryListSingle(0, &list);
+        EXPECT_EQ(listed, E_FAIL);
+        EXPECT_EQ(list.vt, VT_EMPTY);
+        const std::string text = apphost::TakeErrorInfo().description;
+        EXPECT_NE(text.find("Default currency for country 49 was not found."), std::string::npos)
+            << text;
+        VariantClear(&list);
+    }
+    ASSERT_EQ(toll->put_UseTollCostExtension(VARIANT_FALSE), S_OK);
+    VARIANT plain;
+    VariantInit(&plain);
+    ASSERT_EQ(m_routing->GetCountryListSingle(0, &plain), S_OK);
+    ASSERT_EQ(plain.vt, VT_ARRAY | VT_VARIANT);
+    LONG first = 0;
+    SafeArrayGetLBound(plain.parray, 1, &first);
+    EXPECT_EQ(CellNumber(plain.parray, first, 0), 49.0);
+    VariantClear(&plain);
+}
+
 // The searches keep the routing tiles they read with the opened map: a route calculated again,
 // on a copy of the map opened in its place, and on the first map opened once more is the first
 // route.
@@ -399,6 +438,37 @@ TEST_F(RoutingRouteApp, ARouteIsTheSameWhenCalculatedAgainAndAfterTheMapIsOpened
         FindRoutingLayer();
         EXPECT_EQ(RouteLength(*start, *destination), first);
     }
+}
+
+// A map folder that holds a country's data set twice (copied under another name) fails the
+// route with a text that names both files, so that the copy can be found.
+TEST_F(RoutingRouteApp, ARouteOnAMapWithOneCountryTwiceFailsNamingBothFiles) {
+    const auto start = Address("Berlin", "Hauptstraße 12");
+    const auto destination = Address("Potsdam", "Berliner Allee");
+    ASSERT_TRUE(start && destination) << "the geocoder finds the two addresses";
+    const apphost::ScratchFolder copy("samplemap");
+    std::filesystem::copy(apphost::SampleMapFolder(), copy.Path(),
+                          std::filesystem::copy_options::recursive);
+    for (const char* extension : {".rtg", ".lv1"}) {
+        std::filesystem::copy_file(copy.Path() + "/deu" + extension,
+                                   copy.Path() + "/deu2" + extension);
+    }
+    ASSERT_TRUE(m_map.Open(copy.Path()));
+    FindRoutingLayer();
+    ComPtr<IStations> stations;
+    ASSERT_EQ(m_routing->get_Stations(stations.ReleaseAndGetAddressOf()), S_OK);
+    for (const POINT& at : {*start, *destination}) {
+        const OwnedBstr name("Station");
+        ASSERT_EQ(stations->Add(at.x, at.y, name.Get()), S_OK);
+    }
+    apphost::ClearErrorInfo();
+    EXPECT_TRUE(FAILED(m_routing->CalcRoute(VARIANT_FALSE)));
+    const apphost::ErrorReport error = apphost::TakeErrorInfo();
+    EXPECT_NE(error.description.find("Duplicate country code"), std::string::npos)
+        << error.description;
+    EXPECT_NE(error.description.find("deu.rtg"), std::string::npos) << error.description;
+    EXPECT_NE(error.description.find(copy.Path() + "/deu2.rtg"), std::string::npos)
+        << error.description;
 }
 
 TEST_F(RoutingRouteApp, AFourByFourMatrixHoldsRoadDistancesNoShorterThanTheStraightLines) {
@@ -435,6 +505,98 @@ TEST_F(RoutingRouteApp, EachMatrixRowIsWhatItsStartAloneGetsWithTheShortestRoute
     ASSERT_EQ(options->get_Time(time.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_EQ(time->put_ForceShortestTimeFactorTreshold(100), S_OK);
     ExpectEachMatrixRowAsItsStartAlone();
+}
+
+// A station far from every road cannot be linked: the matrix fails with the engine's text
+// unless the view allows partial results; then the pairs of that station are marked and the
+// others are reached.
+TEST_F(RoutingRouteApp, AStationOffTheRoadsFailsTheMatrixUnlessPartialResultsAreAllowed) {
+    const auto near = Address("Berlin", "Hauptstraße 12");
+    const auto other = Address("Potsdam", "Berliner Allee");
+    ASSERT_TRUE(near && other);
+    const POINT far{near->x, near->y - 100000};
+    const auto stations = apphost::Create<IStations>(CLSID_Stations);
+    ASSERT_TRUE(stations);
+    for (const POINT& at : {*near, far, *other}) {
+        const OwnedBstr name("Station");
+        ASSERT_EQ(stations->Add(at.x, at.y, name.Get()), S_OK);
+    }
+    VARIANT list;
+    VariantInit(&list);
+    ASSERT_EQ(stations->MakeVariant(&list), S_OK);
+    const auto settings = apphost::Query<IDistanceMatrix>(m_layer);
+    ASSERT_TRUE(settings);
+    BOOL partial = TRUE;
+    ASSERT_EQ(settings->get_AllowPartialResults(&partial), S_OK);
+    EXPECT_FALSE(partial);
+    VARIANT none;
+    VariantInit(&none);
+    VARIANT distances;
+    VARIANT durations;
+    VariantInit(&distances);
+    VariantInit(&durations);
+    apphost::ClearErrorInfo();
+    EXPECT_TRUE(FAILED(m_routing->CalcDistanceMatrix(list, none, &distances, &durations)));
+    const std::string error = apphost::TakeErrorInfo().description;
+    EXPECT_NE(error.find("one or more waypoints could not be linked"), std::string::npos) << error;
+    VariantClear(&distances);
+    VariantClear(&durations);
+
+    ASSERT_EQ(settings->put_AllowPartialResults(TRUE), S_OK);
+    apphost::ClearErrorInfo();
+    ASSERT_EQ(m_routing->CalcDistanceMatrix(list, none, &distances, &durations), S_OK)
+        << apphost::TakeErrorInfo().description;
+    for (LONG i = 0; i < 3; ++i) {
+        for (LONG j = 0; j < 3; ++j) {
+            SCOPED_TRACE(testing::Message() << i << " to " << j);
+            if (i == j) {
+                continue;
+            }
+            if (i == 1 || j == 1) {
+                EXPECT_LT(Element(distances, i, j), 0);
+                EXPECT_LT(Element(durations, i, j), 0);
+            } else {
+                EXPECT_GT(Element(distances, i, j), 0);
+                EXPECT_GT(Element(durations, i, j), 0);
+            }
+        }
+    }
+    VariantClear(&list);
+    VariantClear(&distances);
+    VariantClear(&durations);
+}
+
+// A pair that the matrix search leaves without route and that is routed alone on error carries
+// the engine's code: from Unter den Linden, which no road leads away from, "no route found"
+// (-9) with the distance -1.
+TEST_F(RoutingRouteApp, APairRoutedAloneOnErrorCarriesTheEnginesCode) {
+    const auto settings = apphost::Query<IDistanceMatrix>(m_layer);
+    ASSERT_TRUE(settings);
+    ASSERT_EQ(settings->put_Allow1To1CalculationOnError(TRUE), S_OK);
+    const auto stations = apphost::Create<IStations>(CLSID_Stations);
+    ASSERT_TRUE(stations);
+    std::vector<POINT> points;
+    ASSERT_NO_FATAL_FAILURE(AddStations(
+        *stations, {{"Berlin", "Hauptstraße 12"}, {"Berlin", "Unter den Linden 5"}}, points));
+    VARIANT list;
+    VariantInit(&list);
+    ASSERT_EQ(stations->MakeVariant(&list), S_OK);
+    VARIANT none;
+    VariantInit(&none);
+    VARIANT distances;
+    VARIANT durations;
+    VariantInit(&distances);
+    VariantInit(&durations);
+    apphost::ClearErrorInfo();
+    ASSERT_EQ(m_routing->CalcDistanceMatrix(list, none, &distances, &durations), S_OK)
+        << apphost::TakeErrorInfo().description;
+    EXPECT_GT(Element(distances, 0, 1), 0);
+    EXPECT_GT(Element(durations, 0, 1), 0);
+    EXPECT_EQ(Element(distances, 1, 0), -1);
+    EXPECT_EQ(Element(durations, 1, 0), -9);
+    VariantClear(&list);
+    VariantClear(&distances);
+    VariantClear(&durations);
 }
 
 // The host's sink of the routing layer's events: which arrived, with their arguments.

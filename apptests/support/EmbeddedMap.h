@@ -38,6 +38,12 @@ public:
 
     IMapControl* Control() const noexcept { return m_control.Get(); }
     IOleObject* Ole() const noexcept { return m_ole.Get(); }
+    // The host lets go of the control without closing it (as from inside one of its events);
+    // the host's window stays.
+    void LetGo() noexcept {
+        m_control.Reset();
+        m_ole.Reset();
+    }
 
     // Opens the map of the folder's map.ini and shows all of it; false on failure.
     bool Open(const std::string& mapFolder);

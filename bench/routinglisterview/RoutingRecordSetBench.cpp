@@ -1,7 +1,6 @@
 // The routing recordset's GetRows(-1) over 25,000 route-list rows, as the dispatch facade's
 // get_RouteList reads a long detailed list. The rows are built once, outside the timed loop.
 
-#include "interfaces/routing/RouteListFields.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/OwnedVariant.h"
@@ -10,57 +9,29 @@
 
 #include <benchmark/benchmark.h>
 
-#include <array>
+#include <utility>
 #include <vector>
 
 namespace {
 
-OwnedVariant Entry(int i) {
-    constexpr int kFields = 4;
-    std::array<SAFEARRAYBOUND, 2> bounds{{{kFields, 1}, {2, 1}}};
-    OwnedVariant out;
-    out.Get().vt = VT_ARRAY | VT_VARIANT;
-    out.Get().parray = SafeArrayCreate(VT_VARIANT, 2, bounds.data());
-    const auto put = [&](LONG row, LONG id, VARIANT value) {
-        std::array<LONG, 2> at{row, 1};
-        VARIANT code;
-        VariantInit(&code);
-        code.vt = VT_I4;
-        code.lVal = id;
-        SafeArrayPutElement(out.Get().parray, at.data(), &code);
-        at[1] = 2;
-        SafeArrayPutElement(out.Get().parray, at.data(), &value);
-        VariantClear(&value);
-    };
-    VARIANT km;
-    VariantInit(&km);
-    km.vt = VT_R8;
-    km.dblVal = i * 0.1;
-    put(1, erKm, km);
-    VARIANT text;
-    VariantInit(&text);
-    text.vt = VT_BSTR;
-    text.bstrVal = SysAllocString(u"turn right onto Friedrichstraße");
-    put(2, erDescription, text);
-    VARIANT coordinates;
-    VariantInit(&coordinates);
-    coordinates.vt = VT_BSTR;
-    coordinates.bstrVal = SysAllocString(u"1200,-3400");
-    put(3, erCoordinates, coordinates);
-    VARIANT type;
-    VariantInit(&type);
-    type.vt = VT_I4;
-    type.lVal = etDetail;
-    put(4, erEntryType, type);
-    return out;
-}
-
 class ListRows final : public rtg::RouteRowProvider {
 public:
+    // count detail entries 100 m apart, as the navigator lists them.
     explicit ListRows(int count) {
+        std::vector<rtg::RouteListEntry> entries(static_cast<size_t>(count));
+        std::vector<rtg::RouteRowValues> values;
+        rtg::EntryListContext context;
+        context.Entries = &entries;
+        ExtBSTR error;
         for (int i = 0; i < count; ++i) {
-            m_rows.push_back(rtg::RowFromEntryVariant(Entry(i).Get(), -1));
+            entries[static_cast<size_t>(i)].m_Importance = 12;
+            entries[static_cast<size_t>(i)].m_X = 1200;
+            entries[static_cast<size_t>(i)].m_Y = -3400;
+            const RouteListItem item(ExtBSTR(u"turn right onto Friedrichstraße"), ExtBSTR(),
+                                     ExtBSTR(), i * 0.1, 0.0, i);
+            rtg::AddRouteRow(values, item, (i + 1) * 0.1, ExtBSTR(), context, error);
         }
+        m_rows = rtg::RouteRowsOf(std::move(values));
     }
     virtual ~ListRows() = default;
     bool Rows(const rtg::RouteRowRequest&, std::vector<rtg::RouteRow>& out) override {

@@ -1,5 +1,6 @@
 #include "common/component/LanguageIdDual.h"
 
+#include "platform/com/ClassInfo.h"
 #include "platform/com/OwnedVariant.h"
 
 #include <array>
@@ -48,11 +49,10 @@ HRESULT LanguageIdDual::GetTypeInfoCount(UINT* pctinfo) {
     return S_OK;
 }
 
-HRESULT LanguageIdDual::GetTypeInfo(UINT /*iTInfo*/, LCID /*lcid*/, ITypeInfo** ppTInfo) {
-    if (ppTInfo != nullptr) {
-        *ppTInfo = nullptr;
-    }
-    return E_NOTIMPL;
+HRESULT LanguageIdDual::GetTypeInfo(UINT iTInfo, LCID /*lcid*/, ITypeInfo** ppTInfo) {
+    // The count above announces one description: as for every dual interface, it is the one
+    // the platform makes.
+    return com::DualTypeInfo(static_cast<ILanguageID*>(this), IID_ILanguageID, iTInfo, ppTInfo);
 }
 
 HRESULT LanguageIdDual::GetIDsOfNames(REFIID /*riid*/, LPOLESTR* rgszNames, UINT cNames,

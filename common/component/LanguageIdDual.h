@@ -4,8 +4,9 @@
 // bound calls reach those members through the object's own vtable, so an override of a
 // member (a presenter's or a forwarding object's) answers both ways alike.
 //
-//   GetTypeInfoCount answers 1, GetTypeInfo E_NOTIMPL (no type descriptions on this
-//   platform). GetIDsOfNames knows "GuiLanguageID" (1), "GeoLanguageID" (2) and
+//   GetTypeInfoCount answers 1, GetTypeInfo(0) the interface's description as the platform
+//   makes it (com::DualTypeInfo: the interface, named as the object's class information
+//   names it, without members). GetIDsOfNames knows "GuiLanguageID" (1), "GeoLanguageID" (2) and
 //   "GeoLanguageIDs" (3), without regard to case; any other name is DISP_E_UNKNOWNNAME.
 //   Invoke: a property get (DISPATCH_PROPERTYGET, or DISPATCH_METHOD, as script hosts call
 //   one) takes no arguments (DISP_E_BADPARAMCOUNT otherwise) and answers the member's value

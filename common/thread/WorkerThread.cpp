@@ -6,6 +6,7 @@
 #include "platform/sync/Threads.h"
 
 #include <mutex>
+#include <utility>
 
 struct WorkerThread::Control {
     std::mutex lock;
@@ -15,6 +16,9 @@ struct WorkerThread::Control {
     DWORD threadId = 0;      // guarded by lock
     // Set when the object was destroyed on its own thread.
     bool destroyed = false; // guarded by lock
+    // The reference the running thread holds on its owner, if any; the thread takes it over
+    // when it starts.
+    IUnknown* owner = nullptr; // guarded by lock
     // Calls of Wait that use a handle right now; handles of ended threads that they may still
     // use are closed when the last of them is done.
     int waiters = 0;             // guarded by lock
@@ -59,7 +63,7 @@ WorkerThread::~WorkerThread() {
     // The base destructor closes the current handle.
 }
 
-void WorkerThread::Start(int32_t priority) {
+void WorkerThread::Start(int32_t priority, IUnknown* owner) {
     std::lock_guard guard(m_control->lock);
     if (m_control->thread != nullptr) {
         return;
@@ -83,6 +87,10 @@ void WorkerThread::Start(int32_t priority) {
     HANDLE handle = reinterpret_cast<HANDLE>(created);
     m_control->thread = handle;
     m_control->threadId = threadId;
+    if (owner != nullptr) {
+        owner->AddRef();
+    }
+    m_control->owner = owner;
     SetHandles(&handle, 1);
     ResumeThread(handle);
 }
@@ -93,6 +101,10 @@ DWORD WorkerThread::Wait(DWORD timeout) {
         std::lock_guard guard(m_control->lock);
         if (m_control->thread == nullptr) {
             return WAIT_FAILED;
+        }
+        if (m_control->threadId == GetCurrentThreadId()) {
+            // The thread would wait for its own end for ever: it has not ended.
+            return WAIT_TIMEOUT;
         }
         handle = m_control->thread;
         ++m_control->waiters;
@@ -110,10 +122,12 @@ unsigned WorkerThread::ThreadProc(void* object) {
     // Start holds the lock until the thread runs, so these reads see what it stored.
     std::shared_ptr<Control> control;
     int32_t priority = 0;
+    IUnknown* owner = nullptr;
     {
         std::lock_guard guard(self->m_control->lock);
         control = self->m_control;
         priority = self->m_nPriority;
+        owner = std::exchange(control->owner, nullptr);
     }
     SetThreadPriority(GetCurrentThread(), priority);
 
@@ -135,6 +149,12 @@ unsigned WorkerThread::ThreadProc(void* object) {
     }
     if (!destroyed()) {
         step([self] { self->Exit(); });
+    }
+    if (owner != nullptr) {
+        // The last touch of the owner: when this release is the last one, the owner and this
+        // object are destroyed here, on this thread (which the destructor then does not wait
+        // for), and only the shared control is read below.
+        step([owner] { owner->Release(); });
     }
     std::lock_guard guard(control->lock);
     if (!control->destroyed) {

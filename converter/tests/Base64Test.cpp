@@ -99,6 +99,7 @@ TEST_F(Base64FileTest, EncodesTheFilesFirstBlockAndDecodesItAsText) {
     Text out;
     EXPECT_EQ(m_converter->EncodeBase64(Text(File("empty.bin")).Get(), out.Out()), E_FAIL);
     EXPECT_EQ(m_converter->EncodeBase64(Text(File("missing.bin")).Get(), out.Out()), E_INVALIDARG);
+    EXPECT_EQ(m_converter->EncodeBase64(Text(File(".")).Get(), out.Out()), E_INVALIDARG);
     EXPECT_EQ(out.Get(), nullptr);
     EXPECT_EQ(m_converter->DecodeBase64(Text(std::u16string(u"T===")).Get(), out.Out()), E_FAIL);
     EXPECT_EQ(m_converter->DecodeBase64(Text(std::u16string(u" \n")).Get(), out.Out()), E_FAIL);

@@ -6,6 +6,7 @@
 #include "testing/PictureFileWriters.h"
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -178,6 +179,36 @@ TEST_F(ImageFilesTest, LoadGifPaintsTheTransparentColourOrBlack) {
     ULONG transparent = kUnchanged;
     ASSERT_EQ(m_converter->LoadGIFExt(name.Get(), 0, &width, &height, &transparent, &handle), S_OK);
     OwnedBitmap bitmap(FromI4<HBITMAP>(handle));
+    EXPECT_EQ(transparent, kUnchanged);
+}
+
+TEST_F(ImageFilesTest, ALoadThatMakesNoBitmapFails) {
+    ASSERT_TRUE(fixtures::WriteIndexedGifFile(File("with.gif"), Gif(2)));
+    Text name(File("with.gif"));
+    const LONG notADc = 0x7654321; // no context has this handle
+    struct Case {
+        const char* what;
+        std::function<HRESULT(LONG*)> load;
+    };
+    LONG width = 0;
+    LONG height = 0;
+    ULONG transparent = kUnchanged;
+    const Case cases[] = {
+        {"LoadGIF",
+         [&](LONG* h) { return m_converter->LoadGIF(name.Get(), notADc, &width, &height, 0, h); }},
+        {"LoadGIFExt",
+         [&](LONG* h) {
+             return m_converter->LoadGIFExt(name.Get(), notADc, &width, &height, &transparent, h);
+         }},
+        {"LoadBMP",
+         [&](LONG* h) { return m_converter->LoadBMP(name.Get(), notADc, &width, &height, h); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LONG handle = 1;
+        EXPECT_EQ(c.load(&handle), E_FAIL);
+        EXPECT_EQ(handle, 0);
+    }
     EXPECT_EQ(transparent, kUnchanged);
 }
 

@@ -2,6 +2,7 @@
 // same text as a SELECT statement through the file and embedded providers' select-list
 // rewriting.
 #include "addressmonitor/geoindex/GeoIndexProviders.h"
+#include "fuzz/FuzzSeeds.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,5 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)jet.PrepareSelect(narrow);
     Parsed<addressmonitor::GeoIndexDBSQLServer>(narrow).Check();
     Parsed<addressmonitor::GeoIndexDBJet>(narrow).Check();
+    return 0;
+}
+
+// Connection strings of the provider kinds as UTF-16 text (low byte first), and a SELECT
+// statement as narrow text.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        fuzzseeds::Utf16(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\idx\\k.mdb;"
+                         u"LAYERNAME=Kunden;IMAGEPATH=C:\\img;"),
+        fuzzseeds::Utf16(u"SQL:Provider=SQLOLEDB.1;Data Source=srv;Initial Catalog=geo;"
+                         u"LAYERNAME=[a b];OWNER=dbo"),
+        fuzzseeds::Utf16(u"ORA:Provider=OraOLEDB.Oracle;Data Source=orcl;LAYERNAME=K\"x"),
+        "SELECT ID, NAME, X, Y FROM [Kunden] WHERE NAME LIKE 'A%' ORDER BY NAME",
+    });
     return 0;
 }

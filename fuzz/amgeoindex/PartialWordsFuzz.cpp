@@ -2,6 +2,7 @@
 // upper-case letters, digits and "!", none is empty or repeated, and the folded text is no
 // longer than the text.
 #include "addressmonitor/geoindex/PartialWords.h"
+#include "fuzz/FuzzSeeds.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -31,5 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (normalized.size() > text.size() + 1) {
         std::abort();
     }
+    return 0;
+}
+
+// UTF-16 texts, low byte first.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        fuzzseeds::Utf16(u"Hauptstra\u00DFe 12a, M\u00FCnchen-Schwabing"),
+        fuzzseeds::Utf16(u"  St. Peter!  st. peter 3/4 \u00C6\u00F8 \U0001F5FA"),
+    });
     return 0;
 }

@@ -2,6 +2,7 @@
 // lines "section|key|value", the layer count as the input states it: however large, the reader
 // stops at its limit, so every run stays short.
 #include "addressmonitor/presenter/LayerPath.h"
+#include "fuzz/FuzzSeeds.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,10 +35,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const auto it = ini.find({std::u16string(section), std::u16string(key)});
             return it == ini.end() ? std::u16string() : it->second;
         });
+    // The connection text ends in ";", or in "|" after an alternative without any of the
+    // reconnection and read-only items.
     if (configuration &&
-        (configuration->connection.empty() || configuration->connection.back() != u';' ||
+        (configuration->connection.empty() ||
+         (configuration->connection.back() != u';' && configuration->connection.back() != u'|') ||
          configuration->layers.size() > static_cast<size_t>(addressmonitor::kMaxAMIniLayers))) {
         __builtin_trap();
     }
+    return 0;
+}
+
+// Lines "section|key|value": an alternative connection with an item, one without any (its text
+// ends in "|"), and the first layers of a count beyond the limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "ConnectBehaviour|Connection1|S\nConnectBehaviour|Connection2|T;\n"
+        "ConnectBehaviour|NumberReconnect|3\nLayers|Layers|3\nLayers|Layer1|Kunden\n"
+        "Layers|Layer2|Lager\nKunden|ImageFolder|2\nImageFolders|ImageFolder2|C:\\poi",
+        "ConnectBehaviour|Connection1|S\nConnectBehaviour|Connection2|T;\n"
+        "ConnectBehaviour|TimeOutReconn|20\nImageFolders|ImageFolder2|C:\\poi",
+        "ConnectBehaviour|Connection1|S;\nConnectBehaviour|TimeOutReconnect|20\n"
+        "ConnectBehaviour|ForceReadOnly|true\nLayers|Layers|2147483647",
+    });
     return 0;
 }

@@ -1,6 +1,7 @@
 // Layer paths through the presenter's splitting, the reduction to a connection string and the
 // connect step's connection string, with the properties every split keeps.
 #include "addressmonitor/presenter/LayerPath.h"
+#include "fuzz/FuzzSeeds.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,5 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ModelConnectionString(text);
     (void)GeoIndexOfTable(text);
     (void)LayerSelection(text, parts.chosen);
+    return 0;
+}
+
+// UTF-16 texts, low byte first.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        fuzzseeds::Utf16(u"SQL:Provider=SQLOLEDB.1;Data Source=srv;LAYERS=A;IMAGEPATH=C:\\p;"),
+        fuzzseeds::Utf16(
+            u"MAPPATH=C:\\Maps\\De;SQL:Provider=SQLOLEDB.1;Data Source=srv;LAYERNAME=a"),
+        fuzzseeds::Utf16(u"C:\\Maps\\Address\\k.adr\\k.MDB"),
+    });
     return 0;
 }

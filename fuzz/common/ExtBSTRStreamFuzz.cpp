@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/bstr/ExtBSTR.h"
+#include "fuzz/FuzzSeeds.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Stream.h"
 
@@ -46,5 +47,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         offset += written;
     }
+    return 0;
+}
+
+// Texts in the stream form as they write themselves: two texts, and an empty one.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (fuzzseeds::Folder().empty()) {
+        return 0;
+    }
+    ComPtr<IStream> output;
+    output.Attach(SHCreateMemStream(nullptr, 0));
+    for (const char16_t* text : {u"Stra\u00DFe", u"", u"\U0001F5FA end"}) {
+        ExtBSTR(text).WriteToStream(output.Get());
+    }
+    std::string bytes(4096, '\0');
+    ULONG got = 0;
+    output->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr);
+    output->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &got);
+    bytes.resize(got);
+    fuzzseeds::Write({bytes});
     return 0;
 }

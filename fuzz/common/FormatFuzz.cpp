@@ -18,6 +18,7 @@
 
 #include "common/text/FormatArguments.h"
 #include "common/text/TextConversion.h"
+#include "fuzz/FuzzSeeds.h"
 
 namespace {
 
@@ -204,5 +205,15 @@ void FuzzConverters(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFormat(data, size);
     FuzzConverters(data, size);
+    return 0;
+}
+
+// The mode byte (odd: UTF-8), the format up to a zero byte, then the argument bytes.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "\x00%d %5.2f %-8s|%x %lld %c %%\x00\x2A\x00\x00\x00\x40\x01\x02",
+        "\x01%*.*s %ls %S %p %#o %+e %G\x00\x05\x03\x02\x01\x41\x07",
+        "\x01\xC3\xA9t\xC3\xA9 \xE2\x82\xAC %s \xF0\x9F\x98\x80",
+    });
     return 0;
 }

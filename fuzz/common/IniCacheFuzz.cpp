@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/settings/IniCache.h"
+#include "fuzz/FuzzSeeds.h"
 #include "testing/ScratchFolder.h"
 
 namespace {
@@ -38,5 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cache.ReadInt(path, ExtBSTR(u""), ExtBSTR(u"n"), 0);
     cache.ReadDouble(path, ExtBSTR(u"S"), ExtBSTR(u"d"), 0.0);
     cache.ReadBool(path, ExtBSTR(u"S"), ExtBSTR(u"b"), false);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "n=3\n[S]\nKEY=value\nd=2.5\nb=true\n",
+        "\xEF\xBB\xBF; note\r\n[s]\r\nkey = \"quoted\" \r\nD=-1e3\r\nB=0\r\n[S]\r\nKEY=again\r\n",
+        "[S\nKEY\n=x\n",
+    });
     return 0;
 }

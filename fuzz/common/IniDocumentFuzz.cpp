@@ -11,6 +11,7 @@
 #include "common/ini/IniDocument.h"
 #include "common/text/AnsiString.h"
 #include "common/text/WideString.h"
+#include "fuzz/FuzzSeeds.h"
 
 namespace {
 
@@ -70,5 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     }
     Check(fromFile);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "top=1\n[Section]\nName = a value "
+        "\nFlag=true\nReal=2.5\nNumber=-12\n\n[section]\nname=again\n",
+        "\xEF\xBB\xBF; comment\r\n[ A ]\r\nkey\r\n=no key\r\nk=v=w\r\n[]\r\n[B\r\nx=1",
+    });
     return 0;
 }

@@ -1,10 +1,12 @@
 // Random bytes as the record stream of a component's settings: loading must end, never read
 // out of bounds, and every read must give a value of its kind or the default.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "common/settings/PropertyStore.h"
+#include "fuzz/FuzzSeeds.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/Stream.h"
 
@@ -54,5 +56,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (static_cast<IPersistStream&>(*settings).Load(input.Get()) != S_OK) {
         __builtin_trap();
     }
+    return 0;
+}
+
+namespace {
+
+// The settings the target reads, written as a component saves them.
+class CSeedSettings final : public CFuzzSettings {
+protected:
+    void SaveProperties() override {
+        WriteLong(ExtBSTR(u"Level"), 7);
+        WriteDouble(ExtBSTR(u"Scale"), 2.5);
+        WriteBool(ExtBSTR(u"On"), true);
+        WriteByte(ExtBSTR(u"Byte"), 200);
+        WriteString(ExtBSTR(u"Name"), ExtBSTR(u"Stra\u00DFe"));
+        WriteRect(ExtBSTR(u"Rect"), -1, 2, 300, 400);
+        FontDescription font{};
+        font.lfHeight = -12;
+        font.lfWeight = 700;
+        std::copy_n(u"Arial", 6, font.lfFaceName);
+        WriteFont(ExtBSTR(u"Font"), font);
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (fuzzseeds::Folder().empty()) {
+        return 0;
+    }
+    ComPtr<IStream> output;
+    output.Attach(SHCreateMemStream(nullptr, 0));
+    ComPtr<CSeedSettings> settings = MakeComObject<CSeedSettings>();
+    static_cast<IPersistStream&>(*settings).Save(output.Get(), TRUE);
+    std::string bytes(8192, '\0');
+    ULONG got = 0;
+    output->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr);
+    output->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &got);
+    bytes.resize(got);
+    fuzzseeds::Write({bytes});
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "common/text/Utf8String.h"
 #include "common/text/Utf8Tokenizer.h"
 #include "common/text/WideString.h"
+#include "fuzz/FuzzSeeds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -62,5 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Utf8String lowered(utf8);
     lowered.MakeLowerUnicode();
     lowered.ToWide();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({"SGVsbG8=", "1,2;3 true", " -12.5e3 ",
+                      "Stra\xC3\x9F"
+                      "e\xE2\x82\xAC\xC3"});
     return 0;
 }

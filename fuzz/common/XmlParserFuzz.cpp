@@ -10,6 +10,7 @@
 #include "common/xml/XmlLib.h"
 #include "common/xml/XmlNode.h"
 #include "common/xml/XmlParser.h"
+#include "fuzz/FuzzSeeds.h"
 
 namespace {
 
@@ -58,5 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
+    return 0;
+}
+
+// A document, and element content for the root the target wraps around the input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config name=\"a\">"
+        "<layer name=\"roads\" value=\"12\" enabled=\"false\"/><layer name=\"b\">text</layer>"
+        "<!-- note --><![CDATA[x < y]]></config>",
+        "<item name=\"\xC3\xA4\" value=\"0x10\" enabled=\"1\"><item/></item>&amp;&#x41;",
+    });
     return 0;
 }

@@ -2,6 +2,7 @@
 // alphabet characters up to its first "=" (as far as whole bytes reach).
 
 #include "converter/Base64.h"
+#include "fuzz/FuzzSeeds.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,5 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!again || *again != *bytes) {
         std::abort();
     }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({"SGVsbG8sIFdlbHQh", "QUJD\r\nREVG\r\nRw==", "YQ=x", "////+++="});
     return 0;
 }

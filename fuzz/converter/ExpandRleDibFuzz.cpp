@@ -6,6 +6,7 @@
 #include "converter/DibLibrary.h"
 #include "converter/DibView.h"
 #include "converter/GdiHandles.h"
+#include "fuzz/FuzzSeeds.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -34,5 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
     }
+    return 0;
+}
+
+// The kind (odd: 8 bits), width - 1 and height - 1, then the stream: runs, an absolute run, a
+// move, line ends and the end of the picture.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "\x01\x05\x02\x04\x05\x00\x00\x02\x07\x00\x02\x01\x00\x00\x03\x01\x02\x03\x00\x00\x01",
+        "\x00\x07\x01\x06\x12\x00\x00\x00\x04\x34\x56\x00\x00\x03\x21\x00\x01",
+        "\x01\x03\x03\x02\x09\x00\x00\x00\x00\x03\x08\x00\x01",
+    });
     return 0;
 }

@@ -5,6 +5,10 @@
 #include "converter/DibLibrary.h"
 #include "converter/DibView.h"
 #include "converter/GdiHandles.h"
+#include "fuzz/FuzzSeeds.h"
+#include "testing/BmpWriter.h"
+#include "testing/PaletteBmpWriter.h"
+#include "testing/PictureFileWriters.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,5 +27,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
     }
+    return 0;
+}
+
+// BMP files of 24 bits, of 8 and 4 bits with colour tables, and with a core (OS/2) header.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::vector<uint32_t> pixels = {0xFF0000, 0x00FF00, 0x0000FF,
+                                          0xFFFFFF, 0x000000, 0x808080};
+    fixtures::PaletteBmp eight{4, 2, 8, {0x000000, 0xFFFFFF, 0x3366CC}, {0, 1, 2, 1, 2, 0, 1, 2}};
+    fixtures::PaletteBmp four = eight;
+    four.bitsPerPixel = 4;
+    four.topDown = true;
+    fixtures::BmpLayout core;
+    core.headerSize = 12;
+    core.width = 3;
+    core.height = 2;
+    core.rows = fixtures::StoredRows24(3, 2, pixels);
+    fuzzseeds::Write({fixtures::BmpFileBytes(3, 2, pixels, 24), fixtures::WritePaletteBmp(eight),
+                      fixtures::WritePaletteBmp(four), fixtures::WriteBmpLayout(core)});
     return 0;
 }

@@ -1,6 +1,7 @@
 // Decodes arbitrary data entries, and reads them back from a zip, under the test key and
 // table. With CARTAVION_FUZZ_SEEDS naming a folder, the start writes entries of both formats
 // from the archive writer into it, to be passed as the corpus.
+#include "fuzz/FuzzSeeds.h"
 #include "routing/emissions/EmissionArchive.h"
 #include "testing/EmissionArchiveWriter.h"
 
@@ -31,5 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const emissions::EmissionArchiveKeys keys = fixtures::TestEmissionKeys();
+    const std::string text = "1112400;0.25;52000\r\n1112401;0.5;51000\r\n";
+    fuzzseeds::Write({fixtures::EncodeEmissionData(text, 1, false, keys),
+                      fixtures::EncodeEmissionData(text, 2, true, keys)});
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "geocoder/StreetTokenizer.h"
 
+#include "fuzz/FuzzSeeds.h"
 #include "geocoder/GeoText.h"
 
 #include <cstddef>
@@ -68,5 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     int32_t trailing = 0;
     (void)geocoder::IsHouseNumber(houseNo, &trailing, nullptr, nullptr);
+    return 0;
+}
+
+// UTF-16 texts (an even first byte; low byte first), and texts drawn from the grammar's
+// characters (odd: each byte an index into them).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "\x00" + fuzzseeds::Utf16(u"Hauptstra\u00DFe 12a-14 b"),
+        "\x00" + fuzzseeds::Utf16(u"Rue de la Paix 3 bis, 12/2"),
+        "\x01\x07\x08\x09\x00\x1B\x1C\x04\x1D\x00\x11\x12\x13\x14\x16\x00\x21\x22",
+    });
     return 0;
 }

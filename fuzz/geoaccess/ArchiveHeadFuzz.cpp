@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "common/text/WideString.h"
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/KxFileRO.h"
+#include "testing/KxArchiveWriter.h"
 
 namespace {
 
@@ -53,5 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     wrapped.resize(KxFile::kHeadSize, 0);
     Check(wrapped);
+    return 0;
+}
+
+// Heads as the tests' writer writes them, and the records alone (the first byte the count).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::vector<uint8_t> archive =
+        fixtures::BuildKxArchive({{"de.lv1", "level one"}, {"de.gcd", "geocoding"}});
+    fixtures::KxHead head;
+    head.records = {{1024, "a.bin"}, {1030, "b.bin"}, {1040, ""}};
+    std::vector<uint8_t> records = fixtures::BuildKxHead(head);
+    records.erase(records.begin() + 1, records.begin() + 20);
+    records[0] = 2;
+    records.resize(200);
+    fuzzseeds::Write({std::vector<uint8_t>(archive.begin(), archive.begin() + 1024), records});
     return 0;
 }

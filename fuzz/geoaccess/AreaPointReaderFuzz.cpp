@@ -3,8 +3,10 @@
 // runs over the tile, and a rewriting pass writes into a copy shorter than the tile. The tile
 // lives in a heap block of its exact size, so the sanitizers report any read past its end.
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/AreaReader.h"
 #include "kernel/geoaccess/PointReader.h"
+#include "testing/MapRecordWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -84,5 +86,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         reader.RewriteStringOffsets(destination.get(), destination.get() + length / 2, &mapper);
     }
     (void)sink;
+    return 0;
+}
+
+// Records as the tests' writer writes them, behind the selector byte: area records of version
+// 0 and 1 (even selectors, bit 1 the version), and point records (odd; bit 1 the layout).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    auto tile = [](uint8_t selector, const std::vector<std::vector<uint8_t>>& records) {
+        std::vector<uint8_t> bytes(1, selector);
+        const std::vector<uint8_t> joined = fixtures::Join(records);
+        bytes.insert(bytes.end(), joined.begin(), joined.end());
+        return bytes;
+    };
+    const fixtures::AreaRecord square{2, 5, true, 17u, 0, {{0, 0}, {9, 0}, {9, 9}, {0, 9}}};
+    const fixtures::AreaRecord wide{1, 3, false, {}, 4, {{1, 1}, {2, 3}}, true};
+    const fixtures::PointRecord town{3, 2, 0x25, 10, 20, 0};
+    const fixtures::PointRecord coded{1, 15, 0x44, 1, 2, 9};
+    fuzzseeds::Write({
+        tile(0, {fixtures::EncodeArea(square, 0), fixtures::EncodeArea(wide, 0)}),
+        tile(2, {fixtures::EncodeArea(square, 1), fixtures::EncodeArea(wide, 1)}),
+        tile(1, {fixtures::EncodePoint(town), fixtures::EncodePoint(coded)}),
+        tile(3, {fixtures::EncodePoint(coded)}),
+    });
     return 0;
 }

@@ -3,7 +3,9 @@
 // blocks are decoded and written again, and every building of the payload is read. Nothing may
 // be read outside the input (the sanitizers watch).
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/BdgRecords.h"
+#include "testing/BuildingRecordWriter.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -44,5 +46,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         reader.GetBorderFlag(border);
         result = reader.ReadNext();
     }
+    return 0;
+}
+
+// Empty attribute-encoding and model blocks, then a payload as the tests' writer writes it: a
+// building of form 1 and one of form 3 with values of each mode.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fixtures::BuildingRecord small;
+    small.form = 1;
+    small.baseX = 10;
+    small.baseY = 20;
+    small.offsets = {{1, 2}};
+    small.baseHeight = 5;
+    small.heights = {3};
+    fixtures::BuildingRecord valued;
+    valued.model = 1;
+    valued.values = {{1, 7, 1}, {3, 300, 2}, {4, -5, 4}, {5, 1000, 18}};
+    valued.baseX = 100;
+    valued.baseY = 200;
+    valued.offsets = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    valued.baseHeight = 12;
+    valued.heights = {4, 4, 4, 4};
+    std::vector<uint8_t> bytes = {0, 0};
+    const std::vector<uint8_t> payload = fixtures::BuildBuildingRecords({small, valued});
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    fuzzseeds::Write({bytes});
     return 0;
 }

@@ -4,6 +4,7 @@
 // opened writable. An opened frame must report sections inside the file, behind its header,
 // and moving, resizing and deleting its sections must stay inside it too.
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/FileFrame.h"
 #include "platform/fs/TextCodec.h"
@@ -101,4 +102,16 @@ template <int32_t kVersion> int FuzzFrame(const uint8_t* data, size_t size) {
         std::abort();
     }
     return 0;
+}
+
+// The seeds of both versions: the header the frame code wrote, as it is and with a byte that
+// cuts the file's length to half.
+template <int32_t kVersion> void WriteFrameSeeds() {
+    if (fuzzseeds::Folder().empty()) {
+        return;
+    }
+    const frame_fuzz::Fixture<kVersion> fixture;
+    const size_t header = kVersion == 6 ? 512 : 128;
+    const std::string head = fixture.frame.substr(0, header);
+    fuzzseeds::Write({head, head + std::string(1, static_cast<char>(fixture.frame.size() / 128))});
 }

@@ -5,3 +5,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return FuzzFrame<6>(data, size);
 }
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    WriteFrameSeeds<6>();
+    return 0;
+}

@@ -6,6 +6,7 @@
 // every name. Nothing may be read outside a locked range (the sanitizers watch) and no lock
 // may outlive the object.
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "platform/fs/TextCodec.h"
@@ -154,5 +155,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fixture.cache->GetStatistic(FileCache::kStatLockedSlots) != 0) {
         std::abort();
     }
+    return 0;
+}
+
+// The position byte (after the byte that chooses the tile set version) and bytes the data access
+// wrote there, so that the file opens as it was written and is read whole; and the same with a few
+// bytes changed.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (fuzzseeds::Folder().empty()) {
+        return 0;
+    }
+    const Fixture fixture;
+    std::vector<fuzzseeds::Seed> seeds;
+    for (const uint8_t position : {0, 1, 7, 90}) {
+        const uint8_t version = position % 3;
+        const std::string& file = fixture.files[version];
+        const size_t start = (size_t{position} * 16) % file.size();
+        seeds.emplace_back(std::string{static_cast<char>(version), static_cast<char>(position)} +
+                           file.substr(start, 24));
+    }
+    std::string damaged = seeds[1].bytes;
+    damaged[2 + 4] = static_cast<char>(0xFF);
+    damaged[2 + 5] = static_cast<char>(0x7F);
+    fuzzseeds::Write({seeds[0], seeds[1], seeds[2], seeds[3], damaged});
     return 0;
 }

@@ -6,11 +6,14 @@
 // back on each mark the first leaves and stepped on with it, must read what the first reads. The
 // bytes live in a heap block of their exact size, so the sanitizers report any read past their end.
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/GcdCityReader.h"
 #include "kernel/geoaccess/GcdGlobalSections.h"
 #include "kernel/geoaccess/GcdLineReader.h"
 #include "kernel/geoaccess/GcdRegionReader.h"
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "testing/GcdSectionWriter.h"
+#include "testing/MapRecordWriter.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -259,5 +262,72 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default:
         break;
     }
+    return 0;
+}
+
+// Records and tables as the tests' writers write them, behind the selector byte: regions of
+// version 1, a global region, a city of version 3, the affix, abbreviation and map information
+// tables, and house numbers of version 1 over one line record.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    auto with = [](uint8_t selector, const std::vector<uint8_t>& bytes) {
+        std::vector<uint8_t> seed(1, selector);
+        seed.insert(seed.end(), bytes.begin(), bytes.end());
+        return seed;
+    };
+    fixtures::RegionRecord region;
+    region.x = 3;
+    region.y = 4;
+    region.type = 2;
+    region.level = 1;
+    region.parent = {1, -1, 5};
+    region.own = {0, 0, 2};
+    region.flags = 0x03;
+    region.pairs = {{100, 1}, {200, 2}};
+    region.name = 17;
+    region.strings = {30, 40};
+    const fixtures::GlobalRegionRecord global{1,
+                                              49,
+                                              {10, 20, 30},
+                                              2,
+                                              "DE\x07"
+                                              "BY"};
+    fixtures::CityRecord city;
+    city.x = 9;
+    city.y = 8;
+    city.parentCode = {0x81, 0x02};
+    city.secondCode = {0x03};
+    city.name = 50;
+    city.postcodeMode = 2;
+    city.entries = {{60, 1, 0, {}}, {70, 0, 1, {3, 4}}};
+    fixtures::LineRecordV1 line;
+    line.k = 2;
+    line.l = 1;
+    line.points = {{1, 2}, {3, 4}};
+    const std::vector<uint8_t> lines = fixtures::EncodeLineV1(line);
+    fixtures::HouseNumberGroup group;
+    group.firstCode = {0x01};
+    group.secondCode = {0x02};
+    group.grid1Code = {0x03};
+    group.grid2Code = {0x04};
+    group.postcode = "80801";
+    group.entries = {{1, 9}, {2, 10}};
+    std::vector<uint8_t> numbers(1, static_cast<uint8_t>(lines.size()));
+    numbers.insert(numbers.end(), lines.begin(), lines.end());
+    const std::vector<uint8_t> groups = fixtures::HouseNumberGroupBytes(group, 1);
+    numbers.insert(numbers.end(), groups.begin(), groups.end());
+    fuzzseeds::Write({
+        with(1, fixtures::Join({fixtures::RegionRecordBytes(region, 1),
+                                fixtures::RegionRecordBytes(region, 1)})),
+        with(3, fixtures::GlobalRegionBytes(global)),
+        with(7, fixtures::CityRecordBytes(city, 3)),
+        with(8, fixtures::AffixTable({{1,
+                                       "Stra\xC3\x9F"
+                                       "e",
+                                       1, 2, 3, -4},
+                                      {2, "Weg", 0, 0, 0, 0}})),
+        with(9, fixtures::AbbreviationTable({{1, 2}, {3, 4}})),
+        with(10, fixtures::MapInformationText({"Karte", "2024", "Inhalt"})),
+        with(12, numbers),
+    });
     return 0;
 }

@@ -2,6 +2,7 @@
 // of records is the number of whole 6-byte records, and nothing past the tile's end is read
 // (the tile lives in a heap block of its exact size).
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/GcxCrossingReader.h"
 
 #include <cstddef>
@@ -26,5 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (records != size / CGcxCrossingReader_v0::kRecordSize || !reader.IsEOF()) {
         std::abort();
     }
+    return 0;
+}
+
+// Records of six bytes: column and row offsets, the first line (0xFFFF: none) and the second;
+// two whole records and part of a third.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({"\x01\x02\x03\x00\x04\x00\x05\x06\xFF\xFF\x07\x00\x08\x09\x0A"});
     return 0;
 }

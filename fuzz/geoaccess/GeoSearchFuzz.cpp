@@ -8,11 +8,13 @@
 // end, and no result list may hold more than the tiles can name.
 
 #include "common/module/ModuleGlobals.h"
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GeoDataCursor.h"
 #include "kernel/geoaccess/GeoSearch.h"
 #include "platform/fs/TextCodec.h"
 #include "testing/GeoMapWriter.h"
+#include "testing/MapRecordWriter.h"
 #include "testing/ScratchFolder.h"
 
 #include <algorithm>
@@ -256,5 +258,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
+    return 0;
+}
+
+// Whole blocks (the first byte a multiple of 4): the offsets of the line and point records,
+// then area, line and point records as the tests' writer writes them.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (fuzzseeds::Folder().empty()) {
+        return 0;
+    }
+    auto block = [](const std::vector<uint8_t>& areas, const std::vector<uint8_t>& lines,
+                    const std::vector<uint8_t>& points) {
+        const size_t linesAt = 4 + areas.size();
+        const size_t pointsAt = linesAt + lines.size();
+        std::vector<uint8_t> bytes = {
+            static_cast<uint8_t>(linesAt), static_cast<uint8_t>(linesAt >> 8),
+            static_cast<uint8_t>(pointsAt), static_cast<uint8_t>(pointsAt >> 8)};
+        for (const auto* part : {&areas, &lines, &points}) {
+            bytes.insert(bytes.end(), part->begin(), part->end());
+        }
+        return bytes;
+    };
+    fixtures::LineRecordV0 street;
+    street.k = 3;
+    street.l = 1;
+    street.points = {{0, 10}, {100, 10}, {255, 12}};
+    street.nameWord = 1;
+    fixtures::LineRecordV0 side = street;
+    side.points = {{50, 0}, {50, 200}};
+    const std::vector<uint8_t> lines =
+        fixtures::Join({fixtures::EncodeLineV0(street), fixtures::EncodeLineV0(side)});
+    const std::vector<uint8_t> points =
+        fixtures::Join({fixtures::EncodePoint({3, 2, 3, 10, 20, 0}),
+                        fixtures::EncodePoint({1, 4, 1, 200, 90, 0})});
+    // Areas whose length puts the line records at a multiple of 4.
+    std::vector<uint8_t> areas;
+    for (uint8_t extra = 0; extra < 8 && (areas.empty() || areas.size() % 4 != 0); ++extra) {
+        fixtures::AreaRecord park{1, 4, true, 3u, 0, {{0, 0}, {60, 0}, {60, 60}}};
+        fixtures::AreaRecord lake{2, 7, true, {}, 0, {{100, 100}, {150, 100}, {150, 140}}};
+        park.points.resize(park.points.size() + extra % 4, {10, 10});
+        lake.points.resize(lake.points.size() + extra / 4, {120, 120});
+        areas = fixtures::Join({fixtures::EncodeArea(park, 0), fixtures::EncodeArea(lake, 0)});
+    }
+    fuzzseeds::Write({block({}, lines, points), block(areas, lines, points)});
     return 0;
 }

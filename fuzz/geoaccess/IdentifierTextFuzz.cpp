@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/TileWalk.h"
 #include "kernel/geoaccess/UniqueEdge.h"
 
@@ -30,5 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({"(2;65537;1;2;3)", "(65535;-2147483648;0;0;255)", "(2;;1;2;3)",
+                      "\x03\x02\x05\x00\x01\x02\x03\x04\x05\x06\x07"});
     return 0;
 }

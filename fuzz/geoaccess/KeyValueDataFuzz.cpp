@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/KeyValueData.h"
 #include "kernel/geoaccess/WriterHelper.h"
 
@@ -61,5 +62,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     wrapped.back() = 0;
     Check(wrapped.data(), wrapped.size());
+    return 0;
+}
+
+// A list as the map tools write it: pairs of every kind the list sets.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    KeyValueData list;
+    list.SetInt("Version", 7);
+    list.SetString("Name", "Stra\xC3\x9F"
+                           "e");
+    list.SetBool("Routable", true);
+    const GUID id{0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
+    list.SetGuid("Id", id);
+    list.SetGuidArray("Parts", {id, GUID{}});
+    fuzzseeds::Write({Written(list)});
     return 0;
 }

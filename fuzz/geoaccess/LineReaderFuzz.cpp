@@ -5,7 +5,9 @@
 // that is shorter than the tile. The tile lives in a heap block of its exact size, so the
 // sanitizers report any read past its end.
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/LineReader.h"
+#include "testing/MapRecordWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -123,5 +125,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader->RewriteStringOffsets(destination.get(), destination.get() + copy.size(), &mapper,
                                  &mapper16);
     Require(reader->IsEOF());
+    return 0;
+}
+
+// Line records as the tests' writer writes them, behind the version byte (odd: version 1): a
+// named line with house numbers; a line with markers, a second name and address links.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    auto tile = [](uint8_t version, const std::vector<std::vector<uint8_t>>& records) {
+        std::vector<uint8_t> bytes(1, version);
+        const std::vector<uint8_t> joined = fixtures::Join(records);
+        bytes.insert(bytes.end(), joined.begin(), joined.end());
+        return bytes;
+    };
+    fixtures::LineRecordV0 plain;
+    plain.k = 3;
+    plain.l = 1;
+    plain.points = {{0, 0}, {10, 5}, {20, 5}};
+    plain.nameWord = 0x02000011;
+    plain.houseNumbers = std::vector<uint8_t>{4, 1, 0, 9, 0};
+    fixtures::LineRecordV0 counted = plain;
+    counted.points = {{7, 7}};
+    counted.wideCount = true;
+    counted.nameWord.reset();
+    counted.houseNumbers.reset();
+    fixtures::LineRecordV1 linked;
+    linked.k = 2;
+    linked.l = 4;
+    linked.startMarker = 3;
+    linked.points = {{1, 2}, {3, 4}, {5, 6}};
+    linked.endMarker = 1;
+    linked.nameWord = 0x80000021;
+    linked.pool2Offset = 5;
+    linked.extended = true;
+    linked.subText = 40;
+    linked.secondName = 50;
+    linked.linkBlock =
+        fixtures::EncodeAddressLinks({{60, true, {1, 0, 7, 0}}, {70, false, {2, 2, 2, 2}}});
+    fuzzseeds::Write({
+        tile(0, {fixtures::EncodeLineV0(plain), fixtures::EncodeLineV0(counted)}),
+        tile(1, {fixtures::EncodeLineV1(linked)}),
+    });
     return 0;
 }

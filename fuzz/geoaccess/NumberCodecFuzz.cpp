@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/text/Utf8String.h"
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/ReaderHelper.h"
 #include "kernel/geoaccess/WriterHelper.h"
 #include "platform/com/Guid.h"
@@ -146,5 +147,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             selector = next;
         }
     }
+    return 0;
+}
+
+// The selector byte (its value mod 10 the read), then what it reads.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "\x00\xE5\x8E\x26\x7F\x80\x01",
+        "\x01\x9B\xF1\x59\x40\x7F",
+        "\x02\xFF\xFF\xFF\xFF\x0F\x05",
+        "\x05Stra\xC3\x9F"
+        "e\x00more",
+        "\x07\x01\x80\x02\x10\x00\x04\xFF\xFF\xFF\x7F",
+    });
     return 0;
 }

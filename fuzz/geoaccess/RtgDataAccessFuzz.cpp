@@ -5,6 +5,7 @@
 // between); then it is opened writable, one tile is inserted and one deleted. Nothing may be read
 // or written outside its section (the sanitizers watch) and no lock may outlive the object.
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "platform/fs/TextCodec.h"
@@ -178,5 +179,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fixture.cache->GetStatistic(FileCache::kStatLockedSlots) != 0) {
         std::abort();
     }
+    return 0;
+}
+
+// The position byte and bytes the data access wrote there, so that the file opens as it
+// was written and is read whole; and the same with a few bytes changed.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (fuzzseeds::Folder().empty()) {
+        return 0;
+    }
+    const Fixture fixture;
+    std::vector<fuzzseeds::Seed> seeds;
+    for (const uint8_t position : {0, 1, 7, 90}) {
+        const std::string& file = fixture.file;
+        const size_t start = (size_t{position} * 16 + size_t{position} * 4096 / 64) % file.size();
+        seeds.emplace_back(std::string(1, static_cast<char>(position)) + file.substr(start, 24));
+    }
+    std::string damaged = seeds[1].bytes;
+    damaged[1 + 4] = static_cast<char>(0xFF);
+    damaged[1 + 5] = static_cast<char>(0x7F);
+    fuzzseeds::Write({seeds[0], seeds[1], seeds[2], seeds[3], damaged});
     return 0;
 }

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "common/text/WideString.h"
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/SpeedupFile.h"
+#include "testing/SpeedupFileWriter.h"
 
 namespace {
 
@@ -48,5 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> wrapped = {1, 0, 0, 0, 16, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0};
     wrapped.insert(wrapped.end(), data, data + size);
     Check(wrapped.data(), wrapped.size());
+    return 0;
+}
+
+// Files as the tests' writer writes them: two entries with copies of reads, and one entry
+// without any.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fixtures::SpeedupFileLayout layout;
+    layout.entries = {{"de\\de.lv1", 5000, {{100, "ABCDEFGH"}, {4000, std::string(48, 'x')}}},
+                      {"at/at.gcd", 64, {{0, "head"}}}};
+    fixtures::SpeedupFileLayout bare;
+    bare.entries = {{"ch.lv1", 10, {}}};
+    fuzzseeds::Write({fixtures::BuildSpeedupFile(layout), fixtures::BuildSpeedupFile(bare)});
     return 0;
 }

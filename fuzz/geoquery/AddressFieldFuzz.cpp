@@ -3,6 +3,7 @@
 // splitting, the house-number grammar and the combined postcode split. Every input must end in
 // a filled record, never in undefined behaviour. Bytes are read as characters, with the bytes
 // above 0x7F taken as Latin-1 and a few spread over other scripts and blanks.
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoquery/AddressInput.h"
 #include "kernel/geoquery/AddressParsers.h"
 #include "kernel/geoquery/HouseNumber.h"
@@ -74,5 +75,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         geoquery::AddressCursor cursor = text.c_str();
         geoquery::ParsePostcode(input, cursor, options);
     }
+    return 0;
+}
+
+// The options (16 bits) and the code type, then the text.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "\x00\x00\x00"
+        "D-80331 M\xFCnchen, Marienplatz 8a-12",
+        "\x01\x02\x01"
+        "Hauptstr. 5/7 b, 1010 Wien",
+        "\xFF\xFF\x03"
+        "12 Rue de la Paix 75002 Paris \x81\x8D",
+        "\x04\x00\x02"
+        "NL-1012 AB,Damrak 1-3 II",
+    });
     return 0;
 }

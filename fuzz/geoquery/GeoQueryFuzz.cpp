@@ -1,6 +1,7 @@
 // Feeds query texts to the lexer and the parser: every input must end in a parsed tree or a
 // ParseException, never in undefined behaviour. The bytes are read as 16-bit code units; the
 // factory makes a range for every form so that the reductions run too.
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoquery/GeoQueryParser.h"
 #include "kernel/geoquery/LeafPredicates.h"
 
@@ -50,5 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         parser.ParseQuery(text.c_str());
     } catch (const geoquery::GeoQueryParser::ParseException&) {
     }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "SELECT ID, TOWN WHERE ID IS \"1\" ORDER BY TOWN, ID",
+        "select * where (town is \"Bonn\" or not street is \"A*\") and polygon is (1, 2, 3, 4, 5, "
+        "6)",
+        "SELECT * WHERE POLYGON IS (1, 2, -3, 4); ORDER",
+    });
     return 0;
 }

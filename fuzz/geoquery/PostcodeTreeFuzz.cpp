@@ -3,6 +3,7 @@
 // value) and cut to a length when the input's length is odd. Every file must open and walk or
 // raise the tree's exception, never reach undefined behaviour. The same bytes go to the
 // locating result record's reader, in both forms.
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoquery/LocatingResultRecord.h"
 #include "kernel/geoquery/PostcodeTree.h"
 #include "testing/FixtureBytes.h"
@@ -66,5 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     geoquery::CLocatingResultRecord result;
     result.Deserialize(data, static_cast<int32_t>(size), 0);
     result.Deserialize(data, static_cast<int32_t>(size), 1);
+    return 0;
+}
+
+// Changes as the input gives them (three bytes each, an odd length also cutting the file):
+// none, so that the sound tree is walked; two changed bytes; and a cut.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({"\x01\x02", "\x10\x00\x05\x40\x00\xFF", "\x08\x00\x33\x03"});
     return 0;
 }

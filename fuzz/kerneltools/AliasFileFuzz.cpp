@@ -4,6 +4,7 @@
 // grows the text with every such pair, exponentially over a file of them, as alias files
 // define it; the run stops once the text is long, so inputs stay quick.
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/tools/AliasManager.h"
 
 #include <cstddef>
@@ -33,5 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
         }
     }
+    return 0;
+}
+
+// The text's line, then the alias file.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "Hauptstr. 5 St. Peter\n; aliases\nStr.=Strasse\n<St.=Sankt\nHauptstr>=Hauptstrasse\n"
+        "*burg*=berg\r\nleer=\nno pair\n",
+        "a-b/c+d\n*a*=aa\nb=\n<a>=z\n",
+    });
     return 0;
 }

@@ -2,6 +2,7 @@
 // the tables written from it must read back with the same number of countries and currencies.
 
 #include "common/bstr/ExtPath.h"
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/tools/CodingTool.h"
 #include "testing/ScratchFolder.h"
 
@@ -64,5 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(Read(output, againCountries, againCurrencies) == first)) {
         __builtin_trap();
     }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "[Country1]\nCode=49\nParentCode=0\nName=Germany,Deutschland\nName1=7 | Deutschland,BRD\n"
+        "Plate=D\nISO2=DE\nISO3=DEU\n\n[Country2]\nCode=900\nParentCode=49\nName=Bavaria,Bayern\n\n"
+        "[Currency1]\nCode=978\nName=Euro,EUR\nShortcut=EUR\n",
+        "[Country1]\r\nCode=45\r\nName=Denmark\r\n[Country3]\r\nCode=45\r\n[Currency2]\r\n"
+        "Code=208\r\nName=Danish krone,Krone\r\nShortcut=DKK\r\n",
+    });
     return 0;
 }

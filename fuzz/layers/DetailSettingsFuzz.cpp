@@ -3,6 +3,7 @@
 // any size are refused or read at once, and the detail keeps a value per interval in each row.
 #include "kernel/layers/Detail.h"
 
+#include "fuzz/FuzzSeeds.h"
 #include "platform/com/Memory.h"
 #include "platform/com/PropertyBag.h"
 
@@ -77,5 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
+    return 0;
+}
+
+// Lines "name=value" as a detail saves them.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "NumRanges=3\nRanges=1000,5000,20000,\nNumZoomProperties=2\nZoomProperty0=1,2,3,4\n"
+        "ZoomProperty1=0,0,1,1\nLevel=2\nFactor=1.5",
+        "NumRanges=1\nRanges=250\nNumZoomProperties=9\nZoomProperty8=7,7\nLevel=x",
+    });
     return 0;
 }

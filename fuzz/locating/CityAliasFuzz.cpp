@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/text/WideString.h"
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/locating/index/CityAlias.h"
 #include "kernel/locating/index/IndexHit.h"
 #include "kernel/locating/index/IndexSearchQuery.h"
@@ -52,5 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)index.GetAliasName(hit.AliasId);
         }
     }
+    return 0;
+}
+
+// The rules behind the file's first line.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "Big Apple~New York\r\n\r\n# a comment line\n   \n  # blanks before a comment\n"
+        "Old Town~New Town~\nOst-Stadt~  BERLIN,  Mitte ~ North ~ignored\nno tilde here\n",
+        "M\xC3\xBCnchen~Munich~Bayern\nK\xC3\xB6ln~Cologne\n",
+    });
     return 0;
 }

@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/locating/index/BufferedLocFile.h"
 #include "kernel/locating/index/LocFileAccess.h"
 #include "testing/ScratchFolder.h"
@@ -123,5 +125,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
     // Each input is a new file under the same name: the cache must read it anew.
     ReleaseUnusedContainers();
     (void)entries;
+    return 0;
+}
+
+// Built containers (odd first byte: member count - 1, damaged member, damage, then the bytes
+// the members are cut from), one with a damaged length, and a built container as raw bytes.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::string sound =
+        std::string("\x01\x02\x00\x00\x00", 5) + "0123456789abcdefghijklmnopqrstuv";
+    const std::string damaged = std::string("\x03\x03\x01\x10\x00", 5) + std::string(40, '\x5A');
+    const std::vector<uint8_t> built =
+        BuiltContainer(reinterpret_cast<const uint8_t*>(sound.data()), sound.size());
+    fuzzseeds::Write({sound, damaged, built});
     return 0;
 }

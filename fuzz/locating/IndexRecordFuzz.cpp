@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/locating/index/IndexRecords.h"
 #include "kernel/locating/index/PrimaryDataFiles.h"
 
@@ -51,5 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (table.size() > kRegionTypeCount) {
         std::abort();
     }
+    return 0;
+}
+
+// Bytes of every value, long enough for the longest record and the region type table.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::string rising(288, '\0');
+    for (size_t i = 0; i < rising.size(); ++i) {
+        rising[i] = static_cast<char>(i * 37 + 11);
+    }
+    fuzzseeds::Write({rising, "\x01\x00\x00\x80\xFF\xFF\xFF\x7F\x00\x10\x20\x30"});
     return 0;
 }

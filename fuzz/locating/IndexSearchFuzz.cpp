@@ -9,9 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/locating/index/AddressFields.h"
 #include "kernel/locating/index/IndexDatabase.h"
 #include "kernel/locating/index/LocatingError.h"
@@ -146,5 +150,56 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)lookedUp;
     SearchAll(PlainFolder(), data, size);
+    return 0;
+}
+
+// Layouts and queries in the order SearchAll reads them: an entry index of three towns, and a
+// multi-word index (kind 2) with postings, each searched four times.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::string bytes;
+    auto put = [&](std::initializer_list<uint8_t> values) {
+        for (const uint8_t value : values) {
+            bytes += static_cast<char>(value);
+        }
+    };
+    auto text = [&](const char* value) {
+        bytes += static_cast<char>(std::strlen(value));
+        bytes += value;
+    };
+    auto layout = [&](uint8_t kind) {
+        put({0, 3});                                                 // narrow, three entries
+        put({0, 0, 1, 1, 2, 2, 3, 3});                               // connectors
+        put({0, 0, 3, 1, 0, 2, 2, 1, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0}); // lists
+        put({1});
+        text("BONN");
+        put({0, 2});
+        text("BERLIN");
+        put({1, 3});
+        text("ULM");
+        put({0, kind});
+    };
+    auto queries = [&] {
+        text("BE");
+        put({1, 0, 50, 0, 0});
+        text("U");
+        put({0, 1, 100, 1, 1, 0});
+        text("");
+        put({2, 3, 0, 0, 0});
+        text("BONN");
+        put({5, 4, 10, 1, 1, 2});
+    };
+    layout(0);
+    queries();
+    const std::string entries = std::exchange(bytes, std::string());
+    layout(2);
+    text("RING");
+    put({3, 0, 9});
+    text("WEG");
+    put({1, 0x80});
+    text("GASSE");
+    put({0, 0, 39});
+    put({3, 1, 2, 3});
+    queries();
+    fuzzseeds::Write({entries, bytes});
     return 0;
 }

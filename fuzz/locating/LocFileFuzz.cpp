@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/locating/index/BufferedLocFile.h"
 #include "kernel/locating/index/IndexDataFile.h"
 #include "testing/ScratchFolder.h"
@@ -122,5 +123,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)lookedUp;
     ReadAll(PlainFolder() + "/f", data, size);
+    return 0;
+}
+
+// Record files in the header form (an odd first byte, then the kind, the header kind, the
+// extension's and the data's lengths, the record length and the last two bytes of the head):
+// three records of four bytes; strings behind an extension.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        std::string("\x01r\x01\x00\x00\x04\x00\x00", 8) + std::string(24, '\0') + "ABCDabcd1234",
+        std::string("\x01s\x01\x08\x00\x00\x00\x01", 8) + std::string(24, '\x01') + "extensio" +
+            std::string("Bonn\0Berlin\0Ulm\0", 16),
+    });
     return 0;
 }

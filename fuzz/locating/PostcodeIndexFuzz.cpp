@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/text/WideString.h"
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/locating/index/ExtendedPostcodeIndex.h"
 #include "testing/PostcodeIndexWriter.h"
@@ -110,5 +111,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         run.inMemory = true;
     }
+    return 0;
+}
+
+// The tree's own header and blocks (an odd first byte, then the header's first 64 bytes), so
+// that the sound tree is looked up; the same with a changed block byte.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (fuzzseeds::Folder().empty()) {
+        return 0;
+    }
+    const Run run;
+    std::string sound(1, '\x01');
+    sound.append(run.header.begin(), run.header.begin() + std::min<size_t>(64, run.header.size()));
+    sound.resize(65, '\0');
+    for (const std::vector<uint8_t>& block : run.blocks) {
+        sound.append(block.begin(), block.end());
+    }
+    std::string damaged = sound;
+    damaged[70] = static_cast<char>(damaged[70] ^ 0x40);
+    fuzzseeds::Write({sound, damaged});
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/locating/index/Preprocessor.h"
 #include "kernel/locating/search/AddressInputObject.h"
 #include "kernel/locating/search/RateResultTask.h"
@@ -77,5 +78,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     task.Result().Street = &street;
     task.Execute();
     CPreprocessor::SetInstance(nullptr);
+    return 0;
+}
+
+// The choice byte, then the typed city, street, postcode and state and the result's, cut at
+// zero bytes.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "\x00"
+        "M\xC3\xBCnchen\0Leopoldstr. 12\0"
+        "80801\0"
+        "BY\0M\xC3\xBCnchen\0Leopoldstra\xC3\x9F"
+        "e\0"
+        "80801\0"
+        "Bayern",
+        "\x2B"
+        "Frankfurt am Main\0Zeil\0\0\0"
+        "Frankfurt (Oder)\0Zeil 1\0"
+        "15230\0",
+        "\x5F"
+        "St. Peter\0Hauptstr\0"
+        "5020\0\0Sankt Peter\0Hauptstrasse\0"
+        "5020\0Salzburg",
+    });
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/Preprocessor.h"
@@ -112,5 +113,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pre.SplitHouseNumber(input, 3, street, first);
     pre.SplitHouseNumberRange(input, input, street, first, second, fromStreet);
     CPreprocessor::CutHouseNumberSuffix(input);
+    return 0;
+}
+
+// A phoneme block as the tables lay it out, and address texts for the word pass.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::vector<PhonemeRule> rows = {
+        {Utf8String("0001"), Utf8String("ph"), Utf8String("f"), 7, 0},
+        {Utf8String("0002"), Utf8String("\xC3\xA4"), Utf8String("ae"), 7, 1},
+    };
+    fuzzseeds::Write({PhonemeTable::LayOutBlock(rows),
+                      "M\xC3\xBCller-L\xC3\xBC"
+                      "denscheidt 12a-14/2",
+                      "Rue du 8 Mai 1945 bis 3"});
     return 0;
 }

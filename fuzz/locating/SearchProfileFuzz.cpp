@@ -12,6 +12,7 @@
 
 #include "common/text/AnsiString.h"
 #include "common/xml/XmlLib.h"
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/locating/search/BuiltInProfiles.h"
 #include "kernel/locating/search/ParameterProfile.h"
 #include "kernel/locating/search/ParameterSet.h"
@@ -103,5 +104,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t at = (static_cast<size_t>(data[1]) << 8 | data[2]) % text.size();
     text.replace(at, size - 3, reinterpret_cast<const char*>(data + 3), size - 3);
     Load(parameters, order, text);
+    return 0;
+}
+
+// The built-in profiles as they stand, and a splice into one of them (byte 0 the profile,
+// bytes 1 and 2 the place).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const auto profiles = BuiltInProfiles();
+    std::vector<fuzzseeds::Seed> seeds;
+    for (size_t i = 0; i < profiles.size() && i < 2; ++i) {
+        seeds.emplace_back(std::string(profiles[i].text));
+    }
+    fuzzseeds::Write({seeds.front(), seeds.back(), "\x00\x00\x40<!-- spliced --><x a=\"1\"/>"});
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/locating/index/PhonemeTable.h"
 #include "kernel/locating/index/TransliterationTable.h"
 #include "kernel/locating/index/WordMatcher.h"
@@ -72,5 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int16_t language = static_cast<int16_t>(data[0] % 60);
     (void)Phonemes().MakeKey(input, language);
     (void)SpecialCharacters().Transliterate(input, language);
+    return 0;
+}
+
+// The byte of the threshold and options, then the input text and the entry text.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "\x50"
+        "Hauptstr 12 Muenchen\0Hauptstra\xC3\x9F"
+        "e 12 M\xC3\xBCnchen",
+        "\x0F"
+        "st peter ordin\0Sankt Peter-Ording",
+        "\x6E"
+        "80331 muc\0"
+        "80331 M\xC3\xBCnchen Altstadt",
+    });
     return 0;
 }

@@ -1,6 +1,7 @@
 // A layer database row's point count and point list as the map editor model hands an object
 // to its host: the first four bytes the row's NumberOfPoints, the rest the list's text. The
 // coordinates come in pairs, never more than the text has numbers for.
+#include "fuzz/FuzzSeeds.h"
 #include "mapeditor/store/MEModel.h"
 
 #include <algorithm>
@@ -25,5 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         coordinates.size() / 2 > static_cast<size_t>(std::max(count, 0))) {
         __builtin_trap();
     }
+    return 0;
+}
+
+// The point count (32 bits), then the list.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "\x03\x00\x00\x00"
+        "10,20,30,40,50,60",
+        "\x02\x00\x00\x00"
+        " -5 , 7,,8",
+        "\xFF\xFF\xFF\xFF"
+        "1,2",
+    });
     return 0;
 }

@@ -1,6 +1,7 @@
 // A layer database row's point count and point list as the map editor view paints them: the
 // first four bytes the row's NumberOfPoints, the rest the list's text. However large the count,
 // no more points are made than the text has pairs for.
+#include "fuzz/FuzzSeeds.h"
 #include "mapeditor/view/MEView.h"
 
 #include <algorithm>
@@ -29,5 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     }
     VariantClear(&list);
+    return 0;
+}
+
+// The point count (32 bits), then the list.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "\x03\x00\x00\x00"
+        "10,20,30,40,50,60",
+        "\x02\x00\x00\x00"
+        " -5 , 7,,8",
+        "\xFF\xFF\xFF\x7F"
+        "1,2,3",
+    });
     return 0;
 }

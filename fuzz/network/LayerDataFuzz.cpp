@@ -4,6 +4,7 @@
 // COMPLEX time domain whose postfix tokens are input bytes. Reads stay inside the tables (ASan
 // checks them) and every result is 0 or one of the documented codes.
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/network/LayerAccess.h"
 #include "kernel/network/LayerError.h"
 #include "kernel/network/LayerRules.h"
@@ -158,5 +159,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckStore(in);
     CheckMapping(in);
     CheckDomain(in);
+    return 0;
+}
+
+// Bytes of every value in the order the checks read them (the layer, the mapping and the
+// time domain take what follows one another).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::string rising(200, '\0');
+    std::string stepped(120, '\0');
+    for (size_t i = 0; i < rising.size(); ++i) {
+        rising[i] = static_cast<char>(i * 7 + 3);
+    }
+    for (size_t i = 0; i < stepped.size(); ++i) {
+        stepped[i] = static_cast<char>(i % 3 == 0 ? 0xFF : i * 13);
+    }
+    fuzzseeds::Write({rising, stepped});
     return 0;
 }

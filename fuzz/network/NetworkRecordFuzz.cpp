@@ -4,6 +4,7 @@
 // runs over every node and link the header claims; reads stay inside the record (ASan checks
 // the exact-size copies) and a result is 0 or one of the documented codes.
 
+#include "fuzz/FuzzSeeds.h"
 #include "fuzz/network/RecordOverlay.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/network/NetworkTileRecord.h"
@@ -173,5 +174,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckDescription(input);
     CheckNetwork(Overlay(FullNetworkRecord(), data, size));
     CheckDescription(Overlay(FullDescriptionRecord(), data, size));
+    return 0;
+}
+
+// The writers' complete records as they are, and laid over themselves (the offset byte, then
+// the record's own bytes from there), so that every walk runs on a sound record.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::vector<uint8_t>& network = FullNetworkRecord();
+    const std::vector<uint8_t>& description = FullDescriptionRecord();
+    std::vector<uint8_t> overlay = {5};
+    overlay.insert(overlay.end(), network.begin() + 5,
+                   network.begin() + std::min<size_t>(21, network.size()));
+    fuzzseeds::Write({network, description, overlay});
     return 0;
 }

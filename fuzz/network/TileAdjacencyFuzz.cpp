@@ -7,12 +7,14 @@
 // for a record that reads whole; a record that gets no block must have a node or link that
 // does not read. Any difference aborts.
 
+#include "fuzz/FuzzSeeds.h"
 #include "fuzz/network/RecordOverlay.h"
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgTileAccess.h"
 #include "kernel/network/TileAdjacency.h"
 #include "testing/NetworkRecordWriter.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -171,5 +173,18 @@ using fuzznetwork::Overlay;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(std::vector<uint8_t>(data, data + size));
     Check(Overlay(FullNetworkRecord(), data, size));
+    return 0;
+}
+
+// The writer's complete record as it is, and laid over itself (the offset byte, then the
+// record's own bytes from there) with one node's byte changed.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::vector<uint8_t>& record = FullNetworkRecord();
+    std::vector<uint8_t> overlay = {3};
+    overlay.insert(overlay.end(), record.begin() + 3,
+                   record.begin() + std::min<size_t>(27, record.size()));
+    std::vector<uint8_t> changed = overlay;
+    changed.back() ^= 0x10;
+    fuzzseeds::Write({record, overlay, changed});
     return 0;
 }

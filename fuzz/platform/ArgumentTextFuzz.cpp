@@ -2,6 +2,7 @@
 // a blank, the arguments are the text's non-blank runs in order, and joining them with one
 // blank and splitting again gives them back.
 
+#include "fuzz/FuzzSeeds.h"
 #include "platform/ipc/ChildProcess.h"
 
 #include <cstddef>
@@ -32,5 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (concatenated != nonBlank || platform::ipc::SplitArgumentText(joined) != arguments) {
         std::abort();
     }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({"  --map maps/de\t-v  /tmp/a.log ", "one", "\t\t"});
     return 0;
 }

@@ -1,6 +1,7 @@
 // Parses arbitrary connection strings: the items, the provider choice and the masking of
 // passwords, which must leave an already masked text as it is.
 
+#include "fuzz/FuzzSeeds.h"
 #include "platform/ado/ConnectionString.h"
 
 #include <cstddef>
@@ -20,5 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ado::MaskConnectionPasswords(masked) != masked) {
         std::abort();
     }
+    return 0;
+}
+
+// UTF-16 texts, low byte first.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        fuzzseeds::Utf16(u"Provider=SQLOLEDB.1;Data Source=srv;Password=geheim;User ID=sa"),
+        fuzzseeds::Utf16(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"C:\\a;b.mdb\";PWD=x"),
+        fuzzseeds::Utf16(u"Driver={PostgreSQL};Server=db;Pwd=****;"),
+    });
     return 0;
 }

@@ -3,7 +3,9 @@
 // the image header is reached at once. An accepted file names an image inside its bytes with
 // its hot spot inside the image.
 
+#include "fuzz/FuzzSeeds.h"
 #include "platform/window/Window.h"
+#include "testing/CursorFileWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,5 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.insert(file.end(), {22, 0, 0, 0});
     file.insert(file.end(), data + 4, data + size);
     Check(file.data(), file.size());
+    return 0;
+}
+
+// A cursor file, and its image in the short form: width, height and hot spot, then the image.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::vector<uint32_t> pixels(16, 0x336699);
+    pixels[5] = 0xFFFFFF;
+    const std::vector<uint8_t> file = fixtures::WriteCursorFile(4, 4, 1, 2, pixels);
+    std::vector<uint8_t> image = {4, 4, 1, 2};
+    image.insert(image.end(), file.begin() + 22, file.end());
+    fuzzseeds::Write({file, image});
     return 0;
 }

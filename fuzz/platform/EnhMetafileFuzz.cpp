@@ -2,6 +2,7 @@
 // the input laid over the picture record of a metafile written here (from its destination
 // fields on), so damaged offsets, sizes and bitmap headers are reached at once. A damaged
 // header, record or picture is refused, never read past.
+#include "fuzz/FuzzSeeds.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/Printer.h"
@@ -73,5 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t from = picture + kPictureFields;
     std::memcpy(damaged.data() + from, data, std::min(size, damaged.size() - from));
     Play(damaged);
+    return 0;
+}
+
+// The metafile written here as a whole, and laid over its own picture record with its own
+// bytes, so that both plays draw the red box.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (fuzzseeds::Folder().empty()) {
+        return 0;
+    }
+    size_t picture = 0;
+    const std::vector<BYTE>& written = Written(picture);
+    const size_t from = std::min(picture + kPictureFields, written.size());
+    fuzzseeds::Write({std::string(written.begin(), written.end()),
+                      std::string(written.begin() + static_cast<ptrdiff_t>(from), written.end())});
     return 0;
 }

@@ -3,7 +3,9 @@
 // header names a canvas of more than 2^22 pixels are passed over (their decoding only takes
 // longer); larger sides than the kit takes are still refused by the kit.
 
+#include "fuzz/FuzzSeeds.h"
 #include "platform/image/Image.h"
+#include "testing/PictureFileWriters.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -63,5 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
     }
+    return 0;
+}
+
+// PNG files of a few pixels and of one row.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (fuzzseeds::Folder().empty()) {
+        return 0;
+    }
+    const std::vector<uint32_t> pixels = {0xFF0000, 0x00FF00, 0x0000FF,
+                                          0xFFFFFF, 0x000000, 0x808080};
+    fixtures::WritePngFile(fuzzseeds::Path("seed-small.png"), 3, 2, pixels);
+    fixtures::WritePngFile(fuzzseeds::Path("seed-row.png"), 6, 1, pixels);
     return 0;
 }

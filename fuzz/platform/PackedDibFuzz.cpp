@@ -3,7 +3,9 @@
 // taken from its first bytes, so the colour table and rows are reached at once. A DIB whose
 // layout fits its bytes decodes to a surface of the header's size and draws onto a canvas.
 
+#include "fuzz/FuzzSeeds.h"
 #include "platform/gdi/GdiObjects.h"
+#include "testing/BmpWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -68,5 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(wrapped.data(), &header, sizeof header);
     wrapped.insert(wrapped.end(), data + 3, data + size);
     Check(wrapped.data(), wrapped.size());
+    return 0;
+}
+
+// Packed DIBs of 24 and 32 bits, and the short form: width and height (the high bit of the
+// height's byte for rows top-down), the depth's index (2: 8 bits) and the bits.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::vector<uint32_t> pixels = {0xFF0000, 0x00FF00, 0x0000FF,
+                                          0xFFFFFF, 0x000000, 0x808080};
+    fuzzseeds::Write(
+        {fixtures::PackedDibBytes(3, 2, pixels, 24), fixtures::PackedDibBytes(3, 2, pixels, 32),
+         "\x03\x81\x02\x00\x01\x02\x03\x04\x05\x06\x07", "\x07\x01\x00\xAA\x55\x00\x00"});
     return 0;
 }

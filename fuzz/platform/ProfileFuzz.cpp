@@ -1,5 +1,6 @@
 // Reads and edits arbitrary ini bytes through the profile-string functions.
 
+#include "fuzz/FuzzSeeds.h"
 #include "platform/fs/TextCodec.h"
 #include "platform/profile/ProfileStrings.h"
 #include "testing/ScratchFolder.h"
@@ -37,5 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WritePrivateProfileStringW(u"a", u"c", nullptr, file.c_str());
     WritePrivateProfileStringW(u"z", nullptr, nullptr, file.c_str());
     GetPrivateProfileStringW(u"a", u"b", u"default", buffer, 64, file.c_str());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "[a]\nb=old value\nc = 12\nn=42\n\n[z]\nkey=1\n",
+        "\xEF\xBB\xBF; comment\r\n[A]\r\nB=x\r\n[a]\r\nn=-7\r\n",
+        "b=no section\n[a\nn=\n",
+    });
     return 0;
 }

@@ -4,6 +4,7 @@
 // A parsed criterion is evaluated against the sample objects; nothing may crash, and a
 // criterion of one clause must agree with itself.
 
+#include "fuzz/FuzzSeeds.h"
 #include "platform/ado/RecordFilter.h"
 #include "platform/base/CaseFold.h"
 #include "platform/com/TextConvert.h"
@@ -117,5 +118,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::u16string rest = com::ToUtf16(bytes.substr(2));
         Try(seed.substr(0, at) + rest + seed.substr(at));
     }
+    return 0;
+}
+
+// Criteria of the filter case table as they stand, a sort order, and a splice (the first two
+// bytes pick the criterion and the place).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const auto& cases = fixtures::FilterCases();
+    fuzzseeds::Write({com::ToUtf8(std::u16string(cases.front().criterion)),
+                      com::ToUtf8(std::u16string(cases.back().criterion)), "Name DESC, [Id] ASC",
+                      "\x01\x05 AND (Id >= 3 OR Name LIKE 'a*')"});
     return 0;
 }

@@ -4,6 +4,7 @@
 // translation is reached inside its forms at once; every "?" of its output is a listed
 // marker. Date texts are parsed and written back as well.
 
+#include "fuzz/FuzzSeeds.h"
 #include "platform/ado/DbValue.h"
 #include "platform/ado/SqlDialect.h"
 
@@ -64,5 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
     }
+    return 0;
+}
+
+// Statements the components write, a date text, and a splice (the first two bytes pick the
+// form and the place).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({std::string(kServerForms[0]), std::string(kServerForms[5]),
+                      "SELECT [a], 'it''s' FROM t WHERE d > #2024-01-31 12:30:00# -- note",
+                      "2024-01-31 12:30:45", "\x02\x0A, [b] = N'x?' /* ? */"});
     return 0;
 }

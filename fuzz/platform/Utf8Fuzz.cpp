@@ -2,6 +2,7 @@
 // same bytes in pairs) through its writer: any UTF-16 text comes back unchanged, and what the
 // reader makes of any bytes is stable on a second trip.
 
+#include "fuzz/FuzzSeeds.h"
 #include "platform/base/Utf.h"
 
 #include <cstddef>
@@ -29,5 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (platform::base::Utf8ToUtf16(platform::base::Utf16ToUtf8(units)) != units) {
         std::abort();
     }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({"Stra\xC3\x9F"
+                      "e \xE2\x82\xAC \xF0\x9F\x97\xBA",
+                      "\xC3\x28\xED\xA0\x80\xF8\x88", "\x3D\xD8\x00\xDE\x41\x00"});
     return 0;
 }

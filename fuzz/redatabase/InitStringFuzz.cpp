@@ -1,6 +1,7 @@
 // The road editor's init string: split into its parts (quoted values keep their "|") and the
 // query formatter chosen from it.
 
+#include "fuzz/FuzzSeeds.h"
 #include "roadeditor/database/REDBAccess.h"
 
 #include <cstddef>
@@ -19,5 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!formater) {
         __builtin_trap();
     }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "Provider=SQLOLEDB;Data Source=db;Initial Catalog=roads",
+        "A|B|2|30",
+        "Provider=X;Data Source=\"a|b\"|B||-1",
+        "Provider=PostgreSQL;Server=localhost;Database=re|Provider=SQLite;Data Source=re.db|3|10",
+    });
     return 0;
 }

@@ -6,7 +6,10 @@
 
 #include "common/ini/IniDocument.h"
 #include "common/text/Base64.h"
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/rendering/PolygonConfiguration.h"
+#include "testing/BmpWriter.h"
+#include "testing/PictureFileWriter.h"
 #include "testing/ScratchFolder.h"
 
 #include <cstdint>
@@ -67,5 +70,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     document.LoadText(("[config.background.patternbytype]\n3=" + name + "\n").c_str());
     impl.Read(document, WideString(AnsiString(folder.Path().c_str())), "background", "");
     Check(impl);
+    return 0;
+}
+
+// Picture files (the first byte also chooses the name's extension: a GIF file's gives .gif),
+// and a BMP file as Base64 text.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (fuzzseeds::Folder().empty()) {
+        return 0;
+    }
+    const std::vector<uint32_t> pixels = {0xFF0000, 0x00FF00, 0x0000FF,
+                                          0xFFFFFF, 0x000000, 0x808080};
+    fixtures::WriteGifFile(fuzzseeds::Path("seed-pattern.gif"), 3, 2, pixels);
+    const std::vector<uint8_t> bmp = fixtures::BmpFileBytes(3, 2, pixels, 24);
+    AnsiString text;
+    Base64Encode(bmp.data(), static_cast<uint32_t>(bmp.size()), text);
+    fuzzseeds::Write({bmp, std::string(text.CStr())});
     return 0;
 }

@@ -3,6 +3,7 @@
 // Every counter write stays inside the counter buffer (checked by the address sanitizer), and a
 // test-only request leaves the counters as they were.
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/rendering/CoverGrid.h"
 #include "testing/PlainRenderConfiguration.h"
 
@@ -97,5 +98,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
     }
+    return 0;
+}
+
+// Shapes as 32-bit values (the kind, four coordinates and a margin each): rectangles, a text,
+// a symbol and an oriented box, on the grid and far outside it.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    auto shapes = [](std::initializer_list<int32_t> values) {
+        std::string bytes;
+        for (const int32_t value : values) {
+            bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+        }
+        return bytes;
+    };
+    fuzzseeds::Write({
+        shapes({1, 10, 10, 60, 40, 3, 0, 20, 20, 30, 30, 2, 2, 100, 75, 300, 45, 12}),
+        shapes({3, 150, 20, 16, 16, 1, 4, 50000, 90000, 120000, 30000, 5, 1, -2000000000, -5,
+                2000000000, 9, 63}),
+    });
     return 0;
 }

@@ -3,7 +3,9 @@
 // from its first bytes, so that the grey and colour reductions run on real pixels. Every
 // helper must answer null or a DIB whose rows fit its block, and never read outside it.
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/rendering/DeviceBitmapOutput.h"
+#include "testing/BmpWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -80,5 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bytes.resize(sizeof header + size_t{stride} * height, 0x80);
     }
     Run(bytes);
+    return 0;
+}
+
+// A packed DIB of 24 bits, and the short form: width and height - 1, then the rows.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::vector<uint32_t> pixels = {0xFF0000, 0x00FF00, 0x0000FF,
+                                          0xFFFFFF, 0x000000, 0x808080};
+    fuzzseeds::Write({fixtures::PackedDibBytes(3, 2, pixels, 24),
+                      "\x02\x01\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x00\x00\x00"
+                      "\x10\x20\x30\x40\x50\x60\x70\x80\x90\x00\x00\x00"});
     return 0;
 }

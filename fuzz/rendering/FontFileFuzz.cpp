@@ -1,7 +1,9 @@
 // Font files of any content installed through the font handle, sized and their first glyphs
 // turned into blit sources and drawn into a work bitmap.
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/rendering/FontHandle.h"
 #include "kernel/rendering/GlyphBlitter.h"
+#include "testing/Type1FontWriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -47,5 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FT_Done_Glyph(image);
     }
     ReleaseBlitBitmap(&target);
+    return 0;
+}
+
+// A Type 1 font as the tests' writer writes it.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({Type1FontText("Seed")});
     return 0;
 }

@@ -1,6 +1,7 @@
 // Label texts of any content, size, angle, underline and halo measured and drawn by the
 // FreeType engine over the Liberation fonts (without an engine manager, so only the layout,
 // the glyph blitting and the work bitmaps run).
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/rendering/FreeType.h"
 #include "kernel/rendering/LabelRecord.h"
 
@@ -117,5 +118,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // like a leak, to be run again and checked.
     if (engine->ExtraBitmaps() > 0)
         ResetStrings(engine, engine->Scale());
+    return 0;
+}
+
+// The size, its fraction, the angle (16 bits, fiftieths of a degree), the flags (underline,
+// frame, measure first, new strings) and the font byte, then the text in UTF-16 (low byte
+// first): a plain label, an underlined and framed one at an angle, and other scripts.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        std::string("\x14\x00\x00\x00\x00\x00", 6) + fuzzseeds::Utf16(u"Hauptstra\u00DFe"),
+        std::string("\x28\x80\x84\x03\x03\x04", 6) + fuzzseeds::Utf16(u"B 27 \u21D2 Ulm"),
+        std::string("\x0C\x00\x38\xFF\x0C\x1D", 6) +
+            fuzzseeds::Utf16(u"\u05E9\u05DC\u05D5\u05DD \u041C\u043E\u0441\u043A\u0432\u0430"),
+    });
     return 0;
 }

@@ -6,6 +6,7 @@
 // asks for it, long (up to 2^17, 500 tiles), so that an input costs thousands of pieces at
 // most rather than millions and the tiler sees every kind of segment many times a second.
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/rendering/LineTiler.h"
 
 #include <cstdint>
@@ -42,5 +43,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
     }
+    return 0;
+}
+
+// Points as pairs of 32-bit values: a first point far from the origin and short steps across
+// tile borders, and the same with long steps (bit 7 of the first byte, odd x steps).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    auto points = [](std::initializer_list<int32_t> values) {
+        std::string bytes;
+        for (const int32_t value : values) {
+            bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+        }
+        return bytes;
+    };
+    fuzzseeds::Write({
+        points({100000, -50000, 3000, 100, -2000, 4000, 0, -4095, 4095, 4095}),
+        points({0x1080, 7, 99999, 5, -77777, 3, 1, -60000, -3, 64}),
+        points({-33554431, 33554431, 2048, -2048}),
+    });
     return 0;
 }

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/rendering/PatternBitmap.h"
+#include "testing/BmpWriter.h"
 
 namespace {
 
@@ -79,5 +81,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     file.insert(file.end(), data + 5, data + size);
     Check(file.data(), file.size());
+    return 0;
+}
+
+// A BMP file, and the short form: width and height (16 bits each), the header kind (odd: a
+// core header; 4: 8 bits), then the rows.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::vector<uint32_t> pixels = {0xFF0000, 0x00FF00, 0x0000FF,
+                                          0xFFFFFF, 0x000000, 0x808080};
+    fuzzseeds::Write({fixtures::BmpFileBytes(3, 2, pixels, 24),
+                      "\x02\x00\x02\x00\x00\xFF\x00\x00\x00\xFF\x00\x00\x00\x00\x00\xFF\x00\xFF\xFF"
+                      "\xFF\x00\x00",
+                      "\x02\x00\x01\x00\x01\x10\x20\x30\x40\x50\x60\x00\x00",
+                      "\x03\x00\x01\x00\x22\x01\x02\x03\x00"});
     return 0;
 }

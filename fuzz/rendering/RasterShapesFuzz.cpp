@@ -7,10 +7,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/rendering/HatchPattern.h"
 #include "kernel/rendering/RasterCore.h"
 
@@ -237,5 +241,70 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     core->SetPixelCallback(nullptr);
+    return 0;
+}
+
+// Command lists in the form above: a stamp of width 4 at the last column of 32 bits (an input
+// that once overflowed the stamp's walk); lines, outlines and fills on the surface; and
+// anti-aliased lines, dashes and far-away coordinates.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::string bytes;
+    // An operation byte (raster operation in bits 0-1, pen width ((op >> 2) & 7) * (op >> 5)),
+    // then the command; coordinates near the surface or of 32 bits; sizes.
+    auto command = [&](uint8_t op, uint8_t kind) {
+        bytes += static_cast<char>(op);
+        bytes += static_cast<char>(kind);
+    };
+    auto near = [&](std::initializer_list<int8_t> values) {
+        for (const int8_t value : values) {
+            bytes += '\x01';
+            bytes += static_cast<char>(value + 8);
+        }
+    };
+    auto wide = [&](int32_t value) {
+        bytes += '\0';
+        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    auto size = [&](int32_t value) {
+        const auto stored = static_cast<uint16_t>(value + 0x100);
+        bytes.append(reinterpret_cast<const char*>(&stored), sizeof stored);
+    };
+    auto take = [&] { return std::exchange(bytes, std::string()); };
+
+    const std::string overflow("\x4B\xC1\x00\xFE\xFF\xFF\x7F\x02", 8);
+    command(0x24, 0); // a line of width 1
+    near({2, 3, 20, 14});
+    command(0x48, 8); // a filled circle, pen width 4
+    near({11, 8});
+    size(9);
+    command(0x01, 3); // an inverted rectangle outline
+    near({1, 1, 10, 6});
+    command(0x32, 11); // a hatched polygon, blended, pen width 4, with a polyline
+    bytes += '\x04';
+    near({0, 0, 22, 2, 18, 16, -3, 12});
+    bytes += "\x01\x03";
+    command(0x6C, 10); // a filled rounded rectangle, pen width 9
+    near({3, 2, 15, 11});
+    size(4);
+    const std::string shapes = take();
+    command(0x20, 13); // a wide anti-aliased polyline
+    bytes += '\x03';
+    near({1, 1, 20, 5, 4, 15});
+    bytes += "\x02\x06";
+    command(0x29, 2); // a dashed line from far outside, inverted, pen width 2
+    wide(-100000);
+    near({5});
+    wide(100000);
+    near({9});
+    bytes += '\x10';
+    command(0x03, 14); // a thin anti-aliased line, Custom
+    near({0, 16, 22, 0});
+    command(0x00, 5); // an ellipse outline around a far corner
+    wide(INT32_MAX);
+    wide(INT32_MIN);
+    size(4000);
+    size(7);
+    const std::string lines = take();
+    fuzzseeds::Write({overflow, shapes, lines});
     return 0;
 }

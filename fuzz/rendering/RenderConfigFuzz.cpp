@@ -5,6 +5,7 @@
 // priority bands stay inside their arrays; a crash or a sanitizer report is the failure.
 
 #include "common/ini/IniDocument.h"
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "testing/RenderIniText.h"
 
@@ -34,5 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     configuration.RemovePriorityBound(key + 1);
     configuration.RemovePriorityBound(key);
     configuration.SetDefaults(false);
+    return 0;
+}
+
+// Whole files of one and of two countries (an empty input reads the latter too), and a few
+// lines of the sections.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({fixtures::RenderIniText(1), fixtures::RenderIniText(2),
+                      "[Global]\nRegions=3\nFont1=Arial,12,700,0\n[Region1]\nScale=0-5000\n"});
     return 0;
 }

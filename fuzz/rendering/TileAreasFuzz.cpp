@@ -3,6 +3,7 @@
 // the tile shows; every record handed on must hold its points inside the tile, and a building
 // block must lie inside it too.
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/rendering/TileAreas.h"
 
 #include <cstdint>
@@ -38,5 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!block.empty() && (block.data() < begin || block.data() + block.size() > end)) {
         std::abort();
     }
+    return 0;
+}
+
+// Area records (type byte, flag byte, points): a filled polygon of three points, one with the
+// extended header, one with a 16-bit point count; and a building tile whose first block is
+// the building block.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "\x23\x86\x01\x02\x10\x02\x08\x0F"
+        "\x05\x89\x07\x00\x00\x00\x01\x00\x00\x20\x00\x20\x20\x00\x20"
+        "\x41\x02\x02\x00\x05\x05\x06\x06",
+        "\x01\x02\xAA\xBB\x00\x03\x01\x02\x03",
+    });
     return 0;
 }

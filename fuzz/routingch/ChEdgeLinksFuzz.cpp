@@ -2,6 +2,7 @@
 // step come from the file. The check sum is set right before the parse, so that the index and
 // the walks are read and not only the sum refused.
 
+#include "fuzz/FuzzSeeds.h"
 #include "routing/engine/ch/ChEdgeLinks.h"
 
 #include <zlib.h>
@@ -36,5 +37,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             links->Find(v, origin, kx::ChKxNode{49, 7, 2}, 50000000, steps);
         }
     }
+    return 0;
+}
+
+// Members as the data tool writes them: two nodes with walks from the node the target asks
+// for, with and without banned turns.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::vector<fuzzseeds::Seed> seeds;
+    for (const bool banned : {false, true}) {
+        const kx::ChKxNode origin{49, 7, 1};
+        const kx::ChWalkStep step{{{49, 7, 3}, origin, {49, 7, 2}}, true, false};
+        const kx::ChWalkStep back{{{49, 7, 4}, {49, 7, 2}, {49, 8, 5}}, false, true};
+        kx::ChEdgeLinksWriter writer(banned);
+        writer.BeginNode(0);
+        writer.AddWalk(0, 10, origin, {step});
+        writer.BeginNode(1);
+        writer.AddWalk(1, 25, origin, {step, back});
+        seeds.emplace_back(writer.Finish(2));
+    }
+    fuzzseeds::Write({seeds[0], seeds[1]});
     return 0;
 }

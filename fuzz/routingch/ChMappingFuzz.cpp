@@ -1,6 +1,7 @@
 // A "MapChKx" member read from arbitrary bytes by both mapper kinds: every count and list
 // length comes from the file and must be checked against the bytes left.
 
+#include "fuzz/FuzzSeeds.h"
 #include "routing/engine/ch/ChNodeMapper.h"
 
 #include <cstddef>
@@ -48,5 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         mapper.SetHalfUTurnCost(size % 2 == 0 ? 0 : 2500);
         mapper.ImportMappings(stream);
     }
+    return 0;
+}
+
+// A member as the compressed mapper writes it: two countries with a few tiles each.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (fuzzseeds::Folder().empty()) {
+        return 0;
+    }
+    kx::CompressedMapper mapper;
+    mapper.AddTile(43, 7, 3);
+    mapper.AddTile(43, 9, 1);
+    mapper.AddTile(49, 2, 4);
+    mapper.ExportMappings(fuzzseeds::Path("seed-mapping"));
     return 0;
 }

@@ -2,6 +2,7 @@
 // link index up to the largest 12-bit count is looked up. A count that claims more entries than
 // the record holds must be cut to the entries present, never read past the record (ASan).
 
+#include "fuzz/FuzzSeeds.h"
 #include "routing/engine/search/TravelTimeModel.h"
 
 #include <cstddef>
@@ -26,5 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         previous = count;
     }
+    return 0;
+}
+
+// The 12-bit count, then one 32-bit value per link: three links, and a count beyond the values.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "\x03\x00\x0A\x00\x00\x00\x14\x00\x00\x00\x1E\x00\x00\x00",
+        "\xFF\x0F\x01\x02\x03\x04\x05\x06",
+    });
     return 0;
 }

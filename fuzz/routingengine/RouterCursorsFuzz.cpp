@@ -5,6 +5,7 @@
 // damaged record must leave the tile not loaded or give invalid cursors, never a read past the
 // locked record (ASan), and every country use taken must be given back.
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "routing/engine/search/RouterCursors.h"
@@ -142,5 +143,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (set->GetRtgData(0)->TileSet().AccessState() != before) {
         std::abort();
     }
+    return 0;
+}
+
+// Changes to the valid record (the input is laid over it by exclusive or): none, so that every
+// cursor walks the sound tile; one changed byte in the header; and bytes past its end.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const size_t length = ValidTile().size();
+    std::string appended(length + 6, '\0');
+    appended.replace(length, 6, "\x01\x02\x03\x04\x05\x06");
+    fuzzseeds::Write({std::string(16, '\0'), "\0\0\0\x01", appended});
     return 0;
 }

@@ -3,8 +3,11 @@
 // and the road-editor lookups walk the layer's tables and lists. Offsets and counts that point
 // outside the slot must find nothing, never read past it (ASan).
 
+#include "fuzz/FuzzSeeds.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/layers/SharedMemory.h"
+#include "testing/GLLayerWriter.h"
+#include "testing/RoadEditorLayerWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -92,5 +95,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             access.GetFerryMalus(malus, key);
         }
     }
+    return 0;
+}
+
+// Layers as the tests' writers write them: a GL layer with profiles for the first segments of
+// two countries, and a road-editor layer with segment and ferry lists.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fixtures::GLLayer gl;
+    gl.start = 0;
+    gl.durationMinutes = 60;
+    gl.generated = 1;
+    const fixtures::GLProfileRecord morning{15, 2, {{4, 50}, {8, 90}}};
+    const fixtures::GLProfileRecord absolute{30, 0, {{0, 70}}};
+    gl.countries = {{0, 5, {{1, {morning, absolute}}, {3, {absolute, {}}}}},
+                    {1, 2, {{2, {{}, morning}}}}};
+    fixtures::RELayerFile roadEditor;
+    roadEditor.start = 0;
+    roadEditor.minutes = 60;
+    roadEditor.countries = {
+        {0, {{65537, {{1, {1, 2}}}, {{1, {0x10, 0x20, 0x30}}}, {{2, {5, 6, 7}}}}}}};
+    fuzzseeds::Write({fixtures::GLLayerData(gl), fixtures::RoadEditorLayerBytes(roadEditor)});
     return 0;
 }

@@ -3,6 +3,7 @@
 // temporary folder. Lengths from the peer must be refused before they are allocated, and no
 // read may pass what was received (ASan).
 
+#include "fuzz/FuzzSeeds.h"
 #include "routing/engine/layers/LayerServerClient.h"
 
 #include <cstddef>
@@ -47,5 +48,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         rtg::StatusFromError(text);
     }
+    return 0;
+}
+
+// Responses as a server sends them without HTTP framing (a length word, then the text): a status
+// text announcing a file, then the file; a status record of nine fields; an error; and a
+// response behind an HTTP header.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    auto framed = [](const std::string& text) {
+        const auto length = static_cast<int32_t>(text.size());
+        return std::string(reinterpret_cast<const char*>(&length), 4) + text;
+    };
+    const std::string record = "0\xA6"
+                               "1\xA6"
+                               "2\xA6"
+                               "3\xA6"
+                               "4\xA6"
+                               "5\xA6"
+                               "6\xA6"
+                               "7\xA6"
+                               "8";
+    fuzzseeds::Write({
+        framed("0;1;layer.gl") + framed("file bytes"),
+        framed(record),
+        framed("950\xA6"
+               "server busy"),
+        "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n" + framed("0;0;none"),
+    });
     return 0;
 }

@@ -4,6 +4,7 @@
 // keeps never shrinks below its initial entries.
 #include "routing/lister/view/RoutingView.h"
 
+#include "fuzz/FuzzSeeds.h"
 #include "platform/com/Memory.h"
 #include "platform/com/PropertyBag.h"
 
@@ -69,5 +70,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CoTaskMemFree(text);
     CoTaskMemFree(back);
+    return 0;
+}
+
+// The colour count (32 bits), then the pen colours, a line feed and the brush colours.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "\x03\x00\x00\x00"
+        "255,65280,16711680\n0,128,32768",
+        "\x02\x00\x00\x00"
+        "1,2,3,4\n",
+        "\xFF\xFF\xFF\x7F"
+        "9\n9",
+    });
     return 0;
 }

@@ -2,6 +2,7 @@
 // _com_error, and a loaded one is written again and must read back to the same records.
 // The file lives in a private scratch folder.
 
+#include "fuzz/FuzzSeeds.h"
 #include "platform/com/ComError.h"
 #include "routing/engine/manager/TrafficInfoStore.h"
 #include "testing/ScratchFolder.h"
@@ -43,5 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rtg::TrafficInfoStore::Serialize(loaded)) {
         std::abort();
     }
+    return 0;
+}
+
+// Files as the store writes them: two records with segments, and one without.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    rtg::TrafficInfoRecord closed;
+    closed.validFrom = 45000.5;
+    closed.validTo = 45001.25;
+    closed.type = 1;
+    closed.direction = 2;
+    closed.x = 1000;
+    closed.y = -2000;
+    closed.segments = {UniqueGeoID{}, UniqueGeoID{}};
+    rtg::TrafficInfoRecord point = closed;
+    point.segments.clear();
+    point.type = 3;
+    fuzzseeds::Write({rtg::TrafficInfoStore::Serialize({closed, point}),
+                      rtg::TrafficInfoStore::Serialize({point})});
     return 0;
 }

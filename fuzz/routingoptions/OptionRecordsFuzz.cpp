@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     rtg::GeneralOptions general;
     general.MapName = ExtBSTR(u"maps/de");
+    general.StartDateTime = 45000.5; // a fixed start in place of the default (now)
     general.BlockedCountries = {{1, 49}, {1, 43}};
     rtg::CSOMap sections;
     sections.Find(2, true).REAttributeOptions.assign(rtg::kAttributeOptionCount,

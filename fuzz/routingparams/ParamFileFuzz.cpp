@@ -5,6 +5,7 @@
 // text and what was written back from memory.
 
 #include "common/text/WideString.h"
+#include "fuzz/FuzzSeeds.h"
 #include "routing/engine/params/ParamManager.h"
 #include "testing/ScratchFolder.h"
 
@@ -90,5 +91,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (code != 0) {
         __builtin_trap();
     }
+    return 0;
+}
+
+// Sections as the parameter manager writes its defaults, behind the byte that picks what is
+// written back (0xFF: all).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::vector<std::string>& sections = SectionNames();
+    std::vector<fuzzseeds::Seed> seeds;
+    for (size_t i = 0; i < sections.size() && i < 2; ++i) {
+        std::ostringstream written;
+        written << "[Version]\nVersion = 2.0.0.0\n";
+        rtg::params::ParamManager().WriteSections(written, sections[i]);
+        seeds.emplace_back(std::string(1, static_cast<char>(i == 0 ? 0xFF : i)) + written.str());
+    }
+    fuzzseeds::Write({seeds.front(), seeds.back(), "\x02[Version]\nVersion = 9.9\n[x]\ny = \n"});
     return 0;
 }

@@ -4,6 +4,7 @@
 // it is cut into an ".a2i" header and tile records (tile byte, length byte, bytes) for both
 // files, so the lookups reach the records. Nothing may crash; the codes are not checked.
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "kernel/geoaccess/FileCache.h"
@@ -168,5 +169,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<IDMappingResult> results;
         reverse.GetIDList(nodes, results);
     }
+    return 0;
+}
+
+// The cut form (an even first byte): the ".a2i" header, bucket records (tile byte, length byte,
+// bytes) up to a 0xFF, then ".i2a" tile records, all as the tests' writer writes them; and the
+// same records as both whole files (an odd first byte).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    auto record = [](uint8_t tile, const std::string& bytes) {
+        return std::string{static_cast<char>(tile), static_cast<char>(bytes.size())} + bytes;
+    };
+    const std::string buckets = record(
+        0, fixtures::A2iBucketRecord({{7, {{(100U << 16) | 100U, 0}, {(101U << 16) | 100U, 1}}}}));
+    const std::string tiles =
+        record(0, fixtures::I2aTileRecord({7})) + record(1, fixtures::I2aTileRecord({-5, 12}));
+    fuzzseeds::Write(
+        {std::string(1, '\0') + fixtures::A2iHeaderRecord(0) + buckets + "\xFF" + tiles,
+         "\x01" + fixtures::A2iHeaderRecord(2) + buckets});
     return 0;
 }

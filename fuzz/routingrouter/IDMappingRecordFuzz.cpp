@@ -2,7 +2,9 @@
 // looked up for ids taken from the input (and for every id it claims to hold), an ".i2a" tile
 // record read at every index it claims, and the node chain joining of the lookup's segments.
 
+#include "fuzz/FuzzSeeds.h"
 #include "routing/engine/router/IDMappingRecords.h"
+#include "testing/IDMappingRecordWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,5 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int32_t provider = 0;
         (void)ReadProviderId(data, size, index, provider);
     }
+    return 0;
+}
+
+// Records as the tests' writer writes them: the ".a2i" header, a bucket of two elements, and an
+// ".i2a" tile record.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        fixtures::A2iHeaderRecord(3),
+        fixtures::A2iBucketRecord(
+            {{-5, {{0x00030004, 7}, {0x00040004, 9}}}, {12, {{0x00030004, 1}}}}),
+        fixtures::I2aTileRecord({7, -5, 12}),
+    });
     return 0;
 }

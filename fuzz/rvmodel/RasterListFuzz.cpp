@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* folder = std::getenv("CARTAVION_FUZZ_SEEDS");
     if (folder != nullptr) {
         std::ofstream(std::string(folder) + "/seed0")
-            << "a.bmp,100,200,300,50,7\n b.png, 1,+9,9,-1,300,x\r\nc;1;2;3;4;5\n,1,2,3,4,5\n";
+            << "a.bmp,100,200,300,50,7\n b.png, 1,+9,9,-1,300,x\r\nc;1;2;3;4;5\n,1,2,3,4,5\n"
+            << "d.bmp,1,9,9,1\ne.bmp,1,9,9,1,\n";
     }
     return 0;
 }

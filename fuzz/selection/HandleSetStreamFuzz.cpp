@@ -2,6 +2,7 @@
 // IgnoreLow; the rest is the stream. A record that loads must save and load back to an equal
 // set; one that does not must leave the set empty.
 
+#include "fuzz/FuzzSeeds.h"
 #include "platform/com/Persist.h"
 #include "selection/HandleSet.h"
 
@@ -74,5 +75,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Load(again.Get(), saved.Get()) != S_OK || !(Take(again.Get()) == loaded)) {
         std::abort();
     }
+    return 0;
+}
+
+// Records as handle sets save themselves: a sorted set of handles with low parts, and an
+// unsorted one that allows duplicates (behind the byte of IgnoreLow).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (fuzzseeds::Folder().empty()) {
+        return 0;
+    }
+    std::vector<fuzzseeds::Seed> seeds;
+    for (const LONG sorted : {1, 0}) {
+        ComPtr<IHandleSet2> set = MakeComObject<selection::CHandleSet>();
+        set->put_Sorted(sorted);
+        set->put_AllowDuplicates(1 - sorted);
+        for (const LONG handle : {42, 7, 7, -3, 100000}) {
+            set->AddHandleEx(handle, static_cast<ULONG>(handle) * 3U);
+        }
+        ComPtr<IPersistStream> persist;
+        set->QueryInterface(IID_IPersistStream, persist.PutVoid());
+        ComPtr<IStream> saved;
+        saved.Attach(SHCreateMemStream(nullptr, 0));
+        persist->Save(saved.Get(), TRUE);
+        std::string bytes(4096, '\0');
+        ULONG got = 0;
+        saved->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+        saved->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &got);
+        bytes.resize(got);
+        seeds.emplace_back(std::string(1, static_cast<char>(sorted)) + bytes);
+    }
+    fuzzseeds::Write({seeds[0], seeds[1]});
     return 0;
 }

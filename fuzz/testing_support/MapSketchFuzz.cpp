@@ -3,6 +3,7 @@
 // well-formed sketch). Either the parser gives a sketch whose every way, town and area names
 // a drawn node inside some country, or a SketchError naming a line of the text.
 
+#include "fuzz/FuzzSeeds.h"
 #include "testing/MapSketch.h"
 #include "testing/SampleMap.h"
 
@@ -56,5 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at = at == std::string::npos ? sample.size() : at;
         Check(sample.substr(0, at) + input.substr(1) + sample.substr(at));
     }
+    return 0;
+}
+
+// Sketch lines spliced into the sample map's sketch (the first byte the line), and a sketch
+// of its own.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::string& sample = mapfixture::SampleMapSketch();
+    fuzzseeds::Write({"\x03" + sample.substr(0, sample.find('\n', 200) + 1),
+                      "\x00" + sample.substr(sample.size() / 2, 160)});
     return 0;
 }

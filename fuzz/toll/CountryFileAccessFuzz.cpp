@@ -6,6 +6,7 @@
 
 #include "routing/toll/CountryFileAccess.h"
 
+#include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/CachePointer.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/FileCache.h"
@@ -135,5 +136,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScanAll<toll::ThroughSectionLink>(access, toll::blocktype::kLink, -1, nullptr);
     ScanAll<toll::CountryDataRecord>(access, toll::blocktype::kCountry, -1, nullptr);
     ScanAll<toll::TollScenarioRecord>(access, toll::blocktype::kScenario, -1, nullptr);
+    return 0;
+}
+
+// Ten parts (a 16-bit length and its bytes; the last takes the rest): the tile's records,
+// then blocks 1 to 9.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    auto parts = [](std::initializer_list<std::string> values) {
+        std::string bytes;
+        size_t index = 0;
+        for (const std::string& value : values) {
+            if (++index < values.size()) {
+                bytes += static_cast<char>(value.size() & 0xFF);
+                bytes += static_cast<char>(value.size() >> 8);
+            }
+            bytes += value;
+        }
+        return bytes;
+    };
+    const std::string record("\x01\x00\x02\x00\x31\x00\x00\x00", 8);
+    fuzzseeds::Write({
+        parts({record + record, "\x01\x00\x05\x00", "\x02\x00\x07\x00\x08\x00", "\x00\x01", "\x03",
+               "\x04\x00\x00\x00", "\x05", "\x06\x06", "\x07\x00\x07\x00", "\x09\x00\x00\x00\x01"}),
+        parts({record, "", "\xFF\xFF\xFF\xFF", "", "", "", "", "", "", ""}),
+    });
     return 0;
 }

@@ -2,6 +2,7 @@
 // just outside it, and keys taken from its first bytes, are looked up; nothing may be read
 // outside the record.
 
+#include "fuzz/FuzzSeeds.h"
 #include "routing/toll/TollFlagRecord.h"
 
 #include <cstddef>
@@ -31,5 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t at = 0; at + 1 < bytes.size() && at < 48; ++at) {
         reader.GetFlags(static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8), flags);
     }
+    return 0;
+}
+
+// The header (bits 4-5: the layout), the count, then the entries: flag bytes by position, and
+// keyed entries {key, flags}.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzseeds::Write({
+        "\x00\x04\x00\x01\x02\x7F\x40",
+        "\x10\x03\x00\x31\x00\x05\x2B\x00\x41\xFF\xFF\x7F",
+        "\x10\x09\x00\x31\x00",
+    });
     return 0;
 }

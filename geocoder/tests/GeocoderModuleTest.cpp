@@ -1,8 +1,9 @@
 // The built module libfindara.so, loaded from a folder of its own as a host loads it: its
-// exports, its registration, and a Geocoder created through it that reads "Findara.ini" from
-// the module's folder.
+// exports, its registration, a Geocoder created through it that reads "Findara.ini" from the
+// module's folder, and the class information a host looks the class up in.
 
 #include "platform/base/SharedObject.h"
+#include "platform/com/ClassInfo.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ServerModule.h"
 #include "testing/GeocoderTestSupport.h"
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -73,6 +75,88 @@ TEST_F(GeocoderModule, CreatesTheGeocoderByProgramIdWithTheSettingsOfItsFolder) 
     geocoder.Reset();
     EXPECT_EQ(canUnload(), S_OK);
     EXPECT_FALSE(m_kernel.locator->initialized);
+}
+
+// What a host finds when it looks the class up through its type information: the class with
+// IGeocoder its default, three source interfaces with ISuggestionEvents the default, of which
+// IGeocodeTableProgressEvent has no connection point; each dual interface's GetTypeInfo gives
+// that interface by its name.
+TEST_F(GeocoderModule, TheClassInformationListsThreeSourcesAndNamesEachDualInterface) {
+    LoadModule();
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"Cartavion5.Geocoder", &clsid), S_OK);
+    ComPtr<IGeocoder> geocoder;
+    ASSERT_EQ(
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder, geocoder.PutVoid()),
+        S_OK);
+    ComPtr<IProvideClassInfo> provider;
+    ASSERT_EQ(geocoder->QueryInterface(IID_IProvideClassInfo, provider.PutVoid()), S_OK);
+    ComPtr<ITypeInfo> info;
+    ASSERT_EQ(provider->GetClassInfo(info.ReleaseAndGetAddressOf()), S_OK);
+    TYPEATTR* attributes = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attributes), S_OK);
+    EXPECT_EQ(attributes->guid, CLSID_Geocoder);
+    EXPECT_EQ(attributes->typekind, TKIND_COCLASS);
+    EXPECT_EQ(attributes->wMajorVerNum, 5);
+    const UINT count = attributes->cImplTypes;
+    info->ReleaseTypeAttr(attributes);
+
+    std::vector<IID> incoming;
+    std::vector<IID> sources;
+    IID defaultIncoming{};
+    IID defaultSource{};
+    for (UINT i = 0; i < count; ++i) {
+        INT flags = 0;
+        HREFTYPE reference = 0;
+        ComPtr<ITypeInfo> part;
+        ASSERT_EQ(info->GetImplTypeFlags(i, &flags), S_OK);
+        ASSERT_EQ(info->GetRefTypeOfImplType(i, &reference), S_OK);
+        ASSERT_EQ(info->GetRefTypeInfo(reference, part.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(part->GetTypeAttr(&attributes), S_OK);
+        const IID iid = attributes->guid;
+        part->ReleaseTypeAttr(attributes);
+        ((flags & IMPLTYPEFLAG_FSOURCE) != 0 ? sources : incoming).push_back(iid);
+        if ((flags & IMPLTYPEFLAG_FDEFAULT) != 0) {
+            ((flags & IMPLTYPEFLAG_FSOURCE) != 0 ? defaultSource : defaultIncoming) = iid;
+        }
+    }
+    EXPECT_EQ(incoming.size(), kGeocoderIncomingInterfaces.size());
+    EXPECT_EQ(defaultIncoming, IID_IGeocoder);
+    EXPECT_EQ(defaultSource, IID_ISuggestionEvents);
+    ASSERT_EQ(sources.size(), 3U);
+    ComPtr<IConnectionPointContainer> container;
+    ASSERT_EQ(geocoder->QueryInterface(IID_IConnectionPointContainer, container.PutVoid()), S_OK);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        EXPECT_EQ(sources[i], *kGeocoderSourceInterfaces[i]);
+        ComPtr<IConnectionPoint> point;
+        EXPECT_EQ(container->FindConnectionPoint(sources[i], point.ReleaseAndGetAddressOf()),
+                  sources[i] == IID_IGeocodeTableProgressEvent ? CONNECT_E_NOCONNECTION : S_OK);
+    }
+
+    // The count of one is kept: GetTypeInfo gives the interface under its name.
+    const struct {
+        const IID& iid;
+        const char16_t* name;
+    } duals[] = {{IID_IGeocoder, u"IGeocoder"},
+                 {IID_ILanguageID, u"ILanguageID"},
+                 {IID_ITableGeocoder, u"ITableGeocoder"}};
+    for (const auto& dual : duals) {
+        ComPtr<IDispatch> dispatch;
+        ASSERT_EQ(geocoder->QueryInterface(dual.iid, dispatch.PutVoid()), S_OK);
+        UINT infos = 0;
+        EXPECT_EQ(dispatch->GetTypeInfoCount(&infos), S_OK);
+        EXPECT_EQ(infos, 1U);
+        ComPtr<ITypeInfo> type;
+        ASSERT_EQ(dispatch->GetTypeInfo(0, 0, type.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(type->GetTypeAttr(&attributes), S_OK);
+        EXPECT_EQ(attributes->guid, dual.iid);
+        EXPECT_EQ(attributes->typekind, TKIND_DISPATCH);
+        type->ReleaseTypeAttr(attributes);
+        BSTR name = nullptr;
+        ASSERT_EQ(type->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr), S_OK);
+        EXPECT_EQ(geocodertest::Text(name), dual.name);
+        SysFreeString(name);
+    }
 }
 
 } // namespace

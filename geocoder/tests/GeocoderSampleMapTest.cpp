@@ -30,6 +30,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 
@@ -155,8 +156,10 @@ protected:
     void SetUp() override {
         std::ofstream(m_modules.Path() + "/" + kMarkerFile);
         for (const char* module : {"libcorvane.so", "libfindara.so", "libgridmar.so"}) {
-            std::filesystem::copy_file(fixtures::TestProgramFolder() + module,
-                                       m_modules.Path() + "/" + module);
+            if (m_withCoordinateLibrary || std::string(module) != "libgridmar.so") {
+                std::filesystem::copy_file(fixtures::TestProgramFolder() + module,
+                                           m_modules.Path() + "/" + module);
+            }
         }
         m_kernel = platform::base::SharedObject(m_modules.Path() + "/libcorvane.so");
         ASSERT_TRUE(m_kernel.Loaded()) << m_kernel.Error();
@@ -313,6 +316,8 @@ protected:
         return Text(value.Get().bstrVal);
     }
 
+    // False: the module folder lacks the coordinate library, as an installation missing it.
+    bool m_withCoordinateLibrary = true;
     PrivateRegistry m_registry;
     ScratchFolder m_modules{"geocoder-sample-modules"};
     platform::base::SharedObject m_kernel;
@@ -591,6 +596,93 @@ TEST_F(GeocoderOnTheSampleMap, FindsTheAddressesOfBothCountries) {
     }
 }
 
+// An installation whose module folder lacks the coordinate library: the kernel loads, but no
+// address it finds can be placed on the map. A search fails naming the library instead of
+// answering the engine's geographic values as map units; a reverse search, whose positions are
+// map units throughout, still answers, and one asked for geographic coordinates fails the same
+// way.
+class GeocoderWithoutTheCoordinateLibrary : public GeocoderOnTheSampleMap {
+protected:
+    void SetUp() override {
+        m_withCoordinateLibrary = false;
+        GeocoderOnTheSampleMap::SetUp();
+    }
+};
+
+TEST_F(GeocoderWithoutTheCoordinateLibrary, AddressSearchesFailAndNameTheLibrary) {
+    const Bstr none(u"");
+    const Bstr town(u"Berlin");
+    const Bstr street(u"Hauptstraße 12");
+    const Bstr line(u"Berlin, Hauptstraße 12");
+    const struct {
+        const char* what;
+        std::function<HRESULT(VARIANT*)> search;
+    } cases[] = {
+        {"FindCoordinates",
+         [&](VARIANT* found) {
+             return m_geocoder->FindCoordinates(none.value, none.value, town.value, none.value,
+                                                street.value, none.value, cfMERCATOR, found);
+         }},
+        {"FindCoordinatesBySingleString",
+         [&](VARIANT* found) {
+             return m_geocoder->FindCoordinatesBySingleString(line.value, cfMERCATOR, found);
+         }},
+        {"SearchCoordinates",
+         [&](VARIANT* found) {
+             Bstr country(u"");
+             Bstr postcode(u"");
+             Bstr location(u"Berlin");
+             Bstr district(u"");
+             Bstr streetText(u"Hauptstraße 12");
+             VARIANT tables;
+             VariantInit(&tables);
+             furtherResultProcessing decision = frpUSERREQUEST;
+             return m_geocoder->SearchCoordinates(
+                 tables, &country.value, &postcode.value, &location.value, &district.value,
+                 &streetText.value, 0, frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT,
+                 cfMERCATOR, found, &decision);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)fixtures::TakeThreadError();
+        OwnedVariant found;
+        const HRESULT hr = c.search(&found.Get());
+        EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+        EXPECT_FALSE(found.Get().vt == (VT_ARRAY | VT_VARIANT) &&
+                     VariantArray(found.Get()).Columns() > 0);
+        const fixtures::ThreadError error = fixtures::TakeThreadError();
+        ASSERT_TRUE(error.present);
+        const std::string text = Narrow(error.description);
+        EXPECT_NE(text.find("cannot be placed on the map"), std::string::npos) << text;
+        EXPECT_NE(text.find(m_modules.Path() + "/libgridmar.so is missing"), std::string::npos)
+            << text;
+    }
+}
+
+TEST_F(GeocoderWithoutTheCoordinateLibrary, AReverseSearchAnswersMapUnitsOnlyAndNamesTheLibrary) {
+    ComPtr<IReverseGeocoder> reverse;
+    ASSERT_EQ(m_geocoder->QueryInterface(IID_IReverseGeocoder, reverse.PutVoid()), S_OK);
+    const auto [x, y] = BesideTheWay('a', 'b', 0.5, 15);
+    ASSERT_EQ(reverse->put_coordFormat(cfMERCATOR), S_OK);
+    OwnedVariant inMapUnits;
+    ASSERT_EQ(reverse->SearchAddress(x, y, &inMapUnits.Get()), S_OK);
+    ASSERT_GE(VariantArray(inMapUnits.Get()).Columns(), 1);
+    EXPECT_EQ(Row(inMapUnits.Get(), 0)[colSTREET], u"Hauptstraße");
+
+    ASSERT_EQ(reverse->put_coordFormat(cfGEODECIMAL), S_OK);
+    (void)fixtures::TakeThreadError();
+    OwnedVariant geographic;
+    EXPECT_TRUE(FAILED(reverse->SearchAddress(x, y, &geographic.Get())));
+    EXPECT_FALSE(geographic.Get().vt == (VT_ARRAY | VT_VARIANT) &&
+                 VariantArray(geographic.Get()).Columns() > 0);
+    const fixtures::ThreadError error = fixtures::TakeThreadError();
+    ASSERT_TRUE(error.present);
+    const std::string text = Narrow(error.description);
+    EXPECT_NE(text.find("cannot be converted"), std::string::npos) << text;
+    EXPECT_NE(text.find(m_modules.Path() + "/libgridmar.so is missing"), std::string::npos) << text;
+}
+
 } // namespace
 
 // A street without house numbers has no sections of its own: it is found by its town and name
@@ -765,12 +857,73 @@ TEST_F(GeocoderOnTheSampleMap, ADamagedMapDataFileOfTheDataSetFailsTheSearchAndN
     }
 }
 
-// The damage campaign: every index file of the sample map's town layer, damages of the
-// writer's table one at a time, on a copy of the map; the geocoder attached to the copy searches
-// "Hauptstraße 12, Berlin" with a host that accepts every result. No run may accept a town's
-// point for the street; the runs that answer S_OK with no row and no error (a failure that
-// looks like "not found") are counted by file kind and written to
-// "geocoder-damage-campaign.txt" in the test artefact folder.
+// A refused data set fails the searches of its own country only: with Denmark's map data file
+// damaged, "Hauptstraße 12, Berlin" is found in Germany as on the sound map, while the searches
+// in Denmark (a street, a town alone, a postcode alone) fail with the text that names the file,
+// where the index, which the two data sets share, would lead them to no row at all.
+TEST_F(GeocoderOnTheSampleMap, ARefusedDataSetFailsOnlyTheSearchesOfItsOwnCountry) {
+    const ScratchFolder scratch("geocoder-refused-country");
+    const std::string copy = scratch.Path() + "/sample.geo";
+    std::filesystem::copy(Sample().folder, copy, std::filesystem::copy_options::recursive);
+    const std::string damaged = copy + "/Town.twn/dnk.gcd";
+    std::filesystem::resize_file(damaged, std::filesystem::file_size(damaged) / 2);
+    const struct {
+        const char16_t* postcode;
+        const char16_t* town;
+        const char16_t* street;
+        bool found; // else refused
+    } cases[] = {
+        {u"", u"Berlin", u"Hauptstraße 12", true},
+        {u"", u"Potsdam", u"", true},
+        {u"", u"Rødby", u"Vestergade 3", false},
+        {u"", u"Rødby", u"", false},
+        {u"4970", u"", u"", false},
+    };
+    for (ComPtr<IGeocoder> geocoder : {m_geocoder, NewGeocoder()}) {
+        const bool sound = geocoder == m_geocoder;
+        SCOPED_TRACE(sound ? "sound map" : "Denmark's map data file damaged");
+        if (!sound) {
+            ASSERT_EQ(SetMapFolder(*geocoder.Get(), copy), S_OK);
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(Narrow(c.town) + Narrow(c.postcode));
+            Bstr country(u"");
+            Bstr postcode(c.postcode);
+            Bstr town(c.town);
+            Bstr district(u"");
+            Bstr street(c.street);
+            VARIANT empty;
+            VariantInit(&empty);
+            OwnedVariant found;
+            furtherResultProcessing decision = frpUSERREQUEST;
+            const HRESULT hr = geocoder->SearchCoordinates(
+                empty, &country.value, &postcode.value, &town.value, &district.value, &street.value,
+                0, frpSKIP, frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT, cfMERCATOR, &found.Get(),
+                &decision);
+            const fixtures::ThreadError error = fixtures::TakeThreadError();
+            if (sound || c.found) {
+                ASSERT_EQ(hr, S_OK) << Narrow(error.description);
+                ASSERT_EQ(found.Get().vt, VT_ARRAY | VT_VARIANT);
+                EXPECT_EQ(VariantArray(found.Get()).Columns(), 1);
+            } else {
+                EXPECT_TRUE(FAILED(hr));
+                EXPECT_NE(Narrow(error.description).find(damaged + ": map data file refused: "),
+                          std::string::npos)
+                    << Narrow(error.description);
+            }
+        }
+    }
+}
+
+// The damage campaign: every index file of the sample map's town layer, damaged on a copy of
+// the map one damage at a time: two damages of the writer's table per file, turning through
+// the table from file to file so that every damage meets every kind of file, and four bytes
+// set at a seeded place past the file header (its version header, header extension or
+// records). The geocoder attached to the copy searches an address in each country with a host
+// that accepts every result. No run may accept a town's point for a street; a search that
+// fails names the damaged file; none answers S_OK with no row where the sound map answers
+// (a damage that goes unseen and leaves the search without its answer). The tallies by file
+// kind and by damage are written to "geocoder-damage-campaign.txt" in the test artefact folder.
 TEST_F(GeocoderOnTheSampleMap, DamagedIndexFilesNeverGiveAnAcceptedTownPointForAStreet) {
     const ScratchFolder scratch("geocoder-damage-campaign");
     const std::string sound = Sample().folder;
@@ -782,27 +935,34 @@ TEST_F(GeocoderOnTheSampleMap, DamagedIndexFilesNeverGiveAnAcceptedTownPointForA
         int answered = 0;
         int acceptedTownPoint = 0;
         int silent = 0;
-        int reportedEmpty = 0;
     };
+    const struct {
+        const char16_t* town;
+        const char16_t* street;
+    } searches[] = {{u"Berlin", u"Hauptstraße 12"}, {u"Rødby", u"Vestergade 3"}};
     std::map<std::string, Tally> byKind;
     std::map<std::string, Tally> byDamage;
     Tally total;
     std::vector<std::string> silentRuns;
     std::vector<std::string> acceptedRuns;
-    std::vector<std::string> reportedRuns;
     uint32_t seed = 1;
     int run = 0;
-    // Two damages of the table per file, turning through the table from file to file, so that
-    // every damage meets every kind of file and the campaign stays within minutes.
-    constexpr size_t kDamagesPerFile = 2;
-    const size_t damages = std::size(fixtures::kIndexDamages);
+    constexpr size_t kTableDamagesPerFile = 2;
+    // The damages of the table but the last, the seeded word, which every file gets.
+    static_assert(fixtures::kIndexDamages[std::size(fixtures::kIndexDamages) - 1] ==
+                  fixtures::IndexDamage::WordSetPastHeader);
+    constexpr size_t kTable = std::size(fixtures::kIndexDamages) - 1;
     for (size_t f = 0; f < files.size(); ++f) {
         const std::string& file = files[f];
         const std::string relative = file.substr(sound.size());
         const std::string kind = std::filesystem::path(file).extension().string();
-        for (size_t d = 0; d < kDamagesPerFile; ++d) {
-            const fixtures::IndexDamage damage =
-                fixtures::kIndexDamages[(f * kDamagesPerFile + d + f / damages) % damages];
+        std::vector<fixtures::IndexDamage> damages;
+        for (size_t d = 0; d < kTableDamagesPerFile; ++d) {
+            damages.push_back(
+                fixtures::kIndexDamages[(f * kTableDamagesPerFile + d + f / kTable) % kTable]);
+        }
+        damages.push_back(fixtures::IndexDamage::WordSetPastHeader);
+        for (const fixtures::IndexDamage damage : damages) {
             const std::string copy = scratch.Path() + "/run" + std::to_string(run++) + ".geo";
             std::filesystem::copy(sound, copy, std::filesystem::copy_options::recursive);
             if (!fixtures::DamageIndexFile(copy + relative, damage, seed++)) {
@@ -813,75 +973,70 @@ TEST_F(GeocoderOnTheSampleMap, DamagedIndexFilesNeverGiveAnAcceptedTownPointForA
             ComPtr<IGeocoder> geocoder = NewGeocoder();
             ASSERT_TRUE(geocoder);
             const HRESULT attached = SetMapFolder(*geocoder.Get(), copy);
-            Bstr country(u"");
-            Bstr postcode(u"");
-            Bstr town(u"Berlin");
-            Bstr district(u"");
-            Bstr street(u"Hauptstraße 12");
-            VARIANT empty;
-            VariantInit(&empty);
-            OwnedVariant found;
-            furtherResultProcessing decision = frpUSERREQUEST;
-            const HRESULT hr = geocoder->SearchCoordinates(
-                empty, &country.value, &postcode.value, &town.value, &district.value, &street.value,
-                0, frpSKIP, frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT, cfMERCATOR, &found.Get(),
-                &decision);
-            const fixtures::ThreadError error = fixtures::TakeThreadError();
-            geocoder.Reset();
-            const std::string what = relative + ": " + fixtures::IndexDamageName(damage);
-            Tally& tally = byKind[kind];
-            ++tally.runs;
-            ++total.runs;
-            int rows = 0;
-            bool townPoint = false;
-            if (SUCCEEDED(hr) && found.Get().vt == (VT_ARRAY | VT_VARIANT)) {
-                VariantArray cells(found.Get());
-                rows = std::max(cells.Columns(), 0);
-                if (rows > 0) {
-                    const VARIANT cell =
-                        cells.GetAt(cells.RowLowerBound() + colSTREET, cells.ColumnLowerBound());
-                    townPoint = cell.vt == VT_BSTR && Text(cell.bstrVal) == u"@";
+            for (const auto& search : searches) {
+                Bstr country(u"");
+                Bstr postcode(u"");
+                Bstr town(search.town);
+                Bstr district(u"");
+                Bstr street(search.street);
+                VARIANT empty;
+                VariantInit(&empty);
+                OwnedVariant found;
+                furtherResultProcessing decision = frpUSERREQUEST;
+                const HRESULT hr =
+                    FAILED(attached)
+                        ? attached
+                        : geocoder->SearchCoordinates(
+                              empty, &country.value, &postcode.value, &town.value, &district.value,
+                              &street.value, 0, frpSKIP, frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT,
+                              cfMERCATOR, &found.Get(), &decision);
+                const fixtures::ThreadError error = fixtures::TakeThreadError();
+                const std::string what = relative + ": " + fixtures::IndexDamageName(damage) +
+                                         ", " + Narrow(search.town);
+                int rows = 0;
+                bool townPoint = false;
+                if (SUCCEEDED(hr) && found.Get().vt == (VT_ARRAY | VT_VARIANT)) {
+                    VariantArray cells(found.Get());
+                    rows = std::max(cells.Columns(), 0);
+                    if (rows > 0) {
+                        const VARIANT cell = cells.GetAt(cells.RowLowerBound() + colSTREET,
+                                                         cells.ColumnLowerBound());
+                        townPoint = cell.vt == VT_BSTR && Text(cell.bstrVal) == u"@";
+                    }
+                }
+                for (Tally* tally :
+                     {&byKind[kind], &byDamage[fixtures::IndexDamageName(damage)], &total}) {
+                    ++tally->runs;
+                    if (FAILED(hr)) {
+                        ++tally->refused;
+                    } else if (rows > 0 && townPoint && decision == frpACCEPT) {
+                        ++tally->acceptedTownPoint;
+                    } else if (rows > 0) {
+                        ++tally->answered;
+                    } else {
+                        ++tally->silent;
+                    }
+                }
+                if (FAILED(hr)) {
+                    // A refused data set, or a search that met the damage, names the file.
+                    EXPECT_NE(Narrow(error.description).find(copy + relative + ": "),
+                              std::string::npos)
+                        << what << ": " << Narrow(error.description);
+                } else if (rows > 0 && townPoint && decision == frpACCEPT) {
+                    acceptedRuns.push_back(what);
+                } else if (rows == 0) {
+                    silentRuns.push_back(what);
                 }
             }
-            Tally& ofDamage = byDamage[fixtures::IndexDamageName(damage)];
-            ++ofDamage.runs;
-            if (FAILED(hr) || FAILED(attached)) {
-                ++tally.refused;
-                ++total.refused;
-                ++ofDamage.refused;
-                // A refused data set is named with the file that refused it.
-                EXPECT_NE(Narrow(error.description)
-                              .find(copy + relative +
-                                    ": damaged address "
-                                    "index file: "),
-                          std::string::npos)
-                    << what << ": " << Narrow(error.description);
-            } else if (rows > 0 && townPoint && decision == frpACCEPT) {
-                ++tally.acceptedTownPoint;
-                ++total.acceptedTownPoint;
-                acceptedRuns.push_back(what);
-            } else if (rows > 0) {
-                ++tally.answered;
-                ++total.answered;
-                ++ofDamage.answered;
-            } else if (error.present) {
-                ++tally.reportedEmpty;
-                ++total.reportedEmpty;
-                reportedRuns.push_back(what + " (" + Narrow(error.description) + ")");
-            } else {
-                ++tally.silent;
-                ++total.silent;
-                silentRuns.push_back(what);
-            }
+            geocoder.Reset();
             std::filesystem::remove_all(copy);
         }
     }
     std::ofstream artefact(fixtures::TestArtefactFolder() + "/geocoder-damage-campaign.txt");
     auto line = [&](const std::string& name, const Tally& t) {
-        artefact << name << ": runs " << t.runs << ", refused " << t.refused << ", answered "
+        artefact << name << ": searches " << t.runs << ", refused " << t.refused << ", answered "
                  << t.answered << ", accepted town point " << t.acceptedTownPoint
-                 << ", empty with error info " << t.reportedEmpty << ", silent empty " << t.silent
-                 << "\n";
+                 << ", silent empty " << t.silent << "\n";
     };
     for (const auto& [kind, tally] : byKind) {
         line(kind, tally);
@@ -893,9 +1048,6 @@ TEST_F(GeocoderOnTheSampleMap, DamagedIndexFilesNeverGiveAnAcceptedTownPointForA
     for (const std::string& what : silentRuns) {
         artefact << "silent: " << what << "\n";
     }
-    for (const std::string& what : reportedRuns) {
-        artefact << "empty with error info: " << what << "\n";
-    }
     artefact.flush();
     std::ifstream summary(fixtures::TestArtefactFolder() + "/geocoder-damage-campaign.txt");
     std::string text;
@@ -904,8 +1056,6 @@ TEST_F(GeocoderOnTheSampleMap, DamagedIndexFilesNeverGiveAnAcceptedTownPointForA
     }
     std::cout << text;
     EXPECT_TRUE(acceptedRuns.empty()) << acceptedRuns.front();
-    // Every damage of the lengths and the record length is refused by name or leaves a file
-    // the search does not read; none answers "not found" in silence.
     EXPECT_TRUE(silentRuns.empty()) << silentRuns.size() << " silent, first " << silentRuns.front();
     EXPECT_GT(total.refused, 0);
 }

@@ -1,13 +1,19 @@
 // Suggestions of the geocoder object: the minimum input, the synchronous array, the events of
-// the background worker with coalesced requests, and the object released while the worker
-// searches. Tests wait for events with a time-out and never sleep.
+// the background worker with coalesced requests and their locale, handlers that throw, fail or
+// let go of the object inside the event, and the object released while the worker searches,
+// which then goes on its worker thread.
+// Tests wait for events with a time-out and never sleep.
 
 #include "common/variant/VariantArray.h"
+#include "testing/ErrorInfoReader.h"
 #include "testing/GeocoderEventSinks.h"
 #include "testing/GeocoderTestSupport.h"
+#include "testing/UnrulyEventSink.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -57,7 +63,22 @@ protected:
         ASSERT_EQ(
             geocoder->FindConnectionPoint(IID_ISuggestionEvents, point.ReleaseAndGetAddressOf()),
             S_OK);
+        // Held by the object alone: it goes when the object lets go of its sinks.
+        DWORD watchCookie = 0;
+        ASSERT_EQ(point->Advise(MakeComObject<fixtures::UnrulySink>(
+                                    IID_ISuggestionEvents, fixtures::UnrulySink::Kind::Counts,
+                                    std::function<void()>(), [this] { gone.set_value(); })
+                                    ->GetUnknown(),
+                                &watchCookie),
+                  S_OK);
+        goneFuture = gone.get_future().share();
         ASSERT_EQ(point->Advise(sink->GetUnknown(), &cookie), S_OK);
+    }
+
+    void TearDown() override {
+        if (geocoder) {
+            ReleaseObject();
+        }
     }
 
     HRESULT Find(const char16_t* text, bool asynchronous, VARIANT* result) {
@@ -68,11 +89,15 @@ protected:
         return hr;
     }
 
-    // Releases the object (the connection point holds it too); its destruction waits for the
-    // worker.
+    // Releases the object (the connection point holds it too) and waits until it is gone: a
+    // running worker holds it, and it goes on the worker once that is done.
     void ReleaseObject() {
         point.Reset();
         geocoder.Reset();
+        EXPECT_TRUE(Gone());
+    }
+    bool Gone() {
+        return goneFuture.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     }
 
     std::vector<std::u16string> Searched() {
@@ -99,6 +124,8 @@ protected:
     std::map<std::u16string, std::shared_future<void>> gates;
     std::promise<void> release;
     std::promise<void> entered;
+    std::promise<void> gone;
+    std::shared_future<void> goneFuture;
 };
 
 TEST_F(Suggestions, ThreeCharactersAreSearchedAndTwoRefused) {
@@ -149,6 +176,49 @@ TEST_F(Suggestions, AnAsynchronousCallReturnsAtOnceAndOneEventFollowsOnTheWorker
     EXPECT_EQ(events[0], (std::vector<std::u16string>{u"Berlin", u"Bernau"}));
     EXPECT_EQ(sink->Ids(), std::vector<DISPID>{1});
     EXPECT_NE(sink->Threads()[0], std::this_thread::get_id());
+    EXPECT_EQ(sink->Locales(), std::vector<LCID>{LOCALE_USER_DEFAULT});
+}
+
+// A host's handler ahead of a well-behaved sink throws, answers a failure, or drops the host's
+// only reference to the object from inside the event: the later sink still gets its one
+// event, the host goes on, and a dropped object goes once its worker is done with it.
+TEST_F(Suggestions, AHandlerThatThrowsFailsOrLetsGoOfTheObjectLeavesTheOthersTheirEvent) {
+    using Kind = fixtures::UnrulySink::Kind;
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {{"throws", Kind::Throws}, {"fails", Kind::Fails}, {"lets go", Kind::Releases}};
+    ReleaseObject();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        geocoder = CreateGeocoder();
+        ASSERT_TRUE(geocoder);
+        std::promise<void> caseGone;
+        auto unruly = MakeComObject<fixtures::UnrulySink>(
+            IID_ISuggestionEvents, c.kind, [this] { geocoder.Reset(); },
+            [&caseGone] { caseGone.set_value(); });
+        const auto after = MakeComObject<SuggestionSink>();
+        ASSERT_EQ(
+            geocoder->FindConnectionPoint(IID_ISuggestionEvents, point.ReleaseAndGetAddressOf()),
+            S_OK);
+        DWORD first = 0;
+        DWORD second = 0;
+        ASSERT_EQ(point->Advise(unruly->GetUnknown(), &first), S_OK);
+        ASSERT_EQ(point->Advise(after->GetUnknown(), &second), S_OK);
+        point.Reset();
+        ASSERT_EQ(Find(u"Ber", true, nullptr), S_OK);
+        ASSERT_TRUE(after->WaitFor(1));
+        EXPECT_EQ(after->Events()[0], (std::vector<std::u16string>{u"Berlin", u"Bernau"}));
+        EXPECT_EQ(after->Locales(), std::vector<LCID>{LOCALE_USER_DEFAULT});
+        EXPECT_EQ(unruly->Calls(), 1U);
+        unruly.Reset();
+        if (c.kind != Kind::Releases) {
+            geocoder.Reset();
+        }
+        // The object disconnects its sinks as it goes; the one that let go was the last.
+        EXPECT_EQ(caseGone.get_future().wait_for(std::chrono::seconds(10)),
+                  std::future_status::ready);
+    }
 }
 
 TEST_F(Suggestions, RequestsDuringARunningSearchAreCoalescedToTheNewest) {
@@ -164,26 +234,50 @@ TEST_F(Suggestions, RequestsDuringARunningSearchAreCoalescedToTheNewest) {
     EXPECT_EQ(Searched(), (std::vector<std::u16string>{u"Aaa", u"Ccc"}));
 }
 
+// A search the kernel refuses is reported on the calling thread and still answers: the
+// synchronous call with S_OK and an empty array, the background one with its one event.
+TEST_F(Suggestions, AFailingSearchIsReportedAndStillAnswered) {
+    town->executeResult = E_FAIL;
+    OwnedVariant result;
+    fixtures::TakeThreadError();
+    ASSERT_EQ(Find(u"Ber", false, &result.Get()), S_OK);
+    ASSERT_EQ(result.Get().vt, VT_ARRAY | VT_VARIANT);
+    VariantArray texts(result.Get());
+    EXPECT_EQ(texts.Rows(), 0);
+    const fixtures::ThreadError error = fixtures::TakeThreadError();
+    ASSERT_TRUE(error.present);
+    EXPECT_EQ(error.iid, IID_IGeocoder);
+    EXPECT_EQ(error.description.rfind(u"LFindSuggestions: ", 0), 0U);
+
+    ASSERT_EQ(Find(u"Bern", true, nullptr), S_OK);
+    ASSERT_TRUE(sink->WaitFor(1));
+    ReleaseObject();
+    ASSERT_EQ(sink->Events().size(), 1U);
+    EXPECT_TRUE(sink->Events()[0].empty());
+}
+
 TEST_F(Suggestions, ASinkWithoutTheEventInterfaceCannotConnect) {
     const ComPtr<geofakes::NotificationSink> other = MakeComObject<geofakes::NotificationSink>();
     DWORD otherCookie = 0;
     EXPECT_EQ(point->Advise(other->GetUnknown(), &otherCookie), CONNECT_E_CANNOTCONNECT);
 }
 
-TEST_F(Suggestions, ReleasingTheObjectWhileTheWorkerSearchesWaitsForIt) {
+// The host lets go of the object while the worker searches: the release returns at once, the
+// running search and the waiting request each end with their event, and only then, on the
+// worker, does the object go.
+TEST_F(Suggestions, ReleasingTheObjectWhileTheWorkerSearchesLetsItsSearchesEndFirst) {
     std::promise<void>& gate = Gate(u"Aaa");
     ASSERT_EQ(Find(u"Aaa", true, nullptr), S_OK);
     entered.get_future().wait();
     ASSERT_EQ(Find(u"Bbb", true, nullptr), S_OK);
     point.Reset();
-    std::thread releaser([&] { geocoder.Reset(); });
+    geocoder.Reset();
+    EXPECT_EQ(goneFuture.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     gate.set_value();
-    releaser.join();
-    // The running search ends with its event; the waiting request is searched only when the
-    // worker took it before the destruction began. Every search raised its one event.
-    EXPECT_EQ(Searched().front(), u"Aaa");
-    EXPECT_LE(Searched().size(), 2U);
-    EXPECT_EQ(sink->Events().size(), Searched().size());
+    ASSERT_TRUE(Gone());
+    EXPECT_EQ(Searched(), (std::vector<std::u16string>{u"Aaa", u"Bbb"}));
+    EXPECT_EQ(sink->Events().size(), 2U);
+    EXPECT_EQ(sink->Threads()[1], sink->Threads()[0]);
 }
 
 } // namespace

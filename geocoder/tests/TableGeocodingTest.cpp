@@ -1,7 +1,8 @@
 // Table geocoding of the geocoder object over a SQLite table written by the test: the
 // records read (sorted, filtered), geocoded through the kernel stand-in, which answers by
 // address, and written back in blocks; the progress and protocol notifications and the
-// host's answers to them; the checks of the column mapping, the filters and the search list.
+// host's answers to them, and handlers that throw, fail or let go of the object; the checks of
+// the column mapping, the filters and the search list.
 
 #include "common/variant/VariantArray.h"
 #include "testing/ErrorInfoReader.h"
@@ -9,12 +10,15 @@
 #include "testing/GeocoderTestSupport.h"
 #include "testing/PostgresFixture.h"
 #include "testing/SqliteFixture.h"
+#include "testing/UnrulyEventSink.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <numeric>
 
@@ -343,6 +347,53 @@ TEST_F(TableGeocoding, ASilencedIdStaysSilentInLaterRuns) {
     ASSERT_EQ(Run(Call{}), S_OK);
     EXPECT_EQ(Values(GCN_DONECOUNT), std::vector<int32_t>{100});
     EXPECT_EQ(Values(GCN_FINISHSEARCH), (std::vector<int32_t>{0, 0}));
+}
+
+// A host's handler ahead of the recording sink throws, answers a failure, or drops the host's
+// only reference to the object inside the first notification: the run goes on to its end, the
+// recording sink gets every notification with the user's default locale, and a dropped object
+// goes when the call returns.
+TEST_F(TableGeocoding, AHandlerThatThrowsFailsOrLetsGoOfTheObjectLeavesTheRunAndTheOthers) {
+    using Kind = fixtures::UnrulySink::Kind;
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {{"throws", Kind::Throws}, {"fails", Kind::Fails}, {"lets go", Kind::Releases}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        geocoder.Reset(); // the kernel stand-in serves one geocoder at a time
+        geocoder = CreateGeocoder();
+        ASSERT_TRUE(geocoder);
+        sink = MakeComObject<NotificationSink>();
+        std::promise<void> gone;
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(
+            geocoder->FindConnectionPoint(IID_IGCNotification, point.ReleaseAndGetAddressOf()),
+            S_OK);
+        {
+            const auto unruly = MakeComObject<fixtures::UnrulySink>(
+                IID_IGCNotification, c.kind, [this] { geocoder.Reset(); },
+                [&gone] { gone.set_value(); });
+            DWORD first = 0;
+            ASSERT_EQ(point->Advise(unruly->GetUnknown(), &first), S_OK);
+        }
+        DWORD second = 0;
+        ASSERT_EQ(point->Advise(sink->GetUnknown(), &second), S_OK);
+        point.Reset();
+        EXPECT_EQ(Run(Call{}), S_OK);
+        EXPECT_EQ(Values(GCN_STARTSEARCH), std::vector<int32_t>{0});
+        EXPECT_EQ(Values(GCN_DONECOUNT), (std::vector<int32_t>{100, 100, 50}));
+        EXPECT_EQ(Values(GCN_FINISHSEARCH), std::vector<int32_t>{0});
+        const std::vector<LCID> locales = sink->Locales();
+        EXPECT_EQ(std::count(locales.begin(), locales.end(), LOCALE_USER_DEFAULT),
+                  static_cast<std::ptrdiff_t>(locales.size()));
+        EXPECT_EQ(Written(), kFound);
+        if (c.kind == Kind::Releases) {
+            EXPECT_FALSE(geocoder);
+        }
+        geocoder.Reset();
+        EXPECT_EQ(gone.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    }
 }
 
 TEST_F(TableGeocoding, AMissingColumnEndsTheRunBeforeAnyPass) {

@@ -334,8 +334,12 @@ protected:
 // is reached through a connection text made of its provider, bstrDataSource, bstrUserID and,
 // when not empty, bstrPassword; a value that could be read as more than one value is quoted.
 // S_FALSE: no database name, dbCACHE for a kind other than the map editor, a server without
-// data source or user id, or no presenter of the kind. Otherwise the presenter's result; *pVal
-// is TRUE when it answered S_OK with a layer model.
+// data source or user id, or no presenter of the kind. E_INVALIDARG with error info: a password
+// (bstrPassword or bstrCreatePassword) for a database file (dbJET) of the address monitor or
+// the map editor, which cannot be protected by one. An address monitor layer whose schema
+// refuses its names or cannot make its geo index (a server that cannot be reached): that
+// failure's code, with error info that says why. Otherwise the presenter's result; *pVal is
+// TRUE when it answered S_OK with a layer model.
 class IExtraLayerManager2 : public IExtraLayerManager {
 public:
     static constexpr const IID& kIid = IID_IExtraLayerManager2;

@@ -607,12 +607,19 @@ protected:
     ~_IExternalNotification() = default;
 };
 
-// The external break calculator set through IExternalBreaks (its members are called by the
-// pause scheduling of the route lists).
+// The external break calculator a host sets through IExternalBreaks; the pause scheduling of
+// the route lists calls Calculate once per evaluation of an alternative.
 class _IExternalBreakCalculator : public IUnknown {
 public:
     static constexpr const IID& kIid = IID__IExternalBreakCalculator;
     using Base = IUnknown;
+
+    // input: a five-element array from 0: the legs' first values and their second values (two
+    // one-dimensional arrays of int32), the stations as rows of (x, y, description, buffer in
+    // seconds), the route's DateTime (VT_R8) and the route (VT_UNKNOWN). output: one element per
+    // break, each a two-dimensional array of (EBreakFields key, value) rows. The result code is
+    // not looked at; what output holds is read.
+    virtual HRESULT Calculate(VARIANT input, VARIANT* output) = 0;
 
 protected:
     ~_IExternalBreakCalculator() = default;

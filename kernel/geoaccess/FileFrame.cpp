@@ -663,23 +663,30 @@ int32_t FileFrame_Impl_V6_CP::ResizeSection(int32_t id, int32_t size) {
     if (running > m_nFrameEnd) {
         return geoerr::FileTooSmall;
     }
+    // The direction follows where the tail goes. In the frames written here that is the
+    // resized section's own growth; in a frame with gaps between its sections (another
+    // writer's) the tail can close up while the section grows, and moving it front to back then
+    // succeeds where going back to front would refuse it.
     const bool growing = running > oldEnd || (running == oldEnd && size > oldData);
+    // Every section is checked before a byte moves: a frame whose data lie off their alignment
+    // (another writer's) can need a move against the direction of the others, and stopping in
+    // the middle would leave the sections already moved where the table no longer finds them.
+    for (int32_t j = i + 1; j < m_nSectionCount; ++j) {
+        const int64_t newPlace = layout[j].start + layout[j].padding;
+        const int64_t oldPlace = m_sections[j].start + m_sections[j].padding;
+        if (growing ? newPlace < oldPlace : newPlace > oldPlace) {
+            LogText("GeoAccess", loglevel::Always,
+                    growing ? "Software error in FileFrameV6::ResizeSection()1"
+                            : "Software error in FileFrameV6::ResizeSection()2");
+            return geoerr::Unknown;
+        }
+    }
     if (growing) {
         for (int32_t j = m_nSectionCount - 1; j > i; --j) {
-            if (layout[j].start + layout[j].padding < m_sections[j].start + m_sections[j].padding) {
-                LogText("GeoAccess", loglevel::Always,
-                        "Software error in FileFrameV6::ResizeSection()1");
-                return geoerr::Unknown;
-            }
             PlaceSection(m_sections[j], dataSizes[j], layout[j].start, layout[j].padding);
         }
     } else {
         for (int32_t j = i + 1; j < m_nSectionCount; ++j) {
-            if (layout[j].start + layout[j].padding > m_sections[j].start + m_sections[j].padding) {
-                LogText("GeoAccess", loglevel::Always,
-                        "Software error in FileFrameV6::ResizeSection()2");
-                return geoerr::Unknown;
-            }
             PlaceSection(m_sections[j], dataSizes[j], layout[j].start, layout[j].padding);
         }
     }
@@ -701,14 +708,38 @@ int32_t FileFrame_Impl_V6_CP::DeleteSection(int32_t id) {
     if (i < 0) {
         return geoerr::NoSuchSection;
     }
+    Entry layout[kMaxSections + 1];
+    int32_t dataSizes[kMaxSections + 1] = {};
     int64_t running = m_sections[i].start;
     for (int32_t j = i + 1; j < m_nSectionCount; ++j) {
-        const int32_t dataSize = static_cast<int32_t>(m_sections[j + 1].start -
-                                                      m_sections[j].start - m_sections[j].padding);
+        dataSizes[j] = static_cast<int32_t>(m_sections[j + 1].start - m_sections[j].start -
+                                            m_sections[j].padding);
         const int32_t padding = PaddingAt(running, m_sections[j].alignment);
-        PlaceSection(m_sections[j], dataSize, running, padding);
-        m_sections[j - 1] = Entry{m_sections[j].id, running, m_sections[j].alignment, padding};
-        running += padding + dataSize;
+        layout[j] = Entry{m_sections[j].id, running, m_sections[j].alignment, padding};
+        running += padding + dataSizes[j];
+    }
+    // Moved up to its alignment, such a section can also need more room than the frame has.
+    if (running > m_nFrameEnd) {
+        return geoerr::FileTooSmall;
+    }
+    // The later sections move down, but one whose data lie off its alignment (another
+    // writer's frame) moves up to it and would overwrite the next one's data not yet moved:
+    // those that move down go front to back, then those that move up back to front.
+    const auto movesUp = [&](int32_t j) {
+        return layout[j].start + layout[j].padding > m_sections[j].start + m_sections[j].padding;
+    };
+    for (int32_t j = i + 1; j < m_nSectionCount; ++j) {
+        if (!movesUp(j)) {
+            PlaceSection(m_sections[j], dataSizes[j], layout[j].start, layout[j].padding);
+        }
+    }
+    for (int32_t j = m_nSectionCount - 1; j > i; --j) {
+        if (movesUp(j)) {
+            PlaceSection(m_sections[j], dataSizes[j], layout[j].start, layout[j].padding);
+        }
+    }
+    for (int32_t j = i + 1; j < m_nSectionCount; ++j) {
+        m_sections[j - 1] = layout[j];
     }
     --m_nSectionCount;
     m_sections[m_nSectionCount] = Entry{-1, running, 0, 0};

@@ -66,6 +66,10 @@ bool GeoPredicate::Execute() {
     return m_ready;
 }
 
+std::u16string GeoPredicate::Failure() const {
+    return {};
+}
+
 void GeoPredicate::PrintLine(int32_t indent, const std::string& label) noexcept {
     try {
         // The line "%*s (%ld)<label> $%4.2lf", built in three parts so that the label never
@@ -150,6 +154,18 @@ void LogicPredicate::Cancel() {
 
 void LogicPredicate::Print(int32_t indent) {
     PrintChildren(indent);
+}
+
+std::u16string LogicPredicate::Failure() const {
+    for (const auto& child : m_children) {
+        if (child) {
+            std::u16string failure = child->Failure();
+            if (!failure.empty()) {
+                return failure;
+            }
+        }
+    }
+    return {};
 }
 
 void LogicPredicate::PrintChildren(int32_t indent) {

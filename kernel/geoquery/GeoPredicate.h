@@ -76,6 +76,10 @@ public:
     virtual void Print(int32_t indent);
     virtual void Cancel();
     virtual bool Execute();
+    // Why the last Execute failed, when the failure must reach the recordset's caller instead of
+    // reading as "nothing found" (its hits cannot be placed on the map); empty otherwise. A
+    // logic node answers its first child's.
+    virtual std::u16string Failure() const;
 
 protected:
     // One plan line: max(indent, 1) spaces, "(kind)", the label and the cost. A failure while
@@ -101,6 +105,7 @@ public:
     void SetFieldMask(int32_t mask) override;
     void Cancel() override;
     void Print(int32_t indent) override;
+    std::u16string Failure() const override;
 
     const std::vector<std::unique_ptr<GeoPredicate>>& Children() const noexcept {
         return m_children;

@@ -109,26 +109,11 @@ constexpr std::array<DispatchName, 5> kRecordsetNames = {{
 } // namespace
 
 CGeoRecordset::FetchThread::~FetchThread() {
-    if (m_threadId.load() != GetCurrentThreadId()) {
-        Wait(INFINITE);
-    }
-}
-
-void CGeoRecordset::FetchThread::Init() {
-    m_threadId = GetCurrentThreadId();
-    WorkerThread::Init();
+    Wait(INFINITE);
 }
 
 bool CGeoRecordset::FetchThread::Run() {
     return SUCCEEDED(static_cast<IGeoRecordset&>(m_owner).MoveFirst());
-}
-
-void CGeoRecordset::FetchThread::Exit() {
-    WorkerThread::Exit();
-    // The last reference may go here; the thread then touches neither object again.
-    if (holdsReference.exchange(false)) {
-        static_cast<IGeoRecordset&>(m_owner).Release();
-    }
 }
 
 CGeoRecordset::CGeoRecordset() : m_worker(std::make_unique<FetchThread>(*this)) {}
@@ -243,23 +228,19 @@ HRESULT CGeoRecordset::Open(VARIANT source, VARIANT /*activeConnection*/, LONG /
 
 // Starts the worker and returns once it holds the lock, so that every later call of the
 // client that takes the lock waits for the first row. The thread owns a reference until it
-// leaves; while an earlier fetch still runs no second thread starts.
+// leaves. The worker of an earlier open may still be on its way out (its fetch is over: it
+// held the lock before that open returned); it is waited for, since a second thread cannot
+// start while it runs and this open's first fetch would otherwise never run.
 void CGeoRecordset::StartFetch() {
     constexpr DWORD kPollMs = 10;
-    if (m_worker->Wait(0) == WAIT_TIMEOUT) {
-        return;
+    if (m_worker->Wait(0) == WAIT_TIMEOUT && m_worker->Wait(INFINITE) == WAIT_TIMEOUT) {
+        return; // a WM_QUIT ended the wait
     }
-    AddRef();
-    m_worker->holdsReference = true;
-    m_worker->Start(0);
+    m_worker->Start(0, static_cast<IGeoRecordset*>(this));
     while (m_fetchStarted.Wait(kPollMs) != WAIT_OBJECT_0) {
         if (m_worker->Wait(0) != WAIT_TIMEOUT) {
             break;
         }
-    }
-    // A thread that never ran leaves its reference here; one that ran gave it up in Exit.
-    if (m_worker->Wait(0) == WAIT_FAILED && m_worker->holdsReference.exchange(false)) {
-        Release();
     }
 }
 
@@ -343,6 +324,11 @@ HRESULT CGeoRecordset::MoveFirst() noexcept {
         EnsureRecord();
         m_bEOF = !Root()->FetchNext(*m_record);
         m_state = geoStateOpen;
+        // A search whose hits cannot be placed on the map has no rows; it is no empty answer.
+        if (const std::u16string failure = Root()->Failure(); !failure.empty()) {
+            m_bEOF = true;
+            return ReportFailure(failure.c_str());
+        }
         return S_OK;
     });
 }
@@ -669,7 +655,7 @@ void CGeoRecordset::ResetResults() {
 
 void CGeoRecordset::WaitForFetch() {}
 
-HRESULT CGeoRecordset::FillFromRoot(std::unique_ptr<GeoPredicate> root) {
+HRESULT CGeoRecordset::FillFromRoot(std::unique_ptr<GeoPredicate> root, bool async) {
     {
         const std::lock_guard<std::mutex> tree(m_treeLock);
         SetQueryRoot(std::move(root));
@@ -686,6 +672,10 @@ HRESULT CGeoRecordset::FillFromRoot(std::unique_ptr<GeoPredicate> root) {
         }
     }
     Root()->SetFieldMask(GetRequiredFieldMask());
+    if (async) {
+        m_state = geoStateFetching;
+        return S_OK;
+    }
     m_state = geoStateOpen;
     const HRESULT first = MoveFirst();
     return FAILED(first) ? first : S_OK;

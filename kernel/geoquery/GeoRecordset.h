@@ -9,6 +9,10 @@
 // The worker holds a reference to the recordset for the thread's whole life, so a client that
 // releases the recordset during an asynchronous open never frees it under the worker.
 //
+// A predicate tree that cannot answer (GeoPredicate::Failure: its hits cannot be placed on the
+// map) makes the first fetch fail with that text: Open and MoveFirst answer E_FAIL and the
+// recordset is at its end, so a caller never reads the failure as "nothing found".
+//
 // Rows are read with MoveFirst, MoveNext and get_EOF, or many at a time with GetRows: after
 // SELECT * as records serialised back to back behind a row count in byte arrays of 32 768
 // bytes (a larger first row comes alone in an array of its size plus 4), after named columns
@@ -192,13 +196,20 @@ protected:
     // Fills the recordset from a ready predicate tree instead of a query text: every column of
     // the record selected in table order, rows handed to GetRows as VARIANTs, the first row
     // fetched (an S_FALSE of that fetch becomes S_OK). Without root it stays closed (S_OK).
-    // The caller holds the recordset's lock.
-    HRESULT FillFromRoot(std::unique_ptr<GeoPredicate> root);
+    // With async the state becomes 8 (fetching) instead and the first fetch is left to
+    // StartFetch, which the caller runs once it has released the lock. The caller holds the
+    // recordset's lock.
+    HRESULT FillFromRoot(std::unique_ptr<GeoPredicate> root, bool async = false);
+    // Starts the first fetch of an asynchronous open on the worker thread and returns once the
+    // worker holds the lock. The caller must not hold the recordset's lock.
+    void StartFetch();
     CSyncMutex& RecordsetLock() noexcept { return m_lock; }
     LONG CurrentState() const noexcept { return m_state.load(); }
     virtual int32_t GetRequiredFieldMask();
 
-    // Runs the first fetch of an asynchronous open, holding a reference to the recordset.
+    // Runs the first fetch of an asynchronous open. It is started with the recordset as its
+    // owner, so the thread holds a reference to the recordset while it runs; when that is the
+    // last one, the recordset goes on this thread, which then waits for nothing.
     class FetchThread : public WorkerThread {
     public:
         explicit FetchThread(CGeoRecordset& owner) noexcept : m_owner(owner) {}
@@ -208,24 +219,16 @@ protected:
         FetchThread(FetchThread&&) = delete;
         FetchThread& operator=(FetchThread&&) = delete;
 
-        // Set before Start: the thread then owns one reference to the recordset.
-        std::atomic<bool> holdsReference{false};
-
     protected:
-        void Init() override;
         bool Run() override;
-        void Exit() override;
 
     private:
         CGeoRecordset& m_owner;
-        // The running thread; its own release of the recordset must not wait for itself.
-        std::atomic<DWORD> m_threadId{0};
     };
 
 private:
     // Answers in startFetch whether the caller must start the first fetch on the worker.
     HRESULT OpenLocked(const VARIANT& source, LONG options, bool& startFetch);
-    void StartFetch();
     HRESULT GetRowsBytes(LONG rows, VARIANT* out);
     HRESULT GetRowsVariants(LONG rows, VARIANT* out);
     void EnsureRecord();

@@ -1,5 +1,6 @@
 #include "kernel/geoquery/LocatingEngineSearch.h"
 
+#include "common/coord/TransformFailure.h"
 #include "common/os/ScopedLocale.h"
 #include "common/text/Utf8String.h"
 #include "common/variant/VariantArray.h"
@@ -99,11 +100,15 @@ private:
     std::map<std::string, std::string, std::less<>> m_texts;
 };
 
-// The kernel's transform object, when its class is registered.
-ComPtr<ITransform> MakeTransform() {
+// The kernel's transform object; null with the failing code in created.
+ComPtr<ITransform> MakeTransform(HRESULT& created) {
     ComPtr<ITransform> transform;
-    if (FAILED(CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER, IID_ITransform,
-                                transform.PutVoid()))) {
+    created = CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER, IID_ITransform,
+                               transform.PutVoid());
+    if (SUCCEEDED(created) && !transform) {
+        created = E_NOINTERFACE;
+    }
+    if (FAILED(created)) {
         return nullptr;
     }
     return transform;
@@ -349,8 +354,17 @@ bool CLocatingEngineSearch::Run() {
     } else {
         ResultCollection collection;
         collection.cancelled = &m_cancelled;
-        const ComPtr<ITransform> transform = MakeTransform();
+        // Without the transform no result can be placed on the map: the search fails and says
+        // so, rather than hand out the engine's geographic values as map units.
+        HRESULT created = S_OK;
+        const ComPtr<ITransform> transform = MakeTransform(created);
+        if (!transform) {
+            m_failure = u"the results cannot be placed on the map: " +
+                        coord::TransformCreationFailure(created);
+            return false;
+        }
         collection.transform = transform.Get();
+        collection.failure = &m_failure;
         collection.countryCodeType = m_countryCodeType;
         collection.flags = m_flags;
         collection.houseNumber = m_houseNumber;

@@ -13,9 +13,11 @@
 // number at the end of the street becomes the derived house number (the street is sent whole).
 //
 // Execute runs once. It fails (no rows) on an engine error or a cancel; a time-out (-4150) or a
-// full result list (-4601) still yields the rows found. The C locale is switched for the
-// searching thread only. Threads: the filling thread runs Execute and FetchNext; Cancel may
-// come from another thread: it takes only the node's own lock and stops a running engine
+// full result list (-4601) still yields the rows found. Results whose positions cannot be
+// converted to map units (the kernel's Transform not created, or its coordinate library
+// missing) fail it too, and Failure then says why, for the recordset's caller. The C locale is
+// switched for the searching thread only. Threads: the filling thread runs Execute and FetchNext;
+// Cancel may come from another thread: it takes only the node's own lock and stops a running engine
 // search. The engine, its lock and the file list are borrowed from the town layer model.
 
 #include "kernel/geoquery/ExactMatch.h"
@@ -81,6 +83,7 @@ public:
     bool FetchNext(GeoRecord& record) override;
     void Cancel() override;
     bool Execute() override;
+    std::u16string Failure() const override { return m_failure; }
 
     // The request as read and as last handed to the engine.
     const std::u16string& Country() const noexcept { return m_country; }
@@ -108,6 +111,7 @@ private:
     int32_t m_baseProfile = 0;
     std::vector<CLocatingResultRecord> m_results;
     std::vector<CLocatingResultRecord> m_preferred;
+    std::u16string m_failure; // why the results could not be placed
     std::vector<CLocatingResultRecord*> m_order;
     bool m_exhausted = false;
     size_t m_cursor = 0;

@@ -1,5 +1,6 @@
 #include "kernel/geoquery/LocatingResultConversion.h"
 
+#include "common/coord/TransformFailure.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "kernel/geoquery/CountryTables.h"
 #include "kernel/geoquery/HouseNumber.h"
@@ -122,7 +123,14 @@ int32_t ConvertResult(const ResultCollection& collection, CLocatingResultRecord&
 
     POINT point{read.Long("CoordX"), read.Long("CoordY")};
     if (collection.transform != nullptr) {
-        collection.transform->Trans(cfGEODECIMAL, cfMERCATOR, &point, 1);
+        const HRESULT converted = collection.transform->Trans(cfGEODECIMAL, cfMERCATOR, &point, 1);
+        if (FAILED(converted)) {
+            if (collection.failure != nullptr) {
+                *collection.failure = u"the results cannot be placed on the map: " +
+                                      coord::TransformFailureReason(converted);
+            }
+            return kUnplacedResult;
+        }
     }
     record.m_x = point.x;
     record.m_y = point.y;

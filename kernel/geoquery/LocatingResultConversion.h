@@ -9,7 +9,10 @@
 // an empty text or 0 and its status is remembered: a conversion answers the last non-zero
 // status, and a collection ends with the status of its first failing conversion. A conversion
 // answers -1 at once when the search was cancelled. Positions are converted from geodecimal to
-// Mercator by the transform object when one is given, else kept as the engine gives them.
+// Mercator by the transform object when one is given, else kept as the engine gives them. A
+// conversion that fails ends the conversion with kUnplacedResult, and the collection's failure
+// text (when it has one) says why: a result the map cannot place is never handed out at the
+// engine's geographic values.
 // The results, the transform and the cancel flag are borrowed; one search thread (the cancel
 // flag may be set from another).
 
@@ -37,6 +40,9 @@ protected:
     ~LocatingEngineResult() = default;
 };
 
+// The status of a result whose position could not be converted to map units.
+inline constexpr int32_t kUnplacedResult = -2;
+
 // Search flags of the request that the reduction obeys.
 inline constexpr int32_t kSearchFlagBestMatch = 8;
 inline constexpr int32_t kSearchFlagDistinctStreets = 16;
@@ -45,6 +51,7 @@ inline constexpr int32_t kSearchFlagDistinctStreets = 16;
 struct ResultCollection {
     const std::atomic<bool>* cancelled = nullptr; // null: never cancelled
     ITransform* transform = nullptr;              // null: positions stay geodecimal
+    std::u16string* failure = nullptr;            // receives why a position was not converted
     int32_t countryCodeType = 0;
     int32_t flags = 0;
     std::u16string houseNumber;        // as requested

@@ -76,41 +76,10 @@ bool IsLevelOneFile(const WideString& path) {
     return ExtBSTR(text.substr(dot).c_str()).ToUpper() == ExtBSTR(u".LV1");
 }
 
-// The members of IGeoConnection and IGeoResultLimit by name.
-constexpr std::array<DispatchName, 23> kConnectionNames{{
-    {u"Properties", 500},
-    {u"ConnectionString", DISPID_VALUE},
-    {u"CommandTimeout", 2},
-    {u"ConnectionTimeout", 3},
-    {u"Version", 4},
-    {u"Close", 5},
-    {u"Execute", 6},
-    {u"BeginTrans", 7},
-    {u"CommitTrans", 8},
-    {u"RollbackTrans", 9},
-    {u"Open", 10},
-    {u"Errors", 11},
-    {u"DefaultDatabase", 12},
-    {u"IsolationLevel", 13},
-    {u"Attributes", 14},
-    {u"CursorLocation", 15},
-    {u"Mode", 16},
-    {u"Provider", 17},
-    {u"State", 18},
-    {u"OpenSchema", 19},
-    {u"Cancel", 20},
-    {u"ExceedsResultLimit", 21},
-    {u"ResultLimit", 22},
-}};
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // CGeoConnection
-
-HRESULT GeoConnectionIDsOfNames(LPOLESTR* rgszNames, UINT cNames, DISPID* rgDispId) noexcept {
-    return GeoGetIDsOfNames(kConnectionNames, rgszNames, cNames, rgDispId);
-}
 
 CGeoConnection::CGeoConnection() = default;
 

@@ -52,8 +52,24 @@ class CDataAccessManager_Impl;
 
 namespace layers {
 
-// The member names of IGeoConnection and IGeoResultLimit for late-bound callers.
-HRESULT GeoConnectionIDsOfNames(LPOLESTR* rgszNames, UINT cNames, DISPID* rgDispId) noexcept;
+// The late-bound side of the two dual interfaces (GeoConnectionDispatch.cpp). The names of
+// IGeoConnection's members (with _Geo's Properties), and with withResultLimit those of
+// IGeoResultLimit as well, for an object whose own IDispatch serves both.
+HRESULT GeoConnectionIDsOfNames(LPOLESTR* rgszNames, UINT cNames, DISPID* rgDispId,
+                                bool withResultLimit = false) noexcept;
+HRESULT GeoResultLimitIDsOfNames(LPOLESTR* rgszNames, UINT cNames, DISPID* rgDispId) noexcept;
+// A late-bound call of a member those names give, made through the interface's own method:
+// properties are read (DISPATCH_PROPERTYGET or DISPATCH_METHOD) and written
+// (DISPATCH_PROPERTYPUT) as the interface has them, the methods take their arguments in the
+// interface's order with its defaults for the optional ones. DISP_E_MEMBERNOTFOUND for any
+// other id (for IGeoResultLimit's when limit is null) and for a put of a read-only property,
+// DISP_E_UNKNOWNINTERFACE for a riid other than IID_NULL, E_INVALIDARG for malformed arguments;
+// otherwise the method's answer.
+HRESULT InvokeGeoConnection(IGeoConnection& connection, IGeoResultLimit* limit, DISPID id,
+                            REFIID riid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                            UINT* argErr) noexcept;
+HRESULT InvokeGeoResultLimit(IGeoResultLimit& limit, DISPID id, REFIID riid, WORD flags,
+                             DISPPARAMS* params, VARIANT* result, UINT* argErr) noexcept;
 
 class CGeoConnection : public CGeo {
 public:
@@ -197,8 +213,10 @@ public:
                           DISPID* rgDispId) override {
         return GeoConnectionIDsOfNames(rgszNames, cNames, rgDispId);
     }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return DISP_E_MEMBERNOTFOUND;
+    HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags, DISPPARAMS* pDispParams,
+                   VARIANT* pVarResult, EXCEPINFO*, UINT* puArgErr) override {
+        return InvokeGeoConnection(*this, nullptr, dispIdMember, riid, wFlags, pDispParams,
+                                   pVarResult, puArgErr);
     }
 
 protected:
@@ -230,10 +248,12 @@ public:
     }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID,
                           DISPID* rgDispId) override {
-        return GeoConnectionIDsOfNames(rgszNames, cNames, rgDispId);
+        return GeoResultLimitIDsOfNames(rgszNames, cNames, rgDispId);
     }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return DISP_E_MEMBERNOTFOUND;
+    HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags, DISPPARAMS* pDispParams,
+                   VARIANT* pVarResult, EXCEPINFO*, UINT* puArgErr) override {
+        return InvokeGeoResultLimit(*this, dispIdMember, riid, wFlags, pDispParams, pVarResult,
+                                    puArgErr);
     }
 
 protected:
@@ -258,15 +278,15 @@ public:
     HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override {
         return GeoConnectionPart<Derived>::GetTypeInfo(iTInfo, lcid, ppTInfo);
     }
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID,
                           DISPID* rgDispId) override {
-        return GeoConnectionPart<Derived>::GetIDsOfNames(riid, rgszNames, cNames, lcid, rgDispId);
+        return GeoConnectionIDsOfNames(rgszNames, cNames, rgDispId, true);
     }
-    HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                   DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
-                   UINT* puArgErr) override {
-        return GeoConnectionPart<Derived>::Invoke(dispIdMember, riid, lcid, wFlags, pDispParams,
-                                                  pVarResult, pExcepInfo, puArgErr);
+    HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags, DISPPARAMS* pDispParams,
+                   VARIANT* pVarResult, EXCEPINFO*, UINT* puArgErr) override {
+        return InvokeGeoConnection(*static_cast<IGeoConnection*>(this),
+                                   static_cast<IGeoResultLimit*>(this), dispIdMember, riid, wFlags,
+                                   pDispParams, pVarResult, puArgErr);
     }
 
 protected:

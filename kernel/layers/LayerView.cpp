@@ -209,6 +209,8 @@ HRESULT CLayerView::OnPaint(LONG, LONG, RECT, ITransform*, ULONG) {
 void CLayerView::OnEndPaint(LONG, ULONG) {}
 
 HRESULT CLayerView::Paint(LONG dc, LONG dcInfo, RECT updateRect, ULONG priority) {
+    // A view's drawing may ask the host (an event), which may let go of the view meanwhile.
+    const ComPtr<ILayerView> held(this);
     return com::Guarded(layers::kSource, [&] {
         OnBeginPaint(dc, priority);
         ComPtr<ITransform> transform;

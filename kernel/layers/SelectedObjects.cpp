@@ -264,14 +264,17 @@ HRESULT GeoObjectsBase::EnumerateHandles(IHandleSet2* handles, IUnknown** out) {
 
 HRESULT GeoObjectsBase::HandleAt(IHandleSet2* handles, const VARIANT& index, LONG& high,
                                  ULONG& low) {
-    LONG position = 0;
+    // The index is taken as VT_I4 converts it: an empty one is 0 (unlike an identifier's
+    // halves, which must be present).
+    OwnedVariant position;
     LONG count = 0;
-    if (handles == nullptr || !LongOf(index, position) || FAILED(handles->get_Count(&count)) ||
-        position < 0 || position >= count) {
+    if (handles == nullptr || FAILED(VariantChangeType(&position.Get(), &index, 0, VT_I4)) ||
+        FAILED(handles->get_Count(&count)) || position.Get().lVal < 0 ||
+        position.Get().lVal >= count) {
         return S_FALSE;
     }
-    handles->GetHandleHigh(position + 1, &high);
-    handles->GetHandleLow(position + 1, &low);
+    handles->GetHandleHigh(position.Get().lVal + 1, &high);
+    handles->GetHandleLow(position.Get().lVal + 1, &low);
     return S_OK;
 }
 

@@ -13,10 +13,10 @@
 // high half, the next one the low half, both present and converting to VT_I4) or a plain number
 // n (the handle 0, n); anything else, a shorter array or a typed array among them, is
 // E_INVALIDARG and leaves the set as it was (ReadPairIdentifier). An index that is outside the
-// collection or does not convert to VT_I4 gives S_FALSE. _NewEnum hands out a snapshot: later
-// changes do not reach it. Late-bound callers find the members by name and call them through
-// Invoke (DISPIDs: count 1, Item DISPID_VALUE, _NewEnum DISPID_NEWENUM, Add 2, Remove 3,
-// Clear 4).
+// collection or does not convert to VT_I4 gives S_FALSE (an empty index converts to 0). _NewEnum
+// hands out a snapshot: later changes do not reach it. Late-bound callers find the members by name
+// and call them through Invoke (DISPIDs: count 1, Item DISPID_VALUE, _NewEnum DISPID_NEWENUM, Add
+// 2, Remove 3, Clear 4).
 //
 // Lifetime: both hold their view by a counted reference and ask it for the selection set or the
 // paint filter at every call, so a host may keep a collection longer than the layer object, the

@@ -62,13 +62,16 @@ HRESULT Broadcast(const std::vector<ComPtr<IUnknown>>& listeners, ERule rule, Ca
             (rule == ERule::kUntilFalse && combined == S_FALSE)) {
             break;
         }
-        try {
-            const HRESULT answer = call(reinterpret_cast<I*>(listener.Get()));
-            if (rule != ERule::kAll) {
-                combined = answer;
-            }
-        } catch (...) {
-            // A listener that throws has given no answer.
+        // A listener that throws has given no answer.
+        bool answered = false;
+        HRESULT answer = S_OK;
+        (void)com::CallEventSink(reinterpret_cast<I*>(listener.Get()), [&](I& target) {
+            answer = call(&target);
+            answered = true;
+            return answer;
+        });
+        if (answered && rule != ERule::kAll) {
+            combined = answer;
         }
     }
     return rule == ERule::kAll ? S_OK : combined;

@@ -1,9 +1,11 @@
 #include "kernel/map/MapSearch.h"
 
+#include "common/coord/TransformFailure.h"
 #include "common/variant/VariantArray.h"
 #include "interfaces/map/TransformInterfaces.h"
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "kernel/layers/KernelError.h"
+#include "platform/base/Utf.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
@@ -17,6 +19,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -174,7 +177,9 @@ bool Accepted(HRESULT hr, const VARIANT& answer, AcceptedFields fields) {
 }
 
 // Runs the search over the entries and writes the result table. transform null: the points go
-// to every layer as they are.
+// to every layer as they are. Points the transform cannot convert into a layer's format fail the
+// search (reported for the map model's searches, the only ones that convert): a layer asked at
+// points of another format would answer for another place.
 HRESULT SearchEntries(std::vector<SearchEntry>& entries, int mode, const POINT* points, LONG count,
                       LONG maxResults, ITransform* transform, ECoordFormat from,
                       AcceptedFields fields, VARIANT* vResult) {
@@ -182,11 +187,21 @@ HRESULT SearchEntries(std::vector<SearchEntry>& entries, int mode, const POINT* 
     std::vector<ResultRow> rows;
     const bool nearest = mode == kNearest;
     for (SearchEntry& entry : entries) {
-        try {
-            std::copy(points, points + count, buffer.begin());
-            if (transform != nullptr) {
-                (void)transform->Trans(from, entry.format, buffer.data(), count);
+        std::copy(points, points + count, buffer.begin());
+        if (transform != nullptr) {
+            if (const HRESULT converted =
+                    transform->Trans(from, entry.format, buffer.data(), count);
+                FAILED(converted)) {
+                const std::string reason =
+                    platform::base::Utf16ToUtf8(coord::TransformFailureReason(converted));
+                return com::ReportError(kCommandoSource, E_FAIL,
+                                        ("the search points cannot be converted to the "
+                                         "layers' coordinates: " +
+                                         reason)
+                                            .c_str());
             }
+        }
+        try {
             OwnedVariant answer;
             const HRESULT hr = AskLayer(*entry.search.Get(), mode, buffer.data(), count, maxResults,
                                         &answer.Get());
@@ -255,9 +270,12 @@ HRESULT CMapCommando::Search(int mode, ECoordFormat cf, const POINT* points, LON
     }
     return kernel::KernelQuietGuarded([&]() -> HRESULT {
         ComPtr<ITransform> transform;
-        if (FAILED(CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER, IID_ITransform,
-                                    transform.PutVoid()))) {
-            return E_FAIL;
+        if (const HRESULT created = CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER,
+                                                     IID_ITransform, transform.PutVoid());
+            FAILED(created) || !transform) {
+            const std::string text = platform::base::Utf16ToUtf8(
+                coord::TransformCreationFailure(FAILED(created) ? created : E_NOINTERFACE));
+            return com::ReportError(kCommandoSource, E_FAIL, text.c_str());
         }
         if (const HRESULT server = CheckSelectionServer(kCommandoSource); FAILED(server)) {
             return server;

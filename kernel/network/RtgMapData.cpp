@@ -156,6 +156,7 @@ int32_t RtgMapData::OpenCountryFiles(CDataAccessManager_Impl* manager,
         return result;
     }
     FreeTables();
+    m_duplicate[0] = m_duplicate[1] = WideString();
     if (folder.Length() > 0) {
         m_folder = folder;
     }
@@ -301,6 +302,8 @@ int32_t RtgMapData::SortCountries() {
     for (size_t i = 0; i < count; ++i) {
         m_codes[i] = m_rects[i].code;
         if (i > 0 && m_codes[i] == m_codes[i - 1]) {
+            m_duplicate[0] = RoutingFilePath(i - 1, false);
+            m_duplicate[1] = RoutingFilePath(i, false);
             return neterr::DuplicateCountry;
         }
     }

@@ -109,6 +109,10 @@ public:
     // Why the last open failed, naming the file or folder and the reason ("<path>: cannot be
     // opened: too many open files"); empty after an open that did not fail on a file.
     const std::string& OpenFailure() const { return m_openFailure; }
+    // After an open that gave neterr::DuplicateCountry: the routing data files of the two
+    // countries of one code (empty otherwise).
+    const WideString& DuplicateFirst() const { return m_duplicate[0]; }
+    const WideString& DuplicateSecond() const { return m_duplicate[1]; }
     // The map folder and the data access manager of the last open (empty and null before).
     const WideString& Folder() const { return m_folder; }
     CDataAccessManager_Impl* Manager() const { return m_pManager; }
@@ -192,6 +196,7 @@ private:
     WideString m_folder;
     WideString m_lastPath;
     std::string m_openFailure;
+    WideString m_duplicate[2];
     std::vector<WideString> m_baseNames;
     std::vector<CRtgDataAccess*> m_rtg; // borrowed from the manager until Close
     std::vector<CDataAccess*> m_lv1;

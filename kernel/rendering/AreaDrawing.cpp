@@ -50,7 +50,9 @@ std::vector<RasterPoint> CAreaPolygonStore::PixelPoints(const CAreaRecord& recor
         return out;
     }
     // A record without points covers its whole tile, except on the coarsest level, where a
-    // tile spans a large part of a country: there it has no outline to draw.
+    // tile spans a large part of a country: there it has no outline to draw. The tile square
+    // serves with or without a texture: the render configuration keeps no table of smaller
+    // squares per kind, and the tile is what the record's area covers.
     if (record.level == kCoarsestLevel) {
         return out;
     }

@@ -42,9 +42,15 @@ constexpr uint8_t kJunctionValue = 100;
 
 constexpr double kHookLineWidthFactor = 0.5;
 
+// At most `limit` bytes of a UTF-8 text, cut between two characters: a cut inside one leaves a
+// text the label collector cannot read, and the street would lose its label altogether.
 std::string Cut(std::string text, size_t limit) {
     if (text.size() > limit) {
-        text.resize(limit);
+        size_t end = limit;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U) {
+            --end;
+        }
+        text.resize(end);
     }
     return text;
 }
@@ -410,10 +416,10 @@ void CMapLevelRenderer::DrawStyledLine(LineRecord& line, const std::vector<Raste
 
 void CMapLevelRenderer::DrawHookLine(const LineRecord& line, const std::vector<POINT>& map,
                                      const std::vector<RasterPoint>& pixels) {
-    if (m_hooks == nullptr || m_hooks->hook0 == nullptr || pixels.size() < 2) {
+    const VertexRange range = RealVertices(line.points);
+    if (m_hooks == nullptr || m_hooks->hook0 == nullptr || pixels.size() < 2 || range.count < 2) {
         return;
     }
-    const VertexRange range = RealVertices(line.points);
     const auto segment = static_cast<size_t>(LongestSegment(map, range));
     HookLineStyle style;
     style.midpoint = Midpoint(map[segment], map[segment + 1]);
@@ -499,9 +505,13 @@ void CMapLevelRenderer::DrawRequestedSegments(bool casingPass) {
         for (const POINT& p : pixels) {
             raster.push_back(RasterPoint{p.x, p.y});
         }
-        if (m_hooks->hook1 != nullptr && m_config->GetShowStreetName() &&
+        // The point hook and the hook line are told the middle of the label segment, as for a
+        // collected line; a segment without two real vertices has none.
+        const VertexRange range = RealVertices(line.points);
+        if (range.count > 1 && m_hooks->hook1 != nullptr && m_config->GetShowStreetName() &&
             m_config->AreStreetSymbolsVisible()) {
-            m_hooks->hook1(m_hooks->context1, KeyOf(line), Midpoint(map.front(), map.back()),
+            const auto at = static_cast<size_t>(LongestSegment(map, range));
+            m_hooks->hook1(m_hooks->context1, KeyOf(line), Midpoint(map[at], map[at + 1]),
                            line.widthType);
         }
         DrawStyledLine(line, raster, casingPass);

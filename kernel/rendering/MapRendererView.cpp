@@ -44,6 +44,8 @@ double CMapRendererImpl::SetScaleFactor(double factor) {
     }
     const std::lock_guard lock(CMapRenderer::GlobalLock());
     double value = std::max(factor, m_config->GetMaxResolution());
+    // Before the first section (or without map data) there is no widest factor yet: the
+    // factor is then only held at the finest, so that a scale set first is not lost.
     if (m_widestFactor > 0) {
         value = std::min(value, m_widestFactor);
     }
@@ -267,6 +269,8 @@ int32_t CMapRendererImpl::FindTownAt(POINT pixel, std::string& name, int16_t* to
     m_config->GetGraphicEngineManager()->InverseTransformPoints(&pixel, &map, 1);
     ObjectHandle town = 0;
     const int32_t distance = FindTownAt(map, argument, town);
+    // A town whose name cannot be read counts as none found: the caller would show the name
+    // it held before beside the distance.
     if (distance < 0 || !m_townLayer->GetObjectName(town, name)) {
         return -1;
     }
@@ -311,6 +315,7 @@ int32_t CMapRendererImpl::FindStreetAt(POINT pixel, std::string& name, int32_t a
     m_config->GetGraphicEngineManager()->InverseTransformPoints(&pixel, &map, 1);
     ObjectHandle street = 0;
     const int32_t distance = FindStreetAt(map, argument, street);
+    // As for towns: no name read, no street found.
     if (distance < 0 || !m_streetLayer->GetObjectName(street, name)) {
         return -1;
     }

@@ -407,9 +407,16 @@ void RasterCore::Plot(int32_t x, int32_t y) noexcept {
         return;
     }
     if (h == 2) {
-        for (int32_t row = y - 2; row <= y + 1; ++row) {
-            for (int32_t col = x - 2; col <= x + 1; ++col) {
-                WritePixelAt(col, row);
+        // The 4 x 4 block from (x - 2, y - 2), cut to the surface first: its rows and columns
+        // are counted in 64 bits, so that a stamp at either end of the coordinates steps no
+        // further than the surface.
+        const int64_t top = std::max<int64_t>(int64_t{y} - 2, 0);
+        const int64_t bottom = std::min<int64_t>(int64_t{y} + 1, int64_t{m_height} - 1);
+        const int64_t left = std::max<int64_t>(int64_t{x} - 2, 0);
+        const int64_t right = std::min<int64_t>(int64_t{x} + 1, int64_t{m_width} - 1);
+        for (int64_t row = top; row <= bottom; ++row) {
+            for (int64_t col = left; col <= right; ++col) {
+                WritePixelAt(static_cast<int32_t>(col), static_cast<int32_t>(row));
             }
         }
         return;

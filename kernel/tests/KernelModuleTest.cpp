@@ -5,16 +5,22 @@
 #include "kernel/tests/KernelTestSupport.h"
 
 #include "common/bstr/ExtPath.h"
+#include "kernel/tools/Transform.h"
 #include "platform/base/SharedObject.h"
+#include "platform/base/Utf.h"
+#include "platform/com/ErrorInfo.h"
 
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
+using kerneltest::TakeThreadError;
 using kerneltest::TempFolder;
 
 std::vector<std::string>& Steps() {
@@ -150,6 +156,50 @@ TEST_F(CoordinateBinding, AMissingExportLeavesOnlyItsSlotUnbound) {
     Bind();
     EXPECT_NE(kernel::BoundExtKoorTrans(), nullptr);
     EXPECT_EQ(kernel::BoundMercatorLuftlinie(), nullptr);
+}
+
+// What the binding lacks is named, and every conversion or distance of the Transform that needs
+// it fails with that text as error info, so a caller's error can say what is missing.
+TEST_F(CoordinateBinding, WhatIsMissingIsNamedByTheConversionsThatNeedIt) {
+    const std::string file = m_folder.Path("libgridmar.so");
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        std::string conversion; // empty: bound
+        std::string distance;
+    } cases[] = {
+        {"no library", [] {}, "the coordinate library " + file + " is missing",
+         "the coordinate library " + file + " is missing"},
+        {"no shared object", [this] { m_folder.Write("libgridmar.so", "not a library"); },
+         "the coordinate library " + file + " cannot be loaded",
+         "the coordinate library " + file + " cannot be loaded"},
+        {"no distance entry",
+         [this] {
+             m_folder.CopyFromBin("KernelFake/libfakegridmarnodistance.so", "libgridmar.so");
+         },
+         "", "the coordinate library " + file + " has no MercatorLuftlinie"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        c.prepare();
+        Bind();
+        EXPECT_EQ(kernel::CoordinateConversionProblem(), c.conversion);
+        EXPECT_EQ(kernel::CoordinateDistanceProblem(), c.distance);
+        const ComPtr<kernel::CTransform> transform = MakeComObject<kernel::CTransform>();
+        SetErrorInfo(0, nullptr);
+        POINT point{1000, 2000};
+        if (!c.conversion.empty()) {
+            EXPECT_EQ(transform->Trans(cfMERCATOR, cfGEODECIMAL, &point, 1), E_ABORT);
+            EXPECT_EQ(platform::base::Utf16ToUtf8(TakeThreadError().description), c.conversion);
+        }
+        double metres = 0.0;
+        EXPECT_EQ(transform->Distance(POINT{0, 0}, point, &metres), E_FAIL);
+        EXPECT_EQ(platform::base::Utf16ToUtf8(TakeThreadError().description), c.distance);
+        // Map units and pixels need no library.
+        EXPECT_EQ(transform->Trans(cfMERCATOR, cfLOGICAL, &point, 1), S_OK);
+        kernel::UnloadCoordinateLibrary();
+    }
 }
 
 TEST_F(CoordinateBinding, TheRealLibraryBinds) {

@@ -41,10 +41,15 @@
 #include "kernel/tools/GeoTool.h"
 #include "kernel/tools/Logger.h"
 #include "kernel/tools/Transform.h"
+#include "platform/base/Utf.h"
 #include "platform/dynlib/DynamicLibrary.h"
+#include "platform/fs/NativePath.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <filesystem>
+#include <string>
 #include <utility>
 
 namespace kernel {
@@ -55,11 +60,23 @@ constexpr const char16_t* kCoordinateLibrary = u"gridmar.dll";
 constexpr const char16_t* kApartment = u"Apartment";
 constexpr uint8_t kMultiThreaded = 1;
 
+constexpr const char* kCoordinateLibraryFile = "libgridmar.so";
+
 struct CoordinateLibrary {
     platform::dynlib::Library library;
     std::atomic<ExtKoorTransFn> extKoorTrans{nullptr};
     std::atomic<MercatorLuftlinieFn> mercatorLuftlinie{nullptr};
+    // Why each entry is unbound; written with the slots, at load and unload only. Fixed
+    // buffers: the unload step runs when the module's static objects may already be gone.
+    std::array<char, 1024> conversionProblem{};
+    std::array<char, 1024> distanceProblem{};
 };
+
+void SetProblem(std::array<char, 1024>& buffer, const std::string& text) noexcept {
+    const size_t length = std::min(text.size(), buffer.size() - 1);
+    std::copy_n(text.data(), length, buffer.data());
+    buffer[length] = 0;
+}
 
 CoordinateLibrary& Coordinates() {
     static CoordinateLibrary coordinates;
@@ -438,23 +455,48 @@ void RunStep(void (*step)()) noexcept {
 
 void BindCoordinateLibrary() {
     UnloadCoordinateLibrary();
+    CoordinateLibrary& coordinates = Coordinates();
     const ExtPath folder = ExtPath::GetModuleDirectory();
     if (folder.Length() == 0) {
         // Without a module folder the name would be looked for beside the loading module.
+        const std::string problem = std::string("the coordinate library ") +
+                                    kCoordinateLibraryFile +
+                                    " is not loaded: the kernel's module folder is unknown";
+        SetProblem(coordinates.conversionProblem, problem);
+        SetProblem(coordinates.distanceProblem, problem);
+        builtinlayers::SetStraightDistance(nullptr, coordinates.distanceProblem.data());
         return;
     }
     ExtPath path(folder);
     path.Append(ExtPath(kCoordinateLibrary));
-    CoordinateLibrary& coordinates = Coordinates();
+    // The file the name stands for, as a user finds it in the folder.
+    const std::string file = platform::fs::NativePath(platform::dynlib::CandidateFiles(
+        platform::base::Utf16ToUtf8(std::u16string_view(path.Get())), "", 0));
     coordinates.library = platform::dynlib::Library(LoadLibraryW(path.Get()));
     if (!coordinates.library.Loaded()) {
+        std::error_code error;
+        const std::string problem =
+            "the coordinate library " + file +
+            (std::filesystem::exists(file, error) ? " cannot be loaded" : " is missing");
+        SetProblem(coordinates.conversionProblem, problem);
+        SetProblem(coordinates.distanceProblem, problem);
+        builtinlayers::SetStraightDistance(nullptr, coordinates.distanceProblem.data());
         return;
     }
     coordinates.extKoorTrans.store(coordinates.library.Proc<ExtKoorTransFn>("ExtKoorTrans"));
     coordinates.mercatorLuftlinie.store(
         coordinates.library.Proc<MercatorLuftlinieFn>("MercatorLuftlinie"));
+    SetProblem(coordinates.conversionProblem,
+               coordinates.extKoorTrans.load() == nullptr
+                   ? "the coordinate library " + file + " has no ExtKoorTrans"
+                   : std::string());
+    SetProblem(coordinates.distanceProblem,
+               coordinates.mercatorLuftlinie.load() == nullptr
+                   ? "the coordinate library " + file + " has no MercatorLuftlinie"
+                   : std::string());
     // The town layer describes positions by this distance.
-    builtinlayers::SetStraightDistance(coordinates.mercatorLuftlinie.load());
+    builtinlayers::SetStraightDistance(coordinates.mercatorLuftlinie.load(),
+                                       coordinates.distanceProblem.data());
     if (const auto setCoorType = coordinates.library.Proc<SetCoorTypeFn>("SetCoorType")) {
         setCoorType(kKernelCoordinateType);
     }
@@ -464,7 +506,10 @@ void UnloadCoordinateLibrary() {
     CoordinateLibrary& coordinates = Coordinates();
     coordinates.extKoorTrans.store(nullptr);
     coordinates.mercatorLuftlinie.store(nullptr);
-    builtinlayers::SetStraightDistance(nullptr);
+    static constexpr char kNotLoaded[] = "the coordinate library libgridmar.so is not loaded";
+    std::copy_n(kNotLoaded, sizeof kNotLoaded, coordinates.conversionProblem.data());
+    std::copy_n(kNotLoaded, sizeof kNotLoaded, coordinates.distanceProblem.data());
+    builtinlayers::SetStraightDistance(nullptr, kNotLoaded);
     coordinates.library.Reset();
 }
 
@@ -474,6 +519,20 @@ ExtKoorTransFn BoundExtKoorTrans() noexcept {
 
 MercatorLuftlinieFn BoundMercatorLuftlinie() noexcept {
     return Coordinates().mercatorLuftlinie.load();
+}
+
+std::string CoordinateConversionProblem() {
+    const CoordinateLibrary& coordinates = Coordinates();
+    return coordinates.extKoorTrans.load() != nullptr
+               ? std::string()
+               : std::string(coordinates.conversionProblem.data());
+}
+
+std::string CoordinateDistanceProblem() {
+    const CoordinateLibrary& coordinates = Coordinates();
+    return coordinates.mercatorLuftlinie.load() != nullptr
+               ? std::string()
+               : std::string(coordinates.distanceProblem.data());
 }
 
 const KernelModuleSteps& KernelSteps() noexcept {

@@ -14,7 +14,10 @@
 //
 // The coordinate library is taken only from the module folder (ExtPath::GetModuleDirectory)
 // by its full path, never from a search path. Without it the kernel still loads and both
-// entry slots stay unbound (null), silently; a missing export leaves only its slot unbound.
+// entry slots stay unbound (null); a missing export leaves only its slot unbound. Nothing is
+// logged at load: what is missing (the library's file, missing or not loadable, or the
+// export) is kept, and every conversion or distance that needs an unbound slot fails with
+// that text (Transform.h), so the caller's error names it.
 // "SetCoorType", when present, is called once with the coordinate type 2 at binding.
 //
 // Threads: load and unload run before and after every other thread of the kernel; the
@@ -24,6 +27,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace kernel {
 
@@ -44,6 +48,11 @@ void UnloadCoordinateLibrary();
 // The entry slots; null while unbound.
 ExtKoorTransFn BoundExtKoorTrans() noexcept;
 MercatorLuftlinieFn BoundMercatorLuftlinie() noexcept;
+// Why the conversion entry (ExtKoorTrans) or the distance entry (MercatorLuftlinie) is
+// unbound, such as "the coordinate library /opt/app/libgridmar.so is missing"; empty while it
+// is bound.
+std::string CoordinateConversionProblem();
+std::string CoordinateDistanceProblem();
 
 // One step each of load and unload, so a test can watch their order.
 struct KernelModuleSteps {

@@ -2,6 +2,8 @@
 
 #include "common/component/ObjectLifetime.h"
 #include "kernel/tools/KernelModule.h"
+#include "platform/base/Utf.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/QuietGuard.h"
 
 #include <algorithm>
@@ -15,6 +17,7 @@ namespace kernel {
 namespace {
 
 constexpr const char* kCountedName = "CTransform";
+constexpr const char16_t* kSource = u"Cartavion5.Kernel.Transform";
 constexpr double kRotationThreshold = 0.016;
 constexpr double kGridToMercator = 4.809543;
 constexpr int64_t kHalfCircumference = 20015087;
@@ -101,6 +104,17 @@ double SnapToGrid(int64_t v, bool isX) noexcept {
     const double grid =
         std::floor(static_cast<double>(v + kHalfCircumference) / kGridToMercator + 0.5);
     return grid * kGridToMercator - static_cast<double>(kHalfCircumference);
+}
+
+// Leaves what the coordinate library lacks as the thread's error info and answers code, so the
+// caller's error can name it.
+HRESULT ReportUnbound(HRESULT code, std::string (*problem)()) noexcept {
+    try {
+        const std::u16string text = platform::base::Utf8ToUtf16(problem());
+        return ReportErrorInfo(code, IID_ITransform, kSource, text.c_str());
+    } catch (...) {
+        return code;
+    }
 }
 
 // Runs a conversion of count points; one that fails inside converts nothing: the count goes to
@@ -380,7 +394,8 @@ HRESULT CTransform::LibraryStep(ECoordFormat& current, ECoordFormat target, Poin
             return E_NOTIMPL;
         }
         if (convert == nullptr) {
-            throw std::runtime_error("the coordinate library is not bound");
+            ReportUnbound(E_ABORT, &CoordinateConversionProblem);
+            throw std::runtime_error("the coordinate library's conversion is not bound");
         }
         double outX = 0.0;
         double outY = 0.0;
@@ -593,7 +608,7 @@ HRESULT CTransform::Distance(POINT first, POINT second, double* metres) noexcept
     }
     const MercatorLuftlinieFn distance = BoundMercatorLuftlinie();
     if (distance == nullptr) {
-        return E_FAIL;
+        return ReportUnbound(E_FAIL, &CoordinateDistanceProblem);
     }
     *metres = distance(first.x, first.y, second.x, second.y);
     return S_OK;

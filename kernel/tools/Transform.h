@@ -9,10 +9,12 @@
 // Results: invalid rectangles E_INVALIDARG; a setting equal to the current one S_FALSE; with
 // navCHECK S_OK and nothing changes. Conversions touching pixels before the object is valid,
 // and conversions that need the unbound coordinate library, give count 0 and E_ABORT; an
-// unsupported pair E_NOTIMPL. ShrinkTrans to pixels drops points that fall on the pixel of
-// the point before and keeps only the first and last of a run of points beyond one edge of
-// the pixel rectangle; Trans never changes the count. Angle answers E_NOTIMPL. A null pointer
-// argument gives E_POINTER.
+// unsupported pair E_NOTIMPL. A conversion or a distance that fails for want of the coordinate
+// library also leaves the thread's error info, whose description says what is missing
+// (KernelModule.h: the library's file, or its entry). ShrinkTrans to pixels drops points that fall
+// on the pixel of the point before and keeps only the first and last of a run of points beyond one
+// edge of the pixel rectangle; Trans never changes the count. Angle answers E_NOTIMPL. A null
+// pointer argument gives E_POINTER.
 //
 // The object may be created aggregated. An instance belongs to the view that drives it: one
 // thread at a time.

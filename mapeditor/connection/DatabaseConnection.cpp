@@ -95,9 +95,9 @@ DatabaseConnection::DatabaseConnection()
     : m_connection(NewProviderConnection()), m_catalog(CreateObject<_Catalog>(CLSID_Catalog)) {}
 
 DatabaseConnection::~DatabaseConnection() {
-    // The worker uses this object's members: wait for an abandoned open to finish (unless the
-    // worker itself destroys the object).
-    if (!m_destroyedByWorker && OpenInProgress()) {
+    // The worker uses this object's members: wait for an abandoned open to finish. When the
+    // worker itself destroys the object (from Exit), the wait answers at once.
+    if (OpenInProgress()) {
         Wait(INFINITE);
     }
     m_catalog.Reset();
@@ -413,7 +413,6 @@ void DatabaseConnection::Exit() {
         }
     }
     if (destroy) {
-        m_destroyedByWorker = true;
         delete this; // the worker thread touches the object no more
         CoUninitialize();
         return;

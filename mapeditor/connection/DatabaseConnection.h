@@ -163,8 +163,6 @@ private:
     // A worker of OpenOnce has started and has not reached Exit yet; guarded by the pool's
     // lock, so that a Release during the open and the worker's end agree on who destroys.
     bool m_workerActive = false;
-    // Set on the worker just before it destroys this object.
-    bool m_destroyedByWorker = false;
 };
 
 // The process-wide list of shared connections, one per connection string. The pool object

@@ -13,7 +13,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -23,8 +26,15 @@ const com::ErrorSource kInteractorErrors{IID_IMEInteractor, u"Cartavion5.MapEdit
 // The cursor of reshaping: the module's cursor resource 216.
 constexpr int kEditCursor = 216;
 
+// Pixel and map values come from the owner's geometry and rectangles, which may lie at the ends
+// of the 32-bit range: sums and differences of them are taken in 64 bits and kept to the range.
+int32_t Saturated(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 int32_t RoundHalfAway(double v) {
-    return static_cast<int32_t>(v > 0 ? v + 0.5 : v - 0.5);
+    return static_cast<int32_t>(
+        std::clamp(v > 0 ? v + 0.5 : v - 0.5, double{INT32_MIN}, double{INT32_MAX}));
 }
 
 RECT Normalised(const RECT& r) {
@@ -133,30 +143,18 @@ bool CMEInteractor::HitTest(RECT* rect) {
 }
 
 void CMEInteractor::FireSingleClick() {
-    for (const auto& sink : m_events.Sinks()) {
-        ComPtr<IMEInteractorEvent> events;
-        if (SUCCEEDED(sink->QueryInterface(IID_IMEInteractorEvent, events.PutVoid()))) {
-            events->SingleClickEvent(m_objectType);
-        }
-    }
+    (void)m_events.Fire<IMEInteractorEvent>(
+        [&](IMEInteractorEvent& events) { return events.SingleClickEvent(m_objectType); });
 }
 
 void CMEInteractor::FireDoubleClick() {
-    for (const auto& sink : m_events.Sinks()) {
-        ComPtr<IMEInteractorEvent> events;
-        if (SUCCEEDED(sink->QueryInterface(IID_IMEInteractorEvent, events.PutVoid()))) {
-            events->DoubleClickEvent();
-        }
-    }
+    (void)m_events.Fire<IMEInteractorEvent>(
+        [](IMEInteractorEvent& events) { return events.DoubleClickEvent(); });
 }
 
 void CMEInteractor::FireDelete() {
-    for (const auto& sink : m_events.Sinks()) {
-        ComPtr<IMEInteractorEvent> events;
-        if (SUCCEEDED(sink->QueryInterface(IID_IMEInteractorEvent, events.PutVoid()))) {
-            events->DeleteObjectEvent();
-        }
-    }
+    (void)m_events.Fire<IMEInteractorEvent>(
+        [](IMEInteractorEvent& events) { return events.DeleteObjectEvent(); });
 }
 
 void CMEInteractor::Synchronise() {
@@ -228,6 +226,11 @@ void CMEInteractor::LoadGeometry(const VARIANT& geometry) {
             break;
         case ftNUMBEROFPOINTS: {
             m_points.clear();
+            // The count is the owner's word; only the points whose rows the array holds are
+            // read. A negative count would step the walk back onto this row again and again,
+            // and a count past the rows would make points of nothing.
+            const auto present = static_cast<int32_t>((static_cast<int64_t>(upper) - r) / 2);
+            value = std::clamp(value, 0, present);
             for (int32_t k = 0; k < value; ++k) {
                 POINT p{};
                 GetLong(cells, 1, r + 1 + 2 * k, p.x);
@@ -428,7 +431,8 @@ void CMEInteractor::VertexHover(POINT map) {
     const POINT p = ToPixel(map);
     for (size_t i = 0; i < m_points.size(); ++i) {
         const POINT v = ToPixel(m_points[i]);
-        if (std::abs(v.x - p.x) <= m_captureZone && std::abs(v.y - p.y) <= m_captureZone) {
+        if (std::llabs(int64_t{v.x} - p.x) <= m_captureZone &&
+            std::llabs(int64_t{v.y} - p.y) <= m_captureZone) {
             m_highlighted = static_cast<int32_t>(i);
             DrawVertexMarker();
             m_vertexShown = true;
@@ -691,10 +695,10 @@ HRESULT CMEInteractor::MoveHandler(UINT message, WPARAM wParam, LPARAM lParam) {
         {
             DrawPreview();
             const POINT p = ToMap(interactors::PointFromPacked(static_cast<LONG>(lParam)));
-            const LONG dx = p.x - m_last.x;
-            const LONG dy = p.y - m_last.y;
-            m_rubber = {m_rubber.left + dx, m_rubber.top + dy, m_rubber.right + dx,
-                        m_rubber.bottom + dy};
+            const int64_t dx = int64_t{p.x} - m_last.x;
+            const int64_t dy = int64_t{p.y} - m_last.y;
+            m_rubber = {Saturated(m_rubber.left + dx), Saturated(m_rubber.top + dy),
+                        Saturated(m_rubber.right + dx), Saturated(m_rubber.bottom + dy)};
             m_last = p;
             DrawPreview();
         }

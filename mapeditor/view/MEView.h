@@ -358,6 +358,11 @@ private:
                      const std::vector<meview::AttributeValue>& entries,
                      const std::vector<POINT>& points);
     void FireSaveControl(bool saved);
+    // A reference on the view for a call that raises the view's events: a host's sink may let
+    // go of the view inside one, and the call goes on with it to its end.
+    ComPtr<IMEView> HeldForEvents() noexcept {
+        return ComPtr<IMEView>(static_cast<IMEView*>(this));
+    }
     ComPtr<ITransform> Transform();
     POINT ToPixels(POINT p);
     POINT ToMap(POINT p);

@@ -293,7 +293,8 @@ void CMEView::FireDispatchEvent(DISPID id, EFilterShape shape) {
     argument.lVal = shape;
     DISPPARAMS params{id == kEventSingleClick ? &argument : nullptr, nullptr,
                       id == kEventSingleClick ? 1u : 0u, 0};
-    m_dispatchEvents.FireDispatch(id, &params);
+    // The host events are raised with the user's default locale.
+    m_dispatchEvents.FireDispatch(id, &params, LOCALE_USER_DEFAULT);
 }
 
 HRESULT CMEView::InsertGeoDataToDB(VARIANT data, LONG* id, ERefreshType refresh, BOOL* ok) {

@@ -182,43 +182,37 @@ ComPtr<_Recordset> CMEView::ReadObjects(const std::vector<int32_t>& ids) {
 }
 
 void CMEView::FireSaveControl(bool saved) {
-    for (const auto& sink : m_viewEvents.Sinks()) {
-        ComPtr<IMEViewEvent> events;
-        if (SUCCEEDED(sink->QueryInterface(IID_IMEViewEvent, events.PutVoid()))) {
-            events->SaveControlEvent(saved ? 1 : 0);
-        }
-    }
+    (void)m_viewEvents.Fire<IMEViewEvent>(
+        [&](IMEViewEvent& events) { return events.SaveControlEvent(saved ? 1 : 0); });
 }
 
+// A sink that fails or throws lets the object be drawn; the first one that answers "do not
+// draw" decides, and the sinks after it are not asked.
 bool CMEView::OfferRow(const meview::ObjectRow& row) {
-    const auto sinks = m_drawEvents.Sinks();
-    for (const auto& sink : sinks) {
-        ComPtr<IMEViewEvent2> events;
-        if (FAILED(sink->QueryInterface(IID_IMEViewEvent2, events.PutVoid()))) {
-            continue;
+    bool draw = true;
+    (void)m_drawEvents.Fire<IMEViewEvent2>([&](IMEViewEvent2& events) -> HRESULT {
+        if (!draw) {
+            return S_OK;
         }
         SAFEARRAYBOUND bounds[2] = {{2, 0}, {meview::kRecordEntries + 1, 0}};
         OwnedVariant item;
         item.Get().vt = VT_ARRAY | VT_VARIANT;
         item.Get().parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
         if (item.Get().parray == nullptr) {
-            continue;
+            return E_OUTOFMEMORY;
         }
         for (LONG k = 0; k < meview::kRecordEntries; ++k) {
             PutCell(item.Get().parray, 0, k + 1, Long(k));
             PutCell(item.Get().parray, 1, k + 1, row.attributes[static_cast<size_t>(k)].Get());
         }
-        BOOL draw = TRUE;
-        try {
-            if (SUCCEEDED(events->OnDrawItem(static_cast<IMEView*>(this), &item.Get(), &draw)) &&
-                draw == FALSE) {
-                return false;
-            }
-        } catch (...) {
-            // A failing sink lets the object be drawn.
+        BOOL answer = TRUE;
+        const HRESULT hr = events.OnDrawItem(static_cast<IMEView*>(this), &item.Get(), &answer);
+        if (SUCCEEDED(hr) && answer == FALSE) {
+            draw = false;
         }
-    }
-    return true;
+        return hr;
+    });
+    return draw;
 }
 
 HRESULT CMEView::EnumConnectionPoints(IEnumConnectionPoints** ppEnum) {
@@ -320,6 +314,7 @@ HRESULT CMEView::get_ObjectAttributes(VARIANT* pvarAttributes) {
 }
 
 HRESULT CMEView::put_ObjectAttributes(VARIANT varAttributes) {
+    const ComPtr<IMEView> held = HeldForEvents();
     // An unexpected failure is the view's report "put_ObjectAttributes", naming no interface.
     return meview::ViewGuardedAs(
         u"put_ObjectAttributes",
@@ -373,6 +368,7 @@ HRESULT CMEView::get_MBRMercator(POINT ptRef, LONG* plCount, RECT* prcMBR) {
 }
 
 HRESULT CMEView::put_OffsetValueMercator(POINT ptOffset) {
+    const ComPtr<IMEView> held = HeldForEvents();
     return com::Guarded(kObjectErrors, [&] {
         std::vector<int32_t> ids;
         if (FAILED(SelectedIds(ids))) {
@@ -397,6 +393,7 @@ HRESULT CMEView::put_OffsetValue(POINT ptOffset) {
 }
 
 HRESULT CMEView::put_ObjectsAlignment(EObjectAlign eAlign) {
+    const ComPtr<IMEView> held = HeldForEvents();
     return com::Guarded(kObjectErrors, [&] {
         const bool horizontal = eAlign == oaHLEFT || eAlign == oaHCENTER || eAlign == oaHRIGHT;
         const bool vertical = eAlign == oaVTOP || eAlign == oaVCENTER || eAlign == oaVBOTTOM;
@@ -719,6 +716,7 @@ bool CMEView::WriteObject(bool isNew, int32_t id, int32_t type, const RECT& rect
 }
 
 HRESULT CMEView::put_ObjectGeometry(VARIANT varGeometry, signed char bNew) {
+    const ComPtr<IMEView> held = HeldForEvents();
     return com::Guarded(kObjectErrors, [&] {
         m_pixelCoordinates = true;
         const HRESULT hr = GeometryWrite(varGeometry, bNew != 0);
@@ -728,6 +726,7 @@ HRESULT CMEView::put_ObjectGeometry(VARIANT varGeometry, signed char bNew) {
 }
 
 HRESULT CMEView::put_ObjectGeometryMercator(VARIANT varGeometry, signed char bNew) {
+    const ComPtr<IMEView> held = HeldForEvents();
     return com::Guarded(kObjectErrors, [&] { return GeometryWrite(varGeometry, bNew != 0); });
 }
 

@@ -6,7 +6,8 @@
 // Every failure throws DatabaseError with the result code of the common table (syntax or
 // unknown name DB_E_ERRORSINCOMMAND, constraint DB_E_INTEGRITYVIOLATION, busy/locked/
 // deadlock DB_E_RETRYLATER, connection not opened or lost adErrInvalidConnection, refused
-// read-only statement E_ACCESSDENIED, time-out DB_E_ABORTLIMITREACHED) and the engine's text.
+// read-only statement E_ACCESSDENIED, time-out DB_E_ABORTLIMITREACHED, a statement past the
+// memory limit E_OUTOFMEMORY) and the engine's text.
 //
 // Threads: a session serialises its callers with its own mutex (Lock()); the objects take
 // it around every call, so two threads that share one connection never interleave inside it.
@@ -39,9 +40,12 @@ struct ResultSet {
 };
 
 struct RunOptions {
-    bool readOnly = false;   // refuse (E_ACCESSDENIED) anything but one query that writes nothing
-    bool wantRows = true;    // false: rows are not collected (adExecuteNoRecords)
-    LONG timeoutSeconds = 0; // 0: no limit
+    bool readOnly = false; // refuse (E_ACCESSDENIED) anything but one query that writes nothing
+    bool wantRows = true;  // false: rows are not collected (adExecuteNoRecords)
+    // 0: no limit. The file engine ends a statement within about a second of its limit (a
+    // value that one function is making when the limit passes is finished first), and also a
+    // wait for another connection's lock.
+    LONG timeoutSeconds = 0;
 };
 
 // The key by which an updatable recordset finds its rows again.

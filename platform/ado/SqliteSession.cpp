@@ -10,14 +10,15 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace ado {
@@ -26,8 +27,15 @@ namespace {
 // Two connections on one file (the road editor's core and its layer builder) wait for each
 // other this long before a statement fails as busy.
 constexpr int kBusyTimeoutMs = 10000;
-// Virtual machine steps between two looks at the command time-out.
-constexpr int kProgressSteps = 1000;
+// What one statement may hold in the engine's large blocks and in its collected rows, in MiB,
+// unless the setting CARTAVION_SQLITE_MEMORY_LIMIT gives another positive number.
+constexpr int64_t kDefaultMemoryLimitMiB = 1024;
+constexpr int64_t kMiB = int64_t{1024} * 1024;
+// Blocks from this size on are counted against the limit and refused after the time-out; the
+// engine's many small blocks pass untouched.
+constexpr int kLargeBlock = 64 * 1024;
+// Virtual machine steps between two looks at the clock for the statement's time limit.
+constexpr int kProgressSteps = 100;
 constexpr std::array<char, 16> kSqliteHeader{'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                              'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
 
@@ -246,13 +254,161 @@ std::string ColumnDefinition(const ColumnDeclaration& column, bool added) {
     return definition;
 }
 
+int64_t MemoryLimitBytes() {
+    int64_t mib = kDefaultMemoryLimitMiB;
+    if (const auto text = platform::base::ReadSetting("CARTAVION_SQLITE_MEMORY_LIMIT")) {
+        int64_t value = 0;
+        const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+        if (error == std::errc() && end == text->data() + text->size() && value > 0 &&
+            value < (int64_t{1} << 40)) {
+            mib = value;
+        }
+    }
+    return mib * kMiB;
+}
+
+// One running statement on the thread that steps it: its time limit and what it holds.
+struct StatementWatch {
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    bool expired = false;   // the time limit has passed
+    int64_t limit = 0;      // bytes
+    int64_t held = 0;       // net bytes of large blocks the engine took while it ran, and rows
+    bool overLimit = false; // a block was refused for the limit
+
+    // Whether the time limit has passed; reads the clock until it has.
+    bool Expired() {
+        if (!expired && deadline != std::chrono::steady_clock::time_point::max() &&
+            std::chrono::steady_clock::now() >= deadline) {
+            expired = true;
+        }
+        return expired;
+    }
+};
+
+// The statement that the calling thread steps, or null.
+thread_local StatementWatch* t_watch = nullptr;
+
+// The engine's memory functions with a look at the calling thread's statement: a large block
+// is refused once the statement's time limit has passed and when the statement would hold
+// more than its memory limit. The engine looks at the time only between virtual machine steps
+// (see Progress), and a function that makes a large value is one step: a few of them in a row
+// would run on far past the limit. A refused block ends such a function's value, and the
+// engine then ends the statement. Installed when the platform library is loaded, before the
+// engine starts; when something in the process started the engine first, the engine keeps its
+// own functions and only the steps' time checks and the rows' limit hold.
+sqlite3_mem_methods g_engineMemory{};
+
+bool AdmitLarge(int64_t bytes) {
+    StatementWatch* watch = t_watch;
+    if (watch == nullptr || bytes <= 0) {
+        return true;
+    }
+    if (watch->Expired()) {
+        return false;
+    }
+    if (watch->held + bytes > watch->limit) {
+        watch->overLimit = true;
+        return false;
+    }
+    watch->held += bytes;
+    return true;
+}
+
+void* WatchedMalloc(int size) {
+    if (size >= kLargeBlock && !AdmitLarge(size)) {
+        return nullptr;
+    }
+    void* block = g_engineMemory.xMalloc(size);
+    if (block == nullptr && size >= kLargeBlock && t_watch != nullptr) {
+        t_watch->held -= size;
+    }
+    return block;
+}
+
+void WatchedFree(void* block) {
+    if (StatementWatch* watch = t_watch; watch != nullptr && block != nullptr) {
+        if (const int size = g_engineMemory.xSize(block); size >= kLargeBlock) {
+            watch->held -= size;
+        }
+    }
+    g_engineMemory.xFree(block);
+}
+
+void* WatchedRealloc(void* block, int size) {
+    StatementWatch* watch = t_watch;
+    int64_t growth = 0;
+    if (watch != nullptr) {
+        const int old = block != nullptr ? g_engineMemory.xSize(block) : 0;
+        growth = (size >= kLargeBlock ? size : 0) - (old >= kLargeBlock ? old : 0);
+        if (!AdmitLarge(growth)) {
+            return nullptr;
+        }
+    }
+    void* moved = g_engineMemory.xRealloc(block, size);
+    if (watch != nullptr && (moved == nullptr ? growth > 0 : growth < 0)) {
+        watch->held -= moved == nullptr ? growth : -growth;
+    }
+    return moved;
+}
+
+int WatchedSize(void* block) {
+    return g_engineMemory.xSize(block);
+}
+int WatchedRoundup(int size) {
+    return g_engineMemory.xRoundup(size);
+}
+int WatchedInit(void* data) {
+    return g_engineMemory.xInit(data);
+}
+void WatchedShutdown(void* data) {
+    g_engineMemory.xShutdown(data);
+}
+
+bool InstallWatchedMemory() noexcept {
+    sqlite3_mem_methods engine{};
+    if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &engine) != SQLITE_OK) {
+        return false;
+    }
+    g_engineMemory = engine;
+    sqlite3_mem_methods watched = engine;
+    watched.xMalloc = &WatchedMalloc;
+    watched.xFree = &WatchedFree;
+    watched.xRealloc = &WatchedRealloc;
+    watched.xSize = &WatchedSize;
+    watched.xRoundup = &WatchedRoundup;
+    watched.xInit = &WatchedInit;
+    watched.xShutdown = &WatchedShutdown;
+    return sqlite3_config(SQLITE_CONFIG_MALLOC, &watched) == SQLITE_OK;
+}
+
+[[maybe_unused]] const bool g_memoryWatched = InstallWatchedMemory();
+
+// Makes one statement the calling thread's while it is stepped.
+class StatementScope {
+public:
+    StatementScope(StatementWatch& watch, LONG seconds, int64_t limit) : m_outer(t_watch) {
+        watch.limit = limit;
+        if (seconds > 0) {
+            watch.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        }
+        t_watch = &watch;
+    }
+    ~StatementScope() { t_watch = m_outer; }
+    StatementScope(const StatementScope&) = delete;
+    StatementScope& operator=(const StatementScope&) = delete;
+
+private:
+    StatementWatch* m_outer;
+};
+
 class SqliteSession final : public Session {
 public:
-    SqliteSession(Database db, bool readOnly) : m_db(std::move(db)), m_readOnly(readOnly) {
+    SqliteSession(Database db, bool readOnly)
+        : m_db(std::move(db)), m_readOnly(readOnly), m_memoryLimit(MemoryLimitBytes()) {
         sqlite3_extended_result_codes(m_db.get(), 1);
-        sqlite3_busy_timeout(m_db.get(), kBusyTimeoutMs);
+        sqlite3_busy_handler(m_db.get(), &SqliteSession::WaitWhileBusy, nullptr);
         sqlite3_set_authorizer(m_db.get(), &SqliteSession::Authorize, this);
-        sqlite3_progress_handler(m_db.get(), kProgressSteps, &SqliteSession::Progress, this);
+        sqlite3_progress_handler(m_db.get(), kProgressSteps, &SqliteSession::Progress, nullptr);
     }
 
     ResultSet Run(const std::string& sql, std::span<const DbValue> parameters,
@@ -595,7 +751,9 @@ private:
         return columns;
     }
 
-    static DbValue Column(sqlite3_stmt* stmt, int i) {
+    // The value of column i, its bytes counted against the statement's memory limit before it
+    // is copied, so that a row past the limit is never made.
+    DbValue Column(sqlite3_stmt* stmt, int i, StatementWatch& watch) const {
         switch (sqlite3_column_type(stmt, i)) {
         case SQLITE_INTEGER:
             return static_cast<int64_t>(sqlite3_column_int64(stmt, i));
@@ -603,11 +761,15 @@ private:
             return sqlite3_column_double(stmt, i);
         case SQLITE_TEXT: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            return std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
+            const int size = sqlite3_column_bytes(stmt, i);
+            Charge(watch, size);
+            return std::string(text, static_cast<size_t>(size));
         }
         case SQLITE_BLOB: {
             const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, i));
-            return Blob(data, data + sqlite3_column_bytes(stmt, i));
+            const int size = sqlite3_column_bytes(stmt, i);
+            Charge(watch, size);
+            return Blob(data, data + size);
         }
         default:
             return std::monostate{};
@@ -628,15 +790,19 @@ private:
         const int count = sqlite3_column_count(stmt.get());
         result.isQuery = count > 0;
         result.columns = ColumnsOf(stmt.get());
-        Deadline deadline(*this, options.timeoutSeconds);
+        StatementWatch watch;
+        const StatementScope scope(watch, options.timeoutSeconds, m_memoryLimit);
         for (;;) {
             const int rc = sqlite3_step(stmt.get());
             if (rc == SQLITE_DONE) {
                 break;
             }
-            if (rc != SQLITE_ROW) {
-                if ((rc & 0xFF) == SQLITE_INTERRUPT && deadline.Passed()) {
+            if (rc != SQLITE_ROW || watch.expired) {
+                if (watch.expired) {
                     throw DatabaseError(DB_E_ABORTLIMITREACHED, "the command time-out expired");
+                }
+                if (watch.overLimit) {
+                    FailOverLimit();
                 }
                 Fail(rc);
             }
@@ -644,7 +810,7 @@ private:
                 std::vector<DbValue> row;
                 row.reserve(static_cast<size_t>(count));
                 for (int i = 0; i < count; ++i) {
-                    row.push_back(Column(stmt.get(), i));
+                    row.push_back(Column(stmt.get(), i, watch));
                 }
                 result.rows.push_back(std::move(row));
             }
@@ -819,28 +985,6 @@ private:
                 EqualNoCase(first, "CONSTRAINT"));
     }
 
-    // Sets the command time-out for one statement and clears it again.
-    class Deadline {
-    public:
-        Deadline(SqliteSession& session, LONG seconds) : m_session(session) {
-            if (seconds > 0) {
-                m_limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-                m_session.m_deadline.store(m_limit.time_since_epoch().count());
-            }
-        }
-        ~Deadline() { m_session.m_deadline.store(0); }
-        Deadline(const Deadline&) = delete;
-        Deadline& operator=(const Deadline&) = delete;
-        bool Passed() const {
-            return m_limit.time_since_epoch().count() != 0 &&
-                   std::chrono::steady_clock::now() >= m_limit;
-        }
-
-    private:
-        SqliteSession& m_session;
-        std::chrono::steady_clock::time_point m_limit{};
-    };
-
     static int Authorize(void* self, int action, const char*, const char*, const char*,
                          const char*) {
         const auto* session = static_cast<SqliteSession*>(self);
@@ -853,19 +997,54 @@ private:
         return SQLITE_OK;
     }
 
-    static int Progress(void* self) {
-        const auto* session = static_cast<SqliteSession*>(self);
-        const auto deadline = session->m_deadline.load();
-        return deadline != 0 &&
-                       std::chrono::steady_clock::now().time_since_epoch().count() >= deadline
-                   ? 1
-                   : 0;
+    // Ends the statement once its time limit has passed.
+    static int Progress(void* /*unused*/) {
+        StatementWatch* watch = t_watch;
+        return watch != nullptr && watch->Expired() ? 1 : 0;
+    }
+
+    // Waits for the other connection in short sleeps, as the engine's own handler does, for at
+    // most kBusyTimeoutMs, and no longer than the statement's time limit.
+    static int WaitWhileBusy(void* /*unused*/, int count) {
+        static constexpr std::array<int, 12> kDelaysMs{1,  2,  5,  10, 15, 20,
+                                                       25, 25, 25, 50, 50, 100};
+        if (StatementWatch* watch = t_watch; watch != nullptr && watch->Expired()) {
+            return 0;
+        }
+        int waited = 0;
+        for (int i = 0; i < count; ++i) {
+            waited += i < static_cast<int>(kDelaysMs.size()) ? kDelaysMs[static_cast<size_t>(i)]
+                                                             : kDelaysMs.back();
+        }
+        if (waited >= kBusyTimeoutMs) {
+            return 0;
+        }
+        const int delay = count < static_cast<int>(kDelaysMs.size())
+                              ? kDelaysMs[static_cast<size_t>(count)]
+                              : kDelaysMs.back();
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::min(delay, kBusyTimeoutMs - waited)));
+        return 1;
+    }
+
+    void Charge(StatementWatch& watch, int bytes) const {
+        watch.held += bytes;
+        if (watch.held > watch.limit) {
+            FailOverLimit();
+        }
+    }
+
+    [[noreturn]] void FailOverLimit() const {
+        throw DatabaseError(E_OUTOFMEMORY,
+                            "the command needs more than " + std::to_string(m_memoryLimit / kMiB) +
+                                " MiB of memory and was ended (the setting "
+                                "CARTAVION_SQLITE_MEMORY_LIMIT sets the limit in MiB)");
     }
 
     Database m_db;
     bool m_readOnly;
     bool m_guardReadOnly = false; // set while a read-only command is prepared
-    std::atomic<std::chrono::steady_clock::rep> m_deadline{0}; // 0: no limit
+    int64_t m_memoryLimit;        // bytes one statement may hold
 };
 
 bool IsTrue(const std::optional<std::u16string>& value) {

@@ -12,10 +12,17 @@
 namespace platform::base {
 namespace {
 
-// A name beside path that no other writer of this process or another one picks.
+// A name beside path that no other writer of this process or another one picks. The process id
+// is written in eight hexadecimal digits, so that the name is built the same way whatever the id
+// (a fuzzing run then covers the same code in every process).
 std::string TemporaryName(const std::string& path) {
     static std::atomic<unsigned> counter{0};
-    return path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    std::string id(8, '0');
+    auto value = static_cast<unsigned>(getpid());
+    for (size_t i = id.size(); i-- > 0; value >>= 4U) {
+        id[i] = "0123456789abcdef"[value & 15U];
+    }
+    return path + ".tmp" + id + "-" + std::to_string(counter++);
 }
 
 std::string FolderOf(const std::string& path) {

@@ -11,6 +11,8 @@ namespace com {
 
 namespace {
 
+ClassDescription InterfacePart(const ClassInterface& named);
+
 // The type information of a class (TKIND_COCLASS) or of one of its interfaces (TKIND_DISPATCH,
 // no interfaces of its own).
 class ClassTypeInfo final : public ComObject<ClassTypeInfo, ITypeInfo> {
@@ -72,13 +74,10 @@ public:
         if (hRefType == 0 || hRefType > m_description.interfaces.size()) {
             return TYPE_E_ELEMENTNOTFOUND;
         }
-        const ClassInterface& named = m_description.interfaces[hRefType - 1];
-        ClassDescription part;
-        part.clsid = named.iid;
-        part.name = named.name;
-        part.typeFlags = 0;
         try {
-            *ppTInfo = MakeComObject<ClassTypeInfo>(TKIND_DISPATCH, std::move(part)).Detach();
+            *ppTInfo = MakeComObject<ClassTypeInfo>(
+                           TKIND_DISPATCH, InterfacePart(m_description.interfaces[hRefType - 1]))
+                           .Detach();
             return S_OK;
         } catch (const std::bad_alloc&) {
             return E_OUTOFMEMORY;
@@ -147,6 +146,15 @@ private:
     ClassDescription m_description;
 };
 
+// The interface's own type information, as the class's GetRefTypeInfo makes it.
+ClassDescription InterfacePart(const ClassInterface& named) {
+    ClassDescription part;
+    part.clsid = named.iid;
+    part.name = named.name;
+    part.typeFlags = 0;
+    return part;
+}
+
 } // namespace
 
 HRESULT CreateClassTypeInfo(const ClassDescription& description, ITypeInfo** ppTI) noexcept {
@@ -164,6 +172,55 @@ HRESULT CreateClassTypeInfo(const ClassDescription& description, ITypeInfo** ppT
             }
         }
         *ppTI = MakeComObject<ClassTypeInfo>(TKIND_COCLASS, std::move(copy)).Detach();
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+} // namespace com
+
+namespace com {
+
+HRESULT DualTypeInfo(IUnknown* object, const IID& iid, UINT index, ITypeInfo** ppTI) noexcept {
+    if (ppTI == nullptr) {
+        return E_POINTER;
+    }
+    *ppTI = nullptr;
+    if (index != 0) {
+        return DISP_E_BADINDEX;
+    }
+    try {
+        // The class information names the interface when the class gives it.
+        ComPtr<IProvideClassInfo> provider;
+        ComPtr<ITypeInfo> classInfo;
+        TYPEATTR* attributes = nullptr;
+        if (object != nullptr &&
+            SUCCEEDED(object->QueryInterface(IID_IProvideClassInfo, provider.PutVoid())) &&
+            SUCCEEDED(provider->GetClassInfo(classInfo.ReleaseAndGetAddressOf())) && classInfo &&
+            SUCCEEDED(classInfo->GetTypeAttr(&attributes))) {
+            const UINT count = attributes->cImplTypes;
+            classInfo->ReleaseTypeAttr(attributes);
+            for (UINT i = 0; i < count; ++i) {
+                HREFTYPE reference = 0;
+                ComPtr<ITypeInfo> part;
+                TYPEATTR* partAttributes = nullptr;
+                if (FAILED(classInfo->GetRefTypeOfImplType(i, &reference)) ||
+                    FAILED(classInfo->GetRefTypeInfo(reference, part.ReleaseAndGetAddressOf())) ||
+                    !part || FAILED(part->GetTypeAttr(&partAttributes))) {
+                    continue;
+                }
+                const bool same = partAttributes->guid == iid;
+                part->ReleaseTypeAttr(partAttributes);
+                if (same) {
+                    *ppTI = part.Detach();
+                    return S_OK;
+                }
+            }
+        }
+        *ppTI = MakeComObject<ClassTypeInfo>(TKIND_DISPATCH, InterfacePart({iid, u"", 0})).Detach();
         return S_OK;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;

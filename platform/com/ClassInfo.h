@@ -1,5 +1,6 @@
 #pragma once
-// Type information of a component class for IProvideClassInfo, made from what the class's
+// Type information of a component class for IProvideClassInfo, and of its dual interfaces for
+// IDispatch::GetTypeInfo, made from what the class's
 // registration and its code know rather than from a type library: ITypeInfo with the standard
 // member order, describing the class (TKIND_COCLASS: its class id, its name and description,
 // its interfaces in order with their flags) and each of those interfaces (TKIND_DISPATCH: its
@@ -125,6 +126,20 @@ protected:
     ~ITypeInfo() = default;
 };
 
+inline constexpr IID IID_IProvideClassInfo = MakeGuid("B196B283-BAB4-101A-B69C-00AA00341D07");
+
+// The type information of the class of an object (a class description from CreateClassTypeInfo).
+class IProvideClassInfo : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IProvideClassInfo;
+    using Base = IUnknown;
+
+    virtual HRESULT GetClassInfo(ITypeInfo** ppTI) = 0;
+
+protected:
+    ~IProvideClassInfo() = default;
+};
+
 namespace com {
 
 // One interface a class implements, in the class's order.
@@ -148,5 +163,12 @@ struct ClassDescription {
 
 // A new type information object of the class (one reference, handed to the caller).
 HRESULT CreateClassTypeInfo(const ClassDescription& description, ITypeInfo** ppTI) noexcept;
+
+// What IDispatch::GetTypeInfo of a dual interface iid of object hands out (one reference, to
+// the caller): the type information of that interface as the object's class information
+// names it (IProvideClassInfo), and otherwise the interface with its identifier alone and no
+// name. Either describes the interface (TKIND_DISPATCH) without its members. DISP_E_BADINDEX
+// for an index other than 0, E_POINTER for a null ppTI.
+HRESULT DualTypeInfo(IUnknown* object, const IID& iid, UINT index, ITypeInfo** ppTI) noexcept;
 
 } // namespace com

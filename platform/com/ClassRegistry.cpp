@@ -131,8 +131,12 @@ private:
     std::map<std::string, platform::base::SharedObject> m_modules; // guarded by m_mutex
 };
 
+// Never destroyed: threads of the loaded modules (a command queue that frees unused
+// libraries, a worker that creates objects) may still run while the process ends, and a table
+// destroyed under them would be read after it is freed, or unload code that is still running.
+// The modules stay loaded until the process is gone.
 LoadedModules& TheLoadedModules() {
-    static LoadedModules modules;
+    static LoadedModules& modules = *new LoadedModules; // NOLINT(cppcoreguidelines-owning-memory)
     return modules;
 }
 

@@ -144,24 +144,23 @@ std::vector<ComPtr<IUnknown>> ConnectionPoint::Sinks() const {
     return sinks;
 }
 
-int ConnectionPoint::FireDispatch(DISPID dispid, DISPPARAMS* params) const noexcept {
+int ConnectionPoint::FireDispatch(DISPID dispid, DISPPARAMS* params, LCID lcid) const noexcept {
     std::vector<ComPtr<IUnknown>> sinks;
     try {
         sinks = Sinks();
     } catch (...) {
         return 0;
     }
-    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    // The snapshot holds each sink: one that unadvises, or releases this point's container,
+    // inside the event leaves the others to be called. Nothing of this object is read after
+    // the snapshot.
     int succeeded = 0;
     for (const ComPtr<IUnknown>& sink : sinks) {
         ComPtr<IDispatch> dispatch;
         if (FAILED(sink.As(&dispatch))) {
             continue;
         }
-        const HRESULT hr =
-            dispatch->Invoke(dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_METHOD,
-                             params != nullptr ? params : &none, nullptr, nullptr, nullptr);
-        if (SUCCEEDED(hr)) {
+        if (SUCCEEDED(com::InvokeEventSink(dispatch.Get(), dispid, lcid, params))) {
             ++succeeded;
         }
     }
@@ -175,6 +174,23 @@ void ConnectionPoint::Disconnect() noexcept {
         released.swap(m_connections);
     }
 }
+
+namespace com {
+
+HRESULT InvokeEventSink(IDispatch* sink, DISPID dispid, LCID lcid, DISPPARAMS* params) noexcept {
+    if (sink == nullptr) {
+        return E_POINTER;
+    }
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    try {
+        return sink->Invoke(dispid, IID_NULL, lcid, DISPATCH_METHOD,
+                            params != nullptr ? params : &none, nullptr, nullptr, nullptr);
+    } catch (...) {
+        return DISP_E_EXCEPTION;
+    }
+}
+
+} // namespace com
 
 HRESULT ConnectionPoints::Find(REFIID riid, IConnectionPoint** ppCP) const noexcept {
     if (ppCP == nullptr) {

@@ -112,9 +112,25 @@ public:
     // Events go to this snapshot, so sinks may connect and disconnect while an event runs.
     std::vector<ComPtr<IUnknown>> Sinks() const;
 
-    // Calls Invoke(dispid, DISPATCH_METHOD, params) on every sink of the snapshot that answers
-    // IDispatch; a failing sink is skipped. Returns how many sinks succeeded.
-    int FireDispatch(DISPID dispid, DISPPARAMS* params) const noexcept;
+    // Raises an event: InvokeEventSink(dispid, lcid, params) on every sink of the snapshot
+    // that answers IDispatch, in Advise order. A sink that fails or throws is passed over and
+    // the next one is called. Returns how many sinks succeeded. The caller passes the locale
+    // its event is raised with, and keeps the container alive across the call.
+    int FireDispatch(DISPID dispid, DISPPARAMS* params, LCID lcid) const noexcept;
+
+    struct NoAnswer {
+        void operator()(HRESULT) const noexcept {}
+    };
+
+    // Raises an event through the sinks' own interface I (the point's interface, or one that
+    // the sinks also answer): com::CallEventSink(call) on every sink of the snapshot that
+    // answers I, in Advise order. call(I&) calls the event's member and gives its answer. A sink
+    // that fails or throws is passed over and the next one is called. Returns how many sinks
+    // succeeded; answered, when given, hears each called sink's answer (DISP_E_EXCEPTION for
+    // one that threw) in turn. As with FireDispatch, nothing of this point is read after the
+    // snapshot, and the caller keeps the container alive across the call.
+    template <class I, class Call, class Answered = NoAnswer>
+    int Fire(Call&& call, Answered&& answered = Answered{}) const noexcept;
 
     // Releases every sink (the container calls this when it shuts down).
     void Disconnect() noexcept;
@@ -131,6 +147,67 @@ private:
     std::vector<Connection> m_connections; // guarded by m_mutex
     DWORD m_nextCookie = 1;                // guarded by m_mutex
 };
+
+namespace com {
+
+// The one way an event reaches a host's sink: IDispatch::Invoke with the event's dispatch id,
+// IID_NULL, the given locale, DISPATCH_METHOD and the arguments (null: none), without result,
+// exception information or argument error. The answer is the sink's; a sink that throws
+// answers DISP_E_EXCEPTION. The host's code runs here, on whatever thread raises the event:
+// neither its failure nor its exception may stop the firing, end a component's worker thread
+// or reach the component's own caller.
+HRESULT InvokeEventSink(IDispatch* sink, DISPID dispid, LCID lcid, DISPPARAMS* params) noexcept;
+
+// The same for an event of a sink's own interface: call(*sink) calls the event's member and
+// gives its answer; a sink that throws answers DISP_E_EXCEPTION, a null sink E_POINTER. Every
+// event that reaches a host's sink through a custom interface goes through here (or through
+// ConnectionPoint::Fire).
+template <class I, class Call> HRESULT CallEventSink(I* sink, Call&& call) noexcept {
+    if (sink == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        return call(*sink);
+    } catch (...) {
+        return DISP_E_EXCEPTION;
+    }
+}
+
+} // namespace com
+
+template <class I, class Call, class Answered>
+int ConnectionPoint::Fire(Call&& call, Answered&& answered) const noexcept {
+    std::vector<ComPtr<IUnknown>> sinks;
+    try {
+        sinks = Sinks();
+    } catch (...) {
+        return 0;
+    }
+    int succeeded = 0;
+    for (const ComPtr<IUnknown>& sink : sinks) {
+        // The sink's QueryInterface is the host's code as well.
+        bool called = false;
+        const HRESULT answer = com::CallEventSink(sink.Get(), [&](IUnknown& unknown) -> HRESULT {
+            ComPtr<I> target;
+            if (FAILED(unknown.QueryInterface(I::kIid, target.PutVoid())) || !target) {
+                return S_OK;
+            }
+            called = true;
+            return com::CallEventSink(target.Get(), call);
+        });
+        if (!called) {
+            continue; // not a sink of this event
+        }
+        if (SUCCEEDED(answer)) {
+            ++succeeded;
+        }
+        try {
+            answered(answer);
+        } catch (...) {
+        }
+    }
+    return succeeded;
+}
 
 // The container's side over its points (borrowed; they live in the container): FindConnection
 // Point by interface (CONNECT_E_NOCONNECTION when none) and EnumConnectionPoints.

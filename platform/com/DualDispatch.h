@@ -6,15 +6,18 @@
 //       static constexpr std::array<DispatchName, 2> kDispatchNames{...};
 //   };
 //
-// GetTypeInfoCount answers 1 (the interface has its type description), GetTypeInfo
-// E_NOTIMPL (type descriptions are not offered here), GetIDsOfNames looks the names up in
+// GetTypeInfoCount answers 1 and GetTypeInfo(0) the first interface's description as far as
+// the platform makes one (com::DualTypeInfo, ClassInfo.h), GetIDsOfNames looks the names up in
 // Derived::kDispatchNames, and Invoke answers DISP_E_MEMBERNOTFOUND: callers bind early
 // through the interface's slots. Every interface listed must derive from IDispatch. An object
 // whose members are also called late-bound, or that has several dual interfaces with tables
 // of their own, derives from DualInterface<I> (DualInterface.h) per interface instead.
 
+#include "platform/com/ClassInfo.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/Dispatch.h"
+
+#include <tuple>
 
 template <class Derived, class... Interfaces>
 class DualDispatchObject : public ComObject<Derived, Interfaces...> {
@@ -26,11 +29,9 @@ public:
         *pctinfo = 1;
         return S_OK;
     }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) override {
-        if (ppTInfo != nullptr) {
-            *ppTInfo = nullptr;
-        }
-        return E_NOTIMPL;
+    HRESULT GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) override {
+        using First = std::tuple_element_t<0, std::tuple<Interfaces...>>;
+        return com::DualTypeInfo(static_cast<First*>(this), First::kIid, iTInfo, ppTInfo);
     }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID,
                           DISPID* rgDispId) override {

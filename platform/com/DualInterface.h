@@ -12,14 +12,17 @@
 //   };
 //
 // Like every dual interface here (see DualDispatch.h for objects that answer names only),
-// GetTypeInfoCount answers 1 — the interface has its type description — while GetTypeInfo
-// answers E_NOTIMPL, since type descriptions are not offered on this platform.
+// GetTypeInfoCount answers 1 and GetTypeInfo(0) gives the interface's type description as far
+// as the platform makes one (com::DualTypeInfo, ClassInfo.h): the interface, named as the
+// object's class information names it, without its members. A host that trusts the count
+// finds the description it announces.
 // GetIDsOfNames answers from the table (names without regard to case). Invoke checks the
 // common arguments (E_INVALIDARG for null or malformed parameters, CheckDispParams in
 // Dispatch.h; DISP_E_UNKNOWNINTERFACE for an riid other than GUID_NULL) and calls
 // DispatchInvoke, which converts the arguments with
 // DispGetParam and DispatchPutValue (platform/com/Dispatch.h) and calls the interface's own method.
 
+#include "platform/com/ClassInfo.h"
 #include "platform/com/Dispatch.h"
 
 #include <span>
@@ -37,11 +40,8 @@ public:
         return S_OK;
     }
 
-    HRESULT GetTypeInfo(UINT /*iTInfo*/, LCID /*lcid*/, ITypeInfo** ppTInfo) override {
-        if (ppTInfo != nullptr) {
-            *ppTInfo = nullptr;
-        }
-        return E_NOTIMPL;
+    HRESULT GetTypeInfo(UINT iTInfo, LCID /*lcid*/, ITypeInfo** ppTInfo) override {
+        return com::DualTypeInfo(static_cast<Interface*>(this), Interface::kIid, iTInfo, ppTInfo);
     }
 
     HRESULT GetIDsOfNames(REFIID /*riid*/, LPOLESTR* rgszNames, UINT cNames, LCID /*lcid*/,

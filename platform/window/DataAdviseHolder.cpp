@@ -1,5 +1,6 @@
 #include "platform/window/DataAdviseHolder.h"
 
+#include "platform/com/ConnectionPoint.h"
 #include "platform/com/Enumerator.h"
 #include "platform/com/QuietGuard.h"
 
@@ -78,7 +79,11 @@ bool DataAdviseHolder::Notify(IDataObject& data, const AdviseConnection& connect
     if ((connection.advf & ADVF_NODATA) == 0 && data.GetData(&format, &medium) != S_OK) {
         return false;
     }
-    connection.sink->OnDataChange(&format, &medium);
+    // A sink that throws does not keep the others from their notice.
+    (void)com::CallEventSink(connection.sink.Get(), [&](IAdviseSink& sink) {
+        sink.OnDataChange(&format, &medium);
+        return S_OK;
+    });
     ReleaseStgMedium(&medium);
     return true;
 }

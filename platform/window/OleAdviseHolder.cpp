@@ -1,5 +1,6 @@
 #include "platform/window/OleAdviseHolder.h"
 
+#include "platform/com/ConnectionPoint.h"
 #include "platform/com/QuietGuard.h"
 
 #include <utility>
@@ -36,21 +37,32 @@ std::vector<ComPtr<IAdviseSink>> OleAdviseHolder::Sinks() const {
     return sinks;
 }
 
+// Each sink hears of it through the one guarded call of a host's sink: one that throws does
+// not keep the others from it.
 void OleAdviseHolder::SendOnSave() {
     for (const ComPtr<IAdviseSink>& sink : Sinks()) {
-        sink->OnSave();
+        (void)com::CallEventSink(sink.Get(), [](IAdviseSink& s) {
+            s.OnSave();
+            return S_OK;
+        });
     }
 }
 
 void OleAdviseHolder::SendOnClose() {
     for (const ComPtr<IAdviseSink>& sink : Sinks()) {
-        sink->OnClose();
+        (void)com::CallEventSink(sink.Get(), [](IAdviseSink& s) {
+            s.OnClose();
+            return S_OK;
+        });
     }
 }
 
 void OleAdviseHolder::SendOnRename(IMoniker* moniker) {
     for (const ComPtr<IAdviseSink>& sink : Sinks()) {
-        sink->OnRename(moniker);
+        (void)com::CallEventSink(sink.Get(), [&](IAdviseSink& s) {
+            s.OnRename(moniker);
+            return S_OK;
+        });
     }
 }
 
@@ -117,5 +129,8 @@ void ViewAdviseHolder::Notify(const Connection& connection, DWORD aspect, LONG l
         ended = std::move(m_connection);
         m_connection = Connection{};
     }
-    connection.sink->OnViewChange(aspect, lindex);
+    (void)com::CallEventSink(connection.sink.Get(), [&](IAdviseSink& sink) {
+        sink.OnViewChange(aspect, lindex);
+        return S_OK;
+    });
 }

@@ -16,6 +16,7 @@
 // member order, so a control can be called through any of these interfaces as a host expects.
 
 #include "platform/base/Rect.h"
+#include "platform/com/ClassInfo.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Unknown.h"
 #include "platform/gdi/GlobalMemory.h"
@@ -36,7 +37,6 @@ inline constexpr IID IID_IOleInPlaceActiveObject = MakeGuid("00000117-0000-0000-
 inline constexpr IID IID_IOleControl = MakeGuid("B196B288-BAB4-101A-B69C-00AA00341D07");
 inline constexpr IID IID_IQuickActivate = MakeGuid("CF51ED10-62FE-11CF-BF86-00A0C9034836");
 inline constexpr IID IID_IDataObject = MakeGuid("0000010E-0000-0000-C000-000000000046");
-inline constexpr IID IID_IProvideClassInfo = MakeGuid("B196B283-BAB4-101A-B69C-00AA00341D07");
 inline constexpr IID IID_IProvideClassInfo2 = MakeGuid("A6BC3AC0-DBAA-11CE-9DE3-00AA004BB851");
 inline constexpr IID IID_IPropertyNotifySink = MakeGuid("9BFBBC02-EFF1-101A-84ED-00AA00341D07");
 inline constexpr IID IID_IAdviseSink = MakeGuid("0000010F-0000-0000-C000-000000000046");
@@ -538,17 +538,6 @@ public:
 
 protected:
     ~IDataObject() = default;
-};
-
-class IProvideClassInfo : public IUnknown {
-public:
-    static constexpr const IID& kIid = IID_IProvideClassInfo;
-    using Base = IUnknown;
-
-    virtual HRESULT GetClassInfo(ITypeInfo** ppTI) = 0;
-
-protected:
-    ~IProvideClassInfo() = default;
 };
 
 class IProvideClassInfo2 : public IProvideClassInfo {

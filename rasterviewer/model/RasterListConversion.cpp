@@ -17,8 +17,8 @@ namespace {
 
 constexpr char kExtension[] = ".rvDB";
 
-// Skips blanks, reads a decimal int32 and expects a comma right behind it unless last.
-bool ReadNumber(std::string_view text, size_t& pos, bool last, int32_t& value) {
+// Skips blanks and reads a decimal int32.
+bool ReadNumber(std::string_view text, size_t& pos, int32_t& value) {
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' ||
                                  text[pos] == '\r' || text[pos] == '\v' || text[pos] == '\f')) {
         ++pos;
@@ -47,12 +47,6 @@ bool ReadNumber(std::string_view text, size_t& pos, bool last, int32_t& value) {
     }
     value = static_cast<int32_t>(number);
     pos = end;
-    if (!last) {
-        if (pos >= text.size() || text[pos] != ',') {
-            return false;
-        }
-        ++pos;
-    }
     return true;
 }
 
@@ -150,8 +144,16 @@ int ParseRasterListLine(std::string_view text, RasterListLine& line) {
     line.image.assign(text.substr(0, comma));
     size_t pos = comma + 1;
     int32_t* fields[] = {&line.x1, &line.y1, &line.x2, &line.y2, &line.category};
+    // The comma in front of a number belongs to that number: a line that ends after its fifth
+    // field holds five fields, which the bounding pass takes.
     for (int i = 0; i < 5; ++i) {
-        if (!ReadNumber(text, pos, i == 4, *fields[i])) {
+        if (i > 0) {
+            if (pos >= text.size() || text[pos] != ',') {
+                return 1 + i;
+            }
+            ++pos;
+        }
+        if (!ReadNumber(text, pos, *fields[i])) {
             return 1 + i;
         }
     }

@@ -467,7 +467,14 @@ int32_t GeoTable::InsertOnce(const RasterRecord& record, bool& again) {
         b->SetDirty();
         return offset < 0 ? -1 : b->Handle() * 65536 + offset;
     }
-    if (isInner || r.right == r.left || r.top == r.bottom) {
+    // A split never uses -1, the leaf marker of the stored tree. The range -1 .. 0 can be
+    // halved only there: moving the split to 0 would give one half the whole range and the
+    // other none, so the insert would split the same full block again and again. Such a
+    // leaf is treated like a one-unit line and chains a new block in front.
+    const bool wideLeaf = RectWiderThanTall(r);
+    const bool onlyAtMinusOne =
+        (wideLeaf ? r.left : r.bottom) == -1 && (wideLeaf ? r.right : r.top) == 0;
+    if (isInner || r.right == r.left || r.top == r.bottom || onlyAtMinusOne) {
         auto c = GetBlock(-1);
         c->SetDirty();
         tree.SetHandle(r, c->Handle());

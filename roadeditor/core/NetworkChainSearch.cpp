@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <memory>
+#include <unordered_set>
 
 namespace {
 
@@ -119,6 +120,15 @@ int32_t NetworkChainSearch::Search(const CUniqueEdge& snippet, std::vector<CUniq
     std::deque<CUniqueEdge> chain;
     chain.push_back(reversed ? MakeEdgeBetweenNodes(ends[1], ends[0])
                              : MakeEdgeBetweenNodes(ends[0], ends[1]));
+    // The links taken so far, by tile and link number. Sound data lead a walk only to the
+    // junctions that end it or round a ring back to the snippet; link references that do not
+    // match their links can send it back and forth between two pass-through nodes for ever. A
+    // walk ends where it would take a link a second time, so every link is in the chain once.
+    std::unordered_set<uint64_t> taken;
+    const auto take = [&taken](uint32_t tile, uint16_t link) {
+        return taken.insert(uint64_t{tile} << 16 | link).second;
+    };
+    take(snippet.tileNumber, joining);
 
     // Pass 0 prepends (new node, previous node), pass 1 appends (previous node, new node), so
     // the chain reads in the direction of its first edge. The pass numbered by the reversed
@@ -160,7 +170,8 @@ int32_t NetworkChainSearch::Search(const CUniqueEdge& snippet, std::vector<CUniq
             linkTile.cursor = view->cursor;
             NetLink link;
             if (!linkTile.cursor.StepDown(referenceCode) || !linkTile.Load() ||
-                linkTile.network.Link(linkIndex, link) != 0) {
+                linkTile.network.Link(linkIndex, link) != 0 ||
+                !take(linkTile.cursor.TileNumber(), linkIndex)) {
                 break;
             }
             const bool fromA = link.NodeA() == currentIndex && link.StepA() == referenceCode;

@@ -8,7 +8,9 @@
 // Search results: 0 with the edges (each normalised, smaller offset first) and the index of
 // the least edge; neterr-style -6113 when an end point is not a node of the routing data (then
 // nothing is handed out). A walk that meets data it cannot read ends there and hands out what
-// it has; a ring of pass-through nodes ends when the walk comes round to the snippet again.
+// it has; a ring of pass-through nodes ends when the walk comes round to the snippet again,
+// and a walk that damaged link references would lead round elsewhere ends where it would take
+// a link a second time.
 //
 // The routing map data set is borrowed (never freed). Every tile set use and record lock is
 // given back before Search returns. One search object serves one caller at a time.

@@ -22,6 +22,9 @@ kx::CREInternalError Missing(int32_t code) {
     return kx::CREInternalError(code, AnsiString());
 }
 
+// The identifier 0 would put no condition on the read of the attribute set, so an edit would
+// stamp whichever set comes first while it stores rows under a set that no selection finds
+// (they select 0 as -1); an edit given 0 therefore reports the set as missing.
 void RefuseSetZero(int32_t set) {
     if (set == 0) {
         throw Missing(reerr::kAttributeSetMissing);

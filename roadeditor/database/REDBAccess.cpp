@@ -357,12 +357,14 @@ void REDBAccessADO::Insert(REEntityADO& entity) {
 
 void REDBAccessADO::Update(REEntityADO& entity) {
     const SqlCondition key = entity.GetKeyCondition();
-    AnsiString text = "SELECT * FROM " + entity.TableName();
-    if (!key.IsEmpty()) {
-        text = text + " WHERE " + key.text;
+    // An entity without a key (AutoID 0) names no row: it is reported as missing before any
+    // statement runs, rather than as a WHERE without a condition or an update of the first row.
+    if (key.IsEmpty()) {
+        throw kx::CREInternalError(reerr::kDbUpdate, " element doesn't exist");
     }
-    ComPtr<_Recordset> rs = OpenUpdatable(text, key.values);
-    if (key.IsEmpty() || rs->GetEOF()) {
+    ComPtr<_Recordset> rs =
+        OpenUpdatable("SELECT * FROM " + entity.TableName() + " WHERE " + key.text, key.values);
+    if (rs->GetEOF()) {
         rs->Close();
         throw kx::CREInternalError(reerr::kDbUpdate, " element doesn't exist");
     }

@@ -250,10 +250,16 @@ template <typename T> void Read(const VARIANT& s, Nullable<T>& value) {
 }
 
 // Reads columns from a recordset row by name, or from a GetRows array by position.
+// A recordset source reads the key ("AutoID") from the key column it is given, so a row whose
+// key stands under another name needs no column called AutoID.
 class RecordsetSource {
 public:
-    explicit RecordsetSource(_Recordset& rs) : m_rs(rs) {}
+    explicit RecordsetSource(_Recordset& rs, const AnsiString& keyColumn = AnsiString())
+        : m_rs(rs), m_keyColumn(keyColumn) {}
     template <typename T> void Field(const char* column, T& value) {
+        if (!m_keyColumn.IsEmpty() && std::string_view(column) == "AutoID") {
+            column = m_keyColumn.CStr();
+        }
         const std::u16string name(column, column + std::char_traits<char>::length(column));
         const ado::OwnedVariant v = m_rs.GetCollect(name);
         Read(v.Get(), value);
@@ -261,6 +267,7 @@ public:
 
 private:
     _Recordset& m_rs;
+    AnsiString m_keyColumn;
 };
 
 class RowSource {
@@ -371,11 +378,8 @@ template <typename Source> void Columns(Source& s, REAttributeSet& e) {
 // Reads every column from the recordset; the key from the named column.
 template <typename Entity>
 void ReadRecordset(_Recordset& rs, const AnsiString& keyColumn, Entity& e) {
-    RecordsetSource source(rs);
+    RecordsetSource source(rs, keyColumn);
     Columns(source, e);
-    if (!keyColumn.IsEmpty()) {
-        source.Field(keyColumn.CStr(), e.AutoID);
-    }
 }
 
 // Writes the columns of a segment or teleporter (all but AutoID).
@@ -689,8 +693,8 @@ void RESegmentAttributeADO::WriteFields(_Recordset& recordset) const {
 }
 
 void RESegmentAttributeADO::ReadFields(_Recordset& recordset, const AnsiString& keyColumn) {
-    RecordsetSource source(recordset);
-    source.Field(keyColumn.IsEmpty() ? "AutoID" : keyColumn.CStr(), AutoID);
+    RecordsetSource source(recordset, keyColumn);
+    source.Field("AutoID", AutoID);
     AttributeColumns(source, "RESegmentAutoID", RESegmentAutoID, *this);
 }
 
@@ -727,8 +731,8 @@ void RETeleporterAttributeADO::WriteFields(_Recordset& recordset) const {
 }
 
 void RETeleporterAttributeADO::ReadFields(_Recordset& recordset, const AnsiString& keyColumn) {
-    RecordsetSource source(recordset);
-    source.Field(keyColumn.IsEmpty() ? "AutoID" : keyColumn.CStr(), AutoID);
+    RecordsetSource source(recordset, keyColumn);
+    source.Field("AutoID", AutoID);
     AttributeColumns(source, "RETeleporterAutoID", RETeleporterAutoID, *this);
 }
 

@@ -591,6 +591,17 @@ bool ReadSection(LayerReader& in, std::vector<T>& elements, Block readBlock, boo
     return true;
 }
 
+// Whether an index occurs twice in a list of nodes or teleporters (kept in order of first use).
+template <typename T> bool HasRepeatedIndex(const std::vector<T>& elements) {
+    std::vector<uint16_t> indexes;
+    indexes.reserve(elements.size());
+    for (const T& e : elements) {
+        indexes.push_back(e.index);
+    }
+    std::sort(indexes.begin(), indexes.end());
+    return std::adjacent_find(indexes.begin(), indexes.end()) != indexes.end();
+}
+
 bool ReadTile(LayerReader& in, REPrgTile& tile) {
     std::vector<uint8_t> types;
     for (;;) {
@@ -617,7 +628,9 @@ bool ReadTile(LayerReader& in, REPrgTile& tile) {
             return false;
         }
     }
-    return true;
+    // An element given twice is damaged as a segment given twice is: every later change or
+    // removal would reach only the first of the two.
+    return !HasRepeatedIndex(tile.nodes) && !HasRepeatedIndex(tile.teleporters);
 }
 
 bool ReadCountry(LayerReader& in, CREPrgCountry& country) {
@@ -709,6 +722,11 @@ int32_t CLayerGenerator::Load(const uint8_t* data, size_t size, CLayer& layer) {
         }
     }
     for (const uint16_t code : codes) {
+        // Each country appears once; a second block of one code would leave the layer with two
+        // countries of that code, of which every later change reaches only the first.
+        if (FindCountry(layer.countries, code) != nullptr) {
+            return relayererr::kMalformed;
+        }
         layer.countries.emplace_back();
         layer.countries.back().code = code;
         if (!ReadCountry(in, layer.countries.back())) {

@@ -219,6 +219,8 @@ RELayerInfo RELayerBuilder::MakeLayerInfoFromDB(int32_t attributeSet, int32_t ti
 
     REAttributeSetADO setTemplate;
     setTemplate.AutoID = attributeSet;
+    // The identifier 0 would put no condition on the queries below: the layer would carry the
+    // first set's name and stamp and the segments of every set. It is reported as missing.
     if (attributeSet == 0) {
         throw kx::CREInternalError(reerr::kAttributeSetMissing, AnsiString());
     }

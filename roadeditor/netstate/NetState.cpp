@@ -211,6 +211,12 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
         throw StepError("No map model");
     }
     if (m_HasPendingDataAccessManager) {
+        if (m_OwnsDataAccessManager) {
+            // Map data left by a failed attach reads through the own manager, which goes now:
+            // it is opened again below with the manager that takes over.
+            m_pMapData.reset();
+            m_MapCountriesValid = false;
+        }
         DropOwnDataAccessManager();
         m_pDataAccessManager = m_pPendingDataAccessManager;
         m_HasPendingDataAccessManager = false;

@@ -128,6 +128,9 @@ bool OneCountryName(const std::string& name, std::string& country, char& level) 
 
 } // namespace
 
+// The countries of this net state's map data, made again whenever its map data is opened anew:
+// a table kept once for the whole process would match the layer sets of a second map, or of a
+// newer release opened later, against the countries of the first.
 std::map<uint16_t, char> CoNetState::MapCountries() {
     CSyncLock lock(m_StateLock);
     lock.Lock(INFINITE);

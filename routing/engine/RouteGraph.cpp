@@ -798,8 +798,13 @@ int32_t RouteGraphBuilder::Emit(uint64_t u, uint64_t v, const TreeField& field,
             const CStandardLinkDesc& d = m_Destination.m_pLinkList[i];
             if (d.m_nLinkType == CLocation::ltSegment && d.m_pElementId &&
                 *d.m_pElementId == previous.id) {
+                // The piece runs from u, where the way enters the segment, to the destination:
+                // its time is that of u's node entry, as its length below follows the driving
+                // direction.
                 int32_t pieceMs = 0;
-                if (WaypointToSegmentTime(m_Router, m_Destination, previous.id, pieceMs) == 0) {
+                const CUniqueID entered = IdOf(u);
+                if (WaypointToSegmentTime(m_Router, m_Destination, previous.id, pieceMs,
+                                          &entered) == 0) {
                     segmentMs = pieceMs;
                 }
                 segmentLength = previous.direction == 1 ? d.m_nLength1 : d.m_nLength2;
@@ -834,7 +839,9 @@ int32_t RouteGraphBuilder::Emit(uint64_t u, uint64_t v, const TreeField& field,
         it != m_Corridor.reachedSegments.end()) {
         e.m_nFlags = static_cast<uint16_t>(it->second[0] & 0x7FU);
     }
-    if (!terminal && AllExitsInGraph(u, v)) {
+    // A terminal element tells it too: a client that reaches the destination node, or a seed,
+    // may still leave it by one of those exits.
+    if (AllExitsInGraph(u, v)) {
         e.m_nFlags |= routegraph::AllExits;
     }
     if (terminal) {

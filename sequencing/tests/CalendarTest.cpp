@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <limits>
 #include <optional>
 
 using namespace tourvy;
@@ -55,6 +56,24 @@ TEST(Calendar, DayDifferenceChangesSignWithTheArguments) {
         EXPECT_EQ(DayDifference(c.from, c.to), c.days);
         EXPECT_EQ(DayDifference(c.to, c.from), -c.days);
     }
+}
+
+TEST(Calendar, FieldsFarOutsideTheirRangesWrapWithoutOverflow) {
+    // A caller's record is not range-checked; the results wrap to 32 bits.
+    CalendarRecord t;
+    t.hours = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(MinutesOfDay(t), -60);
+    CalendarRecord date = CalendarAt(2000, 1, 1, 0, 0);
+    date.yearsSince1900 = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(CalendarDayNumber(date), -1624304208);
+    CalendarRecord early = date;
+    early.yearsSince1900 = std::numeric_limits<int32_t>::min();
+    EXPECT_EQ(CalendarDayNumber(early), 1629133884);
+    EXPECT_EQ(DayDifference(early, date), 1041529204);
+    CalendarRecord out;
+    date.dayOfMonth = std::numeric_limits<int32_t>::max();
+    (void)CalendarAfterMinutes(out, date, 1440);
+    EXPECT_EQ(out.hours, 0);
 }
 
 TEST(Calendar, MinutesOfDayIgnoreSeconds) {

@@ -342,6 +342,41 @@ TEST_F(Exports, MatrixFromTheDistanceLibrary) {
     EXPECT_EQ(results[2].distance, 600);
 }
 
+// A matrix too large to hold is refused and leaves the locations it was not made for: the
+// next run finds the stops missing from the matrix instead of reading past its cells.
+TEST_F(Exports, RefusedMatrixKeepsItsLocations) {
+    Load();
+    init();
+    platform::dynlib::Library fake(
+        LoadLibraryA(fixtures::FromProgramFolder(FAKEDISTLIB_LIBRARY_FILE).c_str()));
+    ASSERT_TRUE(fake.Loaded());
+    const int32_t n = 46341; // n × n cells of 8 bytes exceed what a matrix may take
+    std::vector<StopRecord> stops;
+    for (int32_t i = 0; i < n; ++i) {
+        stops.push_back(Record(i + 1, i, 0));
+    }
+    ASSERT_EQ(setStops(n, stops.data(), 0), 0);
+    EXPECT_EQ(calcMat(fake.Handle(), 0), status::kStorage);
+    const SequencingTour tour = Tour(0, 0);
+    EXPECT_EQ(sequence(&tour, 0, nullptr), status::kStopNotInMatrix);
+}
+
+// Calendar fields that no day has are the caller's to send: they give some window and a
+// status, never an overflow.
+TEST_F(Exports, FarOutCalendarFieldsStillGiveAStatus) {
+    Load();
+    init();
+    StopRecord stop = Record(1, 0, 0, At(0, 0), At(0, 0), 2000);
+    stop.windowBegin.hours = 0x40000000;
+    stop.windowBegin.yearsSince1900 = 2000000000;
+    SetUpStops({stop, Record(2, 0, 0)});
+    SequencingTour tour = Tour(0, 0, 1);
+    tour.tourStart.dayOfMonth = 2147483647;
+    std::vector<StopResult> results(2);
+    EXPECT_EQ(sequence(&tour, 2, results.data()), 0);
+    EXPECT_EQ(ResultIds(results), (Ints{1, 2}));
+}
+
 TEST_F(Exports, FailedMappingHoldsUntilNewStopsOrMatrix) {
     Load();
     init();

@@ -487,6 +487,26 @@ TEST_F(Orienteering, DeviationWeightDropsStopsFarFromTheFixedNeighbours) {
     }
 }
 
+TEST_F(Orienteering, RejectedInsertionLeavesTheTourCostForTheNextStop) {
+    // The drop phase leaves B alone and drops A, then C. Putting C back looks cheapest (50) but
+    // its window makes the tour wait 600 minutes, so it is taken out again; A (100) still fits
+    // the budget against the cost of the tour without C.
+    TourFixture tour({Record(1, 0, 0), Record(3, 50, 0, At(10, 0), At(12, 0)), Record(2, 100, 0)});
+    ASSERT_EQ(PrepareTimeWindows(tour.stops, At(0, 0), At(0, 0)), 0);
+    SolverSettings settings = tour.Settings(1, 0, 1);
+    settings.weights.waiting = 1;
+    OrienteeringSolver solver(settings, tour.route, 120,
+                              Settings("[OPTRIPLESTEPZEKT1]\nStep1Con=0\nStep1Imp=0\n"));
+    ASSERT_EQ(solver.Run(), 0);
+    EXPECT_EQ(solver.VisitedStops(), 2);
+    const Route& result = solver.Result();
+    ASSERT_EQ(result.entries.size(), 5u);
+    EXPECT_EQ(result.entries[1].stop->id, 1);
+    EXPECT_EQ(result.entries[2].stop->id, 2);
+    EXPECT_EQ(result.entries[4].stop->id, 3);
+    EXPECT_EQ(result.cost, 100);
+}
+
 TEST_F(Orienteering, UnreachableStopIsDroppedBeforeReachableOnes) {
     // Stop 3 has no connection in either direction; the other two are close together.
     TourFixture tour({Record(1, 0, 0), Record(2, 10, 0), Record(3, 20, 0)},

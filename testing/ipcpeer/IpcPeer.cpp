@@ -20,11 +20,15 @@
 //                         "stdin error"
 //   fds                   "fds" followed by every open descriptor above 2
 //   exit <code>           exits with that code
-//   hang                  waits until killed, or until the process that started it is gone
-//                         (also when it went before this command)
+//   hang <pid>            waits until killed, or until the process <pid> is gone (ended, also
+//                         when not yet reaped): the starter gives its own id, so that a peer
+//                         whose test has gone ends by itself, also when the starter ended
+//                         before the peer began ("hang needs a process id" and exit code 2
+//                         without one)
 // The program exits with 0 after its last command, and with 2 on a command it does not know
 // or a word it cannot reach.
 
+#include "platform/ipc/ChildProcess.h"
 #include "platform/ipc/NamedSharedMemory.h"
 #include "platform/ipc/SharedWord.h"
 #include "platform/sync/Clock.h"
@@ -34,6 +38,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -153,7 +158,12 @@ private:
             return code ? static_cast<int>(*code) : kBadCommand;
         }
         if (command == "hang") {
-            return Hang();
+            const std::optional<long> starter = TakeNumber();
+            if (!starter || *starter <= 0) {
+                Say("hang needs a process id");
+                return kBadCommand;
+            }
+            return Hang(static_cast<pid_t>(*starter));
         }
         return WordCommand(command);
     }
@@ -214,13 +224,30 @@ private:
         return kBadCommand;
     }
 
-    // Waits to be killed; a peer whose test has gone ends by itself: its parent is no longer
-    // the one that started it, also when that one ended before the peer came here.
-    int Hang() const {
-        while (::getppid() == m_parent) {
+    // Waits to be killed, or until the starter has ended.
+    static int Hang(pid_t starter) {
+        while (Running(starter)) {
             Sleep(kHangCheckMilliseconds);
         }
         return 0;
+    }
+
+    // Whether the process exists and has not ended: one that ended and that its parent has not
+    // reaped yet still has its id, in the state "Z" (or "X" while it is taken away).
+    static bool Running(pid_t pid) {
+        if (!platform::ipc::ProcessAlive(pid)) {
+            return false;
+        }
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text;
+        std::getline(stat, text);
+        // "<pid> (<name>) <state> ...": the name may hold blanks and parentheses.
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos || close + 2 >= text.size()) {
+            return true; // exists, its state unknown
+        }
+        const char state = text[close + 2];
+        return state != 'Z' && state != 'X';
     }
 
     const char* Take() { return m_next < m_argc ? m_argv[m_next++] : nullptr; }
@@ -231,8 +258,6 @@ private:
 
     int m_argc;
     char** m_argv;
-    // The process that started this one, taken before any command runs.
-    pid_t m_parent = ::getppid();
     int m_next = 1;
     std::string m_hostId;
     std::string m_instance;

@@ -23,7 +23,8 @@
 //
 // Exit code 0 (also for --help, which prints the usage on standard output); 1 for bad
 // arguments, 2 when no map is located in FOLDER, 3 when the control cannot be created or
-// shown, 4 when the picture cannot be taken or written, 5 when the control refuses the address
+// shown, 4 when the map cannot be drawn or its picture cannot be taken or written (the message
+// then gives the control's reason), 5 when the control refuses the address
 // layer, 6 when the route (--route) cannot be calculated. Every failure prints a message on
 // standard error. Needs no display.
 
@@ -257,6 +258,26 @@ void PumpUntilIdle() {
     }
 }
 
+// The description of the calling thread's error info, or empty.
+std::string ErrorInfoText() {
+    IErrorInfo* info = nullptr;
+    std::string text;
+    if (GetErrorInfo(0, &info) == S_OK && info != nullptr) {
+        OwnedBstr description;
+        if (SUCCEEDED(info->GetDescription(description.Out())) && description.Get() != nullptr) {
+            text = platform::base::Utf16ToUtf8(description.Get());
+        }
+        info->Release();
+    }
+    return text;
+}
+
+std::string HexCode(HRESULT hr) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+    return code;
+}
+
 // The control's picture of the window's size, top row first, as 0x00RRGGBB: the map drawn by
 // the control into a bitmap of its own, as a saved picture is, without what only the window
 // shows (the scroll interactor's border bands).
@@ -284,11 +305,16 @@ platform::image::Image TakePicture(HWND window, IOleObject& ole) {
     void* bits = nullptr;
     HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     platform::image::Image picture;
+    HRESULT drawn = S_OK;
+    std::string why;
     if (memory != nullptr && dib != nullptr && bits != nullptr) {
         HGDIOBJ previous = SelectObject(memory, dib);
         const RECT bounds{0, 0, width, height};
-        if (SUCCEEDED(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, memory, &bounds,
-                                 nullptr, nullptr, 0))) {
+        SetErrorInfo(0, nullptr);
+        drawn = view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, memory, &bounds,
+                           nullptr, nullptr, 0);
+        why = ErrorInfoText();
+        if (SUCCEEDED(drawn)) {
             picture = platform::image::Image(width, height);
             const auto* pixels = static_cast<const uint32_t*>(bits);
             for (int y = 0; y < height; ++y) {
@@ -306,6 +332,10 @@ platform::image::Image TakePicture(HWND window, IOleObject& ole) {
         DeleteDC(memory);
     }
     ReleaseDC(window, source);
+    if (FAILED(drawn)) {
+        throw Failure(kNoPicture, "the map control cannot draw the map (" + HexCode(drawn) + ")" +
+                                      (why.empty() ? std::string() : ": " + why));
+    }
     if (!picture.IsValid()) {
         throw Failure(kNoPicture, "the control window's picture cannot be copied");
     }
@@ -383,26 +413,6 @@ int LayerViewCount(IMapControl& control) {
         ++count;
     }
     return count;
-}
-
-// The description of the calling thread's error info, or empty.
-std::string ErrorInfoText() {
-    IErrorInfo* info = nullptr;
-    std::string text;
-    if (GetErrorInfo(0, &info) == S_OK && info != nullptr) {
-        OwnedBstr description;
-        if (SUCCEEDED(info->GetDescription(description.Out())) && description.Get() != nullptr) {
-            text = platform::base::Utf16ToUtf8(description.Get());
-        }
-        info->Release();
-    }
-    return text;
-}
-
-std::string HexCode(HRESULT hr) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
-    return code;
 }
 
 // Why the control took no address layer: no address monitor presenter in the control, a layer

@@ -7,6 +7,7 @@
 #include "testing/ErrorInfoReader.h"
 #include "testing/PostgresFixture.h"
 #include "testing/RecordingDatabase.h"
+#include "testing/UnrulyEventSink.h"
 
 #include <gtest/gtest.h>
 
@@ -775,6 +776,96 @@ TEST_F(GeocodeModel, FailingGeocoderSkipsItsRecordAndTheRunGoesOn) {
     EXPECT_EQ(progress->events.back().ids, std::vector<std::u16string>{u"K3"});
     // A record the table lacks is skipped as well.
     EXPECT_EQ(Geocode({u"K9", u"K3"}), S_OK);
+}
+
+// Host handlers of both geocoding events that throw, fail or let go of the model.
+class UnrulyProgressSink : public ComObject<UnrulyProgressSink, IAMGeocodingProgressEvent> {
+public:
+    UnrulyProgressSink(fixtures::UnrulyKind kind, std::function<void()> release, bool* destroyed)
+        : behaviour(kind, std::move(release)), m_destroyed(destroyed) {}
+    ~UnrulyProgressSink() override { *m_destroyed = true; }
+    HRESULT OnNotifyProgress(LONG, LONG, VARIANT, VARIANT_BOOL*) override {
+        return behaviour.Act();
+    }
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+    fixtures::Misbehaviour behaviour;
+
+private:
+    bool* m_destroyed;
+};
+
+class UnrulyRequestSink : public ComObject<UnrulyRequestSink, IAMGeocodingUserRequestEvent> {
+public:
+    explicit UnrulyRequestSink(fixtures::UnrulyKind kind) : behaviour(kind) {}
+    HRESULT OnUserRequest(VARIANT, BSTR*, BSTR*, BSTR*, BSTR*, BSTR*, VARIANT*, VARIANT_BOOL,
+                          VARIANT_BOOL, VARIANT_BOOL*) override {
+        return behaviour.Act();
+    }
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+    fixtures::Misbehaviour behaviour;
+};
+
+// Each unruly handler is connected ahead of a well-behaved one. The host's handler that lets go
+// drops the host's last reference to the model inside the run's first progress event: the run
+// goes on to its end and the model goes afterwards.
+TEST_F(GeocodeModel, AHandlerThatThrowsFailsOrLetsGoOfTheModelLeavesTheOthersTheirEvents) {
+    Write(AddressTable(3));
+    m_script.fallback.handling = frpUSERREQUEST;
+    for (const auto& c : fixtures::kUnrulyCases) {
+        SCOPED_TRACE(c.name);
+        OpenModel();
+        bool unrulyGone = false;
+        const auto advise = [&](const IID& iid, IUnknown* sink) {
+            ComPtr<IConnectionPoint> point;
+            ASSERT_EQ(m_model->FindConnectionPoint(iid, point.ReleaseAndGetAddressOf()), S_OK);
+            DWORD cookie = 0;
+            ASSERT_EQ(point->Advise(sink, &cookie), S_OK);
+        };
+        auto unrulyProgress = MakeComObject<UnrulyProgressSink>(
+            c.kind, [this] { m_model = nullptr; }, &unrulyGone);
+        auto unrulyRequest = MakeComObject<UnrulyRequestSink>(
+            c.kind == fixtures::UnrulyKind::Releases ? fixtures::UnrulyKind::Counts : c.kind);
+        auto progress = MakeComObject<geofakes::ProgressSink>();
+        auto requests = MakeComObject<geofakes::UserRequestSink>();
+        requests->refuse = true;
+        advise(IID_IAMGeocodingProgressEvent, unrulyProgress->GetUnknown());
+        advise(IID_IAMGeocodingProgressEvent, progress->GetUnknown());
+        advise(IID_IAMGeocodingUserRequestEvent, unrulyRequest->GetUnknown());
+        advise(IID_IAMGeocodingUserRequestEvent, requests->GetUnknown());
+
+        IAMGeocoder* model = m_model.Get();
+        Owned ids;
+        IdArray(ids, Ids(1, 3));
+        Owned tables;
+        EXPECT_EQ(model->Geocode(tables.v, &ids.v, 0, frpSKIP, frpACCEPT, frpUSERREQUEST,
+                                 frpUSERREQUEST, frpUSERREQUEST),
+                  S_OK);
+        // Three refused requests, and the progress of the start and the end.
+        EXPECT_EQ(requests->requests.size(), 3U);
+        EXPECT_EQ(unrulyRequest->behaviour.Calls(), 3U);
+        ASSERT_EQ(progress->events.size(), 2U);
+        EXPECT_EQ(progress->events.back().treated, 3);
+        EXPECT_EQ(unrulyProgress->behaviour.Calls(), 2U);
+        if (c.kind == fixtures::UnrulyKind::Releases) {
+            EXPECT_FALSE(m_model);
+        } else {
+            EXPECT_FALSE(m_model->Geocoder().InProgress());
+            m_model = nullptr;
+        }
+        // The model is gone and has let go of its sinks.
+        unrulyProgress = nullptr;
+        EXPECT_TRUE(unrulyGone);
+    }
 }
 
 TEST_F(GeocodeModel, ClientDataKeepsTheFieldsTheHostLeavesEmpty) {

@@ -519,6 +519,44 @@ TEST(AMModelErrors, ComErrorTextsByCode) {
 namespace addressmonitor {
 namespace {
 
+// The model's schema object kept by the host after the model went: each member answers from
+// what the schema holds, or fails, and none reaches the model.
+TEST_F(SqliteModel, ASchemaKeptByTheHostAnswersOnceItsModelIsGone) {
+    auto maker = MakeComObject<CAMSchema>();
+    const Bstr internal(u"KUNDEN");
+    const Bstr external(u"Kunden");
+    ASSERT_EQ(maker->put_SchemaName(internal.b, external.b, nullptr), S_OK);
+    BSTR path = SysAllocString(com::ToUtf16(m_folder.Path()).c_str());
+    ASSERT_EQ(maker->CreateGeoIndex(&path), S_OK);
+    const std::u16string layer = Take(path);
+    maker.Reset();
+    m_model = NewModel();
+    const Bstr connection(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + layer);
+    ASSERT_EQ(m_model->Open(connection.b, nullptr, nullptr, 0), S_OK);
+    ComPtr<IAMSchema> schema;
+    ASSERT_EQ(m_model->get_Schema(schema.ReleaseAndGetAddressOf()), S_OK);
+    m_model.Reset();
+
+    BSTR names[3] = {};
+    EXPECT_EQ(schema->get_SchemaName(&names[0], &names[1], &names[2]), S_OK);
+    EXPECT_EQ(Take(names[1]), u"Kunden");
+    Take(names[0]);
+    Take(names[2]);
+    Owned columns;
+    EXPECT_EQ(schema->get_Columns(&columns.v), S_OK);
+    Owned references;
+    EXPECT_EQ(schema->get_References(&references.v), S_OK);
+    EXPECT_EQ(schema->put_References(&references.v), S_OK);
+    Owned defaults;
+    EXPECT_EQ(schema->CreateDefaultSchema(&defaults.v), S_OK);
+    // What changes the geo index works on the schema's own connection, without the model.
+    EXPECT_EQ(schema->ReloadSchemaFromDB(), S_OK);
+    (void)schema->UpdateGeoIndex(internal.b, &columns.v);
+    (void)schema->ReorgGeoIndex(internal.b);
+    (void)schema->put_Columns(&columns.v);
+    schema.Reset();
+}
+
 // The whole way of a new layer: created by the schema object, assigned, filled, styled and
 // spread by the model, read back by a fresh model.
 TEST_F(SqliteModel, NewGeoIndexChain) {

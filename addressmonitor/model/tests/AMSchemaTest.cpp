@@ -478,6 +478,41 @@ TEST_F(SchemaTest, AFailedCreateLeavesNoFolderBehind) {
     EXPECT_FALSE(fs::exists(m_folder / "root/Address"));
 }
 
+// A create over a database that was there before fails without removing it: neither the
+// embedded geo index that a first create made (found by the open) nor a file of that name
+// that is no database at all goes with the half-made one.
+TEST_F(SchemaTest, AFailedCreateKeepsTheDatabaseItFound) {
+    const auto file = m_folder / "embedded/Shops.GDB";
+    const auto connection = u"Provider=IBOLE.Provider.v4;Data Source=" + com::ToUtf16(file);
+    {
+        auto first = Named(u"SHOPS", u"Shops");
+        BSTR path = SysAllocString(connection.c_str());
+        ASSERT_EQ(first->CreateGeoIndex(&path), S_OK) << com::ToUtf8(LastError());
+        SysFreeString(path);
+    }
+    ASSERT_TRUE(fs::exists(file));
+    const std::string text = "this is not a database file, and it stays as it is";
+    std::ofstream(m_folder / "embedded/Other.GDB") << text;
+    const auto other =
+        u"Provider=IBOLE.Provider.v4;Data Source=" + com::ToUtf16(m_folder / "embedded/Other.GDB");
+
+    for (const auto& argument : {connection, other}) {
+        SCOPED_TRACE(com::ToUtf8(argument));
+        auto again = Named(u"SHOPS", u"Again");
+        BSTR path = SysAllocString(argument.c_str());
+        (void)fixtures::TakeThreadError();
+        EXPECT_EQ(again->CreateGeoIndex(&path), E_ABORT);
+        EXPECT_TRUE(fixtures::TakeThreadError().present);
+        EXPECT_EQ(Take(path), argument);
+    }
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(fixtures::ReadSqliteRows(file, "SELECT VISIBLENAME FROM PROPERTIES"),
+              (Rows{{"Shops"}}));
+    std::ifstream in(m_folder / "embedded/Other.GDB");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              text);
+}
+
 TEST_F(SchemaTest, UpdateGeoIndexAddsWidensAndDrops) {
     CreateKunden();
     Owned change;
@@ -646,6 +681,22 @@ TEST_F(PostgresSchema, UpdateGeoIndexOnTheServer) {
             4);
     ASSERT_EQ(m_schema->UpdateGeoIndex(nullptr, &change.v), S_OK) << com::ToUtf8(LastError());
     EXPECT_EQ(Names(change.v), (std::vector<std::u16string>{u"ID", u"TOWN", u"NAME", u"UMSATZ"}));
+}
+
+// A second create of the same geo index fails on the tables that are there, and leaves them
+// with their rows.
+TEST_F(PostgresSchema, CreatingAnExistingGeoIndexKeepsItsTables) {
+    m_schema = Named(u"KUNDEN", u"Kunden");
+    BSTR text = SysAllocString(m_database->ConnectionString().c_str());
+    ASSERT_EQ(m_schema->CreateGeoIndex(&text), S_OK) << com::ToUtf8(LastError());
+    SysFreeString(text);
+    m_database->Execute("INSERT INTO mal_kunden__idx (x, y, geoflags, id) VALUES (1, 2, 1, 'K1')");
+    auto again = Named(u"KUNDEN", u"Again");
+    text = SysAllocString(m_database->ConnectionString().c_str());
+    EXPECT_EQ(again->CreateGeoIndex(&text), E_ABORT);
+    SysFreeString(text);
+    EXPECT_EQ(m_database->Value("SELECT id FROM mal_kunden__idx"), "K1");
+    EXPECT_EQ(m_database->Value("SELECT visiblename FROM mal_kunden__props"), "Kunden");
 }
 
 TEST_F(PostgresSchema, WrongPasswordShowsInTheLaterCalls) {

@@ -8,6 +8,7 @@
 #include "mapeditor/connection/ConnectionText.h"
 #include "platform/base/Environment.h"
 #include "platform/registry/Registry.h"
+#include "testing/UnrulyEventSink.h"
 
 #include <algorithm>
 
@@ -193,6 +194,54 @@ TEST_F(PresenterTest, AMissingFileIsReportedAndRefused) {
     ASSERT_EQ(m_sink->events.size(), 3u);
     EXPECT_EQ(m_sink->events[1].text, "Layer not found - Path: " + com::ToUtf8(missing));
     EXPECT_EQ(m_sink->events[2].text, "DestroyLayerModel failed - Path: " + com::ToUtf8(missing));
+}
+
+// A client of the error events that throws, fails or lets go of the presenter.
+class UnrulyErrorSink : public ComObject<UnrulyErrorSink, IAMErrorEvents> {
+public:
+    UnrulyErrorSink(fixtures::UnrulyKind kind, std::function<void()> release)
+        : behaviour(kind, std::move(release)) {}
+    HRESULT OnADOError(BSTR, BSTR, LONG, BSTR, BSTR, IAMModel*) override { return behaviour.Act(); }
+    HRESULT OnAMError(BSTR, BSTR, IAMModel*, IAMView*) override { return behaviour.Act(); }
+    fixtures::Misbehaviour behaviour;
+};
+
+// The clients after an unruly one get every error, and the call that raised them ends as it
+// would; a client that drops the host's last reference to the presenter inside the first error
+// leaves the call its presenter until it returns.
+TEST_F(PresenterTest, AClientThatThrowsFailsOrLetsGoLeavesTheOthersTheirErrors) {
+    const std::u16string missing = m_root + u"/Address/none.adr/none.MDB";
+    for (const auto& c : fixtures::kUnrulyCases) {
+        SCOPED_TRACE(c.name);
+        m_sink->events.clear();
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(
+            m_presenter->FindConnectionPoint(IID_IAMErrorEvents, point.ReleaseAndGetAddressOf()),
+            S_OK);
+        auto unruly = MakeComObject<UnrulyErrorSink>(c.kind, [this] { m_presenter = nullptr; });
+        auto after = MakeComObject<RecordingErrorSink>();
+        DWORD cookie = 0;
+        ASSERT_EQ(point->Advise(unruly->GetUnknown(), &cookie), S_OK);
+        ASSERT_EQ(point->Advise(after->GetUnknown(), &cookie), S_OK);
+        point = nullptr;
+        // Removing a layer that is not open raises two errors.
+        Bstr text(missing);
+        ILayerModel* model = nullptr;
+        IAMPresenter* presenter = m_presenter.Get();
+        EXPECT_EQ(presenter->put_ExtraPath(nullptr, text.b, 0, &model), E_FAIL);
+        EXPECT_EQ(model, nullptr);
+        EXPECT_EQ(unruly->behaviour.Calls(), 2u);
+        ASSERT_EQ(after->events.size(), 2u);
+        EXPECT_EQ(after->events[0].text, "Layer not found - Path: " + com::ToUtf8(missing));
+        EXPECT_EQ(after->events[1].text,
+                  "DestroyLayerModel failed - Path: " + com::ToUtf8(missing));
+        if (c.kind == fixtures::UnrulyKind::Releases) {
+            EXPECT_FALSE(m_presenter);
+            m_presenter = MakeComObject<CAMPresenter>();
+        } else {
+            EXPECT_EQ(m_sink->events.size(), 2u);
+        }
+    }
 }
 
 TEST_F(PresenterTest, AMapThatRefusesTheModelIsReported) {

@@ -167,7 +167,9 @@ TEST(AMIniConfiguration, LayerEntriesWithAndWithoutImageFolder) {
                                      {{u"Layers", u"Layer2"}, u"Lager"},
                                      {{u"Kunden", u"ImageFolder"}, u"2"},
                                      {{u"Lager", u"ImageFolder"}, u"7"},
-                                     {{u"ImageFolders", u"ImageFolder2"}, u"C:\\poi"}});
+                                     {{u"ImageFolders", u"ImageFolder2"}, u"C:\\poi"},
+                                     // Taken by a layer section without an ImageFolder key.
+                                     {{u"ImageFolders", u"ImageFolder"}, u"C:\\any"}});
     ASSERT_TRUE(configuration.has_value());
     ASSERT_EQ(configuration->layers.size(), 3u);
     EXPECT_EQ(U8(configuration->layers[0]), "Kunden;IMAGEPATH=C:\\poi;");

@@ -220,6 +220,83 @@ TEST_F(FileFrameTest, Version6ResizeByThePaddingGrowsTheSection) {
     EXPECT_EQ(frame.GetSectionOffset(4), 1024 + 602);
 }
 
+// A version 6 frame of another writer whose section 4 claims an alignment of 2^9 while its data
+// lie at 712: moving it to its alignment takes it upwards, against the others of the same move.
+class MisalignedSection : public FileFrameTest {
+protected:
+    static constexpr int32_t kIds[] = {2, 3, 4, 5};
+    void SetUp() override {
+        FileFrameTest::SetUp();
+        {
+            FileFrame frame(false, m_cache.get());
+            frame.SetVersion(6);
+            ASSERT_EQ(frame.Create(Path("odd.gcd"), 4096), 0);
+            for (const int32_t id : kIds) {
+                const int32_t size = id == 5 ? 400 : 100;
+                ASSERT_EQ(frame.CreateSection(id, size), 0);
+                const std::string fill(static_cast<size_t>(size), Letter(id));
+                ASSERT_EQ(m_cache->WriteBytes(frame.GetFileId(), fill.data(),
+                                              frame.GetSectionOffset(id), size),
+                          0);
+            }
+            ASSERT_EQ(frame.Commit(), 0);
+        }
+        std::string bytes = ReadWholeFile(m_tree / "odd.gcd");
+        ASSERT_EQ(bytes.substr(28, 6), Int32s({4}) + Raw({0xC8, 0x05})); // section 4 at 712
+        bytes[34] = 9;
+        bytes.resize(4096, '\0'); // room behind the used area
+        m_tree.File("odd.gcd", bytes);
+        m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini"));
+    }
+    static char Letter(int32_t id) { return static_cast<char>('a' + id - 2); }
+    // Every section still present holds its own letter from its offset to its end.
+    void ExpectSections(FileFrame& frame) {
+        for (const int32_t id : kIds) {
+            const int32_t begin = frame.GetSectionOffset(id);
+            if (begin < 0) {
+                continue;
+            }
+            const int32_t size = frame.GetSectionEnd(id) - begin;
+            std::string bytes(static_cast<size_t>(size), '\0');
+            ASSERT_EQ(m_cache->ReadBytes(frame.GetFileId(), bytes.data(), begin, size), 0);
+            EXPECT_EQ(bytes, std::string(static_cast<size_t>(size), Letter(id)))
+                << "section " << id;
+        }
+    }
+};
+
+TEST_F(MisalignedSection, AResizeThatWouldMoveItTheWrongWayChangesNothing) {
+    LogCapture log(m_tree);
+    FileFrame frame(false, m_cache.get());
+    ASSERT_EQ(frame.Open(Path("odd.gcd")), 0);
+    EXPECT_EQ(frame.ResizeSection(2, 90), geoerr::Unknown);
+    if (log.Active()) {
+        EXPECT_TRUE(log.Contains("Software error in FileFrameV6::ResizeSection()"));
+    }
+    EXPECT_EQ(frame.GetSectionEnd(2), 612);
+    EXPECT_EQ(frame.GetSectionOffset(4), 712);
+    ExpectSections(frame);
+}
+
+TEST_F(MisalignedSection, DeletingBeforeItMovesEverySectionIntact) {
+    FileFrame frame(false, m_cache.get());
+    ASSERT_EQ(frame.Open(Path("odd.gcd")), 0);
+    ASSERT_EQ(frame.DeleteSection(3), 0);
+    EXPECT_EQ(frame.GetSectionOffset(4), 1024);
+    EXPECT_EQ(frame.GetSectionOffset(5), 1124);
+    ExpectSections(frame);
+}
+
+TEST_F(MisalignedSection, ADeleteThatNeedsMoreRoomThanTheFrameHasChangesNothing) {
+    m_tree.File("odd.gcd", ReadWholeFile(m_tree / "odd.gcd").substr(0, 1212));
+    FileFrame frame(false, m_cache.get());
+    ASSERT_EQ(frame.Open(Path("odd.gcd")), 0);
+    EXPECT_EQ(frame.DeleteSection(3), geoerr::FileTooSmall);
+    EXPECT_EQ(frame.GetSectionOffset(3), 612);
+    EXPECT_EQ(frame.GetSectionEnd(5), 1212);
+    ExpectSections(frame);
+}
+
 TEST_F(FileFrameTest, VersionsThatCannotBeOpenedOrCreated) {
     LogCapture log(m_tree);
     m_tree.File("tns.bin",

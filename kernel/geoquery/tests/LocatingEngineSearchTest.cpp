@@ -17,7 +17,11 @@
 #include "kernel/locating/search/LocatingEngine.h"
 #include "platform/base/Utf.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/ErrorInfo.h"
 #include "testing/AddressIndexBuilder.h"
+#include "testing/ClassRegistration.h"
+#include "testing/FakeNotUsed.h"
+#include "testing/IdentityTransform.h"
 #include "testing/PostcodeTreeWriter.h"
 #include "testing/SampleMap.h"
 #include "testing/TempTree.h"
@@ -35,6 +39,29 @@ const std::string& SampleRoot() {
     static SampleFolder folder;
     return folder.tree.Root();
 }
+
+// The transform the search creates by its class id, keeping the engine's positions.
+struct TransformServed {
+    mapfakes::ClassRegistration registration{CLSID_Transform,
+                                             &rtg::testing::IdentityTransform::Create};
+};
+
+// A transform whose coordinate library is missing: every conversion fails and says so.
+class UnconvertingTransform final : public ComObject<UnconvertingTransform, ITransform> {
+public:
+    static constexpr const char16_t* kMissing =
+        u"the coordinate library /opt/app/libgridmar.so is missing";
+    CARTAVION_FAKE_NOT_USED(get_LogicalRect(RECT*))
+    CARTAVION_FAKE_NOT_USED(put_LogicalRect(RECT, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(get_PixelRect(RECT*))
+    CARTAVION_FAKE_NOT_USED(put_PixelRect(RECT, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(get_RotationAngle(double*))
+    CARTAVION_FAKE_NOT_USED(put_RotationAngle(double, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(ShrinkTrans(ECoordFormat, ECoordFormat, POINT*, LONG*))
+    HRESULT Trans(ECoordFormat, ECoordFormat, POINT*, LONG) override {
+        return ReportErrorInfo(E_ABORT, IID_ITransform, u"Transform", kMissing);
+    }
+};
 
 // An engine with the sample map's databases.
 std::unique_ptr<ILocatingEngine> SampleEngine() {
@@ -128,6 +155,7 @@ TEST(LocatingEngineSearch, ACountryPrefixOfThePostcodeFillsAnEmptyCountry) {
 
 TEST(LocatingEngineSearch, AStreetEndingInANumberGivesTheDerivedHouseNumber) {
     const std::unique_ptr<ILocatingEngine> engine = SampleEngine();
+    const TransformServed transform;
     SearchInfo info({{2, u"Berlin"}, {4, u"Hauptstraße 12"}}, 0x04);
     CLocatingEngineSearch node(engine.get(), nullptr, 0, nullptr, info.Get(), 0, 50);
     EXPECT_EQ(node.DerivedHouseNumber(), u"12");
@@ -142,6 +170,7 @@ TEST(LocatingEngineSearch, AStreetEndingInANumberGivesTheDerivedHouseNumber) {
 
 TEST(LocatingEngineSearch, SofijaIsSentAsSofiaWithoutAProfileFile) {
     const std::unique_ptr<ILocatingEngine> engine = SampleEngine();
+    const TransformServed transform;
     NativeRequest request;
     request.country = u"BG";
     request.town = u"SOFIJA";
@@ -161,6 +190,7 @@ TEST(LocatingEngineSearch, SofijaIsSentAsSofiaWithoutAProfileFile) {
 
 TEST(LocatingEngineSearch, ATownAloneGivesRowsWithTheStreetMark) {
     const std::unique_ptr<ILocatingEngine> engine = SampleEngine();
+    const TransformServed transform;
     SearchInfo info({{2, u"Berlin"}}, 0);
     CLocatingEngineSearch node(engine.get(), nullptr, 0, nullptr, info.Get(), 0, 50);
     const std::vector<CLocatingResultRecord> rows = Rows(node);
@@ -171,6 +201,7 @@ TEST(LocatingEngineSearch, ATownAloneGivesRowsWithTheStreetMark) {
 
 TEST(LocatingEngineSearch, ACancelBeforeTheSearchLeavesTheEngineAlone) {
     const std::unique_ptr<ILocatingEngine> engine = SampleEngine();
+    const TransformServed transform;
     TempTree tree;
     const std::string file = tree / "pcd.ezi";
     fixtures::PostcodeTreeSketch sketch;
@@ -197,6 +228,7 @@ TEST(LocatingEngineSearch, ACancelBeforeTheSearchLeavesTheEngineAlone) {
 
 TEST(LocatingEngineSearch, TheTyposOfAnAddressAreForgiven) {
     const std::unique_ptr<ILocatingEngine> engine = SampleEngine();
+    const TransformServed transform;
     SearchInfo info({{2, u"Berln"}, {4, u"Hauptstrase 12"}}, 0x04);
     CLocatingEngineSearch node(engine.get(), nullptr, 0, nullptr, info.Get(), 0, 50);
     const std::vector<CLocatingResultRecord> rows = Rows(node);
@@ -212,12 +244,37 @@ TEST(LocatingEngineSearch, TheTyposOfAnAddressAreForgiven) {
 // found without the fuzzy search to forgive a mangled letter.
 TEST(LocatingEngineSearch, AStreetWithItsSharpSIsFoundWithoutFuzzySearch) {
     const std::unique_ptr<ILocatingEngine> engine = SampleEngine();
+    const TransformServed transform;
     SearchInfo info({{2, u"Berlin"}, {4, u"Hauptstraße 12"}}, 0);
     CLocatingEngineSearch node(engine.get(), nullptr, 0, nullptr, info.Get(), 0, 50);
     const std::vector<CLocatingResultRecord> rows = Rows(node);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(Text(rows[0].m_street.View()), u"Hauptstraße");
     EXPECT_EQ(Text(rows[0].m_houseNr.View()), u"12");
+}
+
+// Results the search cannot place on the map give no row: the search fails and says why,
+// without the transform class and with a transform that cannot convert.
+TEST(LocatingEngineSearch, ResultsThatCannotBePlacedFailTheSearchAndSayWhy) {
+    const std::unique_ptr<ILocatingEngine> engine = SampleEngine();
+    SearchInfo info({{2, u"Berlin"}, {4, u"Hauptstraße 12"}}, 0x04);
+    {
+        CLocatingEngineSearch node(engine.get(), nullptr, 0, nullptr, info.Get(), 0, 50);
+        EXPECT_FALSE(node.Execute());
+        EXPECT_TRUE(Rows(node).empty());
+        const std::string failure = platform::base::Utf16ToUtf8(node.Failure());
+        EXPECT_NE(failure.find("the results cannot be placed on the map: the kernel's coordinate "
+                               "transformation (class Transform) cannot be created"),
+                  std::string::npos)
+            << failure;
+    }
+    const mapfakes::ClassRegistration unconverting(CLSID_Transform,
+                                                   &CreateComInstance<UnconvertingTransform>);
+    CLocatingEngineSearch node(engine.get(), nullptr, 0, nullptr, info.Get(), 0, 50);
+    EXPECT_FALSE(node.Execute());
+    EXPECT_TRUE(Rows(node).empty());
+    EXPECT_EQ(node.Failure(), std::u16string(u"the results cannot be placed on the map: ") +
+                                  UnconvertingTransform::kMissing);
 }
 
 // The sample engine, whose every search ends as timed out after it found its results.
@@ -269,6 +326,7 @@ private:
 
 TEST(LocatingEngineSearch, ASearchThatTimedOutStillYieldsItsRows) {
     const std::unique_ptr<ILocatingEngine> engine = SampleEngine();
+    const TransformServed transform;
     TimedOutEngine timedOut(*engine);
     SearchInfo info({{2, u"Berlin"}, {4, u"Hauptstraße 12"}}, 0x04);
     CLocatingEngineSearch node(&timedOut, nullptr, 0, nullptr, info.Get(), 0, 50);
@@ -282,6 +340,7 @@ TEST(LocatingEngineSearch, ASearchThatTimedOutStillYieldsItsRows) {
 // keeps its own result, though the engine hands out one current result at a time.
 TEST(LocatingEngineSearch, EveryRowKeepsItsOwnEngineResult) {
     const std::unique_ptr<ILocatingEngine> engine = SampleEngine();
+    const TransformServed transform;
     SearchInfo info({{1, u"10117"}, {2, u"Berlin"}, {4, u"Unter den Linden"}, {5, u"15"}}, 0x04);
     CLocatingEngineSearch node(engine.get(), nullptr, 0, nullptr, info.Get(), 0, 50);
     const std::vector<CLocatingResultRecord> rows = Rows(node);

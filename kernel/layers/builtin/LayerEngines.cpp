@@ -31,6 +31,13 @@ uint16_t Category(int32_t value) {
     return static_cast<uint16_t>(value);
 }
 
+// The size of a count, which the map data's search takes up to 65535: more is as many as it
+// gives.
+uint16_t SearchCount(int32_t count) noexcept {
+    const int64_t size = std::abs(int64_t{count});
+    return static_cast<uint16_t>(std::min<int64_t>(size, std::numeric_limits<uint16_t>::max()));
+}
+
 // Holds the layer's data lock, when it has one, while hits are read.
 class DataLockScope {
 public:
@@ -84,7 +91,15 @@ double MapToGridY(double y, double scale) noexcept {
 }
 
 int32_t DistanceKey(double distance) noexcept {
-    return static_cast<int32_t>(std::round(distance));
+    // Beyond the key's range (a point far off the map), and NaN, sort last.
+    const double rounded = std::round(distance);
+    if (!(rounded < 2147483648.0)) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (rounded < -2147483648.0) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(rounded);
 }
 
 template <class Record> void NearestEngine<Record>::Reset() {
@@ -124,8 +139,8 @@ template <class Record> bool NearestEngine<Record>::Execute() {
     request.y = WholeGridUnits(MapToGridY(m_point.y, scale));
     request.minCategory = Category(m_categoryMin);
     request.maxCategory = Category(m_categoryMax);
-    request.minCount = static_cast<uint16_t>(std::abs(m_minElements));
-    request.maxCount = static_cast<uint16_t>(std::abs(m_maxElements));
+    request.minCount = SearchCount(m_minElements);
+    request.maxCount = SearchCount(m_maxElements);
     request.keepTies = m_maxElements < 0;
     request.layerSwitch = IsTown(static_cast<const Record*>(nullptr));
     request.mapLevel = static_cast<uint8_t>(m_mapLevel);

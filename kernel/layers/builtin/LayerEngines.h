@@ -82,7 +82,8 @@ double ShapeToGridX(double x, double shapeEast, double scale) noexcept;
 // The easternmost x of the points (in map units); the lowest double for none.
 double EastOf(const std::vector<POINT>& points) noexcept;
 double MapToGridY(double y, double scale) noexcept;
-// A distance keyed to int32, halves away from zero.
+// A distance keyed to int32, halves away from zero; beyond the range (and NaN) the range's
+// end.
 int32_t DistanceKey(double distance) noexcept;
 
 // Town engines take the data lock of their layer while reading hits; street engines pass null.

@@ -7,6 +7,7 @@
 #include "kernel/layers/KernelError.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressDatabaseList.h"
+#include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/LocatingError.h"
 #include "kernel/locating/reverse/ReverseLocator.h"
 #include "kernel/locating/search/LocatingEngine.h"
@@ -35,8 +36,20 @@ HRESULT FailWith(const char16_t* text, REFIID iid) {
     return E_FAIL;
 }
 
-// A search over data sets of which one could not be opened for want of descriptors answers
-// no partial result: it fails with the text that names the file.
+// Whether every data set of the engine was refused at open (the text that names the first
+// refused file is the holder's OpenFailure): a search then fails at once with that text. With
+// some data sets open the search runs, and fails with it only where its answer may lie in a
+// refused data set (ILocatingEngine::Search).
+bool EveryDataSetRefused(AddressEngineHolder& holder) {
+    if (holder.OpenFailure().empty()) {
+        return false;
+    }
+    CAddressDatabaseList* list = nullptr;
+    int16_t count = 0;
+    return holder.Engine().GetDatabaseList(list) != 0 || list == nullptr ||
+           list->GetDatabaseCount(count) != 0 || count == 0;
+}
+
 HRESULT FailWithOpenFailure(const char16_t* method, const AddressEngineHolder& holder) {
     const std::string& reason = holder.OpenFailure();
     const std::u16string text = std::u16string(method) + platform::base::Utf8ToUtf16(reason);
@@ -251,7 +264,7 @@ HRESULT CLocatingEngineGeoRecordset::OnActiveConnection() {
 }
 
 HRESULT CLocatingEngineGeoRecordset::BeginFill(const FillTexts& texts) {
-    m_bRefusedDataSet = false;
+    m_bFillFailed = false;
     IGeoConnection* connection = Connection();
     if (connection == nullptr) {
         return FailWith(texts.invalid, GUID_NULL);
@@ -307,15 +320,18 @@ HRESULT CLocatingEngineGeoRecordset::openAndFill(LONG baseProfile, VARIANT& sear
                 return FailWith(u"IGeoRecordset::openAndFill: Error accessing LocatingEngine",
                                 IID_IGeoRecordset);
             }
-            if (!holder->OpenFailure().empty()) {
-                m_bRefusedDataSet = true;
+            if (EveryDataSetRefused(*holder)) {
+                m_bFillFailed = true;
                 return FailWithOpenFailure(u"IGeoRecordset::openAndFill: ", *holder);
             }
-            root = std::make_unique<geoquery::CLocatingEngineSearch>(
-                &holder->Engine(), engineLock, m_timeLimit, m_postcodeFiles, searchInfo,
-                baseProfile, maxResults);
+            return FillFromSearch(u"IGeoRecordset::openAndFill: ", holder->OpenFailure(),
+                                  std::make_unique<geoquery::CLocatingEngineSearch>(
+                                      &holder->Engine(), engineLock, m_timeLimit, m_postcodeFiles,
+                                      searchInfo, baseProfile, maxResults));
         }
-        return FillFromRoot(std::move(root));
+        const HRESULT filled = FillFromRoot(std::move(root));
+        m_bFillFailed = FAILED(filled);
+        return filled;
     });
 }
 
@@ -342,8 +358,8 @@ HRESULT CLocatingEngineGeoRecordset::openAndFillNative(const NativeAddress& addr
                             u"LocatingEngine",
                             IID_IGeoRecordset);
         }
-        if (!holder->OpenFailure().empty()) {
-            m_bRefusedDataSet = true;
+        if (EveryDataSetRefused(*holder)) {
+            m_bFillFailed = true;
             return FailWithOpenFailure(u"CLocatingEngineGeoRecordset::openAndFillNative: ",
                                        *holder);
         }
@@ -351,9 +367,38 @@ HRESULT CLocatingEngineGeoRecordset::openAndFillNative(const NativeAddress& addr
                                               Text(address.town),        Text(address.townpart),
                                               Text(address.street),      Text(address.houseNumber),
                                               Text(address.profilePath), address.countryCodeType};
-        return FillFromRoot(std::make_unique<geoquery::CLocatingEngineSearch>(
-            &holder->Engine(), engineLock, request, m_timeLimit, m_postcodeFiles, maxResults));
+        return FillFromSearch(
+            u"CLocatingEngineGeoRecordset::openAndFillNative: ", holder->OpenFailure(),
+            std::make_unique<geoquery::CLocatingEngineSearch>(
+                &holder->Engine(), engineLock, request, m_timeLimit, m_postcodeFiles, maxResults));
     });
+}
+
+HRESULT CLocatingEngineGeoRecordset::FillFromSearch(const char16_t* method,
+                                                    const std::string& refusal,
+                                                    std::unique_ptr<geoquery::GeoPredicate> root) {
+    // The search runs on this thread while the first row is fetched.
+    ResetLocFileDamage();
+    const HRESULT filled = FillFromRoot(std::move(root));
+    std::string failure = LocFileFirstDamage();
+    ResetLocFileDamage();
+    // No row while a data set was refused at open: the answer may have been there (the
+    // results the search kept may also have been dropped here for want of that data set).
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    if (failure.empty() && !refusal.empty() && SUCCEEDED(filled) && get_EOF(&eof) == S_OK &&
+        eof != VARIANT_FALSE) {
+        failure = refusal;
+    }
+    if (failure.empty()) {
+        // A fill that fails on its own (results that cannot be placed on the map) has left its
+        // text as error info.
+        m_bFillFailed = FAILED(filled);
+        return filled;
+    }
+    ResetResults();
+    m_bFillFailed = true;
+    const std::u16string text = std::u16string(method) + platform::base::Utf8ToUtf16(failure);
+    return FailWith(text.c_str(), IID_IGeoRecordset);
 }
 
 namespace {
@@ -370,11 +415,12 @@ ComPtr<CLocatingEngineGeoRecordset> BoundRecordset(IGeoConnection& connection) {
     return recordset;
 }
 
-// A search over a connection whose data set was refused at open fails (the fill left the
-// text that names the file as error info) rather than hand out an empty recordset.
-void ThrowIfRefused(const CLocatingEngineGeoRecordset& recordset) {
-    if (recordset.RefusedDataSet()) {
-        throw com::SystemError(E_FAIL, "a data set of the town layer was refused at open");
+// A search over a connection whose data set was refused at open, or whose results cannot be
+// placed on the map, fails (the fill left the text that names the file or what is missing as
+// error info) rather than hand out an empty recordset.
+void ThrowIfFillFailed(const CLocatingEngineGeoRecordset& recordset) {
+    if (recordset.FillFailed()) {
+        throw com::SystemError(E_FAIL, "the town layer's search failed");
     }
 }
 
@@ -392,9 +438,9 @@ ComPtr<IGeoRecordset> LocatingEngineRecordsetMaker::ExecuteSearch(IGeoConnection
     OwnedVariant info;
     VariantCopy(&info.Get(), &searchInfo);
     const HRESULT filled = recordset->openAndFill(baseProfile, info.Get(), &model, resultLimit);
-    ThrowIfRefused(*recordset);
-    // A fill that failed (map data its search cannot read) answers no recordset, whose rows would
-    // pass for all there are; the fill's error info says why.
+    ThrowIfFillFailed(*recordset);
+    // Any other fill that failed answers no recordset either, whose rows would pass for all
+    // there are; the fill's error info says why.
     if (FAILED(filled)) {
         throw com::SystemError(filled, "the town layer's search failed");
     }
@@ -410,7 +456,7 @@ ComPtr<IGeoRecordset> LocatingEngineRecordsetMaker::Geocode(IGeoConnection& conn
         return {};
     }
     recordset->openAndFillNative(address, resultLimit);
-    ThrowIfRefused(*recordset);
+    ThrowIfFillFailed(*recordset);
     return ComPtr<IGeoRecordset>(static_cast<IGeoRecordset*>(recordset.Get()));
 }
 

@@ -14,6 +14,8 @@
 //
 // A fill on an open recordset closes it and fails; the next fill succeeds. Errors of the
 // search itself (engine codes, a cancel) do not fail the fill: the recordset is then at EOF.
+// Results that cannot be placed on the map (the kernel's Transform or its coordinate library
+// missing) fail it with the text that names what is missing, as a refused data set does.
 // A fill holds the recordset's lock while the engine searches; the nodes take the engine's
 // own lock. Cancel reaches the running node without the recordset's lock.
 
@@ -40,8 +42,10 @@ public:
     ~AddressEngineHolder() override;
     void CloseDatabaseGroup(int32_t group) override;
     ILocatingEngine& Engine() const noexcept { return *m_engine; }
-    // Why a data set of the folder was left out for want of descriptors (the database list's
-    // OpenFailure); empty when none was. A search over the engine then fails with it.
+    // Why a data set of the folder was refused at open (the database list's OpenFailure: a
+    // damaged file, a want of descriptors); empty when none was. A search over the engine fails
+    // with it when no data set is open, or when its answer may lie in the refused one
+    // (ILocatingEngine::Search).
     const std::string& OpenFailure() const noexcept { return m_openFailure; }
     void SetOpenFailure(std::string text) { m_openFailure = std::move(text); }
 
@@ -102,9 +106,11 @@ public:
     HRESULT OnActiveConnection() override;
 
     int32_t TimeLimit() const noexcept { return m_timeLimit; }
-    // Whether the last fill failed because a data set of the connection was refused at open
-    // (named in that fill's error info).
-    bool RefusedDataSet() const noexcept { return m_bRefusedDataSet; }
+    // Whether the last fill failed with a text the caller must get instead of an empty
+    // recordset: a data set of the connection was refused at open, its search met a damaged
+    // address index file, or the results cannot be placed on the map (named in that fill's
+    // error info).
+    bool FillFailed() const noexcept { return m_bFillFailed; }
 
 protected:
     // For the town layer's query recordset: its predicates read the layer's files through the
@@ -125,10 +131,16 @@ private:
     };
     // Steps shared by both fills up to the search node; S_OK to go on.
     HRESULT BeginFill(const FillTexts& texts);
+    // The address search's fill: a search that met a damaged address index file, or that
+    // answers no row or may have needed a data set refused at open (refusal: the engine's
+    // OpenFailure), leaves no rows and fails with the text that names the file, behind the
+    // method's name.
+    HRESULT FillFromSearch(const char16_t* method, const std::string& refusal,
+                           std::unique_ptr<geoquery::GeoPredicate> root);
 
     layers::CLocatingEngineConnection* m_townConnection = nullptr; // borrowed
     int32_t m_timeLimit = 0;
-    bool m_bRefusedDataSet = false;
+    bool m_bFillFailed = false;
     const std::vector<ExtBSTR>* m_postcodeFiles = nullptr; // borrowed from the connection
 };
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace builtinlayers {
 
@@ -95,7 +96,7 @@ int32_t StreetRecord::DistanceTo(const POINT& point) const {
         .DistanceToPoint(point, false);
 }
 
-int32_t StreetRecord::Length() const {
+std::optional<int32_t> StreetRecord::Length() const {
     ComPtr<ITransform2> transform;
     const bool viaTransform =
         SUCCEEDED(CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER, IID_ITransform2,
@@ -103,8 +104,13 @@ int32_t StreetRecord::Length() const {
         transform;
     double sum = 0;
     for (size_t i = 1; i < m_points.size(); ++i) {
-        double metres = 0;
-        if (viaTransform && SUCCEEDED(transform->Distance(m_points[i - 1], m_points[i], &metres))) {
+        if (viaTransform) {
+            // A transform that cannot measure (its coordinate library lacks the distance) gives
+            // no length: map units added up instead would be a wrong one away from the equator.
+            double metres = 0;
+            if (FAILED(transform->Distance(m_points[i - 1], m_points[i], &metres))) {
+                return std::nullopt;
+            }
             sum += metres;
             continue;
         }
@@ -292,7 +298,11 @@ bool StreetRecord::GetColumnValue(int32_t column, VARIANT& out) const {
     case 11:
         return SetColumnText(out, NameText(m_name));
     case 7:
-        return SetColumnInt(out, Length());
+        if (const std::optional<int32_t> length = Length()) {
+            return SetColumnInt(out, *length);
+        }
+        VariantClear(&out);
+        return false;
     case 8:
         return SetColumnInt(out, m_attributeFlags);
     case 9:

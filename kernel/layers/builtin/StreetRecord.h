@@ -29,6 +29,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,9 @@ public:
 
     int32_t GeometryColumn() const noexcept { return kGeometryColumn; }
     // The sum of the distances between consecutive points, through the kernel's transform
-    // object when it can be created, else as straight lines in map units; truncated.
-    int32_t Length() const;
+    // object when it can be created, else as straight lines in map units; truncated. None when
+    // the transform fails to measure a distance (column 7 then answers false).
+    std::optional<int32_t> Length() const;
     void SetName(std::string_view utf8);
     void SetHouseNumberText(size_t index, std::string_view text) noexcept;
     bool HasHouseNumbers() const noexcept;

@@ -1,5 +1,6 @@
 #include "kernel/layers/builtin/TownConversion.h"
 
+#include "common/coord/TransformFailure.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/map/TransformInterfaces.h"
 #include "kernel/geoquery/CountryTables.h"
@@ -52,10 +53,20 @@ private:
     int32_t m_code = 0;
 };
 
-POINT ToMercator(ITransform& transform, int32_t x, int32_t y) {
-    POINT p{x, y};
-    transform.Trans(cfGEODECIMAL, cfMERCATOR, &p, 1);
-    return p;
+// The point in map units; false (with why in the context's failure text) when the transform
+// cannot convert it.
+bool ToMercator(ITransform& transform, int32_t x, int32_t y, const ConversionContext& context,
+                POINT& p) {
+    p = POINT{x, y};
+    const HRESULT converted = transform.Trans(cfGEODECIMAL, cfMERCATOR, &p, 1);
+    if (FAILED(converted)) {
+        if (context.failure != nullptr) {
+            *context.failure = u"the hits cannot be placed on the map: " +
+                               coord::TransformFailureReason(converted);
+        }
+        return false;
+    }
+    return true;
 }
 
 bool SameHit(const TownRecord& a, const TownRecord& b) {
@@ -129,14 +140,19 @@ int32_t ConvertResult(TownRecord& record, const LocatingHit& hit, ITransform& tr
     record.m_postcodeCopy.Set(postcode);
     record.m_street.Set(read.Text("Street"));
     record.m_houseNumber.Set(read.Text("HouseNr"));
-    const POINT reference = ToMercator(transform, read.Long("CoordX"), read.Long("CoordY"));
+    POINT reference{};
+    if (!ToMercator(transform, read.Long("CoordX"), read.Long("CoordY"), context, reference) ||
+        !ToMercator(transform, read.Long("AdminX"), read.Long("AdminY"), context,
+                    record.m_adminPoint) ||
+        !ToMercator(transform, read.Long("StreetX"), read.Long("StreetY"), context,
+                    record.m_streetPoint)) {
+        return kUnplacedHit;
+    }
     record.m_x = reference.x;
     record.m_y = reference.y;
-    record.m_adminPoint = ToMercator(transform, read.Long("AdminX"), read.Long("AdminY"));
     record.m_valueC =
         static_cast<int32_t>((static_cast<uint32_t>(record.m_adminPoint.x >> 8) << 16) |
                              (static_cast<uint32_t>(record.m_adminPoint.y >> 8) & 0xFFFF));
-    record.m_streetPoint = ToMercator(transform, read.Long("StreetX"), read.Long("StreetY"));
     record.m_resultKind = read.Long("DetailLevel");
     record.m_valueB = static_cast<uint8_t>(read.Long("Population"));
     record.m_objectType = static_cast<uint8_t>(read.Long("Level"));
@@ -179,9 +195,16 @@ int32_t ConvertResults(const LocatingResultList& hits, int32_t count,
         return -1;
     }
     ComPtr<ITransform> transform;
-    if (FAILED(CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER, IID_ITransform,
-                                transform.PutVoid())) ||
-        !transform) {
+    HRESULT created = CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_ITransform, transform.PutVoid());
+    if (SUCCEEDED(created) && !transform) {
+        created = E_NOINTERFACE;
+    }
+    if (FAILED(created)) {
+        if (context.failure != nullptr) {
+            *context.failure = u"the hits cannot be placed on the map: " +
+                               coord::TransformCreationFailure(created);
+        }
         return -1;
     }
     const auto total = static_cast<size_t>(std::max(count, 0));

@@ -4,8 +4,9 @@
 // ConvertResult fills one record from one hit (names, postcode with "*" made ".", points
 // converted from geographic decimal degrees to map units, the result kind, population, level,
 // country, handle and flags) and answers the last non-zero code of its field reads, or -1 when
-// the search was cancelled. With a skip flag it reports a hit of an artificial town
-// characterisation 1 and result kind 3 or 4 as skipped.
+// the search was cancelled, or kUnplacedHit when a point cannot be converted (the context's
+// failure text then says why; the record is not to be handed out). With a skip flag it reports a
+// hit of an artificial town characterisation 1 and result kind 3 or 4 as skipped.
 //
 // ConvertResults converts every hit: runs of identical hits (same country, postcode, town,
 // district, street and house number, and without postcodes the same administrative point)
@@ -18,8 +19,9 @@
 // nearest hit that contains the rest of it; in best-match mode a town with only its districts
 // is reduced to the town; an asterisk retry keeps only the hits of the typed town and street.
 // With tqaFILLSEGMENTIDS each record delivered gets the segment handles of its street.
-// It answers 0, -1 when cancelled or when the kernel's transform object cannot be created, or
-// the first non-zero code of a conversion (the records converted so far stay).
+// It answers 0, -1 when cancelled or when the kernel's transform object cannot be created,
+// kUnplacedHit when it cannot convert a hit's point (in both of these the context's failure text
+// says why), or the first non-zero code of a conversion (the records converted so far stay).
 //
 // The transform object is created and released within one call; one thread at a time.
 
@@ -49,8 +51,13 @@ struct AddressHelpers {
         loadSegments;
 };
 
+// The code of a hit whose points cannot be converted to map units.
+inline constexpr int32_t kUnplacedHit = -2;
+
 struct ConversionContext {
     const std::atomic<bool>* cancelled = nullptr;
+    // Receives why the hits cannot be placed on the map (may be null).
+    std::u16string* failure = nullptr;
     int32_t queryAttributes = 0;
     // The column of the country table that names countries in the "Country" field.
     int32_t countryColumn = 0;

@@ -24,6 +24,10 @@ public:
     bool FetchNext(geoquery::GeoRecord& record) override { return Engine().FetchNext(record); }
     bool Matches(geoquery::GeoRecord& record) override { return Engine().Matches(record); }
     bool Execute() override { return Engine().Execute(); }
+    std::u16string Failure() const override {
+        const std::lock_guard<std::mutex> guard(m_engineLock);
+        return m_engine ? m_engine->Failure() : std::u16string();
+    }
     // Any thread, while the search runs on another.
     void Cancel() override {
         const std::lock_guard<std::mutex> guard(m_engineLock);
@@ -51,7 +55,7 @@ private:
     }
 
     const TownSearch& m_search; // the recordset's, which outlives its predicates
-    std::mutex m_engineLock;
+    mutable std::mutex m_engineLock;
     std::unique_ptr<TownTextSearchEngine> m_engine;
 };
 

@@ -6,12 +6,15 @@
 #include "kernel/layers/KernelError.h"
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/TownGeoRecordset.h"
+#include "platform/base/Utf.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/OwnedBstr.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <string>
 
 namespace builtinlayers {
@@ -23,6 +26,10 @@ constexpr LONG kMaxCategory = 255;
 
 std::atomic<LocatingRecordsetMaker*> g_maker{nullptr};
 std::atomic<StraightDistanceFn> g_distance{nullptr};
+// Why g_distance is null, as the kernel's start-up handed it over; written with g_distance at
+// load and unload only. A fixed buffer: the kernel's unload hands over its text when the
+// module's static objects may be gone.
+std::array<char, 1024> g_distanceMissing{};
 
 // A new BSTR of the text, null for an empty one; throws when memory is out.
 BSTR TextOrNull(const std::u16string& text) {
@@ -65,8 +72,12 @@ void SetLocatingRecordsetMaker(LocatingRecordsetMaker* maker) noexcept {
     g_maker = maker;
 }
 
-void SetStraightDistance(StraightDistanceFn distance) noexcept {
+void SetStraightDistance(StraightDistanceFn distance, const char* missing) noexcept {
     g_distance = distance;
+    const size_t length =
+        missing != nullptr ? std::min(std::strlen(missing), g_distanceMissing.size() - 1) : 0;
+    std::copy_n(missing != nullptr ? missing : "", length, g_distanceMissing.data());
+    g_distanceMissing[length] = 0;
 }
 
 CTownModel::CTownModel() : CLayerModel(&CLSID_TownModel) {
@@ -203,10 +214,21 @@ HRESULT CTownModel::get_LocationDescription(POINT searchPt, LONG DetailLevelTown
     // The link is read once: the host may relink it on its own thread.
     const ComPtr<IStreetModel> streets = m_streetModel;
     LocationDescription found;
+    const StraightDistanceFn distance = g_distance.load();
     const HRESULT hr = DescribeLocation(this, streets.Get(), searchPt, DetailLevelTown,
-                                        DetailLevelStreet, g_distance.load(), found);
+                                        DetailLevelStreet, distance, found);
     if (hr != S_OK) {
         return hr;
+    }
+    if (distance == nullptr && (found.townFound || found.streetFound)) {
+        // A distance of 0 would say the position lies at the town or on the street.
+        const std::string missing = g_distanceMissing.data();
+        const std::u16string text =
+            u"ITownModel2::get_LocationDescription: the distances cannot be measured: " +
+            platform::base::Utf8ToUtf16(missing.empty() ? std::string("no coordinate library")
+                                                        : missing);
+        ReportErrorInfo(E_FAIL, IID_ITownModel2, u"TownModel", text.c_str());
+        return E_FAIL;
     }
     std::array<OwnedBstr, 4> townTexts;
     std::array<OwnedBstr, 2> streetTexts;

@@ -21,7 +21,9 @@
 // a text query fails to open with a clear error (LayerRecordsets.h).
 //
 // Distances of the location description come from the coordinate library's straight-line
-// distance that the kernel's start-up hands over (SetStraightDistance); 0 without it.
+// distance that the kernel's start-up hands over (SetStraightDistance). Without it a position
+// that has a town or a street to describe fails (E_FAIL, error info with the text handed over
+// that names what is missing) rather than be described at distance 0.
 //
 // The object can be aggregated. Any thread may call; the street model link is set and read
 // without a lock on the host's thread.
@@ -67,8 +69,9 @@ public:
 // The maker the town models of the process use (borrowed; it must outlive them); null, the
 // start value, for none.
 void SetLocatingRecordsetMaker(LocatingRecordsetMaker* maker) noexcept;
-// The straight-line distance of the coordinate library; null for none.
-void SetStraightDistance(StraightDistanceFn distance) noexcept;
+// The straight-line distance of the coordinate library; null for none, with why it is missing.
+// The text is copied (at most 1023 bytes); null for none.
+void SetStraightDistance(StraightDistanceFn distance, const char* missing = nullptr) noexcept;
 
 class CTownModel
     : public CLayerModel<CTownModel, layers::GeoConnectionPart<CTownModel>,

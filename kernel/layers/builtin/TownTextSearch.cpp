@@ -86,6 +86,7 @@ bool TownTextSearchEngine::RunSearch(int32_t& count) {
 }
 
 bool TownTextSearchEngine::Search() {
+    m_failure.clear();
     m_primary.clear();
     m_matching.clear();
     m_results.clear();
@@ -163,6 +164,7 @@ bool TownTextSearchEngine::Search() {
     context.inputTown = m_input.town;
     context.inputStreet = m_input.street;
     context.helpers = m_helpers;
+    context.failure = &m_failure;
     if (ConvertResults(list, count, m_engine.Input(), asteriskRetry, context, m_primary,
                        &m_matching) != 0) {
         return false;

@@ -6,7 +6,8 @@
 //
 // Execute runs the search once; a failed search (a search code other than 0, -4150 and -4601,
 // a cancelled search, an exceeded result length under tqaLIMITRESULT) leaves the engine
-// unexecuted, and the next Execute tries again. An empty town text of at most four characters
+// unexecuted, and the next Execute tries again; so do hits that cannot be placed on the map
+// (Failure then says why). An empty town text of at most four characters
 // without hits is searched once more; with best match and no hits the engine searches again
 // in asterisk mode. FetchNext delivers an empty street as "@". Matches tells whether a record's
 // handle is among the results. Cancel stops a running search; after it every Execute fails
@@ -62,6 +63,8 @@ public:
     bool Matches(geoquery::GeoRecord& record) override;
     void Cancel() override;
     bool Execute() override;
+    // Why the last search failed when its hits cannot be placed on the map; empty otherwise.
+    std::u16string Failure() const override { return m_failure; }
 
     // The address search's helpers for the conversion (address match, segment loader); set
     // before the first Execute.
@@ -87,6 +90,7 @@ private:
     AddressHelpers m_helpers;
     bool m_end = false;
     bool m_lengthExceeded = false;
+    std::u16string m_failure;
     std::vector<TownRecord> m_primary;
     // The records that fit the whole input; handed out in place of the primary ones when any.
     std::vector<TownRecord> m_matching;

@@ -97,6 +97,12 @@ TEST_F(SelectedObjectsTest, ItemByIndex) {
     EXPECT_EQ(m_objects->get_Item(Number(0), &item), S_OK);
     EXPECT_EQ(HandleOf(item), (Handle{7, 70}));
     VariantClear(&item);
+    // An empty index converts to 0, as a host's unset variable does.
+    VARIANT unset;
+    VariantInit(&unset);
+    EXPECT_EQ(m_objects->get_Item(unset, &item), S_OK);
+    EXPECT_EQ(HandleOf(item), (Handle{7, 70}));
+    VariantClear(&item);
     for (LONG index : {2L, -1L}) {
         EXPECT_EQ(m_objects->get_Item(Number(index), &item), S_FALSE) << index;
         EXPECT_EQ(item.vt, VT_EMPTY);
@@ -224,6 +230,88 @@ TEST(PaintFilterObjects, ViewWithoutFilterIsEmpty) {
     EXPECT_EQ(count, 0);
     EXPECT_EQ(objects->Add(Number(1)), S_FALSE);
     EXPECT_EQ(objects->Remove(Number(0)), S_FALSE);
+}
+
+} // namespace
+
+namespace {
+
+// A view with a paint filter: get_PaintFilter hands out its set (or, with `none`, success
+// without a set, as the base view answers) and put_PaintFilter keeps what it is given.
+class FilteringView : public layertest::FakeLayerView {
+public:
+    HRESULT get_PaintFilter(IHandleSet** out) override {
+        *out = none ? nullptr : ComPtr<IHandleSet>(filter).Detach();
+        return S_OK;
+    }
+    HRESULT put_PaintFilter(IHandleSet* set) override {
+        ++writes;
+        filter = set;
+        return S_OK;
+    }
+    bool none = false;
+    int writes = 0;
+    ComPtr<IHandleSet> filter;
+};
+
+std::vector<Handle> HandlesOf(IHandleSet* set) {
+    ComPtr<IHandleSet2> handles;
+    EXPECT_EQ(set->QueryInterface(IID_IHandleSet2, handles.PutVoid()), S_OK);
+    LONG count = 0;
+    handles->get_Count(&count);
+    std::vector<Handle> out;
+    for (LONG pos = 1; pos <= count; ++pos) {
+        Handle h{};
+        handles->GetHandleHigh(pos, &h.high);
+        handles->GetHandleLow(pos, &h.low);
+        out.push_back(h);
+    }
+    return out;
+}
+
+TEST(PaintFilterObjects, ChangesGoBackToTheViewAndAnEmptyFilterRefusesThem) {
+    testing_fakes::SelectionServerInProcess server;
+    auto view = MakeComObject<FilteringView>();
+    ComPtr<IHandleSet2> set;
+    ASSERT_EQ(CoCreateInstance(CLSID_HandleSet, nullptr, CLSCTX_INPROC_SERVER, IID_IHandleSet2,
+                               set.PutVoid()),
+              S_OK);
+    ASSERT_EQ(set->AddHandleEx(3, 30), S_OK);
+    view->filter = ComPtr<IHandleSet>(set);
+    auto objects = MakeComObject<CPaintFilterObjects>(static_cast<ILayerView*>(view.Get()));
+
+    EXPECT_EQ(objects->Add(Number(9)), S_OK);
+    EXPECT_EQ(view->writes, 1);
+    EXPECT_EQ(HandlesOf(view->filter.Get()), (std::vector<Handle>{{0, 9}, {3, 30}}));
+    LONG count = 0;
+    EXPECT_EQ(objects->get_count(&count), S_OK);
+    EXPECT_EQ(count, 2);
+    VARIANT item;
+    EXPECT_EQ(objects->get_Item(Number(1), &item), S_OK);
+    EXPECT_EQ(HandleOf(item), (Handle{3, 30}));
+    VariantClear(&item);
+    EXPECT_EQ(objects->Remove(Number(2)), S_FALSE);
+    EXPECT_EQ(objects->Remove(Number(0)), S_OK);
+    EXPECT_EQ(view->writes, 2);
+    EXPECT_EQ(HandlesOf(view->filter.Get()), (std::vector<Handle>{{3, 30}}));
+    EXPECT_EQ(objects->Clear(), S_OK);
+    EXPECT_EQ(view->writes, 3);
+    EXPECT_EQ(view->filter, nullptr);
+
+    // Success without a set: an empty filter, which takes nothing.
+    view->none = true;
+    count = 5;
+    EXPECT_EQ(objects->get_count(&count), S_OK);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(objects->get_Item(Number(0), &item), S_FALSE);
+    EXPECT_EQ(objects->Add(Number(1)), S_FALSE);
+    EXPECT_EQ(objects->Remove(Number(0)), S_FALSE);
+    ComPtr<IUnknown> items;
+    ASSERT_EQ(objects->get__NewEnum(items.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IEnumVARIANT> enumerator;
+    ASSERT_EQ(items->QueryInterface(IID_IEnumVARIANT, enumerator.PutVoid()), S_OK);
+    EXPECT_EQ(enumerator->Next(1, &item, nullptr), S_FALSE);
+    EXPECT_EQ(view->writes, 3);
 }
 
 } // namespace

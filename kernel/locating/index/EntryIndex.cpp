@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "common/log/LogClient.h"
 #include "kernel/locating/index/AddressFields.h"
@@ -122,10 +123,30 @@ const EntryIndex::LoadedEntry& EntryIndex::Load(Loaded& loaded, int64_t p) {
     StatisticsTimer timer(lcActBinarySearchDataAccess);
     ++m_nEntryLoads;
     LoadedEntry entry;
-    kx::ThrowIfError(ReadRecord(p, entry.Record));
-    kx::ThrowIfError(m_pConnection->ReadKey(IndexRecordHandle(entry.Record), entry.Record[4],
-                                            m_bPhonetic, entry.Key, entry.Language));
+    if (const int32_t code = ReadRecord(p, entry.Record); code != 0) {
+        NoteEntryDamage(p, "cannot be read", code);
+        throw kx::ErrorCodeException(code);
+    }
+    if (const int32_t code =
+            m_pConnection->ReadKey(IndexRecordHandle(entry.Record), entry.Record[4], m_bPhonetic,
+                                   entry.Key, entry.Language);
+        code != 0) {
+        NoteEntryDamage(p,
+                        "leads to record " + std::to_string(IndexRecordHandle(entry.Record)) +
+                            ", name " + std::to_string(entry.Record[4]) +
+                            ", whose key cannot be read",
+                        code);
+        throw kx::ErrorCodeException(code);
+    }
     return loaded.emplace(p, std::move(entry)).first->second;
+}
+
+void EntryIndex::NoteEntryDamage(int64_t p, const std::string& what, int32_t code) const {
+    // A level file that is not there (an optional one left out) is no damage of this file.
+    if (const IndexDataFile* file = RunFile(); file != nullptr && code != locerr::FileNotOpen) {
+        file->NoteDamage("record " + std::to_string(p) + " " + what + ": " +
+                         LocatingErrorText(code).CStr());
+    }
 }
 
 Utf8String EntryIndex::MakeSearchKey(const Utf8String& text, uint16_t language) const {

@@ -12,8 +12,9 @@
 // Attach log "<operation>: Connection not set" on "ZudoradaZev" (level 20) and return -4402
 // (equal_range and so Count throw kx::ErrorCodeException -4402). An entry that cannot be read
 // while bisecting is returned as the search's code; while walking a found range it is read a
-// second time and then thrown as kx::ErrorCodeException. A failed search stores nothing in the
-// cache. Unknown search modes give -4111.
+// second time and then thrown as kx::ErrorCodeException. Either way the entry file is noted as
+// damaged (IndexDataFile::NoteDamage) unless the level file the entry leads to is not open. A
+// failed search stores nothing in the cache. Unknown search modes give -4111.
 //
 // The preprocessor and the word scorer are borrowed and may be null: without a preprocessor a
 // search text is used as it stands, without a scorer the word-score search finds nothing.
@@ -76,6 +77,7 @@ public:
     int32_t MarkUsage(CPreloadJob& usageMap) override;
     int32_t CollectHeaders(SpeedupIndex& collector) override;
     bool HasSpeedupCopy() const override;
+    const IndexDataFile* RunFile() const override { return &m_file; }
     // Appends the index record {record number, flag} in the file's record length.
     int32_t AppendEntry(uint32_t recordNumber, uint8_t flag, uint32_t& position) override;
 
@@ -126,6 +128,8 @@ protected:
     virtual int32_t ReadRecord(int64_t p, IndexRecord& record);
     virtual uint32_t RecordCount() const { return m_file.RecordCount(); }
     IndexHit MakeHit(const IndexRecord& record, uint16_t language) const;
+    // Notes record p of the entry file as damaged: "record <p> <what>: <code's text>".
+    void NoteEntryDamage(int64_t p, const std::string& what, int32_t code) const;
 
     void FuzzyByCandidates(int64_t first, int64_t last, const Utf8String& key, uint16_t language,
                            int32_t threshold, IndexHitSet& set);

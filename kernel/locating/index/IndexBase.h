@@ -117,6 +117,9 @@ public:
     virtual int32_t CollectHeaders(SpeedupIndex& /*collector*/) { return 0; }
     // True when the speedup file holds a copy of the head of one of the index's files.
     virtual bool HasSpeedupCopy() const { return false; }
+    // The file whose records the runs of the connector's list entries number (the entry
+    // file, a multi-word index's word file); null for an index without one.
+    virtual const IndexDataFile* RunFile() const { return nullptr; }
     // Records read from the files for searches since construction (tests and benchmarks).
     uint64_t EntryLoads() const noexcept { return m_nEntryLoads; }
 

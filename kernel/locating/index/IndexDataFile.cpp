@@ -1,8 +1,10 @@
 #include "kernel/locating/index/IndexDataFile.h"
 
 #include <cstring>
+#include <string>
 
 #include "common/log/LogClient.h"
+#include "kernel/locating/index/LocFileAccess.h"
 
 namespace {
 constexpr const char* kChannel = "ZudoradaZev";
@@ -61,8 +63,14 @@ int32_t IndexDataFile::OpenFile(const std::string& directory, bool readOnly, boo
                                 uint32_t options, uint32_t bufferSize, bool (*accepts)(uint32_t)) {
     m_pFile.reset();
     m_pFile = std::make_unique<BufferedLocFile>();
-    int32_t result = m_pFile->Open(directory + m_extension, bufferSize, readOnly, direct, options);
+    const std::string path = directory + m_extension;
+    int32_t result = m_pFile->Open(path, bufferSize, readOnly, direct, options);
     if (result == locerr::NoError && accepts != nullptr && !accepts(m_pFile->RecordLength())) {
+        // The file is there and holds together, but not in this class's records.
+        NoteLocFileDamage(path, "damaged address index file: record length " +
+                                    std::to_string(m_pFile->RecordLength()) +
+                                    " where this file has records of " +
+                                    std::to_string(m_nRecordSize) + " bytes");
         result = locerr::RecordSize;
     }
     if (result != locerr::NoError) {
@@ -75,13 +83,24 @@ int32_t IndexDataFile::OpenFile(const std::string& directory, bool readOnly, boo
     if (result != locerr::NoError) {
         LogFormat(kChannel, loglevel::Error, "Missing header for file: %s%s", directory.c_str(),
                   m_extension.c_str());
+        NoteLocFileDamage(path, "damaged address index file: no version header");
         return result;
     }
     m_header = VersionHeader::Decode(bytes);
+    // A file of a version this software does not read is refused by name, as a damaged one
+    // is: the searches would otherwise go on without it as if the map had no such data.
+    auto refuseVersion = [&](const char* what, uint32_t major, uint32_t minor) {
+        NoteLocFileDamage(path, std::string("address index file refused: ") + what + " version " +
+                                    std::to_string(major) + "." + std::to_string(minor) +
+                                    ", this software reads up to " +
+                                    std::to_string(locfile::kSoftwareMajor) + "." +
+                                    std::to_string(locfile::kSoftwareMinor));
+        return locerr::IncompatibleFormat;
+    };
     if (!locfile::IsSupportedVersion(m_header.formatMajor, m_header.formatMinor)) {
         LogFormat(kChannel, loglevel::Error, "Incompatible format for file: %s%s",
                   directory.c_str(), m_extension.c_str());
-        return locerr::IncompatibleFormat;
+        return refuseVersion("format", m_header.formatMajor, m_header.formatMinor);
     }
     if (!locfile::IsSupportedVersion(m_header.dataMajor, m_header.dataMinor)) {
         LogFormat(kChannel, loglevel::Error, "Incompatible data for file: %s%s", directory.c_str(),
@@ -90,9 +109,14 @@ int32_t IndexDataFile::OpenFile(const std::string& directory, bool readOnly, boo
                   static_cast<int>(m_header.dataMajor), static_cast<int>(m_header.dataMinor),
                   static_cast<int>(locfile::kSoftwareMajor),
                   static_cast<int>(locfile::kSoftwareMinor));
-        return locerr::IncompatibleFormat;
+        return refuseVersion("data", m_header.dataMajor, m_header.dataMinor);
     }
     return locerr::NoError;
+}
+
+void IndexDataFile::NoteDamage(const std::string& what) const {
+    NoteLocFileDamage(m_pFile ? m_pFile->Path() : m_extension,
+                      "damaged address index file: " + what);
 }
 
 int32_t IndexDataFile::Flush() {

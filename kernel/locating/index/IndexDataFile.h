@@ -63,6 +63,10 @@ public:
     // The file layer's object; null before Create or an open.
     BufferedLocFile* File() const { return m_pFile.get(); }
     bool IsRecordFile() const { return m_nRecordFile != 0; }
+    bool IsOpen() const { return m_pFile && m_pFile->IsOpen(); }
+    // The records the file holds, record 0 included (a text file: its bytes); 0 when none is
+    // open.
+    uint32_t RecordCount() const { return IsOpen() ? m_pFile->GetRecordCount() : 0; }
     // The file layer's preload support (BufferedLocFile.h); 0 and false when no file is open.
     int32_t MarkUsage(CPreloadJob& usageMap) const {
         return m_pFile ? m_pFile->MarkMemberUsage(usageMap) : 0;
@@ -71,6 +75,10 @@ public:
         return m_pFile ? m_pFile->CollectHeaders(collector) : 0;
     }
     bool HasSpeedupCopy() const { return m_pFile && m_pFile->HasSpeedupCopy(); }
+    // Notes the file as damaged, "<path>: damaged address index file: <what>", for the search
+    // or open under way to fail with (LocFileAccess.h, NoteLocFileDamage). Called where a
+    // reader meets a record that the file's own structure rules out; never on a sound file.
+    void NoteDamage(const std::string& what) const;
 
 protected:
     IndexDataFile(std::string extension, uint32_t recordSize, bool scrambled);
@@ -139,7 +147,6 @@ public:
         Codec::Pack(record, bytes);
         return m_pFile->AppendRecord(bytes, number);
     }
-    uint32_t RecordCount() const { return m_pFile ? m_pFile->GetRecordCount() : 0; }
 };
 
 using IndexFile = RecordFile<BytesCodec<5>>;

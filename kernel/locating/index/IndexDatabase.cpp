@@ -1,6 +1,8 @@
 #include "kernel/locating/index/IndexDatabase.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/log/LogClient.h"
@@ -75,20 +77,53 @@ int32_t IndexDatabase::GetLastIndexEntry(int32_t listEntry, uint16_t& language) 
     return static_cast<int32_t>(record.lastIndex);
 }
 
+uint32_t IndexDatabase::RunRecords() const {
+    const IndexDataFile* file = m_pEntryIndex->RunFile();
+    return file != nullptr && file->IsOpen() ? file->RecordCount() : UINT32_MAX;
+}
+
+bool IndexDatabase::ListEntriesInside(int32_t parent, int32_t first, int32_t last) {
+    // A list file that is not open reads no entry: the walk finds nothing, as it always did.
+    if (!m_list.IsOpen()) {
+        return false;
+    }
+    const uint32_t entries = m_list.RecordCount();
+    if (static_cast<uint32_t>(last) < entries) {
+        return true;
+    }
+    m_connector.NoteDamage("record " + std::to_string(parent) + " names list entries " +
+                           std::to_string(first) + " to " + std::to_string(last) + ", " +
+                           m_list.Extension() + " holds " + std::to_string(entries) + " records");
+    return false;
+}
+
+bool IndexDatabase::RunInside(int32_t listEntry, int32_t from, int32_t to, uint32_t runRecords) {
+    if (from <= to && static_cast<uint32_t>(to) < runRecords) {
+        return true;
+    }
+    const IndexDataFile* file = m_pEntryIndex->RunFile();
+    m_list.NoteDamage("entry " + std::to_string(listEntry) + " runs from record " +
+                      std::to_string(from) + " to " + std::to_string(to) + " of " +
+                      (file != nullptr ? file->Extension() : std::string("the index")) +
+                      ", which holds " + std::to_string(runRecords) + " records");
+    return false;
+}
+
 template <typename Visit>
 void IndexDatabase::WalkChildren(const IndexSearchQuery& query, Visit&& visit) {
     const int32_t first = GetFirstListEntry(query.GetSelector());
     const int32_t last = GetLastListEntry(query.GetSelector());
-    if (first == 0 || last == 0 || first > last) {
+    if (first == 0 || last == 0 || first > last ||
+        !ListEntriesInside(query.GetSelector(), first, last)) {
         return;
     }
-    // Counted in 64 bits: a damaged connector record may end its run at the largest int32.
-    for (int64_t entry = first; entry <= last; ++entry) {
-        const auto i = static_cast<int32_t>(entry);
+    const uint32_t runRecords = RunRecords();
+    for (int32_t i = first; i <= last; ++i) {
         uint16_t language = kUnknownLanguage;
         const int32_t from = GetFirstIndexEntry(i, language);
         const int32_t to = GetLastIndexEntry(i, language);
-        if (from != 0 && to != 0 && !query.IsLanguageExcluded(language)) {
+        if (from != 0 && to != 0 && RunInside(i, from, to, runRecords) &&
+            !query.IsLanguageExcluded(language)) {
             visit(from, to, language);
         }
     }
@@ -115,16 +150,15 @@ int32_t IndexDatabase::ListChildren(int32_t parent, std::vector<IndexEntry>& ent
     entries.clear();
     const int32_t first = GetFirstListEntry(parent);
     const int32_t last = GetLastListEntry(parent);
-    if (first == 0) {
+    if (first == 0 || !ListEntriesInside(parent, first, last)) {
         return locerr::NoError;
     }
-    // Counted in 64 bits: a damaged connector record may end its run at the largest int32.
-    for (int64_t entry = first; entry <= last; ++entry) {
-        const auto i = static_cast<int32_t>(entry);
+    const uint32_t runRecords = RunRecords();
+    for (int32_t i = first; i <= last; ++i) {
         uint16_t language = kUnknownLanguage;
         const int32_t from = GetFirstIndexEntry(i, language);
         const int32_t to = GetLastIndexEntry(i, language);
-        if (from != 0) {
+        if (from != 0 && (to == 0 || RunInside(i, from, to, runRecords))) {
             if (const int32_t code = m_pEntryIndex->GetEntries(from, to, entries); code != 0) {
                 return code;
             }

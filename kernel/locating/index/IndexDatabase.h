@@ -9,10 +9,12 @@
 //
 // Files are directory + name + extension; ".con" and ".lst" are written in 4 and 8 bytes and
 // read in both sizes. Unreadable connector records give an empty walk, unreadable list entries
-// language 57 and 0; a run that reaches the largest list entry number ends there. Searching
-// before Attach: the entry index's -4402 (see EntryIndex.h). CreateFiles keeps going after a
-// failed step and logs the name once. The entry index and the files are owned; one thread at a
-// time per object.
+// language 57 and 0. A parent's list entries past the list file, and a list entry whose run
+// lies past the entry file or ends before it begins, are left out of the walk and noted as
+// damage of the file that names them (IndexDataFile::NoteDamage), which fails the search.
+// Searching before Attach: the entry index's -4402 (see EntryIndex.h). CreateFiles keeps going
+// after a failed step and logs the name once. The entry index and the files are owned; one
+// thread at a time per object.
 
 #include <cstdint>
 #include <memory>
@@ -122,6 +124,12 @@ protected:
     // Calls visit(from, to, language) for every list entry of the parent that passes the
     // checks of a search.
     template <typename Visit> void WalkChildren(const IndexSearchQuery& query, Visit&& visit);
+    // Whether the parent's list entries first ... last lie inside the list file, and the run
+    // from ... to of list entry n inside the entry index's file; a run or list entries outside
+    // are noted as damage of the file that names them (IndexDataFile::NoteDamage).
+    bool ListEntriesInside(int32_t parent, int32_t first, int32_t last);
+    bool RunInside(int32_t listEntry, int32_t from, int32_t to, uint32_t runRecords);
+    uint32_t RunRecords() const;
 
     ConnectorFile m_connector{".con"};
     ListFile m_list{".lst"};
@@ -147,6 +155,7 @@ public:
     int32_t MarkUsage(CPreloadJob& usageMap) override;
     int32_t CollectHeaders(SpeedupIndex& collector) override;
     bool HasSpeedupCopy() const override;
+    const IndexDataFile* RunFile() const override { return &m_houseNumbers; }
     // Every entry whose range the comparison with the given method accepts (0) becomes a hit
     // with FieldType 64, Language 57 and the record number as HandleId; 0 or -4402.
     int32_t BinarySearch(const Utf8String& text, int32_t first, int32_t last, uint16_t language,

@@ -570,7 +570,13 @@ void ResetLocFileLastOpenError() {
 
 void NoteLocFileDamage(const std::string& path, const std::string& reason) {
     if (t_firstDamage.empty()) {
-        t_firstDamage = path + ": " + reason;
+        NoteLocFileFailure(path + ": " + reason);
+    }
+}
+
+void NoteLocFileFailure(const std::string& text) {
+    if (t_firstDamage.empty()) {
+        t_firstDamage = text;
         LogFormat("ZudoradaZev", loglevel::Error, "%s", t_firstDamage.c_str());
     }
 }

@@ -186,10 +186,14 @@ std::string LocFileLastOpenError();
 std::string LocFileOpenRefusal();
 // Empties both.
 void ResetLocFileLastOpenError();
-// The first index file on this thread since the reset that was opened and refused because its
-// own structure (its lengths, its record length) shows damage: "<path>: <reason>", empty when
-// none was. A database open resets it first and is refused by that text when it is set.
+// The first index file on this thread since the reset that was refused because its own
+// structure (its lengths, its record length, its version, a record that points outside what
+// the files hold) shows damage: "<path>: <reason>", empty when none was; logged once. A
+// database open resets it first and is refused by that text when it is set; a search resets
+// it first and fails with it (LocatingEngine.h). NoteLocFileFailure notes a text as it
+// stands: a search that needed a data set refused at open fails with that refusal.
 void NoteLocFileDamage(const std::string& path, const std::string& reason);
+void NoteLocFileFailure(const std::string& text);
 std::string LocFileFirstDamage();
 void ResetLocFileDamage();
 

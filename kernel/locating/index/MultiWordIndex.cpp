@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "kernel/locating/index/AddressFields.h"
 #include "kernel/locating/index/EntryIndex.h"
 #include "kernel/locating/index/FuzzyKeyEnumerator.h"
+#include "kernel/locating/index/LocatingError.h"
 #include "kernel/locating/index/LocatingStatistics.h"
 #include "kernel/locating/index/Preprocessor.h"
 #include "kernel/locating/index/WordList.h"
@@ -166,12 +168,34 @@ MultiWordIndex::LoadedWord& MultiWordIndex::Load(Loaded& loaded, int64_t n, bool
         throw kx::ErrorCodeException(locerr::BadBufferIndex);
     }
     LoadedWord word;
-    kx::ThrowIfError(m_words.Read(static_cast<uint32_t>(n), word.Record));
+    if (const int32_t code = m_words.Read(static_cast<uint32_t>(n), word.Record); code != 0) {
+        m_words.NoteDamage("word record " + std::to_string(n) +
+                           " cannot be read: " + LocatingErrorText(code).CStr());
+        throw kx::ErrorCodeException(code);
+    }
     if (!m_pConnection) {
         throw kx::ErrorCodeException(locerr::DataLevelNotInitialized);
     }
-    kx::ThrowIfError(
-        m_pConnection->ReadWord(locbytes::U32(word.Record.head.data() + 1), phonetic, word.Text));
+    // The word's postings lie inside the posting file, its last not before its first.
+    const IndexWordRecord& record = word.Record;
+    if (record.first != 0 && m_postings.IsOpen() &&
+        (record.second < record.first || record.second >= m_postings.RecordCount())) {
+        m_words.NoteDamage("word record " + std::to_string(n) + " names postings " +
+                           std::to_string(record.first) + " to " + std::to_string(record.second) +
+                           ", " + m_postings.Extension() + " holds " +
+                           std::to_string(m_postings.RecordCount()) + " records");
+        throw kx::ErrorCodeException(locerr::BadBufferIndex);
+    }
+    const uint32_t text = locbytes::U32(record.head.data() + 1);
+    if (const int32_t code = m_pConnection->ReadWord(text, phonetic, word.Text); code != 0) {
+        // A name file that is not there (an optional one left out) is no damage of this file.
+        if (code != locerr::FileNotOpen) {
+            m_words.NoteDamage("the text of word record " + std::to_string(n) + " at " +
+                               std::to_string(text) +
+                               " cannot be read: " + LocatingErrorText(code).CStr());
+        }
+        throw kx::ErrorCodeException(code);
+    }
     return loaded.emplace(n, std::move(word)).first->second;
 }
 

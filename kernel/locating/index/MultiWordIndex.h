@@ -12,14 +12,14 @@
 // cached), else the affix words are looked up; on a street index only streets whose name is all
 // affix words then remain. A query of no word at all gives no hit, with or without the flag
 // (cached), since Count adds nothing for it: a count and a search of one query agree. Count
-// adds, per counter, the smallest over the query words; a damaged run whose postings end
-// before they begin adds nothing (the plain difference would wrap into a negative count), and a
-// counter stops at the largest int32 (a damaged run may claim 16 million postings).
+// adds, per counter, the smallest over the query words; a counter stops at the largest int32.
 //
 // Codes: 0; -4111 for a search mode other than 1, 2 or 4; -4401 at the end of a posting list.
-// In Search, word records, texts and postings that cannot be read raise kx::ErrorCodeException
-// with the read's code (nothing is cached then); GetEntries, the listing, ends at an unreadable
-// word record and lists an unreadable posting as handle 0. The preprocessor is borrowed and may be
+// In Search and Count, word records, texts and postings that cannot be read, and a word record
+// whose postings lie outside the posting file or end before they begin, raise
+// kx::ErrorCodeException (nothing is cached then) and note the word file as damaged
+// (IndexDataFile::NoteDamage); GetEntries, the listing, ends at an unreadable word record and
+// lists an unreadable posting as handle 0. The preprocessor is borrowed and may be
 // null (the text is then split at blanks). One thread at a time per object.
 
 #include <cstdint>
@@ -60,6 +60,7 @@ public:
     int32_t MarkUsage(CPreloadJob& usageMap) override;
     int32_t CollectHeaders(SpeedupIndex& collector) override;
     bool HasSpeedupCopy() const override;
+    const IndexDataFile* RunFile() const override { return &m_words; }
     int32_t Count(const IndexSearchQuery& query, int32_t first, int32_t last, uint16_t language,
                   int32_t& exactCount, int32_t& prefixCount) override;
     int32_t Search(const IndexSearchQuery& query, int32_t first, int32_t last, uint16_t language,

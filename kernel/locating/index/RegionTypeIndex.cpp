@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "common/log/LogClient.h"
 #include "kernel/locating/index/AddressLevels.h"
@@ -77,9 +78,17 @@ void CRegionTypeIndex::ComputeIndexBounds() {
         }
     }
     std::sort(lasts.begin(), lasts.end());
+    // Every entry names a region record of the level: the walk reads each entry anyway.
+    const uint32_t regions = m_pLevel->S().RecordCount();
     IndexRecord record{};
     for (uint32_t i = 1; m_index.File().Read(i, record) == 0; ++i) {
         const int64_t value = IndexRecordHandle(record);
+        if (regions != 0 && value >= regions) {
+            m_index.File().NoteDamage("record " + std::to_string(i) + " names region record " +
+                                      std::to_string(value) + ", the region level holds " +
+                                      std::to_string(regions) + " records");
+            break;
+        }
         // The first type whose last is above the record, or equal to it for a type above 0.
         const auto found =
             std::upper_bound(lasts.begin(), lasts.end(), std::pair<int64_t, uint32_t>(value, 0));

@@ -1,6 +1,8 @@
 #include "kernel/locating/index/RuleTables.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 #include "common/log/LogClient.h"
 #include "kernel/locating/index/IndexDataFile.h"
@@ -24,6 +26,45 @@ std::vector<Utf8String> ReadAllItems(NameFile& file) {
         items.push_back(text);
     }
     return items;
+}
+
+// A decimal number as the builder writes one: an optional minus and digits.
+bool IsDecimal(const Utf8String& text) {
+    const char* c = text.CStr();
+    if (*c == '-') {
+        ++c;
+    }
+    if (*c == '\0') {
+        return false;
+    }
+    for (; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the text items of a rule table hold together: whole rows of perRow items, a decimal
+// number in each of the numeric columns. A table that does not is noted as damage of its file
+// (a lost terminator merges two items and shifts every row behind it).
+bool ItemsHoldTogether(const NameFile& file, const std::vector<Utf8String>& items, size_t perRow,
+                       std::initializer_list<size_t> numeric) {
+    if (items.size() % perRow != 0) {
+        file.NoteDamage(std::to_string(items.size()) + " texts, no whole rows of " +
+                        std::to_string(perRow));
+        return false;
+    }
+    for (size_t i = 0; i < items.size(); i += perRow) {
+        for (const size_t column : numeric) {
+            if (!IsDecimal(items[i + column])) {
+                file.NoteDamage("row " + std::to_string(i / perRow + 1) + " holds \"" +
+                                items[i + column].CStr() + "\" where a number belongs");
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void PutU16(std::vector<uint8_t>& out, uint32_t value) {
@@ -191,6 +232,13 @@ int32_t PhonemeTable::Load(bool build, const VersionHeader& header) {
             file.ReadHeaderExtension(block.data(), size) == locerr::NoError) {
             m_rows = ParseBlock(block.data(), block.size());
             m_bLoaded = true;
+            // The block's rows end within its stated size.
+            const uint32_t count = block[2] | (static_cast<uint32_t>(block[3]) << 8U);
+            if (m_rows.size() != count) {
+                file.NoteDamage("the rule block states " + std::to_string(count) + " rows, its " +
+                                std::to_string(size) + " bytes hold " +
+                                std::to_string(m_rows.size()));
+            }
         }
     } else {
         ReadTextItems(file);
@@ -200,6 +248,7 @@ int32_t PhonemeTable::Load(bool build, const VersionHeader& header) {
 
 void PhonemeTable::ReadTextItems(StringFile& file) {
     const std::vector<Utf8String> items = ReadAllItems(file);
+    ItemsHoldTogether(file, items, static_cast<size_t>(kPhonemeItemsPerRow), {2, 4});
     const size_t rows = items.size() / kPhonemeItemsPerRow;
     m_rows.clear();
     for (size_t r = 0; r < rows; ++r) {
@@ -274,6 +323,7 @@ int32_t SpecialCharacterTable::Load(bool build, const VersionHeader& header) {
         return locerr::NoError;
     }
     const std::vector<Utf8String> items = ReadAllItems(file);
+    ItemsHoldTogether(file, items, static_cast<size_t>(kSpecialItemsPerRow), {2});
     const size_t rows = items.size() / kSpecialItemsPerRow;
     for (size_t r = 0; r < rows; ++r) {
         const Utf8String* item = &items[r * kSpecialItemsPerRow];

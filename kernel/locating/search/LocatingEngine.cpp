@@ -5,18 +5,33 @@
 
 #include "common/log/LogClient.h"
 #include "common/xml/XmlLib.h"
+#include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/LocatingError.h"
 #include "kernel/locating/index/LocatingStatistics.h"
+#include "kernel/locating/index/ResultAddress.h"
 #include "kernel/locating/index/SearchClock.h"
 #include "kernel/locating/search/EngineVersion.h"
 #include "kernel/locating/search/LocatingEngineImpl.h"
 #include "kernel/locating/search/ParameterProfile.h"
+#include "kernel/locating/search/ResultList.h"
 #include "kernel/locating/search/SearchReport.h"
 
 namespace {
 
 constexpr const char* kChannel = "ZudoradaZev";
 constexpr int32_t kException = -4101;
+
+// Whether a result of the list has no position.
+bool HasUnplacedResult(CResultList& list) {
+    ResultAddress result;
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        if (list.GetResult(static_cast<uint32_t>(i), result) == 0 && result.CoordX == -1 &&
+            result.CoordY == -1) {
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -88,8 +103,24 @@ int32_t CLocatingEngineImpl::RunSearch(int32_t& count) {
         LogFormat(kChannel, loglevel::Error, "Couldn't initialize Search class");
         return init;
     }
+    // A reader that met a record its file's own structure rules out notes the file, and the
+    // task factory notes a data set refused at open that a candidate may belong to; the search
+    // then fails as a whole, as its answer would lack what that file or data set held.
+    ResetLocFileDamage();
     CResultList* list = nullptr;
     const int32_t run = m_scheduler.Run(list);
+    // A search that found nothing while a data set was refused may have had its answer there;
+    // so may one with a result that no open data set could place (an index shared by several
+    // data sets lists the records of all of them).
+    if (run == 0 && !m_databaseList.OpenFailure().empty() &&
+        (list == nullptr || list->Count() == 0 || HasUnplacedResult(*list))) {
+        NoteLocFileFailure(m_databaseList.OpenFailure());
+    }
+    if (const std::string failure = LocFileFirstDamage(); !failure.empty()) {
+        LogFormat(kChannel, loglevel::Error, "The search failed: %s", failure.c_str());
+        DropResults();
+        return locerr::FileRead;
+    }
     if (run != 0) {
         DropResults();
         return run;

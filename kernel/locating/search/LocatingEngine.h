@@ -34,7 +34,11 @@ public:
     virtual int32_t GetInputAddress(CInputAddressSet*& input) = 0;
     // One search of the input address. count is the number of results (-1 when no result
     // list came about). 0; -4150 after a time-out (also after StopSearch); -4601 when the
-    // result list overflowed; -4020 without a database; -4101 for an exception.
+    // result list overflowed; -4020 without a database; -4101 for an exception; -4204 with no
+    // result when a reader met a damaged address index file, or when the answer may lie in a
+    // data set of the list refused at open (the search found nothing, or a candidate whose
+    // record no open data set holds); LocFileFirstDamage (LocFileAccess.h) gives the text that
+    // names the file, on the searching thread until the next search.
     virtual int32_t Search(int32_t& count) = 0;
     // Ends a running search before its next task. Any thread; 0.
     virtual int32_t StopSearch() = 0;

@@ -171,6 +171,7 @@ int32_t CScheduler::Run(CResultList*& result) {
     }
 
     m_factory.Bind(&m_input, &m_settings, &m_resultList, &m_timer, &m_queue.Pending());
+    m_factory.SetDatabases(m_pDatabases);
     int32_t code = StartSearch(mode);
     if (code == 0) {
         code = ProcessTasks();

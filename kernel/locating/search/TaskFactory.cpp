@@ -9,7 +9,9 @@
 
 #include "common/log/LogClient.h"
 #include "kernel/locating/index/AddressDatabase.h"
+#include "kernel/locating/index/AddressDatabaseList.h"
 #include "kernel/locating/index/AddressLevels.h"
+#include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/LocatingError.h"
 #include "kernel/locating/index/Preprocessor.h"
 #include "kernel/locating/index/ResultAddress.h"
@@ -308,6 +310,21 @@ int32_t CLocatingTaskFactory::CreateGetDataTasksForHits(CSearchTask& task, int32
     return 0;
 }
 
+namespace {
+
+// Whether the database's map data set lacks the tile of the chain's house number or street.
+bool LacksChainRecord(CAddressDatabase& database, const TemporaryResultAddress& hits) {
+    if (hits.HouseNr != nullptr) {
+        return database.HNr().LacksMapRecord(hits.HouseNr->HandleId);
+    }
+    if (hits.Crossing != nullptr || hits.Street == nullptr) {
+        return false;
+    }
+    return database.Street().LacksMapRecord(hits.Street->HandleId);
+}
+
+} // namespace
+
 bool CLocatingTaskFactory::ReadsNoMapRecord(const CSearchTask& chain) const {
     // The GetData of the chain reads, as GetDataTask::Execute chooses: a house number from its
     // line record alone, a street from its own line record (name, handle) and then its
@@ -315,17 +332,26 @@ bool CLocatingTaskFactory::ReadsNoMapRecord(const CSearchTask& chain) const {
     // shared with other data sets, whose databases read it), the read fails: the candidate
     // would carry no name of the number or street it stands for.
     CAddressDatabase* database = chain.GetDatabase();
-    const TemporaryResultAddress& hits = chain.Result();
-    if (database == nullptr) {
+    if (database == nullptr || !LacksChainRecord(*database, chain.Result())) {
         return false;
     }
-    if (hits.HouseNr != nullptr) {
-        return database->HNr().LacksMapRecord(hits.HouseNr->HandleId);
+    // Another data set's candidate, which its own database answers; none does when that data
+    // set was refused at open, and the search must not answer as if it had looked there.
+    if (m_pDatabases != nullptr && !m_pDatabases->OpenFailure().empty() &&
+        !HeldByAnotherDatabase(chain)) {
+        NoteLocFileFailure(m_pDatabases->OpenFailure());
     }
-    if (hits.Crossing != nullptr || hits.Street == nullptr) {
-        return false;
+    return true;
+}
+
+bool CLocatingTaskFactory::HeldByAnotherDatabase(const CSearchTask& chain) const {
+    for (size_t i = m_pDatabases->EntriesBegin(); i < m_pDatabases->EntriesEnd(); ++i) {
+        CAddressDatabase& other = m_pDatabases->EntryDatabase(i);
+        if (&other != chain.GetDatabase() && !LacksChainRecord(other, chain.Result())) {
+            return true;
+        }
     }
-    return database->Street().LacksMapRecord(hits.Street->HandleId);
+    return false;
 }
 
 int32_t CLocatingTaskFactory::ResultFloorOf(const GetDataTask& data) const {

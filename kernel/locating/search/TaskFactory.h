@@ -33,6 +33,7 @@
 #include "kernel/locating/search/TaskQueue.h"
 #include "kernel/locating/search/TemporaryResultAddress.h"
 
+class CAddressDatabaseList;
 class CAddressField;
 class CAddressStringField;
 class CPreprocessor;
@@ -81,6 +82,11 @@ public:
     // it would only prune is not made.
     void Bind(SearchInput* input, CSearchSettings* settings, CResultList* list, SearchTimer* timer,
               const PrioQueue* pending = nullptr) noexcept;
+    // The databases the search runs over (null: none known). With them, a candidate that
+    // ReadsNoMapRecord drops while a data set of the list was refused at open, and whose
+    // record no other database's data set holds, may be the refused data set's: the factory
+    // notes the refusal (NoteLocFileFailure, LocFileAccess.h), and the search fails with it.
+    void SetDatabases(const CAddressDatabaseList* databases) noexcept { m_pDatabases = databases; }
     // Empties the hit store, the GetData cache and the postcode forms and starts the task ids at
     // 0 again.
     void Reset();
@@ -127,6 +133,9 @@ public:
     // from a line record on a tile the chain's database's map data set lacks: it could read
     // nothing of what it stands for, and is not made.
     bool ReadsNoMapRecord(const CSearchTask& chain) const;
+    // Whether a database of the search other than the chain's holds the chain's house number or
+    // street on its data set's tiles.
+    bool HeldByAnotherDatabase(const CSearchTask& chain) const;
     int32_t HouseNumberResultFloorOf(const HNrSearchTask& search) const;
 
     size_t StoredHits() const noexcept { return m_store.HitCount(); }
@@ -182,6 +191,7 @@ private:
     CResultList* m_pResultList = nullptr;
     SearchTimer* m_pTimer = nullptr;
     const PrioQueue* m_pPending = nullptr;
+    const CAddressDatabaseList* m_pDatabases = nullptr;
     int32_t m_nNextTaskId = 0;
     TemporaryObjectStore m_store;
     CityNamesCache m_cache;

@@ -6,6 +6,8 @@
 #include "kernel/map/control/MapControlParts.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/Guard.h"
 #include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/QuietGuard.h"
@@ -20,8 +22,29 @@ using Part = CMapControl::ExtraLayersPart;
 
 namespace {
 
+const com::ErrorSource kSource{IID_IExtraLayerManager2, u"Cartavion5.Kernel.MapControl"};
+
 bool Empty(BSTR text) {
     return SysStringLen(text) == 0;
+}
+
+// The description of the calling thread's error info, taken out of its slot; empty without one.
+std::u16string TakeErrorDescription() {
+    ComPtr<IErrorInfo> info;
+    if (GetErrorInfo(0, info.ReleaseAndGetAddressOf()) != S_OK || info == nullptr) {
+        return {};
+    }
+    OwnedBstr description;
+    if (FAILED(info->GetDescription(description.Out()))) {
+        return {};
+    }
+    return std::u16string(com::BstrView(description.Get()));
+}
+
+// A failure of a new layer with its text in the thread's error info.
+HRESULT NewLayerFailure(HRESULT hr, const std::u16string& text) {
+    return com::ReportError(kSource, FAILED(hr) ? hr : E_FAIL,
+                            (u"CreateNewLayer: " + text).c_str());
 }
 
 // A value of the connection text: as it is, unless it holds a separator, an equals sign, a
@@ -139,22 +162,33 @@ HRESULT Part::RemoveLayer(ELayerKind lkLayer, BSTR bstrExtraPath, VARIANT_BOOL* 
 HRESULT Part::CreateAddressMonitorLayer(IAMPresenter* presenter, BSTR dbName, BSTR visibleName,
                                         std::u16string_view connection,
                                         ComPtr<ILayerModel>& model) {
+    const std::u16string name(com::BstrView(dbName));
     ComPtr<IAMSchema_5_5_0_10> schema;
-    if (FAILED(CoCreateInstance(CLSID_AMSchema, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IAMSchema_5_5_0_10, schema.PutVoid())) ||
-        schema == nullptr) {
-        return S_FALSE;
+    if (const HRESULT made = CoCreateInstance(CLSID_AMSchema, nullptr, CLSCTX_INPROC_SERVER,
+                                              IID_IAMSchema_5_5_0_10, schema.PutVoid());
+        FAILED(made) || schema == nullptr) {
+        return NewLayerFailure(made, u"the address monitor layer \"" + name +
+                                         u"\" cannot be made: the address monitor's schema "
+                                         u"class cannot be created (is its module registered?)");
     }
     OwnedBstr path(connection);
-    if (FAILED(schema->put_SchemaName(dbName, visibleName, path.Get()))) {
-        return S_FALSE;
+    if (const HRESULT named = schema->put_SchemaName(dbName, visibleName, path.Get());
+        FAILED(named)) {
+        return NewLayerFailure(
+            named, u"the address monitor cannot make a layer named \"" + name + u"\" shown as \"" +
+                       std::u16string(com::BstrView(visibleName)) +
+                       u"\": a layer's name is 1 to 8 letters A-Z or a-z, digits or \"_\", and "
+                       u"the name it is shown by 1 to 50 characters");
     }
     // The index may replace the text it is given: the text goes in and what comes back is ours.
     BSTR given = path.Release();
     const HRESULT created = schema->CreateGeoIndex(&given);
     path = OwnedBstr::Adopt(given);
     if (FAILED(created)) {
-        return S_FALSE;
+        const std::u16string reason = TakeErrorDescription();
+        return NewLayerFailure(created, u"the geo index of the address monitor layer \"" + name +
+                                            u"\" cannot be made" +
+                                            (reason.empty() ? u"" : u": " + reason));
     }
     // The geo index names the layer's path from now on.
     const HRESULT hr =
@@ -189,6 +223,16 @@ HRESULT Part::CreateNewLayer(ELayerKind lkLayer, EDBType dbType, BSTR bstrDBName
     }
     if (dbType == dbCACHE && lkLayer != lkMapEditor) {
         return S_FALSE;
+    }
+    // The address monitor and the map editor keep a file layer in a database file, which has
+    // no password: one given for it would leave a file that anyone may open, believed
+    // protected.
+    if (dbType == dbJET && (lkLayer == lkAddressMonitor || lkLayer == lkMapEditor) &&
+        (!Empty(bstrPassword) || !Empty(bstrCreatePassword))) {
+        return NewLayerFailure(E_INVALIDARG,
+                               u"a password cannot protect the database file of a new layer, "
+                               u"since the file database has no passwords: give none (the "
+                               u"file is protected only by the rights of its folder)");
     }
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         std::u16string connection(com::BstrView(bstrPath));

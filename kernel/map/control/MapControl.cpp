@@ -55,6 +55,8 @@ CMapControl::CMapControl()
 }
 
 CMapControl::~CMapControl() {
+    // The teardown below may raise events; nothing may hold the control any more.
+    RefuseEventHolds();
     // The view sink hears nothing of the teardown.
     m_viewAdvise.Clear();
     // A host that still holds one of the objects finds it detached from the control.

@@ -1,14 +1,13 @@
 #include "kernel/map/control/MapControlEvents.h"
 
 #include "common/sync/SyncReadWriteLock.h"
+#include "platform/com/ConnectionPoint.h"
 
 #include <vector>
 
 namespace maps {
 
 namespace {
-
-constexpr LCID kLocaleUserDefault = 0x0400;
 
 VARIANT I4(LONG value) {
     VARIANT v{};
@@ -74,15 +73,15 @@ void CMapControlEventSource::Raise(DISPID id, std::initializer_list<VARIANT> arg
         m_point.AppendListeners(listeners);
     }
     for (const ComPtr<IUnknown>& listener : listeners) {
-        DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-        try {
-            // The point keeps each listener as IMapControlEvents, an IDispatch.
-            static_cast<IMapControlEvents*>(listener.Get())
-                ->Invoke(id, IID_NULL, kLocaleUserDefault, DISPATCH_METHOD, &params, nullptr,
-                         nullptr, nullptr);
-        } catch (...) {
-            // A failing listener does not keep the others from the event.
+        // A host's listener is most often a plain IDispatch that answers the event interface,
+        // not an object of the C++ interface: it is asked for IDispatch, never cast. A listener
+        // that fails or throws does not keep the others from the event.
+        ComPtr<IDispatch> dispatch;
+        if (FAILED(listener.As(&dispatch))) {
+            continue;
         }
+        DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+        (void)com::InvokeEventSink(dispatch.Get(), id, LOCALE_USER_DEFAULT, &params);
     }
 }
 

@@ -72,6 +72,8 @@ HRESULT CMapControl::OlePart::GetClientSite(IOleClientSite** ppClientSite) {
 }
 
 HRESULT CMapControl::OlePart::Close(DWORD dwSaveOption) {
+    // A sink told of the save or the close may let go of the control: the close goes on with it.
+    const ComPtr<IOleObject> held(this);
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         // The control always counts as changed (IsDirty): unless told not to save, its site
         // saves it first. A save that fails keeps the control open, so nothing is lost; a

@@ -2,11 +2,13 @@
 // case needs it, the selection server) registered in a registry of the test's own, every object
 // created by its class id and driven through its published interfaces only, on the sample map.
 
+#include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/kernel/LocatingEngineInterfaces.h"
 #include "interfaces/map/LocatorInterfaces.h"
 #include "interfaces/map/MapControlInterfaces.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "interfaces/map/MapSearchInterfaces.h"
+#include "interfaces/map/TransformInterfaces.h"
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/Bstr.h"
@@ -21,6 +23,7 @@
 #include "platform/com/ServerModule.h"
 #include "platform/com/Variant.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/registry/Registry.h"
 #include "platform/window/OleControl.h"
 #include "testing/BuildPaths.h"
 #include "testing/ErrorInfoReader.h"
@@ -195,11 +198,15 @@ const LayerHits* Layer(const std::vector<LayerHits>& hits, const std::string& na
 // folder of the test's own and registered in the test's own registry.
 class RegisteredKernel : public ::testing::Test {
 protected:
-    void Register(bool withSelectionServer) {
+    // withCoordinateLibrary false: the module folder lacks libgridmar.so, as an installation
+    // missing it.
+    void Register(bool withSelectionServer, bool withCoordinateLibrary = true) {
         std::ofstream(m_modules.Path() + "/" + kMarkerFile);
         for (const char* module : {"libcorvane.so", "libgridmar.so", "libalertis.so"}) {
-            std::filesystem::copy_file(fixtures::TestProgramFolder() + module,
-                                       m_modules.Path() + "/" + module);
+            if (withCoordinateLibrary || std::string(module) != "libgridmar.so") {
+                std::filesystem::copy_file(fixtures::TestProgramFolder() + module,
+                                           m_modules.Path() + "/" + module);
+            }
         }
         m_kernel = platform::base::SharedObject(m_modules.Path() + "/libcorvane.so");
         ASSERT_TRUE(m_kernel.Loaded()) << m_kernel.Error();
@@ -227,8 +234,8 @@ protected:
 // a root folder whose one map folder is the sample map, with the town and street presenters.
 class MapModelOfThePresenter : public RegisteredKernel {
 protected:
-    void Open(bool withSelectionServer = true) {
-        Register(withSelectionServer);
+    void Open(bool withSelectionServer = true, bool withCoordinateLibrary = true) {
+        Register(withSelectionServer, withCoordinateLibrary);
         std::filesystem::create_directory_symlink(kSampleMapFolder, m_root.Path() + "/sample.geo");
         std::ofstream(m_root.Path() + "/cartavi.cfg")
             << "[Locator]\r\nLayerPresenter0=TOWN\r\nLayerPresenter1=STREET\r\n";
@@ -451,6 +458,63 @@ TEST_F(MapModelOfThePresenter, WithoutTheSelectionServerASearchFailsNamingIt) {
     EXPECT_NE(error.description.find(u"Alertis.HandleSet"), std::u16string::npos);
 }
 
+// An installation without the coordinate library: what needs no conversion still answers, and
+// what needs one fails with a text naming the missing library, instead of a search at points of
+// another format or a position described at distance 0.
+TEST_F(MapModelOfThePresenter, WithoutTheCoordinateLibraryWhatNeedsItFailsNamingIt) {
+    ASSERT_NO_FATAL_FAILURE(Open(true, false));
+    ASSERT_EQ(m_model->QueryInterface(IID_IMapCommando, m_commando.PutVoid()), S_OK);
+    const std::string missing = m_modules.Path() + "/libgridmar.so is missing";
+    const POINT berlin = MapUnits('b');
+    Variant inMapUnits;
+    EXPECT_EQ(m_commando->NearestSearch(cfMERCATOR, berlin, 2, &inMapUnits.v), S_OK);
+
+    (void)fixtures::TakeThreadError();
+    Variant geographic;
+    EXPECT_TRUE(
+        FAILED(m_commando->NearestSearch(cfGEODECIMAL, POINT{1340000, 5250000}, 2, &geographic.v)));
+    fixtures::ThreadError error = fixtures::TakeThreadError();
+    EXPECT_NE(Narrow(error.description).find("cannot be converted"), std::string::npos)
+        << Narrow(error.description);
+    EXPECT_NE(Narrow(error.description).find(missing), std::string::npos)
+        << Narrow(error.description);
+
+    ComPtr<IEnumUnknown> layers;
+    ASSERT_EQ(m_model->EnumLayerModels(GUID_NULL, nullptr, layers.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<ITownModel2> town;
+    IUnknown* item = nullptr;
+    while (!town && layers->Next(1, &item, nullptr) == S_OK) {
+        ComPtr<IUnknown> held;
+        held.Attach(item);
+        held->QueryInterface(IID_ITownModel2, town.PutVoid());
+    }
+    ASSERT_TRUE(town);
+    LONG distanceTown = -7;
+    ECompassDirection directionTown = ecdNorth;
+    Bstr postcode;
+    Bstr main;
+    Bstr sub;
+    Bstr countryTown;
+    POINT townPoint{-7, -7};
+    LONG distanceStreet = -7;
+    ECompassDirection directionStreet = ecdNorth;
+    Bstr street;
+    Bstr countryStreet;
+    POINT streetPoint{-7, -7};
+    const POINT beside{berlin.x + 40, berlin.y + 30};
+    EXPECT_EQ(town->get_LocationDescription(
+                  beside, 15, 255, &distanceTown, &directionTown, postcode.Put(), main.Put(),
+                  sub.Put(), countryTown.Put(), &townPoint, &distanceStreet, &directionStreet,
+                  street.Put(), countryStreet.Put(), &streetPoint),
+              E_FAIL);
+    EXPECT_EQ(distanceTown, -7) << "no distance is answered";
+    error = fixtures::TakeThreadError();
+    EXPECT_NE(Narrow(error.description).find("distances cannot be measured"), std::string::npos)
+        << Narrow(error.description);
+    EXPECT_NE(Narrow(error.description).find(missing), std::string::npos)
+        << Narrow(error.description);
+}
+
 // An object of an application's own that aggregates the registered map model: its IPersist is
 // its own, every other interface the model's; it counts the references itself and holds the
 // model's inner IUnknown.
@@ -539,8 +603,16 @@ TEST_F(RegisteredKernel, AnOuterObjectAggregatesTheMapModel) {
 // drawn whole.
 class ControlOfTheRegisteredKernel : public RegisteredKernel {
 protected:
-    void Embed(bool openMap) {
+    // withTransformClass false: the registry cannot give the view its coordinate
+    // transformation (the class's server entry removed after registering).
+    void Embed(bool openMap, bool withTransformClass = true) {
         Register(true);
+        if (!withTransformClass) {
+            char16_t clsid[40] = {};
+            StringFromGUID2(CLSID_Transform, clsid, 40);
+            const std::u16string key = u"CLSID\\" + std::u16string(clsid) + u"\\InprocServer32";
+            ASSERT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, key.c_str()), ERROR_SUCCESS);
+        }
         static const char16_t* const kClass = u"Cartavion.MapModelApplicationTest.Host";
         WNDCLASSW existing;
         if (!GetClassInfoW(nullptr, kClass, &existing)) {
@@ -874,6 +946,44 @@ TEST_F(ControlOfTheRegisteredKernel, WithoutAMapAPrintAndAPictureFail) {
     FORMATETC bitmapFormat{CF_BITMAP, nullptr, DVASPECT_CONTENT, -1, TYMED_GDI};
     STGMEDIUM medium{};
     EXPECT_TRUE(FAILED(data->GetData(&bitmapFormat, &medium)));
+}
+
+// A view that could not create its coordinate transformation is still made and opens its map,
+// but it draws no picture: the draw, the picture data and the print fail, and the draw's error
+// names what is missing, instead of an empty picture handed out as the map.
+TEST_F(ControlOfTheRegisteredKernel, WithoutItsTransformTheMapIsNotDrawnAndTheErrorSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(Embed(true, false));
+    ComPtr<IViewObject2> view;
+    ASSERT_EQ(m_ole->QueryInterface(IID_IViewObject2, view.PutVoid()), S_OK);
+    (void)fixtures::TakeThreadError();
+    HRESULT drawn = S_OK;
+    const Picture picture = Take(400, 300, [&](HDC dc) {
+        const RECT bounds{0, 0, 400, 300};
+        drawn = view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr,
+                           nullptr, 0);
+        return SUCCEEDED(drawn);
+    });
+    EXPECT_TRUE(FAILED(drawn));
+    EXPECT_TRUE(picture.pixels.empty());
+    const fixtures::ThreadError error = fixtures::TakeThreadError();
+    ASSERT_TRUE(error.present);
+    EXPECT_NE(Narrow(error.description)
+                  .find("coordinate transformation (class Transform) cannot be created"),
+              std::string::npos)
+        << Narrow(error.description);
+
+    ComPtr<IDataObject> data;
+    ASSERT_EQ(m_ole->QueryInterface(IID_IDataObject, data.PutVoid()), S_OK);
+    FORMATETC bitmapFormat{CF_BITMAP, nullptr, DVASPECT_CONTENT, -1, TYMED_GDI};
+    STGMEDIUM medium{};
+    EXPECT_TRUE(FAILED(data->GetData(&bitmapFormat, &medium)));
+    HDC page = CreatePageDC(platform::gdi::PageKind::Printer, 400, 300, 300);
+    ASSERT_NE(page, nullptr);
+    VARIANT_BOOL printed = VARIANT_TRUE;
+    m_control->PrintMap(static_cast<LONG>(reinterpret_cast<intptr_t>(page)), 0, 0, 400, 300,
+                        &printed);
+    EXPECT_EQ(printed, VARIANT_FALSE);
+    DeleteDC(page);
 }
 
 class PropertySink final : public ComObject<PropertySink, IPropertyNotifySink> {

@@ -3,14 +3,17 @@
 #include "kernel/map/view/MapView.h"
 
 #include "common/component/ObjectLifetime.h"
+#include "common/coord/TransformFailure.h"
 #include "common/log/LogClient.h"
 #include "common/module/ModuleGlobals.h"
 #include "interfaces/map/TransformInterfaces.h"
 #include "kernel/map/pages/LayerPropertiesFrame.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/sync/SyncObjects.h"
 
 #include <algorithm>
+#include <string>
 
 namespace maps {
 
@@ -18,10 +21,15 @@ namespace {
 
 constexpr const char* kChannel = "CVN.KE";
 
-ComPtr<ITransform> NewTransform() {
+// A new transform object; null, with the failure in created, when it cannot be made.
+ComPtr<ITransform> NewTransform(HRESULT& created) {
     ComPtr<ITransform> transform;
-    if (FAILED(CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_ALL, IID_ITransform,
-                                transform.PutVoid()))) {
+    created =
+        CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_ALL, IID_ITransform, transform.PutVoid());
+    if (SUCCEEDED(created) && transform == nullptr) {
+        created = E_NOINTERFACE;
+    }
+    if (FAILED(created)) {
         transform = nullptr;
     }
     return transform;
@@ -33,14 +41,17 @@ CMapView::CMapView(HWND* ownerWindow) : m_ownerWindow(ownerWindow) {
     try {
         CountObjectLifetime("CMapView", true);
         LogText(kChannel, loglevel::Detail, "Create MapView");
-        m_workTransform = NewTransform();
-        m_ownTransform = NewTransform();
+        // A transform that cannot be made leaves its holder empty: the view is still made, and
+        // its drawing fails naming what is missing (CheckTransforms).
+        HRESULT work = S_OK;
+        HRESULT own = S_OK;
+        m_workTransform = NewTransform(work);
+        m_ownTransform = NewTransform(own);
+        m_transformCreation = FAILED(work) ? work : own;
         const int32_t resolution = ModuleGlobals::ScreenResolution();
         m_resolution = resolution > 0 ? resolution : 96;
         LoadCursors();
-        m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         m_paintRequest = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        m_threadEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         m_renderer.LoadRenderConfiguration();
     } catch (...) {
         // A view that lacks a transform or its cursors is still a view.
@@ -52,13 +63,27 @@ CMapView::~CMapView() {
     // The renderer goes with the view: nothing is kept for it any more.
     m_renderer.Renderer().SetSurfaceWatcher(nullptr);
     m_renderer.Reset();
-    for (HANDLE handle : {m_stopEvent, m_paintRequest, m_threadEnded}) {
-        if (handle != nullptr) {
-            CloseHandle(handle);
-        }
+    if (m_paintRequest != nullptr) {
+        CloseHandle(m_paintRequest);
     }
     LogText(kChannel, loglevel::Detail, "Destroy MapView");
     CountObjectLifetime("CMapView", false);
+}
+
+HRESULT CMapView::CheckTransforms() const {
+    if (m_workTransform != nullptr && m_transform != nullptr) {
+        return S_OK;
+    }
+    try {
+        const std::u16string why = FAILED(m_transformCreation)
+                                       ? coord::TransformCreationFailure(m_transformCreation)
+                                       : std::u16string(u"none is set");
+        const std::u16string text =
+            u"the map view cannot draw without its coordinate transformation: " + why;
+        return ReportErrorInfo(E_FAIL, IID_IMapView, u"Cartavion5.Kernel.MapView", text.c_str());
+    } catch (...) {
+        return E_FAIL;
+    }
 }
 
 void CMapView::LoadCursors() {
@@ -85,7 +110,15 @@ HRESULT CMapView::FinalConstruct() {
     return S_OK;
 }
 
+ComPtr<IUnknown> CMapView::HeldForEvents() noexcept {
+    if (m_eventHoldsRefused) {
+        return {};
+    }
+    return ComPtr<IUnknown>(static_cast<IMapViewCursor*>(this));
+}
+
 void CMapView::FinalRelease() {
+    RefuseEventHolds();
     try {
         put_MapModel(nullptr);
     } catch (...) {

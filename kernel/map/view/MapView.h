@@ -39,6 +39,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -84,8 +85,16 @@ public:
     // Creates the clip (E_FAIL without one) and sets the pixel rectangle 600 x 400.
     HRESULT FinalConstruct();
     // Unbinds the model, detaches the window and drops the clip and transform; every step
-    // runs even when an earlier one failed.
+    // runs even when an earlier one failed. From its start no call holds the carrier any more
+    // (RefuseEventHolds).
     void FinalRelease();
+
+    // A reference on the carrier for a call that tells the host of a change: a host's handler
+    // may let go of the view inside the event, and the call (or the paint) goes on with it to
+    // its end. None once the carrier is being torn down: a carrier whose destructor runs calls
+    // RefuseEventHolds before anything of it may raise an event.
+    ComPtr<IUnknown> HeldForEvents() noexcept;
+    void RefuseEventHolds() noexcept { m_eventHoldsRefused = true; }
 
     // The owner window's messages up to WM_USER. handled tells the carrier whether the
     // previous window procedure still gets the message.
@@ -93,7 +102,13 @@ public:
 
     // Replaceable operations of the carrier.
     // Draws the view into dc (WM_PAINT of the window); here it asks the paint thread to paint.
+    // A view without its transforms draws nothing and fails (CheckTransforms).
     virtual HRESULT OnDraw(HDC dc, const RECT& bounds);
+    // S_OK when the view has the transforms it draws and navigates with (the current one and
+    // the work transform); otherwise E_FAIL with error info that says why (the Transform
+    // class that could not be created, with its code): a view without them would draw an
+    // empty picture of an unset section as if it were the map.
+    HRESULT CheckTransforms() const;
     // The window's WM_PAINT: BeginPaint, OnDraw with the client rectangle, EndPaint.
     void PaintWindow(HWND window);
     virtual HRESULT FireBeginPaint(LONG dc, LONG dcInfo);
@@ -120,7 +135,8 @@ public:
     // Printing (MapViewPrint.cpp). Draw takes the drawing description's aspect: anything but
     // the content (DVASPECT_CONTENT) draws nothing and answers S_OK; the content goes to
     // OnDraw, which prints every device context that is not a window: S_OK, S_FALSE when the
-    // print failed (the view is restored either way), E_ABORT while another draw runs.
+    // print failed (the view is restored either way), E_ABORT while another draw runs, E_FAIL
+    // with error info when the view lacks its transforms.
     HRESULT Draw(DWORD aspect, HDC dc, const RECT& bounds);
     // Doubles the stripe count and makes the stripe a page height / count tall, keeping its
     // bottom.
@@ -381,9 +397,13 @@ protected:
 private:
     // MapView.cpp
     void LoadCursors();
+    struct PaintThreadControl;
+    struct PaintThreadStart;
     void StartPaintThread();
     void StopPaintThread();
-    void PaintThreadProc();
+    void PaintThreadProc(const std::shared_ptr<PaintThreadControl>& control);
+    // The reference of the paint asked for (null for none), taken out of the view.
+    IUnknown* TakePaintHold() noexcept;
     // Sets the running paint thread's priority; nothing while no paint thread runs.
     void SetPaintThreadPriority(int priority);
     // Waits for an ended paint thread and closes its handle.
@@ -486,6 +506,7 @@ private:
     HWND* m_ownerWindow;
     bool m_leftButton = false;
     bool m_paintThreadRunning = false;
+    std::atomic<bool> m_eventHoldsRefused{false};
     std::atomic<bool> m_paintRequested{false};
     CSyncMutex m_viewMutex;
     std::atomic<bool> m_interrupt{false};
@@ -501,12 +522,19 @@ private:
     std::atomic<bool> m_baseOnEngine{false};
     RECT m_lastPaintRect{0, 0, 0, 0};
     std::atomic<bool> m_painting{false};
-    // Manual-reset: ends the paint thread. Auto-reset: one paint. Manual-reset: set by the
-    // thread as it ends.
-    HANDLE m_stopEvent = nullptr;
+    // The paint thread. Each thread has its own stop and end events, shared with it, so that a
+    // thread stopped from inside its own paint (a host's handler closed the view there) ends
+    // after that paint without anyone waiting for it, even when the view is gone by then. Each
+    // paint the window asks for holds the carrier (m_paintHold, taken on the asking thread and
+    // released by the thread after that paint as its last touch of the view), so a host that
+    // lets go of the view inside a paint event leaves the paint its view; the view is then
+    // destroyed on the paint thread, which neither waits for itself nor reads the view again.
+    std::shared_ptr<PaintThreadControl> m_paintControl; // of the running thread
+    // Auto-reset: one paint.
     HANDLE m_paintRequest = nullptr;
-    HANDLE m_threadEnded = nullptr;
     HANDLE m_paintThread = nullptr;
+    std::mutex m_paintHoldLock;
+    IUnknown* m_paintHold = nullptr; // guarded by m_paintHoldLock; one reference
     std::atomic<DWORD> m_paintThreadId{0};
     std::vector<PaintEntry> m_paintList;
     bool m_sectionConverged = false;
@@ -572,6 +600,8 @@ private:
     RECT m_pixelRect{2147483647, 2147483647, -2147483647 - 1, -2147483647 - 1};
     ComPtr<ITransform> m_transform;
     ComPtr<ITransform> m_ownTransform;
+    // The failure of creating the work or the own transform; S_OK when both were made.
+    HRESULT m_transformCreation = S_OK;
     ELeftMouseButtonAction m_leftMouseButtonAction = lmbZOOMING;
     double m_bandScale = 1.0;
     int32_t m_stripeCount = 1;

@@ -46,6 +46,19 @@ ULONG LayerKey(ILayerView* view) {
     return priority & 0xFFFFU;
 }
 
+// A removed area view's styles leave the shared render configuration with it, so that its
+// areas stop being drawn (suppressed true); inserted again, the view draws them again.
+void SuppressStyles(ILayerView* view, bool suppressed) {
+    ComPtr<IUnknown> polyline;
+    if (view == nullptr || FAILED(view->QueryInterface(IID_IPolylineView, polyline.PutVoid()))) {
+        return;
+    }
+    // The view itself answers, also when an outer object aggregates it.
+    if (auto* rendered = dynamic_cast<CRenderedLayerView*>(polyline.Get())) {
+        rendered->SetStylesSuppressed(suppressed);
+    }
+}
+
 template <class T> auto FindObject(std::vector<ComPtr<T>>& list, IUnknown* object) {
     return std::find_if(list.begin(), list.end(), [object](const ComPtr<T>& element) {
         return SameObject(element.Get(), object);
@@ -99,7 +112,12 @@ HRESULT CMapView::put_MapModel(IMapModel* newVal) {
 void CMapView::CreateStandardInteractors() {
     if (!m_ownInteractors.empty()) {
         // A view bound again keeps the interactors it made: attached again, they read the
-        // settings of the new map.
+        // settings of the new map. They do so under the view mutex, as at their insertion: the
+        // paint thread runs by now, and a paint calls the interactors while it holds the mutex.
+        put_MessageBreak();
+        CSyncLock viewLock(m_viewMutex);
+        viewLock.Lock();
+        std::lock_guard lock(m_interactorLock);
         for (const auto& interactor : m_ownInteractors) {
             if (FindObject(m_interactors, interactor.Get()) != m_interactors.end()) {
                 interactor->put_MapView(Self());
@@ -182,6 +200,9 @@ HRESULT CMapView::InsertLayerView(ILayerView* layerView) {
         const size_t index = LayerInsertIndex(LayerKey(layerView), nullptr);
         m_layerViews.insert(m_layerViews.begin() + static_cast<ptrdiff_t>(index),
                             ComPtr<ILayerView>(layerView));
+        // An area view removed earlier hid its areas when it left; back in the list it shows
+        // them again (a view that never left is not suppressed, and the call does nothing).
+        SuppressStyles(layerView, false);
         if (m_townView == nullptr && Answers(layerView, kIID_ITownView)) {
             m_townView = layerView;
         }
@@ -192,23 +213,6 @@ HRESULT CMapView::InsertLayerView(ILayerView* layerView) {
         return S_OK;
     });
 }
-
-namespace {
-
-// A removed area view's styles leave the shared render configuration with it, so that its
-// areas stop being drawn.
-void SuppressStyles(ILayerView* view) {
-    ComPtr<IUnknown> polyline;
-    if (view == nullptr || FAILED(view->QueryInterface(IID_IPolylineView, polyline.PutVoid()))) {
-        return;
-    }
-    // The view itself answers, also when an outer object aggregates it.
-    if (auto* rendered = dynamic_cast<CRenderedLayerView*>(polyline.Get())) {
-        rendered->SetStylesSuppressed(true);
-    }
-}
-
-} // namespace
 
 HRESULT CMapView::RemoveLayerView(ILayerView* layerView) {
     if (layerView == nullptr) {
@@ -240,7 +244,7 @@ HRESULT CMapView::RemoveLayerView(ILayerView* layerView) {
             removed = *found;
             // The view's styles leave the shared render configuration while both locks are
             // held: the paint thread reads that configuration under the view mutex.
-            SuppressStyles(removed.Get());
+            SuppressStyles(removed.Get(), true);
             m_layerViews.erase(found);
         }
         removed = nullptr;

@@ -249,6 +249,7 @@ HRESULT CMapView::get_TotalRect(RECT* pVal) {
 }
 
 HRESULT CMapView::put_TotalRect(RECT newVal) {
+    const ComPtr<IUnknown> held = HeldForEvents();
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         RECT t = newVal;
         if (t.right < t.left) {
@@ -295,6 +296,7 @@ HRESULT CMapView::get_TrueLogicalRect(RECT* pVal) {
 }
 
 HRESULT CMapView::put_LogicalRect(RECT newVal, ENavigateFlags navFlags) {
+    const ComPtr<IUnknown> held = HeldForEvents();
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         RECT r = newVal;
         if (!NormaliseSection(r)) {
@@ -370,6 +372,7 @@ HRESULT CMapView::get_PixelRect(RECT* pVal) {
 }
 
 HRESULT CMapView::put_PixelRect(RECT newVal, ENavigateFlags navFlags) {
+    const ComPtr<IUnknown> held = HeldForEvents();
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (m_transform == nullptr) {
             return E_FAIL;
@@ -417,6 +420,7 @@ HRESULT CMapView::get_MaxPixelsPerUnit(double* pVal) {
 }
 
 HRESULT CMapView::put_MaxPixelsPerUnit(double newVal) {
+    const ComPtr<IUnknown> held = HeldForEvents();
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         // A value that is no number passes the clamp unchanged; it would be kept and saved as
         // the view's limit.
@@ -619,6 +623,7 @@ HRESULT CMapView::get_HistorySteps(LONG* pVal) {
 }
 
 HRESULT CMapView::put_HistorySteps(LONG newVal) {
+    const ComPtr<IUnknown> held = HeldForEvents();
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const LONG value = std::clamp<LONG>(newVal, 0, NavigationHistory::kMaxCapacity);
         if (value == m_history.Capacity()) {

@@ -194,26 +194,54 @@ HRESULT CMapView::PaintLayers(LONG dc, LONG dcInfo, bool nonNegative, bool negat
 
 // ---- Paint thread ----
 
+struct CMapView::PaintThreadControl {
+    HANDLE stop = nullptr;  // manual-reset: ends the thread
+    HANDLE ended = nullptr; // manual-reset: set by the thread as its last step
+    std::atomic<DWORD> threadId{0};
+    PaintThreadControl()
+        : stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          ended(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~PaintThreadControl() {
+        for (HANDLE handle : {stop, ended}) {
+            if (handle != nullptr) {
+                CloseHandle(handle);
+            }
+        }
+    }
+    PaintThreadControl(const PaintThreadControl&) = delete;
+    PaintThreadControl& operator=(const PaintThreadControl&) = delete;
+};
+
+struct CMapView::PaintThreadStart {
+    CMapView* view;
+    std::shared_ptr<PaintThreadControl> control;
+};
+
 void CMapView::StartPaintThread() {
     if (m_paintThreadRunning) {
         return;
     }
     m_paintThreadRunning = true;
-    ResetEvent(m_stopEvent);
-    ResetEvent(m_threadEnded);
     CloseEndedPaintThread();
+    auto control = std::make_shared<PaintThreadControl>();
+    auto start = std::make_unique<PaintThreadStart>(PaintThreadStart{this, control});
     // A new paint thread runs at the normal priority until settings loaded while it runs
     // name another.
     m_paintThread = CreateThread(
         nullptr, 0,
-        [](void* self) -> DWORD {
-            static_cast<CMapView*>(self)->PaintThreadProc();
+        [](void* argument) -> DWORD {
+            const std::unique_ptr<PaintThreadStart> handed(
+                static_cast<PaintThreadStart*>(argument));
+            handed->view->PaintThreadProc(handed->control);
             return 0;
         },
-        this, 0, nullptr);
+        start.get(), 0, nullptr);
     if (m_paintThread == nullptr) {
         m_paintThreadRunning = false;
+        return;
     }
+    (void)start.release(); // the thread's now
+    m_paintControl = std::move(control);
 }
 
 void CMapView::SetPaintThreadPriority(int priority) {
@@ -240,41 +268,78 @@ void CMapView::StopPaintThread() {
         return;
     }
     m_paintThreadRunning = false;
-    SetEvent(m_stopEvent);
-    // The ending paint may still need messages from this thread: wait pumping them.
-    CSyncObject ended(&m_threadEnded, 1);
-    ended.WaitPumpingMessages(INFINITE);
-    CloseEndedPaintThread();
+    const std::shared_ptr<PaintThreadControl> control = std::move(m_paintControl);
+    if (control == nullptr) {
+        return;
+    }
+    SetEvent(control->stop);
+    if (control->threadId == GetCurrentThreadId()) {
+        // Stopped from inside its own paint: the thread ends after that paint, and nobody
+        // waits for it (it would wait for itself).
+        if (m_paintThread != nullptr) {
+            CloseHandle(m_paintThread);
+            m_paintThread = nullptr;
+        }
+    } else {
+        // The ending paint may still need messages from this thread: wait pumping them.
+        CSyncObject ended(&control->ended, 1);
+        ended.WaitPumpingMessages(INFINITE);
+        CloseEndedPaintThread();
+    }
     KillTimer(OwnerWindow(), kQuickInfoHoverTimer);
+    // A paint asked for that the thread did not start lets go of the view last.
+    ComPtr<IUnknown> pending;
+    pending.Attach(TakePaintHold());
 }
 
-void CMapView::PaintThreadProc() {
+IUnknown* CMapView::TakePaintHold() noexcept {
+    const std::lock_guard lock(m_paintHoldLock);
+    return std::exchange(m_paintHold, nullptr);
+}
+
+// control is the thread's own (its start record holds it until the thread ends): the view may
+// go during a paint, on this thread, and what the thread needs afterwards stays.
+void CMapView::PaintThreadProc(const std::shared_ptr<PaintThreadControl>& control) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    const HANDLE handles[2] = {m_stopEvent, m_paintRequest};
+    control->threadId = GetCurrentThreadId();
+    m_paintThreadId = GetCurrentThreadId();
+    const HANDLE handles[2] = {control->stop, m_paintRequest};
     CSyncObject wait(handles, 2);
     wait.SetOwnerThread(GetCurrentThreadId());
-    m_paintThreadId = GetCurrentThreadId();
     for (;;) {
+        // Stopped (also by the view's destruction) during the last paint: the view is not read.
+        if (WaitForSingleObject(control->stop, 0) == WAIT_OBJECT_0) {
+            break;
+        }
         const DWORD signalled = wait.Wait(INFINITE);
         if (signalled != WAIT_OBJECT_0 + 1) {
             break;
         }
-        if (m_drawing.drawPending || m_drawing.foreignDraw) {
-            continue;
+        IUnknown* hold = TakePaintHold();
+        if (hold == nullptr) {
+            continue; // no paint was asked for with a reference: the view is going
         }
-        LogText(kChannel, loglevel::Detail, "Paint thread: Begin paint");
-        try {
-            Paint();
-        } catch (...) {
-            // One failed paint does not end the thread.
+        if (!m_drawing.drawPending && !m_drawing.foreignDraw) {
+            LogText(kChannel, loglevel::Detail, "Paint thread: Begin paint");
+            try {
+                Paint();
+            } catch (...) {
+                // One failed paint does not end the thread.
+            }
+            LogText(kChannel, loglevel::Detail, "Paint thread: End paint");
         }
-        LogText(kChannel, loglevel::Detail, "Paint thread: End paint");
+        // The last touch of the view in this round: when this is the last reference, the view
+        // is destroyed here and its destruction stops this thread.
+        hold->Release();
     }
     CoUninitialize();
-    SetEvent(m_threadEnded);
+    SetEvent(control->ended);
 }
 
 HRESULT CMapView::OnDraw(HDC dc, const RECT& bounds) {
+    if (const HRESULT missing = CheckTransforms(); FAILED(missing)) {
+        return missing;
+    }
     // Every device context but a window's is printed (MapViewPrint.cpp).
     if (dc != nullptr &&
         (GetDeviceCaps(dc, TECHNOLOGY) != DT_RASDISPLAY || GetObjectType(dc) != OBJ_DC)) {
@@ -285,6 +350,12 @@ HRESULT CMapView::OnDraw(HDC dc, const RECT& bounds) {
     }
     if (m_interruptable) {
         m_paintRequested = true;
+        if (m_paintThreadRunning) {
+            const std::lock_guard lock(m_paintHoldLock);
+            if (m_paintHold == nullptr) {
+                m_paintHold = HeldForEvents().Detach();
+            }
+        }
         SetEvent(m_paintRequest);
         return S_OK;
     }
@@ -309,6 +380,9 @@ HRESULT CMapView::OnDraw(HDC dc, const RECT& bounds) {
 // ---- The staged paint ----
 
 void CMapView::Paint() {
+    if (m_workTransform == nullptr || m_transform == nullptr) {
+        return; // nothing to place the layers with (CheckTransforms)
+    }
     CSyncLock lock(m_viewMutex);
     lock.Lock();
     m_beginPaintPending = true;

@@ -12,7 +12,9 @@
 #include "platform/sync/HandleValue.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace maps {
@@ -30,12 +32,16 @@ int32_t RoundAway(double value) {
     return static_cast<int32_t>(std::lround(value));
 }
 
+// The extents of a rectangle, saturated to 32 bits: the view's pixel rectangle before any
+// window (INT_MAX to INT_MIN) is inverted by the whole range, and stays negative.
 int32_t Width(const RECT& r) {
-    return r.right - r.left;
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{r.right} - r.left, INT32_MIN, INT32_MAX));
 }
 
 int32_t Height(const RECT& r) {
-    return r.bottom - r.top;
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{r.bottom} - r.top, INT32_MIN, INT32_MAX));
 }
 
 // The device resolution against the screen's, uncapped.

@@ -44,6 +44,7 @@ HRESULT CMapView::get_State(EMapState flags, char* pVal) {
 }
 
 HRESULT CMapView::put_State(EMapState flags, char newVal) {
+    const ComPtr<IUnknown> held = HeldForEvents();
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const auto mask = static_cast<uint32_t>(flags);
         const bool current = (m_state & mask) != 0;

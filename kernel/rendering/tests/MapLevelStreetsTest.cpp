@@ -344,6 +344,92 @@ TEST_F(MapLevelStreetsTest, RequestedSegmentsAreDrawnAlsoWithStreetLinesHidden) 
     }
 }
 
+// A requested segment tells the point hook and the hook line the middle of its label segment,
+// its longest one, as a collected line does; a segment with fewer than two real vertices (its
+// first point a marker) has no label segment and calls neither.
+TEST_F(MapLevelStreetsTest, RequestedSegmentHooksSeeTheMiddleOfItsLabelSegment) {
+    struct Seen {
+        int pointCalls = 0;
+        POINT pointMidpoint{};
+        int lineCalls = 0;
+        POINT lineMidpoint{};
+    };
+    struct Case {
+        const char* name;
+        std::vector<POINT> points;
+        int calls;
+        LONG midpointX;
+    };
+    // The long segment runs from x 25410 to 25510: its middle is 25460 (the ends' is 25455).
+    const Case cases[] = {
+        {"bent", {{25400, kStreetY}, {25410, kStreetY + 4}, {25510, kStreetY + 4}}, 1, 25460},
+        {"first point a marker", {{25400 + 255, kStreetY}, {25510, kStreetY}}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build("");
+        Seen seen;
+        SegmentHookBlock hooks;
+        hooks.hook0 = [](void* context, const SegmentKey&, HookLineStyle& style) {
+            auto* s = static_cast<Seen*>(context);
+            ++s->lineCalls;
+            s->lineMidpoint = style.midpoint;
+            return 0;
+        };
+        hooks.context0 = &seen;
+        hooks.hook1 = [](void* context, const SegmentKey&, POINT midpoint, int32_t) {
+            auto* s = static_cast<Seen*>(context);
+            ++s->pointCalls;
+            s->pointMidpoint = midpoint;
+        };
+        hooks.context1 = &seen;
+        hooks.requestCount = 1;
+        SegmentRequest& request = hooks.requests[0];
+        request.category = m_renderer.m_category;
+        request.points = c.points;
+        CollectedSegment segment;
+        segment.keyHigh = 100;
+        segment.keyLow = 100;
+        segment.roadClass = kLocal;
+        segment.kind = kNameType;
+        segment.pointCount = static_cast<uint16_t>(c.points.size());
+        request.segments = {segment};
+        m_config->SetStreetSymbolLimit(10.0);
+        m_config->SetViewport(false, {0, 0, 800, 600}, 1.0);
+        CMapLevelRenderer coarser;
+        ASSERT_EQ(
+            coarser.Initialize(m_access.get(), m_config.get(), m_labels.get(), m_shared, 4, {}), 0);
+        coarser.SetSegmentHooks(&hooks);
+        coarser.m_drawNow = 1;
+        coarser.m_outerTiles = {1, 0, 0, 1}; // no tiles: no lines of its own
+        coarser.Draw(100, 200);
+        // The hook line is asked for in both passes.
+        EXPECT_EQ(seen.pointCalls, 2 * c.calls);
+        EXPECT_EQ(seen.lineCalls, 2 * c.calls);
+        if (c.calls > 0) {
+            EXPECT_EQ(seen.pointMidpoint.x, c.midpointX);
+            EXPECT_EQ(seen.lineMidpoint.x, c.midpointX);
+            EXPECT_EQ(seen.pointMidpoint.y, kStreetY + 4);
+        }
+    }
+}
+
+// A street name longer than a label takes is cut between two characters: a cut inside one would
+// leave a text the label collector cannot read, and the street would lose its name.
+TEST_F(MapLevelStreetsTest, ALongStreetNameIsCutBetweenCharacters) {
+    std::string text = kStreetTile;
+    std::string name = "a";
+    for (int i = 0; i < 150; ++i) {
+        name += "\xC3\xA4"; // ä, two bytes: the 254th byte is the first half of one
+    }
+    text.replace(text.find("\"Hauptstraße\""), 14, "\"" + name + "\"");
+    Build("", 1.0, text);
+    m_renderer.Draw(100, 200);
+    const auto names = LabelsOfKind(lclStreetName);
+    ASSERT_EQ(names.size(), 1U);
+    EXPECT_EQ(names[0]->text.substr(0, 3), u"a\u00e4\u00e4");
+}
+
 // At the coarse levels 6 and 7 of newer data (version x.3.3 and later) a town of a country that
 // has level-5 data of its own is left to that data, which labels it; a point of any other
 // country is labelled and the level takes the rank 99.

@@ -167,6 +167,35 @@ TEST(RasterCore, CustomModeCallsTheProcessCallback) {
     EXPECT_EQ(c.core->SetPixelCallback(previous), &LogPixels);
 }
 
+// Stamps whose square reaches past the ends of 32 bits draw nothing and step no coordinate
+// beyond them, in every raster operation (Custom walks the stamp pixel by pixel).
+TEST(RasterCore, StampsAtTheEndsOfTheCoordinateRange) {
+    struct Case {
+        uint16_t width;
+        uint8_t rasterOp;
+        int32_t x, y;
+    };
+    const Case cases[] = {
+        {4, ropCustom, INT32_MAX - 1, -8}, // found by fuzzing: the 4 x 4 block's last column
+        {4, ropCopy, INT32_MAX, INT32_MAX},     {5, ropCopy, 3, INT32_MAX},
+        {5, ropInvert, INT32_MIN, 3},           {4, ropBlend, INT32_MIN + 1, INT32_MIN + 1},
+        {2, ropCopy, INT32_MAX, INT32_MIN},     {7, ropCustom, INT32_MIN, INT32_MAX},
+        {65535, ropCopy, INT32_MAX, INT32_MAX},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << k.width << " " << int(k.rasterOp) << " " << k.x << " " << k.y);
+        Canvas c(8, 8, k.width);
+        const RasterPixelCallback previous = c.core->SetPixelCallback(&LogPixels);
+        g_log.calls.clear();
+        c.core->SetRasterOp(k.rasterOp);
+        c.core->Plot(k.x, k.y);
+        EXPECT_TRUE(c.Drawn().empty());
+        EXPECT_TRUE(g_log.calls.empty());
+        c.core->SetPixelCallback(previous);
+    }
+}
+
 TEST(RasterCore, RectangleHelpers) {
     const RasterRect clip = MakeRect(0, 0, 10, 10);
     struct Case {

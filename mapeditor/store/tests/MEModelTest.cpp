@@ -328,6 +328,25 @@ TEST_F(DataSet, RecordFieldsAndLongPointLists) {
     EXPECT_EQ(FieldText(second, u"ObjectGroup"), u"O'Brien's");
 }
 
+// A new row takes the maximum scale of the first filter entry of its group; a row of a group
+// without an entry gets none, and emptying the layer drops the filter.
+TEST_F(DataSet, NewRowsTakeTheScaleOfTheFirstFilterEntryOfTheirGroup) {
+    fixtures::FilterArray filter({{{7, u"Roads"}, {18, 3.5}}, {{7, u"Roads"}, {18, 9.0}}});
+    const ado::OwnedBstr name(u"Standard");
+    ASSERT_EQ(m_model->put_FilterProperties(name.Get(), filter.Get()), S_OK);
+    const auto scale = [&](LONG id) {
+        auto rs = m_model->DataSet();
+        rs->Find(u"ID = " + com::ToUtf16(std::to_string(id)), 0, adSearchForward, adBookmarkFirst);
+        const auto value = rs->GetCollect(u"MaxScale");
+        return value.Get().vt == VT_R8 ? value.Get().dblVal : -1.0;
+    };
+    EXPECT_EQ(scale(Insert({{19, 6}, {7, u"Roads"}})), 3.5);
+    EXPECT_EQ(scale(Insert({{19, 6}, {7, u"roads"}})), -1.0);
+    EXPECT_EQ(scale(Insert({{19, 6}})), -1.0);
+    ASSERT_EQ(m_model->DeleteAllDataFromDB(rtNO), S_OK);
+    EXPECT_EQ(scale(Insert({{19, 6}, {7, u"Roads"}})), -1.0);
+}
+
 TEST_F(DataSet, UpdateOfAnUnknownIdAddsIt) {
     ASSERT_EQ(Update({{19, 6}, {7, u"x"}}, 17), S_OK);
     EXPECT_EQ(FieldText(17, u"ObjectGroup"), u"x");

@@ -9,11 +9,15 @@
 #include "testing/MapObjectArray.h"
 #include "testing/PaintMapView.h"
 #include "testing/SelectionServerInProcess.h"
+#include "testing/UnrulyEventSink.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,6 +69,107 @@ TEST(MEInteractorShell, PriorityAndMapView) {
     EXPECT_EQ(interactor->put_MapView(nullptr), S_OK);
     ASSERT_EQ(interactor->get_MapView(view.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_FALSE(view);
+}
+
+// An owner view with one selected object whose geometry is the given array, as another
+// implementation of the view's interfaces may hand it out.
+class GeometryOwner : public CMEView {
+public:
+    explicit GeometryOwner(std::vector<fixtures::ObjectEntry> entries)
+        : m_geometry(std::move(entries)) {}
+    using CMEView::get_Selection; // the layer view's selection set stays reachable
+    HRESULT get_Selection(LONG* plCount, BSTR* pbstrIds) override {
+        *plCount = 1;
+        *pbstrIds = SysAllocString(u"5");
+        return S_OK;
+    }
+    HRESULT get_ObjectGeometryMercator(VARIANT* pvarGeometry) override {
+        VariantInit(pvarGeometry);
+        return VariantCopy(pvarGeometry, &m_geometry.Get());
+    }
+    HRESULT get_MBRMercator(POINT /*ptRef*/, LONG* /*plCount*/, RECT* prcMBR) override {
+        if (prcMBR != nullptr) {
+            *prcMBR = frame;
+        }
+        return S_OK;
+    }
+    HRESULT put_OffsetValueMercator(POINT ptOffset) override {
+        offsets.push_back({ptOffset.x, ptOffset.y});
+        return S_OK;
+    }
+
+    RECT frame{0, 0, 0, 0};
+    std::vector<std::pair<LONG, LONG>> offsets;
+
+private:
+    fixtures::MapObjectArray m_geometry;
+};
+
+// Reshaping loads the points that the array holds, whatever point count it states.
+TEST(MEInteractorGeometry, ThePointCountIsTakenOnlyAsFarAsThePointsGo) {
+    struct Case {
+        int32_t count;
+        std::vector<POINT> expected;
+    };
+    const Case cases[] = {
+        {2, {{10, 20}, {30, 40}}},          {1, {{10, 20}}}, {3, {{10, 20}, {30, 40}}},
+        {0x40000000, {{10, 20}, {30, 40}}}, {-1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        auto owner = MakeComObject<GeometryOwner>(
+            std::vector<fixtures::ObjectEntry>{{ftOBJECTTYPE, fsPOLYGON},
+                                               {ftGEOFLAG, 0},
+                                               {ftNUMBEROFPOINTS, c.count},
+                                               {{}, 10},
+                                               {{}, 20},
+                                               {{}, 30},
+                                               {{}, 40}});
+        auto interactor = MakeComObject<CMEInteractor>();
+        ASSERT_EQ(interactor->put_OwnerView(owner.Get()), S_OK);
+        ASSERT_EQ(interactor->put_ObjectType(fsPOLYGON), S_OK);
+        EXPECT_EQ(interactor->put_SelectType(stEDIT), S_OK);
+        std::vector<std::pair<LONG, LONG>> points;
+        for (const POINT& p : interactor->Points()) {
+            points.emplace_back(p.x, p.y);
+        }
+        std::vector<std::pair<LONG, LONG>> expected;
+        for (const POINT& p : c.expected) {
+            expected.emplace_back(p.x, p.y);
+        }
+        EXPECT_EQ(points, expected);
+        ASSERT_EQ(interactor->put_OwnerView(nullptr), S_OK);
+    }
+}
+
+// An object whose corners and frame lie at the ends of the 32-bit range is hovered and moved
+// like any other (the sanitizers stop the test on an overflow).
+TEST(MEInteractorGeometry, CornersAndFramesAtTheEndsOfTheRange) {
+    auto owner =
+        MakeComObject<GeometryOwner>(std::vector<fixtures::ObjectEntry>{{ftOBJECTTYPE, fsSQUARE},
+                                                                        {ftGEOFLAG, 0},
+                                                                        {ftNUMBEROFPOINTS, 2},
+                                                                        {{}, INT32_MIN},
+                                                                        {{}, INT32_MAX},
+                                                                        {{}, INT32_MAX},
+                                                                        {{}, INT32_MIN}});
+    owner->frame = RECT{INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN};
+    auto interactor = MakeComObject<CMEInteractor>();
+    ASSERT_EQ(interactor->put_OwnerView(owner.Get()), S_OK);
+    ASSERT_EQ(interactor->put_ObjectType(fsSQUARE), S_OK);
+    SetCursorPos(50, 50);
+    // Reshaping looks for a vertex under the cursor: none of the four corners is near it.
+    EXPECT_EQ(interactor->put_SelectType(stEDIT), S_OK);
+    ASSERT_EQ(interactor->Points().size(), 4u);
+    EXPECT_EQ(interactor->WindowProc(0, WM_MOUSEMOVE, 0, Packed(50, 50)), S_FALSE);
+    // Moving shifts the frame with the cursor.
+    ASSERT_EQ(interactor->put_SelectType(stMOVE), S_OK);
+    EXPECT_EQ(interactor->WindowProc(0, WM_LBUTTONDOWN, 0, Packed(50, 50)), E_ABORT);
+    SetCursorPos(60, 40);
+    EXPECT_EQ(interactor->WindowProc(0, WM_MOUSEMOVE, 0, Packed(60, 40)), S_FALSE);
+    EXPECT_EQ(interactor->WindowProc(0, WM_LBUTTONUP, 0, Packed(60, 40)), S_FALSE);
+    EXPECT_EQ(owner->offsets, (std::vector<std::pair<LONG, LONG>>{{10, -10}}));
+    ASSERT_EQ(interactor->put_OwnerView(nullptr), S_OK);
 }
 
 // The interactor of a view on a layer, driven by scripted messages and cursor positions.
@@ -385,6 +490,56 @@ TEST_P(Interacting, RightClickSwitchesMoveAndEdit) {
     EXPECT_EQ(Send(WM_RBUTTONDOWN, 30, 30), S_FALSE);
     ASSERT_EQ(m_interactor->get_SelectType(&type), S_OK);
     EXPECT_EQ(type, stMOVE);
+}
+
+// A host's click sink that throws, fails or lets go of the interactor.
+class UnrulyClickSink : public ComObject<UnrulyClickSink, IMEInteractorEvent> {
+public:
+    UnrulyClickSink(fixtures::UnrulyKind kind, std::function<void()> release)
+        : behaviour(kind, std::move(release)) {}
+    HRESULT DoubleClickEvent() override { return behaviour.Act(); }
+    HRESULT SingleClickEvent(EFilterShape) override { return behaviour.Act(); }
+    HRESULT DeleteObjectEvent() override { return behaviour.Act(); }
+    fixtures::Misbehaviour behaviour;
+};
+
+// The sink after an unruly one hears each click, and the box is drawn and selected as without
+// it.
+TEST_P(Interacting, ASinkThatThrowsFailsOrLetsGoLeavesTheOthersTheirClicks) {
+    ASSERT_EQ(m_interactor->put_ObjectType(fsSQUARE), S_OK);
+    size_t boxes = 0;
+    for (const auto& c : fixtures::kUnrulyCases) {
+        SCOPED_TRACE(c.name);
+        auto unruly = MakeComObject<UnrulyClickSink>(c.kind, [this] { m_interactor = nullptr; });
+        auto after = MakeComObject<ClickSink>();
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(m_interactor->FindConnectionPoint(IID_IMEInteractorEvent,
+                                                    point.ReleaseAndGetAddressOf()),
+                  S_OK);
+        DWORD cookies[2] = {};
+        ASSERT_EQ(point->Advise(unruly->GetUnknown(), &cookies[0]), S_OK);
+        ASSERT_EQ(point->Advise(after->GetUnknown(), &cookies[1]), S_OK);
+        IMapInteractor* interactor = m_interactor.Get();
+        const int x = 20 + 40 * static_cast<int>(boxes);
+        const auto send = [&](UINT message, int px, int py) {
+            SetCursorPos(px, py);
+            return interactor->WindowProc(0, static_cast<LONG>(message), 0, Packed(px, py));
+        };
+        EXPECT_EQ(send(WM_LBUTTONDOWN, x, 20), E_ABORT);
+        EXPECT_EQ(send(WM_MOUSEMOVE, x + 20, 30), S_FALSE);
+        EXPECT_EQ(send(WM_LBUTTONUP, x + 20, 30), S_FALSE);
+        ++boxes;
+        EXPECT_EQ(Rows(u"SELECT ID FROM %IndexTab%").size(), boxes);
+        EXPECT_EQ(Selected().size(), 1u);
+        EXPECT_EQ(after->singleClicks, std::vector<EFilterShape>{fsSQUARE});
+        EXPECT_EQ(unruly->behaviour.Calls(), 1u);
+        if (!m_interactor) {
+            m_interactor = m_view->Interactor();
+        }
+        for (DWORD cookie : cookies) {
+            EXPECT_EQ(point->Unadvise(cookie), S_OK);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Interacting,

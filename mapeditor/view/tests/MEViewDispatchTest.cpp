@@ -4,14 +4,17 @@
 #include "mapeditor/view/MEInteractor.h"
 #include "mapeditor/view/tests/RecordingSurface.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/window/Window.h"
 #include "testing/LayerFixture.h"
 #include "testing/MapObjectArray.h"
 #include "testing/PaintMapView.h"
 #include "testing/SelectionServerInProcess.h"
+#include "testing/UnrulyEventSink.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -40,12 +43,14 @@ public:
     }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+    HRESULT Invoke(DISPID id, REFIID, LCID lcid, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
                    UINT*) override {
         events.push_back(id);
+        locales.push_back(lcid);
         return S_OK;
     }
     std::vector<DISPID> events;
+    std::vector<LCID> locales;
 };
 
 class Facade : public ::testing::Test {
@@ -65,6 +70,9 @@ protected:
         ASSERT_EQ(point->Advise(m_host->GetUnknown(), &cookie), S_OK);
     }
     void TearDown() override {
+        if (!m_view) {
+            return; // the test's host let go of the view
+        }
         EXPECT_EQ(m_view->put_SetInteractor(VARIANT_FALSE), S_OK);
         EXPECT_EQ(m_view->put_LayerModel(nullptr), S_OK);
         EXPECT_EQ(m_view->put_MapView(nullptr), S_OK);
@@ -140,6 +148,128 @@ TEST_F(Facade, InteractorEventsReachTheHostOnlyWhileSwitchedOn) {
     EXPECT_EQ(interactor->WindowProc(0, WM_KEYDOWN, VK_DELETE, 0), S_FALSE);
     EXPECT_EQ(m_host->events.size(), 1u);
     interactor->put_MapView(nullptr);
+}
+
+// Host handlers after the first throw, answer a failure, or close the view inside an
+// interactor's event (switch its interactor off, detach it and drop the host's reference):
+// the handler after them still gets the event, raised with the user's default locale, and the
+// interactor and the host go on.
+TEST_F(Facade, AHandlerThatThrowsFailsOrLetsGoLeavesTheOthersTheirEvent) {
+    using Kind = fixtures::UnrulySink::Kind;
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {{"throws", Kind::Throws}, {"fails", Kind::Fails}, {"lets go", Kind::Releases}};
+    ASSERT_EQ(m_view->put_SetInteractor(VARIANT_TRUE), S_OK);
+    const ComPtr<CMEInteractor> interactor = m_view->Interactor();
+    ASSERT_TRUE(interactor);
+    ASSERT_EQ(interactor->put_MapView(m_map.Get()), S_OK);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto unruly =
+            MakeComObject<fixtures::UnrulySink>(DIID_IMEDispatchEvents, c.kind, [this] {
+                TearDown();
+                m_view.Reset();
+            });
+        const auto after = MakeComObject<HostSink>();
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(
+            m_view->FindConnectionPoint(DIID_IMEDispatchEvents, point.ReleaseAndGetAddressOf()),
+            S_OK);
+        DWORD first = 0;
+        DWORD second = 0;
+        ASSERT_EQ(point->Advise(unruly->GetUnknown(), &first), S_OK);
+        ASSERT_EQ(point->Advise(after->GetUnknown(), &second), S_OK);
+        // Tells when the view goes: it lets go of its sinks then.
+        bool gone = false;
+        DWORD third = 0;
+        ASSERT_EQ(point->Advise(MakeComObject<fixtures::UnrulySink>(
+                                    DIID_IMEDispatchEvents, Kind::Counts, std::function<void()>(),
+                                    [&gone] { gone = true; })
+                                    ->GetUnknown(),
+                                &third),
+                  S_OK);
+        point.Reset();
+        EXPECT_EQ(interactor->WindowProc(0, WM_KEYDOWN, VK_DELETE, 0), S_FALSE);
+        EXPECT_EQ(after->events, (std::vector<DISPID>{1}));
+        EXPECT_EQ(after->locales, std::vector<LCID>{LOCALE_USER_DEFAULT});
+        EXPECT_EQ(unruly->Calls(), 1U);
+        if (c.kind == Kind::Releases) {
+            EXPECT_FALSE(m_view);
+            EXPECT_TRUE(gone);
+            break;
+        }
+        ASSERT_EQ(
+            m_view->FindConnectionPoint(DIID_IMEDispatchEvents, point.ReleaseAndGetAddressOf()),
+            S_OK);
+        EXPECT_EQ(point->Unadvise(first), S_OK);
+        EXPECT_EQ(point->Unadvise(second), S_OK);
+        EXPECT_EQ(point->Unadvise(third), S_OK);
+        EXPECT_TRUE(gone); // the watcher, released by its Unadvise
+    }
+    // The interactor still answers once its view is gone.
+    EXPECT_EQ(interactor->WindowProc(0, WM_KEYDOWN, VK_DELETE, 0), S_FALSE);
+    interactor->put_MapView(nullptr);
+}
+
+// The objects and the interactor a host took from the view, kept after the host let go of the
+// view, or after it closed the view (took its model and map view off) and let go: each member
+// answers, the objects' own through the view they hold.
+TEST_F(Facade, ObjectsAndInteractorKeptByTheHostOutliveTheHostsView) {
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "view closed" : "view let go");
+        if (!m_view) {
+            m_view = MakeComObject<CMEView>();
+            ASSERT_EQ(m_view->put_MapView(m_map->GetUnknown()), S_OK);
+            ASSERT_EQ(m_view->put_LayerModel(m_model.Get()), S_OK);
+        }
+        BOOL ok = TRUE;
+        const LONG pin =
+            Insert({{19, fsPUSHPIN}, {20, 0}, {{}, 100}, {{}, 900}, {21, 0}, {9, u"Pin"}}, ok);
+        ASSERT_EQ(m_view->put_SetInteractor(VARIANT_TRUE), S_OK);
+        ComPtr<IMEObjectsDispatch> objects;
+        ASSERT_EQ(m_view->get_Objects(objects.ReleaseAndGetAddressOf()), S_OK);
+        ComPtr<IMEInteractorDispatch> interactor;
+        ASSERT_EQ(m_view->get_Interactor(interactor.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_TRUE(objects && interactor);
+        ComPtr<INotificationSet2> selection;
+        ASSERT_EQ(m_view->get_Selection(selection.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(selection->AddItem(pin), S_OK);
+        selection = nullptr;
+        if (closed) {
+            TearDown();
+        } else {
+            // The interactor switched off, as a host does before it lets go of the view.
+            ASSERT_EQ(m_view->put_SetInteractor(VARIANT_FALSE), S_OK);
+        }
+        m_view.Reset();
+
+        OwnedVariant attributes;
+        (void)objects->get_ObjectAttributes(&attributes.Get());
+        OwnedVariant defaults;
+        (void)objects->get_DefaultAttributes(&defaults.Get());
+        (void)objects->put_DefaultAttributes(defaults.Get());
+        (void)objects->put_ObjectAttributes(attributes.Get());
+        (void)objects->put_ObjectsAlignment(static_cast<EObjectAlign>(0));
+        const HRESULT deleted = objects->DeleteObjects();
+        // The closed view has no model to delete from; the kept one deletes its selected
+        // object, and the closed view's object stays.
+        EXPECT_EQ(m_layer.Rows(u"SELECT ID FROM %AttrTab%").size(), 1u);
+        if (!closed) {
+            EXPECT_EQ(deleted, S_OK);
+        }
+        EFilterShape shape = fsNONE;
+        EXPECT_EQ(interactor->put_ObjectType(fsSQUARE), S_OK);
+        EXPECT_EQ(interactor->get_ObjectType(&shape), S_OK);
+        EXPECT_EQ(shape, fsSQUARE);
+        ESelectType select{};
+        EXPECT_EQ(interactor->get_SelectType(&select), S_OK);
+        (void)interactor->put_SelectType(select);
+        (void)interactor->put_TopMost(VARIANT_TRUE);
+        LONG zone = 0;
+        EXPECT_EQ(interactor->get_CaptureZone(&zone), S_OK);
+        EXPECT_EQ(interactor->put_CaptureZone(zone), S_OK);
+    }
 }
 
 TEST_F(Facade, InvokeReachesTheSameMembers) {

@@ -8,6 +8,7 @@
 #include "testing/MapObjectArray.h"
 #include "testing/PaintMapView.h"
 #include "testing/SelectionServerInProcess.h"
+#include "testing/UnrulyEventSink.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ protected:
         m_sink = Connect();
     }
     void TearDown() override {
-        if (m_layer && m_layer->Ready()) {
+        if (m_layer && m_layer->Ready() && m_view) {
             m_selection = nullptr;
             EXPECT_EQ(m_view->put_LayerModel(nullptr), S_OK);
             EXPECT_EQ(m_view->put_MapView(nullptr), S_OK);
@@ -326,6 +327,77 @@ TEST_P(Objects, HostsVetoTheDrawing) {
     first->allow = true;
     first->fail = true;
     EXPECT_EQ(paint(), 1);
+}
+
+// A host's sink of both view events that throws, fails or lets go of the view.
+class UnrulyViewSink : public ComObject<UnrulyViewSink, IMEViewEvent2> {
+public:
+    UnrulyViewSink(fixtures::UnrulyKind kind, std::function<void()> release)
+        : behaviour(kind, std::move(release)) {}
+    HRESULT SaveControlEvent(signed char) override { return behaviour.Act(); }
+    HRESULT OnDrawItem(IMEView*, VARIANT*, BOOL*) override { return behaviour.Act(); }
+    fixtures::Misbehaviour behaviour;
+};
+
+// The sinks after an unruly one get every save result and every drawing question, the objects
+// are changed and drawn as without it; a sink that drops the host's reference to the view
+// inside the first event leaves the running call its view.
+TEST_P(Objects, ASinkThatThrowsFailsOrLetsGoLeavesTheOthersTheirEvents) {
+    const LONG a = Point(100, 900);
+    const LONG b = Point(200, 900);
+    for (const auto& c : fixtures::kUnrulyCases) {
+        SCOPED_TRACE(c.name);
+        for (const IID* iid : {&IID_IMEViewEvent, &IID_IMEViewEvent2}) {
+            SCOPED_TRACE(*iid == IID_IMEViewEvent ? "save results" : "drawing questions");
+            auto unruly = MakeComObject<UnrulyViewSink>(c.kind, [this] {
+                m_selection = nullptr;
+                m_view = nullptr;
+            });
+            ComPtr<IConnectionPoint> point;
+            ASSERT_EQ(m_view->FindConnectionPoint(*iid, point.ReleaseAndGetAddressOf()), S_OK);
+            DWORD cookie = 0;
+            ASSERT_EQ(point->Advise(unruly->GetUnknown(), &cookie), S_OK);
+            point = nullptr;
+            auto after = Connect(*iid);
+            CMEView* view = m_view.Get();
+            if (*iid == IID_IMEViewEvent) {
+                Select({a, b});
+                MapObjectArray change(
+                    {{ftROTATIONANGLE, c.kind == fixtures::UnrulyKind::Fails
+                                           ? 30
+                                           : (c.kind == fixtures::UnrulyKind::Throws ? 60 : 90)}});
+                EXPECT_EQ(view->put_ObjectAttributes(change.Get()), S_OK);
+                EXPECT_EQ(after->saves, (std::vector<bool>{true, true}));
+                EXPECT_EQ(unruly->behaviour.Calls(), 2u);
+            } else {
+                ULONG priorities[3] = {};
+                LONG count = 3;
+                ASSERT_EQ(view->InitPaint(0, 0, RECT{0, 1000, 1000, 0}, priorities, &count), S_OK);
+                m_calls.clear();
+                EXPECT_EQ(view->Paint(0, 0, RECT{0, 1000, 1000, 0}, priorities[0]), S_OK);
+                EXPECT_EQ(std::count_if(m_calls.begin(), m_calls.end(),
+                                        [](const std::string& call) {
+                                            return call.rfind("Ellipse", 0) == 0;
+                                        }),
+                          2);
+                EXPECT_EQ(after->asked, 2);
+                EXPECT_EQ(unruly->behaviour.Calls(), 2u);
+            }
+            if (!m_view) {
+                // The host let go: a new view for what follows.
+                m_view = MakeComObject<CMEView>();
+                ASSERT_EQ(m_view->put_MapView(m_map->GetUnknown()), S_OK);
+                ASSERT_EQ(m_view->put_LayerModel(m_model.Get()), S_OK);
+                m_view->SetSurfaceFactoryForTesting([this](HDC, GdiCanvas&) {
+                    return std::make_unique<RecordingSurface>(m_calls);
+                });
+                ASSERT_EQ(m_view->get_Selection(m_selection.ReleaseAndGetAddressOf()), S_OK);
+            } else {
+                ASSERT_EQ(m_view->FindConnectionPoint(*iid, point.ReleaseAndGetAddressOf()), S_OK);
+                EXPECT_EQ(point->Unadvise(cookie), S_OK);
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Objects, ::testing::Values(Backend::kSqlite, Backend::kPostgres),

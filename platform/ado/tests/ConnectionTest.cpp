@@ -2,7 +2,9 @@
 // masking, transactions and the connection's settings.
 
 #include "platform/ado/tests/AdoTestSupport.h"
+#include "platform/base/Environment.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -204,16 +206,89 @@ TEST_F(Connections, StatementFailuresMapToOneTable) {
     }
 }
 
-TEST_F(Connections, CommandTimeoutInterruptsALongStatement) {
+// The limit holds on the clock, also for a statement of a few expensive steps (large values
+// made by functions one after another), where the engine itself looks at no clock until the
+// last of them has ended.
+TEST_F(Connections, CommandTimeoutEndsAStatementWithinASecondOfItsLimit) {
     auto connection = Open(Jet(m_db));
     connection->PutCommandTimeout(1);
-    const Failure failure = FailureOf([&] {
-        connection->Execute(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
-                            u"SELECT count(*) FROM n");
-    });
-    EXPECT_EQ(failure.hr, DB_E_ABORTLIMITREACHED);
-    // The connection goes on working.
-    EXPECT_EQ(LongOf(connection->Execute(u"SELECT a FROM t")->GetCollect(u"a").Get()), 7);
+    auto times = [](int count, const std::u16string& term) {
+        std::u16string text = term;
+        for (int i = 1; i < count; ++i) {
+            text += u" + " + term;
+        }
+        return text;
+    };
+    const std::u16string statements[] = {
+        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n",
+        u"SELECT " + times(25, u"length(printf('%.*c', 10000000, 'x'))"),
+        u"SELECT " + times(6, u"length(randomblob(200000000))"),
+        // One expensive value a row.
+        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+        u"SELECT length(printf('%.*c', 25000000, i)) FROM n",
+    };
+    for (const auto& sql : statements) {
+        SCOPED_TRACE(com::ToUtf8(sql.substr(0, 100)));
+        const auto start = std::chrono::steady_clock::now();
+        const Failure failure = FailureOf([&] { connection->Execute(sql); });
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(failure.hr, DB_E_ABORTLIMITREACHED);
+        EXPECT_EQ(failure.description, "the command time-out expired");
+        EXPECT_LT(elapsed, std::chrono::seconds(2));
+        // The connection goes on working.
+        EXPECT_EQ(LongOf(connection->Execute(u"SELECT a FROM t")->GetCollect(u"a").Get()), 7);
+    }
+}
+
+// A statement that waits for another connection's write lock waits no longer than its limit.
+TEST_F(Connections, CommandTimeoutEndsTheWaitForAnotherConnection) {
+    auto writer = Open(Jet(m_db));
+    auto other = Open(Jet(m_db));
+    other->PutCommandTimeout(1);
+    writer->BeginTrans();
+    writer->Execute(u"INSERT INTO t VALUES (1)");
+    const auto start = std::chrono::steady_clock::now();
+    const Failure failure = FailureOf([&] { other->Execute(u"INSERT INTO t VALUES (2)"); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(failure.hr, DB_E_ABORTLIMITREACHED) << failure.description;
+    writer->CommitTrans();
+    other->Execute(u"INSERT INTO t VALUES (2)");
+    EXPECT_EQ(LongOf(other->Execute(u"SELECT count(*) AS n FROM t")->GetCollect(u"n").Get()), 3);
+}
+
+// A statement holds at most the memory limit (here lowered by its setting) in the engine's
+// values and its collected rows; past it the statement fails and the connection goes on.
+TEST_F(Connections, StatementPastTheMemoryLimitFailsWithItsText) {
+    platform::base::SetEnvironment("CARTAVION_SQLITE_MEMORY_LIMIT", "64");
+    auto connection = Open(Jet(m_db));
+    platform::base::ClearEnvironment("CARTAVION_SQLITE_MEMORY_LIMIT");
+    const struct {
+        const char16_t* sql;
+        HRESULT hr;
+    } cases[] = {
+        {u"SELECT length(randomblob(100000000))", E_OUTOFMEMORY}, // one value of the engine
+        {u"SELECT length(printf('%.*c', 40000000, 'x') || printf('%.*c', 40000000, 'x'))",
+         E_OUTOFMEMORY},
+        // Each value fits, the rows together do not.
+        {u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8) "
+         u"SELECT printf('%.*c', 10000000, 'x') FROM n",
+         E_OUTOFMEMORY},
+        {u"SELECT length(randomblob(30000000))", S_OK},
+        {u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2) "
+         u"SELECT printf('%.*c', 10000000, 'x') FROM n",
+         S_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(com::ToUtf8(c.sql));
+        const Failure failure = FailureOf([&] { connection->Execute(c.sql); });
+        EXPECT_EQ(failure.hr, c.hr) << failure.description;
+        if (c.hr != S_OK) {
+            EXPECT_NE(failure.description.find("more than 64 MiB"), std::string::npos)
+                << failure.description;
+            EXPECT_NE(failure.description.find("CARTAVION_SQLITE_MEMORY_LIMIT"), std::string::npos);
+        }
+        EXPECT_EQ(LongOf(connection->Execute(u"SELECT a FROM t")->GetCollect(u"a").Get()), 7);
+    }
 }
 
 TEST_F(Connections, ReaderGoesOnWhileAnotherConnectionWrites) {

@@ -5,7 +5,9 @@
 #include "testing/RecordingDatabase.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 namespace adotest {
 namespace {
@@ -74,6 +76,37 @@ TEST_F(ConnectionThreads, TwoConnectionsOnOneFileWaitForEachOther) {
     second.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(Count(), std::to_string(2 * kRowsPerThread));
+}
+
+// Statements with different time limits running at once each end at their own limit, also a
+// shorter limit given while a longer one is waited for.
+TEST_F(ConnectionThreads, TimedStatementsAtOnceEndEachAtItsOwnLimit) {
+    constexpr LONG kLimits[] = {3, 1, 2};
+    std::vector<std::chrono::steady_clock::duration> elapsed(std::size(kLimits));
+    std::vector<HRESULT> results(std::size(kLimits));
+    std::vector<std::thread> threads;
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < std::size(kLimits); ++i) {
+        threads.emplace_back([&, i] {
+            auto connection = Open(Jet(m_path));
+            connection->PutCommandTimeout(kLimits[i]);
+            results[i] = FailureOf([&] {
+                             connection->Execute(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                                 u"SELECT i + 1 FROM n) SELECT count(*) FROM n");
+                         }).hr;
+            elapsed[i] = std::chrono::steady_clock::now() - start;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (size_t i = 0; i < std::size(kLimits); ++i) {
+        SCOPED_TRACE(kLimits[i]);
+        EXPECT_EQ(results[i], DB_E_ABORTLIMITREACHED);
+        EXPECT_GE(elapsed[i], std::chrono::seconds(kLimits[i]));
+        EXPECT_LT(elapsed[i], std::chrono::seconds(kLimits[i] + 1));
+    }
 }
 
 } // namespace

@@ -14,7 +14,10 @@
 #include "platform/com/tests/component/TestWidget.h"
 #include "platform/registry/Registry.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <dlfcn.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -377,3 +380,21 @@ TEST_F(ComponentTest, RegistryPathsThatCannotBeLoaded) {
 }
 
 } // namespace
+
+// A host may end its process while a thread of a component (a command queue) still frees unused
+// libraries: the table of loaded modules outlives every such thread, so the end is clean.
+TEST_F(ComponentTest, AProcessEndsCleanlyWhileAnotherThreadFreesUnusedLibraries) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ComPtr<ITestWidget> widget = Create();
+            std::thread([] {
+                for (;;) {
+                    CoFreeUnusedLibraries();
+                }
+            }).detach();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

@@ -2,6 +2,7 @@
 // the snapshot enumerator of variants, and a dual interface's IDispatch half reaching its own
 // table and dispatcher.
 
+#include "platform/com/ClassInfo.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/DualInterface.h"
 #include "platform/com/EnumVariant.h"
@@ -251,9 +252,23 @@ TEST(Dispatch, EachDualInterfaceReachesItsOwnMembers) {
         DISP_E_UNKNOWNINTERFACE);
     EXPECT_EQ(first->Invoke(1, GUID_NULL, 0, DISPATCH_METHOD, nullptr, &result, nullptr, nullptr),
               E_INVALIDARG);
+    // The one description the count announces is there: each interface's own, by its id (an
+    // object without class information names none).
     UINT count = 9;
     EXPECT_EQ(first->GetTypeInfoCount(&count), S_OK);
     EXPECT_EQ(count, 1u);
+    for (IDispatch* dual :
+         {static_cast<IDispatch*>(first), static_cast<IDispatch*>(second.Get())}) {
+        ComPtr<ITypeInfo> info;
+        ASSERT_EQ(dual->GetTypeInfo(0, 0, info.ReleaseAndGetAddressOf()), S_OK);
+        TYPEATTR* attributes = nullptr;
+        ASSERT_EQ(info->GetTypeAttr(&attributes), S_OK);
+        EXPECT_EQ(attributes->guid, dual == first ? IID_IFirstDual : IID_ISecondDual);
+        EXPECT_EQ(attributes->typekind, TKIND_DISPATCH);
+        info->ReleaseTypeAttr(attributes);
+        EXPECT_EQ(dual->GetTypeInfo(1, 0, info.ReleaseAndGetAddressOf()), DISP_E_BADINDEX);
+        EXPECT_FALSE(info);
+    }
 }
 
 // The argument block a caller passes is checked before a member sees it: more named arguments

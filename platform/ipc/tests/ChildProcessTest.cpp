@@ -23,6 +23,7 @@
 
 namespace {
 
+using ipctest::HangCommand;
 using ipctest::kTimeoutMilliseconds;
 using ipctest::PeerPath;
 using ipctest::PeerRun;
@@ -137,7 +138,7 @@ TEST(ChildProcess, InputEndsAtOnceAndNoOtherDescriptorIsInherited) {
 
 TEST(ChildProcess, RunsDetachedAndAKilledChildIsReportedAndReaped) {
     PeerRun peer;
-    ASSERT_TRUE(peer.Start("say ready hang"));
+    ASSERT_TRUE(peer.Start("say ready " + HangCommand()));
     ASSERT_TRUE(peer.WaitForLine("ready"));
     const pid_t pid = peer.Child().Id();
     EXPECT_NE(::getpgid(pid), ::getpgrp());
@@ -158,7 +159,7 @@ TEST(ChildProcess, AChildThatOutlivesItsObjectRunsOnAndIsReapedWhenItEnds) {
     platform::base::FileDescriptor watch;
     {
         ChildProcess child;
-        ASSERT_TRUE(child.Start(PeerPath(), "hang"));
+        ASSERT_TRUE(child.Start(PeerPath(), HangCommand()));
         pid = child.Id();
         watch = platform::base::FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     }
@@ -179,75 +180,105 @@ TEST(ChildProcess, AChildThatOutlivesItsObjectRunsOnAndIsReapedWhenItEnds) {
     EXPECT_FALSE(ProcessAlive(pid));
 }
 
-// A test's peer ends by itself when the process that started it has gone, also when that
-// process went before the peer came to its "hang" (it would otherwise outlive the test run).
-TEST(IpcPeer, EndsWhenTheProcessThatStartedItWentBeforeItsHang) {
-    int input[2];
-    int output[2];
-    int ids[2];
-    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(ids, O_CLOEXEC), 0);
-    const std::string path = PeerPath();
-    char stdinCommand[] = "stdin";
-    char hangCommand[] = "hang";
-    std::string program = path;
-    char* const argv[] = {program.data(), stdinCommand, hangCommand, nullptr};
-    const pid_t starter = ::fork();
-    ASSERT_GE(starter, 0);
-    if (starter == 0) {
-        // Starts the peer, waits for its first output (it has begun), hands on its id, ends.
-        const pid_t peer = ::fork();
-        if (peer == 0) {
-            ::dup2(input[0], STDIN_FILENO);
-            ::dup2(output[1], STDERR_FILENO);
-            ::execv(path.c_str(), argv);
-            ::_exit(127);
+// A test's peer ends by itself when the process that started it (named in its arguments) has
+// gone, whether that process went after the peer began or before (when the peer, reparented
+// already, never saw its starter as its parent); it would otherwise outlive the test run.
+TEST(IpcPeer, EndsWhenTheProcessThatStartedItHasGone) {
+    for (const bool starterGoesFirst : {false, true}) {
+        SCOPED_TRACE(starterGoesFirst ? "the starter ends before the peer begins"
+                                      : "the starter ends after the peer has begun");
+        int input[2];
+        int output[2];
+        int ids[2];
+        ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(ids, O_CLOEXEC), 0);
+        const std::string path = PeerPath();
+        const pid_t starter = ::fork();
+        ASSERT_GE(starter, 0);
+        if (starter == 0) {
+            // Starts the peer with its own id in the peer's arguments, hands on the peer's id
+            // and ends: after the peer's first output, or at once while the peer waits for it
+            // to end before it becomes the peer program.
+            int gate[2];
+            if (::pipe2(gate, O_CLOEXEC) != 0) {
+                ::_exit(1);
+            }
+            std::string program = path;
+            std::string stdinCommand = "stdin";
+            std::string hangCommand = "hang";
+            std::string starterId = std::to_string(::getpid());
+            char* const argv[] = {program.data(), stdinCommand.data(), hangCommand.data(),
+                                  starterId.data(), nullptr};
+            const pid_t peer = ::fork();
+            if (peer == 0) {
+                ::close(gate[1]);
+                char ignored = 0;
+                if (starterGoesFirst && ::read(gate[0], &ignored, 1) != 0) {
+                    ::_exit(127);
+                }
+                ::dup2(input[0], STDIN_FILENO);
+                ::dup2(output[1], STDERR_FILENO);
+                ::execv(path.c_str(), argv);
+                ::_exit(127);
+            }
+            char first = 0;
+            const bool begun = peer > 0 && (starterGoesFirst || ::read(output[0], &first, 1) == 1);
+            const bool told =
+                ::write(ids[1], &peer, sizeof peer) == static_cast<ssize_t>(sizeof peer);
+            ::_exit(begun && told ? 0 : 1);
         }
-        char first = 0;
-        const bool begun = peer > 0 && ::read(output[0], &first, 1) == 1;
-        const bool told = ::write(ids[1], &peer, sizeof peer) == static_cast<ssize_t>(sizeof peer);
-        ::_exit(begun && told ? 0 : 1);
-    }
-    for (int fd : {input[0], output[1], ids[1]}) {
-        ::close(fd);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(starter, &status, 0), starter);
-    pid_t peer = -1;
-    ASSERT_EQ(::read(ids[0], &peer, sizeof peer), static_cast<ssize_t>(sizeof peer));
-    ::close(ids[0]);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (int fd : {input[0], output[1], ids[1]}) {
+            ::close(fd);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(starter, &status, 0), starter);
+        pid_t peer = -1;
+        ASSERT_EQ(::read(ids[0], &peer, sizeof peer), static_cast<ssize_t>(sizeof peer));
+        ::close(ids[0]);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    // Its parent is gone; now it gets its input and comes to "hang". Its output ends with it.
-    ASSERT_EQ(::write(input[1], "x", 1), 1);
-    std::string seen;
-    bool ended = false;
-    const auto give_up =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMilliseconds);
-    while (!ended && std::chrono::steady_clock::now() < give_up) {
-        pollfd entry{output[0], POLLIN, 0};
-        if (::poll(&entry, 1, 100) == 1) {
-            char buffer[256];
-            const ssize_t n = ::read(output[0], buffer, sizeof buffer);
-            ended = n == 0;
-            if (n > 0) {
-                seen.append(buffer, static_cast<size_t>(n));
+        // Its starter is gone; now it gets its input and comes to "hang". Its output ends with it.
+        ASSERT_EQ(::write(input[1], "x", 1), 1);
+        std::string seen;
+        bool ended = false;
+        const auto give_up =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMilliseconds);
+        while (!ended && std::chrono::steady_clock::now() < give_up) {
+            pollfd entry{output[0], POLLIN, 0};
+            if (::poll(&entry, 1, 100) == 1) {
+                char buffer[256];
+                const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+                ended = n == 0;
+                if (n > 0) {
+                    seen.append(buffer, static_cast<size_t>(n));
+                }
             }
         }
+        ::close(input[1]);
+        ::close(output[0]);
+        if (!ended) {
+            ::kill(peer, SIGKILL);
+        }
+        EXPECT_TRUE(ended) << "the peer still runs after its starter has gone";
+        EXPECT_NE(seen.find("stdin data\n"), std::string::npos) << seen;
     }
-    ::close(input[1]);
-    ::close(output[0]);
-    if (!ended) {
-        ::kill(peer, SIGKILL);
+}
+
+// "hang" names the process whose end ends it; without one the peer refuses the command.
+TEST(IpcPeer, HangWithoutAProcessIdIsRefused) {
+    for (const char* arguments : {"hang", "hang 0", "hang x"}) {
+        SCOPED_TRACE(arguments);
+        PeerRun peer;
+        ASSERT_TRUE(peer.Start(arguments));
+        EXPECT_TRUE(peer.WaitForLine("hang needs a process id"));
+        EXPECT_EQ(peer.ExitCode(), 2);
     }
-    EXPECT_TRUE(ended) << "the peer still runs after its parent has gone";
-    EXPECT_NE(seen.find("stdin data\n"), std::string::npos) << seen;
 }
 
 TEST(ChildProcess, AnObjectHoldsOneChildAtATime) {
     PeerRun peer;
-    ASSERT_TRUE(peer.Start("say ready hang"));
+    ASSERT_TRUE(peer.Start("say ready " + HangCommand()));
     EXPECT_FALSE(peer.Child().Start(PeerPath(), "exit 0"));
     EXPECT_EQ(peer.Child().Error(), EBUSY);
     EXPECT_TRUE(peer.Child().Running()) << "the first child is still watched";

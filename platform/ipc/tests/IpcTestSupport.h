@@ -25,6 +25,12 @@ inline std::string PeerPath() {
     return platform::fs::FolderOf(platform::fs::ProcessFileName()) + "ipc_peer";
 }
 
+// The peer's command that keeps it running until it is killed, with this process as the one
+// whose end ends it too.
+inline std::string HangCommand() {
+    return "hang " + std::to_string(platform::ipc::CurrentProcessId());
+}
+
 // A block name that no other test process uses.
 inline std::string UniqueName(std::string_view tag) {
     static std::atomic<int> counter{0};

@@ -74,7 +74,7 @@ TEST(SharedWordWithPeer, AWaitMaySpinOnlyOnTwoProcessorsBetweenTheWaiterAndTheWr
         return set;
     };
     ipctest::PeerRun peer;
-    ASSERT_TRUE(peer.Start("hang"));
+    ASSERT_TRUE(peer.Start(ipctest::HangCommand()));
     const pid_t other = peer.Child().Id();
     const struct {
         int mine;

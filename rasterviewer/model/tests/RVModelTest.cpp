@@ -161,6 +161,28 @@ TEST_F(RVModelTest, AWrongLineStopsTheConversionWithItsNumberAndText) {
     EXPECT_TRUE(before.empty());
 }
 
+TEST_F(RVModelTest, ALineEndingAfterItsFifthFieldStillBoundsTheFailedDatabase) {
+    struct Case {
+        const char* line;
+        int fields;
+    };
+    for (const Case& c :
+         {Case{"a.bmp,1,9,9,1,1\n", 6}, Case{"a.bmp,1,9,9,1\n", 5}, Case{"a.bmp,1,9,9,1,\n", 5},
+          Case{"a.bmp,1,9,9\n", 4}, Case{"a.bmp,1 ,9,9,1,1\n", 2}, Case{"a.bmp\n", 0}}) {
+        SCOPED_TRACE(c.line);
+        RasterListLine line;
+        EXPECT_EQ(ParseRasterListLine(c.line, line), c.fields);
+    }
+    // The bounding pass takes both lines; the second pass stops at the five-field line.
+    WriteList("five.txt", "a.bmp,1,90,20,5,1\nb.bmp,-40,300,7,2\n");
+    EXPECT_EQ(Convert("five.txt", Path("five.rvDB")), E_FAIL);
+    GeoTable table;
+    ASSERT_TRUE(table.Open(Path("five.rvDB"), 0));
+    EXPECT_EQ(table.GetTotalRect(), (GeoRect{-40, 300, 20, 2}));
+    table.Close();
+    EXPECT_EQ(Records(Path("five.rvDB")).size(), 1U);
+}
+
 TEST_F(RVModelTest, ExtraFieldsAndBlanksBeforeNumbersAreAccepted) {
     WriteList("loose.txt", "  a b.bmp, 1, +9,9,-1,3,extra,fields\r\n");
     ASSERT_EQ(Convert("loose.txt", Path("loose")), S_OK);

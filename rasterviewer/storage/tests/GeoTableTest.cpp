@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace rasterviewer {
 namespace {
 
@@ -122,6 +124,24 @@ TEST_F(GeoTableTest, ASplitNeverHappensAtMinusOne) {
     table.Close();
 }
 
+// A leaf one unit tall at y -1 .. 0 (and not wider) can only be halved at -1, the stored
+// leaf marker: its full block takes a chained block in front instead of splitting forever.
+TEST_F(GeoTableTest, ALeafThatCanOnlyBeHalvedAtMinusOneChainsItsFullBlock) {
+    GeoTable table;
+    ASSERT_TRUE(table.Create(Path("m1.rvDB"), {5, 0, 6, -1}, 512, {}));
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i) {
+        names.push_back(std::string(100, static_cast<char>('a' + i)));
+        ASSERT_GE(table.Insert(MakeRecord(0, {5, 0, 5, 0}, 100, static_cast<char>('a' + i))), 0)
+            << i;
+    }
+    EXPECT_FALSE(table.Tree(0).Root()->left);
+    std::vector<std::string> walked = Walk(table, 0);
+    std::sort(walked.begin(), walked.end());
+    EXPECT_EQ(walked, names);
+    table.Close();
+}
+
 TEST_F(GeoTableTest, ARecordCrossingTheSplitLineStaysInTheInnerNodesBlock) {
     GeoTable table;
     ASSERT_TRUE(table.Create(Path("x.rvDB"), {0, 3, 7, 0}, 512, {}));
@@ -192,6 +212,34 @@ TEST_F(GeoTableTest, ATreeSplitOnceIsStoredInPreOrderAndLoadsItsHalves) {
     EXPECT_EQ(root->left->rect.right, 10);
     EXPECT_EQ(root->right->rect.left, 11);
     EXPECT_EQ(root->right->handle, 9);
+    cache.Close();
+}
+
+TEST_F(GeoTableTest, ALeafWhoseMiddleIsMinusOneIsReportedAndLoads) {
+    LeafBlockCache cache;
+    ASSERT_TRUE(cache.Create(Path("warn.rvDB"), 4096, 4));
+    std::vector<GeoTree> trees(256);
+    for (GeoTree& tree : trees) {
+        tree.SetRoot({-3, 5, 1, 0}, 4); // (-3 + 1) / 2 = -1
+    }
+    int32_t chain = -1;
+    {
+        BlockChainWriter writer(cache, -1);
+        chain = writer.FirstHandle();
+        GeoTreeIO io;
+        EXPECT_TRUE(io.WriteTrees(writer, 256, trees.data()));
+    }
+    FakeLogRecord* log = fixtures::FreshLogRecord();
+    std::vector<GeoTree> loaded(256);
+    BlockChainReader reader(cache, chain);
+    GeoTreeIO io;
+    EXPECT_TRUE(io.LoadTrees(reader, 256, loaded.data()));
+    if (log != nullptr) {
+        EXPECT_EQ(log->format, "Rechteck: (-3,5,1,0), BlockHdl 4");
+        EXPECT_EQ(log->level, 300);
+    }
+    ASSERT_TRUE(loaded[255].Root() != nullptr);
+    EXPECT_EQ(loaded[255].Root()->handle, 4);
     cache.Close();
 }
 

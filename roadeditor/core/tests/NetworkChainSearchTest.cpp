@@ -3,6 +3,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "testing/MapFixtureBuilder.h"
+#include "testing/NetworkRecordWriter.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,84 @@ TEST_F(NetworkChainSearchTest, EndPointThatIsNoNodeHandsOutNothing) {
     CUniqueEdge otherCountry = Snippet(a, b);
     otherCountry.dataSetId = 40;
     EXPECT_EQ(m_search.Search(otherCountry, edges, least, nullptr), -6113);
+}
+
+namespace {
+
+// Damaged routing data: a road abcde of pass-through nodes in one tile whose link de is
+// rewritten to join d to c, and whose node c lists its link to d first. A walk from b comes to
+// c, goes to d, takes the rewritten link back to c and from there the link to d again, round
+// and round.
+const char* const kLoopSketch = R"(map:
+  a-b-c-d-e
+ways:
+  abcde "Schleife" class=local
+countries:
+  276 "Germany" deu columns=0-40
+)";
+
+std::pair<uint8_t, uint8_t> g_loopC;
+std::pair<uint8_t, uint8_t> g_loopD;
+
+void SendDBackToC(uint32_t /*tile*/, const std::vector<std::pair<uint8_t, uint8_t>>& nodes,
+                  fixtures::NetworkRecord& record) {
+    const auto index = [&nodes](const std::pair<uint8_t, uint8_t>& at) {
+        return static_cast<uint16_t>(std::find(nodes.begin(), nodes.end(), at) - nodes.begin());
+    };
+    const uint16_t c = index(g_loopC);
+    const uint16_t d = index(g_loopD);
+    const auto joins = [&record](size_t link, uint16_t node) {
+        return record.links[link].nodeA == node || record.links[link].nodeB == node;
+    };
+    size_t cd = record.links.size();
+    size_t de = record.links.size();
+    size_t bc = record.links.size();
+    for (size_t l = 0; l < record.links.size(); ++l) {
+        if (joins(l, c) && joins(l, d)) {
+            cd = l;
+        } else if (joins(l, d)) {
+            de = l;
+        } else if (joins(l, c)) {
+            bc = l;
+        }
+    }
+    ASSERT_LT(cd, record.links.size());
+    ASSERT_LT(de, record.links.size());
+    ASSERT_LT(bc, record.links.size());
+    fixtures::NetworkLink& link = record.links[de];
+    (link.nodeA == d ? link.nodeB : link.nodeA) = c;
+    record.nodes[c].references = {fixtures::LinkReference(static_cast<uint16_t>(cd)),
+                                  fixtures::LinkReference(static_cast<uint16_t>(bc))};
+}
+
+} // namespace
+
+// The walk ends where it would take a link a second time: the damaged data give every link
+// once, and the layer build that asks for the chain goes on.
+TEST_F(NetworkChainSearchTest, DamagedLinkReferencesThatLeadRoundEndTheWalk) {
+    ScratchFolder folder("chainsearch-loop");
+    RtgMapData::SetCurrent(nullptr);
+    auto manager = std::make_unique<CDataAccessManager_Impl>(
+        WideString::FromUtf8((folder.Path() + "/none.ini").c_str()));
+    m_sketch = mapfixture::ParseSketch(kLoopSketch);
+    const UniqueGeoID c = Node('c');
+    const UniqueGeoID d = Node('d');
+    g_loopC = {c.offset.x, c.offset.y};
+    g_loopD = {d.offset.x, d.offset.y};
+    mapfixture::BuildOptions options = kOptions;
+    options.editNetwork = &SendDBackToC;
+    mapfixture::BuildMap(m_sketch, folder.Path() + "/", *manager->GetFileCache(), options);
+    RtgMapData set(RtgMapData::modeRoutingOnly);
+    ASSERT_EQ(set.Open(manager.get(), WideString::FromUtf8((folder.Path() + "/").c_str())), 0);
+    m_search.SetMapData(&set);
+    const UniqueGeoID a = Node('a');
+    const UniqueGeoID b = Node('b');
+    std::vector<CUniqueEdge> edges = Chain(Snippet(a, b));
+    std::sort(edges.begin(), edges.end());
+    std::vector<CUniqueEdge> expected{Edge(a, b), Edge(b, c), Edge(c, d), Edge(c, d)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(edges, expected);
+    m_search.SetMapData(m_set.get());
 }
 
 namespace {

@@ -416,6 +416,10 @@ TEST_F(REDBAccessSqlite, UpdateOfAMissingRowAndDeleteWithoutFilter) {
     missing.AutoID = 99;
     EXPECT_EQ(CodeOf([&] { m_access.Update(missing); }), reerr::kDbUpdate);
     EXPECT_EQ(DescriptionOf([&] { m_access.Update(missing); }), " element doesn't exist");
+    REAttributeSetADO unkeyed; // AutoID 0 names no row and changes none
+    unkeyed.Name = WideString(u"Changed");
+    EXPECT_EQ(CodeOf([&] { m_access.Update(unkeyed); }), reerr::kDbUpdate);
+    EXPECT_EQ(Rows("SELECT Name FROM REAttributeSet WHERE Name = 'Changed'").size(), 0u);
 
     REPeriodADO period;
     m_access.Query(period, SqlCondition(), "");
@@ -427,6 +431,35 @@ TEST_F(REDBAccessSqlite, UpdateOfAMissingRowAndDeleteWithoutFilter) {
     REPeriodADO all; // AutoID 0: an empty filter deletes every row of the table
     m_access.Delete(all);
     EXPECT_TRUE(Rows("SELECT AutoID FROM REPeriod").empty());
+}
+
+// A row whose key stands under another name: every reader takes the key from the named
+// column, and none needs a column called AutoID.
+TEST_F(REDBAccessSqlite, ReadFieldsTakesTheKeyFromTheNamedColumn) {
+    ComPtr<_Connection> connection = m_access.GetConnection();
+    ASSERT_TRUE(connection);
+    auto read = [&](REEntityADO& entity, const char* select) {
+        ComPtr<_Recordset> rs = connection->Execute(platform::base::Utf8ToUtf16(select));
+        ASSERT_FALSE(rs->GetEOF()) << select;
+        entity.ReadFields(*rs.Get(), "RowKey");
+        rs->Close();
+    };
+    REAttributeSetADO set;
+    read(set, "SELECT AutoID AS RowKey, Name, Description, CreationTime, LastModifiedTime "
+              "FROM REAttributeSet WHERE AutoID = 2");
+    EXPECT_EQ(set.AutoID, 2);
+    EXPECT_EQ(std::u16string(set.Name.CStr()), u"O'Neil");
+    REPeriodADO period;
+    read(period, "SELECT AutoID AS RowKey, BeginTime, EndTime, IsRecurrent, Frequence, Duration, "
+                 "Reference, BeginMonth, BeginDay, Months FROM REPeriod WHERE AutoID = 2");
+    EXPECT_EQ(period.AutoID, 2);
+    EXPECT_EQ(period.BeginTime.value, 100);
+    RESegmentAttributeADO attribute;
+    read(attribute, "SELECT AutoID AS RowKey, RESegmentAutoID, Code, ValueType, Dir1ValueBool, "
+                    "Dir2ValueBool, Dir1ValueInt, Dir2ValueInt, Dir1ValueFloat, Dir2ValueFloat, "
+                    "Dir1ValueString, Dir2ValueString, REPeriodAutoID FROM RESegmentAttribute "
+                    "WHERE AutoID = 1");
+    EXPECT_EQ(attribute.AutoID, 1);
 }
 
 TEST_F(REDBAccessSqlite, TheTemplateKeepsAPathWithSeparatorsAndQuotesWhole) {

@@ -501,6 +501,25 @@ TEST_F(LayerGeneratorTest, DamagedFilesNeverReadPastTheirEnd) {
     Raw(tile, {0xFF, 0, 0});
     const Bytes file = Join({longRun, OneTileCountry(kTile, tile)});
     EXPECT_EQ(CLayerGenerator::Load(file.data(), file.size(), layer), -1);
+    // A country given twice is damaged like a tile or a segment given twice: one layer would
+    // hold two countries of one code, counted twice and changed only in the first.
+    const Bytes oneSegment{0x11, 0x03, 0x00, 0x01, 0x00, 0x07, 0x00, 0x06,
+                           0x00, 0x01, 0x2C, 0x01, 0xFF, 0x00, 0x00};
+    const Bytes twice =
+        Join({Head({{40, 62}, {40, 109}}, 0, 0, 0), OneTileCountry(kTile, oneSegment),
+              OneTileCountry(kTile, oneSegment)});
+    EXPECT_EQ(CLayerGenerator::Load(twice.data(), twice.size(), layer), -1);
+    // So is a node or a teleporter given twice in one tile.
+    const Bytes twoNodes{0x10, 0x03, 0x00, 0x02, 0x00, 0x07, 0x00, 0x0A, 0x00, 0x07, 0x00,
+                         0x0E, 0x00, 0x04, 0x09, 0x1F, 0x00, 0x04, 0x08, 0x1F, 0x00};
+    const Bytes nodeTwice = Join({Head({{40, 56}}, 0, 0, 0), OneTileCountry(kTile, twoNodes)});
+    EXPECT_EQ(CLayerGenerator::Load(nodeTwice.data(), nodeTwice.size(), layer), -1);
+    const Bytes twoTeleporters{0x12, 0x03, 0x00, 0x02, 0x00, 0x07, 0x00, 0x0A, 0x00,
+                               0x07, 0x00, 0x10, 0x00, 0x01, 0x09, 0x00, 0xFF, 0x00,
+                               0x00, 0x01, 0x08, 0x00, 0xFF, 0x00, 0x00};
+    const Bytes ferryTwice =
+        Join({Head({{40, 56}}, 0, 0, 0), OneTileCountry(kTile, twoTeleporters)});
+    EXPECT_EQ(CLayerGenerator::Load(ferryTwice.data(), ferryTwice.size(), layer), -1);
     // A file that cannot be read gives -1041 and leaves the layer alone.
     EXPECT_EQ(m_generator.Open("absent.bin", ""), -1041);
     EXPECT_EQ(m_generator.GetCountryCount(), 2);

@@ -263,6 +263,8 @@ TEST_F(RELayerBuilderTest, GenerateLayerFilesReportsAFileThatCouldNotBeWritten) 
 TEST_F(RELayerBuilderTest, AMissingAttributeSet) {
     EXPECT_EQ(m_builder.BuildLayer("M.bin", 99, 1000, 0, 1), reerr::kAttributeSetMissing);
     EXPECT_EQ(Last(), "");
+    // The identifier 0 names no set; it does not stand for the first one.
+    EXPECT_EQ(m_builder.BuildLayer("Z.bin", 0, 1000, 0, 1), reerr::kAttributeSetMissing);
 }
 
 TEST_F(RELayerBuilderTest, ARefusedFerryPropertyIsReportedAfterTheLayerIsWritten) {

@@ -192,6 +192,28 @@ TEST_F(NetStateAttachTest, KernelOfAnotherVersionGivesAnOwnManagerThatIsReused) 
     EXPECT_EQ(m_state->DataAccessManager(), m_manager.get());
 }
 
+// A failed attach leaves its map data reading through the own manager; a manager handed over
+// then takes over at the next attach, and the map data it serves must not outlive the own one.
+TEST_F(NetStateAttachTest, AManagerHandedOverAfterAFailedAttachServesTheMapData) {
+    m_model->presenter->version = u"5.0.85.3";
+    m_link.management = nullptr;
+    ASSERT_EQ(Attach(m_state.Get(), m_dbPath), E_FAIL);
+    EXPECT_EQ(Description(), "Failed to get Layer management");
+    ASSERT_TRUE(m_state->OwnsDataAccessManager());
+    ASSERT_NE(m_state->MapData(), nullptr);
+
+    m_link.management = &m_management;
+    m_model->presenter->version = u"5.0.85.4";
+    ASSERT_EQ(m_state->put_DataAccessManager(reinterpret_cast<intptr_t>(m_manager.get())), S_OK);
+    const std::string second = m_mapFolder.Path() + "/Second.mdb";
+    fixtures::WriteRoadEditorSqlite(second, kSqliteScript, true);
+    ASSERT_EQ(Attach(m_state.Get(), second), S_OK) << Description();
+    EXPECT_FALSE(m_state->OwnsDataAccessManager());
+    EXPECT_EQ(m_state->DataAccessManager(), m_manager.get());
+    ASSERT_NE(m_state->MapData(), nullptr);
+    EXPECT_EQ(m_state->MapData()->Manager(), m_manager.get());
+}
+
 TEST_F(NetStateAttachTest, ReleaseUnregistersBeforeTheCoreGoes) {
     ASSERT_EQ(Attach(m_state.Get(), m_dbPath), S_OK) << Description();
     m_state.Reset();

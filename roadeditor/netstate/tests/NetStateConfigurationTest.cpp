@@ -59,6 +59,12 @@ TEST_F(NetStateConfigurationTest, SegmentAttributes) {
 
     EXPECT_EQ(state->EnableSegmentAttribute(300, 1, 1, 1, 1), E_FAIL);
     EXPECT_EQ(state->EnableSegmentAttribute(-1, 1, 1, 1, 1), E_FAIL);
+    // A code past the table is refused when disabling too, and marks nothing changed.
+    management.m_AttributeStatesChanged = false;
+    EXPECT_EQ(state->DisableSegmentAttribute(255), E_FAIL);
+    EXPECT_EQ(state->DisableFerryAttribute(300), E_FAIL);
+    EXPECT_FALSE(management.m_AttributeStatesChanged);
+    EXPECT_TRUE(Segment(254).active);
 
     // Code 7 carries maluses only: its values stay as they were.
     ASSERT_EQ(state->EnableSegmentAttribute(7, 3, 4, 9, 9), S_OK);

@@ -479,6 +479,12 @@ TEST_F(SampleMapEmissions, ACalculatedRouteHasItsEmissionsAndItsCountryList) {
     VARIANT list;
     VariantInit(&list);
     const auto lister = host.Query<IRouteLister2>(host.Lister());
+    // The sample map has no toll data: the list with toll costs fails with the toll step's
+    // text rather than answer a toll-free route; the plain list still carries the country.
+    ASSERT_EQ(lister->GetCountryListSingle(host.Route(), 0, &list), E_FAIL);
+    const std::string why = ExtBSTR(fixtures::TakeThreadError().description.c_str()).ToNarrow();
+    EXPECT_NE(why.find("Default currency for country 49 was not found."), std::string::npos) << why;
+    ASSERT_TRUE(SUCCEEDED(driving->put_UseTollCostExtension(VARIANT_FALSE)));
     ASSERT_EQ(lister->GetCountryListSingle(host.Route(), 0, &list), S_OK)
         << ExtBSTR(fixtures::TakeThreadError().description.c_str()).ToNarrow();
     ASSERT_EQ(list.vt, VT_ARRAY | VT_VARIANT);
@@ -501,7 +507,6 @@ TEST_F(SampleMapEmissions, ACalculatedRouteHasItsEmissionsAndItsCountryList) {
     };
     EXPECT_EQ(cell(eclCountryCode), 49.0);
     EXPECT_NEAR(cell(eclDistance), distance, 1.0);
-    EXPECT_EQ(cell(eclStandardTollCosts), 0.0);
     VariantClear(&list);
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/network/NetworkError.h"
 #include "routing/base/EngineErrors.h"
 
 #include <cstring>
@@ -29,6 +30,9 @@ const char* EngineErrorShortText(int32_t code, int32_t& publicCode) {
     case -3201:
         publicCode = -5;
         return "not enough memory for this operation";
+    case neterr::DuplicateCountry:
+        publicCode = code;
+        return "Duplicate country code";
     case enginecode::NotLinked:
         publicCode = -18;
         return "one or more waypoints could not be linked";

@@ -30,8 +30,8 @@ inline constexpr int32_t NotLinked = -3120;
 // The text of an engine code and, through publicCode, its public code (the engine code itself
 // when it has none): "no map data found" -1004, "intern error of kx::routing" -8, "no route
 // found" -9, "not enough memory for this operation" -5, "one or more waypoints could not be
-// linked" -18, a code of the map data access (-1000 to -1999) its text there, otherwise
-// "unknown kx-error".
+// linked" -18, "Duplicate country code" -3203 (two data sets of one country code), a code of
+// the map data access (-1000 to -1999) its text there, otherwise "unknown kx-error".
 const char* EngineErrorShortText(int32_t code, int32_t& publicCode);
 
 // The detail appended to the next KXError's message raised on the same thread.

@@ -9,6 +9,7 @@
 #include "kernel/geoaccess/LineReader.h"
 #include "kernel/geoaccess/MARCTransform.h"
 #include "kernel/geoaccess/SuperSegmentExpander.h"
+#include "kernel/network/NetworkError.h"
 #include "kernel/network/SegmentAttributeSources.h"
 #include "kernel/network/SegmentNameReader.h"
 #include "platform/com/ComError.h"
@@ -190,7 +191,12 @@ bool EngineFacade::InitSession(const WideString& mapPath) {
     CheckEngineResult(m_lister->Exit(), "exit routelister");
 
     const int32_t opened = m_mapData.Open(RoutingDataAccess().Get(), m_mapPath);
-    if (opened != 0 && m_mapData.LastPath().Length() > 0) {
+    if (opened == neterr::DuplicateCountry) {
+        // Both files of the one country code, so that the copy can be found and taken away.
+        EngineErrorDetail() = " (" + std::string(Utf8String(m_mapData.DuplicateFirst()).CStr()) +
+                              " and " +
+                              std::string(Utf8String(m_mapData.DuplicateSecond()).CStr()) + ")";
+    } else if (opened != 0 && m_mapData.LastPath().Length() > 0) {
         // The file that could not be opened, so that a damaged one can be named.
         EngineErrorDetail() = " (" + std::string(Utf8String(m_mapData.LastPath()).CStr()) + ")";
     }
@@ -675,9 +681,12 @@ uint16_t EngineFacade::BuildRouteList(BuiltRouteList& out, const CStationVector&
 }
 
 bool EngineFacade::CalcRouteThroughPoints(const std::vector<LinkPoint>& points, int32_t& length,
-                                          int32_t& time) {
+                                          int32_t& time, int32_t* engineCode) {
     length = 0;
     time = 0;
+    int32_t unused = 0;
+    int32_t& code = engineCode != nullptr ? *engineCode : unused;
+    code = 0;
     if (!m_linker || !m_router || points.size() < 2) {
         return false;
     }
@@ -700,11 +709,13 @@ bool EngineFacade::CalcRouteThroughPoints(const std::vector<LinkPoint>& points, 
         }
         // The linker may still hold the parameters of the last link of waypoints (or none yet):
         // the points link with the facade's own.
-        if (m_linker->SetParams(m_linkerParameters) < 0) {
+        if (const int32_t r = m_linker->SetParams(m_linkerParameters); r < 0) {
+            code = r;
             return false;
         }
         CLinkResponse response;
-        if (m_linker->Link(&request, &response) < 0) {
+        if (const int32_t r = m_linker->Link(&request, &response); r < 0) {
+            code = r;
             return false;
         }
         C1To1RouteRequest routeRequest;
@@ -716,11 +727,17 @@ bool EngineFacade::CalcRouteThroughPoints(const std::vector<LinkPoint>& points, 
         // always runs with the facade's own parameters.
         m_router->SetParams(&m_routerParameters);
         C1To1RouteResponse result;
-        // A route that read a damaged tile as empty is no route.
+        // A route that read a damaged tile as empty is no route, and the damage is why (also
+        // when the search found nothing over the empty tile).
+        const int32_t routed = m_router->CalcRoute(&routeRequest, &result, 0);
         int32_t damage = 0;
         WideString damaged;
-        if (m_router->CalcRoute(&routeRequest, &result, 0) < 0 ||
-            m_mapData.DamageSince(mark, damage, damaged)) {
+        if (m_mapData.DamageSince(mark, damage, damaged)) {
+            code = damage;
+            return false;
+        }
+        if (routed < 0) {
+            code = routed;
             return false;
         }
         if (result.m_pRoute) {
@@ -1306,6 +1323,8 @@ bool EngineFacade::ReadSegmentNodes(uint64_t segmentId, UniqueGeoID& first, Uniq
     return LinkInfo().GetSegmentEnds(link, first, second) == 0;
 }
 
+// A teleporter is found by its ends, entry by entry: the network record's teleporter blocks
+// hold no kind, class or segment number to look one up by.
 bool EngineFacade::FindTeleporterEnds(uint64_t id, UniqueGeoID& first, UniqueGeoID& second,
                                       CUniqueID& teleporter) {
     if ((id >> 63U) == 0 || !m_mapData.IsOpened()) {

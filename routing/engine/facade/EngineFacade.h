@@ -185,9 +185,12 @@ public:
     void CalcRouteList(std::vector<LinkPoint>& out);
     // Links the points and calculates a route through them with the facade's parameters (the
     // linker's and the router's as they are now):
-    // its length in metres and time in tenths of a second; false on any failure.
+    // its length in metres and time in tenths of a second; false on any failure. engineCode,
+    // when given, gets the code of the failure: the linker's or the router's (-3206 for ends
+    // at one point), or the map data access's for a damaged tile the route read; 0 for a
+    // failure without one.
     bool CalcRouteThroughPoints(const std::vector<LinkPoint>& points, int32_t& length,
-                                int32_t& time);
+                                int32_t& time, int32_t* engineCode = nullptr);
     void SetSection(int16_t section) { m_currentSection = section; }
     // The leg the engine is about to search (the via callback's index).
     void SetLeg(int32_t leg) noexcept { m_currentLeg = leg; }

@@ -673,7 +673,12 @@ int32_t LayerControlInt::CheckStatusCurrGLDB(const Request& rq, int32_t time,
                                              Cycle& c) {
     std::vector<std::string> names;
     if (rq.re) {
-        // A layer named by its file alone is that file: "<profile>.<extension>".
+        // A layer without a layer name is kept under its profile alone,
+        // "<prefix><profile>.<extension>", as the profile folder's files are named when the
+        // name is empty (PickProfileFolderFile). The pattern with "_" below never matches that
+        // file, so a request by file would not find the very file it names; the same holds for
+        // a named request (LogOnRERequest) whose layer name is empty, which asks for the same
+        // unnamed layer and finds it here too.
         if (rq.reName.empty()) {
             names = ListFiles(folder, rq.rePrefix + profile + "." + m_s.REFileExtension);
         }
@@ -877,6 +882,11 @@ int32_t LayerControlInt::LoadGLFileToShMem(Request& rq, const std::string& folde
         } else {
             const uint8_t* found = Row(c.found);
             if (found == nullptr || shm::Read<int16_t>(found + shm::kAccessCountAt) < 1) {
+                // A found row that nobody uses is marked as well, not only a claimed slot: the
+                // new file is read into that row, so its start, duration, size and load time
+                // must be the new file's. Left unmarked, the row would keep the old header's
+                // window and LayerSize over the new data (readers would take a stale size, and
+                // the window could miss the data read).
                 MarkLoaded(c.claimed >= 0 ? c.claimed : c.found, profile, head);
                 done = true;
             } else if (const int16_t slot = SelectSlot(rq.re); slot >= 0) {

@@ -574,12 +574,17 @@ bool CLayerManagement::SetTeleporterAttributeState(int32_t code, int16_t malus, 
 
 namespace {
 
-bool ClearState(std::vector<AttributeState>& states, int32_t code) {
+// A code past the table is refused (false); 0 or below clears every entry.
+bool ClearState(std::vector<AttributeState>& states, std::atomic<bool>& changed, int32_t code) {
+    if (code >= CLayerManagement::kAttributeCodes) {
+        return false;
+    }
+    changed = true;
     if (code <= 0) {
         for (AttributeState& state : states) {
             state.active = false;
         }
-    } else if (code < CLayerManagement::kAttributeCodes) {
+    } else {
         states[static_cast<size_t>(code)].active = false;
     }
     return true;
@@ -588,13 +593,11 @@ bool ClearState(std::vector<AttributeState>& states, int32_t code) {
 } // namespace
 
 bool CLayerManagement::ClearSegmentAttributeState(int32_t code) {
-    m_AttributeStatesChanged = true;
-    return ClearState(m_SegmentAttributeStates, code);
+    return ClearState(m_SegmentAttributeStates, m_AttributeStatesChanged, code);
 }
 
 bool CLayerManagement::ClearTeleporterAttributeState(int32_t code) {
-    m_AttributeStatesChanged = true;
-    return ClearState(m_TeleporterAttributeStates, code);
+    return ClearState(m_TeleporterAttributeStates, m_AttributeStatesChanged, code);
 }
 
 void CLayerManagement::GetSegmentAttributeState(int32_t code, bool& active, int16_t& malus1,

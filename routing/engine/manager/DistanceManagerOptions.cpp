@@ -1,6 +1,7 @@
 // The route options of a request turned into the engine's parameter sets and the layer
 // management's road attribute states.
 
+#include "common/coord/TransformFailure.h"
 #include "common/log/LogClient.h"
 #include "interfaces/map/TransformInterfaces.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
@@ -490,11 +491,21 @@ void CDistanceManager::SetTrafficSates(uint16_t section) {
                 m_facade->GetRouterCounters(elapsed);
                 time += static_cast<double>(static_cast<uint32_t>(elapsed)) / 86400.0;
             }
+            // Every record is kept or left out by its distance: without the transform that
+            // measures it the section's traffic information cannot be chosen, and the route
+            // fails rather than be calculated without it.
             ITransform2* created = nullptr;
-            if (SUCCEEDED(CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER,
-                                           IID_ITransform2, reinterpret_cast<void**>(&created)))) {
-                transform.Attach(created);
+            HRESULT made = CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER,
+                                            IID_ITransform2, reinterpret_cast<void**>(&created));
+            if (SUCCEEDED(made) && created == nullptr) {
+                made = E_NOINTERFACE;
             }
+            if (FAILED(made)) {
+                throw RtgException(made,
+                                   ExtBSTR(u"the traffic information cannot be chosen: ") +
+                                       ExtBSTR(coord::TransformCreationFailure(made).c_str()));
+            }
+            transform.Attach(created);
         }
         for (const TrafficInfoRecord& r : m_trafficInfo.Records()) {
             if (static_cast<int8_t>(r.type) <= 0) {
@@ -503,8 +514,12 @@ void CDistanceManager::SetTrafficSates(uint16_t section) {
             if (detailed) {
                 const double limit = g.IncludeTIUpToXMeter;
                 double distance = limit + 1.0;
-                if (transform) {
-                    transform->Distance(start, POINT{r.x, r.y}, &distance);
+                if (const HRESULT measured = transform->Distance(start, POINT{r.x, r.y}, &distance);
+                    FAILED(measured)) {
+                    throw RtgException(
+                        measured,
+                        ExtBSTR(u"the distance to the traffic information cannot be measured: ") +
+                            ExtBSTR(coord::TransformFailureReason(measured).c_str()));
                 }
                 if (!(distance <= limit && r.validFrom < time && r.validTo > time)) {
                     continue;

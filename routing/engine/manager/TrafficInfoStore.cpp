@@ -102,6 +102,13 @@ TrafficInfoStore::~TrafficInfoStore() {
 void TrafficInfoStore::SetFile(const std::u16string& path) {
     if (HasFile()) {
         Close();
+    } else {
+        // Without a file the records are what a failed load read, or what was set after it
+        // and could not be saved: both belong to the map whose file failed, not to the next
+        // one. They are not routed with the next file's contents, nor written into that file,
+        // whatever it turns out to be (none, or a version that loads nothing).
+        m_records.clear();
+        m_bModified = false;
     }
     m_path = platform::fs::NativePath(path);
     try {
@@ -151,7 +158,10 @@ void TrafficInfoStore::Load() {
     if (count < 0 || static_cast<uint64_t>(count) * kRecordHead > in.Remaining()) {
         Fail(kErrorHandleEof);
     }
-    m_records.reserve(m_records.size() + static_cast<size_t>(count));
+    // The list becomes the file's records (SetFile emptied it). A record the file ends inside
+    // is not kept.
+    m_records.clear();
+    m_records.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         TrafficInfoRecord record;
         record.validFrom = in.Value<double>();

@@ -58,7 +58,10 @@ public:
     // The path in the system's form ("\" and "/" alike), empty while the store has no file.
     const std::string& File() const noexcept { return m_path; }
     // Closes the current file (saving modified contents; a failure there leaves the store as
-    // it was), then loads the file at path. When loading fails the store has no file.
+    // it was), then loads the file at path: a version 302 file's records replace the list.
+    // When loading fails the store has no file, and the records read before the failure stay
+    // until the next load, Clear or Close. A store without a file (its last load failed)
+    // drops its records and its modified mark first: they are not carried to the new file.
     void SetFile(const std::u16string& path);
     void Add(const TrafficInfoRecord& record);
     // Removes every record; on an empty store nothing happens and modified keeps its value.

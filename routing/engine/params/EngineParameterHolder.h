@@ -24,8 +24,9 @@ public:
     // Every block back to its defaults, then a whole sectioned parameter text over them;
     // -3295 when its version block is missing or names another version.
     int32_t ReadParameters(const std::string& text) { return m_manager.ReadText(text, true); }
-    // "[Version]" with the version line, then every section.
-    int32_t WriteAll(std::ostream& out) { return m_manager.WriteSections(out, std::string()); }
+    // The version block alone: "[Version]", the version line and an empty line (0). The whole
+    // file is WriteSection with an empty name.
+    int32_t WriteAll(std::ostream& out) { return m_manager.WriteVersion(out); }
     // One section by its name (any letter case), without the version block; an empty name
     // writes the version block and every section; -1110 for a name no section has.
     int32_t WriteSection(std::ostream& out, const std::string& sectionName) {

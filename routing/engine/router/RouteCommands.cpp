@@ -3,6 +3,7 @@
 #include "common/log/LogClient.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/base/RtgException.h"
+#include "routing/engine/facade/EngineError.h"
 #include "routing/engine/facade/EngineFacade.h"
 #include "routing/engine/facade/FerryNames.h"
 #include "routing/engine/manager/DistanceManager.h"
@@ -99,16 +100,17 @@ std::vector<LinkPoint> RouteSteps::LinkMatrixStations(const CStationVector& stat
 namespace {
 
 // Links the positions (map units) as via waypoints of the facade's linker and takes the linked
-// waypoints; false when one of them could not be linked.
+// waypoints; false when one of them could not be linked and tolerate is set, the linker's
+// KXError (-18, naming the positions) when it is not.
 bool LinkPositions(EngineFacade& facade, const std::vector<LinkPoint>& points,
-                   std::vector<CLinkDesc>& linked) {
+                   std::vector<CLinkDesc>& linked, bool tolerate) {
     constexpr int32_t kVia = 3;
     constexpr int32_t kDefaultLinkType = 0;
     facade.ResetLinkRequest(static_cast<uint32_t>(points.size()));
     for (uint32_t i = 0; i < points.size(); ++i) {
         facade.SetWaypoint(i, points[i].x, points[i].y, kDefaultLinkType, kVia, true);
     }
-    if (!facade.LinkWaypoints(true)) {
+    if (!facade.LinkWaypoints(tolerate)) {
         return false;
     }
     uint32_t count = 0;
@@ -125,7 +127,8 @@ bool LinkPositions(EngineFacade& facade, const std::vector<LinkPoint>& points,
 
 std::vector<RouteMatrixCell> RouteSteps::EngineMatrix(const std::vector<LinkPoint>& starts,
                                                       const std::vector<LinkPoint>& destinations,
-                                                      int32_t distanceLimit, int32_t timeLimit) {
+                                                      int32_t distanceLimit, int32_t timeLimit,
+                                                      bool partialResults) {
     EngineFacade& facade = Facade();
     std::vector<RouteMatrixCell> cells;
     if (starts.empty() || destinations.empty()) {
@@ -134,8 +137,10 @@ std::vector<RouteMatrixCell> RouteSteps::EngineMatrix(const std::vector<LinkPoin
     cells.reserve(starts.size() * destinations.size());
     std::vector<CLinkDesc> linkedStarts;
     std::vector<CLinkDesc> linkedDestinations;
-    if (LinkPositions(facade, starts, linkedStarts) &&
-        LinkPositions(facade, destinations, linkedDestinations)) {
+    // The stations link with the partial-results flag as the linker's tolerance: without it a
+    // station that does not link fails the whole matrix.
+    if (LinkPositions(facade, starts, linkedStarts, partialResults) &&
+        LinkPositions(facade, destinations, linkedDestinations, partialResults)) {
         facade.CalcMatrix(std::move(linkedStarts), std::move(linkedDestinations), distanceLimit,
                           timeLimit);
         const CMatrixResult& matrix = facade.MatrixResult();
@@ -169,10 +174,19 @@ std::vector<RouteMatrixCell> RouteSteps::EngineMatrix(const std::vector<LinkPoin
 RouteMatrixCell RouteSteps::SingleRoute(const LinkPoint& from, const LinkPoint& to) {
     int32_t length = 0;
     int32_t time = 0;
-    if (!Facade().CalcRouteThroughPoints({from, to}, length, time)) {
-        throw RtgException(E_FAIL, ExtBSTR("no route between the pair"));
+    int32_t code = 0;
+    if (Facade().CalcRouteThroughPoints({from, to}, length, time, &code)) {
+        return {length, time};
     }
-    return {length, time};
+    if (code == enginecode::EmptyRoute) {
+        return {0, 0}; // both ends at one point
+    }
+    if (code < 0) {
+        // The engine's code reaches the cell as the public one (-9 for no route); a cancel
+        // ends the matrix.
+        CheckEngineResult(code, "KX:R:CalcRoute()");
+    }
+    throw RtgException(E_FAIL, ExtBSTR("no route between the pair"));
 }
 
 SegmentRecord RouteSteps::ReadSegment(uint64_t segmentId, bool fromRoadEditor, uint16_t language) {

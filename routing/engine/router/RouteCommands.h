@@ -95,13 +95,17 @@ public:
                                                       bool destinations);
     // The engine's matrix over the positions, row by row, durations in tenths; limits above 0
     // bound the search. The default links the positions as via waypoints and runs the
-    // facade's matrix (whole seconds, so durations are multiples of 10); when a position does
-    // not link, every pair is routed on its own instead. A pair the search did not answer has
-    // a negative duration.
+    // facade's matrix (whole seconds, so durations are multiples of 10). A position that does
+    // not link fails the matrix with the linker's KXError (-18, the positions named) unless
+    // partial results are allowed; then every pair is routed on its own instead. A pair the
+    // search did not answer has a negative duration.
     virtual std::vector<RouteMatrixCell> EngineMatrix(const std::vector<LinkPoint>& starts,
                                                       const std::vector<LinkPoint>& destinations,
-                                                      int32_t distanceLimit, int32_t timeLimit);
-    // One pair routed alone (duration in tenths); throws the engine's failure.
+                                                      int32_t distanceLimit, int32_t timeLimit,
+                                                      bool partialResults);
+    // One pair routed alone (duration in tenths; ends at one point give 0 and 0); throws the
+    // engine's failure as a KXError with the engine's code (-9 for no route), or E_FAIL when
+    // the failure carries no code.
     virtual RouteMatrixCell SingleRoute(const LinkPoint& from, const LinkPoint& to);
 
     // Lookups: a segment or ferry by id as its record (the facade's ReadSegment: with the

@@ -48,8 +48,14 @@ double CalcTimeFactorCommand::TimeFactor(int32_t costPerKm, int32_t costPerHour)
     }
     const double c = static_cast<double>(costPerHour) / 36.0 / 10.0;
     const double d = static_cast<double>(costPerKm) / 10.0;
-    const auto factor = static_cast<int16_t>(std::trunc(c * 100.0 / (d + c) + 0.5));
-    return factor > 100 ? 100.0 : static_cast<double>(factor);
+    // A negative cost per hour can cancel the cost per km: the quotient is then infinite or
+    // far outside the 16 bits it is kept in. A factor is a share of 0 to 100, so the quotient
+    // is brought into that range before it is narrowed (and NaN, which no factor is, to 0).
+    const double share = std::trunc(c * 100.0 / (d + c) + 0.5);
+    if (!(share > 0.0)) {
+        return 0.0;
+    }
+    return share >= 100.0 ? 100.0 : static_cast<double>(static_cast<int16_t>(share));
 }
 
 void CalcTimeFactorCommand::DoCommand(WorkerContext& /*context*/) {

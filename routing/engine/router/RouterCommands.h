@@ -76,8 +76,8 @@ public:
         : CDataPathCommand(kKind, router, clientId, std::move(dataPath)), m_costPerKm(costPerKm),
           m_costPerHour(costPerHour) {}
 
-    // c = hour / 360, d = km / 10; (c * 100 / (d + c) + 0.5) truncated, at most 100; 100 for a
-    // cost per km of 0 or below.
+    // c = hour / 360, d = km / 10; (c * 100 / (d + c) + 0.5) truncated and kept inside 0 to
+    // 100 (a negative cost per hour can make it anything); 100 for a cost per km of 0 or below.
     static double TimeFactor(int32_t costPerKm, int32_t costPerHour) noexcept;
 
     void DoCommand(WorkerContext& context) override;

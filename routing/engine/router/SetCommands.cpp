@@ -151,7 +151,8 @@ CCalcMatrixCommand::CalcMatrixCells(CRouter& router, const std::vector<LinkPoint
     manager.SetEngineState(CDistanceManager::esMatrix);
     std::vector<RouteMatrixCell> cells;
     try {
-        cells = steps.EngineMatrix(starts, destinations, request.distanceLimit, request.timeLimit);
+        cells = steps.EngineMatrix(starts, destinations, request.distanceLimit, request.timeLimit,
+                                   request.partialResults);
     } catch (...) {
         manager.SetEngineState(CDistanceManager::esIdle);
         throw;

@@ -9,6 +9,8 @@
 //   option: metres x 1.0936 truncated) and durations in seconds. A pair the engine's matrix
 //   left without route keeps its cell unless the single-route fallback is asked for: then it
 //   is routed alone, and a failing route gives distance -1 and the engine's code as duration.
+//   A station that cannot be linked fails the command (-18, "one or more waypoints could not
+//   be linked") unless partial results are allowed; then its pairs are marked instead.
 // - CCalcIsochronesCommand: the distance manager's isochrones around the centre.
 // - OptimizeCommand: the stations reordered by the tour sequencing library, as a stations
 //   VARIANT.

@@ -338,13 +338,15 @@ int32_t FullLinkCost(const PrecomputedRouterParameter& p, const LinkPriceInput& 
 }
 
 int32_t ConnectionCost(const PrecomputedRouterParameter& p, const ConnectionPriceInput& c) {
-    const auto duration = static_cast<int32_t>(c.duration & 0xFFFFFF);
-    auto length = static_cast<int32_t>(c.length & 0xFFFFFF);
+    // In 64 bits: a long connection without a stored length gets up to 46 603 375 m, whose
+    // weighted length leaves 32 bits; the cost itself stays below 2^28.
+    const auto duration = static_cast<int64_t>(c.duration & 0xFFFFFF);
+    auto length = static_cast<int64_t>(c.length & 0xFFFFFF);
     if (length == 0) {
         length = 100 * duration / 36;
     }
-    const int32_t cost = (duration * p.TimeWeight() + (length * p.DistanceWeight()) / 10 + 5) / 10;
-    return std::max(cost, 1);
+    const int64_t cost = (duration * p.TimeWeight() + (length * p.DistanceWeight()) / 10 + 5) / 10;
+    return static_cast<int32_t>(std::max<int64_t>(cost, 1));
 }
 
 void ApplyConnectionMalus(const PrecomputedRouterParameter& p, const ConnectionPriceInput& c,

@@ -94,11 +94,23 @@ inline constexpr int32_t Percentage = 1;
 inline constexpr int32_t AdditionalBlocking = 2;
 } // namespace maluskind
 
+// The kind of a dynamic malus (the host's exceptions, the road editor's layer): a blocked one
+// is bought with the additional blocking cost when that is enabled.
 inline int32_t MalusKind(int16_t malus, bool additionalBlocking) {
     if (malus != MalusValue::kBlocked) {
         return maluskind::Percentage;
     }
     return additionalBlocking ? maluskind::AdditionalBlocking : maluskind::NotAdmissible;
+}
+
+// The kind of a link's static (segment) malus. The additional blocking cost buys a blocked
+// link only where the vehicle's two access answers for the link differ; both answers come from
+// the same access field of the record (VehicleProfile::AccessState), so they never differ, and
+// a blocked static malus stays not admissible with additional blocking too: a closed road, a
+// one-way driven against or a blocked class is closed to every search, as the link price
+// (FullLinkCost) closes it.
+inline int32_t MalusKindForLink(int16_t malus) {
+    return malus != MalusValue::kBlocked ? maluskind::Percentage : maluskind::NotAdmissible;
 }
 
 // What the segment malus reads of a link: its record fields and its segment attributes.

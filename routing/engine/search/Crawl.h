@@ -18,10 +18,10 @@
 //
 // A cost crawl prices a link as the link expansion does: the cost of its travel time from the
 // travel-time model (with the link's additional time) and its length, then its segment and
-// exception maluses, a blocked one costing the additional blocking cost when that is enabled.
-// FullLinkCost (CostModel.h) is not used here: it takes the class's static time and closes a
-// blocked segment even with additional blocking, which would price a link the crawl admits and
-// times by the model with another time and rule than the one its travel time follows.
+// exception maluses: a blocked segment malus closes the link, a blocked exception malus costs
+// the additional blocking cost when that is enabled, as in the link price. FullLinkCost
+// (CostModel.h) is not used here: it takes the class's static time, which would price a link
+// that the crawl times by the model with another time than the one its travel time follows.
 
 #include "routing/engine/search/IsochroneState.h"
 

@@ -317,8 +317,7 @@ inline bool NodeSearch::RectangleRestricts() const {
     nameMatched = false;
     const NetLink& record = link.Link();
     const int16_t fixed = StaticSegmentMalus(link, side, drivingAlong);
-    const int32_t fixedKind = MalusKind(fixed, p.AdditionalBlocking());
-    if (fixedKind == maluskind::NotAdmissible) {
+    if (MalusKindForLink(fixed) == maluskind::NotAdmissible) {
         return false;
     }
     const uint16_t length = link.Length();
@@ -327,11 +326,7 @@ inline bool NodeSearch::RectangleRestricts() const {
         return false;
     }
     cost = LinkCost(timeMs, length, p.TimeWeight(), p.DistanceWeight());
-    if (fixedKind == maluskind::AdditionalBlocking) {
-        cost += p.AdditionalBlockingCost();
-    } else {
-        ApplyMalus(fixed, cost);
-    }
+    ApplyMalus(fixed, cost);
     return true;
 }
 

@@ -633,8 +633,7 @@ bool NodeSearch::PriceLinkFully(RoadEditorLinkCursor& link, bool drivingAlong, u
     TravelTimeModel& times = m_Router.TravelTimes();
     const int16_t fixed =
         SegmentMalus(p, LinkPriceInputOf(link, p), side, DirectionArg(side, drivingAlong));
-    const int32_t fixedKind = MalusKind(fixed, p.AdditionalBlocking());
-    if (fixedKind == maluskind::NotAdmissible) {
+    if (MalusKindForLink(fixed) == maluskind::NotAdmissible) {
         return false;
     }
     const uint16_t length = link.Length();
@@ -649,11 +648,7 @@ bool NodeSearch::PriceLinkFully(RoadEditorLinkCursor& link, bool drivingAlong, u
     }
     cost = LinkCost(timeMs, length, p.TimeWeight(), p.DistanceWeight());
     nameMatched = StreetNameMatches(link);
-    if (fixedKind == maluskind::AdditionalBlocking) {
-        cost += p.AdditionalBlockingCost();
-    } else {
-        ApplyMalus(fixed, cost);
-    }
+    ApplyMalus(fixed, cost);
     const int16_t dynamic = m_Router.ExceptionMalus(link, drivingAlong, nameMatched);
     const int32_t dynamicKind = MalusKind(dynamic, p.AdditionalBlocking());
     if (dynamicKind == maluskind::NotAdmissible) {
@@ -908,7 +903,7 @@ bool NodeSearch::ChainWayOn(RouterNodeCursor& current, bool restricted, uint8_t 
         const int16_t malus = m_bStaticPrices ? StaticSegmentMalus(link, side, drivingAlong)
                                               : SegmentMalus(p, LinkPriceInputOf(link, p), side,
                                                              DirectionArg(side, drivingAlong));
-        if (MalusKind(malus, p.AdditionalBlocking()) == maluskind::NotAdmissible) {
+        if (MalusKindForLink(malus) == maluskind::NotAdmissible) {
             continue;
         }
         levelByte = level;

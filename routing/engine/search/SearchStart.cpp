@@ -137,15 +137,10 @@ int32_t FindSameSegmentRoute(const PrecomputedRouterParameter& p, SameSegmentNet
                     int32_t cost =
                         LinkCost(timeMs, Metres16(d), p.TimeWeight(), p.DistanceWeight());
                     const int16_t fixed = network.StaticMalus(segmentId, along);
-                    const int32_t kind = MalusKind(fixed, p.AdditionalBlocking());
-                    if (kind == maluskind::NotAdmissible) {
+                    if (MalusKindForLink(fixed) == maluskind::NotAdmissible) {
                         continue;
                     }
-                    if (kind == maluskind::AdditionalBlocking) {
-                        cost += p.AdditionalBlockingCost();
-                    } else {
-                        ApplyMalus(fixed, cost);
-                    }
+                    ApplyMalus(fixed, cost);
                     // A blocked stretch between the two points is skipped like an inadmissible
                     // static malus: the search may still find a detour.
                     const int16_t dynamic = network.DynamicMalus(segmentId, along);
@@ -269,17 +264,12 @@ int32_t InitQueue(const PrecomputedRouterParameter& p, SeedNetwork& network,
                                             partialTimeMs, fixed, dynamic, against)) {
                     continue;
                 }
-                const int32_t kind = MalusKind(fixed, p.AdditionalBlocking());
-                if (kind == maluskind::NotAdmissible) {
+                if (MalusKindForLink(fixed) == maluskind::NotAdmissible) {
                     continue;
                 }
                 seedCost = LinkCost(partialTimeMs, Metres16(partialLength), p.TimeWeight(),
                                     p.DistanceWeight());
-                if (kind == maluskind::AdditionalBlocking) {
-                    seedCost += p.AdditionalBlockingCost();
-                } else {
-                    ApplyMalus(fixed, seedCost);
-                }
+                ApplyMalus(fixed, seedCost);
                 if (dynamic == kBlockedMalus) {
                     if (!p.AdditionalBlocking()) {
                         continue;
@@ -377,7 +367,9 @@ int32_t InitQueue(const PrecomputedRouterParameter& p, SeedNetwork& network,
             entry.cost = static_cast<int32_t>(total);
             entry.length = partialLength + approach.length;
             entry.time = Seconds(partialTimeMs) + Seconds(approach.timeMs);
-            entry.timeMs = partialTimeMs + approach.timeMs;
+            // The time a seed's field starts with, as the time-dependent seeding above gives
+            // it: the approach counts in whole seconds, as the route's approach does.
+            entry.timeMs = partialTimeMs + Seconds(approach.timeMs) * 1000;
             seeds.push_back(entry);
         }
     }

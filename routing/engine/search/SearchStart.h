@@ -52,7 +52,9 @@ struct SeedListEntry {
     int32_t cost = 0;
     int32_t length = 0; // metres
     int32_t time = 0;   // seconds
-    int32_t timeMs = 0; // the same in milliseconds
+    // The seed's field time in milliseconds: the partial time plus the approach in whole
+    // seconds (the static seeds of the crawl and the one-to-many search start with it).
+    int32_t timeMs = 0;
 };
 
 // What the same-segment check reads of the network.

@@ -139,18 +139,13 @@ WaypointLinkIndex::Part WaypointLinkIndex::segmentPartCost(uint32_t length, cons
         part.cost = kBlocked;
         return part;
     }
-    const int32_t kind = MalusKind(fixed, m_Params.AdditionalBlocking());
-    if (kind == maluskind::NotAdmissible) {
+    if (MalusKindForLink(fixed) == maluskind::NotAdmissible) {
         part.cost = kBlocked;
         return part;
     }
     part.cost = LinkCost(part.timeMs, ClampedMetres(length), m_Params.TimeWeight(),
                          m_Params.DistanceWeight());
-    if (kind == maluskind::AdditionalBlocking) {
-        part.cost += m_Params.AdditionalBlockingCost();
-    } else {
-        ApplyMalus(fixed, part.cost);
-    }
+    ApplyMalus(fixed, part.cost);
     if (dynamic == kBlockedMalus) {
         if (!m_Params.AdditionalBlocking()) {
             part.cost = kBlocked;

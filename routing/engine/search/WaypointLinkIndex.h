@@ -8,9 +8,10 @@
 // The link part of a description (waypoint to link point) is 0 for via points (types 1 and 4)
 // and node links; the segment part (link point to node) is priced as the stretch of the
 // segment, and a node behind a blocked stretch is no entry. The stretch's maluses are applied
-// as the search applies a link's (a blocked one passes at the additional blocking cost when
-// that is switched on), and the additional cost goes only to a blocked stretch: adding it to
-// every stretch would price an open start or destination segment like a closed one.
+// as the search applies a link's (a blocked segment malus closes the stretch; a blocked dynamic
+// malus passes at the additional blocking cost when that is switched on), and the additional
+// cost goes only to a blocked stretch: adding it to every stretch would price an open start or
+// destination segment like a closed one.
 // Failures: -3207 a setup without starts or destinations; -3202 "Invalid country code.";
 // -3232 "Exceed maximum route cost." (channel "Router", level 20). The lists keep what was
 // appended before a failure.

@@ -200,6 +200,13 @@ TEST(CostModel, FullLinkPriceAndAdditionalBlocking) {
     EXPECT_EQ(rtg::MalusKind(2501, true), rtg::maluskind::AdditionalBlocking);
     EXPECT_EQ(rtg::MalusKind(2501, false), rtg::maluskind::NotAdmissible);
     EXPECT_EQ(rtg::MalusKind(2500, false), rtg::maluskind::Percentage);
+    // A blocked segment malus is no additional blocking: the link price closes the link.
+    link.accessWord = 3U << 12; // closed for cars
+    EXPECT_EQ(rtg::SegmentMalus(p, link, 0, 1), 2501);
+    EXPECT_EQ(rtg::FullLinkCost(p, link, 0, 1, 0, 0), rtg::kImpassable);
+    EXPECT_EQ(rtg::MalusKindForLink(2501), rtg::maluskind::NotAdmissible);
+    EXPECT_EQ(rtg::MalusKindForLink(2500), rtg::maluskind::Percentage);
+    EXPECT_EQ(rtg::MalusKindForLink(-99), rtg::maluskind::Percentage);
 }
 
 TEST(CostModel, ConnectionPrices) {
@@ -213,6 +220,10 @@ TEST(CostModel, ConnectionPrices) {
     int32_t cost = rtg::ConnectionCost(byLength, ferry);
     rtg::ApplyConnectionMalus(byLength, ferry, cost);
     EXPECT_EQ(cost, 15000);
+    // The longest duration a record holds, without a length: 46 603 375 m at 36 km/h, whose
+    // weighted length leaves 32 bits before the division.
+    const rtg::ConnectionPriceInput longest{0xFFFFFF, 0, 0, 0};
+    EXPECT_EQ(rtg::ConnectionCost(byLength, longest), (int64_t{46603375} * 100 / 10 + 5) / 10);
     rtg::ConnectionPriceInput train{1800, 5000, 1, 0};
     base.DistanceTimeWeighting = 80;
     base.PiggyBackMalus = 2501;

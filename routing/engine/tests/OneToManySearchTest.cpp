@@ -10,6 +10,7 @@
 #include "routing/engine/search/Crawl.h"
 #include "routing/engine/search/LinkFlags.h"
 #include "routing/engine/search/ReachableObjects.h"
+#include "routing/engine/search/SearchStart.h"
 #include "routing/engine/tests/NodeWaypoint.h"
 #include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
@@ -1245,6 +1246,67 @@ TEST_F(OneToManySearch, CrawlExpandsANodeAtTheHorizonButNotBeyond) {
         if (c.beyond && corridor.reachedNodes.count(keyOf(3)) != 0) {
             EXPECT_EQ(corridor.reachedNodes.at(keyOf(3)), 900U);
         }
+    }
+}
+
+// A seed starts with its approach counted in whole seconds, as a route's approach is: a start
+// at node 0 linked from 14 m off the road (1400 ms at 36 km/h) reaches the node after 1 s in a
+// time crawl, one from 15 m (1500 ms) after 2 s, and a one-to-many search answers the same
+// seconds for node 0 as its destination.
+TEST_F(OneToManySearch, ASeedCountsItsApproachInWholeSeconds) {
+    GeneratedNetwork net;
+    for (int32_t i = 0; i < 3; ++i) {
+        GeneratedNode node;
+        node.country = 49;
+        node.x = 4000 * 254 + 100 + 254 * i;
+        node.y = 1800 * 254 + 100;
+        node.tile = static_cast<uint32_t>(node.x / 254) << 16 | static_cast<uint32_t>(node.y / 254);
+        net.nodes.push_back(node);
+    }
+    for (uint32_t i = 0; i < 2; ++i) {
+        fixtures::GeneratedEdge e;
+        e.from = i;
+        e.to = i + 1;
+        e.networkClass = 4;
+        e.category = 2;
+        e.length = 300;
+        net.edges.push_back(e);
+    }
+    OpenNetwork(std::move(net), "approach");
+    RouterParameter r = Exact(false);
+    r.DistanceTimeWeighting = 100;
+    r.SpeedForLinkDistance = 36;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    const uint16_t country = m_set->FindCountryIndex(49);
+    const uint64_t first =
+        rtg::CrawlNodeKey(country, m_network.nodes[0].tile, m_network.nodes[0].index);
+    for (const double metres : {14.0, 15.0}) {
+        SCOPED_TRACE(metres);
+        CLinkDesc start = OnLink(m_network, m_stored[0], 0, 0);
+        start.m_pLinkList[0].m_dDistance = metres;
+        const int32_t approachMs =
+            rtg::ApproachOf(m_router.Params(), 0, start.m_pLinkList[0]).timeMs;
+        ASSERT_EQ(approachMs / 100, static_cast<int32_t>(metres)); // 100 ms a metre
+        const int32_t seconds = (approachMs + 500) / 1000;
+
+        rtg::IsochroneState state;
+        ASSERT_EQ(state.SetFromRequest(start, rtg::IsochroneState::kTime, {600}, true, true, true),
+                  0);
+        rtg::IsochroneCorridorData corridor;
+        rtg::TileReachMap tiles;
+        ASSERT_EQ(rtg::Crawl(m_router, state, &corridor, tiles, 0, start), 0);
+        ASSERT_EQ(corridor.reachedNodes.count(first), 1U);
+        EXPECT_EQ(corridor.reachedNodes.at(first), static_cast<uint32_t>(seconds * 1000));
+
+        C1ToNRouteRequest request;
+        request.m_pStart = std::make_unique<CLinkDesc>(OnLink(m_network, m_stored[0], 0, 0));
+        request.m_pStart->m_pLinkList[0].m_dDistance = metres;
+        request.m_nDestinationCount = 1;
+        request.m_pDestinations = std::make_unique<CLinkDesc[]>(1);
+        request.m_pDestinations[0] = NodeWaypoint(m_network.nodes[0]);
+        C1ToNRouteResponse response;
+        ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+        EXPECT_EQ(response.m_pTimes[0], seconds);
     }
 }
 

@@ -1780,23 +1780,29 @@ public:
     const uint8_t* GetSegmentAttributes(uint16_t, uint32_t, uint16_t) override { return nullptr; }
 };
 
-// A route over a one-way driven against it, taken at the additional blocking cost: the link
-// is logged as a blocked segment and goes into the blocked-link list with the vehicle's code (car
-// 5, truck 6) and its access state when the layer's table switches that code on, and stays out of
-// it otherwise.
-TEST_F(OneToOneSearch, BlockedLinksOfTheRoute) {
+// The additional blocking cost buys a link that the host's exceptions close (a dynamic 2501),
+// not a blocked segment malus: with it enabled a one-way driven against and a road closed for
+// the vehicle stay closed, so the destination behind each is not reached and no blocked segment
+// is used or listed, also when the
+// layer's table switches the vehicle's code (car 5, truck 6) on; the same link closed by an
+// exception list is driven at the additional cost.
+TEST_F(OneToOneSearch, AdditionalBlockingBuysTheExceptionsClosuresButNoBlockedSegment) {
     Drawn d;
     const uint32_t a = d.Node(10);
     const uint32_t b = d.Node(100);
-    const uint32_t ab = d.Link(a, b, 500, 1U << 12 | 1U << 14); // one-way for cars and trucks
+    d.Link(a, b, 500, 1U << 12 | 1U << 14); // one-way for cars and trucks
+    const uint32_t f = d.Node(10, 100);
+    const uint32_t g = d.Node(100, 100);
+    d.Link(f, g, 500, 3U << 12 | 3U << 14); // closed for cars and trucks
+    const uint32_t c = d.Node(10, 200);
+    const uint32_t e = d.Node(100, 200);
+    d.Link(c, e, 500);
     OpenNetwork(d.net, "blocked");
     RouterParameter r = ExactParameters(1);
     r.AgainstOneWayMalus = 2501;
     r.m_enableAdditionalBlockingCost = true;
     r.m_additionalBlockingCost = 50000;
-    // The vehicle's code: 5 for a car, 6 for a truck; the other code is not looked at.
-    for (const auto& [vehicle, code] :
-         {std::pair<int32_t, int32_t>{0, 5}, {0, 6}, {1, 6}, {1, 5}}) {
+    for (const auto& [vehicle, code] : {std::pair<int32_t, int32_t>{0, 5}, {1, 6}}) {
         SCOPED_TRACE(testing::Message() << vehicle << " " << code);
         CodeLayer layer(code);
         ASSERT_EQ(m_router.SetLayerAccess(&layer), 0);
@@ -1805,22 +1811,27 @@ TEST_F(OneToOneSearch, BlockedLinksOfTheRoute) {
         m_router.BlockedLinks().clear();
         ASSERT_TRUE(rtgtest::FreshEveryLineLog());
         CEngineRoute leg;
-        ASSERT_EQ(Route(a, b, leg), 0);
-        EXPECT_GT(leg.m_nRouteCost, 50000);
-        EXPECT_TRUE(rtgtest::Logged("Using blocked segment in CalcHalfBaseList", 30));
-        if (code == (vehicle == 1 ? 6 : 5)) {
-            ASSERT_EQ(m_router.BlockedLinks().size(), 1U);
-            const rtg::RouteConstraintViolation& v = m_router.BlockedLinks()[0];
-            EXPECT_EQ(v.codeRecord.code, code);
-            EXPECT_EQ(v.codeRecord.value, 1);
-            EXPECT_EQ(v.codeRecord.againstDirection, 0);
-            EXPECT_EQ(v.segment.tile, m_stored[ab].tile);
-            EXPECT_EQ(v.segment.index, m_stored[ab].index);
-        } else {
-            EXPECT_TRUE(m_router.BlockedLinks().empty());
-        }
+        EXPECT_EQ(Route(a, b, leg), rtg::routererr::RouteNotFound);
+        EXPECT_EQ(Route(f, g, leg), rtg::routererr::RouteNotFound);
+        EXPECT_FALSE(rtgtest::Logged("Using blocked segment in CalcHalfBaseList", 30));
+        EXPECT_TRUE(m_router.BlockedLinks().empty());
         ASSERT_EQ(m_router.ClearLayerAccess(), 0);
     }
+
+    CEngineRoute open;
+    ASSERT_EQ(Route(c, e, open), 0);
+    rtg::CExceptionListElem closed;
+    for (const uint32_t n : {c, e}) {
+        const GeneratedNode& node = m_network.nodes[n];
+        closed.ids.push_back({node.country, node.tile, node.index});
+    }
+    closed.count = 2;
+    closed.malus = 2501;
+    ASSERT_EQ(m_router.AddExceptionList(&closed), 0);
+    CEngineRoute bought;
+    ASSERT_EQ(Route(c, e, bought), 0);
+    EXPECT_EQ(bought.m_nRouteCost, open.m_nRouteCost + 50000);
+    ASSERT_EQ(m_router.ClearExceptionLists(), 0);
 }
 
 // A waypoint with two descriptions that both seed one node: the cheaper seed's description

@@ -378,6 +378,36 @@ TEST_F(RouteGraphTest, DepSuccCorridorAgreesWithTheReference) {
     }
 }
 
+// Every element, the terminal ones too, tells whether all the other open exits of its node lie
+// in the graph: with a wide crawl around the destination its node's exits all do.
+TEST_F(RouteGraphTest, EveryElementTellsWhetherAllExitsAreInTheGraph) {
+    const RtgMapData& set = m_files->Set();
+    const auto key = [&set](const CUniqueID& id) {
+        return rtg::CrawlNodeKey(set.FindCountryIndex(id.code), id.number, id.index);
+    };
+    const auto pairs = Pairs(3, 6);
+    ASSERT_FALSE(pairs.empty());
+    int32_t terminalWithAllExits = 0;
+    for (const auto& [a, b] : pairs) {
+        CEngineRoute route;
+        ASSERT_TRUE(Route(a, b, route));
+        const CLinkDesc destination = NodeWaypoint(m_network.nodes[b]);
+        CRouteGraphParameter p = DepSucc();
+        p.TimeDestCorr = 600;
+        CRouteGraph graph;
+        rtg::RouteGraphBuilder builder(m_router, route, destination, p, graph);
+        ASSERT_EQ(builder.Run(), 0);
+        for (const CRouteGraphExtNode& e : graph.m_Elements) {
+            const bool all = builder.AllExitsInGraph(key(e.m_NodeBefore), key(e.m_Node));
+            EXPECT_EQ((e.m_nFlags & routegraph::AllExits) != 0, all) << e.m_nStatus;
+            if (!e.m_bHasNext && all) {
+                ++terminalWithAllExits;
+            }
+        }
+    }
+    EXPECT_GT(terminalWithAllExits, 0);
+}
+
 // "Status2Malus" above the blocking malus is used as the blocking malus.
 TEST_F(RouteGraphTest, Status2MalusIsClamped) {
     const auto pairs = Pairs(2, 5);
@@ -583,6 +613,72 @@ TEST_F(RouteGraphTest, BackwardSearchRunsTowardsTheArrivalTime) {
 // the link from c to d bends through x, 344 m from the route's first node a, while its end
 // nodes and the straight line between them lie 615 m away or more; the link from d to b stays
 // out. The map is drawn (one grid unit is a map unit; columns 16 units apart, rows 32).
+// A destination on a segment a-b (stored from a to b), 100 m from a and 900 m from b, that the
+// route from s reaches over b: the destination element is the 900 m piece from b, its time as
+// well as its distance, as the route itself drives it.
+TEST(RouteGraphDestinationTest, TheDestinationPieceIsTheStretchTheRouteDrives) {
+    GeneratedNetwork net;
+    for (int32_t i = 0; i < 3; ++i) { // a, b, s
+        GeneratedNode node;
+        node.country = 49;
+        node.x = 4000 * 254 + 100 + 254 * i;
+        node.y = 1800 * 254 + 100;
+        node.tile = static_cast<uint32_t>(node.x / 254) << 16 | static_cast<uint32_t>(node.y / 254);
+        net.nodes.push_back(node);
+    }
+    for (const auto& [from, to, length] :
+         {std::tuple<uint32_t, uint32_t, uint32_t>{0, 1, 1000}, {1, 2, 500}}) {
+        fixtures::GeneratedEdge e;
+        e.from = from;
+        e.to = to;
+        e.networkClass = 4;
+        e.category = 2;
+        e.length = length;
+        net.edges.push_back(e);
+    }
+    rtgtest::GeneratedRoutingFiles files(net);
+    rtg::CRouterImpl router;
+    ASSERT_EQ(router.Init(&files.Set()), 0);
+    ASSERT_EQ(router.SetParams(Exact()), 0);
+    CLinkDesc destination;
+    destination.m_nWaypointType = 2;
+    destination.m_nLinkCount = 1;
+    destination.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    CStandardLinkDesc& link = destination.m_pLinkList[0];
+    link.m_nLinkType = CLocation::ltSegment;
+    link.m_pElementId =
+        std::make_unique<CUniqueID>(49, files.Stored()[0].tile, files.Stored()[0].index);
+    link.m_nNodeCount = 2;
+    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(2);
+    link.m_pRtgNodeIds[0] = IdOf(net.nodes[0]);
+    link.m_pRtgNodeIds[1] = IdOf(net.nodes[1]);
+    link.m_nLength1 = 100; // to a
+    link.m_nLength2 = 900; // to b
+    CEngineRoute route;
+    const rtg::Continuation none;
+    ASSERT_EQ(router.Calc1To1Intern(none, NodeWaypoint(net.nodes[2]), none, destination, route, {}),
+              0);
+    ASSERT_EQ(route.NodeCount(), 3U);
+    ASSERT_EQ(route.m_pSegments[1].length, 900);
+    const int32_t pieceSeconds = route.m_pSegments[1].time;
+    ASSERT_NE(pieceSeconds, (router.GetSecondsPerKm(4, 2) * 100 + 500) / 1000);
+
+    const CRouteGraphParameter p = DepSucc();
+    CRouteGraph graph;
+    ASSERT_EQ(router.BuildRouteGraph(&route, &destination, &p, &graph), 0);
+    const CRouteGraphExtNode* last = nullptr;
+    for (const CRouteGraphExtNode& e : graph.m_Elements) {
+        if (e.m_nStatus == routegraph::StatusDestination && e.m_NodeBefore == IdOf(net.nodes[1])) {
+            last = &e;
+        }
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->m_nDistanceToDest, 900);
+    EXPECT_EQ(last->m_nSegmentTime, pieceSeconds);
+    EXPECT_EQ(last->m_nTimeToDest, pieceSeconds);
+    router.Exit();
+}
+
 TEST(RouteGraphCorridorTest, GeometricCorridorFollowsTheLinksLine) {
     RtgMapData::SetCurrent(nullptr);
     ScratchFolder folder{"routegraphbend"};

@@ -147,11 +147,18 @@ TEST(SearchStart, BlockedStretchLeavesTheLegToTheSearch) {
                   0);
         EXPECT_FALSE(meeting.found) << fixed << " " << dynamic;
     }
-    // With additional blocking the blocked stretch is charged instead.
+    // With additional blocking a stretch the exceptions block is charged instead; a blocked
+    // segment malus still closes it.
     base.m_enableAdditionalBlockingCost = true;
     base.m_additionalBlockingCost = 50000;
     const PrecomputedRouterParameter p(base);
     MeetingRecord meeting;
+    network.fixedMalus = 2501;
+    network.dynamicMalus = 0;
+    EXPECT_EQ(FindSameSegmentRoute(p, network, start, destination, meeting, leg), 0);
+    EXPECT_FALSE(meeting.found);
+    network.fixedMalus = 0;
+    network.dynamicMalus = 2501;
     EXPECT_EQ(FindSameSegmentRoute(p, network, start, destination, meeting, leg), 0);
     ASSERT_TRUE(meeting.found);
     EXPECT_EQ(meeting.bestCost, LinkCost(200, 200, p.TimeWeight(), p.DistanceWeight()) + 50000 + 2);
@@ -302,6 +309,18 @@ TEST_F(Seeding, SkippedEntries) {
     network.dynamicMalus = 2501;
     ASSERT_EQ(Seed(OnSegment(300.0, 300, 700), 0), 0);
     EXPECT_TRUE(seeds.empty());
+    // With additional blocking a blocked segment malus still seeds nothing; the exceptions'
+    // blocking is charged.
+    RouterParameter additional;
+    additional.m_enableAdditionalBlockingCost = true;
+    network.dynamicMalus = 0;
+    network.fixedMalus = 2501;
+    ASSERT_EQ(Seed(OnSegment(300.0, 300, 700), 0, false, additional), 0);
+    EXPECT_TRUE(seeds.empty());
+    network.fixedMalus = 0;
+    network.dynamicMalus = 2501;
+    ASSERT_EQ(Seed(OnSegment(300.0, 300, 700), 0, false, additional), 0);
+    EXPECT_EQ(seeds.size(), 2U);
 }
 
 TEST_F(Seeding, CoveredEntryIsListedButNotSeeded) {

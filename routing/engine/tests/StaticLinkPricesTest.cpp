@@ -135,7 +135,7 @@ TEST(StaticLinkPrices, KeptMalusesAndStaticTimesAreTheFullOnes) {
                             << "edge " << i << " side " << int{side} << " direction "
                             << int{direction};
                         ++accessAnswers[blocks ? 1 : 0];
-                        const int32_t kind = rtg::MalusKind(kept, p.AdditionalBlocking());
+                        const int32_t kind = rtg::MalusKindForLink(kept);
                         ++kinds[kind];
                         nonZero += kind == rtg::maluskind::Percentage && kept != 0 ? 1 : 0;
                     }
@@ -150,9 +150,9 @@ TEST(StaticLinkPrices, KeptMalusesAndStaticTimesAreTheFullOnes) {
         if (set.name != "default" && set.name != "pedestrian" && set.name != "shortest") {
             EXPECT_GT(nonZero, 0);
         }
-        EXPECT_GT(kinds[p.AdditionalBlocking() ? rtg::maluskind::AdditionalBlocking
-                                               : rtg::maluskind::NotAdmissible],
-                  0);
+        // Blocked links stay blocked, with additional blocking too.
+        EXPECT_GT(kinds[rtg::maluskind::NotAdmissible], 0);
+        EXPECT_EQ(kinds[rtg::maluskind::AdditionalBlocking], 0);
     }
 }
 

@@ -202,6 +202,12 @@ public:
     HRESULT get_Version(BSTR* version) override {
         return layers::GeoConnectionPart<CRouteLister>::get_Version(version);
     }
+    // IDispatch of IGeoConnection, the lister's only dual interface: each of its members by
+    // name and id, answered by the connection's own method (ListerConnectionDispatch.cpp).
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
+                          DISPID* rgDispId) override;
+    HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
+                   VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) override;
     HRESULT GetTotalEmissions(IRoute* route, INT altRoute, VARIANT* list) override;
     HRESULT GetVehicleEmissions(IRoute* route, int16_t section, VARIANT* list) override;
     HRESULT GetTotalEmissionsByVersion(IRoute* route, INT altRoute, LONG version,
@@ -293,6 +299,11 @@ public:
     // The result block the router carries for a listed route (null for a stranger).
     RouteResultBlock* BlockOf(const CRoute* route);
     size_t RouteCount();
+    // GetRoute's list of route's alternative at level (1-based, as GetRoute takes it) as the
+    // routing recordset's rows, appended to rows; the list is built first when needed. S_OK,
+    // S_FALSE for a route that is not the lister's, or the failure with its error info.
+    HRESULT GetRouteRows(IRoute* route, LONG altRoute, LONG level, bool insertCorridorObjects,
+                         std::vector<RouteRowValues>& rows);
 
     // The map presenter that the routing presenter attached (language, data access).
     void SetMapPresenter(IUnknown* presenter);

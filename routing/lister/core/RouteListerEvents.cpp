@@ -34,7 +34,9 @@ void CRouteLister::FireCalculated(CRoute* route, int32_t alt, int32_t distance, 
                                   IUnknown* receiver) {
     if (receiver != nullptr) {
         if (auto target = ReceiverOf(receiver)) {
-            target->OnCalculated(alt, distance, duration);
+            (void)com::CallEventSink(target.Get(), [&](_IEventNotification& events) {
+                return events.OnCalculated(alt, distance, duration);
+            });
         }
         return;
     }
@@ -47,7 +49,9 @@ void CRouteLister::FireError(CRoute* route, int32_t code, int32_t alt, const Ext
                              IUnknown* receiver) {
     if (receiver != nullptr) {
         if (auto target = ReceiverOf(receiver)) {
-            target->OnError(code, alt, text.Get());
+            (void)com::CallEventSink(target.Get(), [&](_IEventNotification& events) {
+                return events.OnError(code, alt, text.Get());
+            });
         }
         return;
     }
@@ -58,7 +62,8 @@ void CRouteLister::FireError(CRoute* route, int32_t code, int32_t alt, const Ext
 void CRouteLister::FireListed(CRoute* route, IUnknown* receiver) {
     if (receiver != nullptr) {
         if (auto target = ReceiverOf(receiver)) {
-            target->OnListed();
+            (void)com::CallEventSink(target.Get(),
+                                     [](_IEventNotification& events) { return events.OnListed(); });
         }
         return;
     }
@@ -322,7 +327,9 @@ int32_t CRouteLister::Client::OnMatrixCalculated(int32_t id, RouteResultBlock* r
                 m_lister.CompleteSync(0, ExtBSTR());
             } else if (receiver != nullptr) {
                 if (auto target = ReceiverOf(receiver)) {
-                    target->OnMatrixCalculated(distances, durations);
+                    (void)com::CallEventSink(target.Get(), [&](_IEventNotification& events) {
+                        return events.OnMatrixCalculated(distances, durations);
+                    });
                 }
             } else {
                 m_lister.Fire<IRouteListerEvents4>(4, [&](IRouteListerEvents4& s) {
@@ -424,8 +431,11 @@ void CRouteLister::Client::OnNotifyProgress(const char16_t* text, int32_t percen
         const ExtBSTR task(text);
         if (m_lister.m_externalReceiver) {
             VARIANT_BOOL flag = VARIANT_TRUE;
+            // One that throws has failed, and a failure stops the command.
             const HRESULT hr =
-                m_lister.m_externalReceiver->OnNotifyProgress(task.Get(), percent, &flag);
+                com::CallEventSink(m_lister.m_externalReceiver.Get(), [&](auto& external) {
+                    return external.OnNotifyProgress(task.Get(), percent, &flag);
+                });
             proceed = SUCCEEDED(hr) && flag != VARIANT_FALSE;
         }
         if (proceed) {
@@ -443,16 +453,23 @@ bool CRouteLister::RelayProgress(const ExtBSTR& task, int32_t progress, bool pro
             if (receiver != nullptr) {
                 if (auto target = ReceiverOf(receiver)) {
                     VARIANT_BOOL flag = proceed ? VARIANT_TRUE : VARIANT_FALSE;
-                    target->OnNotifyProgress(task.Get(), progress, &flag);
+                    (void)com::CallEventSink(target.Get(), [&](_IEventNotification& events) {
+                        return events.OnNotifyProgress(task.Get(), progress, &flag);
+                    });
                     proceed = flag != VARIANT_FALSE;
                 }
                 return S_OK;
             }
+            // One flag goes from sink to sink; a sink that fails or throws is passed over and
+            // leaves the decision to the others.
             VARIANT_BOOL flag = VARIANT_TRUE;
             for (const ComPtr<IUnknown>& sink : m_progressPoint.Sinks()) {
-                static_cast<IProgressCtrl*>(sink.Get())
-                    ->OnNotifyProgress(task.Get(), progress, &flag);
-                proceed = proceed && flag != VARIANT_FALSE;
+                (void)com::CallEventSink(
+                    static_cast<IProgressCtrl*>(sink.Get()), [&](IProgressCtrl& events) {
+                        const HRESULT hr = events.OnNotifyProgress(task.Get(), progress, &flag);
+                        proceed = proceed && flag != VARIANT_FALSE;
+                        return hr;
+                    });
             }
             return S_OK;
         });
@@ -644,6 +661,29 @@ HRESULT CRouteLister::GetRoute(IRoute* route, LONG altRoute, LONG level,
         }
         RefreshMapViews();
         RTG_LISTER_LOG("GetRoute END");
+        return result;
+    });
+}
+
+HRESULT CRouteLister::GetRouteRows(IRoute* route, LONG altRoute, LONG level,
+                                   bool insertCorridorObjects, std::vector<RouteRowValues>& rows) {
+    return Boundary(u"GetRoute", IID_IRouteLister, [&] {
+        if (altRoute < 0 || altRoute > 4) {
+            throw ArgumentError(ExtBSTR(u"CROUTELISTER: Value of alternative is invalid."));
+        }
+        ComPtr<CRoute> found(FindRouteInList(route));
+        if (!found) {
+            return S_FALSE;
+        }
+        HRESULT result = S_OK;
+        {
+            const RouteListLocks locks(*this, *found);
+            result = m_steps->BuildRouteList(*this, *found, altRoute, 0);
+            if (result == 0) {
+                result = found->GetRouteRows(altRoute, level - 1, insertCorridorObjects, rows);
+            }
+        }
+        RefreshMapViews();
         return result;
     });
 }

@@ -100,11 +100,11 @@ template <class I, class Call> void CRouteLister::Fire(int key, Call&& call) {
             if (target == nullptr) {
                 continue;
             }
-            try {
-                call(*target);
-            } catch (...) {
-                // A failing sink does not stop the delivery to the next one.
-            }
+            // A failing or throwing sink does not stop the delivery to the next one.
+            (void)com::CallEventSink(target, [&](I& events) {
+                call(events);
+                return S_OK;
+            });
         }
     }
 }

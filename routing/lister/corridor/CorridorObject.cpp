@@ -2,6 +2,7 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "common/component/ObjectLifetime.h"
+#include "common/coord/TransformFailure.h"
 #include "common/variant/VariantArray.h"
 #include "interfaces/map/TransformInterfaces.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
@@ -474,19 +475,13 @@ bool CCorridorObject::Progress(int32_t value) {
     }
     m_lastProgress = value;
     const ExtBSTR task(u"%8");
-    for (const ComPtr<IUnknown>& sink : m_progress.Sinks()) {
-        try {
-            ComPtr<IProgressCtrl> progress;
-            if (FAILED(sink->QueryInterface(IID_IProgressCtrl, progress.PutVoid())) || !progress) {
-                continue;
-            }
-            VARIANT_BOOL proceed = VARIANT_TRUE;
-            progress->OnNotifyProgress(task.Get(), value, &proceed);
-            m_proceed = m_proceed && proceed != VARIANT_FALSE;
-        } catch (...) {
-            // A sink that throws is skipped.
-        }
-    }
+    // A sink that fails or throws is passed over; any sink's "stop" cancels the scan.
+    (void)m_progress.Fire<IProgressCtrl>([&](IProgressCtrl& progress) {
+        VARIANT_BOOL proceed = VARIANT_TRUE;
+        const HRESULT hr = progress.OnNotifyProgress(task.Get(), value, &proceed);
+        m_proceed = m_proceed && proceed != VARIANT_FALSE;
+        return hr;
+    });
     return m_proceed;
 }
 
@@ -594,6 +589,8 @@ int32_t CCorridorObject::FillPoint(VARIANT& rows, int32_t position, int32_t coun
 }
 
 HRESULT CCorridorObject::Scan(VARIANT pointsToScan, VARIANT* found) {
+    // A progress sink may let go of the object while it scans.
+    const ComPtr<ICorridorObject> held(this);
     if (!m_perLayer && m_maxDistance == 0) {
         return S_OK;
     }
@@ -657,10 +654,12 @@ HRESULT CCorridorObject::RunScan(VARIANT& pointsVariant, VARIANT* found) {
     const auto n = static_cast<int32_t>(points.size());
 
     ComPtr<ITransform2> transform;
-    if (FAILED(CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER, IID_ITransform2,
-                                transform.PutVoid())) ||
-        !transform) {
-        throw ScanFailure{E_FAIL, u"CCorridorObject.Scan: Unknown error"};
+    if (const HRESULT created = CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER,
+                                                 IID_ITransform2, transform.PutVoid());
+        FAILED(created) || !transform) {
+        throw ScanFailure{
+            E_FAIL, u"CCorridorObject.Scan: " +
+                        coord::TransformCreationFailure(FAILED(created) ? created : E_NOINTERFACE)};
     }
     checkProceed(0);
 
@@ -669,8 +668,11 @@ HRESULT CCorridorObject::RunScan(VARIANT& pointsVariant, VARIANT* found) {
     for (size_t i = 0; i < points.size(); ++i) {
         geo[i] = {points[i].x, points[i].y};
     }
-    if (FAILED(transform->Trans(cfLOGICAL, cfGEODECIMAL, geo.data(), n))) {
-        throw ScanFailure{E_FAIL, u"CCorridorObject.Scan: Unknown error"};
+    if (const HRESULT converted = transform->Trans(cfLOGICAL, cfGEODECIMAL, geo.data(), n);
+        FAILED(converted)) {
+        // The rectangles' sides depend on the latitude: without it no corridor can be built.
+        throw ScanFailure{E_FAIL, u"CCorridorObject.Scan: the route's latitudes cannot be found: " +
+                                      coord::TransformFailureReason(converted)};
     }
 
     // The rectangle arrays: one per entry in per-layer mode, else one.

@@ -306,6 +306,10 @@ void CreateCountryMautVariant(const std::vector<CountryEntry>& countries, VARIAN
             }
         }
     } catch (RtgException& e) {
+        // A refused list (a currency without counterpart in a later row) is not handed out
+        // half filled beside the failure: the host would read rows that stop in the middle,
+        // or keep an array it never frees.
+        VariantClear(&out);
         e.AddLocation(ExtBSTR(u"CreateCountryMautVariant"));
         throw;
     }

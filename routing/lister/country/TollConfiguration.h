@@ -56,7 +56,7 @@ HRESULT GetTollFactorTable(CRouteLister& lister, VARIANT* table);
 HRESULT ResetTollFactorTable(CRouteLister& lister);
 // Clears the switch on success.
 HRESULT PutCurrentScenario(CRouteLister& lister, LONG countryCode, LONG scenario);
-// Scenario ids 1 to 1000; E_FAIL without error info otherwise (scenario unchanged).
+// Scenario ids 1 to 999; E_FAIL without error info otherwise (scenario unchanged).
 HRESULT GetCurrentScenario(CRouteLister& lister, LONG countryCode, LONG* scenario);
 HRESULT GetScenarioList(CRouteLister& lister, LONG countryCode, VARIANT* scenarios);
 // The scenarios valid at date (read as local time; before 1970: the earliest); clears the

@@ -1,6 +1,8 @@
 #include "routing/lister/itinerary/ItinerarySteps.h"
 
+#include "common/log/LogClient.h"
 #include "kernel/layers/KernelError.h"
+#include "platform/base/Utf.h"
 #include "routing/base/RtgException.h"
 #include "routing/lister/core/RouteLister.h"
 #include "routing/lister/country/CountryInfoLib.h"
@@ -72,8 +74,7 @@ void ItinerarySteps::ReadSettings(CRouteLister& lister, const ExtBSTR& mapPath) 
     // Read into a fresh vocabulary first: a listing meanwhile keeps the previous one whole.
     RouteListTextBuilder texts;
     const auto unreadable = std::make_shared<DWORD>(ERROR_SUCCESS);
-    texts.LoadFromIni(ProfileIniReader(ExtBSTR(file.c_str()), unreadable),
-                      ProfileIniKeys(ExtBSTR(file.c_str()), unreadable));
+    texts.LoadFromIni(ProfileIniReader(ExtBSTR(file.c_str()), unreadable));
     if (*unreadable != ERROR_SUCCESS) {
         // A file that is there and could not be read at every key would mix its texts with the
         // built-in ones: the built-in texts stand whole, and the log names the file.
@@ -87,14 +88,15 @@ void ItinerarySteps::ReadSettings(CRouteLister& lister, const ExtBSTR& mapPath) 
         text += u"; the built-in texts are used";
         kernel::ReportComError(ExtBSTR(text.c_str()), IID_IRouteLister, kRoutingLogChannel);
     }
-    // A refused language table is named: its itineraries come in another language.
-    for (const std::u16string& refused : texts.RefusedTables()) {
-        std::u16string text = u"IRouteLister.put_Path: language table refused, ";
-        text += refused;
-        text += u" (";
-        text += file;
-        text += u")";
-        kernel::ReportComError(ExtBSTR(text.c_str()), IID_IRouteLister, kRoutingLogChannel);
+    // A table that lacks keys (a truncated file, a lost line) mixes its texts with the
+    // fallbacks: the log says which keys of which table of which file.
+    for (const RouteListTextBuilder::LackingTable& table : texts.LackingTables()) {
+        std::u16string line = file + u": [" + table.section + u"] lacks the keys ";
+        for (size_t i = 0; i < table.keys.size(); ++i) {
+            line += (i == 0 ? u"" : u", ") + table.keys[i];
+        }
+        line += u"; their fallback texts are used";
+        LogText(kRoutingLogChannel, loglevel::Warning, platform::base::Utf16ToUtf8(line).c_str());
     }
     ItineraryState& state = ItineraryStateOf(lister);
     const std::lock_guard lock(state.m_lock);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
 
 namespace rtg {
@@ -74,6 +75,16 @@ int32_t& TotalOf(AlternativeRouteData& alternative, PauseTotal total) {
         break;
     }
     return alternative.PauseRespite;
+}
+
+int32_t ClampToInt32(int64_t value) noexcept {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// The seconds that can still be added to the alternative's total duration, held in tenths.
+int64_t RoomInTotalDuration(const AlternativeRouteData& alternative) noexcept {
+    return (std::numeric_limits<int32_t>::max() - int64_t{alternative.TotalDuration}) / 10;
 }
 
 void TakeStationTexts(RouteListEntry& record, const tStation* station) {
@@ -253,7 +264,9 @@ std::vector<BreakRecord> ReadBreakOutput(const VARIANT& output) {
                 break;
             }
         }
-        if (KeptBreak(record.RestType)) {
+        // A break before the route's start or of negative length names no time of this route;
+        // it is passed over like an unreadable element, before any sum is taken.
+        if (KeptBreak(record.RestType) && record.StartTime >= 0 && record.Duration >= 0) {
             breaks.push_back(record);
         }
     }
@@ -267,8 +280,8 @@ std::vector<BreakRecord> FetchExternalBreaks(IUnknown* calculator,
     if (calculator == nullptr) {
         return {};
     }
-    ComPtr<IExternalBreakCalculator> breaks;
-    if (FAILED(calculator->QueryInterface(IID_IExternalBreakCalculator, breaks.PutVoid())) ||
+    ComPtr<_IExternalBreakCalculator> breaks;
+    if (FAILED(calculator->QueryInterface(IID__IExternalBreakCalculator, breaks.PutVoid())) ||
         !breaks) {
         return {};
     }
@@ -286,7 +299,7 @@ void DistributeExternalBreaks(ExternalBreakState& state, std::vector<BreakRecord
     record.m_RestType = 0;
     record.m_StayTime = 0;
     record.m_BreakDescription = ExtBSTR();
-    int32_t end = state.Time + record.m_Time;
+    int64_t end = state.Time + record.m_Time;
     std::array<int32_t, kBreakKinds.size()> counters{};
     const bool isStation = record.m_Importance == kStationLevel;
     if (isStation) {
@@ -308,13 +321,13 @@ void DistributeExternalBreaks(ExternalBreakState& state, std::vector<BreakRecord
             }
             if (b.StartTime != state.Time && record.m_RestType == 0) {
                 state.Carry += state.Time - b.StartTime;
-                b.StartTime = state.Time;
+                b.StartTime = ClampToInt32(state.Time);
             }
         }
         bool carryPassedOn = false;
         if (b.RestType == ertWaiting) {
             if (b.Duration >= state.Carry) {
-                b.Duration -= state.Carry;
+                b.Duration = ClampToInt32(b.Duration - state.Carry);
                 state.Carry = 0;
                 carryPassedOn = true;
             } else {
@@ -323,7 +336,16 @@ void DistributeExternalBreaks(ExternalBreakState& state, std::vector<BreakRecord
             }
         }
         if (!carryPassedOn && state.Carry != 0 && state.BreakIndex + 1 < breaks.size()) {
-            breaks[state.BreakIndex + 1].StartTime += state.Carry;
+            BreakRecord& next = breaks[state.BreakIndex + 1];
+            next.StartTime = ClampToInt32(next.StartTime + state.Carry);
+        }
+        // The durations are the host's: one that the alternative's total duration (tenths of
+        // a second in 32 bits) has no room for is passed over, so that neither that total nor
+        // any sum of seconds below (the pause totals, the stay, the times from the start) can
+        // overflow.
+        if (b.Duration > RoomInTotalDuration(alternative)) {
+            ++state.BreakIndex;
+            continue;
         }
 
         state.Time += b.Duration;

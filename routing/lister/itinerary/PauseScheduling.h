@@ -13,6 +13,7 @@
 // One thread at a time per alternative; the break calculator is called on the caller's thread.
 
 #include "interfaces/routing/RestTypes.h"
+#include "interfaces/routing/RouteListerInterfaces.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Variant.h"
 #include "routing/base/Station.h"
@@ -65,21 +66,8 @@ struct BreakLegRecord {
     int32_t Value2 = 0;
 };
 
-inline constexpr IID IID_IExternalBreakCalculator =
-    MakeGuid("A7566A50-7758-45C8-923F-33421135B863");
-
-// The host's break calculator; of it only Calculate is called.
-class IExternalBreakCalculator : public IUnknown {
-public:
-    static constexpr const IID& kIid = IID_IExternalBreakCalculator;
-    using Base = IUnknown;
-    // input: the five-element array BuildBreakInput makes; output: one element per break, each a
-    // two-dimensional array of (key, value) rows. The result code is not looked at.
-    virtual HRESULT Calculate(VARIANT input, VARIANT* output) = 0;
-
-protected:
-    ~IExternalBreakCalculator() = default;
-};
+// The host's break calculator is _IExternalBreakCalculator (RouteListerInterfaces.h); of it
+// only Calculate is called, and its result code is not looked at.
 
 // The calculator's input, written into out (overwritten, not cleared): the legs' first and
 // second values, the stations' coordinates, descriptions and buffers, the route's DateTime,
@@ -89,7 +77,7 @@ void BuildBreakInput(const std::vector<BreakLegRecord>& legs, const CStationVect
 
 // The breaks the calculator's output holds, in order; elements that are not arrays and rows
 // with unknown keys are passed over, and breaks of rest type 0, Driving, TourStart and TourEnd
-// are dropped.
+// are dropped, as are breaks with a negative start time or duration.
 std::vector<BreakRecord> ReadBreakOutput(const VARIANT& output);
 
 // Asks calculator (may be null: no breaks) for the breaks of a route; its failure gives no
@@ -103,15 +91,17 @@ std::vector<BreakRecord> FetchExternalBreaks(IUnknown* calculator,
 struct ExternalBreakState {
     size_t BreakIndex = 0;
     int32_t StationIndex = 0;
-    int32_t Time = 0;  // seconds from the start at the record's start
-    int32_t Carry = 0; // seconds
+    // 64 bits: the host's start times move the carry by any amount.
+    int64_t Time = 0;  // seconds from the start at the record's start
+    int64_t Carry = 0; // seconds
 };
 
 // The breaks that fall on record: its rest type, stay time, break description ("WP=..,SP=..",
 // the seconds of each kind) and level code; adds the durations to state.Time, to the
 // alternative's pause totals and to its total duration (tenths). breaks is adjusted as the
-// carry moves them. A station record (level code 1) takes its station's description and
-// comment; station is the station at state.StationIndex, null when there is none.
+// carry moves them; a break for whose duration the total duration has no room is passed over. A
+// station record (level code 1) takes its station's description and comment; station is the station
+// at state.StationIndex, null when there is none.
 void DistributeExternalBreaks(ExternalBreakState& state, std::vector<BreakRecord>& breaks,
                               RouteListEntry& record, const tStation* station,
                               AlternativeRouteData& alternative);

@@ -160,35 +160,7 @@ constexpr std::array<const char16_t*, kPrefixCount> kPrefixKeys{
 constexpr const char16_t* kPrefixDefault = u"__def__";
 // A default no "Rtg.ini" value can hold: the key was absent.
 constexpr const char16_t* kAtMarker = u"\u0001at\u0001";
-
-// The first key of a language table that no table has; empty when every key is known (names
-// in any letter case, as the profile reads them).
-Text UnknownKey(const std::vector<Text>& names, bool description) {
-    static constexpr std::array<const char16_t*, 7> kOtherKeys{
-        u"order",         u"xorder",       u"at_default",      u"harbour_prefix",
-        u"border_prefix", u"ferry_prefix", u"piggyback_prefix"};
-    for (const Text& name : names) {
-        const Text upper = Upper(Trim(name));
-        bool known = upper == Upper(Text(u"LanguageID"));
-        if (description) {
-            for (const char16_t* key : kOtherKeys) {
-                known = known || upper == Upper(Text(key));
-            }
-            for (const TemplateKey& key : kTemplates) {
-                known = known || upper == Upper(Text(key.Key)) ||
-                        (key.XKey != nullptr && upper == Upper(Text(key.XKey)));
-            }
-        } else {
-            for (const char16_t* key : kPrefixKeys) {
-                known = known || upper == Upper(Text(key));
-            }
-        }
-        if (!known) {
-            return name;
-        }
-    }
-    return Text();
-}
+constexpr const char16_t* kAbsent = u"\u0001absent\u0001";
 
 Text Section(const char16_t* base, int32_t n) {
     return n == 0 ? Text(base) : Text(base) + Decimal(n);
@@ -231,25 +203,6 @@ void NoteUnreadable(const std::shared_ptr<DWORD>& unreadable) {
 
 } // namespace
 
-IniKeys ProfileIniKeys(const ExtBSTR& path, const std::shared_ptr<DWORD>& unreadable) {
-    const Text file = U(path);
-    return [file, unreadable](const ExtBSTR& section) {
-        std::vector<char16_t> buffer(32768);
-        const Text s = U(section);
-        const DWORD length =
-            GetPrivateProfileStringW(s.c_str(), nullptr, u"", buffer.data(),
-                                     static_cast<DWORD>(buffer.size()), file.c_str());
-        NoteUnreadable(unreadable);
-        std::vector<Text> names;
-        for (size_t at = 0; at < length && buffer[at] != u'\0';) {
-            const Text name(buffer.data() + at);
-            names.push_back(name);
-            at += name.size() + 1;
-        }
-        return names;
-    };
-}
-
 IniReader ProfileIniReader(const ExtBSTR& path, const std::shared_ptr<DWORD>& unreadable) {
     const Text file = U(path);
     return [file, unreadable](const ExtBSTR& section, const ExtBSTR& key,
@@ -289,110 +242,129 @@ void RouteListTextBuilder::ReadDescriptionSection(const IniReader& ini, const Ex
         return U(ini(section, ExtBSTR(key), B(defaultValue)));
     };
     auto readBool = [&](const char16_t* key) { return Upper(read(key, u"TRUE")) == u"TRUE"; };
-    Text atDefault;
-    for (int index : kReadOrder) {
-        if (index == kAtDefault) {
-            atDefault = read(u"at_default", Text());
-            continue;
+    // Whether the table is there at all, and the keys with a text of their own that it lacks.
+    bool present = n > 0;
+    std::vector<Text> lacking;
+    // A key's value, or defaultValue when the table lacks it; a lacking key counts when
+    // its fallback is a text of its own.
+    auto readTemplate = [&](const TemplateKey& key, const Text& defaultValue) {
+        Text value = read(key.Key, kAbsent);
+        if (value != kAbsent) {
+            present = true;
+            return value;
         }
-        if (index == kWordOrder) {
-            Text order = read(u"xorder", Text());
-            if (order.empty()) {
-                order = read(u"order", Text());
+        if (key.CopyOf < 0 && key.Fallback[0] != u'\0') {
+            lacking.emplace_back(key.Key);
+        }
+        return defaultValue;
+    };
+    // A table whose reading ends early (no templates where a copy needs them) still names
+    // the keys it lacked so far.
+    const auto noteLacking = [&] {
+        if (present && !lacking.empty()) {
+            m_lacking.push_back({U(section), std::move(lacking)});
+        }
+    };
+    try {
+        Text atDefault;
+        for (int index : kReadOrder) {
+            if (index == kAtDefault) {
+                atDefault = read(u"at_default", Text());
+                present = present || !atDefault.empty();
+                continue;
             }
-            if (n == 0 && order.empty()) {
-                order = U(ini(ExtBSTR(u"Language"), ExtBSTR(u"order"), ExtBSTR(u"")));
+            if (index == kWordOrder) {
+                Text order = read(u"xorder", Text());
                 if (order.empty()) {
-                    order = U(ini(ExtBSTR(u"NewDescription"), ExtBSTR(u"order"), ExtBSTR(u"")));
+                    order = read(u"order", Text());
                 }
-            }
-            language.m_positions = kDefaultPositions;
-            size_t start = 0;
-            // Only ten positions exist: fields from the eleventh on are ignored.
-            for (int32_t field = 0; field < static_cast<int32_t>(kSlotCount); ++field) {
-                const auto comma = order.find(u',', start);
-                const Text name =
-                    Trim(order.substr(start, comma == Text::npos ? Text::npos : comma - start));
-                if (name.empty()) {
-                    break;
-                }
-                for (size_t tag = 0; tag < kTagNames.size(); ++tag) {
-                    if (name == kTagNames[tag]) {
-                        language.m_positions[tag] = field;
+                present = present || !order.empty();
+                if (n == 0 && order.empty()) {
+                    order = U(ini(ExtBSTR(u"Language"), ExtBSTR(u"order"), ExtBSTR(u"")));
+                    if (order.empty()) {
+                        order = U(ini(ExtBSTR(u"NewDescription"), ExtBSTR(u"order"), ExtBSTR(u"")));
                     }
                 }
-                if (comma == Text::npos) {
-                    break;
+                language.m_positions = kDefaultPositions;
+                size_t start = 0;
+                // Only ten positions exist: fields from the eleventh on are ignored.
+                for (int32_t field = 0; field < static_cast<int32_t>(kSlotCount); ++field) {
+                    const auto comma = order.find(u',', start);
+                    const Text name =
+                        Trim(order.substr(start, comma == Text::npos ? Text::npos : comma - start));
+                    if (name.empty()) {
+                        break;
+                    }
+                    for (size_t tag = 0; tag < kTagNames.size(); ++tag) {
+                        if (name == kTagNames[tag]) {
+                            language.m_positions[tag] = field;
+                        }
+                    }
+                    if (comma == Text::npos) {
+                        break;
+                    }
+                    start = comma + 1;
                 }
-                start = comma + 1;
+                continue;
             }
-            continue;
-        }
-        const TemplateKey& key = kTemplates[static_cast<size_t>(index)];
-        Text defaultValue = n == 0 ? Text(key.Fallback) : Text();
-        if (key.CopyOf >= 0) {
-            defaultValue = U(language.Template(static_cast<size_t>(key.CopyOf)));
-        }
-        Text value;
-        if (key.At) {
-            value = read(key.Key, kAtMarker);
-            if (value == kAtMarker) {
-                value = !atDefault.empty() || n > 0 ? atDefault : Text(key.Fallback);
+            const TemplateKey& key = kTemplates[static_cast<size_t>(index)];
+            Text defaultValue = n == 0 ? Text(key.Fallback) : Text();
+            if (key.CopyOf >= 0) {
+                defaultValue = U(language.Template(static_cast<size_t>(key.CopyOf)));
             }
-        } else if (key.Kind == Separable::OwnFlag) {
-            value = read(key.XKey, Text());
-            if (!value.empty()) {
-                language.m_xVerb[static_cast<size_t>(key.Flag)] = true;
+            Text value;
+            if (key.At) {
+                value = read(key.Key, kAtMarker);
+                if (value == kAtMarker) {
+                    value = !atDefault.empty() || n > 0 ? atDefault : Text(key.Fallback);
+                    if (atDefault.empty() && key.Fallback[0] != u'\0') {
+                        lacking.emplace_back(key.Key);
+                    }
+                } else {
+                    present = true;
+                }
+            } else if (key.Kind == Separable::OwnFlag) {
+                value = read(key.XKey, Text());
+                if (!value.empty()) {
+                    present = true;
+                    language.m_xVerb[static_cast<size_t>(key.Flag)] = true;
+                } else {
+                    value = readTemplate(key, defaultValue);
+                }
+            } else if (key.Kind == Separable::NeedsFlag) {
+                value = readTemplate(key, defaultValue);
+                if (language.m_xVerb[static_cast<size_t>(key.Flag)]) {
+                    value = read(key.XKey, value);
+                }
             } else {
-                value = read(key.Key, defaultValue);
+                value = readTemplate(key, defaultValue);
             }
-        } else if (key.Kind == Separable::NeedsFlag) {
-            value = read(key.Key, defaultValue);
-            if (language.m_xVerb[static_cast<size_t>(key.Flag)]) {
-                value = read(key.XKey, value);
-            }
-        } else {
-            value = read(key.Key, defaultValue);
+            Store(language, static_cast<size_t>(index), value);
         }
-        Store(language, static_cast<size_t>(index), value);
+        language.m_harbourPrefix = readBool(u"harbour_prefix");
+        language.m_borderPrefix = readBool(u"border_prefix");
+        language.m_ferryPrefix = readBool(u"ferry_prefix");
+        language.m_piggybackPrefix = readBool(u"piggyback_prefix");
+    } catch (...) {
+        noteLacking();
+        throw;
     }
-    language.m_harbourPrefix = readBool(u"harbour_prefix");
-    language.m_borderPrefix = readBool(u"border_prefix");
-    language.m_ferryPrefix = readBool(u"ferry_prefix");
-    language.m_piggybackPrefix = readBool(u"piggyback_prefix");
+    noteLacking();
 }
 
-void RouteListTextBuilder::LoadFromIni(const IniReader& ini, const IniKeys& keys) {
+void RouteListTextBuilder::LoadFromIni(const IniReader& ini) {
     m_languages.clear();
     m_languages.emplace_back();
-    m_refused.clear();
+    m_lacking.clear();
     m_current = 0;
-    // Whether a table is refused (and named) for a key no table has; false without key names.
-    const auto refused = [&](const ExtBSTR& section, bool description) {
-        if (!keys) {
-            return false;
-        }
-        const Text unknown = UnknownKey(keys(section), description);
-        if (unknown.empty()) {
-            return false;
-        }
-        m_refused.push_back(u"Rtg.ini [" + U(section) + u"]: unknown key '" + unknown + u"'");
-        return true;
-    };
 
+    // Each table is read by the keys it may hold; a key no table lists (a comment, a key of a
+    // later release, a misspelt one) is never asked for, and a listed key the table lacks
+    // keeps its fallback.
     try {
         for (int32_t n = 0;; ++n) {
             const ExtBSTR section = B(Section(u"NewDescription", n));
             LanguageTexts* language = &m_languages[0];
-            if (refused(section, true)) {
-                if (n == 0) {
-                    // The first language keeps the built-in texts whole.
-                    const IniReader none = [](const ExtBSTR&, const ExtBSTR&,
-                                              const ExtBSTR& defaultValue) { return defaultValue; };
-                    ReadDescriptionSection(none, section, n, *language);
-                }
-                continue; // a refused table's language id is no more trusted than its texts
-            }
             if (n > 0) {
                 const Text id = U(ini(section, ExtBSTR(u"LanguageID"), ExtBSTR(u"")));
                 if (id.empty()) {
@@ -412,9 +384,6 @@ void RouteListTextBuilder::LoadFromIni(const IniReader& ini, const IniKeys& keys
         for (int32_t n = 0;; ++n) {
             const ExtBSTR section = B(Section(u"ParseText", n));
             LanguageTexts* language = &m_languages[0];
-            if (refused(section, false)) {
-                continue;
-            }
             if (n > 0) {
                 const Text id = U(ini(section, ExtBSTR(u"LanguageID"), ExtBSTR(u"")));
                 if (id.empty()) {

@@ -73,24 +73,27 @@ using IniReader =
 // the error in it (the first one; 0 while every read found the file or none).
 IniReader ProfileIniReader(const ExtBSTR& path, const std::shared_ptr<DWORD>& unreadable = nullptr);
 
-// The key names of one section of "Rtg.ini" (none for a missing section or file).
-using IniKeys = std::function<std::vector<std::u16string>(const ExtBSTR& section)>;
-// An IniKeys over the file at path.
-IniKeys ProfileIniKeys(const ExtBSTR& path, const std::shared_ptr<DWORD>& unreadable = nullptr);
-
 class RouteListTextBuilder {
 public:
-    // One language, 9, selected, with the built-in texts.
+    // One language, 9, selected, still without templates: LoadFromIni gives it the built-in
+    // German texts (also when there is no "Rtg.ini"); until then a text fails as "(nrl)".
     RouteListTextBuilder();
 
-    // Replaces the vocabulary by the one the reader gives. With the section's key names, a
-    // language table (a "NewDescription" or "ParseText" section) holding a key that no table
-    // has is refused whole, as a damaged one: its language keeps the built-in texts (the first
-    // table) or is not offered (the others), instead of mixing the table's texts with the
-    // built-in ones where its damaged keys were. RefusedTables names each refused table.
-    void LoadFromIni(const IniReader& ini, const IniKeys& keys = {});
-    // "Rtg.ini [section]: unknown key 'key'" for each table the last LoadFromIni refused.
-    const std::vector<std::u16string>& RefusedTables() const noexcept { return m_refused; }
+    // Replaces the vocabulary by the one the reader gives: each language table (a
+    // "NewDescription" or "ParseText" section) is read by the keys the tables list, so a key no
+    // table lists is ignored and a listed key that is missing keeps its fallback.
+    void LoadFromIni(const IniReader& ini);
+    // The description tables of the last LoadFromIni that are there but lack keys with a text
+    // of their own (a truncated file, a lost line), in reading order: "[section]" and the keys,
+    // which kept their fallbacks (the built-in German texts in "NewDescription", none in the
+    // later tables). Optional keys (separable forms, those whose fallback is empty or a copy of
+    // another, an "at" key under the table's "at_default", the word order and the flags) never
+    // count, nor a table that is not there at all.
+    struct LackingTable {
+        std::u16string section;
+        std::vector<std::u16string> keys;
+    };
+    const std::vector<LackingTable>& LackingTables() const noexcept { return m_lacking; }
     // The persisted language map of the route lister's settings: when "LanguageMap.Count" is
     // above 0 the languages become those of the map (no templates; prefixes when "parse" is
     // set). Reads through the store's typed reads, so it runs inside a load of the store.
@@ -124,7 +127,7 @@ private:
     void SetSlot(const LanguageTexts& language, ESentenceTag tag, const ExtBSTR& text);
 
     std::vector<LanguageTexts> m_languages;
-    std::vector<std::u16string> m_refused;
+    std::vector<LackingTable> m_lacking;
     int32_t m_current = -1;
     std::array<ExtBSTR, kSlotCount> m_slots;
 };

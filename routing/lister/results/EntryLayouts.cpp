@@ -277,37 +277,6 @@ int32_t Variant2EntryType(int32_t kind) noexcept {
     return kind >= kBorderKind && kind <= kLastImportantKind ? etImportant : etDetail;
 }
 
-// The road-editor attributes as rows (attribute id, value) from 0; empty without attributes.
-void AttributesValue(VARIANT& out, const RouteListEntry& entry) {
-    if (entry.m_Attributes.empty()) {
-        return;
-    }
-    std::array<SAFEARRAYBOUND, 2> bounds{
-        {{static_cast<ULONG>(entry.m_Attributes.size()), 0}, {2, 0}}};
-    SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds.data());
-    if (array == nullptr) {
-        throw std::bad_alloc();
-    }
-    out.vt = VT_ARRAY | VT_VARIANT;
-    out.parray = array;
-    for (size_t i = 0; i < entry.m_Attributes.size(); ++i) {
-        const RouteAttribute& attribute = entry.m_Attributes[i];
-        std::array<LONG, 2> at{static_cast<LONG>(i), 0};
-        VARIANT code;
-        VariantInit(&code);
-        code.vt = VT_I4;
-        code.lVal = attribute.Code();
-        VARIANT value = attribute.Value();
-        if (FAILED(SafeArrayPutElement(array, at.data(), &code))) {
-            throw std::bad_alloc();
-        }
-        at[1] = 1;
-        if (FAILED(SafeArrayPutElement(array, at.data(), &value))) {
-            throw std::bad_alloc();
-        }
-    }
-}
-
 // The manoeuvre rows (type, id, text) at rows first..first + 2.
 void WriteManeuver(RowWriter& rows, int32_t first, const RouteListItem& item,
                    const RouteListEntry& entry, const std::vector<RouteListEntry>& entries,
@@ -406,7 +375,7 @@ void WriteStandard(RowWriter& rows, const RouteListItem& item, const RouteListEn
     rows.Text(esfLocationInfo, erLocationInfo, entry.m_LocationInfo);
     rows.UI2(esfLocationType, erLocationType, entry.m_LocationType);
     rows.I4(esfStationOrgIdx, erStationOrgIdx, entry.m_StationNumber);
-    AttributesValue(rows.Row(esfREAttributes, erREAttributes), entry);
+    RoadEditorAttributes(rows.Row(esfREAttributes, erREAttributes), entry);
     // The fifteen flag bytes in the order of their field ids: urban, brunnel type, then the
     // restriction flags.
     rows.I4(esfIsUrban, erIsUrban, entry.m_IsUrban);
@@ -581,6 +550,41 @@ HRESULT CreateSingleRouteEntryVariant(VARIANT& out, const RouteListItem& item, d
         // step.
         error = ExtBSTR(kUnknownError);
         return E_FAIL;
+    }
+}
+
+int32_t EntryTypeOf(const RouteListEntry& entry, int32_t listType) noexcept {
+    return listType == listtype::Variant2 ? Variant2EntryType(entry.m_Importance)
+                                          : EntryType(entry.m_Importance, entry.m_LocationType);
+}
+
+void RoadEditorAttributes(VARIANT& out, const RouteListEntry& entry) {
+    if (entry.m_Attributes.empty()) {
+        return;
+    }
+    std::array<SAFEARRAYBOUND, 2> bounds{
+        {{static_cast<ULONG>(entry.m_Attributes.size()), 0}, {2, 0}}};
+    SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds.data());
+    if (array == nullptr) {
+        throw std::bad_alloc();
+    }
+    out.vt = VT_ARRAY | VT_VARIANT;
+    out.parray = array;
+    for (size_t i = 0; i < entry.m_Attributes.size(); ++i) {
+        const RouteAttribute& attribute = entry.m_Attributes[i];
+        std::array<LONG, 2> at{static_cast<LONG>(i), 0};
+        VARIANT code;
+        VariantInit(&code);
+        code.vt = VT_I4;
+        code.lVal = attribute.Code();
+        VARIANT value = attribute.Value();
+        if (FAILED(SafeArrayPutElement(array, at.data(), &code))) {
+            throw std::bad_alloc();
+        }
+        at[1] = 1;
+        if (FAILED(SafeArrayPutElement(array, at.data(), &value))) {
+            throw std::bad_alloc();
+        }
     }
 }
 

@@ -73,6 +73,15 @@ struct EntryListContext {
     bool Metric = true;
 };
 
+// The EEntryTypes value of entry as the layouts of listType give it (variant 2 has its own
+// mapping).
+int32_t EntryTypeOf(const RouteListEntry& entry, int32_t listType) noexcept;
+
+// The road-editor attributes of entry into out (empty on entry) as a two-dimensional array
+// from 0 of (attribute id, value) rows; out stays empty without attributes. Throws
+// std::bad_alloc when the array cannot be made.
+void RoadEditorAttributes(VARIANT& out, const RouteListEntry& entry);
+
 // The entry variant of item into out (overwritten, as an out parameter): a two-dimensional
 // array of VARIANT, rows 1..R and columns 1..2 (field id as VT_I4, then the value), laid out
 // by the item's kind and the context's list type. nextKm is the km of the next listed entry;

@@ -460,8 +460,13 @@ HRESULT CResultListTree::DeleteEntries(const LevelKey& first, const LevelKey& se
             for (int32_t i = DeepestLevel(first) + 1; i < kLevels; ++i) {
                 firstPath[At(i)] = -1;
             }
+            // The walk passes over placeholders, so it may never stand on the first key's
+            // element when that item was deleted before: it stops at the first position at or
+            // before the first key in pre-order instead. Keys order lexicographically in
+            // pre-order, a level not in use (-1) before every child, so the comparison needs no
+            // item. A first key after the second destroys nothing.
             while (MovePrevious(element, error, kLevels - 1, true, true)) {
-                if (m_Cursor.Key == firstPath) {
+                if (!(firstPath < m_Cursor.Key)) {
                     break;
                 }
                 element->Item.reset();

@@ -97,7 +97,8 @@ public:
     // Destroys the item at key, with subtree those of every element below it too; the
     // elements stay as placeholders and the counters unchanged.
     HRESULT DeleteEntry(const LevelKey& key, bool subtree, ExtBSTR& error);
-    // Destroys the items between the elements at first and second (both exclusive).
+    // Destroys the items between the elements at first and second (both exclusive) in
+    // pre-order; a placeholder at either end bounds the range as its item would.
     HRESULT DeleteEntries(const LevelKey& first, const LevelKey& second, ExtBSTR& error);
 
     // Elements inserted at level (0 to 3), or in all (4), since the last Clear.

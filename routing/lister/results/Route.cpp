@@ -986,6 +986,25 @@ HRESULT CRoute::GetRoute(int32_t alternative, int32_t level, bool insertCorridor
     return hr;
 }
 
+HRESULT CRoute::GetRouteRows(int32_t alternative, int32_t level, bool insertCorridorObjects,
+                             std::vector<RouteRowValues>& rows) {
+    if (alternative < 0 || alternative >= kAlternatives) {
+        return ReportErrorInfo(E_INVALIDARG, IID_IRoute, kSource,
+                               u"ROUTELISTER: Value of AltRoute is invalid.");
+    }
+    const bool metric = UsesMetricSystem();
+    const double start = GetStartDateForSection(alternative);
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    ExtBSTR error;
+    const HRESULT hr = m_Navigators[static_cast<size_t>(alternative)].GetRoute(
+        level, insertCorridorObjects, rows, metric, RouteListType(), start, error);
+    if (FAILED(hr)) {
+        return ReportErrorInfo(hr, IID_IRoute, kSource, error.Get());
+    }
+    return hr;
+}
+
 HRESULT CRoute::InsertCorridorObject(int32_t alternative, const RouteCorridorObject& object,
                                      int32_t runningNumber, double time) {
     try {
@@ -1125,8 +1144,15 @@ HRESULT CRoute::BuildCountryList(int32_t alternative, const CountryListOptions& 
     if (!options.Wanted || list.Countries.empty() || !list.Valid) {
         return S_FALSE;
     }
-    // A failed toll calculation left the countries without toll results; they are answered.
-    static_cast<void>(error);
+    // A failed toll calculation left the countries without toll results. The list with toll
+    // costs fails with the calculation's text: answered, its costs of 0 would read as a
+    // toll-free route. The plain list carries no toll field, so it is answered all the same;
+    // failing it too would cost a host that asked for none of the toll its countries'
+    // distances, times and vignettes.
+    if (options.Extended && list.Error.Length() > 0) {
+        error = list.Error;
+        return E_FAIL;
+    }
     if (!writer) {
         return E_NOTIMPL;
     }

@@ -248,13 +248,15 @@ public:
     HRESULT GetSectionToll(int32_t alternative, int32_t section, VARIANT* result, int32_t* key);
     // The country lists of the alternative, each country once (SumedUp) or as passed
     // (Single). S_FALSE and an empty result when the route adds no country information, the
-    // list is empty or not valid. A failed toll calculation (on a map without toll data the
-    // toll library fails for want of a currency) does not refuse the list: the countries are
-    // answered with their distances, times and vignettes and without toll costs, since they do
-    // not depend on the toll library; the failure stays in the list's error text and the leg
-    // tolls (GetSectionToll) answer "No toll calculated". The list form itself is written by the
-    // country list writer that the toll work installs (E_NOTIMPL without one); countryInfo
-    // (borrowed, may be null) names each country's current toll scenario.
+    // list is empty or not valid. After a failed toll calculation (on a map without toll data
+    // the toll library fails for want of a currency) the list with toll costs
+    // (UseTollCostExtension) fails with E_FAIL and the calculation's text, since costs of 0
+    // would read as a toll-free route; the plain list, which carries no toll field, is
+    // answered with the countries' distances, times and vignettes, which do not depend on the
+    // toll library. The leg tolls (GetSectionToll) then answer "No toll calculated". The list
+    // form itself is written by the country list writer that the toll work installs (E_NOTIMPL
+    // without one); countryInfo (borrowed, may be null) names each country's current toll
+    // scenario.
     HRESULT GetCountryListSingle(int32_t alternative, VARIANT* result,
                                  toll::CCountryInfo* countryInfo = nullptr) {
         return CountryList(alternative, result, false, countryInfo);
@@ -330,6 +332,10 @@ public:
     // GetEntry.
     HRESULT GetRoute(int32_t alternative, int32_t level, bool insertCorridorObjects,
                      VARIANT* result);
+    // The same list as the routing recordset's rows (RouteRows.h), appended to rows; reported
+    // as GetRoute.
+    HRESULT GetRouteRows(int32_t alternative, int32_t level, bool insertCorridorObjects,
+                         std::vector<RouteRowValues>& rows);
     // The layout of the route lists: 1 and 5 standard, 2 variant 1, 3 variant 2.
     int32_t RouteListType() const noexcept { return m_RouteListType.load(); }
     void SetRouteListType(int32_t type) noexcept { m_RouteListType = type; }

@@ -3,6 +3,7 @@
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "routing/base/RouteAlternatives.h"
+#include "routing/lister/results/RouteRows.h"
 
 #include <new>
 
@@ -74,6 +75,60 @@ ExtBSTR PositionText(const RouteListEntry& entry) {
     text.Append(ExtBSTR(entry.m_Y));
     return text;
 }
+
+} // namespace
+
+// Where a list goes: each item as an entry variant into an array, or as a row into a row
+// sequence. Add answers S_OK when the item was written, S_FALSE when it has no form there, or
+// the failure that ends the list.
+class CRouteListTreeNavigator::ListOut {
+public:
+    ListOut(const EntryListContext& context, ExtBSTR& error) : m_Context(context), m_Error(error) {}
+    virtual ~ListOut() = default;
+    ListOut(const ListOut&) = delete;
+    ListOut& operator=(const ListOut&) = delete;
+    // No more room for an item.
+    virtual bool Full() noexcept = 0;
+    virtual HRESULT Add(const RouteListItem& item, double nextKm, const ExtBSTR& entryId) = 0;
+
+protected:
+    const EntryListContext& m_Context;
+    ExtBSTR& m_Error;
+};
+
+namespace {
+
+class VariantListOut final : public CRouteListTreeNavigator::ListOut {
+public:
+    VariantListOut(OutList& list, const EntryListContext& context, ExtBSTR& error)
+        : ListOut(context, error), m_List(list) {}
+    bool Full() noexcept override { return m_List.Next() == nullptr; }
+    HRESULT Add(const RouteListItem& item, double nextKm, const ExtBSTR& entryId) override {
+        const HRESULT hr = CreateSingleRouteEntryVariant(*m_List.Next(), item, nextKm, entryId,
+                                                         m_Context, m_LastManeuver, m_Error);
+        if (hr == S_OK) {
+            m_List.Written();
+        }
+        return hr;
+    }
+
+private:
+    OutList& m_List;
+    int32_t m_LastManeuver = -1;
+};
+
+class RowListOut final : public CRouteListTreeNavigator::ListOut {
+public:
+    RowListOut(std::vector<RouteRowValues>& rows, const EntryListContext& context, ExtBSTR& error)
+        : ListOut(context, error), m_Rows(rows) {}
+    bool Full() noexcept override { return false; }
+    HRESULT Add(const RouteListItem& item, double nextKm, const ExtBSTR& entryId) override {
+        return AddRouteRow(m_Rows, item, nextKm, entryId, m_Context, m_Error);
+    }
+
+private:
+    std::vector<RouteRowValues>& m_Rows;
+};
 
 } // namespace
 
@@ -245,11 +300,31 @@ HRESULT CRouteListTreeNavigator::GetRoute(int32_t level, bool insertCorridorObje
     try {
         const EntryListContext context = Context(metric, listType);
         OwnedVariant route;
-        const HRESULT hr =
-            level == kSegmentListLevel
-                ? CreateCompleteRouteVariantWithAllSegs(route.Get(), context, startDate, error)
-                : CreateCompleteRouteVariant(level, insertCorridorObjects, route.Get(), context,
-                                             error);
+        HRESULT hr = S_OK;
+        if (level == kSegmentListLevel) {
+            OutList list(static_cast<int32_t>(m_Entries->size()));
+            if (!list.Ready()) {
+                error = ExtBSTR(
+                    u"TreeNavigator::CreateCompleteRouteVariantWithAllSegs: No memory for result");
+                return E_OUTOFMEMORY;
+            }
+            VariantListOut sink(list, context, error);
+            hr = CreateCompleteRouteVariantWithAllSegs(sink, startDate);
+            list.Detach(route.Get());
+        } else {
+            int32_t expected = 0;
+            const std::vector<Listed> listed = ListTree(level, insertCorridorObjects, expected);
+            OutList list(static_cast<int32_t>(listed.size()) > expected
+                             ? static_cast<int32_t>(listed.size())
+                             : expected);
+            if (!list.Ready()) {
+                error = ExtBSTR(u"TreeNavigator::CreateCompleteRouteVariant: No memory for result");
+                return E_OUTOFMEMORY;
+            }
+            VariantListOut sink(list, context, error);
+            hr = CreateCompleteRouteVariant(listed, sink);
+            list.Detach(route.Get());
+        }
         out = route.Release();
         return hr;
     } catch (...) {
@@ -258,15 +333,36 @@ HRESULT CRouteListTreeNavigator::GetRoute(int32_t level, bool insertCorridorObje
     }
 }
 
-HRESULT CRouteListTreeNavigator::CreateCompleteRouteVariant(int32_t level,
-                                                            bool insertCorridorObjects,
-                                                            VARIANT& out,
-                                                            const EntryListContext& context,
-                                                            ExtBSTR& error) {
+HRESULT CRouteListTreeNavigator::GetRoute(int32_t level, bool insertCorridorObjects,
+                                          std::vector<RouteRowValues>& rows, bool metric,
+                                          int32_t listType, double startDate, ExtBSTR& error) {
+    if (level < 0 || level > kSegmentListLevel) {
+        error = ExtBSTR(kLevelInvalid);
+        return E_INVALIDARG;
+    }
+    try {
+        const EntryListContext context = Context(metric, listType);
+        RowListOut sink(rows, context, error);
+        if (level == kSegmentListLevel) {
+            rows.reserve(rows.size() + m_Entries->size());
+            return CreateCompleteRouteVariantWithAllSegs(sink, startDate);
+        }
+        int32_t expected = 0;
+        const std::vector<Listed> listed = ListTree(level, insertCorridorObjects, expected);
+        rows.reserve(rows.size() + listed.size());
+        return CreateCompleteRouteVariant(listed, sink);
+    } catch (...) {
+        error = ExtBSTR(u"TreeNavigator.GetRoute: Unknown error");
+        return E_FAIL;
+    }
+}
+
+std::vector<CRouteListTreeNavigator::Listed>
+CRouteListTreeNavigator::ListTree(int32_t level, bool insertCorridorObjects, int32_t& expected) {
     // With corridor objects the walk goes down to their level; the entries deeper than the
     // asked level are passed over on the way.
     int32_t walkLevel = level;
-    int32_t expected = GetEntryCount(level, true);
+    expected = GetEntryCount(level, true);
     if (insertCorridorObjects && (level == 1 || level == kDetailLevel)) {
         walkLevel = kCorridorLevel;
         expected = level == kDetailLevel
@@ -291,14 +387,11 @@ HRESULT CRouteListTreeNavigator::CreateCompleteRouteVariant(int32_t level,
             listed.push_back({item, m_Position.Key});
         }
     }
+    return listed;
+}
 
-    OutList list(static_cast<int32_t>(listed.size()) > expected
-                     ? static_cast<int32_t>(listed.size())
-                     : expected);
-    if (!list.Ready()) {
-        error = ExtBSTR(u"TreeNavigator::CreateCompleteRouteVariant: No memory for result");
-        return E_OUTOFMEMORY;
-    }
+HRESULT CRouteListTreeNavigator::CreateCompleteRouteVariant(const std::vector<Listed>& listed,
+                                                            ListOut& out) {
     // The next km of an item is the km of the next listed route entry; the last one (and any
     // item without a route entry after it) takes the km of the last item listed, a single
     // item 0.
@@ -311,39 +404,21 @@ HRESULT CRouteListTreeNavigator::CreateCompleteRouteVariant(int32_t level,
             referenceKm = listed[i].Item->Km;
         }
     }
-    int32_t lastManeuver = -1;
     HRESULT result = S_OK;
-    for (size_t i = 0; i < listed.size(); ++i) {
-        VARIANT* element = list.Next();
-        if (element == nullptr) {
-            break;
-        }
-        result = CreateSingleRouteEntryVariant(*element, *listed[i].Item, nextKm[i],
-                                               CResultListTree::FormatEntryId(listed[i].Key),
-                                               context, lastManeuver, error);
+    for (size_t i = 0; i < listed.size() && !out.Full(); ++i) {
+        result = out.Add(*listed[i].Item, nextKm[i], CResultListTree::FormatEntryId(listed[i].Key));
         if (FAILED(result)) {
             break;
         }
-        if (result == S_OK) {
-            list.Written();
-        }
     }
-    list.Detach(out);
     return FAILED(result) ? result : S_OK;
 }
 
-HRESULT CRouteListTreeNavigator::CreateCompleteRouteVariantWithAllSegs(
-    VARIANT& out, const EntryListContext& context, double startDate, ExtBSTR& error) {
+HRESULT CRouteListTreeNavigator::CreateCompleteRouteVariantWithAllSegs(ListOut& out,
+                                                                       double startDate) {
     const std::vector<RouteListEntry>& entries = *m_Entries;
     const auto count = static_cast<int32_t>(entries.size());
-    OutList list(count);
-    if (!list.Ready()) {
-        error =
-            ExtBSTR(u"TreeNavigator::CreateCompleteRouteVariantWithAllSegs: No memory for result");
-        return E_OUTOFMEMORY;
-    }
     const ExtBSTR noEntryId;
-    int32_t lastManeuver = -1;
     double staySeconds = 0; // the stays of the entries before, in seconds
     HRESULT result = S_OK;
     for (int32_t i = 0; i < count; ++i) {
@@ -357,15 +432,12 @@ HRESULT CRouteListTreeNavigator::CreateCompleteRouteVariantWithAllSegs(
         AppendFlagsText(entry, position, item.Symbol, previousCountry);
         const double nextKm =
             i + 1 < count ? entries[static_cast<size_t>(i) + 1].m_Value1 / 1000.0 : item.Km;
-        result = CreateSingleRouteEntryVariant(*list.Next(), item, nextKm, noEntryId, context,
-                                               lastManeuver, error);
+        result = out.Add(item, nextKm, noEntryId);
         if (FAILED(result)) {
             break;
         }
-        list.Written();
         staySeconds += entry.m_StayTime;
     }
-    list.Detach(out);
     return result;
 }
 

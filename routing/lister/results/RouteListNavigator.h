@@ -16,6 +16,7 @@
 #include "platform/com/Variant.h"
 #include "routing/lister/results/EntryLayouts.h"
 #include "routing/lister/results/ResultListTree.h"
+#include "routing/lister/results/RouteRows.h"
 
 #include <cstdint>
 #include <vector>
@@ -62,6 +63,14 @@ public:
     // the array then holds the entries before it.
     HRESULT GetRoute(int32_t level, bool insertCorridorObjects, VARIANT& out, bool metric,
                      int32_t listType, double startDate, ExtBSTR& error);
+    // The same list as rows of the routing recordset (RouteRows.h), appended to rows: the
+    // items that GetRoute lists, in its order and with its next km, each row filled from the
+    // item and its entry or corridor object. An entry that fails ends the list with its result;
+    // the rows before it stay.
+    HRESULT GetRoute(int32_t level, bool insertCorridorObjects, std::vector<RouteRowValues>& rows,
+                     bool metric, int32_t listType, double startDate, ExtBSTR& error);
+
+    class ListOut;
 
 private:
     struct Listed {
@@ -69,10 +78,11 @@ private:
         LevelKey Key;
     };
 
-    HRESULT CreateCompleteRouteVariant(int32_t level, bool insertCorridorObjects, VARIANT& out,
-                                       const EntryListContext& context, ExtBSTR& error);
-    HRESULT CreateCompleteRouteVariantWithAllSegs(VARIANT& out, const EntryListContext& context,
-                                                  double startDate, ExtBSTR& error);
+    // The items of the tree list at level, each with its position; expected receives the count
+    // the tree's counters give.
+    std::vector<Listed> ListTree(int32_t level, bool insertCorridorObjects, int32_t& expected);
+    HRESULT CreateCompleteRouteVariant(const std::vector<Listed>& listed, ListOut& out);
+    HRESULT CreateCompleteRouteVariantWithAllSegs(ListOut& out, double startDate);
     const RouteListEntry* EntryOf(const RouteListItem& item) const noexcept;
     EntryListContext Context(bool metric, int32_t listType) const noexcept;
 

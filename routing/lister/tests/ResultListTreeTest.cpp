@@ -132,10 +132,40 @@ TEST(ResultListTree, DeletedItemsLeavePlaceholders) {
     EXPECT_EQ(Walk(tree), u"B ");
     EXPECT_EQ(tree.DeleteEntry({3, -1, -1, -1}, false, error), E_FAIL);
     EXPECT_EQ(Text(error), u"CResultListTree: LevelKey does not exist");
+}
 
-    CResultListTree range = SmallTree();
-    EXPECT_EQ(range.DeleteEntries({0, 0, -1, -1}, {1, -1, -1, -1}, error), S_OK);
-    EXPECT_EQ(Walk(range), u"A A1 B ");
+// A range's ends bound it whether or not their items are still there; nothing outside it goes.
+TEST(ResultListTree, DeletingARangeKeepsItsEnds) {
+    constexpr LevelKey kNone{-1, -1, -1, -1};
+    constexpr LevelKey kA{0, -1, -1, -1};
+    constexpr LevelKey kA1{0, 0, -1, -1};
+    constexpr LevelKey kA2{0, 1, -1, -1};
+    constexpr LevelKey kB{1, -1, -1, -1};
+    struct Case {
+        const char* name;
+        LevelKey deletedBefore;
+        LevelKey first;
+        LevelKey second;
+        const char16_t* walk;
+    };
+    const Case cases[] = {
+        {"both ends with items", kNone, kA1, kB, u"A A1 B "},
+        {"a first end deleted before", kA1, kA1, kB, u"A B "},
+        {"a second end deleted before", kA2, kA, kA2, u"A B "},
+        {"a station as first end deleted before", kA, kA, kB, u"B "},
+        {"a first end after the second", kNone, kB, kA1, u"A A1 A1a A2 B "},
+        {"one element as both ends", kNone, kA2, kA2, u"A A1 A1a A2 B "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CResultListTree tree = SmallTree();
+        ExtBSTR error;
+        if (c.deletedBefore != kNone) {
+            ASSERT_EQ(tree.DeleteEntry(c.deletedBefore, false, error), S_OK);
+        }
+        EXPECT_EQ(tree.DeleteEntries(c.first, c.second, error), S_OK);
+        EXPECT_EQ(Walk(tree), c.walk);
+    }
 }
 
 TEST(ResultListTree, WalksBothWaysAndStopsAtTheEnds) {

@@ -1,12 +1,12 @@
 #include "routing/lister/view/ListerRecordSet.h"
 
 #include "kernel/layers/KernelError.h"
-#include "platform/com/OwnedVariant.h"
 #include "routing/lister/core/ListerRecordsets.h"
 #include "routing/lister/core/RouteLister.h"
 #include "routing/lister/view/RoutingRecordSet.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rtg {
@@ -38,14 +38,13 @@ public:
                 ReportListerError(u"Could not find the route:" + request.Route);
                 return false;
             }
-            OwnedVariant list;
-            if (m_lister->GetRoute(route.Get(), request.Alternative, request.Level + 1,
-                                   request.InsertCorridorObjects ? VARIANT_TRUE : VARIANT_FALSE,
-                                   &list.Get()) != S_OK) {
+            std::vector<RouteRowValues> values;
+            if (m_lister->GetRouteRows(route.Get(), request.Alternative, request.Level + 1,
+                                       request.InsertCorridorObjects, values) != S_OK) {
                 ReportListerError(u"Creation of Routlist wasn't successfull.");
                 return false;
             }
-            rows = RowsFromRouteVariant(list.Get());
+            rows = RouteRowsOf(std::move(values));
             return true;
         } catch (...) {
             ReportListerError(u"IRouteLister.SelectRoute: Unknown error");

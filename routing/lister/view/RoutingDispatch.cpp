@@ -23,6 +23,8 @@ constexpr const char16_t* kSource = u"Cartavion5.Routing.View";
 constexpr const char16_t* kBusy = u"Routing currently busy!";
 // The completion of a connection check whose point the linker moved.
 constexpr HRESULT kConnectionMoved = 1;
+// The host events are raised with the user's default locale.
+constexpr LCID kEventLocale = LOCALE_USER_DEFAULT;
 
 HRESULT PlainError(const char16_t* text, HRESULT hr, REFIID iid = IID_IRoutingDispatch) {
     return ReportErrorInfo(hr, iid, kSource, text);
@@ -279,11 +281,12 @@ HRESULT CRoutingDispatch::InitializeRouting() {
         return E_FAIL;
     }
     m_routeOptions->put_AltRoutes(0, 4);
+    // A view that refuses the facade's route (it shows a route of the host's) ends the
+    // initialisation as a failed route creation does: the route goes back to the lister and
+    // the facade lets go of all it holds, so members fail until the view's model is set again.
     if (m_view->put_RouteToConnectTo(m_route.Get()) != S_OK) {
         m_routeLister->DestroyRoute(m_route.Get(), TRUE, 0);
-        m_drivingOptions.Reset();
-        m_routeOptions.Reset();
-        m_route.Reset();
+        ReleaseRouting();
         return E_FAIL;
     }
     ComPtr<IConnectionPointContainer> container;
@@ -1361,6 +1364,9 @@ HRESULT CRoutingDispatch::put_Pause(LONG buffer, LONG prescribedDriveTime, LONG 
             respiteDriveTime > 0 && respiteTime > 0 ? VARIANT_TRUE : VARIANT_FALSE;
         const HRESULT second =
             m_routeOptions->put_Pause2(VARIANT_FALSE, respite, respiteTime, respiteDriveTime);
+        // Both calls are made; a refusal of either is answered (the first one's before the
+        // second's) rather than S_OK, which would tell the host a pause rule was set that the
+        // route never got.
         if (FAILED(first)) {
             return first;
         }
@@ -1466,7 +1472,7 @@ void CRoutingDispatch::RaiseEvent(DISPID id, std::vector<VARIANT> args) {
     // The sinks get the arguments in reverse order.
     std::vector<VARIANT> reversed(args.rbegin(), args.rend());
     DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-    m_events.FireDispatch(id, &params);
+    m_events.FireDispatch(id, &params, kEventLocale);
     for (VARIANT& v : reversed) {
         // The arguments were handed to this call to own: they go with the event.
         VariantClear(&v);
@@ -1496,7 +1502,7 @@ void CRoutingDispatch::RaiseResult(bool success, LONG altRoute, LONG distance, L
     args[0].vt = VT_BSTR;
     args[0].bstrVal = textArgument.Get();
     DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
-    m_events.FireDispatch(routingeventid::OnResult, &params);
+    m_events.FireDispatch(routingeventid::OnResult, &params, kEventLocale);
 }
 
 HRESULT CRoutingDispatch::OnCalculated(IRoute* route, LONG /*altRoute*/, LONG distance,
@@ -1655,7 +1661,7 @@ HRESULT CRoutingDispatch::OnConnectionChecked(LONG result, LONG /*objId*/, LONG 
         args[0].vt = VT_BSTR;
         args[0].bstrVal = textArgument.Get();
         DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
-        m_events.FireDispatch(routingeventid::OnConnectionChecked, &params);
+        m_events.FireDispatch(routingeventid::OnConnectionChecked, &params, kEventLocale);
         return S_OK;
     });
 }
@@ -1725,7 +1731,7 @@ HRESULT CRoutingDispatch::OnNotifyProgress(BSTR taskInfo, LONG progress, VARIANT
         args[0].vt = VT_I4;
         args[0].lVal = progress;
         DISPPARAMS params{args.data(), nullptr, 2, 0};
-        m_events.FireDispatch(routingeventid::OnNotifyProgress, &params);
+        m_events.FireDispatch(routingeventid::OnNotifyProgress, &params, kEventLocale);
         return S_OK;
     });
 }

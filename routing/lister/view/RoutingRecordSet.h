@@ -12,12 +12,16 @@
 // Open: without a connection and without a provider "IGeoRecordset::Open: Vonnection is not
 // valid"; a parse failure sets the grammar's message as error info; a condition with NOT cannot
 // be opened; all E_FAIL. An open recordset is closed (with the line "Recordset was still open!"
-// on "CVN.RTG" at level 50) and parsed again. The asynchronous option (0x20)
-// answers state 8 and S_OK; the first fetch then runs in the first call that needs rows.
-// Threads: every method holds the recordset's mutex (the kernel recordset's rule).
+// on "CVN.RTG" at level 50) and parsed again. With the asynchronous option (0x20) Open
+// answers S_OK in state 8 and the first fetch runs on the recordset's worker thread, which
+// leaves state 1; every call that takes the mutex meanwhile waits for it. Close leaves state 0
+// and the end of rows.
+// Threads: every method but get_State and Cancel holds the recordset's mutex (the kernel
+// recordset's rule).
 
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "kernel/geoquery/GeoRecordset.h"
+#include "routing/lister/results/RouteRows.h"
 #include "routing/lister/view/RouteQuery.h"
 
 #include <atomic>
@@ -29,28 +33,26 @@
 namespace rtg {
 
 // The column numbers of a route-list row (EGeoConnectionColums without the prefix).
-inline constexpr int32_t kRouteColumnCount = 79;
-inline constexpr int32_t kNamedRouteColumns = 64;
-inline constexpr int32_t kColumnMap = 7;
-inline constexpr int32_t kColumnEntryType = 17;
-inline constexpr int32_t kColumnStationOrgIdx = 62;
+inline constexpr int32_t kRouteColumnCount = routecolumn::Count;
+inline constexpr int32_t kNamedRouteColumns = routecolumn::Named;
+inline constexpr int32_t kColumnMap = routecolumn::Map;
+inline constexpr int32_t kColumnEntryType = routecolumn::EntryType;
+inline constexpr int32_t kColumnStationOrgIdx = routecolumn::StationOrgIdx;
 
 // The name of column (0 to 78), or null.
 const char* RouteColumnName(int32_t column) noexcept;
 // The column of name (compared in upper case), or -1.
 int32_t RouteColumnOf(const std::u16string& name);
 
-// Turns one entry variant of a route list (rows of field id and value) into a row of 79
-// column values. Throws std::bad_alloc when a value cannot be copied.
-RouteRow RowFromEntryVariant(const VARIANT& entry, double nextKm);
-// The rows of a route list variant (a one-dimensional array of entry variants).
-std::vector<RouteRow> RowsFromRouteVariant(const VARIANT& list);
+// The recordset's rows of a route list's row values (RouteRows.h), which they take over.
+std::vector<RouteRow> RouteRowsOf(std::vector<RouteRowValues>&& values);
 
 // The rows of a route lister's routes: a route predicate names one of the routes handed in by
 // its save name (the name that matches exactly, failing that the first whose upper-cased name
-// matches, since the scanner upper-cases names) and gets the list from the lister's GetRoute.
-// A name that matches no route gives "Route not found." as error info; the lister's own
-// failure keeps the error info it set. Borrowed lister; one query at a time.
+// matches, since the scanner upper-cases names) and gets the rows of the list from the lister
+// (CRouteLister::GetRouteRows). A name that matches no route, or a lister of another make,
+// gives "Route not found." as error info; the lister's own failure keeps the error info it
+// set. Borrowed lister; one query at a time.
 class ListerRowProvider : public RouteRowProvider {
 public:
     explicit ListerRowProvider(IRouteLister* lister) noexcept : m_lister(lister) {}
@@ -97,30 +99,24 @@ public:
 
     HRESULT Open(VARIANT source, VARIANT activeConnection, LONG cursorType, LONG lockType,
                  LONG options) noexcept override;
-    HRESULT get_State(LONG* out) noexcept override;
-    HRESULT get_EOF(VARIANT_BOOL* out) noexcept override;
-    HRESULT MoveNext() noexcept override;
-    HRESULT get_Fields(IGeoFields** out) noexcept override;
     // One column of the current row by its number (0 to 78; empty beyond). Without a current
     // row "IGeoRecordset::RecordGetValue: No current record" and E_FAIL.
     HRESULT RecordGetColumnValue(int32_t column, VARIANT* out) noexcept;
 
 protected:
     std::unique_ptr<layers::GeoRecordBase> CreateRecord() override;
-    void WaitForFetch() override;
     // Route rows are complete copies: no field mask narrows them.
     int32_t GetRequiredFieldMask() override { return 0; }
 
 private:
-    HRESULT OpenLocked(const VARIANT& source, LONG options);
+    // startFetch: whether the caller must start the first fetch on the worker thread.
+    HRESULT OpenLocked(const VARIANT& source, LONG options, bool& startFetch);
 
     RouteRowProvider* m_provider;
     std::atomic<ULONG> m_refs{0};
     std::vector<int32_t> m_projection;
     // The record the base owns (made by CreateRecord), for reads by column number.
     RouteColumnRecord* m_current = nullptr;
-    // The parsed condition waiting for the first fetch of an asynchronous open.
-    std::unique_ptr<geoquery::GeoPredicate> m_pending;
 };
 
 } // namespace rtg

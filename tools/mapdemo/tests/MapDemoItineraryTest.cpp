@@ -20,6 +20,7 @@
 #include "platform/com/Variant.h"
 #include "platform/window/OleControl.h"
 #include "testing/BuildPaths.h"
+#include "testing/CacheTestSupport.h"
 #include "testing/MapViewHost.h"
 #include "testing/PngWriter.h"
 #include "testing/SampleMap.h"
@@ -28,6 +29,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -134,7 +137,7 @@ protected:
             m_ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, m_host.Window(), &client),
             S_OK);
         ASSERT_EQ(m_ole->QueryInterface(IID_IMapControl, m_control.PutVoid()), S_OK);
-        const std::string ini = kSampleMapFolder + "/map.ini";
+        const std::string ini = MapFolder() + "/map.ini";
         BSTR dictionary = SysAllocString(platform::base::Utf8ToUtf16(ini).c_str());
         ASSERT_EQ(m_control->put_DataDictionary(dictionary), S_OK);
         SysFreeString(dictionary);
@@ -161,6 +164,9 @@ protected:
         ASSERT_EQ(model->QueryInterface(IID_IConfigureToll, toll.PutVoid()), S_OK);
         ASSERT_EQ(toll->put_AutoSelectScenarioOnRouting(VARIANT_FALSE), S_OK);
     }
+    // The map folder the map control opens.
+    virtual std::string MapFolder() const { return kSampleMapFolder; }
+
     void TearDown() override {
         m_layer.Reset();
         m_routing.Reset();
@@ -489,3 +495,45 @@ TEST_F(MapDemoItineraryTest, MapdemoDrawsTheRouteAcrossTheFerry) {
 }
 
 } // namespace
+
+// The sample map with its "Rtg.ini" cut after the first lines of its English table, as a copy
+// that lost its end would be; the lister's log is written to a file of the test.
+class MapDemoTruncatedRtgIniTest : public MapDemoItineraryTest {
+protected:
+    void SetUp() override {
+        std::filesystem::copy(kSampleMapFolder, m_map, std::filesystem::copy_options::recursive);
+        std::ifstream in(m_map + "/Rtg.ini", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::string kept = "straight=straight on\r\n";
+        ASSERT_NE(text.find(kept), std::string::npos);
+        std::ofstream(m_map + "/Rtg.ini", std::ios::binary | std::ios::trunc)
+            << text.substr(0, text.find(kept) + kept.size());
+        ASSERT_TRUE(m_log.Active()) << "no logging library";
+        MapDemoItineraryTest::SetUp();
+    }
+    std::string MapFolder() const override { return m_map; }
+
+    TempTree m_tree;
+    std::string m_map = m_tree / "sample";
+    LogCapture m_log{m_tree};
+};
+
+// The itinerary onto the motorway reads as the table and its fallbacks give it, English where
+// the table has its words and the built-in German where it lost them; the log names the file
+// and each key the table lacked, so that whoever reads the mixed text finds why.
+TEST_F(MapDemoTruncatedRtgIniTest, TheItineraryKeepsTheFallbacksAndTheLogNamesTheLackedKeys) {
+    std::vector<ListRow> rows;
+    ASSERT_EQ(Calculate({Along('a', 'b', 0.5), Along('B', 'C', 0.5)}, rows), S_OK) << m_lastError;
+    const auto onto = std::find_if(rows.begin(), rows.end(), [](const ListRow& row) {
+        return row.description.find("A 10") != std::string::npos;
+    });
+    ASSERT_NE(onto, rows.end()) << Listing(rows);
+    EXPECT_EQ(onto->description, "in Berlin auffahren straight on auf A 10 ") << Listing(rows);
+    // The lister names the folder as the host handed it over, in its own separators.
+    EXPECT_TRUE(m_log.Contains("sample/Rtg.ini: [NewDescription] lacks the keys keep, turn, "
+                               "uturn, enter_ferry, enter, exit, enter_ra, exit_ra, stay"))
+        << ReadWholeFile(m_tree / "log.txt");
+    EXPECT_TRUE(m_log.Contains(", right, continue, on, in_enter_ra, in_stay_ra, onto_ferry, "
+                               "off_ra; their fallback texts are used"))
+        << ReadWholeFile(m_tree / "log.txt");
+}

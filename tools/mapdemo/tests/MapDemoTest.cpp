@@ -8,6 +8,7 @@
 #include "interfaces/geocoder/GeocoderTypes.h"
 #include "interfaces/map/MapControlInterfaces.h"
 #include "interfaces/map/MapInterfaces.h"
+#include "interfaces/map/TransformInterfaces.h"
 #include "interfaces/rasterviewer/RasterViewerInterfaces.h"
 #include "interfaces/routing/RouteInterfaces.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
@@ -17,6 +18,7 @@
 #include "interfaces/routing/StationObjectInterfaces.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "platform/base/Environment.h"
 #include "platform/base/Utf.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ComPtr.h"
@@ -26,6 +28,7 @@
 #include "platform/com/Variant.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/profile/ProfileStrings.h"
+#include "platform/registry/Registry.h"
 #include "platform/window/OleControl.h"
 #include "platform/window/Window.h"
 #include "testing/AMGeocoderFakes.h"
@@ -188,6 +191,37 @@ TEST_F(MapDemoTest, APictureThatCannotBeWrittenSaysWhy) {
                               ": cannot create the picture file: Not a directory"),
               std::string::npos)
         << run.output;
+}
+
+// A registry that cannot give the map view its coordinate transformation (the class's server
+// entry gone): mapdemo writes no picture and ends with the picture's exit code and a message
+// that names what is missing, instead of an all-black picture and exit 0.
+TEST_F(MapDemoTest, AViewWithoutItsTransformEndsWithAMessageAndNoPicture) {
+    {
+        const std::optional<std::string> previous =
+            platform::base::ReadEnvironment("CARTAVION_REGISTRY_DIR");
+        platform::base::SetEnvironment("CARTAVION_REGISTRY_DIR", m_registry.Path());
+        char16_t clsid[40] = {};
+        StringFromGUID2(CLSID_Transform, clsid, 40);
+        const std::u16string key = u"CLSID\\" + std::u16string(clsid) + u"\\InprocServer32";
+        const LONG deleted = RegDeleteKeyW(HKEY_CLASSES_ROOT, key.c_str());
+        if (previous) {
+            platform::base::SetEnvironment("CARTAVION_REGISTRY_DIR", *previous);
+        } else {
+            platform::base::ClearEnvironment("CARTAVION_REGISTRY_DIR");
+        }
+        ASSERT_EQ(deleted, ERROR_SUCCESS);
+    }
+    const std::string png = m_out.Path() + "/notransform.png";
+    const ProgramRun run = RunProgram(m_registry.Path(), kMapdemoProgram + " --map " +
+                                                             kSampleMapFolder + " --out " + png);
+    EXPECT_EQ(run.exitCode, 4) << run.output;
+    EXPECT_NE(run.output.find("mapdemo: the map control cannot draw the map"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("coordinate transformation (class Transform) cannot be created"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(png));
 }
 
 TEST_F(MapDemoTest, AnAddressLayerTheControlRefusesEndsWithAMessage) {

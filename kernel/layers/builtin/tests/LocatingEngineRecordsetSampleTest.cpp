@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -110,9 +111,39 @@ std::u16string FieldText(IGeoRecordset& recordset, const char16_t* name) {
     return text;
 }
 
+// The kernel's transform object registered in process, with the coordinate library it
+// converts geographic points by bound from the module folder given (by default the test
+// program's folder, which holds the library).
+class KernelTransformRegistration {
+public:
+    explicit KernelTransformRegistration(
+        const std::string& moduleFolder = fixtures::TestProgramFolder()) {
+        ExtPath folder(ExtBSTR(moduleFolder.c_str()));
+        folder.AddTrailingBackslash();
+        ExtPath::SetModuleDirectory(folder);
+        kernel::BindCoordinateLibrary();
+        ComPtr<ClassFactory> factory =
+            MakeComObject<ClassFactory>(&CreateComInstance<kernel::CTransform>);
+        CoRegisterClassObject(CLSID_Transform, factory->GetUnknown(), CLSCTX_INPROC_SERVER,
+                              REGCLS_MULTIPLEUSE, &m_cookie);
+    }
+    ~KernelTransformRegistration() {
+        CoRevokeClassObject(m_cookie);
+        kernel::UnloadCoordinateLibrary();
+        ExtPath::SetModuleDirectory(m_saved);
+    }
+    KernelTransformRegistration(const KernelTransformRegistration&) = delete;
+    KernelTransformRegistration& operator=(const KernelTransformRegistration&) = delete;
+
+private:
+    ExtPath m_saved = ExtPath::GetModuleDirectory();
+    DWORD m_cookie = 0;
+};
+
 class SampleTownSearch : public ::testing::Test {
 protected:
     void SetUp() override {
+        m_transform = std::make_unique<KernelTransformRegistration>();
         InstallAddressSearch(true);
         ASSERT_EQ(
             CreateComInstance<CTownModel>(nullptr, IID_IGeoConnection, m_connection.PutVoid()),
@@ -129,6 +160,7 @@ protected:
         }
         m_connection = nullptr;
         InstallAddressSearch(false);
+        m_transform.reset();
     }
 
     ComPtr<IGeoRecordset> Search(LONG baseProfile,
@@ -144,6 +176,8 @@ protected:
         return rows;
     }
 
+    // The rows take their positions from the transform object.
+    std::unique_ptr<KernelTransformRegistration> m_transform;
     ComPtr<IGeoConnection> m_connection;
     ComPtr<_ILocatingEngineProvider> m_provider;
 };
@@ -203,42 +237,9 @@ TEST_F(SampleTownSearch, ATypedAddressWithTyposComesBackAsItsRow) {
     ComPtr<IGeoRecordset> rows = Search(0, {{2, u"Berln"}, {4, u"Hauptstrase 12"}}, 0x04);
     ASSERT_TRUE(rows);
     ExpectHauptstrasse12First(*rows.Get());
-    // No transform class is registered in this program: the row keeps the engine's position.
-    const auto [x, y] = EnginePositionOfNumberTwelve();
-    ASSERT_NE(x, 0);
-    EXPECT_NEAR(FieldNumber(*rows.Get(), u"xCoordinate"), x, 1);
-    EXPECT_NEAR(FieldNumber(*rows.Get(), u"yCoordinate"), y, 1);
 }
 
-// The kernel's transform object registered in process, with the coordinate library it
-// converts geographic points by bound from the test program's folder.
-class KernelTransformRegistration {
-public:
-    KernelTransformRegistration() {
-        ExtPath folder(ExtBSTR(fixtures::TestProgramFolder().c_str()));
-        folder.AddTrailingBackslash();
-        ExtPath::SetModuleDirectory(folder);
-        kernel::BindCoordinateLibrary();
-        ComPtr<ClassFactory> factory =
-            MakeComObject<ClassFactory>(&CreateComInstance<kernel::CTransform>);
-        CoRegisterClassObject(CLSID_Transform, factory->GetUnknown(), CLSCTX_INPROC_SERVER,
-                              REGCLS_MULTIPLEUSE, &m_cookie);
-    }
-    ~KernelTransformRegistration() {
-        CoRevokeClassObject(m_cookie);
-        kernel::UnloadCoordinateLibrary();
-        ExtPath::SetModuleDirectory(m_saved);
-    }
-    KernelTransformRegistration(const KernelTransformRegistration&) = delete;
-    KernelTransformRegistration& operator=(const KernelTransformRegistration&) = delete;
-
-private:
-    ExtPath m_saved = ExtPath::GetModuleDirectory();
-    DWORD m_cookie = 0;
-};
-
 TEST_F(SampleTownSearch, TheRowsPositionIsConvertedToMercatorByTheKernelsTransform) {
-    const KernelTransformRegistration registration;
     ASSERT_NE(kernel::BoundExtKoorTrans(), nullptr) << "the coordinate library beside the test";
     ComPtr<IGeoRecordset> rows = Search(0, {{2, u"Berln"}, {4, u"Hauptstrase 12"}}, 0x04);
     ASSERT_TRUE(rows);
@@ -329,8 +330,6 @@ TEST(AddressEngineHolder, ServesTheTownTextSearchFromTheLibrarysEngine) {
 // A text query on the town layer is searched by the connection's address search engine; the
 // hits come back as town rows.
 TEST_F(SampleTownSearch, ATextQueryIsSearchedByTheAddressSearchEngine) {
-    // The town rows take their positions from the transform object.
-    const KernelTransformRegistration registration;
     const struct {
         const char16_t* query;
         const char16_t* town;   // null: no row
@@ -356,6 +355,67 @@ TEST_F(SampleTownSearch, ATextQueryIsSearchedByTheAddressSearchEngine) {
         ASSERT_EQ(eof, VARIANT_FALSE);
         EXPECT_EQ(FieldText(*rows.Get(), u"Town"), c.town);
         EXPECT_EQ(FieldText(*rows.Get(), u"StreetName"), c.street);
+    }
+}
+
+// Hits that cannot be placed on the map fail every address search of the town model with a text
+// that says what is missing, instead of handing out the engine's geographic values as map
+// units: without the transform class, and with the kernel's transform whose coordinate library
+// is not in its module folder.
+TEST_F(SampleTownSearch, HitsThatCannotBePlacedFailEverySearchAndSayWhy) {
+    const TempTree emptyModuleFolder;
+    const struct {
+        const char* what;
+        bool withTransform;
+        std::string cause;
+    } setups[] = {
+        {"no transform class", false, "class Transform) cannot be created"},
+        {"no coordinate library", true, emptyModuleFolder.Root() + "/libgridmar.so is missing"},
+    };
+    ComPtr<_ILocatingEngineProfileProvider> profiles;
+    ASSERT_EQ(m_connection->QueryInterface(IID__ILocatingEngineProfileProvider, profiles.PutVoid()),
+              S_OK);
+    const std::function<HRESULT(ComPtr<IGeoRecordset>&)> searches[] = {
+        [&](ComPtr<IGeoRecordset>& rows) {
+            VARIANT info;
+            VariantInit(&info);
+            FillSearchInfo(info, {{2, u"Berlin"}, {4, u"Hauptstraße 12"}}, 0x04);
+            const HRESULT hr = m_provider->executeSearch(0, info, rows.ReleaseAndGetAddressOf());
+            VariantClear(&info);
+            return hr;
+        },
+        [&](ComPtr<IGeoRecordset>& rows) {
+            const ExtBSTR town(u"Berlin");
+            const ExtBSTR street(u"Hauptstraße");
+            const ExtBSTR number(u"12");
+            return profiles->Geocode(nullptr, nullptr, town.Get(), nullptr, street.Get(),
+                                     number.Get(), nullptr, 0, rows.ReleaseAndGetAddressOf());
+        },
+        [&](ComPtr<IGeoRecordset>& rows) {
+            const ExtBSTR text(
+                u"SELECT * WHERE TOWN IS \"Berlin\" AND STREETNAME IS \"Hauptstraße\"");
+            return m_connection->Execute(text.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf());
+        },
+    };
+    for (const auto& setup : setups) {
+        SCOPED_TRACE(setup.what);
+        m_transform.reset();
+        if (setup.withTransform) {
+            m_transform = std::make_unique<KernelTransformRegistration>(emptyModuleFolder.Root());
+        }
+        int index = 0;
+        for (const auto& search : searches) {
+            SCOPED_TRACE(index++);
+            (void)fixtures::TakeThreadError();
+            ComPtr<IGeoRecordset> rows;
+            EXPECT_TRUE(FAILED(search(rows)));
+            EXPECT_FALSE(rows);
+            const fixtures::ThreadError error = fixtures::TakeThreadError();
+            ASSERT_TRUE(error.present);
+            const std::string text = platform::base::Utf16ToUtf8(error.description);
+            EXPECT_NE(text.find("cannot be placed on the map"), std::string::npos) << text;
+            EXPECT_NE(text.find(setup.cause), std::string::npos) << text;
+        }
     }
 }
 

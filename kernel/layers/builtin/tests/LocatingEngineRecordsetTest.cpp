@@ -235,20 +235,26 @@ TEST(LocatingRecordsetDescriptors, SearchesOverADataSetLeftOutForWantOfDescripto
     connection->Close();
 }
 
-// An index file whose own header does not hold together (its lengths, its record length) is
-// refused by name, and with it its data set: the town layer's address searches fail with the
-// text that names the file rather than answer from what is left as if it were all.
+// An index file whose own header does not hold together (its lengths, its record length, its
+// version) is refused by name, and with it its data set: the town layer's address searches fail
+// with the text that names the file rather than answer from what is left as if it were all.
 TEST(LocatingRecordsetDamage, SearchesOverADataSetWithADamagedIndexFileNameTheFile) {
+    constexpr const char* kDamaged = ": damaged address index file: ";
     const struct {
         const char* file;
         fixtures::IndexDamage damage;
+        const char* reason;
     } cases[] = {
-        {"City.Street.SN.idx", fixtures::IndexDamage::DataLengthPastEnd},
-        {"City.N.nam", fixtures::IndexDamage::HeaderLength},
-        {"City.Street.SN.lst", fixtures::IndexDamage::DataLengthShort},
-        {"City.City2.MN.mwe", fixtures::IndexDamage::FileCutInHalf},
-        {"City.S.hdl", fixtures::IndexDamage::ExtensionLength},
-        {"City.Street.SN.con", fixtures::IndexDamage::RecordLength},
+        {"City.Street.SN.idx", fixtures::IndexDamage::DataLengthPastEnd, kDamaged},
+        {"City.N.nam", fixtures::IndexDamage::HeaderLength, kDamaged},
+        {"City.Street.SN.lst", fixtures::IndexDamage::DataLengthShort, kDamaged},
+        {"City.City2.MN.mwe", fixtures::IndexDamage::FileCutInHalf, kDamaged},
+        {"City.S.hdl", fixtures::IndexDamage::ExtensionLength, kDamaged},
+        {"City.Street.SN.con", fixtures::IndexDamage::RecordLength, kDamaged},
+        // Once left out, the index emptied every search in silence.
+        {"City.City2.SN.idx", fixtures::IndexDamage::DataVersion,
+         ": address index file refused: data version 4294901761.65535, this software reads up "
+         "to 1.1"},
     };
     LocatingEngineRecordsetMaker maker;
     for (const auto& c : cases) {
@@ -281,9 +287,7 @@ TEST(LocatingRecordsetDamage, SearchesOverADataSetWithADamagedIndexFileNameTheFi
         EXPECT_EQ(recordset->openAndFill(0, info, connection.Get(), 50), E_FAIL);
         const std::string text = ErrorText();
         EXPECT_EQ(text.rfind("IGeoRecordset::openAndFill: The database ", 0), 0U) << text;
-        EXPECT_NE(text.find(folder + "/" + c.file + ": damaged address index file: "),
-                  std::string::npos)
-            << text;
+        EXPECT_NE(text.find(folder + "/" + c.file + c.reason), std::string::npos) << text;
         // The layer's own search fails with that text too, rather than hand out no rows.
         SetLocatingRecordsetMaker(&maker);
         ComPtr<_ILocatingEngineProvider> engine;
@@ -291,7 +295,7 @@ TEST(LocatingRecordsetDamage, SearchesOverADataSetWithADamagedIndexFileNameTheFi
         ComPtr<IGeoRecordset> rows;
         EXPECT_EQ(engine->executeSearch(0, info, rows.ReleaseAndGetAddressOf()), E_FAIL);
         EXPECT_FALSE(rows);
-        EXPECT_NE(ErrorText().find(": damaged address index file: "), std::string::npos);
+        EXPECT_NE(ErrorText().find(folder + "/" + c.file + c.reason), std::string::npos);
         SetLocatingRecordsetMaker(nullptr);
         recordset = nullptr;
         connection->Close();

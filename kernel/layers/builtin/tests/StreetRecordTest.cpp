@@ -1,7 +1,12 @@
 #include "kernel/layers/builtin/StreetRecord.h"
 
+#include "interfaces/map/TransformInterfaces.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/ComObject.h"
 #include "platform/com/SafeArray.h"
+#include "testing/ClassRegistration.h"
+#include "testing/FakeNotUsed.h"
+#include "testing/ScaledDistanceTransform.h"
 
 #include <gtest/gtest.h>
 
@@ -146,9 +151,44 @@ TEST(StreetRecord, DistanceLengthAndGridConversion) {
     record.m_points = {{0, 0}, {30, 0}, {30, 40}};
     EXPECT_EQ(record.DistanceTo(POINT{10, 5}), 5);
     EXPECT_EQ(record.DistanceTo(POINT{0, 40}), 30);
-    EXPECT_EQ(record.Length(), 70);
+    EXPECT_EQ(record.Length().value_or(-1), 70);
     EXPECT_EQ(builtinlayers::GridToMapUnits(100, 2.5), 250 - 20015087);
     EXPECT_EQ(builtinlayers::GridToMapUnits(-1, 0.4), 0 - 20015087);
+}
+
+// The kernel's transform whose coordinate library lacks the distance.
+class UnmeasuringTransform final : public ComObject<UnmeasuringTransform, ITransform2> {
+public:
+    CARTAVION_FAKE_NOT_USED(get_LogicalRect(RECT*))
+    CARTAVION_FAKE_NOT_USED(put_LogicalRect(RECT, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(get_PixelRect(RECT*))
+    CARTAVION_FAKE_NOT_USED(put_PixelRect(RECT, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(get_RotationAngle(double*))
+    CARTAVION_FAKE_NOT_USED(put_RotationAngle(double, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(Trans(ECoordFormat, ECoordFormat, POINT*, LONG))
+    CARTAVION_FAKE_NOT_USED(ShrinkTrans(ECoordFormat, ECoordFormat, POINT*, LONG*))
+    HRESULT Distance(POINT, POINT, double*) override { return E_FAIL; }
+};
+
+// The length goes through the kernel's transform: its metres when it measures, none when it
+// fails (the map units of straight lines would be a wrong length), straight lines without one.
+TEST(StreetRecord, TheLengthIsTheTransformsOrNone) {
+    StreetRecord record;
+    record.m_points = {{0, 0}, {30, 0}, {30, 40}};
+    VARIANT cell;
+    VariantInit(&cell);
+    {
+        testing_fakes::ScaledDistanceTransform::scale = 2.0;
+        const mapfakes::ClassRegistration measuring(
+            CLSID_Transform, &testing_fakes::ScaledDistanceTransform::Create);
+        EXPECT_EQ(record.Length().value_or(-1), 140);
+        testing_fakes::ScaledDistanceTransform::scale = 1.0;
+    }
+    const mapfakes::ClassRegistration failing(CLSID_Transform,
+                                              &CreateComInstance<UnmeasuringTransform>);
+    EXPECT_FALSE(record.Length().has_value());
+    EXPECT_FALSE(record.GetColumnValue(7, cell));
+    EXPECT_EQ(cell.vt, VT_EMPTY);
 }
 
 std::u16string TextOf(const VARIANT& v) {

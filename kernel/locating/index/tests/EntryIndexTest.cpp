@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel/locating/index/AddressFields.h"
+#include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/WordMatcher.h"
 #include "testing/IndexTestSupport.h"
 #include "testing/LocatingTestSupport.h"
@@ -206,8 +207,18 @@ TEST_F(EntryIndexTest, AnUnreadableEntryIsReturnedAndNotCached) {
     index->Attach(0, std::move(connection));
     ASSERT_EQ(index->Open(), 0);
     IndexHitSet hits;
+    ResetLocFileDamage();
     EXPECT_EQ(index->BinarySearch(Utf8String("MAIN"), kA1, kA6, 1, 1, hits), locerr::FileRead);
     EXPECT_EQ(index->Cache().Size(), 0u);
+    // The entry file is named: its record leads to a record whose key cannot be read.
+    const std::string damage = LocFileFirstDamage();
+    EXPECT_EQ(damage.rfind(m_tree.Root() + "/Town.Street.SN.idx: damaged address index file: "
+                                           "record ",
+                           0),
+              0u)
+        << damage;
+    EXPECT_NE(damage.find(", whose key cannot be read: "), std::string::npos) << damage;
+    ResetLocFileDamage();
     EXPECT_EQ(index->BinarySearch(Utf8String("MAIN"), kA1, kA6, 1, 1, hits), locerr::FileRead);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kernel/locating/index/AddressFields.h"
+#include "kernel/locating/index/LocFileAccess.h"
 #include "testing/IndexTestSupport.h"
 #include "testing/LocatingTestSupport.h"
 #include "testing/TempTree.h"
@@ -39,9 +40,12 @@ IndexDatabaseLayout ConnectorLayout(bool wide, FakeConnection& connection) {
     layout.wide = wide;
     layout.entries = {{11, 0}, {12, 0}, {13, 0}, {14, 0}};
     connection.keys = {{11, {"MAIN", 1}}, {12, {"MAINZ", 1}}, {13, {"MAIN", 2}}, {14, {"MAIN", 1}}};
-    layout.lists = {{1, 1, 2}, {2, 3, 3}, {1, 0, 3}, {1, 1, 0}, {1, 1, 2}, {1, 1, 2}, {1, 4, 4}};
+    layout.lists = {{1, 1, 2}, {2, 3, 3}, {1, 0, 3}, {1, 1, 0}, {1, 1, 2},
+                    {1, 1, 2}, {1, 4, 4}, {1, 3, 9}, {1, 4, 2}};
     // Parent 5: a damaged record whose list entries run up to the largest int32 (wide files).
-    layout.connectors = {{1, 1}, {3, 1}, {7, 0}, {0, 0}, {0x7FFFFF00U, 255}};
+    // Parents 6 and 7: list entries 8 (a run past the entry file) and 9 (a run that ends before
+    // it begins).
+    layout.connectors = {{1, 1}, {3, 1}, {7, 0}, {0, 0}, {0x7FFFFF00U, 255}, {8, 0}, {9, 0}};
     return layout;
 }
 
@@ -125,6 +129,47 @@ TEST_F(IndexDatabaseTest, ListAndConnectorReadsGiveZeroWhereNothingCanBeRead) {
         EXPECT_EQ(Make(wide)->ListChildren(5, entries), 0);
         EXPECT_TRUE(entries.empty());
     }
+}
+
+// A parent's record that names list entries past the list file, or a list entry whose run lies
+// outside the entry file or ends before it begins, is damage that the file's own structure
+// shows: the walk leaves it out and notes the file that names it, so that the search fails with
+// that text (ILocatingEngine::Search) instead of answering without the parent's children.
+TEST_F(IndexDatabaseTest, ARecordThatPointsOutsideItsFilesNamesTheFile) {
+    const std::string stem = m_tree.Root() + "/Town.Street.SN";
+    const struct {
+        int32_t parent;
+        std::string damage;
+    } cases[] = {
+        {1, ""},
+        {5, stem + ".con: damaged address index file: record 5 names list entries 2147483392 to "
+                   "2147483647, .lst holds 10 records"},
+        {6, stem + ".lst: damaged address index file: entry 8 runs from record 3 to 9 of .idx, "
+                   "which holds 5 records"},
+        {7, stem + ".lst: damaged address index file: entry 9 runs from record 4 to 2 of .idx, "
+                   "which holds 5 records"},
+    };
+    auto database = Make(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parent);
+        for (const char* walk : {"search", "count", "listing"}) {
+            SCOPED_TRACE(walk);
+            ResetLocFileDamage();
+            IndexHitSet hits;
+            int32_t exact = 0;
+            int32_t prefix = 0;
+            std::vector<IndexEntry> entries;
+            if (walk[0] == 's') {
+                EXPECT_EQ(database->SearchTargets(Query("MAIN", c.parent), hits), 0);
+            } else if (walk[0] == 'c') {
+                EXPECT_EQ(database->CountTargets(Query("MAIN", c.parent), exact, prefix), 0);
+            } else {
+                EXPECT_EQ(database->ListChildren(c.parent, entries), 0);
+            }
+            EXPECT_EQ(LocFileFirstDamage(), c.damage);
+        }
+    }
+    ResetLocFileDamage();
 }
 
 TEST_F(IndexDatabaseTest, OpenReportsTheMissingListFile) {

@@ -4,6 +4,7 @@
 
 #include "kernel/locating/index/AddressFields.h"
 #include "kernel/locating/index/IndexDatabase.h"
+#include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/Preprocessor.h"
 #include "kernel/locating/index/WordList.h"
 #include "kernel/locating/index/WordMatcher.h"
@@ -195,53 +196,57 @@ TEST_F(MultiWordIndexTest, CountTakesTheSmallestOverTheQueryWords) {
               locerr::FeatureNotSupported);
 }
 
-// The counts only grow: a damaged run whose postings end before they begin counts nothing,
-// where the differences of its posting numbers would wrap into a negative count.
-TEST_F(MultiWordIndexTest, ADamagedRunCountsNothing) {
-    struct Case {
-        int32_t first;
-        int32_t last;
-        int32_t exact;
-        int32_t prefix;
-    } cases[] = {
-        {16, 16, 0, 0}, // last posting 3 before first posting 9
-        {17, 18, 2, 0}, // the run's last word has no postings: its end is 0
+// A word record whose postings end before they begin, or run past the posting file, is refused
+// where it is loaded, by search and count alike: the file is named as damaged and the call
+// raises the code, where the plain difference of its posting numbers would wrap or claim
+// millions of matches. A run that ends with a word without postings is sound.
+TEST_F(MultiWordIndexTest, AWordRecordWhosePostingsLieOutsideThePostingFileIsRefused) {
+    const struct {
+        int32_t run;
+        const char* what;
+    } refused[] = {
+        {16, "word record 16 names postings 9 to 3, .mwe holds 20 records"},
+        {15, "word record 15 names postings 18 to 16777215, .mwe holds 20 records"},
+        {14, "word record 14 names postings 65536 to 65536, .mwe holds 20 records"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.first);
-        int32_t exact = 10;
-        int32_t prefix = 10;
-        EXPECT_EQ(m_index->Count(IndexSearchQuery(Utf8String("bahn"), 1, 1, 0, 0), c.first, c.last,
-                                 1, exact, prefix),
-                  0);
-        EXPECT_EQ(exact, 10 + c.exact);
-        EXPECT_EQ(prefix, 10 + c.prefix);
+    const std::string file = m_tree.Root() + "/City.Street.MN.idx";
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        for (const bool search : {false, true}) {
+            ResetLocFileDamage();
+            int32_t exact = 10;
+            int32_t prefix = 10;
+            IndexHitSet hits;
+            const IndexSearchQuery query(Utf8String("bahn"), 1, 1, 0, 0);
+            EXPECT_THROW(search ? m_index->Search(query, c.run, c.run, 1, hits)
+                                : m_index->Count(query, c.run, c.run, 1, exact, prefix),
+                         kx::ErrorCodeException);
+            EXPECT_EQ(exact, 10);
+            EXPECT_TRUE(hits.IsEmpty());
+            EXPECT_EQ(LocFileFirstDamage(), file + ": damaged address index file: " + c.what);
+        }
     }
+    ResetLocFileDamage();
+    int32_t exact = 10;
+    int32_t prefix = 10;
+    EXPECT_EQ(
+        m_index->Count(IndexSearchQuery(Utf8String("bahn"), 1, 1, 0, 0), 17, 18, 1, exact, prefix),
+        0);
+    EXPECT_EQ(exact, 12);
+    EXPECT_EQ(prefix, 10) << "the run's last word has no postings: its end is 0";
+    EXPECT_EQ(LocFileFirstDamage(), "");
 }
 
-// A damaged record may claim 16 million postings, and a connector adds the counts of every run
-// it walks: the counters stop at the largest int32 instead of overflowing.
+// A connector adds the counts of every run it walks: a counter stops at the largest int32
+// instead of overflowing.
 TEST_F(MultiWordIndexTest, CountsStopAtTheLargestInt32) {
-    struct Case {
-        const char* name;
-        uint8_t any;
-        int32_t start;
-    } cases[] = {
-        {"a run claiming postings 18 to 0xFFFFFF", 0, INT32_MAX - 16777197},
-        {"affix words with ANY", 1, INT32_MAX},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        IndexSearchQuery query(Utf8String(c.any != 0 ? "str" : "bahn"), 1, 1, 0, 0);
-        query.SetOverrideFlag(c.any);
-        int32_t exact = c.start;
-        int32_t prefix = c.start;
-        EXPECT_EQ(m_index->Count(query, c.any != 0 ? kRun1First : 15, c.any != 0 ? kRun1Last : 15,
-                                 1, exact, prefix),
-                  0);
-        EXPECT_EQ(exact, INT32_MAX);
-        EXPECT_EQ(prefix, INT32_MAX);
-    }
+    IndexSearchQuery query(Utf8String("str"), 1, 1, 0, 0);
+    query.SetOverrideFlag(1);
+    int32_t exact = INT32_MAX;
+    int32_t prefix = INT32_MAX;
+    EXPECT_EQ(m_index->Count(query, kRun1First, kRun1Last, 1, exact, prefix), 0);
+    EXPECT_EQ(exact, INT32_MAX);
+    EXPECT_EQ(prefix, INT32_MAX);
 }
 
 TEST_F(MultiWordIndexTest, SearchIntersectsThePrefixHitsOfEveryWord) {
@@ -421,8 +426,8 @@ TEST(MultiWordIndexDatabase, BuiltFilesAreSearchedThroughTheConnector) {
 }
 
 // 200 list entries of a damaged connector over one word record that claims postings 1 to
-// 0xFFFFFF: the walk's sum stops at the largest int32.
-TEST(MultiWordIndexDatabase, ADamagedConnectorsCountStopsAtTheLargestInt32) {
+// 0xFFFFFF: the walk's count stops at the first of them, which names the word file.
+TEST(MultiWordIndexDatabase, ADamagedConnectorsCountIsRefusedByName) {
     TempTree tree;
     IndexDatabase database(std::make_unique<MultiWordIndex>(32, false));
     database.SetLocation(tree.Root() + "/", "City.Street.MN");
@@ -439,11 +444,16 @@ TEST(MultiWordIndexDatabase, ADamagedConnectorsCountStopsAtTheLargestInt32) {
     connection->words = {{1, "bahn"}};
     database.Attach(0, std::move(connection), "City.Street.MN");
     ASSERT_EQ(database.Open(), 0);
+    ResetLocFileDamage();
     int32_t exact = 0;
     int32_t prefix = 0;
-    database.CountChildren(IndexSearchQuery(Utf8String("bahn"), 1, 1, 0, 0), exact, prefix);
-    EXPECT_EQ(exact, INT32_MAX);
-    EXPECT_EQ(prefix, INT32_MAX);
+    EXPECT_THROW(
+        database.CountChildren(IndexSearchQuery(Utf8String("bahn"), 1, 1, 0, 0), exact, prefix),
+        kx::ErrorCodeException);
+    EXPECT_EQ(LocFileFirstDamage(), tree.Root() + "/City.Street.MN.idx: damaged address index "
+                                                  "file: word record 1 names postings 1 to "
+                                                  "16777215, .mwe holds 2 records");
+    ResetLocFileDamage();
 }
 
 TEST_F(MultiWordIndexTest, WantedHandlesLeaveOutTheOtherEntriesNotTheirCachedHits) {

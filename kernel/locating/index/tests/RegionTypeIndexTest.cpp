@@ -9,6 +9,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/locating/index/AddressLevels.h"
+#include "kernel/locating/index/LocFileAccess.h"
 #include "testing/IndexTestSupport.h"
 #include "testing/LocatingTestSupport.h"
 #include "testing/TempTree.h"
@@ -186,5 +187,47 @@ TEST(CRegionTypeIndex, AnEmptyTextListsOnlyRegionsThatExist) {
         IndexHitSet hits;
         EXPECT_EQ(index.Search(IndexSearchQuery(Utf8String(), type, 1, 0, 0), hits), 0);
         EXPECT_EQ(Handles(hits), handles);
+    }
+}
+
+// An entry of the region type index names a region record: one past the region level's records
+// is damage of the index, which its open notes by name (the database that opens it is refused).
+TEST(CRegionTypeIndex, AnEntryPastTheRegionLevelNamesTheIndexFile) {
+    TempTree tree;
+    CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+    GeoAccessSource source{&manager};
+    const std::string directory = tree.Root() + "/";
+    {
+        RegionPrimaryDataAccess region;
+        region.SetDirectory(directory);
+        ASSERT_EQ(region.CreateFiles({1, 1, 0, 1, 1, 0}, &source, 1), 0);
+        uint32_t id = 0;
+        for (uint64_t handle = 1; handle <= 8; ++handle) {
+            RegionHandle entry;
+            entry.GeoAccessHandle = handle;
+            ASSERT_EQ(region.AppendHandle(entry, id), 0);
+        }
+        region.Close();
+    }
+    for (const uint32_t last : {8U, 900U}) {
+        SCOPED_TRACE(last);
+        IndexDatabaseLayout layout;
+        layout.entries = {{3, 0}, {4, 0}, {last, 0}};
+        addressindex::WriteIndexDatabase(tree.Root(), CRegionTypeIndex::kName, layout);
+        RegionPrimaryDataAccess level;
+        level.SetDirectory(directory);
+        std::array<uint8_t, 8> flags = {1, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE};
+        ASSERT_EQ(level.Open(&source, true, false, flags, 0), 0);
+        CRegionTypeIndex index{nullptr, 2};
+        index.Index().SetLocation(directory, CRegionTypeIndex::kName);
+        index.Attach(0, &level, std::make_unique<NameTypeConnection>(level));
+        ResetLocFileDamage();
+        EXPECT_EQ(index.PrepareBounds(), 0);
+        EXPECT_EQ(LocFileFirstDamage(),
+                  last == 8 ? std::string()
+                            : directory + CRegionTypeIndex::kName +
+                                  ".idx: damaged address index file: record 3 names region "
+                                  "record 900, the region level holds 9 records");
+        ResetLocFileDamage();
     }
 }

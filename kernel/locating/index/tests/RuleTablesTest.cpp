@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernel/locating/index/IndexDataFile.h"
+#include "kernel/locating/index/LocFileAccess.h"
 #include "testing/AddressIndexWriter.h"
 #include "testing/LocatingTestSupport.h"
 #include "testing/TempTree.h"
@@ -255,6 +256,74 @@ TEST(SpecialCharacterTable, FileShapesAndFallback) {
     EXPECT_EQ(Text(row.character), "\xC3\xBC");
     EXPECT_EQ(Text(row.transliteration), "ue");
     EXPECT_EQ(row.language, 3);
+}
+
+// A rule table is read as its file gives it, but a file whose texts do not hold together (no
+// whole rows, a text where a number belongs, a block that states more rows than it holds: a lost
+// terminator merges two texts and shifts every row behind it) is noted as damaged by name, so
+// that the database that opens it is refused rather than search with shifted rules.
+TEST(RuleTables, TextsThatDoNotHoldTogetherNameTheFile) {
+    TempTree tree;
+    const FakeLanguages languages = MapLanguages(true);
+    const std::vector<BlockRow> blockRows = {{"ph", 7, "f", 4, "0010"}, {"dt", 7, "t", 3, "0011"}};
+    struct Case {
+        const char* name;
+        const char* file;
+        std::vector<std::string> items;
+        Bytes extension;
+        const char* damage; // null: sound
+    } cases[] = {
+        {"phoneme rows", "Phoneme", {"sch", "s", "4", "0038", "7"}, {}, nullptr},
+        {"phoneme block", "Phoneme", {}, PhonemeBlock(blockRows), nullptr},
+        {"special rows", "SpecialCharacter", {"\xC3\xA4", "ae", "-7"}, {}, nullptr},
+        {"phoneme texts short of a row",
+         "Phoneme",
+         {"sch", "s", "4", "0038", "7", "ck"},
+         {},
+         "6 texts, no whole rows of 5"},
+        {"phoneme kind no number",
+         "Phoneme",
+         {"sch", "s", "4", "0038", "7", "ck", "k", "3x", "0037", "7"},
+         {},
+         "row 2 holds \"3x\" where a number belongs"},
+        {"block rows past its size",
+         "Phoneme",
+         {},
+         PhonemeBlock(blockRows, -1, 9),
+         "the rule block states 9 rows, its 36 bytes hold 2"},
+        {"special texts short of a row",
+         "SpecialCharacter",
+         {"\xC3\xA4", "ae", "7", "\xC3\x9F"},
+         {},
+         "4 texts, no whole rows of 3"},
+        {"special language no number",
+         "SpecialCharacter",
+         {"\xC3\xA4", "ae", "7", "\xC3\x9F", "ss", "7s"},
+         {},
+         "row 2 holds \"7s\" where a number belongs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = tree / c.name;
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/" + c.file + ".nam";
+        WriteNameFile(path, c.items, c.extension);
+        ResetLocFileDamage();
+        if (std::string(c.file) == "Phoneme") {
+            PhonemeTable table;
+            table.SetSource(&languages);
+            table.SetDirectory(folder + "/");
+            EXPECT_EQ(table.Load(false), 0);
+        } else {
+            SpecialCharacterTable table;
+            table.SetSource(&languages);
+            table.SetDirectory(folder + "/");
+            EXPECT_EQ(table.Load(false), 0);
+        }
+        EXPECT_EQ(LocFileFirstDamage(),
+                  c.damage == nullptr ? "" : path + ": damaged address index file: " + c.damage);
+    }
+    ResetLocFileDamage();
 }
 
 TEST(SpecialCharacterTable, BuiltFileReadsBackEveryRow) {

@@ -1,9 +1,10 @@
 // The map control's events: the connection points, paint events and what a host's answer
-// changes, the mouse actions around the interactors, the popup entries and Unadvise from
-// inside an event.
+// changes, the mouse actions around the interactors, the popup entries, Unadvise from inside
+// an event, and handlers that throw, fail or close the control.
 
 #include "testing/MapAssemblyFakes.h"
 #include "testing/MapControlTestSupport.h"
+#include "testing/UnrulyEventSink.h"
 
 #include <algorithm>
 
@@ -163,6 +164,100 @@ TEST_F(MapControlTest, MouseMovesReportTheirButtonAndUnsignedPosition) {
     moves = sink->EventsOf(kDispIdOnMouseAction);
     ASSERT_FALSE(moves.empty());
     EXPECT_EQ(moves[0].values[1], pbLEFT);
+}
+
+// Host handlers after the first throw, answer a failure, or close the control and drop the
+// host's references to it inside a mouse action: the handler after them still gets the event,
+// raised with the user's default locale, and the host goes on.
+TEST_F(MapControlTest, AHandlerThatThrowsFailsOrClosesTheControlLeavesTheOthersTheirEvent) {
+    using Kind = fixtures::UnrulySink::Kind;
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {{"throws", Kind::Throws}, {"fails", Kind::Fails}, {"closes", Kind::Releases}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Create(false);
+        const auto unruly =
+            MakeComObject<fixtures::UnrulySink>(IID_IMapControlEvents, c.kind, [this] {
+                m_ole->Close(OLECLOSE_NOSAVE);
+                m_control = nullptr;
+                m_ole = nullptr;
+            });
+        // On the window's thread: the paint events come on the paint thread.
+        unruly->onlyOn = kDispIdOnMouseAction;
+        DWORD first = 0;
+        ASSERT_EQ(EventPoint()->Advise(unruly->GetUnknown(), &first), S_OK);
+        auto after = Advise();
+        PostMessageW(m_window, WM_MOUSEMOVE, 0, MAKELPARAM(20, 30));
+        m_host.PumpUntilIdle();
+        const auto moves = after->EventsOf(kDispIdOnMouseAction);
+        ASSERT_FALSE(moves.empty());
+        EXPECT_EQ(moves[0].values[6], 20);
+        EXPECT_EQ(moves[0].lcid, LOCALE_USER_DEFAULT);
+        EXPECT_EQ(unruly->Calls(), moves.size());
+        if (c.kind == Kind::Releases) {
+            EXPECT_FALSE(m_control);
+        }
+        TearDown();
+    }
+}
+
+// The map events the same way: a listener of the control's map events that throws, fails or
+// closes the control inside the section's change, ahead of one that records.
+TEST_F(MapControlTest, AMapListenerThatThrowsFailsOrClosesTheControlLeavesTheOthersTheirEvent) {
+    for (const auto& c : fixtures::kUnrulyCases) {
+        SCOPED_TRACE(c.name);
+        Create();
+        WaitForPaintThread();
+        mapfakes::CallLog log;
+        auto unruly = MakeComObject<mapfakes::RecordingListener>(&log, "unruly");
+        auto after = MakeComObject<mapfakes::RecordingListener>(&log, "after");
+        const std::string event = "OnLogicalRectChanged";
+        switch (c.kind) {
+        case fixtures::UnrulyKind::Throws:
+            unruly->throws = {event};
+            break;
+        case fixtures::UnrulyKind::Fails:
+            unruly->answers[event] = E_FAIL;
+            break;
+        default:
+            unruly->onEvent = [this, event, closed = false](const std::string& method) mutable {
+                if (method == event && !closed) {
+                    closed = true;
+                    m_ole->Close(OLECLOSE_NOSAVE);
+                    m_control = nullptr;
+                    m_ole = nullptr;
+                }
+            };
+            break;
+        }
+        ComPtr<IConnectionPointContainer> container;
+        ASSERT_EQ(m_control->QueryInterface(IID_IConnectionPointContainer, container.PutVoid()),
+                  S_OK);
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(container->FindConnectionPoint(IID_IMapEvents2, point.ReleaseAndGetAddressOf()),
+                  S_OK);
+        container = nullptr;
+        DWORD cookie = 0;
+        ASSERT_EQ(point->Advise(static_cast<IMapEvents4*>(unruly.Get()), &cookie), S_OK);
+        ASSERT_EQ(point->Advise(static_cast<IMapEvents4*>(after.Get()), &cookie), S_OK);
+        point = nullptr;
+        ComPtr<INavigate> navigate;
+        ASSERT_EQ(m_control->QueryInterface(IID_INavigate, navigate.PutVoid()), S_OK);
+        RECT section{};
+        ASSERT_EQ(navigate->get_LogicalRect(&section), S_OK);
+        section.right -= (section.right - section.left) / 2;
+        section.bottom += (section.top - section.bottom) / 2;
+        INavigate* raw = navigate.Get();
+        navigate = nullptr;
+        EXPECT_EQ(raw->put_LogicalRect(section, navCHANGE), S_OK);
+        m_host.PumpUntilIdle();
+        EXPECT_EQ(Count(log, "unruly " + event), 1u);
+        EXPECT_EQ(Count(log, "after " + event), 1u);
+        EXPECT_EQ(m_control == nullptr, c.kind == fixtures::UnrulyKind::Releases);
+        TearDown();
+    }
 }
 
 TEST_F(MapControlTest, AClickRefusedBeforeTheInteractorsGoesNoFurther) {

@@ -155,6 +155,8 @@ TEST_F(MapControlExtraLayersTest, NewLayersGetTheirPathOrConnectionText) {
          S_FALSE, VARIANT_FALSE, ""},
         {"server without user id", lkAddressMonitor, dbORA, u"addr", u"", u"orcl", u"", u"",
          S_FALSE, VARIANT_FALSE, ""},
+        {"a password for a database file is refused", lkMapEditor, dbJET, u"edits", u"/e.mdb", u"",
+         u"", u"secret", E_INVALIDARG, VARIANT_FALSE, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

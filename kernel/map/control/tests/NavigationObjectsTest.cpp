@@ -392,6 +392,40 @@ TEST_F(NavigationObjectsTest, ObjectsKeptByTheHostAreDetachedWhenTheControlRepla
     EXPECT_EQ(scrolling->get_BorderWidth(&width), E_FAIL);
 }
 
+// Each of the six objects kept by the host after the control closed and went: every member a
+// late-bound caller reaches (ids -5 to 40, as a get without arguments) answers without S_OK.
+TEST_F(NavigationObjectsTest, EveryObjectOutlivingTheControlAnswersWithoutReachingIt) {
+    Create();
+    const std::vector<std::pair<const char*, ComPtr<IDispatch>>> kept = {
+        {"History", Object(&IMapControl::get_History)},
+        {"Scrolling", Object(&IMapControl::get_Scrolling)},
+        {"Zooming", Object(&IMapControl::get_Zooming)},
+        {"Temporary", Object(&IMapControl::get_Temporary)},
+        {"Scale", Object(&IMapControl::get_Scale_)},
+        {"Compass", Object(&IMapControl::get_Compass)}};
+    m_ole->Close(OLECLOSE_NOSAVE);
+    m_ole = nullptr;
+    m_control = nullptr;
+    m_host.PumpUntilIdle();
+    for (const auto& [name, object] : kept) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(object, nullptr);
+        int answered = 0;
+        for (DISPID id = -5; id <= 40; ++id) {
+            DISPPARAMS none{nullptr, nullptr, 0, 0};
+            VARIANT result;
+            VariantInit(&result);
+            const HRESULT hr =
+                object->Invoke(id, GUID_NULL, 0, DISPATCH_PROPERTYGET | DISPATCH_METHOD, &none,
+                               &result, nullptr, nullptr);
+            VariantClear(&result);
+            EXPECT_NE(hr, S_OK) << "member " << id;
+            answered += hr == E_FAIL ? 1 : 0;
+        }
+        EXPECT_GT(answered, 0);
+    }
+}
+
 TEST_F(NavigationObjectsTest, AHistoryObjectOutlivingTheControlAnswersEFail) {
     Create();
     const ComPtr<IHistory> history = Object(&IMapControl::get_History);

@@ -109,6 +109,28 @@ TEST_F(MapViewBindingTest, SameModelAgainNullAndAnotherModelKeepOneSetOfInteract
     m_view->RemoveLayerView(layer.Get());
 }
 
+// Bound to another map, the view attaches its interactors again while it holds the view mutex,
+// as their insertion does: a paint on the running paint thread would call them meanwhile.
+TEST_F(MapViewBindingTest, AnotherMapAttachesTheInteractorsAgainWhileNoPaintRuns) {
+    Bind();
+    std::vector<bool> paintableWhenAttached;
+    for (const auto& interactor : InteractorRegistry::created) {
+        interactor->onMapView = [&] {
+            std::thread paint([&] {
+                CSyncLock lock(m_view->ViewMutex());
+                paintableWhenAttached.push_back(lock.TryLock(0));
+            });
+            paint.join();
+        };
+    }
+    auto other = MakeComObject<FolderMapModel>(m_host.MapFolder(), kMapTotal, nullptr);
+    EXPECT_EQ(m_view->put_MapModel(other.Get()), S_OK);
+    for (const auto& interactor : InteractorRegistry::created) {
+        interactor->onMapView = nullptr;
+    }
+    EXPECT_EQ(paintableWhenAttached, std::vector<bool>(7, false));
+}
+
 TEST_F(MapViewBindingTest, InteractorInsertionRefusalsAndEqualPriorities) {
     auto refusing = MakeComObject<StubInteractor>(&m_log, "refusing", 5);
     refusing->failPriority = true;
@@ -197,8 +219,9 @@ TEST_F(MapViewBindingTest, ARemovedAreaViewIsToldBeforeItLeavesTheList) {
         });
         paint.join();
     };
+    // Inserted, it was told to show its areas; removed, to hide them.
     EXPECT_EQ(m_view->RemoveLayerView(area.Get()), S_OK);
-    EXPECT_EQ(area->told, std::vector<bool>{true});
+    EXPECT_EQ(area->told, (std::vector<bool>{false, true}));
     EXPECT_EQ(listedWhenTold, std::vector<HRESULT>{S_OK});
     EXPECT_EQ(paintableWhenTold, std::vector<bool>{false});
     ULONG position = 0;

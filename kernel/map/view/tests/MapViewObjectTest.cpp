@@ -1,7 +1,11 @@
 // The map view object: creation, its window attachment and the routing of window messages
 // through its own handling, the interactors and its after-handling.
 
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/Memory.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/window/OleControl.h"
+#include "testing/ErrorInfoReader.h"
 #include "testing/MapViewDoubles.h"
 #include "testing/RecordingWindow.h"
 
@@ -79,6 +83,52 @@ TEST(MapViewCreation, WithoutAClipNoViewIsMadeWithoutATransformOneIs) {
     ComPtr<ITransform> transform;
     EXPECT_EQ(view->get_Transform(transform.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_EQ(transform, nullptr);
+}
+
+// The transform class with one creation failing, the failing'th (1 the view's work transform,
+// 2 its own), as a registry read that fails once would have it.
+struct OneFailingTransform {
+    static inline int failing = 0;
+    static inline int calls = 0;
+    static HRESULT Create(IUnknown* outer, REFIID riid, void** ppv) {
+        if (++calls == failing) {
+            *ppv = nullptr;
+            return E_FAIL;
+        }
+        return CreateComInstance<kernel::CTransform>(outer, riid, ppv);
+    }
+};
+
+// A view whose work or own transform could not be made is still made, but draws nothing: the
+// draw fails and its error names the transform, instead of an empty picture of an unset section
+// handed out as the map.
+TEST(MapViewCreation, AViewMissingEitherTransformFailsToDrawAndSaysWhy) {
+    for (const int failing : {1, 2}) {
+        SCOPED_TRACE(failing == 1 ? "no work transform" : "no own transform");
+        OneFailingTransform::failing = failing;
+        OneFailingTransform::calls = 0;
+        ViewFactories factories(true, false);
+        fixtures::MapViewHostOptions options = factories.Options();
+        const ComPtr<ClassFactory> transforms =
+            MakeComObject<ClassFactory>(&OneFailingTransform::Create);
+        options.classes.push_back({CLSID_Transform, transforms->GetUnknown()});
+        fixtures::MapViewHost host(options);
+        ComPtr<IMapView> view;
+        ASSERT_EQ(
+            CoCreateInstance(CLSID_ExtMapView, nullptr, CLSCTX_ALL, IID_IMapView, view.PutVoid()),
+            S_OK);
+        auto* core = static_cast<maps::CExtMapView*>(static_cast<IMapViewCursor*>(view.Get()));
+        HDC page = platform::gdi::CreatePageDC(platform::gdi::PageKind::Printer, 40, 30, 300);
+        ASSERT_NE(page, nullptr);
+        SetErrorInfo(0, nullptr);
+        EXPECT_EQ(core->Draw(DVASPECT_CONTENT, page, RECT{0, 0, 40, 30}), E_FAIL);
+        const fixtures::ThreadError error = fixtures::TakeThreadError();
+        EXPECT_NE(error.description.find(u"the map view cannot draw without its coordinate "
+                                         u"transformation: the kernel's coordinate transformation "
+                                         u"(class Transform) cannot be created (0x80004005)"),
+                  std::u16string::npos);
+        DeleteDC(page);
+    }
 }
 
 class MapViewRoutingTest : public MapViewFixture {

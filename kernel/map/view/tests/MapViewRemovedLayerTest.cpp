@@ -156,5 +156,25 @@ TEST_F(MapViewRemovedLayerTest, ARemovedWaterViewsLakeIsDrawnNoMore) {
     EXPECT_EQ(references(), 1U) << "only the application holds the removed view";
 }
 
+// Inserted again, the view draws its lake again: the removal's hiding of its areas lasts only as
+// long as the view is out of the map view.
+TEST_F(MapViewRemovedLayerTest, AWaterViewInsertedAgainDrawsItsLakeAgain) {
+    Create();
+    PaintNow();
+    const ComPtr<ILayerView> water = PolylineViewOf(u"Water");
+    ASSERT_TRUE(water);
+    const std::optional<COLORREF> brush = BrushOf(*water);
+    ASSERT_TRUE(brush.has_value());
+    ASSERT_EQ(Manager()->RemoveLayerView(water.Get()), S_OK);
+    PaintNow();
+    const std::vector<COLORREF> removed = PixelsAround(InTheLake());
+    EXPECT_EQ(std::count(removed.begin(), removed.end(), *brush), 0) << "no lake while removed";
+
+    ASSERT_EQ(Manager()->InsertLayerView(water.Get()), S_OK);
+    PaintNow();
+    const std::vector<COLORREF> back = PixelsAround(InTheLake());
+    EXPECT_EQ(std::count(back.begin(), back.end(), *brush), 25) << "the lake again";
+}
+
 } // namespace
 } // namespace controltest

@@ -82,7 +82,7 @@ public:
         argument.vt = VT_I4;
         argument.lVal = value;
         DISPPARAMS params{&argument, nullptr, 1, 0};
-        m_events.FireDispatch(DISPID_TestWidgetChanged, &params);
+        m_events.FireDispatch(DISPID_TestWidgetChanged, &params, LOCALE_USER_DEFAULT);
         return S_OK;
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The query program's side of the handshake played on a thread of the test process, for a
-// client whose real child (the inter-process peer, started with "hang") only keeps it
+// client whose real child (the inter-process peer, started with "hang <test's id>") only keeps it
 // running. The program opens the client's command and variables blocks by their names, sets
 // status 3 once as ready, and serves each command through the test's handler: the handler
 // runs while the status is 2 and answers the status to leave behind (3 by compare-exchange
@@ -106,7 +106,8 @@ private:
 class ProgramSession {
 public:
     explicit ProgramSession(FakeQueryProgram::Handler handler)
-        : client(std::make_unique<ChQueryProcessClient>(PeerPath(), false, "hang")),
+        : client(std::make_unique<ChQueryProcessClient>(
+              PeerPath(), false, "hang " + std::to_string(platform::ipc::CurrentProcessId()))),
           program(std::make_unique<FakeQueryProgram>(*client, std::move(handler))),
           child(client->ProgramId()) {}
     // The peer would run on until the test program ends, where the real program ends at the

@@ -601,9 +601,19 @@ TEST_F(RouteCodesTest, RouteThroughPointsLinksWithTheCurrentLinkerParameters) {
     }
     int32_t length = 0;
     int32_t time = 0;
-    EXPECT_TRUE(m_facade.CalcRouteThroughPoints(points, length, time));
+    int32_t code = 5;
+    EXPECT_TRUE(m_facade.CalcRouteThroughPoints(points, length, time, &code));
+    EXPECT_EQ(code, 0);
+    // A failure names the engine's code: the linker's for points it cannot link, the router's
+    // for a route it does not find.
+    const int32_t maximum = m_facade.LinkerParams().MaximumDistance;
     m_facade.LinkerParams().MaximumDistance = 1;
-    EXPECT_FALSE(m_facade.CalcRouteThroughPoints(points, length, time));
+    EXPECT_FALSE(m_facade.CalcRouteThroughPoints(points, length, time, &code));
+    EXPECT_EQ(code, -3120);
+    m_facade.LinkerParams().MaximumDistance = maximum;
+    EXPECT_CALL(*router_, CalcRoute(_, _, _)).WillOnce(::testing::Return(-3211));
+    EXPECT_FALSE(m_facade.CalcRouteThroughPoints(points, length, time, &code));
+    EXPECT_EQ(code, -3211);
 }
 
 // 1500 m at 54 km/h (15 m/s) take 100 s: the router counts seconds, the facade hands the
@@ -848,6 +858,7 @@ TEST(EngineErrorTest, CodesAndTexts) {
                  {-3211, -9, "no route found"},
                  {-3201, -5, "not enough memory for this operation"},
                  {-3120, -18, "one or more waypoints could not be linked"},
+                 {-3203, -3203, "Duplicate country code"},
                  {-3100, -3100, "unknown kx-error"},
                  {-1069, -1069,
                   "The file size is less than indicated in FileFrame. Was the file truncated?"},

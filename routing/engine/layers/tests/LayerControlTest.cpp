@@ -399,6 +399,62 @@ TEST_F(LayerControlTest, RoadEditorLayersByNameByFileAndByInfoFile) {
     EXPECT_TRUE(std::equal(preferred.begin(), preferred.end(), Slot(3)));
 }
 
+// A supplier that writes the named layer's file into the folder it was connected with: the
+// layer of the next build (set by the test), and 0 (built) for every build.
+class FileSupplier final : public LayerSupplier {
+public:
+    int32_t Connect(const std::string& /*connection*/, const std::string& folder,
+                    int32_t /*value*/) override {
+        m_folder = folder;
+        return 0;
+    }
+    void Release() override {}
+    int32_t BuildLayerFile(const std::string& fileName, const std::string& /*layerName*/,
+                           int32_t /*time*/, int32_t /*reserved*/, int32_t /*flag*/) override {
+        WriteFile(m_folder + fileName, next);
+        ++builds;
+        return 0;
+    }
+
+    std::vector<uint8_t> next;
+    int32_t builds = 0;
+
+private:
+    std::string m_folder;
+};
+
+// A named layer found in the block with nobody logged on, rebuilt by the supplier into a larger
+// file: the file is read into the found row, and the row takes the new file's size with it.
+TEST_F(LayerControlTest, ARebuiltLayerInAnUnusedRowTakesTheNewFilesSize) {
+    ASSERT_EQ(Init(), 0);
+    FileSupplier supplier;
+    ASSERT_EQ(control.SetLayerSupplier(0, &supplier), 0);
+    supplier.next = REFile(kDay, 1440, 20);
+    int16_t index = -1;
+    ASSERT_EQ(control.LogOnRERequest(kNow, index, "Closures", "Main"), 0);
+    ASSERT_EQ(index, 2);
+    EXPECT_EQ(shm::Read<int32_t>(Row(2) + shm::kLayerSizeAt),
+              static_cast<int32_t>(supplier.next.size()));
+    ASSERT_EQ(control.LogOffRERequest(index), 0);
+
+    fixtures::RELayerFile larger;
+    larger.start = kDay;
+    larger.minutes = 1440;
+    for (uint16_t country : {40, 45, 49}) {
+        larger.countries.push_back({country, {{7, {}, {{1, {21, 1, 0}}}, {}}}});
+    }
+    supplier.next = fixtures::RoadEditorLayerBytes(larger);
+    ASSERT_GT(supplier.next.size(), REFile(kDay, 1440, 20).size());
+    int16_t again = -1;
+    ASSERT_EQ(control.LogOnRERequest(kNow, again, "Closures", "Main"), 0);
+    EXPECT_EQ(again, 2);
+    EXPECT_EQ(supplier.builds, 2);
+    EXPECT_EQ(shm::Read<int32_t>(Row(2) + shm::kLayerSizeAt),
+              static_cast<int32_t>(supplier.next.size()));
+    EXPECT_TRUE(std::equal(supplier.next.begin(), supplier.next.end(), Slot(2)));
+    EXPECT_EQ(AccessCount(2), 1);
+}
+
 TEST_F(LayerControlTest, StatusCheckAgainstTheServer) {
     const std::string sep(1, kFieldSeparator);
     std::string record = "s";

@@ -2,11 +2,13 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "platform/com/ErrorInfo.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/manager/ClientRegistry.h"
 #include "routing/engine/manager/ProgressMeter.h"
 #include "testing/FakeEngine.h"
 #include "testing/FakeMatching.h"
+#include "testing/FakeNotUsed.h"
 #include "testing/FakeRouterClient.h"
 #include "testing/FixtureBytes.h"
 #include "testing/MapAssemblyFakes.h"
@@ -141,6 +143,60 @@ TEST_F(EngineStartTest, ASecondStartOnTheSameMapReadsNothingAgain) {
     manager.StartEngine(backslashed);
     EXPECT_TRUE(manager.UseBannedTurns());
     EXPECT_EQ(routersMade, 1);
+}
+
+// A traffic file cut short fails the start and leaves its first record behind; the start on
+// the next map reads that map's file alone, so the cut file's record never reaches its routes.
+TEST_F(EngineStartTest, TheNextMapsTrafficFileReplacesWhatAFailedLoadLeft) {
+    // A record of the "tis" layout: two dates, type, direction, x, y and its segment count,
+    // followed by that many 9-byte segment ids (here: as many as given).
+    const auto record = [](std::vector<uint8_t>& bytes, uint8_t type, int32_t segments,
+                           int32_t written) {
+        fixtures::AppendLE(bytes, 0, 8);
+        fixtures::AppendLE(bytes, 0, 8);
+        fixtures::AppendLE(bytes, type, 1);
+        fixtures::AppendLE(bytes, 0, 1);
+        fixtures::AppendLE(bytes, 100, 4);
+        fixtures::AppendLE(bytes, 200, 4);
+        fixtures::AppendLE(bytes, static_cast<uint32_t>(segments), 4);
+        for (int32_t k = 0; k < written * 9; ++k) {
+            bytes.push_back(static_cast<uint8_t>(k));
+        }
+    };
+    const auto file = [&](int32_t count) {
+        std::vector<uint8_t> bytes;
+        fixtures::AppendLE(bytes, 302, 4);
+        fixtures::AppendLE(bytes, 42, 2);
+        fixtures::AppendLE(bytes, static_cast<uint32_t>(count), 4);
+        return bytes;
+    };
+    std::vector<uint8_t> cut = file(2);
+    record(cut, etitClosure, 1, 1);
+    record(cut, etitClosure, 3, 0); // its three segments are missing
+    ASSERT_TRUE(fixtures::WriteFileBytes(MapFolder() + "/tis", cut));
+    EXPECT_ANY_THROW(manager.StartEngine(Wide(MapFolder())));
+    EXPECT_FALSE(manager.TrafficInfo().HasFile());
+
+    // A map without traffic file routes with no traffic records, not with the broken file's.
+    const std::string bare = scratch.Path() + "/bare";
+    std::filesystem::create_directories(bare);
+    mapfixture::BuildMap(mapfixture::ParseSketch(mapfixture::SampleMapSketch()), bare + "/",
+                         *RoutingDataAccess().Get()->GetFileCache(), kEquator);
+    manager.StartEngine(Wide(bare));
+    EXPECT_EQ(manager.TrafficInfo().File(), bare + "/tis");
+    EXPECT_TRUE(manager.TrafficInfo().Records().empty());
+
+    const std::string other = scratch.Path() + "/other";
+    std::filesystem::create_directories(other);
+    mapfixture::BuildMap(mapfixture::ParseSketch(mapfixture::SampleMapSketch()), other + "/",
+                         *RoutingDataAccess().Get()->GetFileCache(), kEquator);
+    std::vector<uint8_t> one = file(1);
+    record(one, etitLong, 2, 2);
+    ASSERT_TRUE(fixtures::WriteFileBytes(other + "/tis", one));
+    manager.StartEngine(Wide(other));
+    EXPECT_EQ(manager.TrafficInfo().File(), other + "/tis");
+    ASSERT_EQ(manager.TrafficInfo().Records().size(), 1U);
+    EXPECT_EQ(manager.TrafficInfo().Records()[0].type, etitLong);
 }
 
 TEST_F(EngineStartTest, AMapThatFailedToOpenFailsAgainAsNotInitialized) {
@@ -402,6 +458,57 @@ TEST_F(EngineStartTest, TrafficStatesOfASection) {
     f.ResetSectionExceptions(true, 2, true);
     manager.SetTrafficSates(2);
     EXPECT_FALSE(f.HasSectionExceptions(2));
+}
+
+// A transform whose coordinate library lacks its distance entry.
+class UnmeasuringTransform final : public ComObject<UnmeasuringTransform, ITransform2> {
+public:
+    static constexpr const char16_t* kMissing =
+        u"the coordinate library /opt/app/libgridmar.so has no MercatorLuftlinie";
+    CARTAVION_FAKE_NOT_USED(get_LogicalRect(RECT*))
+    CARTAVION_FAKE_NOT_USED(put_LogicalRect(RECT, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(get_PixelRect(RECT*))
+    CARTAVION_FAKE_NOT_USED(put_PixelRect(RECT, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(get_RotationAngle(double*))
+    CARTAVION_FAKE_NOT_USED(put_RotationAngle(double, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(Trans(ECoordFormat, ECoordFormat, POINT*, LONG))
+    CARTAVION_FAKE_NOT_USED(ShrinkTrans(ECoordFormat, ECoordFormat, POINT*, LONG*))
+    HRESULT Distance(POINT, POINT, double*) override {
+        return ReportErrorInfo(E_FAIL, IID_ITransform2, u"Transform", kMissing);
+    }
+};
+
+// Detailed traffic information is chosen by its distance from the section's start: when it
+// cannot be measured the section fails and says why, instead of leaving out every record as if
+// it lay far away.
+TEST_F(EngineStartTest, DetailedTrafficStatesWhoseDistancesCannotBeMeasuredFail) {
+    manager.StartEngine(Wide(MapFolder()));
+    manager.General().UseTrafficInformation = true;
+    manager.General().DetailedTrafficInformation = true;
+    manager.General().IncludeTIUpToXMeter = 1000;
+    manager.General().StartDateTime = 45000.5;
+    TrafficInfoRecord near{45000.0, 45001.0, etitShort, 0, 100, 100, {}};
+    near.segments = {UniqueGeoID(4, 77, 1, 2, 0), UniqueGeoID(4, 77, 3, 4, 0)};
+    manager.TrafficInfo().Add(near);
+    const std::vector<CDistanceManager::StationPosition> stations = {{0, 0}, {110, 100}, {0, 0}};
+    manager.SetCurrentStations(&stations);
+    const auto failure = [&] {
+        try {
+            manager.SetTrafficSates(2);
+        } catch (const RtgException& e) {
+            return std::string(ExtBSTR(e.Message()).ToNarrow());
+        }
+        return std::string("no failure");
+    };
+    EXPECT_NE(failure().find("the traffic information cannot be chosen: the kernel's coordinate "
+                             "transformation (class Transform) cannot be created"),
+              std::string::npos)
+        << failure();
+    const mapfakes::ClassRegistration transform(CLSID_Transform,
+                                                &CreateComInstance<UnmeasuringTransform>);
+    EXPECT_EQ(failure(), "the distance to the traffic information cannot be measured: the "
+                         "coordinate library /opt/app/libgridmar.so has no MercatorLuftlinie");
+    EXPECT_FALSE(manager.Facade()->HasSectionExceptions(2));
 }
 
 TEST_F(EngineStartTest, LinkStationsBuildsCandidatesAndFuzzyVias) {

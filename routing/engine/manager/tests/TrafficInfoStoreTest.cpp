@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -153,22 +154,39 @@ TEST_F(TrafficInfoStoreTest, OtherVersionsLoadNothing) {
     EXPECT_TRUE(shortFile.Records().empty());
 }
 
+// A truncated file fails and leaves the store without a file; the records read before the
+// failure stay until the next load, which makes the store the image of its own file.
 TEST_F(TrafficInfoStoreTest, ATruncatedFileFailsAndLeavesTheStoreWithoutAFile) {
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
+        size_t kept; // records read before the failure; SIZE_MAX: not looked at
     };
     const Case cases[] = {
-        {"count beyond the records", TisBytes().Header(302, 3).Record(1, 2, 3, 0, 0, 0, 1).bytes},
+        {"count beyond the records", TisBytes().Header(302, 3).Record(1, 2, 3, 0, 0, 0, 1).bytes,
+         SIZE_MAX},
         {"segments beyond the end",
          [] {
              auto b = TisBytes().Header(302, 1).Record(1, 2, 3, 0, 0, 0, 3).bytes;
              b.erase(b.end() - 4, b.end());
              return b;
-         }()},
-        {"negative count", TisBytes().Header(302, -1).bytes},
-        {"header cut", {0x2E, 0x01, 0, 0, 42}},
+         }(),
+         0},
+        {"second record's segments cut",
+         [] {
+             auto b = TisBytes()
+                          .Header(302, 2)
+                          .Record(1, 2, etitClosure, 0, 0, 0, 1)
+                          .Record(3, 4, etitLong, 0, 0, 0, 3)
+                          .bytes;
+             b.erase(b.end() - 4, b.end());
+             return b;
+         }(),
+         1},
+        {"negative count", TisBytes().Header(302, -1).bytes, 0},
+        {"header cut", {0x2E, 0x01, 0, 0, 42}, 0},
     };
+    const auto valid = TisBytes().Header(302, 1).Record(5, 6, etitShort, 2, 7, 8, 2).bytes;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Write("tis", c.bytes);
@@ -180,6 +198,87 @@ TEST_F(TrafficInfoStoreTest, ATruncatedFileFailsAndLeavesTheStoreWithoutAFile) {
             EXPECT_EQ(static_cast<uint32_t>(e.Error()), 0x80070026U);
         }
         EXPECT_FALSE(store.HasFile());
+        if (c.kept != SIZE_MAX) {
+            EXPECT_EQ(store.Records().size(), c.kept);
+        }
+        // The next engine start reads the mended file: its one record, nothing of the failed
+        // load's.
+        Write("tis", valid);
+        store.SetFile(PathOf("tis"));
+        EXPECT_TRUE(store.HasFile());
+        ASSERT_EQ(store.Records().size(), 1U);
+        EXPECT_EQ(store.Records()[0], RecordOf(5, 6, etitShort, 2, 7, 8, 2));
+    }
+}
+
+// A failed load's records do not outlive the next load, whatever that load finds: no file, or
+// a version that loads nothing.
+TEST_F(TrafficInfoStoreTest, TheLoadAfterAFailedOneDropsWhatTheFailedOneRead) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> next; // empty: no file
+    };
+    const Case cases[] = {
+        {"no file", {}},
+        {"version 301", TisBytes().Header(301, 1).Record(1, 2, 3, 0, 0, 0, 1).bytes},
+        {"version 303", TisBytes().Header(303, 1).Record(1, 2, 3, 0, 0, 0, 1).bytes},
+    };
+    auto cut = TisBytes()
+                   .Header(302, 2)
+                   .Record(1, 2, etitClosure, 0, 0, 0, 1)
+                   .Record(3, 4, etitLong, 0, 0, 0, 3)
+                   .bytes;
+    cut.erase(cut.end() - 4, cut.end());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("tis", cut);
+        TrafficInfoStore store;
+        EXPECT_THROW(store.SetFile(PathOf("tis")), _com_error);
+        ASSERT_EQ(store.Records().size(), 1U);
+        std::filesystem::remove(folder.File("tis"));
+        if (!c.next.empty()) {
+            Write("tis", c.next);
+        }
+        store.SetFile(PathOf("tis"));
+        EXPECT_TRUE(store.Records().empty());
+        EXPECT_FALSE(store.IsModified());
+    }
+}
+
+// Traffic information set while the store had no file (the engine's map is open, its file
+// failed to load) was matched to that map's segments: the next map's store starts without it,
+// and its file is not written with it.
+TEST_F(TrafficInfoStoreTest, WhatWasSetWithoutAFileIsNotCarriedToTheNextFile) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> next; // empty: no file
+    };
+    const Case cases[] = {
+        {"no file", {}},
+        {"version 301", TisBytes().Header(301, 0).bytes},
+        {"version 303", TisBytes().Header(303, 1).Record(1, 2, 3, 0, 0, 0, 1).bytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("tis", TisBytes().Header(302, 2).Record(1, 2, etitClosure, 0, 0, 0, 1).bytes);
+        TrafficInfoStore store;
+        EXPECT_THROW(store.SetFile(PathOf("tis")), _com_error);
+        store.Clear();
+        store.Add(RecordOf(5, 6, etitLong, 1, 1, 2, 2));
+        EXPECT_THROW(store.SaveIfModified(), _com_error); // no file to save to
+        if (c.next.empty()) {
+            std::filesystem::remove(folder.File("next"));
+        } else {
+            Write("next", c.next);
+        }
+        store.SetFile(PathOf("next"));
+        EXPECT_TRUE(store.Records().empty());
+        EXPECT_FALSE(store.IsModified());
+        store.Close();
+        EXPECT_EQ(std::filesystem::exists(folder.File("next")), !c.next.empty());
+        if (!c.next.empty()) {
+            EXPECT_EQ(ReadBytes(folder.File("next")), c.next);
+        }
     }
 }
 

@@ -147,6 +147,11 @@ TEST_F(RouterCommandsTest, TimeFactorOnTheMapAndAFailingEngineStart) {
     EXPECT_EQ(router->CalcTimeFactor(Folder(), clientId, &id, 100, 3600), 0);
     EXPECT_EQ(id, 1);
     EXPECT_EQ(router->CalcTimeFactor(Folder(), clientId, nullptr, 100, 3600), E_POINTER);
+    // A cost per hour that cancels the cost per km answers a factor inside 0 to 100.
+    EXPECT_CALL(client, OnTimeFactorCalculated(2, 0.0));
+    EXPECT_CALL(client, OnTimeFactorCalculated(3, 100.0));
+    EXPECT_GE(router->CalcTimeFactor(Folder(), clientId, &id, 100, -3600), 0);
+    EXPECT_GE(router->CalcTimeFactor(Folder(), clientId, &id, 100, -3601), 0);
     Drain();
 }
 
@@ -623,7 +628,7 @@ public:
 
     std::vector<RouteMatrixCell> EngineMatrix(const std::vector<LinkPoint>& starts,
                                               const std::vector<LinkPoint>& destinations, int32_t,
-                                              int32_t) override {
+                                              int32_t, bool) override {
         matrixShape = {starts.size(), destinations.size()};
         std::vector<RouteMatrixCell> cells(starts.size() * destinations.size(), {1000, 25});
         if (cells.size() > 1) {
@@ -1050,6 +1055,54 @@ TEST_F(EngineMatrixStepTest, StationsGoToTheFacadesMatrix) {
     EXPECT_EQ(durations[0], (std::vector<int32_t>{0, 42, -3211, 0}));
 }
 
+// The stations link with the partial-results flag as the linker's tolerance: without it a
+// station far from every road fails the matrix with -18; with it the matrix comes, the pairs of
+// that station marked -1.
+TEST_F(EngineMatrixStepTest, AStationThatDoesNotLinkFailsTheMatrixUnlessPartialResultsAllowIt) {
+    RecordMatrices();
+    general.UseMetricSystem = true;
+    CStationVector stations;
+    stations.resize(2);
+    std::tie(stations[0].XCoord, stations[0].YCoord) = MapPositionOf('a');
+    std::tie(stations[1].XCoord, stations[1].YCoord) = MapPositionOf('a', -1.0e6);
+    OwnedVariant list;
+    stations.MakeVariant(&list.Get());
+    std::u16string text;
+    EXPECT_CALL(client, OnError(1, &block, -18, -1, _, _))
+        .WillOnce(Invoke([&](int32_t, RouteResultBlock*, int32_t, int32_t, const char16_t* t,
+                             IUnknown*) { text = t; }));
+    for (const bool partial : {false, true}) {
+        CCalcMatrixCommand::Request request;
+        request.partialResults = partial;
+        router->Post(std::make_unique<CCalcMatrixCommand>(*router, clientId, &block, list.Get(),
+                                                          OwnedVariant().Get(), GeneralList().Get(),
+                                                          SectionList().Get(), nullptr, request),
+                     nullptr);
+    }
+    Drain();
+    EXPECT_NE(text.find(u"one or more waypoints could not be linked"), std::string::npos);
+    ASSERT_EQ(shapes.size(), 1U);
+    EXPECT_EQ(distances[0], (std::vector<int32_t>{0, -1, -1, 0}));
+    EXPECT_EQ(durations[0], (std::vector<int32_t>{0, -1, -1, 0}));
+}
+
+// The single-route fallback fails as the facade does: the engine's "no route found" (-3211)
+// reaches the cell as its public code -9.
+TEST_F(EngineMatrixStepTest, APairRoutedAloneCarriesTheEnginesCode) {
+    const std::function<void(MockRouter&)> matrix = scriptEngineRouter;
+    scriptEngineRouter = [matrix](MockRouter& engine) {
+        matrix(engine);
+        ON_CALL(engine, CalcRoute(_, _, _)).WillByDefault(::testing::Return(-3211));
+    };
+    RecordMatrices();
+    general.UseMetricSystem = true;
+    PostMatrix(OwnedVariant().Get(), true);
+    Drain();
+    ASSERT_EQ(shapes.size(), 1U);
+    EXPECT_EQ(distances[0], (std::vector<int32_t>{0, 700, -1, 0}));
+    EXPECT_EQ(durations[0], (std::vector<int32_t>{0, 42, -9, 0}));
+}
+
 TEST_F(SetCommandsTest, OptimizeNeedsASequencingMode) {
     std::u16string text;
     EXPECT_CALL(client, OnError(1, &block, E_FAIL, -1, _, _))
@@ -1232,8 +1285,12 @@ TEST(LookupResultTest, TimeFactorsOfCostRelations) {
         int32_t perHour;
         double factor;
     };
-    for (const Case& c : {Case{100, 3600, 50.0}, Case{100, 0, 0.0}, Case{0, 3600, 100.0},
-                          Case{-5, 3600, 100.0}, Case{1, 1000000, 100.0}}) {
+    // A negative cost per hour can cancel the cost per km (the quotient is infinite, or far
+    // outside a factor): the factor stays inside 0 to 100.
+    for (const Case& c :
+         {Case{100, 3600, 50.0}, Case{100, 0, 0.0}, Case{0, 3600, 100.0}, Case{-5, 3600, 100.0},
+          Case{1, 1000000, 100.0}, Case{100, -3600, 0.0}, Case{100, -3601, 100.0},
+          Case{100, -1800, 0.0}, Case{INT32_MAX, INT32_MIN, 0.0}, Case{1, INT32_MAX, 100.0}}) {
         EXPECT_EQ(CalcTimeFactorCommand::TimeFactor(c.perKm, c.perHour), c.factor)
             << c.perKm << " " << c.perHour;
     }

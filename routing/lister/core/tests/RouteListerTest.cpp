@@ -6,6 +6,7 @@
 
 #include "common/os/PlatformWrappers.h"
 #include "interfaces/kernel/GeoInterfaces.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/SafeArray.h"
 #include "platform/registry/Registry.h"
@@ -14,8 +15,10 @@
 #include "testing/PrivateRegistry.h"
 #include "testing/RecordingLog.h"
 #include "testing/ScratchFolder.h"
+#include "testing/UnrulyEventSink.h"
 
 #include <fstream>
+#include <vector>
 
 using namespace listerfakes;
 using rtg::CRouteLister;
@@ -302,6 +305,86 @@ TEST_F(RouteListerTest, PathOpensTheListersGeoConnection) {
     ErrorText();
 }
 
+// A late-bound host reaches the lister's geo connection by the names GetIDsOfNames gives: each
+// member answers through the connection's own method, none with "member not found"; the two
+// result-limit members, which the lister lacks, are not named.
+TEST_F(RouteListerTest, TheGeoConnectionsMembersAnswerLateBoundCalls) {
+    ComPtr<IDispatch> host;
+    ASSERT_EQ(lister->QueryInterface(IID_IDispatch, host.PutVoid()), S_OK);
+    const auto id = [&](const char16_t* name) {
+        DISPID found = DISPID_UNKNOWN;
+        auto* text = const_cast<LPOLESTR>(name);
+        return host->GetIDsOfNames(GUID_NULL, &text, 1, 0, &found) == S_OK ? found : DISPID_UNKNOWN;
+    };
+    const auto call = [&](const char16_t* name, WORD flags, std::vector<VARIANT> args,
+                          VARIANT* result) {
+        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+        DISPID named = DISPID_PROPERTYPUT;
+        const bool put = flags == DISPATCH_PROPERTYPUT;
+        DISPPARAMS params{reversed.data(), put ? &named : nullptr,
+                          static_cast<UINT>(reversed.size()), put ? 1U : 0U};
+        return host->Invoke(id(name), GUID_NULL, 0, flags, &params, result, nullptr, nullptr);
+    };
+    const auto text = [](const char16_t* value) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_BSTR;
+        v.bstrVal = SysAllocString(value);
+        return v;
+    };
+    for (const char16_t* name : {u"ExceedsResultLimit", u"ResultLimit"}) {
+        EXPECT_EQ(id(name), DISPID_UNKNOWN);
+    }
+    // Every named member is answered, if only with E_NOTIMPL.
+    for (const char16_t* name :
+         {u"Properties", u"ConnectionString", u"CommandTimeout", u"ConnectionTimeout", u"Version",
+          u"Errors", u"DefaultDatabase", u"IsolationLevel", u"Attributes", u"CursorLocation",
+          u"Mode", u"Provider", u"State"}) {
+        ASSERT_NE(id(name), DISPID_UNKNOWN) << Narrow(const_cast<char16_t*>(name));
+        OwnedVariant value;
+        EXPECT_NE(call(name, DISPATCH_PROPERTYGET, {}, &value.Get()), DISP_E_MEMBERNOTFOUND)
+            << Narrow(const_cast<char16_t*>(name));
+    }
+    for (const char16_t* name : {u"BeginTrans", u"CommitTrans", u"RollbackTrans", u"Cancel"}) {
+        OwnedVariant value;
+        EXPECT_NE(call(name, DISPATCH_METHOD, {}, &value.Get()), DISP_E_MEMBERNOTFOUND)
+            << Narrow(const_cast<char16_t*>(name));
+    }
+
+    OwnedVariant state;
+    ASSERT_EQ(call(u"State", DISPATCH_PROPERTYGET, {}, &state.Get()), S_OK);
+    EXPECT_EQ(state.Get().vt, VT_I4);
+    EXPECT_EQ(state.Get().lVal, geoStateClosed);
+    ScratchFolder folder("rl87-geo-late");
+    VARIANT path = text(ExtBSTR(folder.Path().c_str()).Get());
+    ASSERT_EQ(call(u"Open", DISPATCH_METHOD, {path}, nullptr), S_OK);
+    ASSERT_EQ(call(u"State", DISPATCH_PROPERTYGET, {}, &state.Get()), S_OK);
+    EXPECT_EQ(state.Get().lVal, geoStateOpen);
+    OwnedVariant connectionString;
+    ASSERT_EQ(call(u"ConnectionString", DISPATCH_PROPERTYGET, {}, &connectionString.Get()), S_OK);
+    ASSERT_EQ(connectionString.Get().vt, VT_BSTR);
+    EXPECT_EQ(ExtBSTR(connectionString.Get().bstrVal), ExtBSTR(path.bstrVal));
+    VARIANT timeout;
+    VariantInit(&timeout);
+    timeout.vt = VT_I4;
+    timeout.lVal = 45;
+    ASSERT_EQ(call(u"CommandTimeout", DISPATCH_PROPERTYPUT, {timeout}, nullptr), S_OK);
+    OwnedVariant read;
+    ASSERT_EQ(call(u"CommandTimeout", DISPATCH_PROPERTYGET, {}, &read.Get()), S_OK);
+    EXPECT_EQ(read.Get().lVal, 45);
+    // The core alone installs no recordset factory: Execute answers as the early-bound call.
+    VARIANT query = text(u"SELECT * FROM ROUTE");
+    OwnedVariant recordset;
+    EXPECT_EQ(call(u"Execute", DISPATCH_METHOD, {query}, &recordset.Get()), E_NOTIMPL);
+    EXPECT_EQ(recordset.Get().vt, VT_EMPTY);
+    ErrorText();
+    ASSERT_EQ(call(u"Close", DISPATCH_METHOD, {}, nullptr), S_OK);
+    ASSERT_EQ(call(u"State", DISPATCH_PROPERTYGET, {}, &state.Get()), S_OK);
+    EXPECT_EQ(state.Get().lVal, geoStateClosed);
+    VariantClear(&path);
+    VariantClear(&query);
+}
+
 TEST_F(RouteListerTest, CalculationOfOneStationFailsWithNoStations) {
     ComPtr<IRoute> route = NewRoute(1);
     EXPECT_EQ(lister->CalcRouteSimple(route.Get()), -71);
@@ -544,6 +627,72 @@ TEST_F(RouteListerTest, ProgressVetoStopsAndLaterSinksSeeIt) {
     VARIANT_BOOL flag = VARIANT_TRUE;
     EXPECT_EQ(lister->OnNotifyProgress(nullptr, 1, &flag), S_OK);
     EXPECT_EQ(flag, VARIANT_FALSE);
+}
+
+// Host sinks of the first event point and of the progress that throw, fail or let go.
+class UnrulyEventSink final : public ComObject<UnrulyEventSink, IRouteListerEvents> {
+public:
+    explicit UnrulyEventSink(fixtures::UnrulyKind kind) : behaviour(kind) {}
+    HRESULT OnCalculated(IRoute*, LONG, LONG, LONG) override { return behaviour.Act(); }
+    HRESULT OnError(IRoute*, LONG, LONG, BSTR) override { return behaviour.Act(); }
+    HRESULT OnListed(IRoute*) override { return behaviour.Act(); }
+    HRESULT OnNextRoute() override { return behaviour.Act(); }
+    HRESULT OnStationsOptimized(IRoute*, VARIANT) override { return behaviour.Act(); }
+    HRESULT OnTimeFactorCalculated(DOUBLE) override { return behaviour.Act(); }
+    HRESULT OnConnectionChecked(LONG, LONG, LONG, LONG) override { return behaviour.Act(); }
+    fixtures::Misbehaviour behaviour;
+};
+
+class UnrulyProgressSink final : public ComObject<UnrulyProgressSink, IProgressCtrl> {
+public:
+    UnrulyProgressSink(fixtures::UnrulyKind kind, std::function<void()> release)
+        : behaviour(kind, std::move(release)) {}
+    HRESULT OnNotifyProgress(BSTR, LONG, VARIANT_BOOL*) override { return behaviour.Act(); }
+    fixtures::Misbehaviour behaviour;
+};
+
+// A sink of the events or of the progress that throws or fails leaves the sinks after it their
+// event and the calculation its course; one that lets go of the lister inside the progress the
+// host asked the lister to relay leaves the lister to the end of that call.
+TEST_F(RouteListerTest, ASinkThatThrowsFailsOrLetsGoLeavesTheOthersTheirEvent) {
+    for (const auto& c : fixtures::kUnrulyCases) {
+        SCOPED_TRACE(c.name);
+        if (c.kind != fixtures::UnrulyKind::Releases) {
+            auto events = MakeComObject<UnrulyEventSink>(c.kind);
+            Connect(*lister, IID_IRouteListerEvents,
+                    static_cast<IRouteListerEvents*>(events.Get()));
+            Client().OnError(0, nullptr, -5, 2, u"text", nullptr);
+            EXPECT_EQ(events->behaviour.Calls(), 1u);
+            EXPECT_EQ(sink->record.Lines(), std::vector<std::string>{"OnError(null,-5,2,text)"});
+        }
+        auto unruly = MakeComObject<UnrulyProgressSink>(c.kind, [this] { lister = nullptr; });
+        auto later = MakeComObject<ProgressSink>();
+        Connect(*lister, IID_IProgressCtrl, static_cast<IProgressCtrl*>(unruly.Get()));
+        Connect(*lister, IID_IProgressCtrl, static_cast<IProgressCtrl*>(later.Get()));
+        if (c.kind != fixtures::UnrulyKind::Releases) {
+            bool proceed = true;
+            Client().OnNotifyProgress(u"task", 40, proceed, nullptr);
+            EXPECT_TRUE(proceed);
+            EXPECT_EQ(later->seen, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
+        }
+        IProgressCtrl* relay = lister.Get();
+        VARIANT_BOOL flag = VARIANT_FALSE;
+        EXPECT_EQ(relay->OnNotifyProgress(nullptr, 1, &flag), S_OK);
+        EXPECT_EQ(flag, VARIANT_TRUE);
+        EXPECT_EQ(later->seen.back(), VARIANT_TRUE);
+        EXPECT_EQ(unruly->behaviour.Calls(), later->seen.size());
+        if (c.kind == fixtures::UnrulyKind::Releases) {
+            EXPECT_FALSE(lister);
+        } else {
+            // A new lister for the next case.
+            router.Drain();
+            lister = nullptr;
+        }
+        lister = ComPtr<rtg::CRouteLister>(new rtg::CRouteLister());
+        ASSERT_EQ(lister->FinalConstruct(), S_OK);
+        sink = MakeComObject<EventSink>();
+        Connect(*lister, IID_IRouteListerEvents11, static_cast<IRouteListerEvents11*>(sink.Get()));
+    }
 }
 
 TEST_F(RouteListerTest, FailingExternalReceiverStopsBeforeTheProgressSinks) {

@@ -3,6 +3,7 @@
 #include "common/variant/VariantArray.h"
 #include "testing/CorridorDoubles.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/UnrulyEventSink.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,7 @@ class CorridorObjectTest : public ::testing::Test {
 protected:
     void SetUp() override {
         corridortest::LatitudeTransform::latitude = 5000000;
+        corridortest::LatitudeTransform::missing = nullptr;
         object = MakeComObject<CCorridorObject>();
         layerA = MakeComObject<CorridorLayer>();
         layerB = MakeComObject<CorridorLayer>();
@@ -334,6 +336,24 @@ TEST_F(CorridorObjectTest, ProgressEndsWithMinusOneAfterSuccessAndFailure) {
     EXPECT_EQ(object->put_SearchMode(ecsmAllObjects), S_OK);
 }
 
+// The rectangles' sides depend on the route's latitudes: a transform that cannot find them
+// fails the scan with a text that says why.
+TEST_F(CorridorObjectTest, RouteLatitudesThatCannotBeFoundFailTheScanAndSayWhy) {
+    const ComPtr<ProgressSink> sink = Advise();
+    object->InsertLayerCommandoExt(layerA.Get(), ecsmAllObjects, 500);
+    corridortest::LatitudeTransform::missing =
+        u"the coordinate library /opt/app/libgridmar.so is missing";
+    EXPECT_EQ(ScanPoints({{0, 0}, {100, 0}}), E_FAIL);
+    const fixtures::ThreadError error = fixtures::TakeThreadError();
+    EXPECT_EQ(error.iid, IID_ICorridorObject);
+    EXPECT_NE(error.description.find(u"CCorridorObject.Scan: the route's latitudes cannot be "
+                                     u"found: the coordinate library /opt/app/libgridmar.so is "
+                                     u"missing"),
+              std::u16string::npos);
+    EXPECT_EQ(answer.vt, VT_EMPTY);
+    EXPECT_EQ(sink->values.back(), -1);
+}
+
 TEST_F(CorridorObjectTest, LayerThatThrowsFailsTheScanWithItsOwnText) {
     const ComPtr<ProgressSink> sink = Advise();
     object->InsertLayerCommandoExt(layerA.Get(), ecsmAllObjects, 500);
@@ -377,6 +397,49 @@ TEST_F(CorridorObjectTest, SinkAnsweringFalseCancelsTheScan) {
     EXPECT_EQ(answer.vt, VT_EMPTY);
     EXPECT_EQ(sink->values.back(), -1);
     EXPECT_EQ(object->put_MaxDistance(600), S_OK);
+}
+
+// A progress sink that throws, fails or lets go of the object.
+class UnrulyProgressSink final : public ComObject<UnrulyProgressSink, IProgressCtrl> {
+public:
+    UnrulyProgressSink(fixtures::UnrulyKind kind, std::function<void()> release)
+        : behaviour(kind, std::move(release)) {}
+    HRESULT OnNotifyProgress(BSTR, LONG, VARIANT_BOOL*) override { return behaviour.Act(); }
+    fixtures::Misbehaviour behaviour;
+};
+
+// The sink after an unruly one hears the whole progress and the scan finds what it would; the
+// host's last reference dropped inside the first progress leaves the scan its object.
+TEST_F(CorridorObjectTest, ASinkThatThrowsFailsOrLetsGoLeavesTheOthersTheProgress) {
+    for (const auto& c : fixtures::kUnrulyCases) {
+        SCOPED_TRACE(c.name);
+        object = MakeComObject<CCorridorObject>();
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(object->FindConnectionPoint(IID_IProgressCtrl, point.ReleaseAndGetAddressOf()),
+                  S_OK);
+        auto unruly = MakeComObject<UnrulyProgressSink>(c.kind, [this] { object = nullptr; });
+        auto after = MakeComObject<ProgressSink>();
+        DWORD cookie = 0;
+        ASSERT_EQ(point->Advise(static_cast<IProgressCtrl*>(unruly.Get()), &cookie), S_OK);
+        ASSERT_EQ(point->Advise(static_cast<IProgressCtrl*>(after.Get()), &cookie), S_OK);
+        point = nullptr;
+        object->put_MaxDistance(500);
+        object->InsertLayerCommando(layerA.Get());
+        layerA->perRectangle = {{{1, 10, u"Inn", 0, 0, u""}}, {}};
+        VARIANT points = PointsArray({{0, 0}, {100, 0}});
+        ICorridorObject* scanned = object.Get();
+        VariantClear(&answer);
+        EXPECT_EQ(scanned->Scan(points, &answer), S_OK);
+        VariantClear(&points);
+        ASSERT_FALSE(after->values.empty());
+        EXPECT_EQ(after->values.back(), -1);
+        EXPECT_EQ(unruly->behaviour.Calls(), after->values.size());
+        const auto rows = Rows(answer);
+        ASSERT_EQ(rows.size(), 2U);
+        ASSERT_EQ(rows[0].size(), 1U);
+        EXPECT_EQ(rows[0][0].text, u"Hotel layer, Inn");
+        EXPECT_EQ(object == nullptr, c.kind == fixtures::UnrulyKind::Releases);
+    }
 }
 
 TEST_F(CorridorObjectTest, PerLayerTrimmingDropsFindsBehindTheEnds) {

@@ -145,6 +145,7 @@ TEST(CountryListVariant, CurrenciesWithoutCounterpartAreRefused) {
         EXPECT_EQ(e.Code(), E_INVALIDARG);
         EXPECT_EQ(std::u16string(e.Message().Get()), u"unknown currency");
     }
+    EXPECT_EQ(list.v.vt, VT_EMPTY) << "a refused list leaves no half-filled array behind";
     entry.CountryResult.currency = 1;
     entry.CountryResult.costsByTollType[0] = 100;
     entry.CountryResult.costsByTollType[1] = 1234;
@@ -276,13 +277,44 @@ TEST_F(CountryListTest, TheListerAnswersBothListsOfARoute) {
     ComPtr<IRoute> stranger;
     List none;
     EXPECT_EQ(rtg::GetCountryList(*lister, stranger.Get(), 0, &none.v, true), 1);
+}
 
+// After a failed toll calculation the list with toll costs fails with the calculation's text
+// (costs of 0 would read as a toll-free route); the plain list, which has no toll field, still
+// answers its countries; single and summed up.
+TEST_F(CountryListTest, AFailedTollCalculationFailsTheListWithTollCosts) {
+    Passing({{4, 1}, {1, 2}, {4, 3}}, {4, 1, 4});
     rtg::CRoute& failed = RouteObject(m_route.Get());
-    // A failed toll calculation keeps the list: the countries are answered all the same.
-    failed.CountryInfo(0).Error = ExtBSTR(u"Failed to init CountryInfo");
-    List despite;
-    ASSERT_EQ(rtg::GetCountryList(*lister, m_route.Get(), 0, &despite.v, false), S_OK);
-    EXPECT_EQ(despite.Cells().GetAt(1, 1).cyVal.int64, older.Cells().GetAt(1, 1).cyVal.int64);
+    failed.CountryInfo(0).Valid = true;
+    failed.CountryInfo(0).Error = ExtBSTR(u"Default currency for country 49 was not found. ");
+    struct Case {
+        bool extended;
+        bool summed;
+        HRESULT expected;
+        int32_t rows;
+    };
+    const Case cases[] = {
+        {true, false, E_FAIL, 0},
+        {true, true, E_FAIL, 0},
+        {false, false, S_OK, 3},
+        {false, true, S_OK, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.extended ? "with toll costs" : "plain") +
+                     (c.summed ? ", summed up" : ", single"));
+        failed.m_General.UseTollCostExtension = c.extended;
+        List list;
+        fixtures::TakeThreadError();
+        EXPECT_EQ(rtg::GetCountryList(*lister, m_route.Get(), 0, &list.v, c.summed), c.expected);
+        if (FAILED(c.expected)) {
+            EXPECT_EQ(list.v.vt, VT_EMPTY);
+            const std::u16string text = fixtures::TakeThreadError().description;
+            EXPECT_NE(text.find(u"Default currency for country 49 was not found."),
+                      std::u16string::npos);
+        } else {
+            EXPECT_EQ(list.Cells().Rows(), c.rows);
+        }
+    }
 }
 
 } // namespace

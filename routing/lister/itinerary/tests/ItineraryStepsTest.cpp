@@ -70,24 +70,25 @@ TEST_F(ItineraryStepsTest, LanguagesOfTheMapFolderAnswerTheListersLanguage) {
     }
 }
 
-// A language table with a damaged key is refused whole and named in the lister's error info,
-// instead of giving itineraries that mix its texts with the built-in ones; the tables around
-// it stay.
-TEST_F(ItineraryStepsTest, ADamagedLanguageTableIsRefusedAndNamed) {
+// The tables of the map folder's file are read by the keys they may hold: a key no table lists
+// is ignored without a word, and the language stays offered. A damaged "LanguageID" ends the
+// description tables there, as a table without one does.
+TEST_F(ItineraryStepsTest, KeysNoTableListsLeaveTheLanguagesOffered) {
     const char* ini = "[NewDescription]\nleft=left\nright=right\n"
                       "[NewDescription1]\nLanguageID=7.1\nhalf=halb\nleft=links\nright=rechts\n"
+                      "comment=x\n"
                       "[NewDescription2]\nLanguageID=12\nhalf=demi\nleft=gauche\nright=droite\n"
                       "[ParseText]\nASnoname=Anschluss\n";
     struct Case {
         const char* damagedKey; // null: the file as written
-        const char* refusedTable;
-        bool german; // 0x0407 offered
+        bool german;            // 0x0407 offered
+        bool french;            // 12 offered
     };
     const Case cases[] = {
-        {nullptr, nullptr, true},
-        {"left", "[NewDescription]", true}, // the first "left=" line
-        {"LanguageID", "[NewDescription1]", false},
-        {"ASnoname", "[ParseText]", true},
+        {nullptr, true, true},
+        {"left", true, true}, // the first "left=" line
+        {"LanguageID", false, false},
+        {"ASnoname", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.damagedKey != nullptr ? c.damagedKey : "undamaged");
@@ -98,15 +99,9 @@ TEST_F(ItineraryStepsTest, ADamagedLanguageTableIsRefusedAndNamed) {
         SetErrorInfo(0, nullptr);
         SetPath();
         const auto error = fixtures::TakeThreadError();
-        EXPECT_EQ(error.present, c.refusedTable != nullptr) << com::ToUtf8(error.description);
-        if (c.refusedTable != nullptr) {
-            const std::string text = com::ToUtf8(error.description);
-            EXPECT_NE(text.find(std::string("Rtg.ini ") + c.refusedTable + ": unknown key"),
-                      std::string::npos)
-                << text;
-        }
+        EXPECT_FALSE(error.present) << com::ToUtf8(error.description);
         EXPECT_EQ(lister->put_ActualLanguageID(0x0407), c.german ? S_OK : S_FALSE);
-        EXPECT_EQ(lister->put_ActualLanguageID(12), S_OK);
+        EXPECT_EQ(lister->put_ActualLanguageID(12), c.french ? S_OK : S_FALSE);
     }
 }
 

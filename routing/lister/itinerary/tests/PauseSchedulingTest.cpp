@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -241,7 +242,7 @@ TEST(ExternalBreaks, TwoBreaksOnOneRecordCombineTheirKinds) {
 }
 
 // A calculator that keeps a copy of its input and answers a scripted array.
-class RecordingCalculator : public ComObject<RecordingCalculator, IExternalBreakCalculator> {
+class RecordingCalculator : public ComObject<RecordingCalculator, _IExternalBreakCalculator> {
 public:
     RecordingCalculator() {
         VariantInit(&input);
@@ -362,6 +363,64 @@ TEST(ExternalBreaks, CalculatorInputAndAnswer) {
     EXPECT_DOUBLE_EQ(elements.GetAt(3).dblVal, 45000.5);
     EXPECT_EQ(elements.GetAt(4).vt, VT_UNKNOWN);
     EXPECT_EQ(elements.GetAt(4).punkVal, static_cast<IUnknown*>(routeStandIn.Get()));
+}
+
+// The calculator's start times and durations are the host's. A break before the start or of
+// negative length is passed over when the answer is read; one the route's total duration
+// (tenths of a second in 32 bits) has no room left for is passed over when it is distributed,
+// so no total overflows.
+TEST(ExternalBreaks, DurationsAtTheHostsExtremes) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    struct Break {
+        int32_t start;
+        int32_t duration;
+    };
+    struct Case {
+        const char* name;
+        int32_t totalBefore; // tenths
+        std::vector<Break> breaks;
+        int32_t stay;
+        int32_t total;
+    };
+    const Case cases[] = {
+        {"an ordinary break", 36000, {{100, 900}}, 900, 36000 + 9000},
+        {"a negative duration", 36000, {{100, -900}, {200, 600}}, 600, 36000 + 6000},
+        {"a negative start", 36000, {{-100, 900}, {200, 600}}, 600, 36000 + 6000},
+        {"one above the total's room", 0, {{100, 300000000}}, 0, 0},
+        {"one that fills the room exactly", 0, {{100, kMax / 10}}, kMax / 10, kMax / 10 * 10},
+        {"many that sum past the room",
+         36000,
+         {{100, 100000000}, {200, 100000000}, {300, 100000000}, {400, 900}},
+         200000900,
+         36000 + 2000009000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComPtr<RecordingCalculator> calculator = MakeComObject<RecordingCalculator>();
+        {
+            VariantArray list(calculator->answer, static_cast<int32_t>(c.breaks.size()), 0, -1, 0);
+            for (size_t i = 0; i < c.breaks.size(); ++i) {
+                AddBreak(list, static_cast<int32_t>(i),
+                         {{ebfRestType, ertBreakOnRoad},
+                          {ebfStartTime, c.breaks[i].start},
+                          {ebfDuration, c.breaks[i].duration},
+                          {ebfStationIndex, -1}});
+            }
+        }
+        CStationVector stations;
+        stations.resize(2);
+        std::vector<BreakRecord> breaks =
+            FetchExternalBreaks(calculator.Get(), {}, stations, 0.0, nullptr);
+        AlternativeRouteData alternative;
+        alternative.TotalDuration = c.totalBefore;
+        ExternalBreakState state;
+        RouteListEntry record = Record(3600);
+        DistributeExternalBreaks(state, breaks, record, nullptr, alternative);
+        EXPECT_EQ(record.m_StayTime, c.stay);
+        EXPECT_EQ(alternative.TotalDuration, c.total);
+        EXPECT_EQ(alternative.PausePrescribed, c.stay);
+        EXPECT_EQ(state.BreakIndex, breaks.size());
+    }
 }
 
 TEST(ExternalBreaks, NoCalculatorOrEmptyAnswerGivesNoBreaks) {

@@ -6,6 +6,7 @@
 #include "routing/lister/itinerary/RouteListEditing.h"
 
 #include "common/variant/VariantArray.h"
+#include "interfaces/routing/RouteListFields.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/lister/core/RouteLister.h"
 #include "routing/lister/itinerary/ItinerarySteps.h"
@@ -297,6 +298,40 @@ TEST_F(RouteListEditingTest, EditsThroughTheListersInterface) {
     ComPtr<CRouteLister> other(new CRouteLister());
     ASSERT_EQ(other->FinalConstruct(), S_OK);
     EXPECT_EQ(other->ClearRouteList(host.Get(), TRUE, 0), S_FALSE);
+}
+
+// The host deletes the first road, then the range after it up to the destination: the start
+// station before the range stays in the itinerary.
+TEST_F(RouteListEditingTest, ARangeAfterADeletedEntryKeepsTheStationBeforeIt) {
+    const auto entryIds = [&] {
+        VARIANT rows;
+        VariantInit(&rows);
+        EXPECT_EQ(lister->GetRoute(host.Get(), 0, 3, VARIANT_FALSE, &rows), S_OK);
+        std::u16string ids;
+        {
+            VariantArray list(rows);
+            for (int32_t i = list.RowLowerBound(); i < list.RowLowerBound() + list.Rows(); ++i) {
+                VARIANT entry = list.GetAt(i);
+                VariantArray fields(entry);
+                for (int32_t r = fields.RowLowerBound(); r < fields.RowLowerBound() + fields.Rows();
+                     ++r) {
+                    const VARIANT id = fields.GetAt(r, fields.ColumnLowerBound());
+                    const VARIANT value = fields.GetAt(r, fields.ColumnLowerBound() + 1);
+                    if (id.vt == VT_I4 && id.lVal == erEntryId && value.vt == VT_BSTR) {
+                        ids += std::u16string(value.bstrVal) + u" ";
+                    }
+                }
+            }
+        }
+        VariantClear(&rows);
+        return ids;
+    };
+    EXPECT_EQ(entryIds(), u"1;0;0;0 1;1;0;0 1;2;0;0 2;0;0;0 ");
+    const ExtBSTR road(u"1;1");
+    const ExtBSTR destination(u"2");
+    ASSERT_EQ(lister->DeleteEntry(host.Get(), 0, road.Get(), FALSE, TRUE), S_OK);
+    ASSERT_EQ(lister->DeleteEntries(host.Get(), 0, road.Get(), destination.Get(), TRUE), S_OK);
+    EXPECT_EQ(entryIds(), u"1;0;0;0 2;0;0;0 ");
 }
 
 } // namespace

@@ -273,10 +273,77 @@ TEST(RouteListTexts, ReadsTheMapFolderFileInAnyLetterCase) {
     std::filesystem::remove_all(folder);
 }
 
-// What the reader of an itinerary sees of a damaged key in the map folder's English table:
-// before, the one German word the damage let through ("rechts turn onto"); now the table is
-// refused and named, and the texts are the built-in ones throughout.
-TEST(RouteListTexts, ADamagedTableGivesNoMixedTexts) {
+// Which keys a table that is there counts as lacking: those with a text of their own, which
+// then keep their fallbacks. A file or table that is not there lacks nothing; separable forms,
+// keys whose fallback is empty or a copy, and "at" keys under the table's "at_default" are
+// optional; a later table that ends early (no templates where a copy needs them) still names
+// what it lacked up to there.
+TEST(RouteListTexts, ATableNamesTheKeysWithATextOfTheirOwnThatItLacks) {
+    IniTable full;
+    for (const char16_t* key :
+         {u"half",        u"sharp",          u"straight",   u"keep",       u"turn",     u"uturn",
+          u"enter_ferry", u"enter",          u"exit",       u"enter_ra",   u"exit_ra",  u"stay",
+          u"xpossible",   u"harbour",        u"ferry",      u"roundabout", u"mautinfo", u"border",
+          u"at_default",  u"in_builduparea", u"left",       u"right",      u"continue", u"on",
+          u"in_enter_ra", u"in_stay_ra",     u"onto_ferry", u"off_ra"}) {
+        full[u"NewDescription"][key] = std::u16string(key) + u"!";
+    }
+    using Tables = std::vector<std::pair<std::u16string, std::vector<std::u16string>>>;
+    struct Case {
+        const char* name;
+        IniTable ini;
+        Tables lacking;
+    };
+    IniTable lostLines = full;
+    lostLines[u"NewDescription"].erase(u"right");
+    lostLines[u"NewDescription"].erase(u"at_default");
+    IniTable separable = full;
+    separable[u"NewDescription"].erase(u"enter_ra");
+    separable[u"NewDescription"][u"x_enter_ra"] = u"fahren";
+    IniTable later = full;
+    later[u"NewDescription1"] = {{u"LanguageID", u"7.1"}, {u"half", u"halb"}};
+    IniTable cut = full;
+    cut[u"NewDescription1"] = {{u"LanguageID", u"12"}};
+    const Case cases[] = {
+        {"no file", {}, {}},
+        {"a whole table", full, {}},
+        {"only other tables", {{u"ParseText", {{u"AS", u"AS"}}}}, {}},
+        {"lost lines",
+         lostLines,
+         {{u"NewDescription",
+           {u"at_mt", u"at_exit", u"at_mp", u"at_mj", u"at_border", u"at_harbour", u"right"}}}},
+        {"the separable form instead", separable, {}},
+        {"a later table with one key",
+         later,
+         {{u"NewDescription1",
+           {u"sharp",       u"straight",  u"keep",       u"turn",           u"uturn",
+            u"enter_ferry", u"enter",     u"exit",       u"enter_ra",       u"exit_ra",
+            u"stay",        u"xpossible", u"harbour",    u"ferry",          u"roundabout",
+            u"mautinfo",    u"border",    u"at_mt",      u"at_exit",        u"at_mp",
+            u"at_mj",       u"at_border", u"at_harbour", u"in_builduparea", u"left",
+            u"right",       u"continue",  u"on",         u"in_enter_ra",    u"in_stay_ra",
+            u"onto_ferry",  u"off_ra"}}}},
+        {"a later table cut after its language",
+         cut,
+         {{u"NewDescription1",
+           {u"half", u"sharp", u"straight", u"keep", u"turn", u"uturn", u"enter_ferry"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RouteListTextBuilder builder;
+        builder.LoadFromIni(TableReader(c.ini));
+        Tables lacking;
+        for (const RouteListTextBuilder::LackingTable& table : builder.LackingTables()) {
+            lacking.emplace_back(table.section, table.keys);
+        }
+        EXPECT_EQ(lacking, c.lacking);
+    }
+}
+
+// A table is read by the keys the tables list: a key none lists (a comment, a misspelt key) is
+// ignored, and a listed key the table lacks keeps its fallback, so a damaged English key shows
+// its one built-in German word.
+TEST(RouteListTexts, KeysNoTableListsAreIgnored) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("rtgdamage-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
@@ -285,20 +352,25 @@ TEST(RouteListTexts, ADamagedTableGivesNoMixedTexts) {
         platform::base::StdioFile out = platform::base::OpenStdioFile(file.c_str(), "wb");
         ASSERT_TRUE(out);
         const char content[] = "[NewDescription]\r\nturn=turn\r\nright=right\r\non=onto\r\n"
-                               "order=avdir,verb,destp,desto\r\n";
+                               "order=avdir,verb,destp,desto\r\n"
+                               "[NewDescription1]\r\nLanguageID=9.1\r\nturn=turn\r\n"
+                               "right=right\r\non=onto\r\norder=avdir,verb,destp,desto\r\n"
+                               "comment=x\r\n";
         std::fwrite(content, 1, sizeof(content) - 1, out.get());
     }
     const ExtBSTR path(com::ToUtf16(file).c_str());
     RouteListTextBuilder builder;
-    builder.LoadFromIni(ProfileIniReader(path), ProfileIniKeys(path));
-    EXPECT_TRUE(builder.RefusedTables().empty());
+    builder.LoadFromIni(ProfileIniReader(path));
+    ASSERT_TRUE(builder.HasLanguage(0x0409));
+    builder.SelectLanguage(0x0409);
     EXPECT_EQ(Describe(builder, Maneuver(2, 2, 0, u"B 27")), u"right turn onto B 27 ");
 
     fixtures::DamageIniKey(file, "right");
-    builder.LoadFromIni(ProfileIniReader(path), ProfileIniKeys(path));
-    ASSERT_EQ(builder.RefusedTables().size(), 1U);
-    EXPECT_EQ(builder.RefusedTables()[0], u"Rtg.ini [NewDescription]: unknown key 'righu'");
-    EXPECT_EQ(Describe(builder, Maneuver(2, 2, 0, u"B 27")), u"rechts abbiegen auf B 27 ");
+    builder.LoadFromIni(ProfileIniReader(path));
+    builder.SelectLanguage(9);
+    EXPECT_EQ(Describe(builder, Maneuver(2, 2, 0, u"B 27")), u"rechts turn onto B 27 ");
+    builder.SelectLanguage(0x0409);
+    EXPECT_EQ(Describe(builder, Maneuver(2, 2, 0, u"B 27")), u"right turn onto B 27 ");
     std::filesystem::remove_all(folder);
 }
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -202,7 +203,7 @@ TEST_F(SectionQueriesTest, ListBuildWaitsForTheOptionsLockBeforeTheDataLock) {
 
 // A break calculator that keeps the legs' first and second values of its input and answers no
 // breaks.
-class LegRecorder final : public ComObject<LegRecorder, IExternalBreakCalculator> {
+class LegRecorder final : public ComObject<LegRecorder, _IExternalBreakCalculator> {
 public:
     std::vector<int32_t> first;
     std::vector<int32_t> second;
@@ -231,15 +232,16 @@ private:
 TEST_F(SectionQueriesTest, BreakCalculatorGetsTheLegsOfTheAlternative) {
     route->Alternative(0).Legs = {{1, 60, 1000}, {2, 70, 900}};
     const ComPtr<LegRecorder> calculator = MakeComObject<LegRecorder>();
-    ASSERT_EQ(lister->put_BreakCalculator(static_cast<IExternalBreakCalculator*>(calculator.Get())),
-              S_OK);
+    ASSERT_EQ(
+        lister->put_BreakCalculator(static_cast<_IExternalBreakCalculator*>(calculator.Get())),
+        S_OK);
     EXPECT_EQ(Figures(1).first, 1000);
     EXPECT_EQ(calculator->first, (std::vector<int32_t>{60, 70}));
     EXPECT_EQ(calculator->second, (std::vector<int32_t>{1000, 900}));
 }
 
 // A break calculator that answers one break at the second station.
-class OneBreak final : public ComObject<OneBreak, IExternalBreakCalculator> {
+class OneBreak final : public ComObject<OneBreak, _IExternalBreakCalculator> {
 public:
     explicit OneBreak(int32_t kind) : m_kind(kind) {}
     HRESULT Calculate(VARIANT /*input*/, VARIANT* output) override {
@@ -298,9 +300,9 @@ TEST_F(SectionQueriesTest, BreakCalculatorOfTheRouteGoesBeforeTheListers) {
             ASSERT_EQ(routeBreaks->put_BreakCalculator(ofRoute->GetUnknown()), S_FALSE);
         }
         if (c.listerCalculator) {
-            ASSERT_EQ(
-                lister->put_BreakCalculator(static_cast<IExternalBreakCalculator*>(ofLister.Get())),
-                S_OK);
+            ASSERT_EQ(lister->put_BreakCalculator(
+                          static_cast<_IExternalBreakCalculator*>(ofLister.Get())),
+                      S_OK);
         }
         // The second section starts with the station that takes the break.
         EXPECT_EQ(Figures(2).first, 1000);
@@ -314,6 +316,76 @@ TEST_F(SectionQueriesTest, BreakCalculatorOfTheRouteGoesBeforeTheListers) {
         EXPECT_EQ(own->GetPauseInfo(host.Get(), 0, &buffer, &prescribed, &respite), S_OK);
         EXPECT_EQ(buffer, c.buffer) << c.routeCalculator << c.listerCalculator;
         EXPECT_EQ(prescribed, c.prescribed) << c.routeCalculator << c.listerCalculator;
+    }
+}
+
+// A break calculator that answers the breaks it is given: rest type, start, duration and
+// station index of each.
+class ScriptedBreaks final : public ComObject<ScriptedBreaks, _IExternalBreakCalculator> {
+public:
+    std::vector<std::array<int32_t, 4>> breaks;
+    HRESULT Calculate(VARIANT /*input*/, VARIANT* output) override {
+        VariantInit(output);
+        VariantArray list(*output, static_cast<int32_t>(breaks.size()), 0, -1, 0);
+        for (size_t i = 0; i < breaks.size(); ++i) {
+            OwnedVariant pairs;
+            {
+                VariantArray cells(pairs.Get(), 4, 0, 2, 0);
+                const int32_t keys[4] = {ebfRestType, ebfStartTime, ebfDuration, ebfStationIndex};
+                for (int32_t row = 0; row < 4; ++row) {
+                    VARIANT value;
+                    VariantInit(&value);
+                    value.vt = VT_I4;
+                    value.lVal = keys[row];
+                    cells.SetAt(value, row, 0);
+                    value.lVal = breaks[i][static_cast<size_t>(row)];
+                    cells.SetAt(value, row, 1);
+                }
+            }
+            list.SetAt(pairs.Get(), static_cast<int32_t>(i));
+        }
+        return S_OK;
+    }
+};
+
+// The host's calculator answers breaks of any length: what a host then reads of the pauses is
+// the breaks the route has room for, and the section keeps its figures.
+TEST_F(SectionQueriesTest, BreaksOfAnyLengthFromTheHostsCalculator) {
+    struct Case {
+        const char* name;
+        std::vector<std::array<int32_t, 4>> breaks;
+        LONG prescribed;
+    };
+    const Case cases[] = {
+        {"a break of 300 000 000 s", {{ertBreakOnRoad, 10, 300000000, -1}}, 2},
+        {"a negative break", {{ertBreakOnRoad, 10, -600, -1}}, 2},
+        {"breaks that sum past the total",
+         {{ertBreakOnRoad, 10, 200000000, -1},
+          {ertBreakOnRoad, 11, 200000000, -1},
+          {ertBreakOnRoad, 12, 600, -1}},
+         2 + 200000000 + 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != &cases[0]) {
+            TearDown();
+            SetUp();
+        }
+        const ComPtr<ScriptedBreaks> calculator = MakeComObject<ScriptedBreaks>();
+        calculator->breaks = c.breaks;
+        ASSERT_EQ(
+            lister->put_BreakCalculator(static_cast<_IExternalBreakCalculator*>(calculator.Get())),
+            S_OK);
+        EXPECT_EQ(Figures(1).first, 1000);
+        LONG buffer = 0;
+        LONG prescribed = 0;
+        LONG respite = 0;
+        ComPtr<IRouteLister6> own;
+        ASSERT_EQ(lister->QueryInterface(IID_IRouteLister6, own.PutVoid()), S_OK);
+        EXPECT_EQ(own->GetPauseInfo(host.Get(), 0, &buffer, &prescribed, &respite), S_OK);
+        EXPECT_EQ(prescribed, c.prescribed);
+        EXPECT_EQ(buffer, 1);
+        EXPECT_GE(route->Alternative(0).TotalDuration, 0);
     }
 }
 

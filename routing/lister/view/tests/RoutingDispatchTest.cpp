@@ -1,7 +1,8 @@
 // The routing view's dispatch facade on a route lister over a scripted router: members before
 // and after the layer model, the synchronous calculation and its wait, the busy state of an
-// asynchronous one with the host's OnResult through Invoke, argument ranges, the route-list
-// query text and the refused save names, cancelling while idle, events of other routes.
+// asynchronous one with the host's OnResult through Invoke and handlers of it that throw, fail
+// or let go of the view, argument ranges, the route-list query text and the refused save
+// names, cancelling while idle, events of other routes.
 
 #include "interfaces/routing/RoutingDispatchInterfaces.h"
 #include "platform/com/ComObject.h"
@@ -10,6 +11,7 @@
 #include "testing/ErrorInfoReader.h"
 #include "testing/ListedBlockFill.h"
 #include "testing/ListerFixture.h"
+#include "testing/UnrulyEventSink.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,7 @@ public:
     struct Event {
         DISPID id;
         std::vector<OwnedVariant> args;
+        LCID lcid = 0;
     };
 
     HRESULT GetTypeInfoCount(UINT* count) override {
@@ -50,9 +53,9 @@ public:
     }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+    HRESULT Invoke(DISPID id, REFIID, LCID lcid, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                    UINT*) override {
-        Event event{id, {}};
+        Event event{id, {}, lcid};
         for (UINT i = params->cArgs; i > 0; --i) {
             event.args.emplace_back();
             VariantCopy(&event.args.back().Get(), &params->rgvarg[i - 1]);
@@ -263,6 +266,26 @@ TEST_F(RoutingDispatchTest, InitialisingMembersFailWithoutErrorInfoBeforeALayerM
     EXPECT_EQ(expansion, 12);
 }
 
+// A view that already shows a route of the host's refuses the facade's route: the facade then
+// holds nothing and every member that initialises fails, also once the host's route is gone,
+// until the view's model is set again; the refused route does not stay in the lister.
+TEST_F(RoutingDispatchTest, AViewThatRefusesTheFacadesRouteLeavesTheFacadeUnconnected) {
+    Connect();
+    ComPtr<IRoute> hostRoute = NewRoute();
+    ASSERT_EQ(view->put_RouteToConnectTo(hostRoute.Get()), S_OK);
+    ComPtr<IStations> stations;
+    EXPECT_EQ(facade->get_Stations(stations.ReleaseAndGetAddressOf()), E_FAIL);
+    EXPECT_EQ(lister->RouteCount(), 1U);
+    ASSERT_EQ(view->put_RouteToConnectTo(nullptr), S_OK);
+    EXPECT_EQ(facade->get_Stations(stations.ReleaseAndGetAddressOf()), E_FAIL);
+    EXPECT_EQ(facade->CalcRoute(VARIANT_FALSE), E_FAIL);
+    EXPECT_EQ(lister->RouteCount(), 1U);
+    EXPECT_EQ(view->BusyTaskForTesting(), rtg::dtNone);
+    Connect();
+    EXPECT_EQ(facade->get_Stations(stations.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(lister->RouteCount(), 2U);
+}
+
 // A throw inside a member never leaves it: the member answers E_FAIL with its own text (the
 // caught description where it has none) under IRoutingDispatch, and the calculation it
 // started is over, so the next one is not refused as busy.
@@ -338,6 +361,52 @@ TEST_F(RoutingDispatchTest, ASecondAsyncCalculationIsRefusedWhileTheFirstRuns) {
     EXPECT_EQ(result.args[4].Get().boolVal, VARIANT_TRUE);  // Listed
     EXPECT_EQ(result.args[5].Get().boolVal, VARIANT_FALSE); // Optimized
     EXPECT_EQ(std::u16string(result.args[6].Get().bstrVal), u"No Error");
+}
+
+// Host handlers after the first throw, answer a failure, or drop the host's references to
+// the view inside OnResult: the handler after them still gets the event, raised with the
+// user's default locale, and the host goes on (the calculation is over; a dropped view goes
+// when the route lister lets go of it).
+TEST_F(RoutingDispatchTest, AHandlerThatThrowsFailsOrLetsGoLeavesTheOthersTheirEvent) {
+    using Kind = fixtures::UnrulySink::Kind;
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {{"throws", Kind::Throws}, {"fails", Kind::Fails}, {"lets go", Kind::Releases}};
+    Connect();
+    AddStations(2);
+    size_t seen = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto unruly =
+            MakeComObject<fixtures::UnrulySink>(IID_IRoutingDispatchEvents, c.kind, [this] {
+                facade.Reset();
+                view.Reset();
+            });
+        const auto after = MakeComObject<DispatchHost>();
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(
+            view->FindConnectionPoint(IID_IRoutingDispatchEvents, point.ReleaseAndGetAddressOf()),
+            S_OK);
+        DWORD first = 0;
+        DWORD second = 0;
+        ASSERT_EQ(point->Advise(unruly->GetUnknown(), &first), S_OK);
+        ASSERT_EQ(point->Advise(static_cast<IHostEvents*>(after.Get()), &second), S_OK);
+        router.Answer(listerfakes::Listed(0, 0));
+        ASSERT_EQ(facade->CalcRouteAsync(VARIANT_FALSE), S_OK);
+        ASSERT_TRUE(after->WaitFor(1));
+        EXPECT_EQ(after->At(0).id, routingeventid::OnResult);
+        EXPECT_EQ(after->At(0).lcid, LOCALE_USER_DEFAULT);
+        EXPECT_EQ(unruly->Calls(), 1U);
+        ASSERT_TRUE(host->WaitFor(++seen));
+        if (c.kind == Kind::Releases) {
+            EXPECT_FALSE(view);
+            continue;
+        }
+        EXPECT_EQ(view->BusyTaskForTesting(), rtg::dtNone);
+        EXPECT_EQ(point->Unadvise(first), S_OK);
+        EXPECT_EQ(point->Unadvise(second), S_OK);
+    }
 }
 
 TEST_F(RoutingDispatchTest, ArgumentRangesOfDrawRouteAndSignColors) {

@@ -51,17 +51,6 @@ TEST(RoutingPresenterTest, LocatingAMapConnectsItsListerWithoutOpeningIt) {
     EXPECT_EQ(presenter->Unlocate(map.Get()), S_OK);
 }
 
-// The constructions and destructions the leak report gives for a class, zero before its first.
-std::pair<int, int> ReportedLifetimes(const std::string& report, const std::string& name) {
-    int made = 0;
-    int gone = 0;
-    const size_t at = report.find(name + ": Konstr: ");
-    if (at != std::string::npos) {
-        std::sscanf(report.c_str() + at + name.size(), ": Konstr: %d Destr: %d", &made, &gone);
-    }
-    return {made, gone};
-}
-
 // The report is debugger output, read in a child process that inherits the counts.
 fixtures::DebuggerRun LeakReport() {
     return fixtures::DebuggerOutputOf([] { ReportObjectLeaks(); });
@@ -84,8 +73,9 @@ TEST(RoutingPresenterTest, PresenterAndViewAreCountedForTheLeakReport) {
         GTEST_SKIP() << "this machine does not let a process be traced";
     }
     for (const std::string name : {"CRoutingPresenter", "CRoutingView"}) {
-        const auto [made, gone] = ReportedLifetimes(before.text, name);
-        EXPECT_EQ(ReportedLifetimes(report.text, name), std::make_pair(made + 1, gone + 1))
+        const auto [made, gone] = fixtures::ReportedLifetimes(before.text, name);
+        EXPECT_EQ(fixtures::ReportedLifetimes(report.text, name),
+                  std::make_pair(made + 1, gone + 1))
             << name << "\n"
             << report.text;
     }

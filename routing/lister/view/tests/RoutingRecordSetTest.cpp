@@ -1,6 +1,7 @@
-// The routing recordset: rows of route-list entry variants read through the kernel recordset,
+// The routing recordset: rows of route-list items read through the kernel recordset,
 // the select list's order and unknown names, growth of GetRows, the end of rows, corridor rows,
-// columns by number, the missing connection, the asynchronous open and fields by name.
+// columns by number, the missing connection, asynchronous opens one after another and fields
+// by name.
 
 #include "routing/lister/view/RoutingRecordSet.h"
 #include "interfaces/routing/RouteListFields.h"
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,12 +25,6 @@ using rtg::CRoutingRecordSet;
 using rtg::RouteRow;
 using rtg::RouteRowRequest;
 
-// One field of an entry variant.
-struct Field {
-    int32_t id;
-    VARIANT value;
-};
-
 VARIANT Text(const char16_t* text) {
     VARIANT v;
     VariantInit(&v);
@@ -36,63 +33,46 @@ VARIANT Text(const char16_t* text) {
     return v;
 }
 
-VARIANT Number(double value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_R8;
-    v.dblVal = value;
-    return v;
-}
-
-VARIANT Flag(bool value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BOOL;
-    v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-    return v;
-}
-
-// An entry variant as the route list hands it out: rows 1..n of (field id, value).
-OwnedVariant Entry(std::vector<Field> fields) {
-    std::array<SAFEARRAYBOUND, 2> bounds{{{static_cast<ULONG>(fields.size()), 1}, {2, 1}}};
-    OwnedVariant out;
-    out.Get().vt = VT_ARRAY | VT_VARIANT;
-    out.Get().parray = SafeArrayCreate(VT_VARIANT, 2, bounds.data());
-    for (size_t i = 0; i < fields.size(); ++i) {
-        std::array<LONG, 2> at{static_cast<LONG>(i + 1), 1};
-        VARIANT id;
-        VariantInit(&id);
-        id.vt = VT_I4;
-        id.lVal = fields[i].id;
-        SafeArrayPutElement(out.Get().parray, at.data(), &id);
-        at[1] = 2;
-        SafeArrayPutElement(out.Get().parray, at.data(), &fields[i].value);
-        VariantClear(&fields[i].value);
-    }
-    return out;
-}
-
-OwnedVariant RouteEntry(int i) {
-    const std::u16string description = u"entry " + std::u16string(1, char16_t(u'a' + i % 26));
-    return Entry({{erKm, Number(i * 1.5)},
-                  {erDescription, Text(description.c_str())},
-                  {erCoordinates, Text(u"1200,-3400")},
-                  {erEntryType, Number(etDetail)},
-                  {erIsUrban + 9, Flag(i % 2 == 1)}});
-}
-
-// Answers every predicate with the rows of its entry variants.
+// Answers every predicate with the rows of its list: route-list items over their entries and
+// corridor objects, as the navigator lists them.
 class EntryProvider : public rtg::RouteRowProvider {
 public:
     virtual ~EntryProvider() = default;
     bool Rows(const RouteRowRequest& request, std::vector<RouteRow>& out) override {
         asked.push_back(request);
-        for (size_t i = 0; i < entries.size(); ++i) {
-            out.push_back(rtg::RowFromEntryVariant(entries[i].Get(), -1));
+        rtg::EntryListContext context;
+        context.Entries = &entries;
+        context.CorridorObjects = &corridor;
+        std::vector<rtg::RouteRowValues> values;
+        ExtBSTR error;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const double nextKm = i + 1 < items.size() ? items[i + 1].Km : items[i].Km;
+            EXPECT_EQ(rtg::AddRouteRow(values, items[i], nextKm, ExtBSTR(), context, error), S_OK);
         }
+        out = rtg::RouteRowsOf(std::move(values));
         return true;
     }
-    std::vector<OwnedVariant> entries;
+    // The i-th detail entry, 1.5 km after the one before; odd ones blocked for projects.
+    void AddEntry(int i) {
+        rtg::RouteListEntry entry;
+        entry.m_Importance = 12;
+        entry.m_X = 1200;
+        entry.m_Y = -3400;
+        entry.m_Restrictions[7] = static_cast<uint8_t>(i % 2);
+        entries.push_back(entry);
+        const std::u16string description = u"entry " + std::u16string(1, char16_t(u'a' + i % 26));
+        items.emplace_back(ExtBSTR(description.c_str()), ExtBSTR(), ExtBSTR(), i * 1.5, 0.0,
+                           static_cast<int32_t>(entries.size() - 1));
+    }
+    void AddCorridorObject(const char16_t* description) {
+        corridor.emplace_back();
+        items.emplace_back(ExtBSTR(description), ExtBSTR(), ExtBSTR(), 0.0, 0.0,
+                           static_cast<int32_t>(corridor.size() - 1),
+                           RouteListItem::kCorridorObject);
+    }
+    std::vector<rtg::RouteListEntry> entries;
+    std::vector<rtg::RouteCorridorObject> corridor;
+    std::vector<RouteListItem> items;
     std::vector<RouteRowRequest> asked;
 };
 
@@ -104,7 +84,7 @@ protected:
 
     void Fill(int count) {
         for (int i = 0; i < count; ++i) {
-            m_provider.entries.push_back(RouteEntry(i));
+            m_provider.AddEntry(i);
         }
     }
 
@@ -193,9 +173,7 @@ TEST_F(RoutingRecordSetTest, StarSelectsTheSixtyFourNamedColumnsAndMoveNextEndsA
 
 TEST_F(RoutingRecordSetTest, ColumnsByNumberAndDerivedValues) {
     Fill(2);
-    m_provider.entries.push_back(Entry({{erEntryType, Number(etCorridorObject)},
-                                        {erDescription, Text(u"depot")},
-                                        {erMap, Number(3)}}));
+    m_provider.AddCorridorObject(u"depot");
     ASSERT_EQ(Open(Query(u"*").c_str()), S_OK);
     m_recordset->MoveNext(); // the second entry: its blocked-for-project flag is set
     OwnedVariant value;
@@ -238,17 +216,24 @@ TEST_F(RoutingRecordSetTest, AParseFailureAndNotAreRefused) {
               E_FAIL);
 }
 
-TEST_F(RoutingRecordSetTest, AnAsynchronousOpenAnswersFetchingThenDelivers) {
+// Asynchronous opens one right after the other: the last one's first fetch runs, also when the
+// worker of the one before is still on its way out.
+TEST_F(RoutingRecordSetTest, EachOfManyAsynchronousOpensFetches) {
     Fill(2);
-    ASSERT_EQ(Open(Query(u"Description").c_str(), 0x20), S_OK);
-    LONG state = 0;
-    m_recordset->get_State(&state);
-    EXPECT_EQ(state, geoStateFetching);
-    VARIANT_BOOL eof = VARIANT_TRUE;
-    EXPECT_EQ(m_recordset->get_EOF(&eof), S_OK);
-    EXPECT_EQ(eof, VARIANT_FALSE);
-    m_recordset->get_State(&state);
-    EXPECT_EQ(state, geoStateOpen);
+    for (int open = 0; open < 50; ++open) {
+        SCOPED_TRACE(open);
+        ASSERT_EQ(Open(Query(u"Description").c_str(), 0x20), S_OK);
+        ASSERT_EQ(Open(Query(u"Description").c_str(), 0x20), S_OK);
+        LONG state = 0;
+        for (int i = 0; i < 200; ++i) {
+            ASSERT_EQ(m_recordset->get_State(&state), S_OK);
+            if (state != geoStateFetching) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(state, geoStateOpen);
+    }
 }
 
 TEST_F(RoutingRecordSetTest, FieldsAreFoundByNameInAnyCase) {

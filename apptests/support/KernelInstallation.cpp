@@ -1,4 +1,4 @@
-#include "apptests/kernel/KernelInstallation.h"
+#include "apptests/support/KernelInstallation.h"
 
 #include "apptests/support/AppHost.h"
 
