@@ -138,8 +138,8 @@ HRESULT CGeocoder::SearchAddress(LONG x, LONG y, VARIANT* searchResult) {
                 return E_PENDING;
             }
             CGeocoderSettings settings = m_Settings;
-            CResultList list(&settings, m_lReverseCoordFormat, false, nullptr, m_pTransform.Get(),
-                             ExtBSTR());
+            CResultList list(&settings, m_lReverseCoordFormat, false, nullptr,
+                             TransformFor(m_lReverseCoordFormat), ExtBSTR());
             // A reverse search that fails (map data it cannot read, say) fails the call: its
             // rows so far would pass for the addresses at the position.
             try {

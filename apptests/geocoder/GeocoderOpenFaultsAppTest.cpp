@@ -167,4 +167,109 @@ TEST_F(GeocoderOpenFaultsApp, NoOpenThatFailsMakesASearchAnswerOtherRowsOrNoneWi
     }
 }
 
+// The geocoder created with the occurrence-th open of the registry's lock file failing (0: none
+// failing), the sample map set, Berlin searched in map units and in geographic coordinates,
+// and its position searched back in geographic coordinates; no steps when the creation or the
+// map failed. Stops at the first failed search.
+std::vector<walk::Step> SearchInDegrees(uint32_t occurrence) {
+    namespace faults = platform::base::openfaults;
+    std::vector<walk::Step> steps;
+    apphost::ClearErrorInfo();
+    ComPtr<IGeocoder> geocoder;
+    if (occurrence != 0) {
+        faults::FailNamed(".lock", occurrence);
+    }
+    const HRESULT created = CoCreateInstance(CLSID_Geocoder, nullptr, CLSCTX_INPROC_SERVER,
+                                             IID_IGeocoder, geocoder.PutVoid());
+    faults::Reset();
+    apphost::ClearErrorInfo();
+    if (FAILED(created)) {
+        return steps;
+    }
+    VARIANT map;
+    VariantInit(&map);
+    map.vt = VT_BSTR;
+    map.bstrVal = SysAllocString(OwnedBstr(apphost::SampleMapFolder()).Get());
+    const HRESULT set = geocoder->SetMap(map);
+    VariantClear(&map);
+    if (FAILED(set)) {
+        return steps;
+    }
+    const OwnedBstr none("");
+    const OwnedBstr town("Berlin");
+    const OwnedBstr street("Hauptstraße 12");
+    for (const ECoordFormat format : {cfMERCATOR, cfGEODECIMAL}) {
+        VARIANT found;
+        VariantInit(&found);
+        const HRESULT hr = geocoder->FindCoordinates(none.Get(), none.Get(), town.Get(), none.Get(),
+                                                     street.Get(), none.Get(), format, &found);
+        steps.push_back(Finish(
+            format == cfMERCATOR ? "FindCoordinates" : "FindCoordinates in degrees", hr, found));
+        if (FAILED(hr)) {
+            return steps;
+        }
+    }
+    ComPtr<IReverseGeocoder> reverse;
+    geocoder->QueryInterface(IID_IReverseGeocoder, reverse.PutVoid());
+    if (reverse) {
+        VARIANT found;
+        VariantInit(&found);
+        reverse->put_coordFormat(cfGEODECIMAL);
+        const std::string& position = steps.front().answer;
+        const HRESULT hr = reverse->SearchAddress(FirstRowNumber(position, erpXCoord),
+                                                  FirstRowNumber(position, erpYCoord), &found);
+        steps.push_back(Finish("SearchAddress in degrees", hr, found));
+    }
+    return steps;
+}
+
+// The Transform the geocoder creates is there but cannot be made when the registry cannot be
+// read at that moment: a search for geographic coordinates then fails naming the registry's
+// file, instead of answering map units as degrees (a geocoder without a Transform class at all
+// answers map units, as it says when it is created); a search in map units needs none.
+TEST_F(GeocoderOpenFaultsApp, ARegistryThatCannotBeReadForTheTransformFailsASearchInDegrees) {
+    namespace faults = platform::base::openfaults;
+    const std::vector<walk::Step> baseline = SearchInDegrees(0);
+    ASSERT_EQ(baseline.size(), 3U);
+    for (const walk::Step& step : baseline) {
+        ASSERT_EQ(step.hr, S_OK) << step.name << ": " << step.error;
+        ASSERT_NE(step.answer, "") << step.name;
+    }
+
+    // Each read of the registry during the creation fails in turn.
+    faults::Record();
+    {
+        ComPtr<IGeocoder> geocoder;
+        ASSERT_EQ(CoCreateInstance(CLSID_Geocoder, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder,
+                                   geocoder.PutVoid()),
+                  S_OK);
+    }
+    uint32_t reads = 0;
+    for (const faults::Open& open : faults::Recorded()) {
+        reads += faults::NameMatches(open.path, ".lock") ? 1 : 0;
+    }
+    faults::Reset();
+    ASSERT_GT(reads, 1U);
+    uint32_t failedNamingTheFile = 0;
+    for (uint32_t occurrence = 1; occurrence <= reads; ++occurrence) {
+        const std::vector<walk::Step> steps = SearchInDegrees(occurrence);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const walk::Step& step = steps[i];
+            if (step.hr == S_OK) {
+                EXPECT_EQ(step.answer, baseline[i].answer)
+                    << step.name << ", registry read " << occurrence;
+                continue;
+            }
+            EXPECT_NE(step.error.find("/.lock: cannot be opened: Too many open files"),
+                      std::string::npos)
+                << step.name << ", registry read " << occurrence << ": " << step.error;
+            EXPECT_NE(step.error.find("cannot be converted to the coordinate format 4"),
+                      std::string::npos)
+                << step.name << ": " << step.error;
+            ++failedNamingTheFile;
+        }
+    }
+    EXPECT_GT(failedNamingTheFile, 0U);
+}
+
 } // namespace
