@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <map>
 #include <string>
 
 namespace {
@@ -80,7 +81,8 @@ struct Address {
 constexpr Address kAddresses[] = {{"Berlin", "Hauptstraße 12"}, {"R\u00f8dby", "Vestergade 7"}};
 
 // The host's calls: the geocoder created, the sample map set, each address searched by its
-// fields, and each position (of the first run) searched back. Stops at the first failure.
+// fields, the first again in geographic coordinates, and each position (of the first run)
+// searched back, its addresses in geographic coordinates. Stops at the first failure.
 std::vector<walk::Step> Geocode(const std::vector<POINT>& positions) {
     std::vector<walk::Step> steps;
     apphost::ClearErrorInfo();
@@ -115,12 +117,25 @@ std::vector<walk::Step> Geocode(const std::vector<POINT>& positions) {
             return steps;
         }
     }
+    {
+        const OwnedBstr town(kAddresses[0].town);
+        const OwnedBstr street(kAddresses[0].street);
+        VARIANT found;
+        VariantInit(&found);
+        const HRESULT hr =
+            geocoder->FindCoordinates(none.Get(), none.Get(), town.Get(), none.Get(), street.Get(),
+                                      none.Get(), cfGEODECIMAL, &found);
+        steps.push_back(Finish("FindCoordinates in degrees", hr, found));
+        if (FAILED(hr)) {
+            return steps;
+        }
+    }
     ComPtr<IReverseGeocoder> reverse;
     geocoder->QueryInterface(IID_IReverseGeocoder, reverse.PutVoid());
     for (size_t i = 0; i < positions.size() && reverse; ++i) {
         VARIANT found;
         VariantInit(&found);
-        reverse->put_coordFormat(cfMERCATOR);
+        reverse->put_coordFormat(cfGEODECIMAL);
         const HRESULT hr = reverse->SearchAddress(positions[i].x, positions[i].y, &found);
         steps.push_back(
             Finish((std::string("SearchAddress ") + kAddresses[i].town).c_str(), hr, found));
@@ -146,7 +161,8 @@ TEST_F(GeocoderOpenFaultsApp, NoOpenThatFailsMakesASearchAnswerOtherRowsOrNoneWi
     ASSERT_EQ(probe.problem, "");
     std::vector<POINT> positions;
     for (const walk::Step& step : probe.steps) {
-        if (step.name.rfind("FindCoordinates", 0) == 0) {
+        if (step.name.rfind("FindCoordinates", 0) == 0 &&
+            step.name != "FindCoordinates in degrees") {
             positions.push_back(
                 {FirstRowNumber(step.answer, erpXCoord), FirstRowNumber(step.answer, erpYCoord)});
             ASSERT_NE(positions.back().x, 0) << step.name << ": " << step.answer;
@@ -154,12 +170,25 @@ TEST_F(GeocoderOpenFaultsApp, NoOpenThatFailsMakesASearchAnswerOtherRowsOrNoneWi
     }
     ASSERT_EQ(positions.size(), std::size(kAddresses));
 
-    const walk::WalkResult result = walk::Walk([positions] { return Geocode(positions); },
-                                               walk::Selection{apphost::SampleMapFolder()});
+    // Every read of the registry opens its lock file: each class the geocoder and the kernel
+    // create is looked up there, three opens a class.
+    const walk::WalkResult result =
+        walk::Walk([positions] { return Geocode(positions); },
+                   walk::Selection{apphost::SampleMapFolder(), 0, {{".lock", 3}}});
     const std::string report =
         result.Report({walk::Outcome::FailedUnnamed, walk::Outcome::EmptySilently,
                        walk::Outcome::ChangedSilently, walk::Outcome::Crashed});
     std::cout << report;
+    std::map<walk::Outcome, size_t> registry;
+    for (const walk::Walked& walked : result.walked) {
+        if (platform::base::openfaults::NameMatches(walked.open.path, ".lock")) {
+            ++registry[walked.outcome];
+        }
+    }
+    std::cout << "of them the registry's lock file:\n";
+    for (const auto& [outcome, count] : registry) {
+        std::cout << "  " << count << " " << walk::OutcomeName(outcome) << "\n";
+    }
     for (const walk::Outcome bad :
          {walk::Outcome::FailedUnnamed, walk::Outcome::EmptySilently,
           walk::Outcome::ChangedSilently, walk::Outcome::Crashed, walk::Outcome::LeftOutWarned}) {

@@ -230,7 +230,7 @@ TEST_F(RoutingOpenFaultsApp, NoOpenThatFailsDrawsAnotherMapOrListsAnotherRouteWi
     ASSERT_EQ(stations.size(), 2U);
 
     const walk::WalkResult result = walk::Walk([stations] { return DrawWithRoute(stations); },
-                                               walk::Selection{apphost::SampleMapFolder(), 4});
+                                               walk::Selection{apphost::SampleMapFolder(), 4, {}});
     std::cout << result.Report({walk::Outcome::FailedUnnamed, walk::Outcome::EmptySilently,
                                 walk::Outcome::ChangedSilently, walk::Outcome::Crashed});
     for (const walk::Outcome bad : {walk::Outcome::FailedUnnamed, walk::Outcome::EmptySilently,

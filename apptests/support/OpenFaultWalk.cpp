@@ -374,7 +374,12 @@ WalkResult Walk(const Scenario& scenario, const Selection& selection, int parall
         const bool every = below.empty() || open.path == below ||
                            (open.path.rfind(below, 0) == 0 && open.path[below.size()] == '/');
         const bool capped = selection.opensPerPath != 0 && occurrence > selection.opensPerPath;
-        if ((every && !capped) || occurrence == 1) {
+        const bool named = std::any_of(selection.named.begin(), selection.named.end(),
+                                       [&](const NamedOpens& opens) {
+                                           return faults::NameMatches(open.path, opens.name) &&
+                                                  (occurrence - 1) % std::max(opens.every, 1U) == 0;
+                                       });
+        if ((every && !capped) || named || occurrence == 1) {
             Walked walk;
             walk.open = open;
             walk.occurrence = occurrence;
@@ -397,7 +402,8 @@ WalkResult Walk(const Scenario& scenario, const Selection& selection, int parall
                 ADD_FAILURE() << "cannot start a child";
                 return result;
             }
-            running.emplace(child.pid, std::make_pair(next, std::move(child)));
+            const pid_t pid = child.pid;
+            running.emplace(pid, std::make_pair(next, std::move(child)));
             ++next;
         }
         int status = 0;

@@ -61,14 +61,23 @@ const char* OutcomeName(Outcome outcome);
 // The outcome of a run whose refused open is `refused`, held against the first run.
 Outcome Classify(const Run& baseline, const Run& run, const std::string& refused);
 
+// Opens of one file that a walk fails all through a run, one in `every` (the first, then each
+// `every`-th after it): the registry's lock file, opened for every read of the registry, three
+// reads in a row (the key, its value's size, the value) for each class a host creates; any
+// of the three failing fails the class alike, so every third open meets each class once.
+struct NamedOpens {
+    std::string name; // matched as the open faults match names
+    uint32_t every = 1;
+};
+
 // Which opens a walk fails: each open of the first run of a path below `everyOpenBelow` (of
 // every path when it is empty), up to `opensPerPath` opens of one path when that is not 0 (a
 // file read key by key, a folder listed for each layer, is opened again and again at one
-// place), and the first open of each other path (the registry's, the modules', which a host
-// opens again and again for each class it creates).
+// place), the opens of `named`, and the first open of each other path (the modules').
 struct Selection {
     std::string everyOpenBelow;
     uint32_t opensPerPath = 0;
+    std::vector<NamedOpens> named;
 };
 
 struct Walked {
