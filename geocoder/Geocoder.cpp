@@ -4,6 +4,7 @@
 #include "geocoder/Geocoder.h"
 
 #include "common/bstr/ExtPath.h"
+#include "common/coord/TransformFailure.h"
 #include "common/log/LogClient.h"
 #include "geocoder/GeocodeError.h"
 #include "geocoder/GeocoderReport.h"
@@ -45,13 +46,39 @@ CGeocoder::CGeocoder()
       m_Notifications(static_cast<IConnectionPointContainer*>(this), IID_IGCNotification),
       m_ConnectionPoints({&m_SuggestionEvents, &m_Notifications}) {
     m_NotifyEnabled.fill(true);
-    if (FAILED(CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER, IID_ITransform,
-                                m_pTransform.PutVoid()))) {
+    std::u16string failure;
+    if (const HRESULT created =
+            coord::CreateTransform(IID_ITransform, m_pTransform.PutVoid(), &failure);
+        FAILED(created)) {
         m_pTransform.Reset();
-        LogText(kGeocoderLogChannel, kErrorLevel,
-                "CGeocoder::CGeocoder: Couldn't create the transformation object. The "
-                "coordinates will be returned in mercator-format");
+        if (coord::TransformNotThere(created)) {
+            LogText(kGeocoderLogChannel, kErrorLevel,
+                    "CGeocoder::CGeocoder: Couldn't create the transformation object. The "
+                    "coordinates will be returned in mercator-format");
+        } else {
+            // A class that is there and could not be made (its registry or its module could
+            // not be read) is no kernel without a transform: a search that needs it fails.
+            m_transformFailure = std::move(failure);
+            m_transformCreation = created;
+            LogGeocoderText(kErrorLevel,
+                            ExtBSTR(u"CGeocoder::CGeocoder: Couldn't create the transformation "
+                                    u"object: ") +
+                                ExtBSTR(m_transformFailure.c_str()) +
+                                ExtBSTR(u"; searches for other coordinate formats than mercator "
+                                        u"fail"));
+        }
     }
+}
+
+ITransform* CGeocoder::TransformFor(int32_t coordFormat) const {
+    if (coordFormat != cfMERCATOR && !m_pTransform && !m_transformFailure.empty()) {
+        throw CGeocodeError(m_transformCreation,
+                            ExtBSTR::Format(u"the coordinates cannot be converted to the "
+                                            u"coordinate format %d: ",
+                                            coordFormat) +
+                                ExtBSTR(m_transformFailure.c_str()));
+    }
+    return m_pTransform.Get();
 }
 
 HRESULT CGeocoder::FinalConstruct() {

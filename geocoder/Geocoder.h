@@ -5,8 +5,10 @@
 // result list.
 //
 // Creation (CreateComInstance): the constructor reads "Findara.ini" from the module's folder
-// and creates the Transform (a missing Transform is logged and tolerated: results then stay in
-// map units); FinalConstruct creates the map presenter and the Locator, initialises the Locator
+// and creates the Transform (a Transform whose class is not there is logged and tolerated:
+// results then stay in map units; one whose class is there and could not be made, its registry
+// or module unreadable, is logged, and a search for results in another format fails naming
+// what failed); FinalConstruct creates the map presenter and the Locator, initialises the Locator
 // and loads the reference tables at once when the settings name folders. A failure of those
 // steps ends the creation with the kernel's code. Destruction finalises the Locator, deletes
 // the tables, stops the suggestion worker and releases the kernel objects.
@@ -52,6 +54,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace geocoder {
@@ -165,8 +168,9 @@ public:
     // FindReferenceTable; when nothing matches, the folders named by the selector's elements
     // are loaded first and the selection runs again.
     int32_t SelectReferenceTable(const VARIANT& selector);
-    // Whether path names an existing folder.
-    static bool FolderExists(const ExtBSTR& path);
+    // Whether path names an existing folder. A folder that is there but cannot be listed (no
+    // descriptor left) is none, and *unreadable (when given) says so, naming it.
+    static bool FolderExists(const ExtBSTR& path, ExtBSTR* unreadable = nullptr);
 
     // One address search of table geocoding: the query's best result (when one is delivered)
     // into result and the decision of the five rules into decision. With write-back (bit 4 of
@@ -203,6 +207,12 @@ public:
     const ExtBSTR& ProfilePath() const noexcept { return m_strProfilePath; }
     int32_t CountryCodeType() const noexcept { return m_lCountryCodeType; }
     ITransform* Transform() const noexcept { return m_pTransform.Get(); }
+    // The transform for results delivered in coordFormat (null without one). Throws
+    // CGeocodeError, naming what failed, with the creation's code when the format needs a
+    // transform whose class is there and could not be made when the object was created (a
+    // registry or a module that could not be read): map units handed out as another format
+    // would be wrong positions.
+    ITransform* TransformFor(int32_t coordFormat) const;
 
 protected:
     std::span<const DispatchName> DispatchNames(const IGeocoder* tag) const noexcept override;
@@ -279,6 +289,10 @@ private:
     std::recursive_mutex m_SearchLock;
     CGeocoderSettings m_Settings;
     ComPtr<ITransform> m_pTransform;
+    // Why a Transform whose class is there could not be made, and the creation's code; empty
+    // with a transform, and without one whose class is not there (results stay in map units).
+    std::u16string m_transformFailure;
+    HRESULT m_transformCreation = S_OK;
     ComPtr<ILocatorRemote> m_pLocator;
     ComPtr<IMapPresenter> m_pMapPresenter;
     bool m_bRefTablesLoaded = false;
@@ -286,6 +300,9 @@ private:
     // The folder of the last SetMap by name, as the host gave it (empty for a map model or
     // the default maps): named by a search that finds no reference table.
     ExtBSTR m_strMapFolder;
+    // Why the map of the last SetMap gave no town layer, as its layer left it (the file that
+    // could not be read, the folder that could not be listed); empty when it did not say.
+    ExtBSTR m_strTownLayerFailure;
     ExtBSTR m_strProfilePath;
     int32_t m_lCountryCodeType = cctCCPlate;
     OwnedVariant m_varReverseRefTables;

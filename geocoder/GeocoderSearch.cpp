@@ -106,8 +106,12 @@ void CGeocoder::Search(const VARIANT& selector, CSearchQuery& query, CResultList
         const ExtBSTR where = m_strMapFolder.Length() > 0
                                   ? ExtBSTR(u"the map folder ") + m_strMapFolder
                                   : ExtBSTR(u"the default maps");
-        throw CGeocodeError(E_FAIL, ExtBSTR(u"No reference table could be loaded from ") + where +
-                                        ExtBSTR(u": no usable town layer"));
+        throw CGeocodeError(E_FAIL,
+                            ExtBSTR(u"No reference table could be loaded from ") + where +
+                                ExtBSTR(u": no usable town layer") +
+                                (m_strTownLayerFailure.Length() > 0
+                                     ? ExtBSTR(u" (") + m_strTownLayerFailure + ExtBSTR(u")")
+                                     : ExtBSTR()));
     }
     if (index < 0) {
         // The selector names no table of the loaded ones: the caller still gets an empty
@@ -175,8 +179,8 @@ HRESULT CGeocoder::SearchCoordinatesIntern(CGeocoderSettings& settings, const VA
         const bool acceptOrdinals = m_strProfilePath.Length() > 0;
         query.emplace(texts.country, texts.postCode, texts.location, texts.district, texts.street,
                       texts.houseNo, QueryCountryCodeType(), acceptOrdinals);
-        CResultList list(&settings, coordFormat, uniqueRequested, &*query, m_pTransform.Get(),
-                         m_strProfilePath);
+        CResultList list(&settings, coordFormat, uniqueRequested, &*query,
+                         TransformFor(coordFormat), m_strProfilePath);
         std::unique_ptr<ResultItem> clone;
         Search(selector, *query, list, decisions, resultArray, &clone, decision);
         if (m_Settings.IsFlagSet(kWriteBackBit)) {
@@ -282,7 +286,7 @@ HRESULT CGeocoder::SearchCoordinatesForTable(
         const std::lock_guard<std::recursive_mutex> lock(m_SearchLock);
         CGeocoderSettings settings = m_Settings;
         CResultList list(&settings, coordFormat, ambiguousRes == frpACCEPT, &query,
-                         m_pTransform.Get(), m_strProfilePath);
+                         TransformFor(coordFormat), m_strProfilePath);
         const Decisions decisions{emptyRes, uniqueRes, ambiguousRes, phoneticRes, correctedRes};
         Search(selector, query, list, decisions, nullptr, result, decision);
         if (m_Settings.IsFlagSet(kWriteBackBit)) {

@@ -138,14 +138,18 @@ HRESULT CGeocoder::SearchAddress(LONG x, LONG y, VARIANT* searchResult) {
                 return E_PENDING;
             }
             CGeocoderSettings settings = m_Settings;
-            CResultList list(&settings, m_lReverseCoordFormat, false, nullptr, m_pTransform.Get(),
-                             ExtBSTR());
+            CResultList list(&settings, m_lReverseCoordFormat, false, nullptr,
+                             TransformFor(m_lReverseCoordFormat), ExtBSTR());
+            // A reverse search that fails (map data it cannot read, say) fails the call: its
+            // rows so far would pass for the addresses at the position.
             try {
                 m_RefTables[static_cast<size_t>(index)]->ReverseSearch(x, y, list);
             } catch (const CGeocodeError& error) {
                 ReportGeocoderError(ExtBSTR(u"SearchAdress: ") + error.Text(), IID_IGeocoder);
+                return FAILED(error.Result()) ? error.Result() : E_FAIL;
             } catch (...) {
                 ReportGeocoderError(ExtBSTR(u"Unknown error in SearchAdress"), IID_IGeocoder);
+                return E_FAIL;
             }
             list.WriteResultArray(searchResult);
             return S_OK;

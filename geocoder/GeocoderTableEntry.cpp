@@ -87,6 +87,9 @@ HRESULT CGeocoder::GeocodeTable(VARIANT referenceTables, BSTR providerStr, BSTR 
                                 u"GeocodeTable: ",
                                 u"Unknown error in GeocodeTable"};
     return com::Guarded(source, [&]() -> HRESULT {
+        // Points written in another format than mercator need the transform: one that could
+        // not be made fails the call before any record is written.
+        TransformFor(coordFormat);
         // Each run has its own error text, so geocoders on other threads never share one.
         std::u16string errorText;
         const std::u16string provider = com::BstrText(providerStr);

@@ -64,9 +64,22 @@ ExtBSTR MapFolderOf(BSTR text) {
     return ToExt(folder);
 }
 
+// The description of the calling thread's error info, taken out of its slot; empty when none.
+ExtBSTR ThreadErrorText() {
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK || info == nullptr) {
+        return ExtBSTR();
+    }
+    BSTR description = nullptr;
+    info->GetDescription(&description);
+    info->Release();
+    const OwnedBstr text = OwnedBstr::Adopt(description);
+    return ToExt(text.View());
+}
+
 } // namespace
 
-bool CGeocoder::FolderExists(const ExtBSTR& path) {
+bool CGeocoder::FolderExists(const ExtBSTR& path, ExtBSTR* unreadable) {
     if (path.Length() == 0) {
         return false;
     }
@@ -77,6 +90,13 @@ bool CGeocoder::FolderExists(const ExtBSTR& path) {
     WIN32_FIND_DATAW entry{};
     const HANDLE search = FindFirstFileW(pattern.PtrAt(0), &entry);
     if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (unreadable != nullptr && error != ERROR_FILE_NOT_FOUND &&
+            error != ERROR_PATH_NOT_FOUND) {
+            *unreadable = path + ExtBSTR(error == ERROR_TOO_MANY_OPEN_FILES
+                                             ? u": cannot be listed: too many open files"
+                                             : u": cannot be listed");
+        }
         return false;
     }
     bool found = false;
@@ -105,9 +125,13 @@ void CGeocoder::EnsureReferenceTables() {
 
 void CGeocoder::LoadMapTownTable(const ExtBSTR& folder) {
     ComPtr<ILayerPresenter> presenter;
+    SetErrorInfo(0, nullptr);
     if (FAILED(CoCreateInstance(CLSID_TownPresenter, nullptr, CLSCTX_ALL, IID_ILayerPresenter,
                                 presenter.PutVoid())) ||
         !presenter) {
+        const ExtBSTR why = ThreadErrorText();
+        m_strTownLayerFailure = ExtBSTR(u"the town presenter cannot be created") +
+                                (why.Length() > 0 ? ExtBSTR(u": ") + why : ExtBSTR());
         LogGeocoderText(kTraceLevel, ExtBSTR(u"TownPresenter could not be created."));
         return;
     }
@@ -115,15 +139,27 @@ void CGeocoder::LoadMapTownTable(const ExtBSTR& folder) {
         LogGeocoderText(kTraceLevel, ExtBSTR(u"TownPresenter could not be inserted."));
         return;
     }
-    if (FolderExists(folder)) {
-        m_pLocator->InsertMap(folder.Get());
+    // A map folder that cannot be listed is not replaced by the default maps; a map that cannot
+    // be inserted (its class not created) says why.
+    ExtBSTR unreadable;
+    SetErrorInfo(0, nullptr);
+    HRESULT inserted = S_OK;
+    if (FolderExists(folder, &unreadable)) {
+        inserted = m_pLocator->InsertMap(folder.Get());
+    } else if (unreadable.Length() > 0) {
+        m_strTownLayerFailure = unreadable;
+        return;
     } else {
-        m_pLocator->InsertDefaultMaps();
+        inserted = m_pLocator->InsertDefaultMaps();
+    }
+    if (FAILED(inserted)) {
+        m_strTownLayerFailure = ThreadErrorText();
     }
     ComPtr<IMapPresenterManager> manager;
     ComPtr<IEnumUnknown> maps;
     if (FAILED(m_pMapPresenter.As(&manager)) ||
         FAILED(manager->EnumMapModels(maps.ReleaseAndGetAddressOf())) || !maps) {
+        m_strTownLayerFailure = ThreadErrorText();
         return;
     }
     for (;;) {
@@ -133,8 +169,12 @@ void CGeocoder::LoadMapTownTable(const ExtBSTR& folder) {
             return;
         }
         ComPtr<IMapModel> map;
-        if (FAILED(item.As(&map)) ||
-            FAILED(m_pLocator->LocateLayerModels(nullptr, map.Get(), nullptr))) {
+        if (FAILED(item.As(&map))) {
+            continue;
+        }
+        // A town layer that cannot be opened is left out of the map: its error info says why.
+        SetErrorInfo(0, nullptr);
+        if (FAILED(m_pLocator->LocateLayerModels(nullptr, map.Get(), nullptr))) {
             continue;
         }
         BSTR mapName = nullptr;
@@ -164,6 +204,7 @@ void CGeocoder::LoadMapTownTable(const ExtBSTR& folder) {
             // loaded before: ending the walk here would never reach it.
             continue;
         }
+        m_strTownLayerFailure = ThreadErrorText();
         LogGeocoderText(kTraceLevel,
                         ExtBSTR(u"No towntable found in ") + folder + ExtBSTR(u". Map rejected."));
         m_pLocator->UnlocateLayerModels(nullptr, map.Get(), nullptr);
@@ -261,6 +302,7 @@ HRESULT CGeocoder::GetReferenceTables(VARIANT* referenceTables) {
 
 bool CGeocoder::ResetMaps() {
     m_RefTables.clear();
+    m_strTownLayerFailure = ExtBSTR();
     if (FAILED(m_pLocator->RemoveAllMaps()) || FAILED(m_pLocator->RemoveAllLayerPresenters())) {
         return false;
     }

@@ -585,11 +585,16 @@ void CRefTable::ReverseSearch(int32_t x, int32_t y, CResultList& results) {
     request.Set(0, lskX, RequestArray::LongValue(x));
     request.Set(1, lskY, RequestArray::LongValue(y));
     ComPtr<IGeoRecordset> recordset;
-    if (!m_pEngine ||
-        FAILED(m_pEngine->executeSearch(kLocatingProfileReverse, request.Get(),
+    const CGeocodeError failure(E_ABORT, ExtBSTR(u" Execute fails in ") + m_strName);
+    if (!m_pEngine) {
+        throw failure;
+    }
+    SetErrorInfo(0, nullptr);
+    if (FAILED(m_pEngine->executeSearch(kLocatingProfileReverse, request.Get(),
                                         recordset.ReleaseAndGetAddressOf())) ||
         !recordset) {
-        throw CGeocodeError(E_ABORT, ExtBSTR(u" Execute fails in ") + m_strName);
+        // The town layer's text says why (map data it cannot read names the file).
+        throw EngineFailure(failure);
     }
     RowValues row;
     CandidateReader reader(recordset.Get());

@@ -588,7 +588,9 @@ GeocoderKernel::GeocoderKernel(GeocoderKernelOptions options)
         Register(CLSID_Locator, [this] { return ComPtr<IUnknown>(locator.Get()); });
     }
     if (options.transform) {
-        Register(CLSID_Transform, [this] { return ComPtr<IUnknown>(transform.Get()); });
+        Register(CLSID_Transform, [this] {
+            return transformFails ? ComPtr<IUnknown>() : ComPtr<IUnknown>(transform.Get());
+        });
     }
     if (options.townPresenter) {
         Register(CLSID_TownPresenter, [this] {

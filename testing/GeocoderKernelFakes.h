@@ -313,6 +313,9 @@ public:
     ComPtr<FakeMapPresenter> presenter;
     ComPtr<FakeLocator> locator;
     ComPtr<FakeTransform> transform;
+    // Set: the Transform's class is there and its creation fails (E_OUTOFMEMORY), as a class
+    // whose module or registry cannot be read fails.
+    bool transformFails = false;
     std::vector<ComPtr<FakeTownPresenter>> townPresenters;
     std::vector<ComPtr<FakeAliasManager>> aliasManagers;
     // The aliases every new alias manager starts with.

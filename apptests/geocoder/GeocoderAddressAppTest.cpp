@@ -10,6 +10,7 @@
 #include "platform/com/Variant.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -147,6 +148,55 @@ TEST_F(GeocoderAddressApp, AnAddressOfTheSecondCountryIsFoundWithItsCountry) {
     EXPECT_EQ(Cell(address, colTOWN), "R\u00f8dby");
     EXPECT_EQ(Cell(address, colSTREET), "Vestergade");
     VariantClear(&address);
+}
+
+// A data set of the town layer without its routing data ("deu.rtg" missing beside "deu.gcd" and
+// "deu.lv1"): a position in its country would be linked to the roads of the country next door
+// and answered with their addresses. The search there fails naming the file; the other
+// country's positions are answered as before.
+TEST_F(GeocoderAddressApp, APositionInADataSetWithoutItsRoutingDataFailsNamingTheFile) {
+    const apphost::ScratchFolder scratch("geocoder-no-routing-data");
+    const std::string folder = scratch.Path() + "/map";
+    std::filesystem::copy(apphost::SampleMapFolder(), folder,
+                          std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(std::filesystem::remove(folder + "/Town.twn/deu.rtg"));
+    ASSERT_EQ(SetMap(folder), S_OK);
+    const auto reverse = apphost::Query<IReverseGeocoder>(m_geocoder);
+    ASSERT_TRUE(reverse);
+    ASSERT_EQ(reverse->put_coordFormat(cfMERCATOR), S_OK);
+    const struct {
+        const char* town;
+        const char* street;
+        bool routed;
+    } cases[] = {{"Berlin", "Hauptstraße 12", false}, {"R\u00f8dby", "Vestergade 7", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.town);
+        const OwnedBstr none("");
+        const OwnedBstr town(c.town);
+        const OwnedBstr street(c.street);
+        VARIANT found;
+        VariantInit(&found);
+        ASSERT_EQ(m_geocoder->FindCoordinates(none.Get(), none.Get(), town.Get(), none.Get(),
+                                              street.Get(), none.Get(), cfMERCATOR, &found),
+                  S_OK);
+        const LONG x = std::atol(Cell(found, erpXCoord).c_str());
+        const LONG y = std::atol(Cell(found, erpYCoord).c_str());
+        VariantClear(&found);
+        VARIANT address;
+        VariantInit(&address);
+        apphost::ClearErrorInfo();
+        const HRESULT hr = reverse->SearchAddress(x, y, &address);
+        if (c.routed) {
+            EXPECT_EQ(hr, S_OK);
+            ASSERT_GE(Rows(address), 1);
+            EXPECT_EQ(Cell(address, colTOWN), c.town);
+        } else {
+            EXPECT_TRUE(FAILED(hr)) << Cell(address, colTOWN) << ", " << Cell(address, colSTREET);
+            EXPECT_NE(apphost::TakeErrorInfo().description.find("deu.rtg: missing"),
+                      std::string::npos);
+        }
+        VariantClear(&address);
+    }
 }
 
 TEST_F(GeocoderAddressApp, CallsBeforeAMapNullOutPointersAndWrongMapsAreRefusedWithTheirCodes) {

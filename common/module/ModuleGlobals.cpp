@@ -177,6 +177,12 @@ bool IsExistingFile(const ExtBSTR& path) {
     if (path.Length() == 0) {
         return false;
     }
+    const std::u16string_view text(path.Get(), static_cast<size_t>(path.Length()));
+    if (text.find_first_of(u"*?") == std::u16string_view::npos) {
+        const DWORD attributes = GetFileAttributesW(path.Get());
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    }
     WIN32_FIND_DATAW data{};
     const HANDLE search = FindFirstFileW(path.Get(), &data);
     if (search == INVALID_HANDLE_VALUE) {

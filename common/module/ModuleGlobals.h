@@ -49,7 +49,8 @@ void InitModuleGlobals();
 void ReleaseGlobalInterfaceTable();
 
 // True when a file search for the path finds at least one entry that is not a folder; false
-// for an empty path or when nothing matches.
+// for an empty path or when nothing matches. A path without wildcards ("*", "?") is looked up
+// directly, which needs no descriptor (a process out of descriptors still finds its files).
 bool IsExistingFile(const ExtBSTR& path);
 
 // The version text of the map data and routing platform, "5.0.85.4". Constant, never null.

@@ -133,16 +133,18 @@ bool FileFilter::Exclude(const FileEntry&) const {
     return false;
 }
 
-void ListFiles(const WideString& pattern, std::vector<FileEntry>& list) {
-    ListFiles(pattern, list, FileFilter());
+bool ListFiles(const WideString& pattern, std::vector<FileEntry>& list) {
+    return ListFiles(pattern, list, FileFilter());
 }
 
-void ListFiles(const WideString& pattern, std::vector<FileEntry>& list, const FileFilter& filter) {
+bool ListFiles(const WideString& pattern, std::vector<FileEntry>& list, const FileFilter& filter) {
     list.clear();
     WIN32_FIND_DATAW data;
     HANDLE search = FindFirstFileW(pattern.CStr(), &data);
     if (search == INVALID_HANDLE_VALUE) {
-        return;
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+               error == ERROR_NO_MORE_FILES;
     }
     do {
         FileEntry entry;
@@ -154,6 +156,32 @@ void ListFiles(const WideString& pattern, std::vector<FileEntry>& list, const Fi
         }
     } while (FindNextFileW(search, &data));
     FindClose(search);
+    return true;
+}
+
+std::string LastErrorText() {
+    switch (GetLastError()) {
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return "too many open files";
+    case ERROR_ACCESS_DENIED:
+        return "access denied";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return "not enough memory";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return "not found";
+    default:
+        return "error " + std::to_string(GetLastError());
+    }
+}
+
+std::string ListingFailure(const WideString& pattern) {
+    const std::string reason = LastErrorText();
+    std::string folder = platform::fs::Utf16ToUtf8(View(pattern));
+    const size_t slash = folder.find_last_of("/\\");
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+    return folder + ": cannot be listed: " + reason;
 }
 
 namespace os_detail {

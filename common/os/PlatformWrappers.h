@@ -74,9 +74,17 @@ public:
 
 // Empties the list, then adds every entry the platform's folder search returns for the
 // pattern, in its order ("." and ".." included where the pattern matches them) unless the
-// filter excludes it. A pattern that finds nothing leaves the list empty.
-void ListFiles(const WideString& pattern, std::vector<FileEntry>& list);
-void ListFiles(const WideString& pattern, std::vector<FileEntry>& list, const FileFilter& filter);
+// filter excludes it. A pattern that finds nothing, also in a folder that is not there, leaves
+// the list empty and answers true; false (the list empty) when the folder is there but cannot
+// be listed (no descriptor left, no right to read it): ListingFailure then says so.
+bool ListFiles(const WideString& pattern, std::vector<FileEntry>& list);
+bool ListFiles(const WideString& pattern, std::vector<FileEntry>& list, const FileFilter& filter);
+// Right after a ListFiles that answered false: "<folder>: cannot be listed: <reason>", the
+// folder being the pattern's up to its last separator.
+std::string ListingFailure(const WideString& pattern);
+// The reason a system call of the file layer left in the last error, in words ("too many open
+// files", "access denied", ...).
+std::string LastErrorText();
 
 // Milliseconds from the performance counter, or from the tick count when there is none.
 uint64_t GetMilliseconds();

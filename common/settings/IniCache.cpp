@@ -41,10 +41,12 @@ std::u16string UpperAscii(std::u16string_view text) {
     return upper;
 }
 
-// The whole file as bytes, or nothing when it is missing or cannot be read.
-std::optional<std::string> ReadFile(const ExtBSTR& path) {
+// The whole file as bytes, or nothing when it is missing or cannot be read (error: its errno,
+// 0 when it is missing).
+std::optional<std::string> ReadFile(const ExtBSTR& path, int& error) {
     platform::base::WholeFile file =
         platform::base::ReadWholeFile(platform::fs::NativePath(ViewOf(path)));
+    error = file.status == platform::base::WholeFile::Status::Failed ? file.error : 0;
     if (file.status != platform::base::WholeFile::Status::Read) {
         return std::nullopt;
     }
@@ -54,13 +56,14 @@ std::optional<std::string> ReadFile(const ExtBSTR& path) {
 } // namespace
 
 bool IniCache::Load(const ExtBSTR& path) {
+    m_loadError = 0;
     if (path.Length() > 0 && path == m_path) {
         return true;
     }
     if (path.Length() == 0) {
         return false;
     }
-    const std::optional<std::string> bytes = ReadFile(path);
+    const std::optional<std::string> bytes = ReadFile(path, m_loadError);
     if (!bytes) {
         return false;
     }

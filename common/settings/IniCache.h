@@ -32,6 +32,9 @@ public:
     // True when path is the cached path (compared exactly) or the file was read now; false for
     // an empty path or a file that cannot be opened.
     bool Load(const ExtBSTR& path);
+    // After a Load that answered false: the errno of a file that is there and cannot be read
+    // (EMFILE, EACCES, ...); 0 for a missing file or an empty path, and after a Load that read.
+    int LoadError() const { return m_loadError; }
     // The value of section/key (compared upper-cased) in the file at path.
     bool Lookup(const ExtBSTR& path, const ExtBSTR& section, const ExtBSTR& key, ExtBSTR& value);
     // The leading decimal number of the value (0 for an empty or non-numeric value); the default
@@ -53,4 +56,5 @@ public:
 private:
     ExtBSTR m_path;
     std::map<std::u16string, ExtBSTR> m_entries;
+    int m_loadError = 0;
 };

@@ -126,11 +126,20 @@ template <class Read> void MultiLanguageText::LoadSeries(const ExtBSTR& key, Rea
     }
 }
 
-void MultiLanguageText::Load(const ExtPath& file, const ExtBSTR& section, const ExtBSTR& key,
-                             const ExtBSTR& defaultValue) {
+DWORD MultiLanguageText::Load(const ExtPath& file, const ExtBSTR& section, const ExtBSTR& key,
+                              const ExtBSTR& defaultValue) {
+    DWORD unreadable = ERROR_SUCCESS;
     LoadSeries(key, [&](const ExtBSTR& name, bool plain) {
-        return file.ReadProfileString(section, name, plain ? defaultValue : ExtBSTR(u""));
+        SetLastError(ERROR_SUCCESS);
+        ExtBSTR value = file.ReadProfileString(section, name, plain ? defaultValue : ExtBSTR(u""));
+        const DWORD error = GetLastError();
+        if (unreadable == ERROR_SUCCESS && error != ERROR_SUCCESS &&
+            error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            unreadable = error;
+        }
+        return value;
     });
+    return unreadable;
 }
 
 void MultiLanguageText::LoadFromCache(IniCache& cache, const ExtBSTR& file, const ExtBSTR& section,

@@ -32,9 +32,11 @@ public:
     ExtBSTR GetText(LANGID wanted) const;
 
     // Read the key series, replacing the table. An empty plain key (after the default) leaves
-    // the table empty.
-    void Load(const ExtPath& file, const ExtBSTR& section, const ExtBSTR& key,
-              const ExtBSTR& defaultValue);
+    // the table empty. 0 (ERROR_SUCCESS) when the file was read or is missing; the last error of
+    // a read that found it there and could not read it (ERROR_TOO_MANY_OPEN_FILES, ...): the
+    // table then holds what the reads before it gave.
+    DWORD Load(const ExtPath& file, const ExtBSTR& section, const ExtBSTR& key,
+               const ExtBSTR& defaultValue);
     void LoadFromCache(IniCache& cache, const ExtBSTR& file, const ExtBSTR& section,
                        const ExtBSTR& key, const ExtBSTR& defaultValue);
     // An absent or empty plain key gives the default.

@@ -384,6 +384,34 @@ TEST_F(TableGeocoding, AnAddressThatHoldsAPlaceholderIsWrittenAsItIs) {
               (std::vector<std::vector<std::string>>{{"ORT6 %6%"}, {"X%6% "}}));
 }
 
+// A Transform whose class is there and could not be made leaves the geocoder without one: a
+// table it would write in degrees fails naming why, and no map units are written as degrees;
+// a table written in map units needs none.
+TEST_F(TableGeocoding, ATransformThatCouldNotBeMadeFailsATableInDegreesBeforeAnyRecord) {
+    kernel.transformFails = true;
+    geocoder.Reset();
+    geocoder = CreateGeocoder();
+    ASSERT_TRUE(geocoder);
+    Call call;
+    call.coordFormat = cfGEODECIMAL;
+    fixtures::TakeThreadError();
+    EXPECT_EQ(Run(call), E_OUTOFMEMORY);
+    const std::u16string error = fixtures::TakeThreadError().description;
+    EXPECT_EQ(error.rfind(u"GeocodeTable: the coordinates cannot be converted to the coordinate "
+                          u"format 4: the kernel's coordinate transformation (class Transform) "
+                          u"cannot be created (0x8007000E)",
+                          0),
+              0U)
+        << std::string(error.begin(), error.end());
+    EXPECT_EQ(Written(), 0);
+    EXPECT_TRUE(searched.empty());
+
+    call.coordFormat = cfMERCATOR;
+    EXPECT_EQ(Run(call), S_OK);
+    EXPECT_EQ(Table("SELECT ziel_x, ziel_y FROM Addresses WHERE id = 6"),
+              (std::vector<std::vector<std::string>>{{"1006", "2006.0"}}));
+}
+
 TEST_F(TableGeocoding, ASinkThatAnswersZeroStopsAfterTheCurrentRecord) {
     bool stopped = false;
     sink->script = [&](const Notice& notice, size_t) {

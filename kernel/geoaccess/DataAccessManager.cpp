@@ -240,8 +240,12 @@ void CDataAccessManager_Impl::ReportUnreadable(const WideString& path, int32_t c
     }
     const std::string text = platform::fs::Utf16ToUtf8(
         std::u16string_view(path.CStr(), static_cast<size_t>(path.Length())));
-    LogFormat(kChannel, loglevel::Error, "%s: cannot be read: %s (%d); left out", text.c_str(),
-              GeoAccessErrorText(code), static_cast<int>(code));
+    // A file that did not open says why: the file cache's note of its open, the thread's last.
+    const std::string reason =
+        code == geoerr::CannotOpenFile ? FileCache::LastOpenFailure() : std::string();
+    LogFormat(kChannel, loglevel::Error, "%s: cannot be read: %s (%d)%s%s; left out", text.c_str(),
+              GeoAccessErrorText(code), static_cast<int>(code), reason.empty() ? "" : ": ",
+              reason.c_str());
 }
 
 int32_t CDataAccessManager_Impl::RtgEntryCount() const {

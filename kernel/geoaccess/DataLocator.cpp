@@ -4,9 +4,12 @@
 #include "common/os/PlatformWrappers.h"
 #include "common/text/Utf8String.h"
 #include "kernel/geoaccess/KxFileRO.h"
+#include "platform/base/Environment.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -35,11 +38,32 @@ bool IsArchiveName(const std::u16string& name) {
            (tail[2] == u'x' || tail[2] == u'X');
 }
 
-// The member names of an archive; empty when it is missing or its head cannot be read.
-std::vector<std::u16string> ArchiveMembers(const std::u16string& path) {
+std::u16string BaseName(const std::u16string& name) {
+    const size_t dot = name.rfind(u'.');
+    return dot == std::u16string::npos ? name : name.substr(0, dot);
+}
+
+} // namespace
+
+void CDataLocator::List(const std::u16string& pattern, std::vector<FileEntry>& entries) {
+    if (!ListFiles(Wide(pattern), entries) && m_failure.empty()) {
+        m_failure = ListingFailure(Wide(pattern));
+        m_failedPath = Wide(pattern.substr(0, pattern.find_last_of(u"/\\")));
+    }
+}
+
+std::vector<std::u16string> CDataLocator::ArchiveMembers(const std::u16string& path) {
     std::vector<std::u16string> names;
     platform::base::StdioFile file = OpenFile(Wide(path), WideString(u"rb"));
     if (file == nullptr) {
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR && m_failure.empty()) {
+            m_failure =
+                Utf8String(Wide(path)).CStr() + std::string(": cannot be opened: ") +
+                (error == EMFILE || error == ENFILE ? std::string("too many open files")
+                                                    : platform::base::SystemErrorText(error));
+            m_failedPath = Wide(path);
+        }
         return names;
     }
     std::vector<uint8_t> head(KxFile::kHeadSize);
@@ -59,13 +83,6 @@ std::vector<std::u16string> ArchiveMembers(const std::u16string& path) {
     }
     return names;
 }
-
-std::u16string BaseName(const std::u16string& name) {
-    const size_t dot = name.rfind(u'.');
-    return dot == std::u16string::npos ? name : name.substr(0, dot);
-}
-
-} // namespace
 
 void CDataLocator::SetSearchPattern(const WideString& pattern) {
     m_pattern = Units(pattern);
@@ -134,6 +151,8 @@ void CDataLocator::AddHit(const std::u16string& hit) {
 
 bool CDataLocator::Locate(const WideString& folder, std::vector<WideString>& out) {
     m_bLocated = false;
+    m_failure.clear();
+    m_failedPath = WideString();
     if ((m_bFolderMode && (!m_bRecursive || m_bCompanions)) || m_pattern.empty() ||
         (!m_companions.empty() && !m_bFolderMode && !m_bCompanions)) {
         return false;
@@ -147,7 +166,7 @@ bool CDataLocator::Locate(const WideString& folder, std::vector<WideString>& out
     if (!m_bRecursive) {
         m_folders.clear();
         std::vector<FileEntry> entries;
-        ListFiles(Wide(root + u"*"), entries);
+        List(root + u"*", entries);
         for (const FileEntry& entry : entries) {
             const std::u16string name = Units(entry.name);
             LogFormat(kLogChannel, loglevel::Always, "CDataLocator::Locate file found: %s",
@@ -177,10 +196,14 @@ bool CDataLocator::Locate(const WideString& folder, std::vector<WideString>& out
     for (const std::u16string& hit : m_hits) {
         out.push_back(Wide(hit));
     }
+    if (!m_failure.empty()) {
+        LogFormat(kLogChannel, loglevel::Error, "%s", m_failure.c_str());
+        return false;
+    }
     return true;
 }
 
-bool CDataLocator::ArchiveHoldsMatch(const std::u16string& archivePath) const {
+bool CDataLocator::ArchiveHoldsMatch(const std::u16string& archivePath) {
     for (const std::u16string& member : ArchiveMembers(archivePath)) {
         if (Matches(member)) {
             return true;
@@ -189,9 +212,9 @@ bool CDataLocator::ArchiveHoldsMatch(const std::u16string& archivePath) const {
     return false;
 }
 
-bool CDataLocator::HoldsMatch(const std::u16string& folder, bool lookBelow) const {
+bool CDataLocator::HoldsMatch(const std::u16string& folder, bool lookBelow) {
     std::vector<FileEntry> entries;
-    ListFiles(Wide(folder + m_pattern), entries);
+    List(folder + m_pattern, entries);
     for (const FileEntry& entry : entries) {
         if (entry.directory == 0 && Matches(Units(entry.name))) {
             return true;
@@ -200,7 +223,7 @@ bool CDataLocator::HoldsMatch(const std::u16string& folder, bool lookBelow) cons
     if (!lookBelow) {
         return false;
     }
-    ListFiles(Wide(folder + u"*"), entries);
+    List(folder + u"*", entries);
     for (const FileEntry& entry : entries) {
         const std::u16string name = Units(entry.name);
         if (IsDots(name)) {
@@ -216,7 +239,7 @@ bool CDataLocator::HoldsMatch(const std::u16string& folder, bool lookBelow) cons
 
 void CDataLocator::WalkFolder(const std::u16string& folder) {
     std::vector<FileEntry> entries;
-    ListFiles(Wide(folder + m_pattern), entries);
+    List(folder + m_pattern, entries);
     const bool listedAny = !entries.empty();
     const bool checkCompanions = m_bFolderMode || m_bCompanions;
     for (const FileEntry& entry : entries) {
@@ -251,7 +274,7 @@ void CDataLocator::WalkFolder(const std::u16string& folder) {
     if (!m_bRecursive || (m_bOnlyBelowHits && !listedAny)) {
         return;
     }
-    ListFiles(Wide(folder + u"*"), entries);
+    List(folder + u"*", entries);
     for (const FileEntry& entry : entries) {
         const std::u16string name = Units(entry.name);
         if (IsDots(name)) {

@@ -12,7 +12,10 @@
 //
 // Locate refuses (false, output untouched) folder mode without the recursive mark or with
 // companions, an empty pattern, and companion extensions without folder mode or companions.
-// Unreadable folders and archives contribute nothing.
+// Missing folders and archives contribute nothing; one that is there but cannot be listed or
+// opened (no descriptor left, no right to read it) fails the Locate: false, with the hits found
+// elsewhere handed out all the same, and Failure names it ("<folder>: cannot be listed: too
+// many open files"). Failure is empty after a Locate that met none.
 
 #include "common/text/WideString.h"
 
@@ -43,6 +46,10 @@ public:
     bool Locate(const WideString& folder, std::vector<WideString>& out);
 
     bool IsLocated() const { return m_bLocated; }
+    // The first folder or archive of the last Locate that could not be read, and why; and its
+    // path alone.
+    const std::string& Failure() const { return m_failure; }
+    const WideString& FailedPath() const { return m_failedPath; }
     // After a call without the recursive mark: the sub-folders (and archives taken as
     // folders) of the searched folder that hold a match, each ending in "/".
     const std::vector<WideString>& GetFolderList() const { return m_folders; }
@@ -55,8 +62,13 @@ private:
     void AddHit(const std::u16string& hit);
     // Whether the folder holds a match itself, or (looking one level further) an archive or
     // a sub-folder that does.
-    bool HoldsMatch(const std::u16string& folder, bool lookBelow) const;
-    bool ArchiveHoldsMatch(const std::u16string& archivePath) const;
+    bool HoldsMatch(const std::u16string& folder, bool lookBelow);
+    bool ArchiveHoldsMatch(const std::u16string& archivePath);
+    // ListFiles, noting a folder that cannot be listed.
+    void List(const std::u16string& pattern, std::vector<struct FileEntry>& entries);
+    // The member names of an archive; none when it is missing (or cannot be opened: noted) or
+    // its head cannot be read.
+    std::vector<std::u16string> ArchiveMembers(const std::u16string& path);
 
     bool m_bRecursive = false;
     bool m_bOnlyBelowHits = false;
@@ -69,6 +81,8 @@ private:
     bool m_bExcludeMode = true;
     bool m_bLocated = false;
     std::vector<std::u16string> m_hits;
+    std::string m_failure;
+    WideString m_failedPath;
 };
 
 // Whether the last name of a path is that of a ferry file, "f_???.lv?" in any case. Ferry

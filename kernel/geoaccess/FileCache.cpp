@@ -59,6 +59,49 @@ template <typename Build> void LogLine(int32_t level, Build build) noexcept {
     }
 }
 
+// Why the calling thread's last open failed (FileCache::LastOpenError and LastOpenFailure).
+struct OpenFailureNote {
+    int32_t code = 0;
+    std::string text;
+};
+thread_local OpenFailureNote t_openFailure;
+
+void ClearOpenFailure() noexcept {
+    t_openFailure.code = 0;
+    t_openFailure.text.clear();
+}
+
+// Notes why an open of path failed. The first note of an open stands, but for a file that is
+// there and cannot be opened, which outweighs a missing one (an archive looked for in place of a
+// missing file may be there and refused).
+void NoteOpenFailure(int32_t code, const WideString& path, const char* reason) noexcept {
+    if (t_openFailure.code != 0 &&
+        (code == geoerr::FileNotFound || t_openFailure.code != geoerr::FileNotFound)) {
+        return;
+    }
+    t_openFailure.code = code;
+    try {
+        t_openFailure.text = Utf8(path) + ": " + reason;
+    } catch (const std::bad_alloc&) {
+        t_openFailure.text.clear();
+    }
+}
+
+// The reason a file that is there did not open, from the last error its open left.
+const char* OpenRefusalText(DWORD error) {
+    switch (error) {
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return "cannot be opened: too many open files";
+    case ERROR_ACCESS_DENIED:
+        return "cannot be opened: access denied";
+    case 0:
+        // The open succeeded and the mapping was refused.
+        return "cannot be opened: it is empty or too large to be mapped";
+    default:
+        return "cannot be opened";
+    }
+}
+
 } // namespace
 
 FileCache::FileCache() : FileCache(WideString(u".\\KxCacheSettings.ini")) {}
@@ -297,7 +340,16 @@ int32_t FileCache::OpenFile(const WideString& path, bool readOnly) {
     return OpenLocked(path, readOnly, false);
 }
 
+int32_t FileCache::LastOpenError() {
+    return t_openFailure.code;
+}
+
+std::string FileCache::LastOpenFailure() {
+    return t_openFailure.text;
+}
+
 int32_t FileCache::OpenLocked(const WideString& path, bool readOnly, bool creating) {
+    ClearOpenFailure();
     LogLine(300, [&] {
         return "Opening File " + Utf8(path) + " for " + (readOnly ? "reading" : "writing");
     });
@@ -313,6 +365,7 @@ int32_t FileCache::OpenLocked(const WideString& path, bool readOnly, bool creati
         LogLine(30, [&] {
             return "File " + Utf8(path) + " is being created and cannot be opened yet.";
         });
+        NoteOpenFailure(geoerr::CannotOpenFile, path, "cannot be opened: it is being created");
         return -1;
     }
     const int32_t open = FindOpenSlot(resolved);
@@ -334,6 +387,9 @@ int32_t FileCache::OpenLocked(const WideString& path, bool readOnly, bool creati
     }
     const int32_t result = OpenFromArchives(path);
     LogLine(300, [&] { return "  Slot is " + std::to_string(result); });
+    if (result >= 0) {
+        ClearOpenFailure();
+    }
     return result;
 }
 
@@ -342,6 +398,8 @@ int32_t FileCache::ShareSlot(int32_t open, const WideString& path, bool readOnly
     ++file.m_nOpenCount;
     if (!readOnly && file.m_bReadOnly) {
         LogLine(30, [&] { return "File " + Utf8(path) + "found in Cache, but is not writable."; });
+        NoteOpenFailure(geoerr::CannotModify, path,
+                        "cannot be opened for writing: it is open for reading");
         --file.m_nOpenCount;
         return -1;
     }
@@ -349,20 +407,24 @@ int32_t FileCache::ShareSlot(int32_t open, const WideString& path, bool readOnly
     return open;
 }
 
-int32_t FileCache::FreeFileSlot() {
+int32_t FileCache::FreeFileSlot(const WideString& path) {
     for (int32_t slot = 0; slot < kFileSlots; ++slot) {
         if (!m_files[slot].m_bInUse) {
             return slot;
         }
     }
-    LogText(kChannel, loglevel::Always, "There are no file slots left in FileCache");
+    LogLine(loglevel::Always, [&] {
+        return "There are no file slots left in FileCache: " + Utf8(path) + " is not opened";
+    });
+    NoteOpenFailure(geoerr::CannotOpenFile, path,
+                    "cannot be opened: all 350 file slots of the map data file cache are in use");
     return -1;
 }
 
 // A new slot for the file on disk: the slot, -1 when the file cannot be opened, -2 when no
 // slot is left.
 int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly, const WideString* resolved) {
-    const int32_t slot = FreeFileSlot();
+    const int32_t slot = FreeFileSlot(path);
     if (slot < 0) {
         return -2;
     }
@@ -375,9 +437,18 @@ int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly, const Wid
         std::u16string_view(resolved->CStr(), resolved->Length()).find(u'\uFFFD') ==
             std::u16string_view::npos &&
         !platform::fs::EntryExists(Utf8(*resolved));
-    if (missing || !file.Open(path, readOnly) || file.Size() > 0x7FFFFFFFu) {
+    SetLastError(0);
+    const bool opened = !missing && file.Open(path, readOnly);
+    const DWORD error = GetLastError();
+    if (!opened || file.Size() > 0x7FFFFFFFu) {
         file.CloseMapping();
         LogLine(30, [&] { return "Could not open File " + Utf8(path); });
+        if (missing || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            NoteOpenFailure(geoerr::FileNotFound, path, "not found");
+        } else {
+            NoteOpenFailure(geoerr::CannotOpenFile, path,
+                            opened ? "cannot be opened: larger than 2 GB" : OpenRefusalText(error));
+        }
         return -1;
     }
     return AdoptSlot(slot, path, resolved, readOnly);
@@ -394,7 +465,7 @@ std::shared_ptr<std::vector<std::byte>> FileCache::MemoryFile(const WideString& 
 
 int32_t FileCache::OpenFromMemory(const WideString& path,
                                   std::shared_ptr<std::vector<std::byte>> bytes, bool readOnly) {
-    const int32_t slot = FreeFileSlot();
+    const int32_t slot = FreeFileSlot(path);
     if (slot < 0) {
         return -1;
     }
@@ -402,6 +473,7 @@ int32_t FileCache::OpenFromMemory(const WideString& path,
     if (!file.OpenMemory(path, std::move(bytes), readOnly) || file.Size() > 0x7FFFFFFFu) {
         file.CloseMapping();
         LogLine(30, [&] { return "Could not open File " + Utf8(path); });
+        NoteOpenFailure(geoerr::CannotOpenFile, path, OpenRefusalText(0));
         return -1;
     }
     // The key of a memory file is its path as spelled.
@@ -443,6 +515,8 @@ int32_t FileCache::AdoptSlot(int32_t slot, const WideString& path, const WideStr
     file.m_straddleLookup.clear();
     if (!ReserveLookup(file, static_cast<int32_t>(file.Size()))) {
         file.CloseMapping();
+        NoteOpenFailure(geoerr::CannotOpenFile, path,
+                        "cannot be opened: no memory for its page lookup");
         return -1;
     }
     file.m_bInUse = 1;
@@ -457,6 +531,7 @@ int32_t FileCache::AdoptSlot(int32_t slot, const WideString& path, const WideStr
 }
 
 int32_t FileCache::CreateFile(const WideString& path, int32_t size) {
+    ClearOpenFailure();
     LogLine(300, [&] {
         return "Creating File, Size: " + std::to_string(size) + ", Name: " + Utf8(path);
     });
@@ -466,6 +541,7 @@ int32_t FileCache::CreateFile(const WideString& path, int32_t size) {
             if (FindOpenSlot(path) >= 0) {
                 LogLine(0,
                         [&] { return "File to be created is already open! Name: " + Utf8(path); });
+                NoteOpenFailure(geoerr::CannotOpenFile, path, "cannot be created: it is open");
                 return -1;
             }
             // New zero bytes; views a reader still holds keep the old ones.
@@ -478,6 +554,7 @@ int32_t FileCache::CreateFile(const WideString& path, int32_t size) {
             }
             if (bytes == nullptr) {
                 LogLine(30, [&] { return "Could nt create file " + Utf8(path); });
+                NoteOpenFailure(geoerr::CannotOpenFile, path, "cannot be created");
                 return -1;
             }
             KeepMemoryFile(path, std::move(bytes));
@@ -492,6 +569,7 @@ int32_t FileCache::CreateFile(const WideString& path, int32_t size) {
             std::find(m_creating.begin(), m_creating.end(), resolved) != m_creating.end();
         if (beingCreated || FindOpenSlot(resolved) >= 0) {
             LogLine(0, [&] { return "File to be created is already open! Name: " + Utf8(path); });
+            NoteOpenFailure(geoerr::CannotOpenFile, path, "cannot be created: it is open");
             return -1;
         }
         // Until the new file is open, other opens of the path fail instead of mapping a file
@@ -516,6 +594,7 @@ int32_t FileCache::CreateFile(const WideString& path, int32_t size) {
     m_creating.erase(std::find(m_creating.begin(), m_creating.end(), resolved));
     if (!created) {
         LogLine(30, [&] { return "Could nt create file " + Utf8(path); });
+        NoteOpenFailure(geoerr::CannotOpenFile, path, "cannot be created");
         return -1;
     }
     return OpenLocked(path, false, true);

@@ -12,7 +12,13 @@
 // plain file); -1 means no file. Every operation finds the slot by bits 0-15.
 //
 // Results: 0 or a negative map data access code (GeoAccessError.h); opens return a file
-// identifier or -1; a failed lock returns null with the buffer slot -1.
+// identifier or -1, and LastOpenError tells a missing file from one that is there but cannot be
+// opened; a failed lock returns null with the buffer slot -1.
+//
+// A map may hold as many files as there are file slots (350): a data set takes up to four (its
+// ".lv1", ".gcd", ".gcx" and ".rtg"), and each layer of a map folder opens the data sets of its
+// folder anew. An open that finds every slot in use fails as a file that cannot be opened does,
+// naming the file.
 //
 // Threads: when the process's platform context flag is set at construction, any thread may
 // call; otherwise one thread uses the cache. Every operation that changes the slot tables
@@ -139,6 +145,17 @@ public:
     // "<parent>.kx", its parent folder's (the member named by the rest of the path); no
     // archive higher up is looked at.
     int32_t OpenFile(const WideString& path, bool readOnly);
+    // Why the calling thread's last OpenFile or CreateFile answered -1: geoerr::FileNotFound for
+    // a file that is not there (nor in an archive looked at), geoerr::CannotOpenFile for one that
+    // is there but cannot be opened (the system refused it, for want of descriptors or of
+    // rights; it is empty or too large to map; every file slot is in use), geoerr::CannotModify
+    // for a file open already for reading that was asked for writing. 0 after an open that
+    // succeeded.
+    static int32_t LastOpenError();
+    // The same as a text that names the file: "<path>: cannot be opened: too many open files",
+    // "<path>: cannot be opened: all 350 file slots of the map data file cache are in use";
+    // empty after an open that succeeded.
+    static std::string LastOpenFailure();
     // Creates (or truncates) the file with `size` zero bytes and opens it for writing.
     int32_t CreateFile(const WideString& path, int32_t size);
     // Serves `bytes` as the file at exactly `path` (as spelled: the disk is not asked how it
@@ -298,8 +315,9 @@ private:
     int32_t OpenLocked(const WideString& path, bool readOnly, bool creating);
     // One more open of the slot in use `open`; -1 when a writer asks for a read-only one.
     int32_t ShareSlot(int32_t open, const WideString& path, bool readOnly);
-    // A file slot not in use, or -1 (logged) when none is left.
-    int32_t FreeFileSlot();
+    // A file slot not in use, or -1 (logged, and the thread's open failure noted for the path)
+    // when none is left.
+    int32_t FreeFileSlot(const WideString& path);
     // Makes the slot, whose file was just opened, serve it; -1 (the slot left free) when its
     // page lookup cannot be allocated.
     int32_t AdoptSlot(int32_t slot, const WideString& path, const WideString* resolved,

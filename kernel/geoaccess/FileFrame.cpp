@@ -890,10 +890,15 @@ int32_t FileFrame::Open(const WideString& path) {
     Close();
     m_path = path;
     const int32_t version = ReadVersion();
+    const int32_t openError = version == -1 ? FileCache::LastOpenError() : 0;
     // An emptied file is cut before its first byte: refused as a truncated one, by its name
     // (the data access manager logs it), where a missing file is passed over unseen.
     if (version == -1 && IsEmptyFileOnDisk(path)) {
         return geoerr::FileTruncated;
+    }
+    // So is a file that is there but cannot be opened (no descriptor or file slot left).
+    if (openError != 0 && openError != geoerr::FileNotFound) {
+        return geoerr::CannotOpenFile;
     }
     // A file that opens but whose header names no version this library reads is damaged (or of
     // a version it does not read), not missing: callers that pass over missing files must not

@@ -3,6 +3,7 @@
 
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/LineRecordMarks.h"
 #include "kernel/geoaccess/PreloadJob.h"
@@ -53,25 +54,31 @@ GeoAccessSource::~GeoAccessSource() {
     Close();
 }
 
+void GeoAccessSource::Refuse(const WideString& path, int32_t code) {
+    m_refusedFile = path;
+    m_refusedCode = code;
+    // The file cache's note is the one of this file: its open was the thread's last one.
+    m_refusedReason = code == geoerr::CannotOpenFile ? FileCache::LastOpenFailure() : std::string();
+}
+
 int32_t GeoAccessSource::Open(const WideString& basePath) {
     Close();
     m_refusedFile = WideString();
     m_refusedCode = 0;
+    m_refusedReason.clear();
     if (m_pManager == nullptr) {
         return geoerr::NotOpen;
     }
     const int32_t lv1 = m_pManager->GetDataAccess(basePath + u".lv1", m_pLv1, true, true);
     if (lv1 != 0 && lv1 != geoerr::FileNotFound) {
-        m_refusedFile = basePath + u".lv1";
-        m_refusedCode = lv1;
+        Refuse(basePath + u".lv1", lv1);
         return lv1;
     }
     const int32_t gcd = m_pManager->GetGcdDataAccess(basePath + u".gcd", m_pGcd, true, true);
     if (gcd != 0 && gcd != geoerr::FileNotFound) {
+        Refuse(basePath + u".gcd", gcd);
         m_pManager->ReleaseDataAccess(m_pLv1);
         m_pLv1 = nullptr;
-        m_refusedFile = basePath + u".gcd";
-        m_refusedCode = gcd;
         return gcd;
     }
     int32_t gcx = geoerr::OutOfMemory;
@@ -85,8 +92,7 @@ int32_t GeoAccessSource::Open(const WideString& basePath) {
                 m_pGcx.reset();
             }
             if (gcx != 0 && gcx != geoerr::FileNotFound) {
-                m_refusedFile = basePath + u".gcx";
-                m_refusedCode = gcx;
+                Refuse(basePath + u".gcx", gcx);
             }
         }
     }

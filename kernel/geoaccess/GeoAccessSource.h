@@ -13,7 +13,9 @@
 // ".gcx" that fails for another reason only stays closed. IsOpen: the ".lv1" and ".gcd"
 // files are open. RefusedFile and RefusedCode: after Open, the file that is there but could
 // not be opened (a damaged file) and its code: the ".lv1" or ".gcd" that failed the Open, or
-// the ".gcx" that stays closed; else empty and 0.
+// the ".gcx" that stays closed; else empty and 0. RefusedReason: for a refused file that is
+// there but could not be opened at all (geoerr::CannotOpenFile), the file cache's text that
+// names it and says why ("<path>: cannot be opened: too many open files"); else empty.
 //
 // Access brackets reading; it does not nest (a second Access answers 0, one Unaccess ends the
 // bracket). Close and the destructor end the bracket and give the objects back.
@@ -25,6 +27,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CDataAccess;
 class CDataAccessManager_Impl;
@@ -85,6 +88,7 @@ public:
     LineRecordMarks& LineMarks();
     const WideString& RefusedFile() const { return m_refusedFile; }
     int32_t RefusedCode() const { return m_refusedCode; }
+    const std::string& RefusedReason() const { return m_refusedReason; }
 
 private:
     CDataAccess* m_pLv1 = nullptr;       // borrowed from the manager
@@ -95,4 +99,7 @@ private:
     bool m_bAccessed = false;
     WideString m_refusedFile;
     int32_t m_refusedCode = 0;
+    std::string m_refusedReason;
+
+    void Refuse(const WideString& path, int32_t code);
 };

@@ -39,7 +39,25 @@ HRESULT ReportNamedFault(const com::ErrorSource& source, HRESULT /*code*/,
     }
     return E_FAIL;
 }
-constexpr com::ErrorReporting kReporting{&ReportNamedFault, &ReportNamedFault};
+// A failure that a search node raised with its own text (map data it cannot read, naming the
+// file) keeps that text after the method's.
+HRESULT ReportNamedFailure(const com::ErrorSource& source, HRESULT code,
+                           const OLECHAR* text) noexcept {
+    if (source.name == nullptr || text == nullptr || *text == u'\0') {
+        return ReportNamedFault(source, code, text);
+    }
+    try {
+        std::u16string message(source.name);
+        const size_t fault = message.rfind(u": ");
+        message =
+            (fault == std::u16string::npos ? message : message.substr(0, fault)) + u": " + text;
+        kernel::ReportComError(ExtBSTR(message.c_str()), GUID_NULL);
+    } catch (const std::bad_alloc&) {
+        return ReportNamedFault(source, code, text);
+    }
+    return E_FAIL;
+}
+constexpr com::ErrorReporting kReporting{&ReportNamedFailure, &ReportNamedFault};
 
 template <typename Body> HRESULT Guard(const OLECHAR* faultText, Body&& body) noexcept {
     return com::Guarded(com::ErrorSource{GUID_NULL, faultText, E_FAIL, &kReporting},

@@ -100,15 +100,10 @@ private:
     std::map<std::string, std::string, std::less<>> m_texts;
 };
 
-// The kernel's transform object; null with the failing code in created.
-ComPtr<ITransform> MakeTransform(HRESULT& created) {
+// The kernel's transform object; null with what failed in failure.
+ComPtr<ITransform> MakeTransform(std::u16string& failure) {
     ComPtr<ITransform> transform;
-    created = CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER, IID_ITransform,
-                               transform.PutVoid());
-    if (SUCCEEDED(created) && !transform) {
-        created = E_NOINTERFACE;
-    }
-    if (FAILED(created)) {
+    if (FAILED(coord::CreateTransform(IID_ITransform, transform.PutVoid(), &failure))) {
         return nullptr;
     }
     return transform;
@@ -356,11 +351,10 @@ bool CLocatingEngineSearch::Run() {
         collection.cancelled = &m_cancelled;
         // Without the transform no result can be placed on the map: the search fails and says
         // so, rather than hand out the engine's geographic values as map units.
-        HRESULT created = S_OK;
+        std::u16string created;
         const ComPtr<ITransform> transform = MakeTransform(created);
         if (!transform) {
-            m_failure = u"the results cannot be placed on the map: " +
-                        coord::TransformCreationFailure(created);
+            m_failure = u"the results cannot be placed on the map: " + created;
             return false;
         }
         collection.transform = transform.Get();

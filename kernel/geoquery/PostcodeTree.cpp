@@ -1,5 +1,7 @@
 #include "kernel/geoquery/PostcodeTree.h"
 
+#include "platform/fs/MappedRegion.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -193,8 +195,7 @@ template <class Record>
 int32_t BplusTree2<Record>::Open(const std::string& path, int32_t duplicates, bool readOnly) {
     m_readOnly = readOnly;
     m_open = false;
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the system call's own signature
-    platform::base::FileDescriptor file(::open(path.c_str(), readOnly ? O_RDONLY : O_RDWR));
+    platform::base::FileDescriptor file = platform::fs::OpenExistingFile(path, readOnly);
     if (!file.Valid()) {
         throw Exception("ERROR - While opening file");
     }

@@ -8,10 +8,12 @@
 #include "kernel/layers/GeoLanguage.h"
 #include "kernel/locating/reverse/ReverseLocator.h"
 #include "platform/base/Utf.h"
+#include "platform/com/Guard.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <string>
 
 namespace geoquery {
 
@@ -163,6 +165,7 @@ bool CReverseLocatingSearch::Execute() {
     if (m_ready) {
         return true;
     }
+    std::string unreadable;
     try {
         const ScopedLocale locale(kSearchLocale);
         if (m_cancelled || m_locator == nullptr) {
@@ -178,23 +181,31 @@ bool CReverseLocatingSearch::Execute() {
             locator.SetCoordinateX(m_x);
             locator.SetCoordinateY(m_y);
             uint32_t count = 0;
-            locator.Locate(count);
+            const int32_t located = locator.Locate(count);
             if (m_cancelled) {
                 return false;
             }
             m_results.clear();
+            if (located == reverse::kUnreadableData) {
+                unreadable = locator.DataFailure();
+            }
             m_results.reserve(count);
             for (uint32_t i = 0; i < count; ++i) {
                 locator.SelectResult(static_cast<int32_t>(i));
                 m_results.push_back(ConvertReverseResult(locator));
             }
         }
-        ReduceReverseRows(m_results, m_x, m_y);
-        m_ready = true;
-        return true;
+        if (unreadable.empty()) {
+            ReduceReverseRows(m_results, m_x, m_y);
+            m_ready = true;
+            return true;
+        }
     } catch (const std::exception&) {
         return false;
     }
+    // Map data that cannot be read answer no rows as if there were none: the search fails,
+    // naming the file.
+    throw com::SystemError(E_FAIL, "the reverse search cannot read the map data: " + unreadable);
 }
 
 } // namespace geoquery

@@ -6,10 +6,13 @@
 // one nearer to the position stays (the first on a tie).
 //
 // Execute runs once and fails (no rows) when cancelled before or right after the locator's
-// search; a running search is not interrupted. The locator's lock is held from its preparation
-// to the end of the conversion; the searching thread's C locale is switched meanwhile. The
-// locator and its lock are borrowed from the town layer model, which the node holds a reference
-// on (when given) so that they outlive it; one filling thread, Cancel from any.
+// search; a running search is not interrupted. Map data that the locator cannot read (a file
+// that is there and does not open, a folder that cannot be listed) fail it with a
+// com::SystemError naming the file, so the recordset's fill fails rather than answer no rows. The
+// locator's lock is held from its preparation to the end of the conversion; the searching thread's
+// C locale is switched meanwhile. The locator and its lock are borrowed from the town layer model,
+// which the node holds a reference on (when given) so that they outlive it; one filling thread,
+// Cancel from any.
 
 #include "kernel/geoquery/GeoPredicate.h"
 #include "kernel/geoquery/LocatingEngineSearch.h"

@@ -8,6 +8,8 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "kernel/geoaccess/DataLocator.h"
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/layers/KernelDataAccess.h"
 #include "kernel/layers/KernelError.h"
 #include "platform/com/OwnedVariant.h"
@@ -32,6 +34,26 @@ HRESULT Fail(HRESULT code, const char16_t* message) noexcept {
 }
 
 constexpr const OLECHAR* kOpenFault = u"IGeoConnection::Open: An exception occured";
+
+// The failure of a folder whose map data cannot all be read: the file (or the folder that could
+// not be listed) and why.
+HRESULT FailUnreadable(const std::string& reason) noexcept {
+    try {
+        const WideString text = WideString::FromUtf8(("IGeoConnection::Open: " + reason).c_str());
+        return Fail(E_FAIL, text.CStr());
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+std::string UnreadableFile(const WideString& file, int32_t code) {
+    std::string reason =
+        code == geoerr::CannotOpenFile ? FileCache::LastOpenFailure() : std::string();
+    if (!reason.empty()) {
+        return reason;
+    }
+    return std::string(Utf8String(file).CStr()) + ": cannot be read: " + GeoAccessErrorText(code);
+}
 
 // Runs body under the connection lock; a fault gives E_FAIL with faultMessage.
 template <class Body>
@@ -292,6 +314,9 @@ HRESULT CLayerGeoConnection::OpenConnection(BSTR connectionString, BSTR userId, 
         locator.SetRecursive(false);
         std::vector<WideString> files;
         if (!locator.Locate(WideString(folder.Get() != nullptr ? folder.Get() : u""), files)) {
+            if (!locator.Failure().empty()) {
+                return FailUnreadable(locator.Failure());
+            }
             return Fail(E_INVALIDARG, u"IGeoConnection::Open: Locate failed");
         }
         CDataAccessManager_Impl* manager = Manager();
@@ -304,10 +329,12 @@ HRESULT CLayerGeoConnection::OpenConnection(BSTR connectionString, BSTR userId, 
                 continue; // ferry courses, no map layer
             }
             CDataAccess* access = nullptr;
-            if (manager->GetDataAccess(file, access, true, true) != 0 || access == nullptr) {
+            const int32_t opened = manager->GetDataAccess(file, access, true, true);
+            if (opened != 0 || access == nullptr) {
+                const std::string reason = UnreadableFile(file, opened);
                 // Nothing of a half-opened folder stays in use.
                 ReleaseAccesses();
-                return E_FAIL;
+                return FailUnreadable(reason);
             }
             m_accesses.push_back(access);
             if (IsLevelOneFile(file)) {

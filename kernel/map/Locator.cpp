@@ -6,14 +6,17 @@
 #include "common/module/ModuleGlobals.h"
 #include "kernel/layers/LayerPresenter.h"
 #include "kernel/map/MapModel.h"
+#include "platform/base/Utf.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComponentCategories.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
 #include "platform/com/OwnedBstr.h"
 #include "platform/fs/FileSystem.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cwctype>
 #include <mutex>
 #include <string>
@@ -307,6 +310,29 @@ void CLocator::LoadProperties() {
     }
 }
 
+namespace {
+
+// A configured layer presenter that cannot be created: the log says why, the map goes on
+// without its layers.
+void LogPresenterLeftOut(HRESULT created) {
+    IErrorInfo* info = nullptr;
+    std::string why;
+    if (GetErrorInfo(0, &info) == S_OK && info != nullptr) {
+        OwnedBstr description;
+        info->GetDescription(description.Out());
+        info->Release();
+        why = platform::base::Utf16ToUtf8(description.View());
+    }
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(created));
+    const std::string text = "a layer presenter cannot be created (" + std::string(code) +
+                             (why.empty() ? std::string() : ": " + why) +
+                             "); its layers are left out";
+    LogText("CVN.KE", loglevel::Error, text.c_str());
+}
+
+} // namespace
+
 void CLocator::InsertConfiguredPresenters() {
     RemoveAllLayerPresenters();
     const std::vector<ExtBSTR> keywords = ReadNumberedKeys(u"LayerPresenter");
@@ -321,10 +347,17 @@ void CLocator::InsertConfiguredPresenters() {
     for (const CLSID& clsid : m_configured) {
         try {
             ComPtr<ILayerPresenter> presenter;
-            if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_ILayerPresenter,
-                                        presenter.PutVoid())) ||
-                presenter == nullptr) {
-                continue; // not on this machine: skipped without a message
+            SetErrorInfo(0, nullptr);
+            const HRESULT created = CoCreateInstance(clsid, nullptr, CLSCTX_ALL,
+                                                     IID_ILayerPresenter, presenter.PutVoid());
+            if (FAILED(created) || presenter == nullptr) {
+                // Not on this machine: skipped without a message. One that is registered and
+                // cannot be created (its module or the registry unreadable) is left out with a
+                // warning that says why.
+                if (created != REGDB_E_CLASSNOTREG && created != E_NOINTERFACE) {
+                    LogPresenterLeftOut(created);
+                }
+                continue;
             }
             // A presenter that the map presenter refuses is simply dropped.
             InsertLayerPresenter(presenter.Get(), m_rootPath.Get());
@@ -631,7 +664,10 @@ HRESULT CLocator::InsertMap(BSTR path) {
                 return hr;
             }
         }
-        model->put_Path(folder.Get());
+        // A map whose settings cannot be read is not inserted; its error info names the file.
+        if (const HRESULT read = model->put_Path(folder.Get()); FAILED(read)) {
+            return read;
+        }
         const HRESULT hr = m_manager->InsertMapModel(model.Get());
         return FAILED(hr) ? hr : S_OK;
     });
@@ -801,7 +837,13 @@ HRESULT CLocator::put_DataDictionary(BSTR newVal) {
             RemoveMapModelOfPath(ExtBSTR::Empty(), true);
             m_dataDictionary = ExtPath();
         }
-        if (InsertMap(folder.Get()) == S_OK) {
+        // A map that cannot be inserted (its settings unreadable) fails the data dictionary; its
+        // error info names the file.
+        const HRESULT inserted = InsertMap(folder.Get());
+        if (FAILED(inserted)) {
+            return inserted;
+        }
+        if (inserted == S_OK) {
             LocateLayerModels(nullptr, nullptr, nullptr);
         }
         return S_OK;

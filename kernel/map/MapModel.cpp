@@ -4,12 +4,16 @@
 #include "common/component/ObjectLifetime.h"
 #include "interfaces/map/LanguageId.h"
 #include "kernel/layers/EnumUnknown.h"
+#include "platform/base/Environment.h"
+#include "platform/base/Utf.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Guard.h"
 #include "platform/com/OwnedBstr.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
+#include <string>
 
 namespace maps {
 namespace {
@@ -138,7 +142,22 @@ HRESULT CMapModel::put_Path(BSTR newVal) {
 void CMapModel::ReadMapIni() {
     ExtPath file(m_path);
     file.Append(ExtPath(kMapIni));
-    m_visibleName.Load(file, ExtBSTR(kModelSection), ExtBSTR(u"VisibleName"), ExtBSTR::Empty());
+    // A map.ini that is there and cannot be read is no map without settings: the map does not
+    // open (with its name and extent made up), and the failure names the file.
+    const auto unreadable = [&](const std::string& reason) {
+        const char16_t* units = file.Get() != nullptr ? file.Get() : u"";
+        throw com::SystemError(E_FAIL, platform::base::Utf16ToUtf8(std::u16string_view(units)) +
+                                           ": cannot be read: " + reason);
+    };
+    if (!m_ini.Load(file) && m_ini.LoadError() != 0) {
+        unreadable(platform::base::SystemErrorText(m_ini.LoadError()));
+    }
+    const DWORD names =
+        m_visibleName.Load(file, ExtBSTR(kModelSection), ExtBSTR(u"VisibleName"), ExtBSTR::Empty());
+    if (names != ERROR_SUCCESS) {
+        unreadable(names == ERROR_TOO_MANY_OPEN_FILES ? "Too many open files"
+                                                      : "error " + std::to_string(names));
+    }
 
     // Each map starts from no extent: a model that is given another folder must not keep the
     // previous map's rectangle. Within the load, a missing field keeps the empty value.
@@ -482,7 +501,12 @@ HRESULT CMapModel::InsertMapView(IMapView* mapView) {
         if (FAILED(mapView->QueryInterface(IID_IMapViewManager, viewManager.PutVoid()))) {
             return E_FAIL;
         }
-        viewManager->put_MapModel(this);
+        // A view that cannot take the map (its settings file unreadable) is not bound to it: the
+        // failure and its error info go to the caller.
+        if (const HRESULT bound = viewManager->put_MapModel(this); FAILED(bound)) {
+            viewManager->put_MapModel(nullptr);
+            return bound;
+        }
         m_mapViews.emplace_back(mapView);
         const std::vector<ComPtr<ILayerModel>> models = m_layerModels;
         for (const ComPtr<ILayerModel>& model : models) {

@@ -270,11 +270,9 @@ HRESULT CMapCommando::Search(int mode, ECoordFormat cf, const POINT* points, LON
     }
     return kernel::KernelQuietGuarded([&]() -> HRESULT {
         ComPtr<ITransform> transform;
-        if (const HRESULT created = CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER,
-                                                     IID_ITransform, transform.PutVoid());
-            FAILED(created) || !transform) {
-            const std::string text = platform::base::Utf16ToUtf8(
-                coord::TransformCreationFailure(FAILED(created) ? created : E_NOINTERFACE));
+        if (std::u16string failure;
+            FAILED(coord::CreateTransform(IID_ITransform, transform.PutVoid(), &failure))) {
+            const std::string text = platform::base::Utf16ToUtf8(failure);
             return com::ReportError(kCommandoSource, E_FAIL, text.c_str());
         }
         if (const HRESULT server = CheckSelectionServer(kCommandoSource); FAILED(server)) {

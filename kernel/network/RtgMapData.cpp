@@ -3,6 +3,7 @@
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataLocator.h"
+#include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/network/NetworkError.h"
 #include "kernel/network/NetworkTileRecord.h"
@@ -18,6 +19,21 @@
 std::atomic<RtgMapData*> RtgMapData::s_current{nullptr};
 
 namespace {
+
+// Why the open of the country file failed: the file cache's note for a file that did not open
+// (it names the file and says why), else the file and the code's text.
+std::string FailureText(const WideString& path, int32_t code) {
+    if (code == geoerr::CannotOpenFile) {
+        std::string note = FileCache::LastOpenFailure();
+        if (!note.empty()) {
+            return note;
+        }
+    }
+    const std::string file(Utf8String(path).CStr());
+    return code == neterr::MapDataMissing || code == geoerr::FileNotFound
+               ? file + ": missing"
+               : file + ": cannot be read: " + GeoAccessErrorText(code);
+}
 
 // The built-in green-zone default is clear for these country codes.
 constexpr uint16_t kNoGreenZoneCountries[] = {31, 44, 45, 46};
@@ -95,13 +111,21 @@ void RtgMapData::SetCurrent(RtgMapData* set) {
 
 int32_t RtgMapData::Open(CDataAccessManager_Impl* manager, const WideString& path) {
     m_lastPath = WideString();
+    m_openFailure.clear();
     CDataLocator locator;
     locator.SetupRtg(m_nMode == modeWithMapData);
     if (m_nMode == modeWithMapData) {
         locator.RequireCompanions();
     }
     std::vector<WideString> hits;
-    if (!locator.Locate(path, hits) || hits.empty()) {
+    const bool located = locator.Locate(path, hits);
+    if (!located && !locator.Failure().empty()) {
+        // A folder that cannot be listed is no folder without routing data.
+        m_lastPath = locator.FailedPath();
+        m_openFailure = locator.Failure();
+        return geoerr::CannotOpenFile;
+    }
+    if (!located || hits.empty()) {
         return neterr::NoRoutingData;
     }
     // The countries are named by their paths without extension.
@@ -161,9 +185,13 @@ int32_t RtgMapData::OpenCountryFiles(CDataAccessManager_Impl* manager,
         m_bOpened = false;
         return neterr::OutOfMemory;
     }
+    m_openFailure.clear();
     for (size_t i = 0; i < count; ++i) {
         m_baseNames[i] = names[i];
         if (const int32_t result = OpenCountry(i, m_folder + names[i], readOnly); result != 0) {
+            if (m_openFailure.empty()) {
+                m_openFailure = FailureText(m_lastPath, result);
+            }
             return result;
         }
     }
@@ -234,9 +262,12 @@ int32_t RtgMapData::OpenCountry(size_t i, const WideString& base, bool readOnly)
     m_greenZone[i] = flag == 0 ? DefaultGreenZone(rect.code) : flag == 1;
     if (m_nMode != modeRoutingOnly) {
         m_lastPath = base + u".lv1";
-        if (m_pManager->GetDataAccess(m_lastPath, m_lv1[i], true, true) != 0) {
+        if (const int32_t lv1 = m_pManager->GetDataAccess(m_lastPath, m_lv1[i], true, true);
+            lv1 != 0) {
             m_lv1[i] = nullptr;
             if (m_nMode != modeMapDataWherePresent) {
+                // Why it did not open: missing, damaged, or there and not opened.
+                m_openFailure = FailureText(m_lastPath, lv1);
                 return neterr::MapDataMissing;
             }
         }

@@ -39,6 +39,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class AttributeLayer;
@@ -102,8 +103,12 @@ public:
 
     bool IsOpened() const { return m_bOpened; }
     // The file the last open came to last (empty before one, and when no file was found): the
-    // file that failed when the open failed on a file.
+    // file that failed when the open failed on a file, or the folder that could not be listed
+    // (geoerr::CannotOpenFile).
     const WideString& LastPath() const { return m_lastPath; }
+    // Why the last open failed, naming the file or folder and the reason ("<path>: cannot be
+    // opened: too many open files"); empty after an open that did not fail on a file.
+    const std::string& OpenFailure() const { return m_openFailure; }
     // After an open that gave neterr::DuplicateCountry: the routing data files of the two
     // countries of one code (empty otherwise).
     const WideString& DuplicateFirst() const { return m_duplicate[0]; }
@@ -190,6 +195,7 @@ private:
     std::vector<CountryRectangle> m_rects;
     WideString m_folder;
     WideString m_lastPath;
+    std::string m_openFailure;
     WideString m_duplicate[2];
     std::vector<WideString> m_baseNames;
     std::vector<CRtgDataAccess*> m_rtg; // borrowed from the manager until Close

@@ -1,6 +1,7 @@
 #include "platform/base/AtomicFile.h"
 
 #include "platform/base/FileDescriptor.h"
+#include "platform/base/OpenFaults.h"
 
 #include <atomic>
 #include <cerrno>
@@ -56,6 +57,9 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes, mode_
     constexpr int kAttempts = 8;
     std::string temp;
     FileDescriptor fd;
+    if (openfaults::OpenRefused(path.c_str(), openfaults::OpenKind::File)) {
+        return errno;
+    }
     for (int attempt = 0; attempt < kAttempts && !fd.Valid(); ++attempt) {
         temp = TemporaryName(path);
         fd = FileDescriptor(

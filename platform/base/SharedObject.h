@@ -26,6 +26,9 @@ public:
 
     bool Loaded() const noexcept { return m_handle != nullptr; }
     const std::string& Error() const noexcept { return m_error; }
+    // After a failed load: the system's error the loader left (EMFILE when no descriptor was
+    // left to open the file), 0 when it left none.
+    int SystemError() const noexcept { return m_systemError; }
 
     // The address of an exported symbol, or null.
     void* Symbol(const char* name) const noexcept;
@@ -46,6 +49,7 @@ public:
 private:
     void* m_handle = nullptr;
     std::string m_error;
+    int m_systemError = 0;
 };
 
 } // namespace platform::base

@@ -1,5 +1,7 @@
 #include "platform/base/StdioFile.h"
 
+#include "platform/base/OpenFaults.h"
+
 namespace platform::base {
 
 // The only fopen and fclose of the library: every stream is held by a StdioFile.
@@ -8,6 +10,9 @@ void StdioFileCloser::operator()(std::FILE* file) const noexcept {
 }
 
 StdioFile OpenStdioFile(const char* path, const char* mode) {
+    if (openfaults::OpenRefused(path, openfaults::OpenKind::File)) {
+        return StdioFile();
+    }
     return StdioFile(std::fopen(path, mode)); // NOLINT(cppcoreguidelines-owning-memory)
 }
 

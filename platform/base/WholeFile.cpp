@@ -1,6 +1,7 @@
 #include "platform/base/WholeFile.h"
 
 #include "platform/base/FileDescriptor.h"
+#include "platform/base/OpenFaults.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -60,6 +61,9 @@ WholeFile ReadWholeFile(int fd, size_t maxBytes) {
 }
 
 WholeFile ReadWholeFile(const std::string& path, size_t maxBytes) {
+    if (openfaults::OpenRefused(path.c_str(), openfaults::OpenKind::File)) {
+        return Failed(errno);
+    }
     int raw;
     do {
         // Without O_NONBLOCK a FIFO in place of the file would wait for a writer forever.

@@ -1,9 +1,11 @@
 #include "platform/com/ClassRegistry.h"
 
 #include "platform/base/SharedObject.h"
+#include "platform/base/Utf.h"
 #include "platform/com/BuiltinClasses.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ComponentCategories.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/GlobalInterfaceTable.h"
 #include "platform/com/Memory.h"
 #include "platform/com/RegistryText.h"
@@ -74,6 +76,23 @@ ProcessClasses& TheProcessClasses() {
     return classes;
 }
 
+// A class that cannot be created for want of a file (its module, the registry's files): the
+// thread's error info names the class and the file, so that the failure says what failed.
+HRESULT ClassFailure(HRESULT code, REFCLSID clsid, const std::string& why) noexcept {
+    try {
+        const std::u16string text = u"the class " + GuidText(clsid) + u" cannot be created: " +
+                                    platform::base::Utf8ToUtf16(why);
+        return ReportErrorInfo(code, GUID_NULL, u"CoCreateInstance", text.c_str());
+    } catch (...) {
+        return code;
+    }
+}
+
+// Whether a registry code says that the registry's files could not be read.
+bool RegistryUnreadable(LONG code) {
+    return code == ERROR_CANTREAD || code == ERROR_CANTOPEN || code == ERROR_REGISTRY_CORRUPT;
+}
+
 // The modules loaded for classes of the registry, by path. The lock is re-entrant: a module's
 // DllGetClassObject may itself create objects.
 class LoadedModules {
@@ -84,7 +103,7 @@ public:
         if (it == m_modules.end()) {
             platform::base::SharedObject module(path);
             if (!module.Loaded()) {
-                return CO_E_DLLNOTFOUND;
+                return ClassFailure(CO_E_DLLNOTFOUND, clsid, module.Error());
             }
             it = m_modules.emplace(path, std::move(module)).first;
         }
@@ -176,10 +195,18 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, void* /*pvReserved
             return hr;
         }
         std::u16string path;
+        LONG error = ERROR_SUCCESS;
         if (!com::ReadRegistryString(HKEY_CLASSES_ROOT,
                                      u"CLSID\\" + com::GuidText(rclsid) + u"\\InprocServer32",
-                                     nullptr, path) ||
+                                     nullptr, path, &error) ||
             path.empty()) {
+            // A registry that cannot be read is no registry without the class.
+            if (com::RegistryUnreadable(error)) {
+                const std::string file = platform::registry::LastFileFailure();
+                return com::ClassFailure(REGDB_E_READREGDB, rclsid,
+                                         "the registry cannot be read" +
+                                             (file.empty() ? std::string() : ": " + file));
+            }
             return REGDB_E_CLASSNOTREG;
         }
         // Only a registered absolute path is loaded: a bare name would be searched for along

@@ -4,9 +4,12 @@
 //      own: the Global Interface Table and the component categories manager), then
 //   2. in the registry: the module named by HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32
 //      (an absolute path) is loaded and asked through its DllGetClassObject.
-// A class found nowhere gives REGDB_E_CLASSNOTREG; a module that cannot be loaded
-// CO_E_DLLNOTFOUND, one without DllGetClassObject CO_E_ERRORINDLL. Loaded modules stay loaded
-// until CoFreeUnusedLibraries finds that their DllCanUnloadNow allows unloading.
+// A class found nowhere gives REGDB_E_CLASSNOTREG; a registry whose files cannot be read
+// REGDB_E_READREGDB; a module that cannot be loaded CO_E_DLLNOTFOUND, one without
+// DllGetClassObject CO_E_ERRORINDLL. A registry or module that cannot be read leaves the
+// thread's error info naming the class and the file ("the class {...} cannot be created: <file>:
+// cannot open shared object file: Too many open files"). Loaded modules stay loaded until
+// CoFreeUnusedLibraries finds that their DllCanUnloadNow allows unloading.
 //
 // All functions may be called from any thread; the class tables are locked inside.
 

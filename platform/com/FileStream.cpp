@@ -1,4 +1,5 @@
 #include "platform/base/FileDescriptor.h"
+#include "platform/base/OpenFaults.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/StreamImpl.h"
 #include "platform/fs/NativePath.h"
@@ -225,7 +226,11 @@ HRESULT SHCreateStreamOnFileW(LPCWSTR path, DWORD grfMode, IStream** ppstm) noex
             }
             flags |= O_CREAT | O_TRUNC;
         }
-        platform::base::FileDescriptor opened(::open(name.c_str(), flags, 0666));
+        namespace faults = platform::base::openfaults;
+        platform::base::FileDescriptor opened(
+            faults::OpenRefused(name.c_str(), faults::OpenKind::File)
+                ? -1
+                : ::open(name.c_str(), flags, 0666));
         if (!opened.Valid()) {
             const int error = errno;
             if (error == ENOENT) {

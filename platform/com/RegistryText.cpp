@@ -35,21 +35,29 @@ std::u16string GuidText(REFGUID guid) {
 }
 
 bool ReadRegistryString(HKEY__* root, const std::u16string& path, const char16_t* valueName,
-                        std::u16string& text) {
+                        std::u16string& text, LONG* error) {
+    LONG ignored = 0;
+    LONG& code = error != nullptr ? *error : ignored;
     KeyHandle key;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, key.Out()) != ERROR_SUCCESS) {
+    code = RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, key.Out());
+    if (code != ERROR_SUCCESS) {
         return false;
     }
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueExW(key.Get(), valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ)) {
+    code = RegQueryValueExW(key.Get(), valueName, nullptr, &type, nullptr, &size);
+    if (code != ERROR_SUCCESS) {
+        return false;
+    }
+    if (type != REG_SZ && type != REG_EXPAND_SZ) {
+        code = ERROR_FILE_NOT_FOUND;
         return false;
     }
     std::u16string buffer(size / sizeof(char16_t) + 1, u'\0');
     size = static_cast<DWORD>(buffer.size() * sizeof(char16_t));
-    if (RegQueryValueExW(key.Get(), valueName, nullptr, &type,
-                         reinterpret_cast<LPBYTE>(buffer.data()), &size) != ERROR_SUCCESS) {
+    code = RegQueryValueExW(key.Get(), valueName, nullptr, &type,
+                            reinterpret_cast<LPBYTE>(buffer.data()), &size);
+    if (code != ERROR_SUCCESS) {
         return false;
     }
     buffer.resize(size / sizeof(char16_t));

@@ -14,9 +14,11 @@ namespace com {
 std::u16string GuidText(REFGUID guid);
 
 // The string value valueName (null: the default value) of key path below root; false when the
-// key or value is missing or not a string (REG_SZ or REG_EXPAND_SZ, taken as written).
+// key or value is missing or not a string (REG_SZ or REG_EXPAND_SZ, taken as written), and
+// then *error (when given) holds the registry's code: ERROR_FILE_NOT_FOUND for a missing key or
+// value, ERROR_CANTREAD when the registry's files cannot be read.
 bool ReadRegistryString(HKEY__* root, const std::u16string& path, const char16_t* valueName,
-                        std::u16string& text);
+                        std::u16string& text, LONG* error = nullptr);
 
 // Creates key path below root and sets its string value valueName (null: the default value).
 bool WriteRegistryString(HKEY__* root, const std::u16string& path, const char16_t* valueName,

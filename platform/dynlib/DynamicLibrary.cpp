@@ -8,6 +8,7 @@
 #include "platform/sync/HandleTable.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <map>
@@ -61,6 +62,8 @@ HMODULE Load(std::u16string_view name, std::string_view loaderFolder) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
+    // A file that is there and does not load is no missing module.
+    DWORD failure = ERROR_MOD_NOT_FOUND;
     for (int index = 0;; ++index) {
         const std::string candidate = CandidateFiles(narrow, loaderFolder, index);
         if (candidate.empty()) {
@@ -73,6 +76,11 @@ HMODULE Load(std::u16string_view name, std::string_view loaderFolder) {
         // An absolute path: dlopen searches nothing.
         platform::base::SharedObject library(file);
         if (!library.Loaded()) {
+            const int error = library.SystemError();
+            if (failure == ERROR_MOD_NOT_FOUND) {
+                failure = error == EMFILE || error == ENFILE ? ERROR_TOO_MANY_OPEN_FILES
+                                                             : ERROR_BAD_EXE_FORMAT;
+            }
             continue;
         }
         void* const dl = library.Handle();
@@ -96,7 +104,7 @@ HMODULE Load(std::u16string_view name, std::string_view loaderFolder) {
         library.Release();
         return reinterpret_cast<HMODULE>(handle);
     }
-    SetLastError(ERROR_MOD_NOT_FOUND);
+    SetLastError(failure);
     return nullptr;
 }
 

@@ -15,8 +15,10 @@
 //
 // Module handles come from the kernel handle table: loading a loaded library again returns
 // the same handle and counts a reference; FreeLibrary gives one back, and the handle is
-// refused after the last. Failures set the last error: ERROR_MOD_NOT_FOUND,
-// ERROR_PROC_NOT_FOUND, ERROR_INVALID_HANDLE. Any thread may call these functions.
+// refused after the last. Failures set the last error: ERROR_MOD_NOT_FOUND (no file of the
+// name), ERROR_TOO_MANY_OPEN_FILES (the file is there, but no descriptor was left to load it),
+// ERROR_BAD_EXE_FORMAT (the file is there and does not load otherwise), ERROR_PROC_NOT_FOUND,
+// ERROR_INVALID_HANDLE. Any thread may call these functions.
 
 #include "platform/sync/BaseTypes.h"
 

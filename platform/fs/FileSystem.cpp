@@ -2,6 +2,7 @@
 
 #include "platform/base/Environment.h"
 #include "platform/base/FileTime.h"
+#include "platform/base/OpenFaults.h"
 
 #include "platform/fs/NativePath.h"
 #include "platform/fs/TextCodec.h"
@@ -43,6 +44,9 @@ DWORD ErrorOf(int error) {
         return ERROR_ACCESS_DENIED;
     case ENAMETOOLONG:
         return ERROR_INVALID_NAME;
+    case EMFILE:
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
     default:
         return ERROR_ACCESS_DENIED;
     }
@@ -228,9 +232,14 @@ HANDLE FindFirstFileW(const char16_t* pattern, WIN32_FIND_DATAW* data) {
         split == std::u16string_view::npos ? text : text.substr(split + 1);
     std::string folder =
         split == std::u16string_view::npos ? std::string() : NativePath(text.substr(0, split + 1));
-    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.empty() ? "." : folder.c_str()));
+    const char* const listed = folder.empty() ? "." : folder.c_str();
+    namespace faults = platform::base::openfaults;
+    std::unique_ptr<DIR, DirCloser> dir(
+        faults::OpenRefused(listed, faults::OpenKind::Folder) ? nullptr : opendir(listed));
     if (!dir) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
+        // A folder that is there but cannot be listed is no missing folder.
+        const int error = errno;
+        SetLastError(error == ENOENT || error == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorOf(error));
         return INVALID_HANDLE_VALUE;
     }
     const std::u16string folded =

@@ -4,7 +4,8 @@
 //
 // Failures return the documented failure value and set the last error: ERROR_FILE_NOT_FOUND,
 // ERROR_PATH_NOT_FOUND (a missing folder), ERROR_ALREADY_EXISTS, ERROR_ACCESS_DENIED,
-// ERROR_INSUFFICIENT_BUFFER, ERROR_NO_MORE_FILES. Any thread may call them.
+// ERROR_TOO_MANY_OPEN_FILES (the process has no descriptor left), ERROR_INSUFFICIENT_BUFFER,
+// ERROR_NO_MORE_FILES. Any thread may call them.
 
 #include "platform/sync/BaseTypes.h"
 
@@ -37,7 +38,8 @@ struct WIN32_FIND_DATAW {
 // first where the pattern matches them, then the other entries in upper-case name order.
 // Names longer than MAX_PATH - 1 UTF-16 units cannot be reported and are skipped. The
 // listing is taken when the search starts. INVALID_HANDLE_VALUE when the folder is missing
-// (ERROR_PATH_NOT_FOUND) or nothing matches (ERROR_FILE_NOT_FOUND).
+// (ERROR_PATH_NOT_FOUND), nothing matches (ERROR_FILE_NOT_FOUND) or the folder cannot be
+// listed (another error: ERROR_TOO_MANY_OPEN_FILES, ERROR_ACCESS_DENIED).
 HANDLE FindFirstFileW(const char16_t* pattern, WIN32_FIND_DATAW* data);
 BOOL FindNextFileW(HANDLE search, WIN32_FIND_DATAW* data);
 BOOL FindClose(HANDLE search);

@@ -1,5 +1,6 @@
 #include "platform/fs/MappedRegion.h"
 
+#include "platform/base/OpenFaults.h"
 #include "platform/fs/NativePath.h"
 #include "platform/sync/BaseTypes.h"
 
@@ -18,13 +19,33 @@ size_t MappingGranularity() {
     return page > 0 ? static_cast<size_t>(page) : 4096;
 }
 
+namespace {
+
+DWORD OpenErrorOf(int error) {
+    switch (error) {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EMFILE:
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    default:
+        return ERROR_ACCESS_DENIED;
+    }
+}
+
+} // namespace
+
 FileDescriptor OpenExistingFile(std::string_view path, bool readOnly) {
     const std::string native = NativePath(path);
+    if (base::openfaults::OpenRefused(native.c_str(), base::openfaults::OpenKind::File)) {
+        SetLastError(OpenErrorOf(errno));
+        return FileDescriptor();
+    }
     FileDescriptor file(open(native.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC));
     if (!file.Valid()) {
-        SetLastError(errno == ENOENT    ? ERROR_FILE_NOT_FOUND
-                     : errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
-                                        : ERROR_ACCESS_DENIED);
+        SetLastError(OpenErrorOf(errno));
         return file;
     }
     struct stat info;
@@ -37,10 +58,15 @@ FileDescriptor OpenExistingFile(std::string_view path, bool readOnly) {
 
 FileDescriptor CreateFileAlways(std::string_view path) {
     const std::string native = NativePath(path);
+    if (base::openfaults::OpenRefused(native.c_str(), base::openfaults::OpenKind::File)) {
+        SetLastError(OpenErrorOf(errno));
+        return FileDescriptor();
+    }
     FileDescriptor file(open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (!file.Valid()) {
-        SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
-                                                         : ERROR_ACCESS_DENIED);
+        const int error = errno;
+        SetLastError(error == ENOENT || error == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                                         : OpenErrorOf(error));
     }
     return file;
 }

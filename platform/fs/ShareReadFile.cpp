@@ -1,5 +1,6 @@
 #include "platform/fs/ShareReadFile.h"
 
+#include "platform/base/OpenFaults.h"
 #include "platform/fs/NativePath.h"
 
 #include <cerrno>
@@ -23,6 +24,9 @@ base::FileDescriptor OpenShareRead(std::string_view path, ShareOpen how) {
     case ShareOpen::CreateAlways:
         flags |= O_RDWR | O_CREAT;
         break;
+    }
+    if (base::openfaults::OpenRefused(native.c_str(), base::openfaults::OpenKind::File)) {
+        return base::FileDescriptor();
     }
     base::FileDescriptor fd(::open(native.c_str(), flags, 0644));
     if (!fd.Valid()) {

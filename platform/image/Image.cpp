@@ -1,9 +1,11 @@
 #include "platform/image/Image.h"
 
+#include "platform/base/Environment.h"
 #include "platform/base/StdioFile.h"
 #include "platform/image/ImageCodecs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -157,14 +159,20 @@ bool Image::Save(const std::string& path, ImageFormat format) const {
     if (!Encode(format, bytes)) {
         return false;
     }
+    errno = 0;
     platform::base::StdioFile file = platform::base::OpenStdioFile(path.c_str(), "wb");
     if (!file) {
-        m_lastError = "cannot create the picture file";
+        const int error = errno;
+        m_lastError = "cannot create the picture file" +
+                      (error != 0 ? ": " + platform::base::SystemErrorText(error) : std::string());
         return false;
     }
+    errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
         !platform::base::CloseStdioFile(file)) {
-        m_lastError = "cannot write the picture file";
+        const int error = errno;
+        m_lastError = "cannot write the picture file" +
+                      (error != 0 ? ": " + platform::base::SystemErrorText(error) : std::string());
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FileDescriptor.h"
+#include "platform/base/OpenFaults.h"
 #include "platform/base/WholeFile.h"
 #include "platform/fs/NativePath.h"
 #include "platform/fs/TextCodec.h"
@@ -94,6 +95,9 @@ DWORD ErrorOf(int error) {
         return ERROR_INVALID_NAME;
     case ENOMEM:
         return ERROR_NOT_ENOUGH_MEMORY;
+    case EMFILE:
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
     default:
         return ERROR_READ_FAULT;
     }
@@ -105,6 +109,10 @@ using platform::base::WholeFile;
 // Opens a file for reading. Without O_NONBLOCK a FIFO in place of the file would wait for a
 // writer forever; it is refused below like every other file that is not a regular one.
 int OpenForReading(const std::string& path, int extraFlags = 0) {
+    if (platform::base::openfaults::OpenRefused(path.c_str(),
+                                                platform::base::openfaults::OpenKind::File)) {
+        return -1;
+    }
     int fd;
     do {
         fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags, 0666);
@@ -385,14 +393,20 @@ DWORD GetString(const char16_t* section, const char16_t* key, const char16_t* de
         return 0;
     }
     Document doc;
+    DWORD error = ERROR_FILE_NOT_FOUND;
     if (fileName && *fileName) {
-        // A file that is missing or cannot be read gives the defaults.
+        // A file that is missing or cannot be read gives the defaults; the last error tells the
+        // two apart.
         const WholeFile file =
             platform::base::ReadWholeFile(platform::fs::NativePath(View(fileName)));
         if (file.status == WholeFile::Status::Read) {
             doc = Parse(file.bytes);
+            error = ERROR_SUCCESS;
+        } else if (file.status == WholeFile::Status::Failed) {
+            error = ErrorOf(file.error);
         }
     }
+    SetLastError(error);
     std::vector<std::u16string> list;
     std::optional<std::u16string> value = Lookup(doc, section, key, &list);
     if (!section || !key) {

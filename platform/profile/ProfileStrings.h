@@ -23,7 +23,9 @@
 // empty, trailing blanks removed) into the buffer, cut to size - 1 units, and returns the
 // number of units copied. With a null key: the section's key names, with a null section: the
 // section names, each ended by a zero and the list by a second zero; a list that does not fit
-// is cut and the result is size - 2.
+// is cut and the result is size - 2. The last error is ERROR_SUCCESS when the file was read,
+// ERROR_FILE_NOT_FOUND when it is missing, and another code (ERROR_TOO_MANY_OPEN_FILES,
+// ERROR_ACCESS_DENIED, ...) when it is there and cannot be read: the defaults stand then too.
 DWORD GetPrivateProfileStringW(const char16_t* section, const char16_t* key,
                                const char16_t* defaultValue, char16_t* returned, DWORD size,
                                const char16_t* fileName);

@@ -5,6 +5,7 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FileDescriptor.h"
+#include "platform/base/OpenFaults.h"
 #include "platform/base/WholeFile.h"
 
 #include <cerrno>
@@ -35,11 +36,31 @@ constexpr uintptr_t kFirstHandle = 0x1000;
 
 using platform::base::FileDescriptor;
 
+// Why the thread's last call could not use the registry's files (LastFileFailure).
+thread_local std::string t_fileFailure;
+
+void NoteFileFailure(const std::string& file, const char* what, int error) {
+    try {
+        t_fileFailure = file + ": " + what + ": " + platform::base::SystemErrorText(error);
+    } catch (...) {
+        t_fileFailure.clear();
+    }
+}
+
+int OpenLockFile(const std::string& path) {
+    namespace faults = platform::base::openfaults;
+    return faults::OpenRefused(path.c_str(), faults::OpenKind::File)
+               ? -1
+               : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
 // Holds the lock file of the registry folder: shared for reading, exclusive for writing.
 class FolderLock {
 public:
-    FolderLock(const std::string& folder, bool exclusive)
-        : m_fd(::open((folder + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    FolderLock(const std::string& folder, bool exclusive) : m_fd(OpenLockFile(folder + "/.lock")) {
+        if (m_fd.Get() < 0) {
+            NoteFileFailure(folder + "/.lock", "cannot be opened", errno);
+        }
         if (m_fd.Get() >= 0) {
             int rc = 0;
             do {
@@ -235,6 +256,7 @@ public:
     // Runs body(tree, changed) on the current tree of root with the folder locked; a change
     // that body reports is written to the file before the lock is given up.
     template <class Body> LONG Run(int root, bool write, Body&& body) {
+        t_fileFailure.clear();
         const std::string folder = RegistryFolder();
         if (folder.empty()) {
             return ERROR_CANTOPEN;
@@ -319,6 +341,10 @@ private:
             const platform::base::WholeFile file =
                 platform::base::ReadWholeFile(path, kMaxFileSize);
             if (file.status != platform::base::WholeFile::Status::Read) {
+                NoteFileFailure(path, "cannot be read",
+                                file.status == platform::base::WholeFile::Status::Missing
+                                    ? ENOENT
+                                    : file.error);
                 return ERROR_CANTREAD;
             }
             // A damaged file is left alone (not overwritten) and reported on every call.
@@ -368,6 +394,10 @@ template <class Body> LONG WithKey(HKEY handle, REGSAM needed, bool write, Body&
 
 } // namespace
 } // namespace registry
+
+std::string platform::registry::LastFileFailure() {
+    return ::registry::t_fileFailure;
+}
 
 using registry::OpenKey;
 using registry::RegKey;

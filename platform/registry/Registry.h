@@ -21,6 +21,7 @@
 #include "platform/base/WinError.h"
 
 #include <cstdint>
+#include <string>
 
 struct HKEY__;
 using HKEY = HKEY__*;
@@ -143,3 +144,10 @@ inline LONG RegEnumValue(HKEY hKey, DWORD index, LPWSTR valueName, LPDWORD cchVa
                          LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD cbData) noexcept {
     return RegEnumValueW(hKey, index, valueName, cchValueName, reserved, type, data, cbData);
 }
+
+namespace platform::registry {
+// Why the calling thread's last registry call that answered ERROR_CANTREAD or ERROR_CANTWRITE
+// could not use the registry's files: "<file>: cannot be opened: Too many open files"; empty
+// after a call that reached them.
+std::string LastFileFailure();
+} // namespace platform::registry

@@ -509,14 +509,16 @@ void Run(const Options& options) {
     }
     HWND host = CreateHostWindow(options.width, options.height);
     ComPtr<IOleObject> ole;
+    SetErrorInfo(0, nullptr);
     HRESULT hr = CoCreateInstance(CLSID_MapControl, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                                   ole.PutVoid());
     if (FAILED(hr) || ole == nullptr) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "the map control cannot be created (0x%08X); is the kernel registered?",
-                      static_cast<unsigned>(hr));
-        throw Failure(kNoControl, text);
+        // A class that is registered and cannot be created (its module or the registry cannot
+        // be read) says why; one that is not registered asks for the registration.
+        const std::string why = ErrorInfoText();
+        throw Failure(kNoControl,
+                      "the map control cannot be created (" + HexCode(hr) + ")" +
+                          (why.empty() ? std::string("; is the kernel registered?") : ": " + why));
     }
     ole->SetClientSite(nullptr);
     RECT client{};
@@ -540,12 +542,16 @@ void Run(const Options& options) {
     const std::u16string iniPath =
         platform::base::Utf8ToUtf16(std::filesystem::absolute(ini, error).string());
     const OwnedBstr dictionary = OwnedBstr::Adopt(SysAllocString(iniPath.c_str()));
+    SetErrorInfo(0, nullptr);
     hr = control->put_DataDictionary(dictionary.Get());
+    const std::string refusal = FAILED(hr) ? ErrorInfoText() : std::string();
     OwnedBstr name;
     control->get_MapName(name.Out());
     const bool located = SUCCEEDED(hr) && !name.View().empty();
     if (!located) {
-        throw Failure(kNoMap, "no map located in " + options.folder);
+        // A map whose files cannot be read says which one.
+        throw Failure(kNoMap, "no map located in " + options.folder +
+                                  (refusal.empty() ? std::string() : ": " + refusal));
     }
     if (LayerViewCount(*control.Get()) == 0) {
         throw Failure(kNoMap, "the map in " + options.folder +
@@ -597,7 +603,9 @@ void Run(const Options& options) {
 
     const platform::image::Image picture = TakePicture(window, *ole.Get());
     if (!picture.Save(options.out, options.format)) {
-        throw Failure(kNoPicture, "cannot write " + options.out);
+        // Why: the picture file cannot be created (no descriptor left, no folder of that name),
+        // or not written whole.
+        throw Failure(kNoPicture, "cannot write " + options.out + ": " + picture.LastError());
     }
     std::printf("%s: %dx%d\n", options.out.c_str(), picture.Width(), picture.Height());
     std::fflush(stdout);

@@ -1,6 +1,7 @@
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/CachePointer.h"
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "platform/base/OpenFaults.h"
 #include "testing/CacheTestSupport.h"
 #include "testing/FileCacheSeam.h"
 
@@ -53,6 +54,49 @@ TEST_F(FileCacheTest, OpeningOnePathTwiceSharesTheSlotUntilTheLastClose) {
     EXPECT_EQ(m_cache->CloseFile(first), geoerr::NotOpen);
     EXPECT_EQ(m_cache->CloseFile(-1), geoerr::FileNotFound);
     EXPECT_EQ(m_cache->OpenFile(Wide(m_tree / "missing.bin"), true), -1);
+}
+
+// An open that answers -1 says why: a missing file is missing (callers pass over optional
+// files), while one that is there and cannot be opened, for want of a descriptor or of one of
+// the 350 file slots, is named with its reason, as its callers report it.
+TEST_F(FileCacheTest, AnOpenThatFailsTellsAMissingFileFromOneThatCannotBeOpened) {
+    namespace faults = platform::base::openfaults;
+    const std::string data = m_tree / "data.bin";
+    EXPECT_EQ(m_cache->OpenFile(Wide(m_tree / "missing.bin"), true), -1);
+    EXPECT_EQ(FileCache::LastOpenError(), geoerr::FileNotFound);
+
+    faults::FailNamed("data.bin");
+    EXPECT_EQ(m_cache->OpenFile(m_path, true), -1);
+    faults::Reset();
+    EXPECT_EQ(FileCache::LastOpenError(), geoerr::CannotOpenFile);
+    EXPECT_EQ(FileCache::LastOpenFailure(), data + ": cannot be opened: too many open files");
+
+    const int32_t opened = m_cache->OpenFile(m_path, true);
+    ASSERT_GE(opened, 0);
+    EXPECT_EQ(FileCache::LastOpenError(), 0);
+    EXPECT_EQ(FileCache::LastOpenFailure(), "");
+
+    // Every slot in use: the next file cannot be opened, and says so by its name.
+    std::vector<int32_t> ids{opened};
+    for (int32_t i = 1; i < FileCache::kFileSlots; ++i) {
+        const std::string name = "many/" + std::to_string(i) + ".bin";
+        m_tree.File(name, "x");
+        ids.push_back(m_cache->OpenFile(Wide(m_tree / name), true));
+        ASSERT_GE(ids.back(), 0) << i;
+    }
+    m_tree.File("one-too-many.bin", "x");
+    EXPECT_EQ(m_cache->OpenFile(Wide(m_tree / "one-too-many.bin"), true), -1);
+    EXPECT_EQ(FileCache::LastOpenError(), geoerr::CannotOpenFile);
+    EXPECT_EQ(FileCache::LastOpenFailure(),
+              m_tree / "one-too-many.bin" +
+                  ": cannot be opened: all 350 file slots of the map data file cache are in use");
+    // A file open already shares its slot all the same.
+    EXPECT_EQ(m_cache->OpenFile(m_path, true), opened);
+    m_cache->CloseFile(opened);
+    for (const int32_t id : ids) {
+        m_cache->CloseFile(id);
+    }
+    EXPECT_GE(m_cache->OpenFile(Wide(m_tree / "one-too-many.bin"), true), 0);
 }
 
 // Slots are keyed by the path as found on disk: spellings that the file system resolves to one

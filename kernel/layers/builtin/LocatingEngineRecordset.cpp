@@ -437,8 +437,13 @@ ComPtr<IGeoRecordset> LocatingEngineRecordsetMaker::ExecuteSearch(IGeoConnection
     }
     OwnedVariant info;
     VariantCopy(&info.Get(), &searchInfo);
-    recordset->openAndFill(baseProfile, info.Get(), &model, resultLimit);
+    const HRESULT filled = recordset->openAndFill(baseProfile, info.Get(), &model, resultLimit);
     ThrowIfFillFailed(*recordset);
+    // Any other fill that failed answers no recordset either, whose rows would pass for all
+    // there are; the fill's error info says why.
+    if (FAILED(filled)) {
+        throw com::SystemError(filled, "the town layer's search failed");
+    }
     return ComPtr<IGeoRecordset>(static_cast<IGeoRecordset*>(recordset.Get()));
 }
 

@@ -195,15 +195,10 @@ int32_t ConvertResults(const LocatingResultList& hits, int32_t count,
         return -1;
     }
     ComPtr<ITransform> transform;
-    HRESULT created = CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER,
-                                       IID_ITransform, transform.PutVoid());
-    if (SUCCEEDED(created) && !transform) {
-        created = E_NOINTERFACE;
-    }
-    if (FAILED(created)) {
+    std::u16string failure;
+    if (FAILED(coord::CreateTransform(IID_ITransform, transform.PutVoid(), &failure))) {
         if (context.failure != nullptr) {
-            *context.failure = u"the hits cannot be placed on the map: " +
-                               coord::TransformCreationFailure(created);
+            *context.failure = u"the hits cannot be placed on the map: " + failure;
         }
         return -1;
     }

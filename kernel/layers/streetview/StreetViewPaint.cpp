@@ -10,6 +10,7 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "common/draw/GdiBitmap.h"
+#include "common/log/LogClient.h"
 #include "common/module/ModuleGlobals.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/map/ClipInterfaces.h"
@@ -77,6 +78,8 @@ const StyleSign kStyleSigns[] = {
 class SignBitmapError : public com::SystemError {
 public:
     SignBitmapError() : com::SystemError(E_FAIL, "Failed to find screen bitmap") {}
+    explicit SignBitmapError(const std::string& why)
+        : com::SystemError(E_FAIL, "Failed to find screen bitmap: " + why) {}
 };
 
 // The module whose resources hold the built-in signs, for as long as the object lives: the one
@@ -91,13 +94,22 @@ public:
         if (m_given == nullptr && !own.empty() && own != platform::fs::ProcessFileName()) {
             m_own =
                 platform::dynlib::Library(LoadLibraryW(platform::base::Utf8ToUtf16(own).c_str()));
+            if (m_own.Handle() == nullptr) {
+                m_failure = own + ": cannot be loaded" +
+                            (GetLastError() == ERROR_TOO_MANY_OPEN_FILES
+                                 ? std::string(": too many open files")
+                                 : std::string());
+            }
         }
     }
     HMODULE Handle() const { return m_given != nullptr ? m_given : m_own.Handle(); }
+    // Why the kernel module holding the signs could not be loaded; empty when it was.
+    const std::string& Failure() const { return m_failure; }
 
 private:
     HMODULE m_given;
     platform::dynlib::Library m_own;
+    std::string m_failure;
 };
 
 // A sign file named relative to the kernel module's folder ("../NAME.bmp" lies beside the
@@ -220,6 +232,13 @@ void CStreetView::SetUpRoadAttributes() {
         *fixed[i] = AddSign(collection, kFixedSigns[i], kernel.Handle());
         if (*fixed[i] < 0) {
             TearDownRoadAttributes();
+            if (!kernel.Failure().empty()) {
+                // The layer is left out of the map: the log says which file it lacked.
+                LogFormat("CVN.KE", loglevel::Error,
+                          "the street layer's signs cannot be read: %s; the layer is left out",
+                          kernel.Failure().c_str());
+                throw SignBitmapError(kernel.Failure());
+            }
             throw SignBitmapError();
         }
     }

@@ -344,8 +344,10 @@ int32_t CAddressDatabase::OpenSource() {
     // A damaged ".gcx" leaves the source open without crossings; the data set is refused all
     // the same, as its searches would answer without the crossings as if there were none.
     if (!m_pSource->RefusedFile().IsEmpty()) {
-        m_sourceRefusal = Utf8(m_pSource->RefusedFile()) + ": map data file refused: " +
-                          GeoAccessErrorText(m_pSource->RefusedCode());
+        m_sourceRefusal = !m_pSource->RefusedReason().empty()
+                              ? m_pSource->RefusedReason()
+                              : Utf8(m_pSource->RefusedFile()) + ": map data file refused: " +
+                                    GeoAccessErrorText(m_pSource->RefusedCode());
     }
     if (code == geoerr::CannotOpenGcx) {
         m_openFlags[1] = 0;

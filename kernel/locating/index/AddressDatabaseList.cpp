@@ -102,7 +102,15 @@ int32_t CAddressDatabaseList::OpenDatabases(const WideString& path, int32_t opti
     locator.SetupGcd(true);
     locator.RequireCompanions();
     std::vector<WideString> found;
-    if (!locator.Locate(WideString::FromUtf8(folder.c_str()), found) || found.empty()) {
+    const bool located = locator.Locate(WideString::FromUtf8(folder.c_str()), found);
+    if (!located && !locator.Failure().empty()) {
+        // A folder that cannot be listed is no folder without data sets: the searches over the
+        // list say which one it was.
+        m_openFailure = "The databases of " + folder + " could not be found: " + locator.Failure();
+        LogFormat(kChannel, loglevel::Error, "%s", m_openFailure.c_str());
+        return locerr::DatabaseNotOpened;
+    }
+    if (!located || found.empty()) {
         return locerr::DatabaseMissing;
     }
     WideString aliasFile;
@@ -165,18 +173,21 @@ int32_t CAddressDatabaseList::AddDatabase(const WideString& directory, const Wid
         LogFormat(kChannel, loglevel::Error, "%s", text.c_str());
         return locerr::DatabaseNotOpened;
     };
-    if (code == locerr::NoError && (!damage.empty() || !database->SourceRefusal().empty())) {
+    // So does an index file that is there but could not be opened (for want of descriptors,
+    // say): it is no missing file, and the searches over the list say which file it was.
+    const std::string refusal = LocFileOpenRefusal();
+    if (code == locerr::NoError &&
+        (!damage.empty() || !refusal.empty() || !database->SourceRefusal().empty())) {
         handle = 0;
         database->Close();
-        return refuse(!damage.empty() ? damage : database->SourceRefusal());
+        return refuse(!damage.empty()    ? damage
+                      : !refusal.empty() ? refusal
+                                         : database->SourceRefusal());
     }
     if (code != locerr::NoError) {
         handle = 0;
-        // A file that could not be opened for want of descriptors is no missing file: the
-        // searches over the list say which file it was.
-        const std::string reason = LocFileLastOpenError();
-        if (reason.find(kNoDescriptorsText) != std::string::npos) {
-            return refuse(reason);
+        if (!refusal.empty()) {
+            return refuse(refusal);
         }
         if (!damage.empty()) {
             return refuse(damage);

@@ -38,11 +38,13 @@ public:
 
     // The manager read through (borrowed).
     CDataAccessManager_Impl* Manager() const noexcept { return m_pManager; }
-    // Why the last OpenDatabases or AddDatabase left a data set out when an index file could not
-    // be opened for want of descriptors ("The database <path> could not be opened: <file>:
+    // Why the last OpenDatabases or AddDatabase left a data set out when an index or map data
+    // file that is there could not be opened ("The database <path> could not be opened: <file>:
     // cannot be opened: too many open files"), or that was refused for a damaged index file
     // ("The database <path> could not be opened: <file>: damaged address index file: <what>"),
-    // also logged; empty otherwise (a data set without index files is only logged). OpenDatabases
+    // or why OpenDatabases found none when the folder could not be listed ("The databases of
+    // <folder> could not be found: <folder>: cannot be listed: too many open files"); also
+    // logged; empty otherwise (a data set without index files is only logged). OpenDatabases
     // empties it first.
     const std::string& OpenFailure() const noexcept { return m_openFailure; }
     // Closes every database and keeps them listed: the data access manager is about to go

@@ -76,6 +76,7 @@ size_t LastSeparator(const std::string& path) {
 }
 
 thread_local std::string t_lastOpenError;
+thread_local std::string t_openRefusal;
 thread_local std::string t_firstDamage;
 
 bool OutOfDescriptors(int error) {
@@ -91,6 +92,18 @@ void NoteOpenError(const std::string& path, int error) {
                                  : "cannot be opened: " + platform::base::SystemErrorText(error));
     if (OutOfDescriptors(error)) {
         LogFormat("ZudoradaZev", loglevel::Error, "%s", t_lastOpenError.c_str());
+    }
+    if (error != ENOENT && error != ENOTDIR && t_openRefusal.empty()) {
+        t_openRefusal = t_lastOpenError;
+    }
+}
+
+// A block container that is there but did not open (the file cache says why).
+void NoteContainerRefusal() {
+    t_lastOpenError = FileCache::LastOpenFailure();
+    LogFormat("ZudoradaZev", loglevel::Error, "%s", t_lastOpenError.c_str());
+    if (t_openRefusal.empty()) {
+        t_openRefusal = t_lastOpenError;
     }
 }
 
@@ -201,6 +214,11 @@ std::unique_ptr<LocFileHandle> OpenIndexFile(const std::string& path, bool plain
             if (auto opened = OpenBlockContainer(container)) {
                 return std::make_unique<LocFileHandle>(
                     opened->OpenMember(path.substr(LastSeparator(path) + 1)));
+            }
+            // The index files of a container that cannot be opened are not beside it either.
+            if (FileCache::LastOpenError() == geoerr::CannotOpenFile) {
+                NoteContainerRefusal();
+                return nullptr;
             }
         }
     }
@@ -541,8 +559,13 @@ std::string LocFileLastOpenError() {
     return t_lastOpenError;
 }
 
+std::string LocFileOpenRefusal() {
+    return t_openRefusal;
+}
+
 void ResetLocFileLastOpenError() {
     t_lastOpenError.clear();
+    t_openRefusal.clear();
 }
 
 void NoteLocFileDamage(const std::string& path, const std::string& reason) {

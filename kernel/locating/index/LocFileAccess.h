@@ -179,6 +179,12 @@ inline constexpr const char* kNoDescriptorsText = "cannot be opened: too many op
 // The last failed open of an index file on this thread: "<path>: <reason>", empty when none;
 // the reset empties it.
 std::string LocFileLastOpenError();
+// The first open of an index file (or of its block container) on this thread since the reset
+// that failed although the file is there: for want of descriptors, of rights, of a slot of the
+// map data file cache ("<path>: cannot be opened: too many open files"); empty when none did.
+// A missing file is not one: optional index files may be missing.
+std::string LocFileOpenRefusal();
+// Empties both.
 void ResetLocFileLastOpenError();
 // The first index file on this thread since the reset that was refused because its own
 // structure (its lengths, its record length, its version, a record that points outside what

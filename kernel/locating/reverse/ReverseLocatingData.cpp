@@ -1,6 +1,8 @@
 #include "kernel/locating/reverse/ReverseLocatingData.h"
 
+#include "common/log/LogClient.h"
 #include "common/os/PathHelpers.h"
+#include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataLocator.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
@@ -8,9 +10,11 @@
 #include "kernel/locating/reverse/ReverseTypes.h"
 #include "kernel/network/Linker.h"
 #include "kernel/network/LinkerTypes.h"
+#include "kernel/network/NetworkError.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/base/CaseFold.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -87,12 +91,24 @@ ReverseLocatingData::~ReverseLocatingData() {
     Close();
 }
 
+void ReverseLocatingData::NoteFailure(const std::string& text) {
+    if (m_failure.empty()) {
+        m_failure = text;
+        LogText(reverse::kChannel, loglevel::Error, m_failure.c_str());
+    }
+}
+
 int32_t ReverseLocatingData::Open(const Utf8String& path) {
     const WideString folder = AbsolutePath(path);
     m_dataSetOpens = 0;
     m_linkerReady = false;
+    m_failure.clear();
     if (m_pMapData) {
-        m_pMapData->Open(m_pManager, folder);
+        // Routing data that are there and cannot be read are no map without routing data.
+        const int32_t opened = m_pMapData->Open(m_pManager, folder);
+        if (opened != 0 && opened != neterr::NoRoutingData && !m_pMapData->OpenFailure().empty()) {
+            NoteFailure(m_pMapData->OpenFailure());
+        }
         m_pLinker.reset(CreateLinker());
         if (m_pLinker && m_pLinker->Init(m_pMapData.get()) >= 0) {
             LinkerParameter parameters;
@@ -104,7 +120,11 @@ int32_t ReverseLocatingData::Open(const Utf8String& path) {
     CDataLocator locator;
     locator.SetSearchPattern(u"*.gcd");
     std::vector<WideString> hits;
-    if (!locator.Locate(folder, hits) || hits.empty()) {
+    const bool located = locator.Locate(folder, hits);
+    if (!located && !locator.Failure().empty()) {
+        NoteFailure(locator.Failure());
+    }
+    if (!located || hits.empty()) {
         return reverse::kNoDataSet;
     }
     for (const WideString& hit : hits) {
@@ -128,8 +148,56 @@ int32_t ReverseLocatingData::Open(const Utf8String& path) {
             sets->countryNames[m_pMapData->GetCountryCode(i)] = std::u16string(lower.CStr());
         }
     }
+    // A data set with map data and without routing data of its own: a search in its area links
+    // to the roads of another data set.
+    m_unrouted.clear();
+    std::vector<std::u16string> routed;
+    for (uint16_t i = 0; i < m_pMapData->CountryCount(); ++i) {
+        routed.push_back(
+            platform::base::FoldCase(FileNameAfterSeparator(m_pMapData->GetBaseName(i))));
+    }
+    for (const auto& dataSet : sets->dataSetPaths) {
+        if (std::find(routed.begin(), routed.end(), dataSet.first) == routed.end()) {
+            NoteUnrouted(dataSet.second);
+        }
+    }
     m_pSets = std::move(sets);
     return reverse::kOk;
+}
+
+void ReverseLocatingData::NoteUnrouted(const WideString& base) {
+    GeoAccessSource source(m_pManager);
+    const int32_t opened = source.Open(base);
+    CDataAccess* lv1 = source.GetDataAccess();
+    if ((opened != 0 && opened != GeoAccessSource::kGcxMissing) || lv1 == nullptr) {
+        // Neither routed nor readable: no search can tell whether it lies there.
+        NoteFailure(std::string(Utf8String(base).CStr()) +
+                    ".rtg: missing, and its map data cannot be read");
+        return;
+    }
+    int32_t extent[4] = {};
+    lv1->GetMetaInfo().GetExtent(extent);
+    // The extent names the origins of the outer tiles: the last column and the top row reach
+    // one tile further.
+    const double tile = static_cast<double>(std::max(lv1->GetMetaInfo().GetTileFactor(), 1)) *
+                        MetaInfo::kGridUnitsPerTile;
+    Unrouted area;
+    area.missing = std::string(Utf8String(base).CStr()) + ".rtg";
+    area.left = extent[0];
+    area.top = extent[1] + tile;
+    area.right = extent[2] + tile;
+    area.bottom = extent[3];
+    m_unrouted.push_back(std::move(area));
+}
+
+std::string ReverseLocatingData::UnroutedAt(double x, double y) const {
+    for (const Unrouted& area : m_unrouted) {
+        if (x >= area.left && x <= area.right && y >= area.bottom && y <= area.top) {
+            return area.missing + ": missing: the data set holding the position has no routing "
+                                  "data to search its roads";
+        }
+    }
+    return {};
 }
 
 GeoAccessSource* ReverseLocatingData::GetCountrySource(int32_t countryCode) {
@@ -159,6 +227,15 @@ GeoAccessSource* ReverseLocatingData::GetCountrySource(int32_t countryCode) {
     auto source = std::make_unique<GeoAccessSource>(m_pManager);
     ++m_dataSetOpens;
     const int32_t result = source->Open(path->second);
+    // A file of the data set that is there and was refused (it did not open, or is damaged) is
+    // no data set without that file.
+    if (!source->RefusedFile().IsEmpty()) {
+        NoteFailure(
+            !source->RefusedReason().empty()
+                ? source->RefusedReason()
+                : std::string(Utf8String(source->RefusedFile()).CStr()) +
+                      ": map data file refused: " + GeoAccessErrorText(source->RefusedCode()));
+    }
     if (result != 0 && result != GeoAccessSource::kGcxMissing) {
         return nullptr;
     }

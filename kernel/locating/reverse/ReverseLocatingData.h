@@ -13,9 +13,20 @@
 //
 // Open: 0, or reverse::kNoDataSet when no map data set lies under the path or no routing map
 // data object exists. Routing map data or a linker that cannot be set up do not stop the open
-// (HasLinker is then false). GetCountrySource answers null for a country without a data set
-// or one that cannot be opened. One thread at a time; the process-wide manager pointer is set
-// before the first open and is not guarded.
+// (HasLinker is then false), but for data that are there and cannot be read. GetCountrySource
+// answers null for a country without a data set or one that cannot be opened.
+//
+// Failure: a file or folder of the map that is there but could not be read (a routing data or
+// map data file that did not open, a folder that could not be listed, a data set refused as
+// damaged), first at Open or later when a country's data set opens, named with its reason; empty
+// while none was (a missing file is none). The searches over such data answer no partial result.
+// UnroutedAt: a map data set found under the path without routing data of its own ("deu.gcd"
+// and "deu.lv1" without "deu.rtg"), whose area holds the position (grid units): a search there
+// would link to the roads of a neighbouring data set and answer their addresses. Its text names
+// the missing routing data file; empty for a position in no such data set.
+//
+// One thread at a time; the process-wide manager pointer is set before the first open and is
+// not guarded.
 
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
@@ -24,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CDataAccessManager_Impl;
 class CLinkerImpl;
@@ -57,6 +69,8 @@ public:
     CDataAccessManager_Impl* Manager() const { return m_pManager; }
     // How many times a map data set was opened since this object's open (for the tests).
     int32_t DataSetOpenCount() const { return m_dataSetOpens; }
+    const std::string& Failure() const { return m_failure; }
+    std::string UnroutedAt(double x, double y) const;
 
 private:
     struct LinkerDeleter {
@@ -78,4 +92,20 @@ private:
     bool m_linkerReady = false;
     std::unique_ptr<CountryDataSets> m_pSets;
     int32_t m_dataSetOpens = 0;
+    std::string m_failure;
+    // The data sets without routing data: the routing data file they lack and their area in grid
+    // units, bottom left and top right corners.
+    struct Unrouted {
+        std::string missing;
+        double left = 0;
+        double bottom = 0;
+        double right = 0;
+        double top = 0;
+    };
+    std::vector<Unrouted> m_unrouted;
+
+    // Keeps the first failure.
+    void NoteFailure(const std::string& text);
+    // Keeps the area of a data set that has map data and no routing data.
+    void NoteUnrouted(const WideString& base);
 };

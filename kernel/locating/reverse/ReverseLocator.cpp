@@ -70,6 +70,18 @@ int32_t ReverseLocator::SetFilterMode(int32_t mode) {
 int32_t ReverseLocator::Locate(uint32_t& count) {
     m_results.clear();
     count = 0;
+    m_failure.clear();
+    // Data that cannot all be read answer no partial result; nor does a position in a data set
+    // without routing data, whose roads the search cannot see.
+    if (m_pData) {
+        m_failure = m_pData->Failure();
+        if (m_failure.empty()) {
+            m_failure = m_pData->UnroutedAt(m_x, m_y);
+        }
+        if (!m_failure.empty()) {
+            return reverse::kUnreadableData;
+        }
+    }
     // Without open data, country tables or a linker there is nothing to link against.
     if (!m_pData || !m_pData->HasCountryTables() || m_pData->Linker() == nullptr) {
         return reverse::kOk;
@@ -79,10 +91,21 @@ int32_t ReverseLocator::Locate(uint32_t& count) {
         linker.Link(m_x, m_y);
         linker.TakeResults(m_results);
     }
+    // A country's data set that the search opened and could not read.
+    if (!m_pData->Failure().empty()) {
+        m_failure = m_pData->Failure();
+        m_results.clear();
+        m_pData->ReleaseSearchCaches();
+        return reverse::kUnreadableData;
+    }
     count = static_cast<uint32_t>(
         std::min<size_t>(m_results.size(), static_cast<size_t>(m_parameters.targetSize)));
     m_pData->ReleaseSearchCaches();
     return reverse::kOk;
+}
+
+std::string ReverseLocator::DataFailure() const {
+    return m_failure;
 }
 
 int32_t ReverseLocator::SelectResult(int32_t index) {

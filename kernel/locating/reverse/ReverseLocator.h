@@ -13,7 +13,10 @@
 // kNothingToClose (-5000) CloseRoutingData without open data; reverse::kNoResult (-5010)
 // SelectResult out of range, or an accessor without a result at the selected index (logged at
 // level 20 as "Error <Accessor>(), no ResultList"; the output is left alone). Locate before an
-// open, after a close or with data whose linker could not be set up reports 0 results. A
+// open, after a close or with data whose linker could not be set up reports 0 results; over
+// data of which a file or folder is there but could not be read (at the open, or when the
+// search opened a country's data set), or at a position in a data set without routing data of
+// its own, it reports 0 results and reverse::kUnreadableData, and DataFailure names the file. A
 // second OpenRoutingData closes the data opened before and opens anew.
 //
 // Construction takes one reference on the XML platform, destruction gives it back. A locator
@@ -23,6 +26,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class ReverseLocatingData;
 
@@ -41,6 +45,9 @@ public:
     int32_t SetCountryCodeType(int32_t type);
     int32_t SetFilterMode(int32_t mode);
     int32_t Locate(uint32_t& count);
+    // Why the last Locate could not search (reverse::kUnreadableData): the file that could not
+    // be read, or the routing data file missing for the position's data set; empty otherwise.
+    std::string DataFailure() const;
     int32_t SelectResult(int32_t index);
 
     int32_t GetResultCountry(Utf8String& out) const;
@@ -72,4 +79,6 @@ private:
     ReverseLocatorParameters m_parameters;
     int32_t m_selected = 0;
     ReverseResultList m_results;
+    // Why the last Locate answered reverse::kUnreadableData.
+    std::string m_failure;
 };

@@ -33,6 +33,8 @@ inline constexpr int32_t kCannotOpen = -5200;
 inline constexpr int32_t kNoRequest = -5300;
 // The waypoint linker failed.
 inline constexpr int32_t kLinkingFailed = -5350;
+// Map data that are there could not be read (ReverseLocator::DataFailure says which).
+inline constexpr int32_t kUnreadableData = -5400;
 
 // The country code type that writes the country as its decimal code.
 inline constexpr int32_t kCountryAsCode = 7;

@@ -222,8 +222,13 @@ HRESULT Part::put_DataDictionary(BSTR newVal) {
     const HRESULT hr = dictionary->put_DataDictionary(newVal);
     if (SUCCEEDED(hr)) {
         // The Locator may have taken the view out with the old map; a view the model still
-        // holds is refused and nothing changes.
-        m_control.CMapModel::InsertMapView(static_cast<IMapViewCursor*>(&m_control));
+        // holds is refused (E_INVALIDARG) and nothing changes. A view that cannot take the map
+        // fails the call.
+        const HRESULT bound =
+            m_control.CMapModel::InsertMapView(static_cast<IMapViewCursor*>(&m_control));
+        if (FAILED(bound) && bound != E_INVALIDARG) {
+            return bound;
+        }
     }
     return hr;
 }

@@ -9,6 +9,7 @@
 #include "common/bstr/ExtPath.h"
 #include "interfaces/map/MapViewInterfaces.h"
 #include "kernel/layers/EnumUnknown.h"
+#include "kernel/layers/KernelError.h"
 #include "kernel/layers/RenderedLayerView.h"
 #include "kernel/map/MapModel.h"
 #include "kernel/map/view/LayerViewKinds.h"
@@ -140,8 +141,20 @@ void CMapView::ReadInitialTotalRect() {
     const ExtBSTR file = DefaultSettingsFile();
     ExtBSTR text;
     if (file.Length() > 0) {
+        SetLastError(ERROR_SUCCESS);
         text =
             ExtPath(file).ReadProfileString(SettingsSection(), ExtBSTR(u"TotalRect"), ExtBSTR(u""));
+        // A settings file that is there and cannot be read would show another section of the
+        // map: the binding fails instead, naming the file.
+        const DWORD error = GetLastError();
+        if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND &&
+            error != ERROR_PATH_NOT_FOUND) {
+            ExtBSTR message = file + ExtBSTR(error == ERROR_TOO_MANY_OPEN_FILES
+                                                 ? u": cannot be read: too many open files"
+                                                 : u": cannot be read");
+            kernel::ReportComError(message, IID_IMapView);
+            throw com::SystemError(E_FAIL, std::string(message.ToNarrow()));
+        }
     }
     put_TotalRect(text.ToRect(u',', kDefaultTotalRect));
 }

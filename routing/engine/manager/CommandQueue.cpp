@@ -2,6 +2,7 @@
 
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ComError.h"
 #include "platform/sync/MessageQueue.h"
 #include "platform/sync/SyncObjects.h"
 #include "platform/sync/Threads.h"
@@ -23,6 +24,10 @@ void EngineCommand::Execute(WorkerContext& context) noexcept {
                 context.cancelled.store(true);
             }
             ReportError(context, e);
+        } catch (const _com_error& e) {
+            // A failure of a component or file the command reads (the traffic information
+            // file that is there and cannot be opened) keeps its text: it names the file.
+            ReportError(context, RtgException(E_FAIL, ExtBSTR(e.Description().c_str())));
         } catch (...) {
             ReportError(context, RtgException(E_FAIL, ExtBSTR(u"")));
         }

@@ -1,9 +1,11 @@
 #include "routing/engine/manager/TrafficInfoStore.h"
 
+#include "platform/base/Environment.h"
 #include "platform/base/StdioFile.h"
 #include "platform/base/WinError.h"
 #include "platform/com/ComError.h"
 #include "platform/fs/NativePath.h"
+#include "platform/fs/TextCodec.h"
 
 #include <cerrno>
 #include <cstring>
@@ -38,6 +40,9 @@ LONG Win32OfErrno(int error) {
     case EISDIR:
     case EROFS:
         return ERROR_ACCESS_DENIED;
+    case EMFILE:
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
     default:
         return ERROR_CANTWRITE;
     }
@@ -125,11 +130,15 @@ void TrafficInfoStore::Load() {
     errno = 0;
     platform::base::StdioFile file = platform::base::OpenStdioFile(m_path.c_str(), "rb");
     if (!file) {
-        const LONG code = Win32OfErrno(errno);
+        const int error = errno;
+        const LONG code = Win32OfErrno(error);
         if (code == ERROR_FILE_NOT_FOUND) {
             return;
         }
-        Fail(code);
+        // The file is there and does not open: its name and why.
+        throw _com_error(FromWin32(code),
+                         platform::fs::Utf8ToUtf16(m_path + ": cannot be opened: " +
+                                                   platform::base::SystemErrorText(error)));
     }
     m_versionRead = 0;
     int32_t version = 0;

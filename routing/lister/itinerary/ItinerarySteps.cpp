@@ -1,6 +1,7 @@
 #include "routing/lister/itinerary/ItinerarySteps.h"
 
 #include "common/log/LogClient.h"
+#include "kernel/layers/KernelError.h"
 #include "platform/base/Utf.h"
 #include "routing/base/RtgException.h"
 #include "routing/lister/core/RouteLister.h"
@@ -72,7 +73,21 @@ void ItinerarySteps::ReadSettings(CRouteLister& lister, const ExtBSTR& mapPath) 
     file += u"Rtg.ini";
     // Read into a fresh vocabulary first: a listing meanwhile keeps the previous one whole.
     RouteListTextBuilder texts;
-    texts.LoadFromIni(ProfileIniReader(ExtBSTR(file.c_str())));
+    const auto unreadable = std::make_shared<DWORD>(ERROR_SUCCESS);
+    texts.LoadFromIni(ProfileIniReader(ExtBSTR(file.c_str()), unreadable));
+    if (*unreadable != ERROR_SUCCESS) {
+        // A file that is there and could not be read at every key would mix its texts with the
+        // built-in ones: the built-in texts stand whole, and the log names the file.
+        texts.LoadFromIni([](const ExtBSTR&, const ExtBSTR&, const ExtBSTR& defaultValue) {
+            return defaultValue;
+        });
+        std::u16string text = u"IRouteLister.put_Path: ";
+        text += file;
+        text += *unreadable == ERROR_TOO_MANY_OPEN_FILES ? u": cannot be read: too many open files"
+                                                         : u": cannot be read";
+        text += u"; the built-in texts are used";
+        kernel::ReportComError(ExtBSTR(text.c_str()), IID_IRouteLister, kRoutingLogChannel);
+    }
     // A table that lacks keys (a truncated file, a lost line) mixes its texts with the
     // fallbacks: the log says which keys of which table of which file.
     for (const RouteListTextBuilder::LackingTable& table : texts.LackingTables()) {

@@ -190,15 +190,30 @@ const ExtBSTR& LanguageTexts::Template(size_t index) const {
     return (*m_templates)[index];
 }
 
-IniReader ProfileIniReader(const ExtBSTR& path) {
+namespace {
+
+// Keeps the first error of a read that found the file there and could not read it.
+void NoteUnreadable(const std::shared_ptr<DWORD>& unreadable) {
+    const DWORD error = GetLastError();
+    if (unreadable != nullptr && *unreadable == ERROR_SUCCESS && error != ERROR_SUCCESS &&
+        error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        *unreadable = error;
+    }
+}
+
+} // namespace
+
+IniReader ProfileIniReader(const ExtBSTR& path, const std::shared_ptr<DWORD>& unreadable) {
     const Text file = U(path);
-    return [file](const ExtBSTR& section, const ExtBSTR& key, const ExtBSTR& defaultValue) {
+    return [file, unreadable](const ExtBSTR& section, const ExtBSTR& key,
+                              const ExtBSTR& defaultValue) {
         std::array<char16_t, 1001> buffer{};
         const Text s = U(section);
         const Text k = U(key);
         const Text d = U(defaultValue);
         const DWORD length = GetPrivateProfileStringW(s.c_str(), k.c_str(), d.c_str(),
                                                       buffer.data(), buffer.size(), file.c_str());
+        NoteUnreadable(unreadable);
         return B(Text(buffer.data(), length));
     };
 }

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,8 +68,10 @@ struct LanguageTexts {
 using IniReader =
     std::function<ExtBSTR(const ExtBSTR& section, const ExtBSTR& key, const ExtBSTR& defaultValue)>;
 
-// An IniReader over the profile strings of the file at path.
-IniReader ProfileIniReader(const ExtBSTR& path);
+// An IniReader over the profile strings of the file at path. A read that finds the file there
+// and unreadable (no descriptor left) gives the default and, when unreadable is given, leaves
+// the error in it (the first one; 0 while every read found the file or none).
+IniReader ProfileIniReader(const ExtBSTR& path, const std::shared_ptr<DWORD>& unreadable = nullptr);
 
 class RouteListTextBuilder {
 public:

@@ -179,6 +179,20 @@ TEST_F(MapDemoTest, AFolderWithoutAMapEndsWithAMessage) {
     EXPECT_FALSE(std::filesystem::exists(m_out.Path() + "/none.png"));
 }
 
+// A picture file that cannot be made says why (a process out of descriptors reads "Too many
+// open files" there), not only that it cannot be written.
+TEST_F(MapDemoTest, APictureThatCannotBeWrittenSaysWhy) {
+    std::ofstream(m_out.Path() + "/plain") << "a file, not a folder";
+    const std::string png = m_out.Path() + "/plain/map.png";
+    const ProgramRun run = RunProgram(m_registry.Path(), kMapdemoProgram + " --map " +
+                                                             kSampleMapFolder + " --out " + png);
+    EXPECT_EQ(run.exitCode, 4) << run.output;
+    EXPECT_NE(run.output.find("cannot write " + png +
+                              ": cannot create the picture file: Not a directory"),
+              std::string::npos)
+        << run.output;
+}
+
 // A registry that cannot give the map view its coordinate transformation (the class's server
 // entry gone): mapdemo writes no picture and ends with the picture's exit code and a message
 // that names what is missing, instead of an all-black picture and exit 0.
@@ -2047,6 +2061,27 @@ TEST_F(MapDemoSampleAddressTest, TwentyDataSetsDrawAndAnswerASearchUnderTheUsual
     EXPECT_GT(x, MapUnits('a').x);
     EXPECT_LT(x, MapUnits('c').x);
     VariantClear(&result);
+}
+
+// Past the data sets that the map data file cache holds the files of (README.md: about 40 laid
+// out as the sample map is), the files that find no slot are not opened: each is named on
+// standard error as a file that cannot be opened, its layer draws without it, and the map's
+// first data sets are drawn whole.
+TEST_F(MapDemoSampleAddressTest, AMapOfMoreDataSetsThanTheFileCacheHoldsNamesTheFilesItLeavesOut) {
+    const std::string folder = m_out.Path() + "/fifty";
+    ASSERT_EQ(fixtures::WriteManyDataSetMap(kSampleMapFolder, folder, 50).size(), 48U);
+    const std::string png = m_out.Path() + "/fifty.png";
+    const ProgramRun run = RunProgram(Registry(), kMapdemoProgram + " --map " + folder +
+                                                      " --size 256x192 --out " + png);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string slots =
+        ": cannot be opened: all 350 file slots of the map data file cache are in use; left out";
+    const size_t named = run.output.find(slots);
+    ASSERT_NE(named, std::string::npos) << run.output;
+    // The line names a file of the map.
+    const size_t line = run.output.rfind('\n', named) + 1;
+    EXPECT_NE(run.output.substr(line, named - line).find(folder + "/"), std::string::npos)
+        << run.output.substr(line, named - line);
 }
 
 // The end result a user sees: the routing module registered beside the kernel, the sample map
