@@ -52,7 +52,7 @@ public:
         return PriorityLayerView::QueryInterface(riid, ppv);
     }
     HRESULT get_NumPriorities(LONG* out) override {
-        *out = static_cast<LONG>(priorities.size());
+        *out = announced >= 0 ? announced : static_cast<LONG>(priorities.size());
         return S_OK;
     }
     HRESULT InitPaint(LONG, LONG, RECT, ULONG* room, LONG* count) override {
@@ -83,6 +83,9 @@ public:
     }
 
     std::vector<ULONG> priorities;
+    // The number get_NumPriorities announces (-1: as many as `priorities` holds); InitPaint
+    // writes every one of `priorities` all the same.
+    LONG announced = -1;
     bool polyline = false;
     bool adjustsSection = false;
     HRESULT paintAnswer = S_OK;

@@ -468,7 +468,10 @@ HRESULT CMapView::put_RotationAngle(double newVal, ENavigateFlags navFlags) {
             return hr;
         }
         m_rotationAngle = angle;
-        RepaintAfterNavigation(navFlags);
+        // Repainted as a new section is, without interrupting the running paint first.
+        if ((navFlags & navNOREFRESH) == 0) {
+            RepaintAfterNavigation(navFlags);
+        }
         return S_OK;
     });
 }

@@ -63,7 +63,9 @@ void CMapView::ConvergeSection(LONG dc, LONG dcInfo, RECT& rect) {
                 // Nothing to settle: the engines keep whatever projection they have.
                 return;
             }
-            std::vector<ULONG> room(static_cast<size_t>(count));
+            // As much room as the paint list gives: a view may write up to ten priorities
+            // more than it announced, and room for only the announced ones would be overrun.
+            std::vector<ULONG> room(static_cast<size_t>(count) + 10, 0);
             int round = 0;
             for (; round < kConvergeRounds; ++round) {
                 LONG reported = count;

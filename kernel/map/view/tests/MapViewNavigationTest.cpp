@@ -173,6 +173,32 @@ TEST_F(MapViewNavigationTest, RotationScaleAndTotalRectangleEdges) {
     EXPECT_EQ(m_view->put_TotalRect(total), S_FALSE);
 }
 
+TEST_F(MapViewNavigationTest, NoRefreshChangesTheSectionWithoutAskingForAPaint) {
+    struct Case {
+        const char* name;
+        std::function<HRESULT(maps::CExtMapView&, ENavigateFlags)> action;
+    };
+    const Case cases[] = {
+        {"section",
+         [](auto& v, auto f) {
+             return v.put_LogicalRect(RECT{0, 1000, 1000, 0}, f);
+         }},
+        {"rotation", [](auto& v, auto f) { return v.put_RotationAngle(1.0, f); }},
+    };
+    for (const Case& c : cases) {
+        for (const ENavigateFlags flags : {navNOREFRESH, navCHANGE}) {
+            m_view->put_RotationAngle(0.0, navCHANGE);
+            ASSERT_TRUE(
+                SUCCEEDED(m_view->put_LogicalRect(RECT{5000, 9000, 9000, 5000}, navCHANGE)));
+            WaitForPaint();
+            ASSERT_EQ(m_view->RestartStage(), 4) << c.name;
+            EXPECT_EQ(c.action(*m_view, flags), S_OK) << c.name;
+            // 4: no paint asked for; 0: a full repaint.
+            EXPECT_EQ(m_view->RestartStage(), flags == navNOREFRESH ? 4 : 0) << c.name;
+        }
+    }
+}
+
 TEST_F(MapViewNavigationTest, ASectionTheTransformRefusesIsNeitherRecordedNorAnnounced) {
     auto transform = MakeComObject<RefusingTransform>();
     ASSERT_EQ(m_view->put_Transform(transform.Get()), S_OK);

@@ -139,4 +139,20 @@ TEST_F(MapViewPaintListTest, SectionAdjustingViewSettlesOnTheViewsSection) {
     EXPECT_EQ(Entries("adjusting InitPaint"), 2U);
 }
 
+TEST_F(MapViewPaintListTest, AViewMayWriteTenPrioritiesMoreThanItAnnouncedWhileSettling) {
+    // It announces one priority and writes eleven: as much room as the paint list gives it.
+    std::vector<ULONG> written;
+    for (ULONG k = 0; k < 11; ++k) {
+        written.push_back(kArea + (k << 16));
+    }
+    auto adjusting = AddLayer("adjusting", written);
+    adjusting->announced = 1;
+    adjusting->adjustsSection = true;
+    RECT section = kSection;
+    m_view->ConvergeSection(kDc, kDc, section);
+    EXPECT_TRUE(m_view->SectionConverged());
+    Build();
+    EXPECT_EQ(List().size(), 11U);
+}
+
 } // namespace
