@@ -17,8 +17,11 @@
 
 #include <vector>
 
-class CEnumUnknown final : public ComObject<CEnumUnknown, IEnumConfig, IEnumUnknown> {
+class CEnumUnknown : public ComObject<CEnumUnknown, IEnumConfig, IEnumUnknown> {
 public:
+    // Created through its class, it may be part of an outer object.
+    static constexpr bool kAggregatable = true;
+
     CEnumUnknown() = default;
     ~CEnumUnknown() override = default;
 

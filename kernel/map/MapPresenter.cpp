@@ -138,8 +138,13 @@ HRESULT CMapPresenter::RemoveLayerPresenter(ILayerPresenter* layerPresenter) {
         if (events != nullptr) {
             events->OnLayerPresenterRemoved(layerPresenter); // while still listed
         }
-        m_layerPresenters.erase(
-            std::find(m_layerPresenters.begin(), m_layerPresenters.end(), listed));
+        // A listener may have removed it already, on this thread: erasing at the end of the
+        // list would drop another presenter.
+        if (const auto still =
+                std::find(m_layerPresenters.begin(), m_layerPresenters.end(), listed);
+            still != m_layerPresenters.end()) {
+            m_layerPresenters.erase(still);
+        }
         return S_OK;
     });
 }
@@ -381,7 +386,13 @@ HRESULT CMapPresenter::RemoveMapModel(IMapModel* mapModel) {
         if (manager != nullptr) {
             manager->put_MapPresenter(nullptr);
         }
-        m_mapModels.erase(std::find(m_mapModels.begin(), m_mapModels.end(), listed));
+        // A listener of the events above may have removed the model already (the lock is
+        // recursive for this thread): then there is nothing left to erase, and erasing at the
+        // end of the list would drop another map.
+        if (const auto still = std::find(m_mapModels.begin(), m_mapModels.end(), listed);
+            still != m_mapModels.end()) {
+            m_mapModels.erase(still);
+        }
         return S_OK;
     });
 }

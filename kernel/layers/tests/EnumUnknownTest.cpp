@@ -72,4 +72,44 @@ TEST_F(EnumUnknownTest, InsertRefusesNullAndReleaseGivesEveryObjectBack) {
     }
 }
 
+// An object that aggregates an enumerator: it answers IUnknown itself and every other interface
+// through the enumerator's inner IUnknown, and counts the references itself.
+class Outer final : public IUnknown {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IUnknown) {
+            *ppv = static_cast<IUnknown*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return inner->QueryInterface(riid, ppv);
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+
+    ULONG refs = 1;
+    ComPtr<IUnknown> inner;
+};
+
+TEST(EnumUnknownAggregation, AnOuterObjectAggregatesTheEnumerator) {
+    Outer outer;
+    ASSERT_EQ(CEnumUnknown::Create(&outer, IID_IUnknown, outer.inner.PutVoid()), S_OK);
+    auto object = MakeComObject<FakeLayerView>();
+    {
+        ComPtr<IEnumConfig> config;
+        ASSERT_EQ(outer.QueryInterface(IID_IEnumConfig, config.PutVoid()), S_OK);
+        EXPECT_EQ(outer.refs, 2u) << "the enumerator's interfaces count on the outer object";
+        ASSERT_EQ(config->Insert(object->GetUnknown()), S_OK);
+        ComPtr<IUnknown> identity;
+        ASSERT_EQ(config->QueryInterface(IID_IUnknown, identity.PutVoid()), S_OK);
+        EXPECT_EQ(identity.Get(), static_cast<IUnknown*>(&outer));
+        ComPtr<IEnumUnknown> walk;
+        ASSERT_EQ(config->QueryInterface(IID_IEnumUnknown, walk.PutVoid()), S_OK);
+        EXPECT_EQ(layertest::Drain(walk.Get()), std::vector<IUnknown*>{object->GetUnknown()});
+    }
+    EXPECT_EQ(outer.refs, 1u);
+    outer.inner = nullptr;
+    EXPECT_EQ(object->Count(), 1u) << "the enumerator's end releases what it listed";
+}
+
 } // namespace

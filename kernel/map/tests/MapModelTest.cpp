@@ -47,6 +47,31 @@ TEST_F(MapModelTest, VisibleNameFollowsThePresenterLanguage) {
     m_model->put_MapPresenter(nullptr);
 }
 
+// put_VisibleName sets the text of the presenter's interface language only, in memory; an
+// empty text removes that language's entry.
+TEST_F(MapModelTest, PutVisibleNameSetsTheInterfaceLanguageOnly) {
+    MapIni ini;
+    ini.visibleName = "Germany";
+    ASSERT_EQ(m_model->put_Path(Text(m_root.AddMap("de.geo", ini))), S_OK);
+    EXPECT_EQ(m_model->put_VisibleName(Text("Allemagne")), E_ABORT); // no presenter
+    auto presenter = MakeComObject<maps::CMapPresenter>();
+    m_model->put_MapPresenter(presenter.Get());
+    presenter->put_GuiLanguageID(0x040C);
+    EXPECT_EQ(m_model->put_VisibleName(Text("Allemagne")), S_OK);
+    BSTR text = nullptr;
+    for (const auto& [language, expected] :
+         {std::pair<LONG, std::string>{0x040C, "Allemagne"}, {0x0409, "Germany"}}) {
+        presenter->put_GuiLanguageID(language);
+        EXPECT_EQ(m_model->get_VisibleName(&text), S_OK);
+        EXPECT_EQ(Take(text), expected) << language;
+    }
+    presenter->put_GuiLanguageID(0x040C);
+    EXPECT_EQ(m_model->put_VisibleName(Text("")), S_OK);
+    EXPECT_EQ(m_model->get_VisibleName(&text), S_OK);
+    EXPECT_EQ(Take(text), "Germany"); // the first entry again
+    m_model->put_MapPresenter(nullptr);
+}
+
 TEST_F(MapModelTest, ReadsIdentifierVersionAndReleaseDate) {
     MapIni ini;
     ini.id = 42;
@@ -159,6 +184,20 @@ TEST_F(MapModelTest, EnumLayerModelsFiltersByTrimmedNameAndIsASnapshot) {
     EXPECT_EQ(found->Next(2, out, &fetched), S_FALSE);
     ASSERT_EQ(fetched, 1u);
     EXPECT_TRUE(maps::SameObject(out[0], street->GetUnknown()));
+    out[0]->Release();
+
+    // The class filter, alone and with the name.
+    ASSERT_EQ(m_model->EnumLayerModels(mapfakes::CLSID_StubModelA, nullptr,
+                                       found.ReleaseAndGetAddressOf()),
+              S_OK);
+    EXPECT_EQ(found->Next(2, out, &fetched), S_FALSE);
+    EXPECT_EQ(fetched, 0u);
+    ASSERT_EQ(m_model->EnumLayerModels(mapfakes::CLSID_StubModelB, Text("TOWN"),
+                                       found.ReleaseAndGetAddressOf()),
+              S_OK);
+    EXPECT_EQ(found->Next(2, out, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 1u);
+    EXPECT_TRUE(maps::SameObject(out[0], town->GetUnknown()));
     out[0]->Release();
 
     ComPtr<IEnumUnknown> all;

@@ -193,6 +193,58 @@ TEST_F(MapPresenterTest, RemovingAMapModelTakesItApartInOrder) {
     EXPECT_TRUE(m_view->layerViews.empty());
 }
 
+// The objects a presenter lists, in order.
+std::vector<ComPtr<IUnknown>> Listed(IEnumUnknown* walk) {
+    std::vector<ComPtr<IUnknown>> objects;
+    IUnknown* out = nullptr;
+    ULONG fetched = 0;
+    while (walk->Next(1, &out, &fetched) == S_OK) {
+        objects.emplace_back().Attach(out);
+    }
+    return objects;
+}
+
+// A listener may remove, on the same thread, what the presenter is removing: a map closed when
+// its view goes, a layer presenter dropped on its own removal event. The others stay listed.
+TEST_F(MapPresenterTest, AListenerRemovingWhatIsBeingRemovedLeavesTheOthersListed) {
+    auto other = MakeComObject<maps::CExtMapModel>();
+    ASSERT_EQ(other->put_Path(ExtBSTR(u"/maps/Other").Get()), S_OK);
+    ASSERT_EQ(m_presenter->InsertMapModel(m_model.Get()), S_OK);
+    ASSERT_EQ(m_presenter->InsertMapModel(other.Get()), S_OK);
+    ASSERT_EQ(m_model->InsertMapView(m_view.Get()), S_OK);
+    auto first = MakeComObject<StubLayerPresenter>(mapfakes::CLSID_StubModelA, CLSID_NULL);
+    auto last = MakeComObject<StubLayerPresenter>(mapfakes::CLSID_StubModelB, CLSID_NULL);
+    ASSERT_EQ(m_presenter->InsertLayerPresenter(first.Get()), S_OK);
+    ASSERT_EQ(m_presenter->InsertLayerPresenter(last.Get()), S_OK);
+    bool nested = false;
+    m_listener->onEvent = [&](const std::string& method) {
+        if (nested) {
+            return;
+        }
+        nested = true;
+        if (method == "OnMapViewRemoved") {
+            EXPECT_EQ(m_presenter->RemoveMapModel(m_model.Get()), S_OK);
+        } else if (method == "OnLayerPresenterRemoved") {
+            EXPECT_EQ(m_presenter->RemoveLayerPresenter(first.Get()), S_OK);
+        }
+    };
+    EXPECT_EQ(m_presenter->RemoveMapModel(m_model.Get()), S_OK);
+    nested = false;
+    EXPECT_EQ(m_presenter->RemoveLayerPresenter(first.Get()), S_OK);
+    m_listener->onEvent = nullptr;
+
+    ComPtr<IEnumUnknown> walk;
+    ASSERT_EQ(m_presenter->EnumMapModels(walk.ReleaseAndGetAddressOf()), S_OK);
+    auto models = Listed(walk.Get());
+    ASSERT_EQ(models.size(), 1u);
+    EXPECT_TRUE(maps::SameObject(models[0].Get(), other->GetUnknown()));
+    ASSERT_EQ(m_presenter->EnumLayerPresenters(walk.ReleaseAndGetAddressOf()), S_OK);
+    auto presenters = Listed(walk.Get());
+    ASSERT_EQ(presenters.size(), 1u);
+    EXPECT_TRUE(maps::SameObject(presenters[0].Get(), last->GetUnknown()));
+    EXPECT_EQ(m_presenter->RemoveMapModel(other.Get()), S_OK);
+}
+
 TEST(ExtMapPresenterRelease, TheFinalReleaseCleansUpOnce) {
     mapfakes::StandardClasses classes;
     CallLog log;

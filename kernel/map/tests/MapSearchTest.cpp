@@ -359,6 +359,25 @@ TEST_F(MapGeoSearchTest, TheExclusivelySelectableViewIsSearchedAlone) {
     EXPECT_TRUE(b->searches.pointsSeen.empty());
 }
 
+// A nearest search takes only answers that carry the distances; its points go unchanged.
+TEST_F(MapGeoSearchTest, ANearestSearchTakesOnlyAnswersWithDistances) {
+    auto handlesOnly = AddView(lsVISIBLE | lsSELECTABLE); // two fields
+    auto withDistances = AddView(lsVISIBLE | lsSELECTABLE);
+    withDistances->searches.SetTable(
+        fixtures::NearestTable({{{0, 4}, 50}, {{0, 5}, 20}, {{0, 4}, 30}}));
+    Variant result;
+    ASSERT_EQ(m_search.NearestSearch(POINT{-7, 8}, 2, &result.v), S_OK);
+    const auto records = Records(result.v, 3);
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_EQ(records[0].layer, withDistances->model.Get());
+    EXPECT_EQ(records[0].handles, (std::vector<std::pair<LONG, ULONG>>{{0, 4}, {0, 5}}));
+    EXPECT_EQ(records[0].distances, (std::vector<LONG>{30, 20}));
+    EXPECT_EQ(withDistances->searches.maxResultsSeen, std::vector<LONG>{2});
+    ASSERT_EQ(handlesOnly->searches.pointsSeen.size(), 1U);
+    EXPECT_EQ(handlesOnly->searches.pointsSeen[0].at(0).x, -7);
+    EXPECT_EQ(handlesOnly->searches.pointsSeen[0].at(0).y, 8);
+}
+
 TEST_F(MapGeoSearchTest, NoHitsAnswerAnEmptyTable) {
     AddView(lsVISIBLE | lsSELECTABLE)->searches.answer = S_FALSE;
     Variant result;
