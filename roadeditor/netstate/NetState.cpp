@@ -546,7 +546,10 @@ HRESULT CoNetState::LayerManagementLock() {
     }
     Log("CoNetState::LayerManagementLock BEGIN");
     const HRESULT hr = reobjects::Guarded(IID_INetState, [&] {
-        if (m_pLayerManagement->m_Mutex.Wait(0) != WAIT_OBJECT_0) {
+        // A lock abandoned by a holder that ended is held now as well: answering S_FALSE would
+        // keep it, unreleased, from every other thread.
+        const DWORD wait = m_pLayerManagement->m_Mutex.Wait(0);
+        if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED_0) {
             return S_FALSE;
         }
         try {

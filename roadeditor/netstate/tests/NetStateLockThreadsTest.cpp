@@ -63,6 +63,24 @@ TEST(NetStateLockThreads, HeldElsewhereGivesFalseOtherwiseHeldUntilUnlock) {
     EXPECT_TRUE(FreeForOthers(management));
 }
 
+// A holder that ended without unlocking leaves the lock abandoned: the next try takes it, so
+// the street drawing holds it until its unlock and no other thread waits for it for ever.
+TEST(NetStateLockThreads, AnAbandonedLockIsTakenAndGivenBackAtTheUnlock) {
+    rtg::testing::TempFolder dir;
+    rtg::testing::PinnedRuntimeFolder runtime(dir.Path());
+    rtg::testing::MockFactory factory;
+    rtg::CLayerManagement management(&factory);
+    ComPtr<CoNetState> state = MakeComObject<CoNetState>();
+    state->SetLayerManagement(&management);
+
+    std::thread([&] { management.m_Mutex.Wait(INFINITE); }).join();
+    ASSERT_EQ(state->LayerManagementLock(), S_OK);
+    EXPECT_TRUE(management.m_REEnabled);
+    EXPECT_FALSE(FreeForOthers(management));
+    ASSERT_EQ(state->LayerManagementUnlock(), S_OK);
+    EXPECT_TRUE(FreeForOthers(management));
+}
+
 // The update takes the layer management's lock before the state lock, as the lock of the
 // street drawing does; the time setter takes the state lock alone. Run crosswise, they finish.
 TEST(NetStateLockThreads, UpdateAndTheLayerManagementLockNeverDeadlock) {
