@@ -93,13 +93,17 @@ ClassRow Presenter(const char* name, REFCLSID clsid) {
 }
 
 // The classes besides the interactors and presenters that may be created inside an outer
-// object: the map model, the locator, the town, street and polyline layers' models and views,
-// and the polyline view's label page.
-const char* const kAggregatable[] = {
-    "Cartavion5.Kernel.MapModel",       "Cartavion5.Kernel.Locator",
-    "Cartavion5.Kernel.Town.Model",     "Cartavion5.Kernel.Street.Model",
-    "Cartavion5.Kernel.Polyline.Model", "Cartavion5.Kernel.Town.View",
-    "Cartavion5.Kernel.PolyLine.View",  "Cartavion5.Kernel.PolyLine.PropertyPage"};
+// object: the map model, the object enumerator, the locator, the town, street and polyline layers'
+// models and views, and the polyline view's label page.
+const char* const kAggregatable[] = {"Cartavion5.Kernel.MapModel",
+                                     "Cartavion5.Kernel.EnumUnknown",
+                                     "Cartavion5.Kernel.Locator",
+                                     "Cartavion5.Kernel.Town.Model",
+                                     "Cartavion5.Kernel.Street.Model",
+                                     "Cartavion5.Kernel.Polyline.Model",
+                                     "Cartavion5.Kernel.Town.View",
+                                     "Cartavion5.Kernel.PolyLine.View",
+                                     "Cartavion5.Kernel.PolyLine.PropertyPage"};
 
 } // namespace
 
