@@ -264,6 +264,32 @@ TEST_F(LayerPropertiesFrameTest, AViewRemovedBetweenOpeningsLosesItsEntryAndANew
     EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"Kartenfenster", u"Autobahnen", u"Orte"}));
 }
 
+// A layer view at priority 0 orders with the map view's own key; the map view's entry stays
+// the first (the tree's root), and a second opening keeps it.
+TEST_F(LayerPropertiesFrameTest, TheMapViewStaysTheFirstEntryBeforeALayerOfPriorityZero) {
+    m_map->interactors.emplace_back(MakeComObject<PagedInteractor>()->GetUnknown());
+    AddLayer(u"Autobahnen", 0);
+    AddLayer(u"Orte", 10);
+    for (int opening = 0; opening < 2; ++opening) {
+        Open();
+        EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"Kartenfenster", u"Autobahnen", u"Orte"}))
+            << opening;
+        HWND tree = m_frame->Tree();
+        auto* root =
+            reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+        char16_t buffer[64] = {};
+        TVITEMW item{};
+        item.mask = TVIF_TEXT;
+        item.hItem = root;
+        item.pszText = buffer;
+        item.cchTextMax = 64;
+        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        EXPECT_EQ(std::u16string(buffer), u"Kartenfenster") << opening;
+        EXPECT_EQ(m_frame->Entries()[0].pages, 1) << opening; // the interactor's page
+        DestroyWindow(m_frame->Window());
+    }
+}
+
 TEST_F(LayerPropertiesFrameTest, ApplyingAtOnceAppliesEveryReportedChangeAndCancelKeepsApplied) {
     AddLayer(u"Orte", 10);
     Open();
