@@ -29,6 +29,7 @@ struct PageLog {
     int applies = 0;
     int activations = 0;
     std::vector<IPropertyPageSite*> sites;
+    HWND focusAtApply = nullptr;
 };
 PageLog g_pages;
 
@@ -62,6 +63,7 @@ public:
     HRESULT IsPageDirty() override { return S_FALSE; }
     HRESULT Apply() override {
         ++g_pages.applies;
+        g_pages.focusAtApply = GetFocus();
         return S_OK;
     }
     HRESULT Help(LPCOLESTR) override { return E_NOTIMPL; }
@@ -311,6 +313,19 @@ TEST_F(LayerPropertiesFrameTest, ApplyingAtOnceAppliesEveryReportedChangeAndCanc
     ASSERT_TRUE(platform::window::ClickControl(GetDlgItem(dialog, IDCANCEL)));
     EXPECT_EQ(m_frame->Window(), nullptr);
     EXPECT_EQ(g_pages.applies, before + 1);
+}
+
+// OK takes the focus before the pages apply, so that a page's control that keeps its edit
+// until it loses the focus has handed it over by then.
+TEST_F(LayerPropertiesFrameTest, OkTakesTheFocusThenAppliesAndCloses) {
+    AddLayer(u"Orte", 10);
+    Open();
+    HWND ok = GetDlgItem(m_frame->Window(), IDOK);
+    SetFocus(m_frame->Tree());
+    ASSERT_TRUE(platform::window::ClickControl(ok));
+    EXPECT_EQ(g_pages.applies, 1);
+    EXPECT_EQ(g_pages.focusAtApply, ok);
+    EXPECT_EQ(m_frame->Window(), nullptr);
 }
 
 TEST_F(LayerPropertiesFrameTest, RightClickTogglesVisibilityAndDoubleClickMakesTheLayerExclusive) {
