@@ -281,6 +281,8 @@ INT_PTR CLayerPropertiesFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
+            // A page's control that keeps its edit until it loses the focus hands it over now.
+            SetFocus(GetDlgItem(m_dialog, IDOK));
             ApplyAll();
             Close();
             return TRUE;
