@@ -70,8 +70,7 @@ void CMapViewRenderer::LoadRenderConfiguration() {
     if (document.Load(WideString(file.c_str()))) {
         std::error_code error;
         const std::filesystem::path current = std::filesystem::current_path(error);
-        config->ReadConfig(document, false,
-                           WideString(error ? u"" : current.u16string().c_str()));
+        config->ReadConfig(document, false, WideString(error ? u"" : current.u16string().c_str()));
     }
     for (const int32_t code : config->Backgrounds().GetCodes()) {
         BackgroundConfiguration* background = config->Backgrounds().Get(code);

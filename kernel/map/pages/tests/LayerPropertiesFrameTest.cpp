@@ -277,8 +277,7 @@ TEST_F(LayerPropertiesFrameTest, TheMapViewStaysTheFirstEntryBeforeALayerOfPrior
         EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"Kartenfenster", u"Autobahnen", u"Orte"}))
             << opening;
         HWND tree = m_frame->Tree();
-        auto* root =
-            reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+        auto* root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
         char16_t buffer[64] = {};
         TVITEMW item{};
         item.mask = TVIF_TEXT;
