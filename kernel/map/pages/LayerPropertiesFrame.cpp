@@ -167,7 +167,14 @@ CLayerPropertiesFrame::Entry& CLayerPropertiesFrame::AddEntry(IUnknown* object,
         entry.text = text;
         entry.orderKey = OrderKey(object);
         const ExtBSTR newText(text.c_str());
+        // The map view's entry is the first one, the root of the tree, whatever a layer view's
+        // key: a layer of priority 0 whose name sorts first would otherwise take its place, and
+        // the next opening would drop the map view's entry as a layer view it no longer has.
         auto position = m_entries.begin();
+        if (object != m_mapViewIdentity && position != m_entries.end() &&
+            position->object == m_mapViewIdentity) {
+            ++position;
+        }
         while (position != m_entries.end()) {
             const ExtBSTR oldText(position->text.c_str());
             const bool before =
@@ -274,6 +281,8 @@ INT_PTR CLayerPropertiesFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
+            // A page's control that keeps its edit until it loses the focus hands it over now.
+            SetFocus(GetDlgItem(m_dialog, IDOK));
             ApplyAll();
             Close();
             return TRUE;

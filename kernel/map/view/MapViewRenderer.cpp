@@ -6,6 +6,7 @@
 #include "common/bstr/ExtBSTR.h"
 #include "common/bstr/ExtPath.h"
 #include "common/coord/MercatorGrid.h"
+#include "common/ini/IniDocument.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "kernel/layers/KernelDataAccess.h"
 #include "kernel/map/view/MapView.h"
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace maps {
 
@@ -61,7 +64,14 @@ void CMapViewRenderer::LoadRenderConfiguration() {
         folder += u'\\';
     }
     const std::u16string file = folder + u"render.ini";
-    config->ReadConfig(WideString(file.c_str()), false);
+    // The picture files the file names by a relative name come from the process's current
+    // folder, not from the module's folder the file lies in.
+    IniDocument document;
+    if (document.Load(WideString(file.c_str()))) {
+        std::error_code error;
+        const std::filesystem::path current = std::filesystem::current_path(error);
+        config->ReadConfig(document, false, WideString(error ? u"" : current.u16string().c_str()));
+    }
     for (const int32_t code : config->Backgrounds().GetCodes()) {
         BackgroundConfiguration* background = config->Backgrounds().Get(code);
         if (background == nullptr) {

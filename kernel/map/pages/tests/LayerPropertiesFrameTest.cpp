@@ -29,6 +29,7 @@ struct PageLog {
     int applies = 0;
     int activations = 0;
     std::vector<IPropertyPageSite*> sites;
+    HWND focusAtApply = nullptr;
 };
 PageLog g_pages;
 
@@ -62,6 +63,7 @@ public:
     HRESULT IsPageDirty() override { return S_FALSE; }
     HRESULT Apply() override {
         ++g_pages.applies;
+        g_pages.focusAtApply = GetFocus();
         return S_OK;
     }
     HRESULT Help(LPCOLESTR) override { return E_NOTIMPL; }
@@ -264,6 +266,31 @@ TEST_F(LayerPropertiesFrameTest, AViewRemovedBetweenOpeningsLosesItsEntryAndANew
     EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"Kartenfenster", u"Autobahnen", u"Orte"}));
 }
 
+// A layer view at priority 0 orders with the map view's own key; the map view's entry stays
+// the first (the tree's root), and a second opening keeps it.
+TEST_F(LayerPropertiesFrameTest, TheMapViewStaysTheFirstEntryBeforeALayerOfPriorityZero) {
+    m_map->interactors.emplace_back(MakeComObject<PagedInteractor>()->GetUnknown());
+    AddLayer(u"Autobahnen", 0);
+    AddLayer(u"Orte", 10);
+    for (int opening = 0; opening < 2; ++opening) {
+        Open();
+        EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"Kartenfenster", u"Autobahnen", u"Orte"}))
+            << opening;
+        HWND tree = m_frame->Tree();
+        auto* root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+        char16_t buffer[64] = {};
+        TVITEMW item{};
+        item.mask = TVIF_TEXT;
+        item.hItem = root;
+        item.pszText = buffer;
+        item.cchTextMax = 64;
+        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        EXPECT_EQ(std::u16string(buffer), u"Kartenfenster") << opening;
+        EXPECT_EQ(m_frame->Entries()[0].pages, 1) << opening; // the interactor's page
+        DestroyWindow(m_frame->Window());
+    }
+}
+
 TEST_F(LayerPropertiesFrameTest, ApplyingAtOnceAppliesEveryReportedChangeAndCancelKeepsApplied) {
     AddLayer(u"Orte", 10);
     Open();
@@ -285,6 +312,19 @@ TEST_F(LayerPropertiesFrameTest, ApplyingAtOnceAppliesEveryReportedChangeAndCanc
     ASSERT_TRUE(platform::window::ClickControl(GetDlgItem(dialog, IDCANCEL)));
     EXPECT_EQ(m_frame->Window(), nullptr);
     EXPECT_EQ(g_pages.applies, before + 1);
+}
+
+// OK takes the focus before the pages apply, so that a page's control that keeps its edit
+// until it loses the focus has handed it over by then.
+TEST_F(LayerPropertiesFrameTest, OkTakesTheFocusThenAppliesAndCloses) {
+    AddLayer(u"Orte", 10);
+    Open();
+    HWND ok = GetDlgItem(m_frame->Window(), IDOK);
+    SetFocus(m_frame->Tree());
+    ASSERT_TRUE(platform::window::ClickControl(ok));
+    EXPECT_EQ(g_pages.applies, 1);
+    EXPECT_EQ(g_pages.focusAtApply, ok);
+    EXPECT_EQ(m_frame->Window(), nullptr);
 }
 
 TEST_F(LayerPropertiesFrameTest, RightClickTogglesVisibilityAndDoubleClickMakesTheLayerExclusive) {

@@ -365,6 +365,26 @@ TEST_F(MapViewPrintTest, AMetafileIsDrawnInOnePassWithoutABitmap) {
     DeleteEnhMetaFile(CloseEnhMetaFile(metafile));
 }
 
+// The renderer's own picture (here the map's background colour, away from the layer's box)
+// reaches a metafile as it reaches a printer page. Disabled: the raster engine draws the
+// metafile pass on its own surface and nothing hands that picture to the metafile, so a
+// metafile print, and the print preview that records one, shows only what layer views draw
+// straight into the context. Building it needs the engine manager to let the raster engine
+// draw into a given device context.
+TEST_F(MapViewPrintTest, DISABLED_AMetafileCarriesTheRenderersPictureAsAPrinterPageDoes) {
+    BindWithLayer();
+    const COLORREF background = m_view->ViewRenderer().GetBackgroundColor();
+    HDC page = platform::gdi::CreatePageDC(platform::gdi::PageKind::Printer, 300, 200, 96);
+    ASSERT_EQ(PrintInto(page, RECT{0, 0, 300, 200}), S_OK);
+    EXPECT_EQ(GetPixel(page, 150, 100), background);
+    HDC metafile = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(PrintInto(metafile, RECT{0, 0, 300, 200}), S_OK);
+    EXPECT_EQ(GetPixel(metafile, 150, 100), background);
+    EXPECT_EQ(GetPixel(metafile, 20, 20), RGB(255, 0, 0));
+    DeleteEnhMetaFile(CloseEnhMetaFile(metafile));
+    DeleteDC(page);
+}
+
 TEST_F(MapViewPrintTest, OtherAspectsDrawNothingAndDirectPrintingIsBitmapPrinting) {
     BindWithLayer();
     HDC page = platform::gdi::CreatePageDC(platform::gdi::PageKind::Printer, 40, 30, 96);

@@ -11,11 +11,13 @@
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "kernel/rendering/TownConfiguration.h"
+#include "testing/BmpFileWriter.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/PaintDoubles.h"
 #include "testing/SampleMap.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -60,6 +62,40 @@ TEST_F(MapViewRendererTest, WithoutRenderIniTheDefaultsHoldAndBackgroundTypesAre
             EXPECT_FALSE(background->Impl().IsNameVisible(type)) << code << " " << type;
         }
     }
+}
+
+// The view reads "render.ini" from the kernel module's folder, and the picture files it names
+// by a relative name come from the process's current folder, as such files were written for.
+TEST_F(MapViewRendererTest, RenderIniPicturesAreFoundInTheCurrentFolder) {
+    const std::string module = m_host.Folder() + "/module";
+    const std::string current = m_host.Folder() + "/current";
+    std::filesystem::create_directories(module);
+    std::filesystem::create_directories(current);
+    const auto write = [](const std::string& path, const std::vector<uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    };
+    const auto picture = [](uint32_t corner) {
+        return fixtures::WriteBmp24({2, 2, {0x102030, 0x405060, corner, 0x708090}});
+    };
+    std::ofstream(module + "/render.ini") << "[config.background.patternbytype]\n5=stone.bmp\n";
+    write(module + "/stone.bmp", picture(0x0A0B0C));
+    write(current + "/stone.bmp", picture(0x102030));
+
+    const ExtPath previous = ExtPath::GetModuleDirectory();
+    const std::filesystem::path previousCurrent = std::filesystem::current_path();
+    ExtPath::SetModuleDirectory(ExtPath(ExtBSTR((module + "/").c_str())));
+    std::filesystem::current_path(current);
+    m_view->ViewRenderer().LoadRenderConfiguration();
+    std::filesystem::current_path(previousCurrent);
+    ExtPath::SetModuleDirectory(previous);
+
+    CRenderConfiguration* config = m_view->ViewRenderer().GetRenderConfiguration();
+    ASSERT_NE(config, nullptr);
+    const auto& area = config->Backgrounds().Get(0)->Impl();
+    ASSERT_NE(area.GetPattern(5), nullptr);
+    EXPECT_EQ(area.GetColor(5), 0x302010U);
 }
 
 TEST_F(MapViewRendererTest, AnEmptyMapPathNeverInitialisesTheRenderer) {
