@@ -190,6 +190,7 @@ public:
     HRESULT get_ExclusiveSelectable(ILayerView** layerView) override;
     HRESULT put_ExclusiveSelectable(ILayerView* layerView) override;
     HRESULT get_ScaleFactor(LONG dc, LONG dcInfo, double* scaleFactor) override;
+    // E_INVALIDARG below 0, above 1000 and for what is no number.
     HRESULT put_ScaleFactor(double scaleFactor) override;
     // MapViewExport.cpp
     HRESULT Export(BSTR fileName, EGraficFormat format, BOOL* pVal) override;

@@ -16,6 +16,9 @@ namespace maps {
 
 namespace {
 
+// The largest extra scale factor the view takes.
+constexpr double kMaxScaleFactor = 1000.0;
+
 bool ValidCursorType(ECursorType type) {
     return type >= 0 && type < ctNumberOfTypes;
 }
@@ -381,7 +384,9 @@ HRESULT CMapView::get_ScaleFactor(LONG dc, LONG dcInfo, double* scaleFactor) {
 }
 
 HRESULT CMapView::put_ScaleFactor(double scaleFactor) {
-    if (scaleFactor < 0.0) {
+    // Beyond kMaxScaleFactor (and for what is no number) the sizes that printing and exporting
+    // scale by it no longer fit the drawing's integers.
+    if (!(scaleFactor >= 0.0 && scaleFactor <= kMaxScaleFactor)) {
         return E_INVALIDARG;
     }
     return Store(m_scaleFactor, scaleFactor);
