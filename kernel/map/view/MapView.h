@@ -183,12 +183,14 @@ public:
     HRESULT Print(LONG dc, RECT pixelRect) override;
     HRESULT get_PrintMode(EPrintMode* pVal) override;
     HRESULT put_PrintMode(EPrintMode newVal) override;
-    // The layer properties frame is not available: E_NOTIMPL.
+    // Opens the layer properties frame as a modeless dialog owned by the active window; an
+    // open one is only brought to the front.
     HRESULT ShowOptionDialog(POINT pos, BSTR caption) override;
     // IMapView2 to IMapView4
     HRESULT get_ExclusiveSelectable(ILayerView** layerView) override;
     HRESULT put_ExclusiveSelectable(ILayerView* layerView) override;
     HRESULT get_ScaleFactor(LONG dc, LONG dcInfo, double* scaleFactor) override;
+    // E_INVALIDARG below 0, above 1000 and for what is no number.
     HRESULT put_ScaleFactor(double scaleFactor) override;
     // MapViewExport.cpp
     HRESULT Export(BSTR fileName, EGraficFormat format, BOOL* pVal) override;
@@ -253,8 +255,8 @@ public:
     HRESULT get_MapRenderer(intptr_t* pVal) override;
     // 2540 / (4.809543 x printer scale correction x screen resolution).
     HRESULT ScaleCorrection(double* dCorrection) override;
-    // TRUE takes the view mutex until FALSE gives it back (same thread); a second lock or an
-    // unlock without one answers E_FAIL.
+    // TRUE takes the view mutex until FALSE gives it back (same thread); a second lock, an
+    // unlock without one and an unlock on another thread answer E_FAIL.
     HRESULT LockRendering(BOOL bStart) override;
     HRESULT put_CountryInfo(intptr_t pVal) override;
     HRESULT get_CountryInfo(intptr_t* pVal) override;
@@ -262,7 +264,7 @@ public:
     HRESULT IntermediateDraw() override;
 
     // _IKXPolygons (MapViewPolygons.cpp). AddKXPolygon answers E_INVALIDARG for fewer than
-    // three points and E_FAIL when the bound map cannot be loaded.
+    // two points and E_FAIL when the bound map cannot be loaded.
     HRESULT AddKXPolygon(POINT* pPoints, LONG PointCount, int16_t Width, ULONG Color, int16_t alpha,
                          LONG kx_prio, LONG* pID) override;
     HRESULT RemoveKXPolygon(LONG ID) override;
@@ -572,7 +574,6 @@ private:
     MapTip m_quickInfoTip;
     POINT m_lastCursor{0, 0};
     std::atomic<bool> m_hoverArmed{false};
-    ULONG m_backgroundColor = 0xC0FFFF;
 
     ComPtr<IMapModel> m_mapModel;
     ComPtr<IUnknown> m_temporaryInteractor;
@@ -607,7 +608,8 @@ private:
     int32_t m_stripeCount = 1;
     int32_t m_stripeIndex = 0;
     EPrintColorMode m_printEngineColorMode = cmAutomatic;
-    bool m_renderingLocked = false;
+    // Set and cleared by the thread holding the rendering lock, read by any caller.
+    std::atomic<bool> m_renderingLocked{false};
     AnimationState m_animationFrom;
     AnimationState m_animationNow;
     AnimationState m_animationTo;

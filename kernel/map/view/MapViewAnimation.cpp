@@ -75,15 +75,23 @@ bool CMapView::StartAnimation() {
         m_renderer.IsInterrupted() || m_transform == nullptr) {
         return false;
     }
+    // The frames come on the owner window's timer. Without a window a timer would be the
+    // thread's, whose messages never reach the view: the animation would never end, and every
+    // later animated navigation would neither animate nor repaint.
+    HWND window = OwnerWindow();
+    if (!m_animationRunning &&
+        (IsWindow(window) == FALSE || SetTimer(window, kAnimationTimer, 0, nullptr) == 0)) {
+        return false;
+    }
     m_animationTo = ComputeAnimationState(GetUnrotatedSection(m_transform.Get()));
     m_animationStart = GetTickCount();
     if (m_animationRunning) {
         // A new target while moving: go on from the frame shown now.
         m_animationFrom = m_animationNow;
     } else {
-        SetTimer(OwnerWindow(), kAnimationTimer, 0, nullptr);
         m_animationRunning = true;
-        KillTimer(OwnerWindow(), kQuickInfoHoverTimer);
+        KillTimer(window, kQuickInfoHoverTimer);
+        m_hoverArmed = false;
     }
     return true;
 }

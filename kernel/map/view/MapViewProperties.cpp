@@ -16,6 +16,9 @@ namespace maps {
 
 namespace {
 
+// The largest extra scale factor the view takes.
+constexpr double kMaxScaleFactor = 1000.0;
+
 bool ValidCursorType(ECursorType type) {
     return type >= 0 && type < ctNumberOfTypes;
 }
@@ -123,6 +126,12 @@ HRESULT CMapView::put_OwnerWindow(LONG newVal) {
         put_MessageBreak();
         CSyncLock lock(m_viewMutex);
         lock.Lock();
+        if (m_animationRunning) {
+            // The frames' timer belongs to the window let go of: the animation ends here, and
+            // the new window's section is painted whole.
+            KillTimer(OwnerWindow(), kAnimationTimer);
+            m_animationRunning = false;
+        }
         if (OwnerWindow() != nullptr) {
             UnsubclassWindow();
         }
@@ -146,9 +155,11 @@ HRESULT CMapView::get_BackgndColor(ULONG* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
+    // The colour the renderer fills the map's background with, as the host gave it.
+    const ULONG stored = m_renderer.GetBackgroundColor();
     COLORREF colour = 0;
-    if (FAILED(OleTranslateColor(m_backgroundColor, nullptr, &colour))) {
-        colour = m_backgroundColor;
+    if (FAILED(OleTranslateColor(stored, nullptr, &colour))) {
+        colour = stored;
     }
     *pVal = colour;
     return S_OK;
@@ -159,10 +170,10 @@ HRESULT CMapView::put_BackgndColor(ULONG newVal) {
         if (FAILED(OleTranslateColor(newVal, nullptr, nullptr))) {
             return E_INVALIDARG;
         }
-        if (newVal == m_backgroundColor) {
+        if (newVal == m_renderer.GetBackgroundColor()) {
             return S_FALSE;
         }
-        m_backgroundColor = newVal;
+        m_renderer.SetBackgroundColor(newVal);
         Refresh(FALSE);
         return S_OK;
     });
@@ -373,7 +384,9 @@ HRESULT CMapView::get_ScaleFactor(LONG dc, LONG dcInfo, double* scaleFactor) {
 }
 
 HRESULT CMapView::put_ScaleFactor(double scaleFactor) {
-    if (scaleFactor < 0.0) {
+    // Beyond kMaxScaleFactor (and for what is no number) the sizes that printing and exporting
+    // scale by it no longer fit the drawing's integers.
+    if (!(scaleFactor >= 0.0 && scaleFactor <= kMaxScaleFactor)) {
         return E_INVALIDARG;
     }
     return Store(m_scaleFactor, scaleFactor);

@@ -368,11 +368,14 @@ bool CMapViewRenderer::ViewProjection::PixelToGrid(const DoublePoint& pixel,
 }
 
 uint32_t CMapViewRenderer::GetBackgroundColor() const {
+    const std::lock_guard lock(CMapRenderer::GlobalLock());
     CRenderConfiguration* config = m_renderer.GetRenderConfiguration();
     return config != nullptr ? config->GetBackgroundColor() : kDefaultBackground;
 }
 
 void CMapViewRenderer::SetBackgroundColor(uint32_t colour) {
+    // The host sets it while the paint thread may be drawing with it.
+    const std::lock_guard lock(CMapRenderer::GlobalLock());
     if (CRenderConfiguration* config = m_renderer.GetRenderConfiguration()) {
         config->SetBackgroundColor(colour);
     }

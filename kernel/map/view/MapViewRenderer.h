@@ -102,6 +102,8 @@ public:
     // Lends the engines the view's transform for their conversions (on), or gives them back
     // their own projection (off).
     void SetPointProjection(bool on);
+    // The colour the renderer fills the map's background with, kept in the configuration
+    // (surviving Reset) as the caller gave it; the view's background colour property.
     uint32_t GetBackgroundColor() const;
     void SetBackgroundColor(uint32_t colour);
 

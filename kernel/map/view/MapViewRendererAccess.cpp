@@ -91,8 +91,12 @@ HRESULT CMapView::LockRendering(BOOL bStart) {
             return S_OK;
         }
         if (!start && m_renderingLocked) {
+            // Only the thread that took the lock can give it back; another thread's unlock
+            // would leave the paint thread waiting for good while reporting success.
+            if (m_viewMutex.Release() == FALSE) {
+                return E_FAIL;
+            }
             m_renderingLocked = false;
-            m_viewMutex.Release();
             return S_OK;
         }
         return E_FAIL;

@@ -46,6 +46,31 @@ TEST_F(MapViewAnimationTest, AnAnimationRunsOnTheTimerAndRepaintsAtItsEnd) {
     EXPECT_EQ(m_view->RestartStage(), 0);
 }
 
+TEST_F(MapViewAnimationTest, AViewWithoutAWindowDoesNotAnimateAndLaterAnimatesInOne) {
+    // No window gets the frames' timer: the navigation repaints at once (which a view without
+    // a window cannot), and nothing is left running that would swallow later navigations.
+    // Letting go of the window ends an animation running in it.
+    ASSERT_TRUE(SUCCEEDED(m_view->Zoom(2.0, navANIMATION)));
+    ASSERT_TRUE(m_view->AnimationRunning());
+    ASSERT_EQ(m_view->put_OwnerWindow(0), S_OK);
+    EXPECT_FALSE(m_view->AnimationRunning());
+    ASSERT_TRUE(SUCCEEDED(m_view->Zoom(2.0, navANIMATION)));
+    EXPECT_FALSE(m_view->AnimationRunning());
+    m_host.PumpUntilIdle(50);
+    ASSERT_EQ(
+        m_view->put_OwnerWindow(static_cast<LONG>(reinterpret_cast<intptr_t>(m_host.Window()))),
+        S_OK);
+    m_host.PumpUntilIdle();
+    m_view->SetPaintStage(3);
+    m_view->TakeRestartStage();
+    ASSERT_TRUE(SUCCEEDED(m_view->Zoom(2.0, navANIMATION)));
+    EXPECT_TRUE(m_view->AnimationRunning());
+    m_host.Clock().Advance(1000);
+    m_host.PumpUntilIdle(50);
+    EXPECT_FALSE(m_view->AnimationRunning());
+    EXPECT_EQ(m_view->RestartStage(), 0);
+}
+
 TEST_F(MapViewAnimationTest, ASecondNavigationContinuesFromTheCurrentFrame) {
     ASSERT_EQ(m_animation->put_Mode(amLINEAR), S_OK);
     ASSERT_TRUE(SUCCEEDED(m_view->Zoom(2.0, navANIMATION)));

@@ -497,6 +497,12 @@ TEST_F(MapViewExportTest, RasterPicturesReadBackAtTheViewsSize) {
         EXPECT_EQ(picture.Height(), extent.bottom - extent.top);
     }
     EXPECT_DOUBLE_EQ(m_view->BandScale(), 1.0);
+    // Without a window there is nothing to draw the picture for: the write fails.
+    ASSERT_EQ(m_view->put_OwnerWindow(0), S_OK);
+    BOOL written = VARIANT_TRUE;
+    EXPECT_EQ(Export(m_host.Folder() + "/none.bmp", gfBITMAP, &written), S_FALSE);
+    EXPECT_EQ(written, VARIANT_FALSE);
+    EXPECT_FALSE(std::filesystem::exists(m_host.Folder() + "/none.bmp"));
 }
 
 TEST_F(MapViewExportTest, MetafilesBeginWithAPathCommentAndCarryTheirFrame) {

@@ -2,6 +2,8 @@
 
 #include "testing/MapViewDoubles.h"
 
+#include <cmath>
+
 namespace {
 
 using namespace mapviewtest;
@@ -147,6 +149,14 @@ TEST_F(MapViewPropertiesTest, ScaleFactorIsTheStoredOneElseTheDevicesTextScale) 
     EXPECT_DOUBLE_EQ(factor, 2.0);
     m_view->get_ExtraScaleFactor(&factor);
     EXPECT_DOUBLE_EQ(factor, 2.0);
+    // Sizes scaled by these would not fit the drawing's integers (a print or an export would
+    // convert them): refused, the factor before stays.
+    for (const double unusable : {std::nan(""), HUGE_VAL, 1000.5, 1e300}) {
+        EXPECT_EQ(m_view->put_ScaleFactor(unusable), E_INVALIDARG) << unusable;
+        m_view->get_ExtraScaleFactor(&factor);
+        EXPECT_DOUBLE_EQ(factor, 2.0);
+    }
+    EXPECT_EQ(m_view->put_ScaleFactor(1000.0), S_OK);
     ReleaseDC(nullptr, screen);
 }
 

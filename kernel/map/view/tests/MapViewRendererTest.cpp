@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -163,6 +164,37 @@ TEST_F(MapViewRendererTest, LockRenderingOnceAtATime) {
     // Only the low 16 bits count: 0x10000 is an unlock.
     EXPECT_EQ(side->LockRendering(0x10000), S_OK);
     EXPECT_EQ(side->LockRendering(FALSE), E_FAIL);
+
+    // An unlock on a thread that does not hold the lock gives nothing back: the lock stays
+    // with the thread that took it, which still gives it back.
+    ASSERT_EQ(side->LockRendering(TRUE), S_OK);
+    HRESULT elsewhere = S_OK;
+    std::thread([&] { elsewhere = side->LockRendering(FALSE); }).join();
+    EXPECT_EQ(elsewhere, E_FAIL);
+    EXPECT_EQ(side->LockRendering(FALSE), S_OK);
+}
+
+TEST_F(MapViewRendererTest, TheMapIsDrawnOnTheViewsBackgroundColour) {
+    OpenSampleMap();
+    const auto shown = [this](COLORREF colour) {
+        int count = 0;
+        for (int y = 0; y < 400; y += 10) {
+            for (int x = 0; x < 600; x += 10) {
+                count += WindowPixel(x, y) == colour ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    constexpr COLORREF kOdd = RGB(3, 2, 1);
+    ASSERT_EQ(shown(kOdd), 0);
+    ASSERT_EQ(m_view->put_BackgndColor(kOdd), S_OK);
+    EXPECT_EQ(m_view->put_BackgndColor(kOdd), S_FALSE);
+    ULONG colour = 0;
+    ASSERT_EQ(m_view->get_BackgndColor(&colour), S_OK);
+    EXPECT_EQ(colour, kOdd);
+    Repaint();
+    WaitForPaint();
+    EXPECT_GT(shown(kOdd), 0);
 }
 
 TEST_F(MapViewRendererTest, BindingAnotherMapInitialisesTheRendererWithItsPath) {
