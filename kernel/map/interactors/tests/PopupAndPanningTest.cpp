@@ -51,6 +51,24 @@ TEST_F(PopupTest, RightClickShowsThePropertiesEntryAndTheHostsEntries) {
     popup->put_MapView(nullptr);
 }
 
+TEST_F(PopupTest, TheArrowCursorStaysWithTheOpenMenuOnly) {
+    Bind();
+    const ComPtr<IMapInteractor> popup = Interactors().back();
+    ASSERT_EQ(PriorityOf(popup.Get()), 0U);
+    EXPECT_EQ(Send(popup.Get(), m_host.Window(), WM_SETCURSOR, 0), S_OK);
+    std::vector<HRESULT> during;
+    platform::window::SetMenuChooser([&](const MenuRequest& request) {
+        menus.push_back(request);
+        during.push_back(Send(popup.Get(), m_host.Window(), WM_SETCURSOR, 0));
+        return UINT{0};
+    });
+    RightClick({200, 150});
+    EXPECT_EQ(during, std::vector<HRESULT>{E_ABORT});
+    // The view passes the end of the menu loop on; the view's own cursors come back.
+    EXPECT_EQ(Send(popup.Get(), m_host.Window(), WM_SETCURSOR, 0), S_OK);
+    EXPECT_TRUE(listener->commands.empty());
+}
+
 TEST_F(PopupTest, PropertiesTextFollowsTheInterfaceLanguage) {
     WriteMapIni("[PopupInteractor]\nPropertiesEntryText1=7|Eigenschaften\n");
     Bind();
