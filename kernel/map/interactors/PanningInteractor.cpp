@@ -54,11 +54,18 @@ HRESULT CPanningInteractor::IsPanning(BOOL* pVal) {
 
 HRESULT CPanningInteractor::put_MapView(IMapView* newVal) {
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
-        if (newVal != nullptr) {
-            const ComPtr<_ICvn5> rendering = RenderingOf(newVal);
-            if (rendering == nullptr) {
-                return E_INVALIDARG;
-            }
+        const ComPtr<_ICvn5> rendering = RenderingOf(newVal);
+        if (newVal != nullptr && rendering == nullptr) {
+            return E_INVALIDARG;
+        }
+        // A pan still running holds the old view's rendering lock, the mouse capture and the
+        // drag priority; left running, the old view would never paint again. It ends as a pan
+        // whose button went elsewhere: nothing is applied. A press made before is forgotten.
+        if (m_panning) {
+            EndPan(false);
+        }
+        m_button = 0;
+        if (rendering != nullptr) {
             intptr_t address = 0;
             rendering->get_MapRenderer(&address);
             m_renderer = reinterpret_cast<MapRendererFacade*>(address);

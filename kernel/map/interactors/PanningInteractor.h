@@ -11,6 +11,7 @@
 // still opens; a left press under panning is consumed (S_FALSE); every movement of a pan and
 // its release are consumed; WM_SETCURSOR during a pan answers E_ABORT so that the view keeps
 // the panning cursor. A view without _ICvn5 is refused at attachment (E_INVALIDARG).
+// Attaching or detaching ends a running pan without applying it.
 //
 // Three things keep the view's picture right where a plain write-back of the renderer's state
 // would not: the pan starts from the view's own section (the renderer is brought up to it

@@ -51,6 +51,24 @@ TEST_F(PopupTest, RightClickShowsThePropertiesEntryAndTheHostsEntries) {
     popup->put_MapView(nullptr);
 }
 
+TEST_F(PopupTest, TheArrowCursorStaysWithTheOpenMenuOnly) {
+    Bind();
+    const ComPtr<IMapInteractor> popup = Interactors().back();
+    ASSERT_EQ(PriorityOf(popup.Get()), 0U);
+    EXPECT_EQ(Send(popup.Get(), m_host.Window(), WM_SETCURSOR, 0), S_OK);
+    std::vector<HRESULT> during;
+    platform::window::SetMenuChooser([&](const MenuRequest& request) {
+        menus.push_back(request);
+        during.push_back(Send(popup.Get(), m_host.Window(), WM_SETCURSOR, 0));
+        return UINT{0};
+    });
+    RightClick({200, 150});
+    EXPECT_EQ(during, std::vector<HRESULT>{E_ABORT});
+    // The view passes the end of the menu loop on; the view's own cursors come back.
+    EXPECT_EQ(Send(popup.Get(), m_host.Window(), WM_SETCURSOR, 0), S_OK);
+    EXPECT_TRUE(listener->commands.empty());
+}
+
 TEST_F(PopupTest, PropertiesTextFollowsTheInterfaceLanguage) {
     WriteMapIni("[PopupInteractor]\nPropertiesEntryText1=7|Eigenschaften\n");
     Bind();
@@ -145,6 +163,63 @@ TEST_F(PopupTest, APanWhoseButtonIsGoneEndsWithoutChangingTheView) {
     EXPECT_EQ(after.x, before.x);
     EXPECT_EQ(after.y, before.y);
     m_host.Release({320, 300}, MouseButton::Right);
+}
+
+TEST_F(PopupTest, TheLeftButtonPansUnderThePanningAction) {
+    Bind();
+    ASSERT_EQ(view->put_LeftMouseButtonAction(lmbPANNING), S_OK);
+    auto panning = Find<IPanningInteractor>();
+    ComPtr<IMapInteractor> interactor;
+    panning->QueryInterface(IID_IMapInteractor, interactor.PutVoid());
+    EXPECT_EQ(Send(interactor.Get(), m_host.Window(), WM_LBUTTONDOWN, MK_LBUTTON, {300, 300}),
+              S_FALSE);
+    m_host.Release({300, 300}, MouseButton::Left);
+    m_host.Press({300, 300}, MouseButton::Left);
+    m_host.Move({340, 300});
+    BOOL state = 0;
+    panning->IsPanning(&state);
+    EXPECT_EQ(state, -1);
+    // The right button's release belongs to no left pan; it is consumed all the same.
+    EXPECT_EQ(Send(interactor.Get(), m_host.Window(), WM_RBUTTONUP, MK_LBUTTON, {340, 300}),
+              S_FALSE);
+    panning->IsPanning(&state);
+    EXPECT_EQ(state, -1);
+    EXPECT_EQ(Send(interactor.Get(), m_host.Window(), WM_LBUTTONUP, 0, {340, 300}), S_FALSE);
+    m_host.Release({340, 300}, MouseButton::Left);
+    m_host.PumpUntilIdle();
+    panning->IsPanning(&state);
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(PriorityOf(interactor.Get()), interactors::CPanningInteractor::kPriority);
+}
+
+TEST_F(PopupTest, DetachingDuringAPanEndsIt) {
+    Bind();
+    auto panning = Find<IPanningInteractor>();
+    ComPtr<IMapInteractor> interactor;
+    panning->QueryInterface(IID_IMapInteractor, interactor.PutVoid());
+    POINT before{};
+    view->get_Center(&before);
+    m_host.Press({300, 300}, MouseButton::Right);
+    m_host.Move({330, 300});
+    BOOL state = 0;
+    panning->IsPanning(&state);
+    ASSERT_EQ(state, -1);
+    // The host takes the interactor away while the button is still down.
+    ASSERT_EQ(manager->RemoveMapInteractor(interactor.Get()), S_OK);
+    panning->IsPanning(&state);
+    EXPECT_EQ(state, 0);
+    EXPECT_NE(GetCapture(), m_host.Window());
+    // The view's rendering is free again: a lock can be taken (and given back).
+    ComPtr<_ICvn5> rendering;
+    ASSERT_EQ(view->QueryInterface(IID__ICvn5, rendering.PutVoid()), S_OK);
+    EXPECT_EQ(rendering->LockRendering(TRUE), S_OK);
+    rendering->LockRendering(FALSE);
+    POINT after{};
+    view->get_Center(&after);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    m_host.Release({330, 300}, MouseButton::Right);
+    m_host.PumpUntilIdle();
 }
 
 // A stand-in for the view's transform as the engines' point projection.

@@ -4,6 +4,8 @@
 
 #include "kernel/map/interactors/tests/InteractorDoubles.h"
 
+#include <string>
+
 namespace interactortest {
 namespace {
 
@@ -134,6 +136,41 @@ TEST_F(RubberBandTest, LineStylesAndShapes) {
         Release({340, 300});
         EXPECT_EQ(Changed(Pixels()), 0U);
     }
+}
+
+TEST_F(RubberBandTest, PolygonAndPolylineHandTheirVerticesOver) {
+    const auto text = [](const std::vector<POINT>& points) {
+        std::string out;
+        for (const POINT& p : points) {
+            out += std::to_string(p.x) + "," + std::to_string(p.y) + " ";
+        }
+        return out;
+    };
+    // Freehand: the press point twice, then every distinct position; the release adds none.
+    band->SetShape(static_cast<int32_t>(RubberShape::Polygon));
+    Press({100, 100});
+    Move({120, 100});
+    Move({120, 100});
+    Move({120, 140});
+    EXPECT_EQ(Release({130, 150}), S_OK);
+    EXPECT_EQ(text(band->Vertices()), "100,100 100,100 120,100 120,140 ");
+    EXPECT_EQ(Changed(Pixels()), 0U);
+
+    // Polyline: the press point, a vertex per right press, the release point. The rubber
+    // line follows the mouse and leaves the window as it was.
+    band->SetShape(static_cast<int32_t>(RubberShape::Polyline));
+    Press({200, 200});
+    Move({260, 200});
+    EXPECT_GT(Changed(Pixels()), 0U);
+    EXPECT_EQ(Send(band.Get(), Window(), WM_RBUTTONDOWN, MK_RBUTTON, {260, 200}), S_FALSE);
+    Move({260, 250});
+    Move({300, 250});
+    EXPECT_EQ(Release({300, 250}), S_OK);
+    EXPECT_EQ(text(band->Vertices()), "200,200 260,200 300,250 ");
+    EXPECT_EQ(Changed(Pixels()), 0U);
+    // Outside a drag the right button is not the band's.
+    EXPECT_EQ(Send(band.Get(), Window(), WM_RBUTTONDOWN, MK_RBUTTON, {10, 10}), S_OK);
+    EXPECT_EQ(text(band->Vertices()), "200,200 260,200 300,250 ");
 }
 
 TEST_F(RubberBandTest, ADisplayRepaintKeepsOneFigureAndAPrintNone) {

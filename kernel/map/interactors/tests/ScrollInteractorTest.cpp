@@ -108,6 +108,42 @@ TEST_F(ScrollTest, AReleaseInTheMiddleScrollsNothing) {
     EXPECT_EQ(Message(WM_SETCURSOR, {0, 0}), S_OK);
 }
 
+// What the host window was sent as a set-cursor message.
+std::vector<LPARAM> g_setCursors;
+WNDPROC g_hostProc = nullptr;
+LRESULT RecordSetCursor(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETCURSOR) {
+        g_setCursors.push_back(lParam);
+    }
+    return CallWindowProcW(g_hostProc, window, message, wParam, lParam);
+}
+
+TEST_F(ScrollTest, APaintWhileTheMouseIsCapturedChoosesTheCursorAnew) {
+    g_setCursors.clear();
+    g_hostProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        m_host.Window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordSetCursor)));
+    const LONG window = static_cast<LONG>(reinterpret_cast<intptr_t>(m_host.Window()));
+    const auto beginPaint = static_cast<EPaintMode>(pmDISPLAY | pmBEGINPAINT);
+    m_host.Move({5, 200});
+    m_host.PumpUntilIdle();
+    g_setCursors.clear();
+    // Without the capture, nothing is sent.
+    EXPECT_EQ(scroll->Paint(window, 0, 0, beginPaint), S_OK);
+    m_host.PumpUntilIdle();
+    EXPECT_TRUE(g_setCursors.empty());
+    SetCapture(m_host.Window());
+    EXPECT_EQ(scroll->Paint(window, 0, 0, beginPaint), S_OK);
+    m_host.PumpUntilIdle();
+    EXPECT_EQ(g_setCursors, std::vector<LPARAM>{0x02000001});
+    // A print's stage sends nothing.
+    g_setCursors.clear();
+    scroll->Paint(window, 0, 0, static_cast<EPaintMode>(pmPRINT | pmBEGINPAINT));
+    m_host.PumpUntilIdle();
+    EXPECT_TRUE(g_setCursors.empty());
+    ReleaseCapture();
+    SetWindowLongPtrW(m_host.Window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_hostProc));
+}
+
 TEST_F(ScrollTest, BandWidthsFollowTheExtensionAndTheWindow) {
     EXPECT_EQ(scroll->put_BorderExtension(0), S_OK);
     for (const POINT p : {POINT{0, 0}, POINT{600, 400}, POINT{0, 200}}) {

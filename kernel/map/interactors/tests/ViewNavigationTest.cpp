@@ -54,19 +54,22 @@ TEST_F(ViewNavigationTest, OnePanIsOneHistoryStep) {
     view->get_Center(&before);
     m_host.Press({400, 300}, MouseButton::Right);
     for (int x = 401; x <= 440; x += 3) {
-        m_host.Move({x, 300});
+        m_host.Move({x, 300 + (x - 400) / 2});
     }
-    m_host.Release({440, 300}, MouseButton::Right);
+    m_host.Release({440, 320}, MouseButton::Right);
     Settle();
+    // The map follows the cursor: dragged right and down, the section moves west and north.
     POINT after{};
     view->get_Center(&after);
-    EXPECT_NE(after.x, before.x);
+    EXPECT_LT(after.x, before.x);
+    EXPECT_GT(after.y, before.y);
     EXPECT_EQ(view->History(-1, navCHECK), S_OK);
     EXPECT_EQ(view->History(-1, navCHANGE), S_OK);
     EXPECT_EQ(view->History(-1, navCHECK), S_FALSE);
     POINT back{};
     view->get_Center(&back);
     EXPECT_NEAR(back.x, before.x, 2);
+    EXPECT_NEAR(back.y, before.y, 2);
 }
 
 } // namespace
