@@ -130,8 +130,9 @@ VARIANT VariantTextArray(const std::vector<std::u16string>& texts) {
     for (LONG i = 0; i < static_cast<LONG>(texts.size()); ++i) {
         OwnedVariant text;
         text.Get().vt = VT_BSTR;
-        text.Get().bstrVal = SysAllocStringLen(texts[static_cast<size_t>(i)].data(),
-                                               static_cast<UINT>(texts[static_cast<size_t>(i)].size()));
+        text.Get().bstrVal =
+            SysAllocStringLen(texts[static_cast<size_t>(i)].data(),
+                              static_cast<UINT>(texts[static_cast<size_t>(i)].size()));
         SafeArrayPutElement(v.parray, &i, &text.Get());
     }
     return v;
@@ -356,22 +357,50 @@ TEST_F(TableGeocoding, ArraysPassedByReferenceAreReadAsTheirValues) {
     EXPECT_EQ(Written(), kFound);
 }
 
-// A record whose search fails (here: a selector of a wrong type, so every search would) ends
-// the pass with the search's text, where it would answer success with nothing written.
+// A record whose search fails ends the pass with the search's text, where it would answer
+// success with nothing written: a selector of a wrong type fails the first record's search, a
+// town layer that fails from the 31st record on leaves the 29 found before it written.
 TEST_F(TableGeocoding, ASearchThatFailsEndsThePassWithItsText) {
-    Call call;
-    call.tablesAsNumber = true;
-    call.searchList = {0x6FFFF, 0x6FFFF};
-    EXPECT_EQ(Run(call), E_FAIL);
-    const std::u16string description = fixtures::TakeThreadError().description;
-    EXPECT_EQ(description.rfind(u"SearchCoordinates: Array of referenceTables is of an invalid "
-                                u"variant-type",
-                                0),
-              0U);
-    EXPECT_EQ(Written(), 0);
-    EXPECT_EQ(Values(GCN_STARTSEARCH), std::vector<int32_t>{0});
-    EXPECT_EQ(Values(GCN_FINISHSEARCH), std::vector<int32_t>{0});
-    EXPECT_TRUE(Values(GCN_USERBREAK).empty());
+    struct Case {
+        const char* name;
+        bool wrongSelector;
+        std::u16string text;
+        int32_t written;
+    };
+    const Case cases[] = {
+        {"selector", true,
+         u"SearchCoordinates: Array of referenceTables is of an invalid variant-type", 0},
+        {"town layer", false, u"SearchCoordinates:  Execute fails in Town - Europe", 29},
+    };
+    const auto answer = town->answer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A sink of its own for each case; the selector case writes nothing.
+        sink = MakeComObject<NotificationSink>();
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(
+            geocoder->FindConnectionPoint(IID_IGCNotification, point.ReleaseAndGetAddressOf()),
+            S_OK);
+        ASSERT_EQ(point->Advise(sink->GetUnknown(), &cookie), S_OK);
+        int32_t requests = 0;
+        town->answer = [&](LONG profile, const VARIANT& request, Rows& rows) {
+            answer(profile, request, rows);
+            if (!c.wrongSelector && ++requests == 30) {
+                town->executeResult = E_FAIL;
+            }
+        };
+        Call call;
+        call.tablesAsNumber = c.wrongSelector;
+        call.searchList = {0x6FFFF, 0x6FFFF};
+        EXPECT_EQ(Run(call), E_FAIL);
+        const std::u16string description = fixtures::TakeThreadError().description;
+        EXPECT_EQ(description.rfind(c.text, 0), 0U);
+        EXPECT_EQ(Written(), c.written);
+        EXPECT_EQ(Values(GCN_PROTGEOCODED), std::vector<int32_t>{c.written});
+        EXPECT_EQ(Values(GCN_STARTSEARCH), std::vector<int32_t>{0});
+        EXPECT_EQ(Values(GCN_FINISHSEARCH), std::vector<int32_t>{0});
+        EXPECT_TRUE(Values(GCN_USERBREAK).empty());
+    }
 }
 
 TEST_F(TableGeocoding, AnEmptySelectionSendsOneEmptyBlockAndNoRecords) {
