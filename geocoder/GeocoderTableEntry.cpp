@@ -96,14 +96,17 @@ HRESULT CGeocoder::GeocodeTable(VARIANT referenceTables, BSTR providerStr, BSTR 
         LogGeocoderText(kTraceLevel,
                         ToExt(u"GeocodeTable: " + ado::MaskConnectionPasswords(provider)));
         TableGeocodingArguments arguments;
-        arguments.referenceTables = referenceTables;
         arguments.providerStr = provider;
         arguments.tableName = com::BstrText(tableName);
         arguments.generalFilter = com::BstrText(generalFilter);
         arguments.ungeocodedFilter = com::BstrText(ungeocodedFilter);
         arguments.idField = com::BstrText(idField);
         // A host's variable of an array may come by reference; the run reads the arrays
-        // themselves, so a reference is resolved to a copy of its array here.
+        // themselves, so a reference is resolved to a copy of its array here. The reference
+        // tables too: every record's search would refuse a selector by reference.
+        OwnedVariant tables;
+        ComCheck(VariantCopyInd(&tables.Get(), &referenceTables));
+        arguments.referenceTables = tables.Get();
         OwnedVariant references;
         OwnedVariant targets;
         OwnedVariant passes;

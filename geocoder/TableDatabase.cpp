@@ -9,6 +9,7 @@
 #include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace geocoder {
@@ -25,6 +26,12 @@ void Trace(const std::u16string& text) {
 std::u16string Decimal(int64_t value) {
     const std::string digits = std::to_string(value);
     return {digits.begin(), digits.end()};
+}
+
+std::u16string Hex(HRESULT code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
+    return {text, text + std::strlen(text)};
 }
 
 std::u16string ReplaceAll(std::u16string text, std::u16string_view what, std::u16string_view with) {
@@ -170,6 +177,19 @@ std::u16string ElementText(SAFEARRAY* array, LONG* index) {
         return value.Get().vt == VT_BSTR ? TextOfValue(value.Get()) : std::u16string();
     }
     return {};
+}
+
+// The description of the calling thread's error info, taken out of its slot; empty when none.
+std::u16string TakeThreadErrorText() {
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK || info == nullptr) {
+        return {};
+    }
+    BSTR description = nullptr;
+    info->GetDescription(&description);
+    info->Release();
+    const OwnedBstr text = OwnedBstr::Adopt(description);
+    return std::u16string(text.View());
 }
 
 std::u16string DescriptionOf(const _com_error& error) {
@@ -566,6 +586,7 @@ PassOutcome CADODB::GeocodeTable(const PassArguments& arguments) {
         m_geocoder->FireOnNotify(GCN_TODOCOUNT, totalNumber.Get().lVal);
 
         int32_t read = 0;
+        bool searchFailed = false;
         std::u16string texts[6];
         while (!records->GetEOF() && m_geocoder->Proceed()) {
             ++read;
@@ -581,7 +602,17 @@ PassOutcome CADODB::GeocodeTable(const PassArguments& arguments) {
                 arguments.referenceTables, query, frpSKIP, frpACCEPT,
                 m_bestMatch ? frpACCEPT : frpSKIP, frpACCEPT, frpACCEPT, cfMERCATOR, &result,
                 &decision);
-            if (SUCCEEDED(hr) && decision == frpACCEPT && result) {
+            if (FAILED(hr)) {
+                // A search that fails (a selector of a wrong type, no table, a town layer that
+                // cannot search) fails the next records too: the pass ends with its text, where
+                // it would answer success with nothing written. What was found before still
+                // goes out.
+                const std::u16string why = TakeThreadErrorText();
+                AppendError(!why.empty() ? why : u"The search of a record failed with " + Hex(hr));
+                searchFailed = true;
+                break;
+            }
+            if (decision == frpACCEPT && result) {
                 UpdateRecord(key.Get(), result.get());
             }
             if (arguments.blockSize >= 0 &&
@@ -596,7 +627,7 @@ PassOutcome CADODB::GeocodeTable(const PassArguments& arguments) {
         outcome.executed += ExecuteUpdates();
         m_geocoder->FireOnNotify(
             GCN_DONECOUNT, arguments.notifyInterval == 0 ? read : read % arguments.notifyInterval);
-        outcome.code = m_geocoder->Proceed() ? kDbOk : 1;
+        outcome.code = searchFailed ? kDbPassFailed : m_geocoder->Proceed() ? kDbOk : 1;
         records->Close();
         CloseADOConnection(m_connection);
     } catch (const _com_error& error) {

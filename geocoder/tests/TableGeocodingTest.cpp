@@ -121,6 +121,23 @@ VARIANT TargetArray(const std::vector<std::pair<std::u16string, std::u16string>>
     return v;
 }
 
+// A one-dimensional array of variants that hold texts.
+VARIANT VariantTextArray(const std::vector<std::u16string>& texts) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_ARRAY | VT_VARIANT;
+    v.parray = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(texts.size()));
+    for (LONG i = 0; i < static_cast<LONG>(texts.size()); ++i) {
+        OwnedVariant text;
+        text.Get().vt = VT_BSTR;
+        text.Get().bstrVal =
+            SysAllocStringLen(texts[static_cast<size_t>(i)].data(),
+                              static_cast<UINT>(texts[static_cast<size_t>(i)].size()));
+        SafeArrayPutElement(v.parray, &i, &text.Get());
+    }
+    return v;
+}
+
 VARIANT LongArray(const std::vector<LONG>& values) {
     VARIANT v;
     VariantInit(&v);
@@ -160,7 +177,11 @@ struct Call {
     ECoordFormat coordFormat = cfMERCATOR;
     LONG notifyInterval = 100;
     LONG blockSize = 100;
-    // The three arrays reach the method by reference, as a host's variables of arrays do.
+    // The reference tables by name (an array of variants); none: VT_EMPTY, the first table.
+    std::vector<std::u16string> tables;
+    // A selector of another type than an array (a number).
+    bool tablesAsNumber = false;
+    // The four arrays reach the method by reference, as a host's variables of arrays do.
     bool byReference = false;
 };
 
@@ -208,8 +229,13 @@ protected:
     HRESULT Run(const Call& call) { return RunOn(connection, call); }
 
     HRESULT RunOn(const std::u16string& provider, const Call& call) {
-        VARIANT empty;
-        VariantInit(&empty);
+        OwnedVariant tables;
+        if (call.tablesAsNumber) {
+            tables.Get().vt = VT_I4;
+            tables.Get().lVal = 1;
+        } else if (!call.tables.empty()) {
+            tables.Get() = VariantTextArray(call.tables);
+        }
         OwnedVariant references;
         references.Get() = TextArray(call.references);
         OwnedVariant targets;
@@ -223,17 +249,18 @@ protected:
         const Bstr general(call.generalFilter);
         const Bstr ungeocoded(call.ungeocodedFilter);
         const Bstr id(call.idField);
-        VARIANT arrays[3] = {references.Get(), targets.Get(), searchList.Get()};
+        VARIANT arrays[4] = {references.Get(), targets.Get(), searchList.Get(), tables.Get()};
         if (call.byReference) {
-            VARIANT* values[3] = {&references.Get(), &targets.Get(), &searchList.Get()};
-            for (size_t i = 0; i < 3; ++i) {
+            VARIANT* values[4] = {&references.Get(), &targets.Get(), &searchList.Get(),
+                                  &tables.Get()};
+            for (size_t i = 0; i < 4; ++i) {
                 if ((values[i]->vt & VT_ARRAY) != 0) {
                     arrays[i].vt = static_cast<VARTYPE>(values[i]->vt | VT_BYREF);
                     arrays[i].pparray = &values[i]->parray;
                 }
             }
         }
-        return geocoder->GeocodeTable(empty, providerText.value, table.value, general.value,
+        return geocoder->GeocodeTable(arrays[3], providerText.value, table.value, general.value,
                                       ungeocoded.value, id.value, arrays[0], arrays[1], arrays[2],
                                       call.sort, call.coordFormat, 0, call.notifyInterval,
                                       call.blockSize);
@@ -324,9 +351,56 @@ TEST_F(TableGeocoding, TheDefaultsReadSortedAndWriteBlocksOfAHundredWithProgress
 TEST_F(TableGeocoding, ArraysPassedByReferenceAreReadAsTheirValues) {
     Call call;
     call.byReference = true;
+    call.tables = {u"", u"Town - Europe"};
     EXPECT_EQ(Run(call), S_OK);
     EXPECT_EQ(fixtures::TakeThreadError().description, u"");
     EXPECT_EQ(Written(), kFound);
+}
+
+// A record whose search fails ends the pass with the search's text, where it would answer
+// success with nothing written: a selector of a wrong type fails the first record's search, a
+// town layer that fails from the 31st record on leaves the 29 found before it written.
+TEST_F(TableGeocoding, ASearchThatFailsEndsThePassWithItsText) {
+    struct Case {
+        const char* name;
+        bool wrongSelector;
+        std::u16string text;
+        int32_t written;
+    };
+    const Case cases[] = {
+        {"selector", true,
+         u"SearchCoordinates: Array of referenceTables is of an invalid variant-type", 0},
+        {"town layer", false, u"SearchCoordinates:  Execute fails in Town - Europe", 29},
+    };
+    const auto answer = town->answer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A sink of its own for each case; the selector case writes nothing.
+        sink = MakeComObject<NotificationSink>();
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(
+            geocoder->FindConnectionPoint(IID_IGCNotification, point.ReleaseAndGetAddressOf()),
+            S_OK);
+        ASSERT_EQ(point->Advise(sink->GetUnknown(), &cookie), S_OK);
+        int32_t requests = 0;
+        town->answer = [&](LONG profile, const VARIANT& request, Rows& rows) {
+            answer(profile, request, rows);
+            if (!c.wrongSelector && ++requests == 30) {
+                town->executeResult = E_FAIL;
+            }
+        };
+        Call call;
+        call.tablesAsNumber = c.wrongSelector;
+        call.searchList = {0x6FFFF, 0x6FFFF};
+        EXPECT_EQ(Run(call), E_FAIL);
+        const std::u16string description = fixtures::TakeThreadError().description;
+        EXPECT_EQ(description.rfind(c.text, 0), 0U);
+        EXPECT_EQ(Written(), c.written);
+        EXPECT_EQ(Values(GCN_PROTGEOCODED), std::vector<int32_t>{c.written});
+        EXPECT_EQ(Values(GCN_STARTSEARCH), std::vector<int32_t>{0});
+        EXPECT_EQ(Values(GCN_FINISHSEARCH), std::vector<int32_t>{0});
+        EXPECT_TRUE(Values(GCN_USERBREAK).empty());
+    }
 }
 
 TEST_F(TableGeocoding, AnEmptySelectionSendsOneEmptyBlockAndNoRecords) {
