@@ -176,6 +176,24 @@ TEST_F(GeoTableTest, AFullLineShapedNodeChainsANewBlockInFront) {
     table.Close();
 }
 
+// A position is handle * 65536 + offset; past handle 32767 that no longer fits 31 bits, and a
+// stored record must still not be answered as refused (a negative position).
+TEST_F(GeoTableTest, ARecordInABlockPastHandle32767IsStillAccepted) {
+    GeoTable table;
+    ASSERT_TRUE(table.Create(Path("h.rvDB"), {0, 9, 0, 0}, 512, {}));
+    // 300-byte records: one per block, so every insert chains a block with a new handle.
+    const RasterRecord record = MakeRecord(1, {0, 5, 0, 5}, 282);
+    int32_t refused = 0;
+    int32_t last = 0;
+    for (int i = 0; i < 32770; ++i) {
+        last = table.Insert(record);
+        refused += last < 0 ? 1 : 0;
+    }
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(last, static_cast<int32_t>((int64_t{32769} * 65536 + 32) & 0x7FFFFFFF));
+    table.Close();
+}
+
 TEST_F(GeoTableTest, ATreeSplitOnceIsStoredInPreOrderAndLoadsItsHalves) {
     LeafBlockCache cache;
     ASSERT_TRUE(cache.Create(Path("t.rvDB"), 4096, 4));
