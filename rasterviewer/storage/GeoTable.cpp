@@ -17,6 +17,13 @@ constexpr char kTotalRect[] = "TotalRect";
 constexpr int32_t kCacheSlots = 4;
 constexpr GeoRect kEverything{-2147483647, 2147483647, 2147483647, -2147483647};
 
+// The position Insert answers: handle * 65536 + offset, kept to 31 bits. Past handle 32767 the
+// product leaves the int32 range, and a wrapped value would be negative, the answer for a
+// refused record; callers use only the sign.
+int32_t RecordPosition(int32_t handle, int32_t offset) {
+    return static_cast<int32_t>((int64_t{handle} * 65536 + offset) & 0x7FFFFFFF);
+}
+
 } // namespace
 
 bool RectIsEmpty(const GeoRect& r) noexcept {
@@ -465,7 +472,7 @@ int32_t GeoTable::InsertOnce(const RasterRecord& record, bool& again) {
         }
         const int32_t offset = b->AppendRecord(record);
         b->SetDirty();
-        return offset < 0 ? -1 : b->Handle() * 65536 + offset;
+        return offset < 0 ? -1 : RecordPosition(b->Handle(), offset);
     }
     // A split never uses -1, the leaf marker of the stored tree. The range -1 .. 0 can be
     // halved only there: moving the split to 0 would give one half the whole range and the
@@ -482,7 +489,7 @@ int32_t GeoTable::InsertOnce(const RasterRecord& record, bool& again) {
         c->Header()->rect = b->GetRect();
         const int32_t offset = c->AppendRecord(record);
         c->SetDirty();
-        return offset < 0 ? -1 : c->Handle() * 65536 + offset;
+        return offset < 0 ? -1 : RecordPosition(c->Handle(), offset);
     }
     auto rest = GetBlock(-1);
     auto low = GetBlock(-1);

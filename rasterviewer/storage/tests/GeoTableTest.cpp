@@ -176,6 +176,24 @@ TEST_F(GeoTableTest, AFullLineShapedNodeChainsANewBlockInFront) {
     table.Close();
 }
 
+// A position is handle * 65536 + offset; past handle 32767 that no longer fits 31 bits, and a
+// stored record must still not be answered as refused (a negative position).
+TEST_F(GeoTableTest, ARecordInABlockPastHandle32767IsStillAccepted) {
+    GeoTable table;
+    ASSERT_TRUE(table.Create(Path("h.rvDB"), {0, 9, 0, 0}, 512, {}));
+    // 300-byte records: one per block, so every insert chains a block with a new handle.
+    const RasterRecord record = MakeRecord(1, {0, 5, 0, 5}, 282);
+    int32_t refused = 0;
+    int32_t last = 0;
+    for (int i = 0; i < 32770; ++i) {
+        last = table.Insert(record);
+        refused += last < 0 ? 1 : 0;
+    }
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(last, static_cast<int32_t>((int64_t{32769} * 65536 + 32) & 0x7FFFFFFF));
+    table.Close();
+}
+
 TEST_F(GeoTableTest, ATreeSplitOnceIsStoredInPreOrderAndLoadsItsHalves) {
     LeafBlockCache cache;
     ASSERT_TRUE(cache.Create(Path("t.rvDB"), 4096, 4));
@@ -353,6 +371,58 @@ TEST_F(GeoTableTest, AnotherVersionOrAMissingTreeChainFailsTheOpenAndClosesTheFi
         EXPECT_TRUE(writer.Create(path, {0, 1, 1, 0}, 4096, {}));
         writer.Close();
     }
+}
+
+TEST_F(GeoTableTest, AFileWithoutCategoriesOrTotalRectTakesAllCategoriesAndItsBounds) {
+    std::vector<uint8_t> bytes = fixtures::EmptyRasterDatabaseBytes(4096, 0, 10, 20, -5);
+    // The entries as in the test above: "TotalRect" (its value changed too, so that only its
+    // absence gives the bounds) and "Categories" are renamed.
+    const size_t totalRect = 12 + 22 + 21 + 24;
+    PatchInt(bytes, totalRect + 14, 7);
+    bytes[totalRect] = 'X';
+    bytes[12 + 22 + 21 + 24 + 30 + 16] = 'X';
+    ASSERT_TRUE(fixtures::WriteFileBytes(Path("d.rvDB"), bytes));
+    GeoTable table;
+    ASSERT_TRUE(table.Open(Path("d.rvDB"), 0));
+    uint8_t lowest = 1;
+    uint8_t highest = 1;
+    EXPECT_TRUE(table.GetCategories(lowest, highest));
+    EXPECT_EQ(lowest, 0);
+    EXPECT_EQ(highest, 255);
+    EXPECT_EQ(table.GetTotalRect(), (GeoRect{0, 10, 20, -5}));
+    table.Close();
+}
+
+// Tables in list order, categories ascending within each; a table whose bounds miss the query
+// is skipped.
+TEST_F(GeoTableTest, ACursorWalksTablesInListOrderAndCategoriesAscending) {
+    GeoTable first;
+    GeoTable far;
+    GeoTable second;
+    ASSERT_TRUE(first.Create(Path("1.rvDB"), {0, 10, 10, 0}, 4096, {}));
+    ASSERT_TRUE(far.Create(Path("2.rvDB"), {100, 110, 110, 100}, 4096, {}));
+    ASSERT_TRUE(second.Create(Path("3.rvDB"), {0, 10, 10, 0}, 4096, {}));
+    ASSERT_GE(first.Insert(MakeRecord(9, {1, 2, 2, 1})), 0);
+    ASSERT_GE(first.Insert(MakeRecord(3, {1, 2, 2, 1})), 0);
+    ASSERT_GE(far.Insert(MakeRecord(3, {101, 102, 102, 101})), 0);
+    ASSERT_GE(second.Insert(MakeRecord(4, {1, 2, 2, 1})), 0);
+    const std::vector<GeoTable*> tables{&first, &far, &second};
+    GeoTableCursor cursor;
+    cursor.Init(0, 255, tables, {0, 10, 10, 0});
+    std::vector<std::pair<GeoTable*, int>> seen;
+    std::unique_ptr<LeafBlockRef> block;
+    while (cursor.NextBlock(block)) {
+        seen.emplace_back(cursor.CurrentTable(), cursor.CurrentCategory());
+        block.reset();
+    }
+    const std::vector<std::pair<GeoTable*, int>> expected{{&first, 3}, {&first, 9}, {&second, 4}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(cursor.IsAtEnd());
+    cursor.Init(5, 3, tables, {0, 10, 10, 0});
+    EXPECT_FALSE(cursor.NextBlock(block));
+    first.Close();
+    far.Close();
+    second.Close();
 }
 
 } // namespace

@@ -177,6 +177,16 @@ TEST(CoTimePeriod, ReadsWritesAndRefusals) {
     ASSERT_EQ(fresh->put_End(Date(25569.5)), S_OK); // 1970-01-01 12:00
     ASSERT_EQ(fresh->Contains(1000.0, &contained), S_OK);
     EXPECT_EQ(contained, VARIANT_TRUE);
+    // A daily hour from 06:00 UTC: 1902-09-26 06:00 would lie in it, the instant 0 does not.
+    ComPtr<ITimePeriod2> daily = Make<ITimePeriod2>(CLSID_TimePeriod);
+    ASSERT_EQ(daily->put_IsPeriodical(VARIANT_TRUE), S_OK);
+    ASSERT_EQ(daily->put_Frequence(1), S_OK);
+    ASSERT_EQ(daily->put_Period(1.0 / 24), S_OK);
+    ASSERT_EQ(daily->put_Reference(Date(25569.25)), S_OK);
+    ASSERT_EQ(daily->Contains(25570.25, &contained), S_OK);
+    EXPECT_EQ(contained, VARIANT_TRUE);
+    ASSERT_EQ(daily->Contains(1000.25, &contained), S_OK);
+    EXPECT_EQ(contained, VARIANT_FALSE);
 
     fixtures::TakeThreadError();
     ASSERT_EQ(period->put_Frequence(-3), E_INVALIDARG);
