@@ -94,7 +94,8 @@ ClassRow Presenter(const char* name, REFCLSID clsid) {
 
 // The classes besides the interactors and presenters that may be created inside an outer
 // object: the map model, the object enumerator, the locator, the town, street and polyline layers'
-// models and views, and the polyline view's label page.
+// models and views, the polyline view's label page, and the nine pages of the map view and its
+// interactors.
 const char* const kAggregatable[] = {"Cartavion5.Kernel.MapModel",
                                      "Cartavion5.Kernel.EnumUnknown",
                                      "Cartavion5.Kernel.Locator",
@@ -103,7 +104,16 @@ const char* const kAggregatable[] = {"Cartavion5.Kernel.MapModel",
                                      "Cartavion5.Kernel.Polyline.Model",
                                      "Cartavion5.Kernel.Town.View",
                                      "Cartavion5.Kernel.PolyLine.View",
-                                     "Cartavion5.Kernel.PolyLine.PropertyPage"};
+                                     "Cartavion5.Kernel.PolyLine.PropertyPage",
+                                     "Cartavion5.Kernel.MapView.PropertyPage",
+                                     "Cartavion5.Kernel.Navigation.PropertyPage",
+                                     "Cartavion5.Kernel.MapView.PropertyPage2",
+                                     "Cartavion5.Kernel.InteractorScale.PropertyPage",
+                                     "Cartavion5.Kernel.InteractorScale.PropertyPage2",
+                                     "Cartavion5.Kernel.InteractorScroll.PropertyPage",
+                                     "Cartavion5.Kernel.InteractorZoom.PropertyPage",
+                                     "Cartavion5.Kernel.InteractorSelect.PropertyPage",
+                                     "Cartavion5.Kernel.InteractorTemporary.PropertyPage"};
 
 } // namespace
 

@@ -64,11 +64,16 @@ bool CPropertyPageBase::OnPageMessage(UINT, WPARAM, LPARAM) {
 }
 
 void CPropertyPageBase::LoadPage() {
+    // Filling ends however ReadObject ends: a page left "filling" after a throw would turn
+    // clean at the user's next change and drop it at Apply.
+    struct FilledAtExit {
+        bool& loaded;
+        ~FilledAtExit() { loaded = true; }
+    } filled{m_loaded};
     m_loaded = false;
     if (IUnknown* object = FirstObject()) {
         ReadObject(object);
     }
-    m_loaded = true;
 }
 
 void CPropertyPageBase::SetDirty(bool dirty) {

@@ -6,7 +6,8 @@
 //
 // Protocol:
 // - SetPageSite holds the site; a second site while one is held is E_UNEXPECTED; null releases.
-// - SetObjects: E_POINTER for a null array; replaces the objects held (one reference each).
+// - SetObjects: E_POINTER for a null array of objects; (0, null) releases them all. Replaces the
+//   objects held (one reference each).
 // - GetPageInfo: E_POINTER for null; the title (task allocator; the caller frees it) and the
 //   template's size in pixels; works before Activate.
 // - Activate (E_POINTER for a null rectangle) makes the dialog as a child of the parent (the

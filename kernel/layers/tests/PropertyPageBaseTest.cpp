@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ public:
     LOGFONTW font{};
     COLORREF color = RGB(10, 20, 30);
     bool pickWhileReading = false;
+    bool failReading = false;
 
 protected:
     void OnInitPage() override {
@@ -69,6 +71,9 @@ protected:
     void ReadObject(IUnknown* object) override {
         if (pickWhileReading) {
             Pick();
+        }
+        if (failReading) {
+            throw std::runtime_error("the object cannot be read");
         }
         ComPtr<ITestSettings> settings;
         if (FAILED(object->QueryInterface(IID_ITestSettings, settings.PutVoid()))) {
@@ -152,6 +157,23 @@ TEST_F(PropertyPageBaseTest, ReactivationLosesTypedValuesAndReportsCleanAtTheFir
     EXPECT_EQ(driver.Text(kName), u"Karte");
     EXPECT_FALSE(driver.Dirty());
     EXPECT_EQ(driver.Statuses(), (std::vector<DWORD>{PROPPAGESTATUS_DIRTY, PROPPAGESTATUS_CLEAN}));
+}
+
+// A reload that fails answers E_FAIL; what the user changes afterwards still dirties the page
+// and reaches the object with the next Apply.
+TEST_F(PropertyPageBaseTest, AFailedReloadStillLetsLaterChangesDirtyThePage) {
+    PageDriver driver(m_page.Get(), {Object()});
+    ASSERT_EQ(driver.Activate(), S_OK);
+    ASSERT_TRUE(driver.Type(kName, u"Neu"));
+    m_page->failReading = true;
+    EXPECT_EQ(driver.Apply(), E_FAIL);
+    m_page->failReading = false;
+    EXPECT_EQ(m_object->writes, 1);
+    ASSERT_TRUE(driver.Type(kName, u"Neuer"));
+    EXPECT_TRUE(driver.Dirty());
+    EXPECT_EQ(driver.Apply(), S_OK);
+    EXPECT_EQ(m_object->writes, 2);
+    EXPECT_EQ(m_object->name, u"Neuer");
 }
 
 TEST_F(PropertyPageBaseTest, OnlyTheFirstOfTwoObjectsIsShownAndWritten) {

@@ -19,6 +19,7 @@
 // A page whose interactor has no map view leaves the view's controls alone and writes nothing
 // to a view. Setters' answers are not checked: after Apply the controls show what the
 // interactor and the view kept.
+// A host may create each page alone or as part of an object of its own (aggregated).
 //
 // Threads: apartment-threaded; every call comes on the host's user-interface thread.
 
@@ -36,8 +37,10 @@ using ::CLSID_InteractorScalePropertyPage;
 using ::CLSID_InteractorScalePropertyPage2;
 using ::CLSID_InteractorScrollPropertyPage;
 
-class CInteractorScalePropertyPage final : public PropertyPage<CInteractorScalePropertyPage> {
+class CInteractorScalePropertyPage : public PropertyPage<CInteractorScalePropertyPage> {
 public:
+    static constexpr bool kAggregatable = true;
+
     CInteractorScalePropertyPage();
 
 protected:
@@ -49,8 +52,10 @@ private:
     PageLifetime m_lifetime{"CInteractorScalePropertyPage"};
 };
 
-class CInteractorScalePropertyPage2 final : public PropertyPage<CInteractorScalePropertyPage2> {
+class CInteractorScalePropertyPage2 : public PropertyPage<CInteractorScalePropertyPage2> {
 public:
+    static constexpr bool kAggregatable = true;
+
     CInteractorScalePropertyPage2();
 
 protected:
@@ -62,8 +67,10 @@ private:
     COLORREF m_Color = 0;
 };
 
-class CInteractorZoomPropertyPage final : public PropertyPage<CInteractorZoomPropertyPage> {
+class CInteractorZoomPropertyPage : public PropertyPage<CInteractorZoomPropertyPage> {
 public:
+    static constexpr bool kAggregatable = true;
+
     CInteractorZoomPropertyPage();
 
 protected:
@@ -75,8 +82,10 @@ private:
     PageLifetime m_lifetime{"CInteractorZoomPropertyPage"};
 };
 
-class CInteractorScrollPropertyPage final : public PropertyPage<CInteractorScrollPropertyPage> {
+class CInteractorScrollPropertyPage : public PropertyPage<CInteractorScrollPropertyPage> {
 public:
+    static constexpr bool kAggregatable = true;
+
     CInteractorScrollPropertyPage();
 
 protected:
@@ -90,8 +99,10 @@ private:
     COLORREF m_Color = 0;
 };
 
-class CInteractorSelectPropertyPage final : public PropertyPage<CInteractorSelectPropertyPage> {
+class CInteractorSelectPropertyPage : public PropertyPage<CInteractorSelectPropertyPage> {
 public:
+    static constexpr bool kAggregatable = true;
+
     CInteractorSelectPropertyPage();
 
 protected:
@@ -103,9 +114,10 @@ private:
     PageLifetime m_lifetime{"CInteractorSelectPropertyPage"};
 };
 
-class CInteractorTemporaryPropertyPage final
-    : public PropertyPage<CInteractorTemporaryPropertyPage> {
+class CInteractorTemporaryPropertyPage : public PropertyPage<CInteractorTemporaryPropertyPage> {
 public:
+    static constexpr bool kAggregatable = true;
+
     CInteractorTemporaryPropertyPage();
 
 protected:

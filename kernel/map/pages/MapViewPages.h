@@ -11,6 +11,7 @@
 //
 // Each page edits the first of its objects (the map view or the map control); an interface the
 // object lacks leaves its controls as the dialog has them. Numbers that do not parse read as 0.
+// A host may create each page alone or as part of an object of its own (aggregated).
 // The print page makes its view the process's print source and its printer the process's print
 // printer (kernel/map/pages/PrintTarget.h) each time it loads.
 //
@@ -38,8 +39,10 @@ private:
     const char* m_name;
 };
 
-class CMapViewPropertyPage final : public PropertyPage<CMapViewPropertyPage> {
+class CMapViewPropertyPage : public PropertyPage<CMapViewPropertyPage> {
 public:
+    static constexpr bool kAggregatable = true;
+
     CMapViewPropertyPage();
 
 protected:
@@ -53,8 +56,10 @@ private:
     COLORREF m_Color = 0;
 };
 
-class CNavigationPropertyPage final : public PropertyPage<CNavigationPropertyPage> {
+class CNavigationPropertyPage : public PropertyPage<CNavigationPropertyPage> {
 public:
+    static constexpr bool kAggregatable = true;
+
     CNavigationPropertyPage();
 
 protected:
@@ -69,8 +74,10 @@ private:
     PageLifetime m_lifetime{"CNavigationPropertyPage"};
 };
 
-class CMapViewPropertyPage2 final : public PropertyPage<CMapViewPropertyPage2> {
+class CMapViewPropertyPage2 : public PropertyPage<CMapViewPropertyPage2> {
 public:
+    static constexpr bool kAggregatable = true;
+
     CMapViewPropertyPage2();
 
     // The page's printer; null before the page loaded.

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <numbers>
+#include <string>
 
 namespace {
 
@@ -62,6 +63,7 @@ constexpr int kTotalTop = 268;
 constexpr int kTotalLeft = 269;
 constexpr int kTotalBottom = 270;
 constexpr int kTotalRight = 271;
+constexpr int kTakeSection = 272;
 constexpr int kDefaults = 273;
 constexpr int kPrinterList = 202;
 constexpr int kPresentation = 335;
@@ -197,6 +199,20 @@ TEST_F(MapViewPagesTest, DefaultsSetTheLargestSectionToTheWholeMap) {
     EXPECT_EQ(total.bottom, kMapTotal.bottom);
     EXPECT_EQ(driver.Text(kTotalRight), u"50000");
     EXPECT_EQ(driver.Text(kTotalBottom), u"-50000");
+
+    // "Take the current section" shows the section the view shows now, side by side.
+    RECT shown{};
+    ASSERT_EQ(m_view->get_LogicalRect(&shown), S_OK);
+    auto text = [](LONG value) {
+        const std::string digits = std::to_string(value);
+        return std::u16string(digits.begin(), digits.end());
+    };
+    ASSERT_TRUE(driver.Click(kTakeSection));
+    EXPECT_TRUE(driver.Dirty());
+    EXPECT_EQ(driver.Text(kTotalLeft), text(shown.left));
+    EXPECT_EQ(driver.Text(kTotalTop), text(shown.top));
+    EXPECT_EQ(driver.Text(kTotalRight), text(shown.right));
+    EXPECT_EQ(driver.Text(kTotalBottom), text(shown.bottom));
 }
 
 TEST_F(MapViewPagesTest, TheOptionDialogShowsTheViewsThreePagesAndAppliesThem) {
