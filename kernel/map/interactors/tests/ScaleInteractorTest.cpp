@@ -391,6 +391,22 @@ TEST_F(ScaleBarTest, ANarrowWindowGivesWayToTheNotice) {
     EXPECT_EQ(moved.At(20, 9), grey);
 }
 
+// At the top right the bar, its label and the distance end at the map's right edge.
+TEST_F(ScaleBarTest, TopRightBarEndsWithItsLabelAtTheRightEdge) {
+    ASSERT_EQ(scale->put_ScalePosition(posTOPRIGHT), S_OK);
+    surface.Paint(scale.Get(), kScreen);
+    const RECT bar = surface.Bounds(RGB(192, 192, 192), {0, 0, 1000, 40});
+    // The label's cell starts 0.15 segments and one pixel after the bar's last column.
+    const RECT label = surface.Bounds(kBlack, {bar.left + 202, 0, 1020, 40}, kDark);
+    // Rows 5 to 12 (7.5 pixels from 5 down, rounded); two grey segments of 50 pixels.
+    EXPECT_EQ(bar.top, 6);
+    EXPECT_EQ(bar.bottom, 12);
+    EXPECT_EQ(bar.right - bar.left, 149);
+    EXPECT_GE(label.left, bar.left + 207);
+    EXPECT_LE(label.right, 995);
+    EXPECT_GT(label.right, 985);
+}
+
 // The distances are the host's (an interface call or a settings file): the largest one puts
 // the bar or the rose outside the window at every corner, and the notice stays in the stripe.
 TEST_F(ScaleBarTest, FarDistancesPutTheFiguresOutsideTheWindow) {
