@@ -99,7 +99,7 @@ void CSelectInteractor::BuildHitMenu(POINT point, VARIANT& result) {
     }
     std::erase_if(m_hitEntries,
                   [nearest](const NearestHitEntry& entry) { return entry.distance != nearest; });
-    if (!m_hitMenuVisible) {
+    if (m_hitMenuVisible == 0) {
         SelectHit(0, 0);
         return;
     }
@@ -161,7 +161,7 @@ bool CSelectInteractor::SelectHit(size_t entryIndex, size_t itemIndex) {
         return true;
     }
     const NearestHitEntry& entry = m_hitEntries[entryIndex];
-    if (m_hitMenuVisible && itemIndex >= entry.items.size()) {
+    if (m_hitMenuVisible != 0 && itemIndex >= entry.items.size()) {
         return true;
     }
     ComPtr<INotificationManager2> manager;

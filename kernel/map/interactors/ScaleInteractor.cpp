@@ -8,6 +8,7 @@
 #include "platform/com/Memory.h"
 #include "platform/com/QuietGuard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ constexpr const char16_t* kStoredDataSupplier = u"ColorWidth";
 constexpr LONG kMaxCompassSize = 2000;
 constexpr double kRotationThreshold = 0.016;
 constexpr int kGrid = 84;
+// The distances of the bar and the rose from the window's edges are the host's, up to the
+// largest 32-bit value. A paint takes at most this many screen pixels of them: farther than any
+// window or page reaches, so the figure lies outside it all the same, and the sums with the
+// window's coordinates (times the target's text scale) stay within 32 bits.
+constexpr LONG kFarOutside = 1 << 20;
 constexpr double kGridCentre = 41.0;
 
 // The unit keys in the order of the unit name members.
@@ -174,6 +180,7 @@ bool CompassShown(ECompassVisible mode, double angle) {
 }
 
 RECT CompassBox(const RECT& pixels, LONG size, LONG distance, EPosition position, double scale) {
+    distance = std::clamp<LONG>(distance, 0, kFarOutside);
     RECT box{pixels.left, pixels.top, Round(size * scale + pixels.left),
              Round(size * scale + pixels.top)};
     const double width = box.right - box.left;
@@ -599,7 +606,7 @@ HRESULT CScaleInteractor::Paint(LONG /*wnd*/, LONG dc, LONG dcInfo, EPaintMode p
             const Lock guard(m_lock);
             frame.scaleVisible = m_scaleVisible != 0;
             frame.scalePosition = m_scalePosition;
-            frame.scaleDistance = m_scaleDistance;
+            frame.scaleDistance = std::min(m_scaleDistance, kFarOutside);
             frame.miles = m_useMiles != 0;
             frame.stripeColor = m_stripeColor;
             frame.alwaysVisible = m_copyrightAlwaysVisible != 0;

@@ -72,16 +72,15 @@ HRESULT CSelectInteractor::get_NearestSearchPopupMenuVisible(char* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    *pVal = m_hitMenuVisible ? 1 : 0;
+    *pVal = m_hitMenuVisible;
     return S_OK;
 }
 
 HRESULT CSelectInteractor::put_NearestSearchPopupMenuVisible(char newVal) {
-    const bool value = newVal != 0;
-    if (m_hitMenuVisible == value) {
+    if (m_hitMenuVisible == newVal) {
         return S_FALSE;
     }
-    m_hitMenuVisible = value;
+    m_hitMenuVisible = newVal;
     return S_OK;
 }
 
@@ -114,7 +113,7 @@ void CSelectInteractor::SaveProperties() {
     GetLineStyle(&style);
     WriteLong(kLineStyle, style);
     WriteLong(kSelectMode, m_altShiftMode);
-    WriteByte(kMenuVisible, m_hitMenuVisible ? 1 : 0);
+    WriteByte(kMenuVisible, static_cast<uint8_t>(m_hitMenuVisible));
 }
 
 void CSelectInteractor::LoadProperties() {

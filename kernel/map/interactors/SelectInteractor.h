@@ -110,7 +110,8 @@ private:
     bool m_addSelect = false;
     POINT m_press{0, 0};
     POINT m_release{0, 0};
-    bool m_hitMenuVisible = false;
+    // The host's byte as given: any value but 0 shows the menu.
+    char m_hitMenuVisible = 0;
     HWND m_owner = nullptr;
     HMENU m_hitMenu = nullptr;
     std::vector<NearestHitEntry> m_hitEntries;

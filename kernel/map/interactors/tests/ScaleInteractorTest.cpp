@@ -391,6 +391,48 @@ TEST_F(ScaleBarTest, ANarrowWindowGivesWayToTheNotice) {
     EXPECT_EQ(moved.At(20, 9), grey);
 }
 
+// At the top right the bar, its label and the distance end at the map's right edge.
+TEST_F(ScaleBarTest, TopRightBarEndsWithItsLabelAtTheRightEdge) {
+    ASSERT_EQ(scale->put_ScalePosition(posTOPRIGHT), S_OK);
+    surface.Paint(scale.Get(), kScreen);
+    const RECT bar = surface.Bounds(RGB(192, 192, 192), {0, 0, 1000, 40});
+    // The label's cell starts 0.15 segments and one pixel after the bar's last column.
+    const RECT label = surface.Bounds(kBlack, {bar.left + 202, 0, 1020, 40}, kDark);
+    // Rows 5 to 12 (7.5 pixels from 5 down, rounded); two grey segments of 50 pixels.
+    EXPECT_EQ(bar.top, 6);
+    EXPECT_EQ(bar.bottom, 12);
+    EXPECT_EQ(bar.right - bar.left, 149);
+    EXPECT_GE(label.left, bar.left + 207);
+    EXPECT_LE(label.right, 995);
+    EXPECT_GT(label.right, 985);
+}
+
+// The distances are the host's (an interface call or a settings file): the largest one puts
+// the bar or the rose outside the window at every corner, and the notice stays in the stripe.
+TEST_F(ScaleBarTest, FarDistancesPutTheFiguresOutsideTheWindow) {
+    scale->put_CompassVisible(cvALLWAYS);
+    scale->put_CompassDistance(2147483647);
+    scale->put_ScaleDistance(2147483647);
+    for (const bool stripe : {true, false}) {
+        view->stripe = stripe;
+        for (const EPosition position : {posTOPLEFT, posTOPRIGHT, posBOTTOMLEFT, posBOTTOMRIGHT}) {
+            // The bar refuses the bottom right and stays at the bottom left.
+            scale->put_ScalePosition(position);
+            scale->put_CompassPosition(position);
+            EPosition bar = posTOPLEFT;
+            scale->get_ScalePosition(&bar);
+            Surface far(1020, 740);
+            ASSERT_EQ(far.Paint(scale.Get(), kScreen), S_OK) << position;
+            // Nothing in the map but the notice at its bottom right; the bar in the stripe at
+            // the bottom left is the only one that ignores the distance.
+            EXPECT_FALSE(far.Changed({0, 0, 1000, 680}, kGreen)) << stripe << " " << position;
+            EXPECT_FALSE(far.Changed({0, 680, 500, 700}, kGreen)) << stripe << " " << position;
+            EXPECT_EQ(far.At(20, 705) == RGB(192, 192, 192), stripe && bar == posBOTTOMLEFT)
+                << stripe << " " << position;
+        }
+    }
+}
+
 TEST(CompassFigures, ShownByModeAndRotation) {
     struct Case {
         ECompassVisible mode;

@@ -140,6 +140,12 @@ TEST_F(SelectInteractorTest, SettingsAndDefaults) {
     EXPECT_EQ(select->put_LineStyle(static_cast<ELineStyle>(42)), S_FALSE);
     EXPECT_EQ(select->get_LineStyle(&style), S_OK);
     EXPECT_EQ(style, 42);
+    // The menu flag is a byte, stored and compared as the host gives it.
+    EXPECT_EQ(select->put_NearestSearchPopupMenuVisible(1), S_OK);
+    EXPECT_EQ(select->put_NearestSearchPopupMenuVisible(2), S_OK);
+    EXPECT_EQ(select->put_NearestSearchPopupMenuVisible(2), S_FALSE);
+    EXPECT_EQ(select->get_NearestSearchPopupMenuVisible(&menu), S_OK);
+    EXPECT_EQ(menu, 2);
 }
 
 TEST_F(SelectInteractorTest, AreaSelectionReplacesOrAddsAndTellsEveryViewOfTheLayer) {
