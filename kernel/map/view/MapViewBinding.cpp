@@ -323,9 +323,13 @@ HRESULT CMapView::RemoveMapInteractor(IMapInteractor* mapInteractor) {
             if (Answers(mapInteractor, IID_ITemporaryInteractor)) {
                 m_temporaryInteractor = nullptr;
             }
-            mapInteractor->put_MapView(nullptr);
+            // The interactor leaves the list before it is detached: detaching may call back
+            // into the view (a running pan ends and gives its drag priority back, which moves
+            // it in the list), and the iterator found here would then erase another one,
+            // which would keep the view alive through its reference.
             removed = *found;
             m_interactors.erase(found);
+            removed->put_MapView(nullptr);
             if (Answers(mapInteractor, IID_IScaleInteractor)) {
                 put_StripeTransparent(FALSE);
             }

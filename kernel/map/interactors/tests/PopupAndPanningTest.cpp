@@ -204,10 +204,21 @@ TEST_F(PopupTest, DetachingDuringAPanEndsIt) {
     BOOL state = 0;
     panning->IsPanning(&state);
     ASSERT_EQ(state, -1);
+    std::vector<ComPtr<IMapInteractor>> others = Interactors();
+    std::erase_if(others, [&](const ComPtr<IMapInteractor>& other) {
+        return other.Get() == interactor.Get();
+    });
+    ASSERT_FALSE(others.empty());
     // The host takes the interactor away while the button is still down.
     ASSERT_EQ(manager->RemoveMapInteractor(interactor.Get()), S_OK);
     panning->IsPanning(&state);
     EXPECT_EQ(state, 0);
+    // The pan's end gives its priority back while it is being removed: the view loses that
+    // interactor, and only that one; the others keep their places.
+    EXPECT_EQ(Interactors(), others);
+    ComPtr<IMapView> detached;
+    interactor->get_MapView(detached.ReleaseAndGetAddressOf());
+    EXPECT_EQ(detached, nullptr);
     EXPECT_NE(GetCapture(), m_host.Window());
     // The view's rendering is free again: a lock can be taken (and given back).
     ComPtr<_ICvn5> rendering;
