@@ -269,6 +269,33 @@ void CGraphicEngineManager::SetDirectDeviceMode(bool on) {
     }
 }
 
+void CGraphicEngineManager::SetExternalDC(HDC dc) {
+    if (m_engineMode == kRasterMode && m_rasterEngine) {
+        m_rasterEngine->SetExternalDC(dc);
+    }
+}
+
+void CGraphicEngineManager::ReleaseExternalDC() {
+    SetExternalDC(nullptr);
+}
+
+HDC CGraphicEngineManager::GetExternalDC() const {
+    return m_engineMode == kRasterMode && m_rasterEngine ? m_rasterEngine->GetExternalDC()
+                                                         : nullptr;
+}
+
+void CGraphicEngineManager::BeginExternalDrawing() {
+    if (m_engineMode == kRasterMode && m_rasterEngine) {
+        m_rasterEngine->LoadExternalPicture();
+    }
+}
+
+void CGraphicEngineManager::EndExternalDrawing() {
+    if (m_engineMode == kRasterMode && m_rasterEngine) {
+        m_rasterEngine->StoreExternalPicture();
+    }
+}
+
 void CGraphicEngineManager::SetPointProjection(const PointProjection* link) {
     m_pointProjection = link;
     if (m_defaultProjection) {

@@ -65,6 +65,19 @@ public:
     bool GetPrintMode() const { return m_printMode != 0; }
     CGraphicEnginePrint* GetPrintEngine() const { return m_printEngine.get(); }
     void SetDirectDeviceMode(bool on);
+    // The raster engine's external device context, in raster mode only (in device-context mode
+    // all of these do nothing and GetExternalDC answers null). From SetExternalDC to
+    // ReleaseExternalDC the raster engine draws into the given context: each drawing call of
+    // the renderer, bracketed by BeginExternalDrawing and EndExternalDrawing, starts from that
+    // context's picture under the surface and leaves the surface's picture there. What the
+    // caller draws on the context between two calls thus lies under what the renderer draws
+    // next and over what it drew before, as on the engine's own context. The release gives the
+    // raster engine back its own memory context alone; the context is borrowed throughout.
+    void SetExternalDC(HDC dc);
+    void ReleaseExternalDC();
+    HDC GetExternalDC() const;
+    void BeginExternalDrawing();
+    void EndExternalDrawing();
     void BeginDirectOutput(HDC target);
     void EndDirectOutput();
     void UseAlternateProjection(bool on);

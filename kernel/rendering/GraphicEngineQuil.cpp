@@ -313,6 +313,18 @@ HDC CGraphicEngineQuil::GetHDC() const {
     return m_ownedRaster ? m_ownedRaster->GetMemoryDC() : nullptr;
 }
 
+void CGraphicEngineQuil::LoadExternalPicture() {
+    if (m_externalDC != nullptr && m_ownedRaster) {
+        m_ownedRaster->LoadFrom(m_externalDC);
+    }
+}
+
+void CGraphicEngineQuil::StoreExternalPicture() {
+    if (m_externalDC != nullptr && m_ownedRaster) {
+        m_ownedRaster->StoreTo(m_externalDC);
+    }
+}
+
 void CGraphicEngineQuil::Release() {
     if (m_ownedRaster) {
         m_ownedRaster->Terminate();

@@ -34,6 +34,16 @@ public:
     void Release();
     int SetDeviceRect(const RECT& rect);
 
+    // The external device context: one the engine draws into besides its own memory context
+    // (a metafile or a page that the caller draws on as well), null for none. While one is set
+    // LoadExternalPicture takes its picture under the surface's placement into the surface and
+    // StoreExternalPicture hands the surface's picture back to it; both do nothing without one.
+    // GetHDC stays the memory context, so that text drawn there travels with the picture.
+    void SetExternalDC(HDC dc) { m_externalDC = dc; }
+    HDC GetExternalDC() const { return m_externalDC; }
+    void LoadExternalPicture();
+    void StoreExternalPicture();
+
     // The table of this engine's entries; each expects a CGraphicEngineQuil (or a derived
     // engine) as its engine argument.
     static const EngineFunctionTable& Table();
@@ -46,4 +56,5 @@ protected:
 
 private:
     std::unique_ptr<DibRasterEngine> m_ownedRaster;
+    HDC m_externalDC = nullptr; // borrowed from the caller
 };

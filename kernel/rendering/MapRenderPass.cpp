@@ -30,6 +30,29 @@ constexpr int32_t kInsetPlacementFlags = 17;
 // The band walk looks at this many boundaries.
 constexpr size_t kMaxBands = 120;
 
+// One drawing call of the renderer into a raster engine that draws into an external device
+// context: the surface takes the context's picture first and leaves its own there at the end,
+// however the call ends. Nothing for a null manager or one without an external context.
+class ExternalDrawing {
+public:
+    explicit ExternalDrawing(CGraphicEngineManager* ge)
+        : m_ge(ge != nullptr && ge->GetExternalDC() != nullptr ? ge : nullptr) {
+        if (m_ge != nullptr) {
+            m_ge->BeginExternalDrawing();
+        }
+    }
+    ~ExternalDrawing() {
+        if (m_ge != nullptr) {
+            m_ge->EndExternalDrawing();
+        }
+    }
+    ExternalDrawing(const ExternalDrawing&) = delete;
+    ExternalDrawing& operator=(const ExternalDrawing&) = delete;
+
+private:
+    CGraphicEngineManager* m_ge;
+};
+
 } // namespace
 
 bool CMapRendererImpl::HasBuildings() const {
@@ -42,6 +65,9 @@ bool CMapRendererImpl::RenderMap(bool fast, bool begin, bool finish, uint32_t fr
     }
     const std::lock_guard lock(CMapRenderer::GlobalLock());
     m_config->Frame().level = CRenderConfiguration::kNoFrameLevel;
+    // The inset's nested call draws on its own surface, inside the call that brackets it.
+    const ExternalDrawing external(m_drawingOverview ? nullptr
+                                                     : m_config->GetGraphicEngineManager());
     try {
         bool reused = false;
         if (!fast && begin && finish && !m_drawingOverview) {

@@ -199,6 +199,22 @@ bool DibRasterEngine::Paint(HDC* target) {
                   SRCCOPY) == TRUE;
 }
 
+bool DibRasterEngine::LoadFrom(HDC source) {
+    if (source == nullptr || m_memoryDc == nullptr) {
+        return false;
+    }
+    return BitBlt(m_memoryDc, 0, 0, m_bitmap.bmWidth, m_bitmap.bmHeight, source, m_x, m_y,
+                  SRCCOPY) == TRUE;
+}
+
+bool DibRasterEngine::StoreTo(HDC target) {
+    if (target == nullptr || m_memoryDc == nullptr) {
+        return false;
+    }
+    return BitBlt(target, m_x, m_y, m_bitmap.bmWidth, m_bitmap.bmHeight, m_memoryDc, 0, 0,
+                  SRCCOPY) == TRUE;
+}
+
 int DibRasterEngine::DestroySurface() {
     const int result = RasterEngine::DestroySurface();
     if (m_memoryDc != nullptr) {

@@ -85,6 +85,13 @@ public:
     // The DIB's description (bmWidth, bmHeight, bmBits ...), zero without a surface.
     const BITMAP& GetBitmap() const { return m_bitmap; }
 
+    // Copies between the surface and a device context at the engine's placement, as Paint
+    // does, without touching the drawing state: LoadFrom takes the context's picture into the
+    // surface, StoreTo hands the surface's picture to the context. False without a surface or
+    // context, or when the copy fails (the surface or context is then left as it was).
+    bool LoadFrom(HDC source);
+    bool StoreTo(HDC target);
+
 private:
     HDC m_memoryDc = nullptr;
     HBITMAP m_dib = nullptr;

@@ -182,8 +182,9 @@ private:
 };
 
 // The renderer set up for the raster engine drawing a metafile's picture in one pass, in raster
-// print mode, into the metafile's own device context. A renderer that cannot serve the pass
-// fails the print.
+// print mode, into the metafile's own device context: the engine takes that context as its
+// external one, so that each of its drawing calls lands on the metafile between what the layer
+// views draw there themselves. A renderer that cannot serve the pass fails the print.
 class RasterPrintScope {
 public:
     RasterPrintScope(CMapView& view, HDC dc, const RECT& pixelRect, CDeviceBitmapOutput& output)
@@ -204,8 +205,8 @@ public:
             throw kScopeFailed;
         }
         if (CGraphicEngineManager* engines = renderer.GetEngineManager()) {
-            engines->SetPrintMode(true);
-            m_rasterPrint = true;
+            engines->SetExternalDC(dc);
+            m_external = true;
         }
         if (config != nullptr) {
             config->SetViewport(false, pixelRect, renderer.Renderer().GetScaleFactor());
@@ -216,9 +217,11 @@ public:
             config->SetFixedLevelOutput(false);
             config->SetOutputScale(m_savedExtraScale);
         }
-        if (m_rasterPrint) {
+        // The target outlives the print only in the caller's hands: the next paint must not
+        // draw into it.
+        if (m_external) {
             if (CGraphicEngineManager* engines = m_view.m_renderer.GetEngineManager()) {
-                engines->SetPrintMode(false);
+                engines->ReleaseExternalDC();
             }
         }
     }
@@ -228,7 +231,7 @@ public:
 private:
     CMapView& m_view;
     double m_savedExtraScale = 1.0;
-    bool m_rasterPrint = false;
+    bool m_external = false;
 };
 
 HRESULT CMapView::Draw(DWORD aspect, HDC dc, const RECT& bounds) {
@@ -293,7 +296,7 @@ HRESULT CMapView::PrintForeign(HDC dc, const RECT& bounds) {
         if (metafile) {
             PrepareForDevice(dc, mapRect, bounds);
             const RasterPrintScope raster(*this, dc, mapRect, output);
-            // The raster engine draws straight into the metafile, under the layers.
+            // The raster engine draws into the metafile itself, in turn with the layers.
             printed = PaintDirect(dc, dc);
         } else if (printer && m_printMode == pmCOPYFROMCACHE) {
             printed = CopyFromCache(dc, bounds);

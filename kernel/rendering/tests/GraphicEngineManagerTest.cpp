@@ -209,3 +209,65 @@ TEST(GraphicEngineManager, ASurfaceGoesOntoTheDrawingWhereItsPlacementSays) {
 }
 
 } // namespace
+
+namespace {
+
+// The raster engine drawing into an external device context at its placement: each drawing
+// call starts from what lies on the context and leaves its picture there, so what the caller
+// draws between two calls stays where the engine does not draw over it; released, the engine
+// leaves the context alone. In device-context mode there is no external context.
+TEST(GraphicEngineManager, AnExternalDeviceContextTakesTheRasterPictureInTurnWithTheCallers) {
+    CGraphicEngineManager manager;
+    // A surface of 40 x 30 placed at (10, 5) of a 60 x 40 page.
+    ASSERT_EQ(manager.Initialize({10, 5, 50, 35}), 0);
+    HDC page = platform::gdi::CreatePageDC(platform::gdi::PageKind::Metafile, 60, 40, 96);
+    ASSERT_NE(page, nullptr);
+    SetPixel(page, 3, 3, RGB(0, 255, 0)); // outside the placement
+    manager.SetExternalDC(page);
+    EXPECT_EQ(manager.GetExternalDC(), page);
+    EXPECT_NE(manager.GetHDC(), page); // the engine's own context stays where its text goes
+
+    manager.BeginExternalDrawing();
+    manager.SetPenColour(RGB(255, 255, 255));
+    manager.FillRect({0, 0}, {40, 30});
+    manager.EndExternalDrawing();
+    // The caller's box between two drawing calls, then a line of the engine's across it.
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    const RECT box{15, 10, 35, 30};
+    FillRect(page, &box, red);
+    DeleteObject(red);
+    manager.BeginExternalDrawing();
+    manager.SetPenColour(RGB(0, 0, 255));
+    manager.FillRect({14, 0}, {2, 30}); // page columns 24 and 25
+    manager.EndExternalDrawing();
+    const struct {
+        int x;
+        int y;
+        COLORREF expected;
+    } points[] = {
+        {3, 3, RGB(0, 255, 0)},      // beside the surface: untouched
+        {12, 7, RGB(255, 255, 255)}, // the engine's first picture
+        {18, 20, RGB(255, 0, 0)},    // the caller's box, kept
+        {24, 20, RGB(0, 0, 255)},    // the engine's line over the box
+        {25, 8, RGB(0, 0, 255)},     // and over its own picture
+    };
+    for (const auto& p : points) {
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+        EXPECT_EQ(GetPixel(page, p.x, p.y), p.expected);
+    }
+
+    manager.ReleaseExternalDC();
+    EXPECT_EQ(manager.GetExternalDC(), nullptr);
+    manager.BeginExternalDrawing();
+    manager.SetPenColour(RGB(0, 0, 0));
+    manager.FillRect({0, 0}, {40, 30});
+    manager.EndExternalDrawing();
+    EXPECT_EQ(GetPixel(page, 18, 20), RGB(255, 0, 0));
+
+    manager.SetEngineMode(CGraphicEngineManager::kDeviceContextMode);
+    manager.SetExternalDC(page);
+    EXPECT_EQ(manager.GetExternalDC(), nullptr);
+    DeleteDC(page);
+}
+
+} // namespace

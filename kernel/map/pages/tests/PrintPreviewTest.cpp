@@ -1,17 +1,21 @@
 // The direct print and the print preview over a map view double that fills the rectangle it
 // is asked to print into: the frames of a 4800 x 6600 page, the title and the map of the
 // printed page, the preview's page between grey bands with the picture shifted inside it, and
-// what happens without a printer.
+// what happens without a printer; and the preview of a kernel map view over the sample map,
+// whose page shows the map the view prints.
 
 #include "kernel/map/pages/PrintPreview.h"
 
 #include "interfaces/map/MapViewInterfaces.h"
+#include "kernel/geoaccess/FileCache.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Printer.h"
 #include "platform/image/Image.h"
 #include "platform/window/Dialog.h"
 #include "testing/FakeMapView.h"
 #include "testing/MapViewHost.h"
+#include "testing/PaintDoubles.h"
+#include "testing/SampleMap.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +49,19 @@ public:
     int prints = 0;
     RECT printed{};
 };
+
+// The preview window inside the preview dialog; null when there is none.
+HWND PreviewWindowOf(HWND dialog) {
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        char16_t name[64] = {};
+        GetClassNameW(child, name, 64);
+        if (std::u16string(name) == kPrintPreviewWindowClass) {
+            return child;
+        }
+    }
+    return nullptr;
+}
 
 class PrintPreviewTest : public ::testing::Test {
 protected:
@@ -145,15 +162,7 @@ TEST_F(PrintPreviewTest, PreviewShowsTheWhitePageBetweenGreyBandsWithThePictureS
     SetPrintPrinter(std::make_shared<PagePrinter>(u"P4800"));
     const uint32_t grey = Rgb(GetSysColor(16));
     platform::window::QueueDialogStep([&](HWND dialog) {
-        HWND preview = nullptr;
-        for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
-             child = GetWindow(child, GW_HWNDNEXT)) {
-            char16_t name[64] = {};
-            GetClassNameW(child, name, 64);
-            if (std::u16string(name) == kPrintPreviewWindowClass) {
-                preview = child;
-            }
-        }
+        HWND preview = PreviewWindowOf(dialog);
         ASSERT_NE(preview, nullptr);
         UpdateWindow(preview);
         RECT client{};
@@ -185,6 +194,95 @@ TEST_F(PrintPreviewTest, PreviewShowsTheWhitePageBetweenGreyBandsWithThePictureS
     EXPECT_EQ(m_view->prints, 1);
     EXPECT_EQ(m_view->printed.right, 3840);
     EXPECT_EQ(m_view->printed.bottom, 5280);
+}
+
+} // namespace
+
+namespace {
+
+using namespace mappages;
+using namespace mapviewtest;
+
+// A printer of 4 pixels a millimetre (near 102 dpi), so that the preview's metafile page is
+// exactly the map frame: 800 x 1100 pixels, the frame 640 x 880.
+constexpr int kPageWidth = 800;
+constexpr int kPageHeight = 1100;
+
+class PrintPreviewOfAMapViewTest : public PaintFixture {
+protected:
+    void SetUp() override {
+        platform::gdi::PrinterSettings page;
+        page.pixelsPerInch = 102;
+        page.width = kPageWidth;
+        page.height = kPageHeight;
+        page.widthMillimetres = 200;
+        page.heightMillimetres = 275;
+        page.physicalWidth = kPageWidth;
+        page.physicalHeight = kPageHeight;
+        page.outputFolder = std::u16string(m_host.Folder().begin(), m_host.Folder().end());
+        ASSERT_TRUE(platform::gdi::ConfigurePrinter(u"P800", page));
+        {
+            FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
+            mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
+        }
+        BindPath(m_host.MapFolder());
+        WaitForPaint();
+        m_view->put_TotalRect(kMapTotal);
+        ASSERT_TRUE(
+            SUCCEEDED(m_view->put_LogicalRect(RECT{-100000, 100000, 100000, -100000}, navCHANGE)));
+        WaitForPaint();
+    }
+    void TearDown() override {
+        platform::window::ClearDialogSteps();
+        ReleasePrintTargets();
+    }
+};
+
+// What a person sees in the preview of a real view: the map's background and a line the
+// renderer draws down the middle of the map, on the page where the picture goes.
+TEST_F(PrintPreviewOfAMapViewTest, ThePreviewPageShowsTheMapTheViewPrints) {
+    constexpr LONG kLinePriority = 100;
+    POINT line[] = {{0, 90000}, {0, -90000}};
+    LONG id = 0;
+    ASSERT_EQ(m_view->AddKXPolygon(line, 2, 16, RGB(0, 0, 255), 0, kLinePriority, &id), S_OK);
+    ComPtr<PaintLayerView> liner = AddLayer("liner", {0x20004000});
+    liner->onPaint = [this](HDC dc) {
+        if (!m_view->DisplayMode()) {
+            m_view->RenderKXPolygons(static_cast<LONG>(reinterpret_cast<intptr_t>(dc)),
+                                     kLinePriority - 1, kLinePriority);
+        }
+    };
+    const COLORREF background = m_view->ViewRenderer().GetBackgroundColor();
+    SetPrintSource(m_view.Get());
+    SetPrintPrinter(std::make_shared<PagePrinter>(u"P800"));
+    bool looked = false;
+    platform::window::QueueDialogStep([&](HWND dialog) {
+        HWND preview = PreviewWindowOf(dialog);
+        ASSERT_NE(preview, nullptr);
+        UpdateWindow(preview);
+        RECT client{};
+        GetClientRect(preview, &client);
+        // The page keeps the full height of the client area enlarged by 10 on every side; the
+        // picture lies on it 10 right and 20 down, 45 narrower and 80 lower.
+        const int w = client.right + 20;
+        const int h = client.bottom + 20;
+        const int pageWidth = h * kPageWidth / kPageHeight;
+        ASSERT_LT(pageWidth, w);
+        const int pageLeft = -10 + (w - pageWidth) / 2;
+        const RECT picture{pageLeft + 10, 10, pageLeft + pageWidth - 35, h - 70};
+        const int middleX = (picture.left + picture.right) / 2;
+        const int middleY = (picture.top + picture.bottom) / 2;
+        HDC dc = GetDC(preview);
+        EXPECT_EQ(GetPixel(dc, middleX, middleY), RGB(0, 0, 255));
+        EXPECT_EQ(GetPixel(dc, middleX, (picture.top + middleY) / 2), RGB(0, 0, 255));
+        EXPECT_EQ(GetPixel(dc, (picture.left + middleX) / 2, middleY), background);
+        EXPECT_EQ(GetPixel(dc, (middleX + picture.right) / 2, middleY), background);
+        ReleaseDC(preview, dc);
+        looked = true;
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(ShowPrintPreview(m_host.Window()), IDOK);
+    EXPECT_TRUE(looked);
 }
 
 } // namespace

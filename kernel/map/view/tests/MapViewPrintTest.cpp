@@ -160,13 +160,16 @@ TEST_F(MapViewPrintTest, WithoutAMapToRenderThePrintFailsAndNothingIsPainted) {
 }
 
 // What the renderer is set to while a layer draws into a print: the display step off and the
-// print mode on in stripes, the raster print mode on in a metafile; all back after the print.
+// print mode on in stripes, the raster print mode on and the metafile as the raster engine's
+// external device context in a metafile; all back after the print, so that the next paint
+// draws into no context of the printing caller's.
 TEST_F(MapViewPrintTest, ThePrintScopesSwitchTheRendererAndSwitchItBack) {
     BindWithLayer();
     struct Seen {
         bool displayStep;
         bool printMode;
         bool rasterPrintMode;
+        HDC external;
     };
     std::vector<Seen> seen;
     maps::CMapViewRenderer& renderer = m_view->ViewRenderer();
@@ -175,7 +178,8 @@ TEST_F(MapViewPrintTest, ThePrintScopesSwitchTheRendererAndSwitchItBack) {
         if (!m_view->DisplayMode()) {
             CRenderConfiguration* config = renderer.GetRenderConfiguration();
             seen.push_back({renderer.Renderer().GetDisplayStep(), config->GetPrinting(),
-                            config->GetFixedLevelOutput()});
+                            config->GetFixedLevelOutput(),
+                            renderer.GetEngineManager()->GetExternalDC()});
         }
     };
     auto after = [&] {
@@ -183,6 +187,7 @@ TEST_F(MapViewPrintTest, ThePrintScopesSwitchTheRendererAndSwitchItBack) {
         EXPECT_TRUE(renderer.Renderer().GetDisplayStep());
         EXPECT_FALSE(config->GetPrinting());
         EXPECT_FALSE(config->GetFixedLevelOutput());
+        EXPECT_EQ(renderer.GetEngineManager()->GetExternalDC(), nullptr);
     };
     after();
     HDC page = platform::gdi::CreatePageDC(platform::gdi::PageKind::Printer, 400, 300, 300);
@@ -191,6 +196,7 @@ TEST_F(MapViewPrintTest, ThePrintScopesSwitchTheRendererAndSwitchItBack) {
     EXPECT_FALSE(seen[0].displayStep);
     EXPECT_TRUE(seen[0].printMode);
     EXPECT_FALSE(seen[0].rasterPrintMode);
+    EXPECT_EQ(seen[0].external, nullptr);
     after();
     DeleteDC(page);
 
@@ -200,6 +206,7 @@ TEST_F(MapViewPrintTest, ThePrintScopesSwitchTheRendererAndSwitchItBack) {
     ASSERT_EQ(seen.size(), 1U);
     EXPECT_TRUE(seen[0].rasterPrintMode);
     EXPECT_FALSE(seen[0].printMode);
+    EXPECT_EQ(seen[0].external, metafile);
     after();
     DeleteEnhMetaFile(CloseEnhMetaFile(metafile));
 }
@@ -365,22 +372,44 @@ TEST_F(MapViewPrintTest, AMetafileIsDrawnInOnePassWithoutABitmap) {
     DeleteEnhMetaFile(CloseEnhMetaFile(metafile));
 }
 
-// The renderer's own picture (here the map's background colour, away from the layer's box)
-// reaches a metafile as it reaches a printer page. Disabled: the raster engine draws the
-// metafile pass on its own surface and nothing hands that picture to the metafile, so a
-// metafile print, and the print preview that records one, shows only what layer views draw
-// straight into the context. Building it needs the engine manager to let the raster engine
-// draw into a given device context.
-TEST_F(MapViewPrintTest, DISABLED_AMetafileCarriesTheRenderersPictureAsAPrinterPageDoes) {
+// A metafile carries the renderer's picture drawn in turn with what layer views draw straight
+// into it, as a printer page does: the map's background, a layer's box over it, and a line
+// that the renderer draws for a later layer, over the box and beside it.
+TEST_F(MapViewPrintTest, AMetafileCarriesTheRenderersPictureAsAPrinterPageDoes) {
     BindWithLayer();
+    m_layer->box = RECT{120, 80, 180, 120};
+    // The line runs down the middle of the section; the later layer has the renderer draw it.
+    constexpr LONG kLinePriority = 100;
+    POINT line[] = {{0, 90000}, {0, -90000}};
+    LONG id = 0;
+    ASSERT_EQ(m_view->AddKXPolygon(line, 2, 6, RGB(0, 0, 255), 0, kLinePriority, &id), S_OK);
+    ComPtr<PaintLayerView> liner = AddLayer("liner", {kBase});
+    liner->onPaint = [this](HDC dc) {
+        if (!m_view->DisplayMode()) {
+            m_view->RenderKXPolygons(static_cast<LONG>(reinterpret_cast<intptr_t>(dc)),
+                                     kLinePriority - 1, kLinePriority);
+        }
+    };
     const COLORREF background = m_view->ViewRenderer().GetBackgroundColor();
     HDC page = platform::gdi::CreatePageDC(platform::gdi::PageKind::Printer, 300, 200, 96);
     ASSERT_EQ(PrintInto(page, RECT{0, 0, 300, 200}), S_OK);
-    EXPECT_EQ(GetPixel(page, 150, 100), background);
     HDC metafile = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(PrintInto(metafile, RECT{0, 0, 300, 200}), S_OK);
-    EXPECT_EQ(GetPixel(metafile, 150, 100), background);
-    EXPECT_EQ(GetPixel(metafile, 20, 20), RGB(255, 0, 0));
+    const struct {
+        int x;
+        int y;
+        COLORREF expected;
+    } points[] = {
+        {60, 100, background},      // the map away from box and line
+        {130, 100, RGB(255, 0, 0)}, // the box beside the line
+        {150, 100, RGB(0, 0, 255)}, // the line over the box
+        {150, 40, RGB(0, 0, 255)},  // the line over the map
+    };
+    for (const auto& p : points) {
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+        EXPECT_EQ(GetPixel(page, p.x, p.y), p.expected);
+        EXPECT_EQ(GetPixel(metafile, p.x, p.y), p.expected);
+    }
     DeleteEnhMetaFile(CloseEnhMetaFile(metafile));
     DeleteDC(page);
 }
