@@ -1,6 +1,7 @@
 #include "routing/engine/router/Router.h"
 
 #include "common/sync/SyncObject.h"
+#include "platform/com/Module.h"
 #include "platform/sync/SyncObjects.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/router/RouterCommands.h"
@@ -281,10 +282,10 @@ TEST_F(RouterTest, LastUnregistrationLetsQueuedCommandsRunWithoutDeliveringResul
                                                   "Active connection not found"}));
 }
 
-// Whether the router goes within ten seconds.
+// Whether the router goes, to its end (which lets the module go), within ten seconds.
 bool RouterGoes() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (CRouter::Instance() != nullptr) {
+    while (CRouter::Instance() != nullptr || ThisModule().ServerLocks() != 0) {
         if (std::chrono::steady_clock::now() >= until) {
             return false;
         }
@@ -317,6 +318,8 @@ TEST_F(RouterTest, ARouterItsLastClientLeftOnTheWorkerGoesAfterTheCommandUnlessA
             ASSERT_NE(router, nullptr);
             const int32_t firstId = lastId;
             std::erase(registered, firstId); // it leaves on the worker
+            // The module stays loaded while the router lives.
+            EXPECT_EQ(ThisModule().ServerLocks(), 1);
             std::promise<int32_t> inside;
             Post(*router, firstId, [&](CRouter& r, ScriptCommand&) {
                 EXPECT_EQ(r.UnregisterClient(firstId), S_OK);
@@ -350,9 +353,9 @@ TEST_F(RouterTest, ARouterItsLastClientLeftOnTheWorkerGoesAfterTheCommandUnlessA
                  [](CRouter& r, ScriptCommand& c) { r.DispatchTimeFactor(c.Id(), 7.0); });
             {
                 std::unique_lock guard(lock);
-                ASSERT_TRUE(answered.wait_for(guard, std::chrono::seconds(10),
-                                              [&] { return answers > before; }))
-                    << "the kept router does not work";
+                ASSERT_TRUE(answered.wait_for(guard, std::chrono::seconds(10), [&] {
+                    return answers > before;
+                })) << "the kept router does not work";
             }
             // The client's leaving takes the router along at once.
             Unregister(router, secondId);

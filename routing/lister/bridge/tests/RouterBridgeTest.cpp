@@ -245,21 +245,32 @@ TEST_F(RouterBridgeOnAMap, ASegmentReadGivesTheBridge) {
                                                          {u"Hafenweg", ebtNothing}}));
 }
 
-// A host that never lets go of its lister: the process still ends cleanly (the sanitizer build
-// ends the child on a read of a static the router's end would use after it is gone). The map
-// case starts the engine too.
-TEST(RouterBridgeDeathTest, AProcessWhoseHostKeepsItsListerEndsCleanly) {
+// Whether the host's reference is the only one left on sink.
+bool OnlyHeldByTheHost(IUnknown* sink) {
+    sink->AddRef();
+    return sink->Release() == 1;
+}
+
+// The process ends cleanly (the sanitizer build ends the child on a read of a static that a
+// router's end uses after it is gone): with a lister the host never lets go of, without a map
+// and with the engine started on one; and right after the host's only lister went on the
+// router's worker, whose router is then being destroyed on a thread of its own (a few times,
+// so that the end meets that thread at different points).
+TEST(RouterBridgeDeathTest, TheProcessEndsCleanlyWhateverRouterIsLeft) {
     // A fresh process, whose static objects are made in the order the statement uses them.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const bool onAMap : {false, true}) {
-        SCOPED_TRACE(onAMap ? "on a map" : "without a map");
+    enum class End { ListerKept, ListerKeptOnAMap, ListerWentOnTheWorker };
+    for (const End end : {End::ListerKept, End::ListerKeptOnAMap, End::ListerWentOnTheWorker,
+                          End::ListerWentOnTheWorker, End::ListerWentOnTheWorker}) {
+        SCOPED_TRACE(end == End::ListerKept         ? "a lister kept"
+                     : end == End::ListerKeptOnAMap ? "a lister kept on a map"
+                                                    : "the lister went on the worker");
         EXPECT_EXIT(
             {
                 rtg::InstallRouterBridge();
-                const std::string folder =
-                    std::filesystem::temp_directory_path().string() + "/routerbridge-exit-" +
-                    std::to_string(getpid()) + "/";
-                if (onAMap) {
+                const std::string folder = std::filesystem::temp_directory_path().string() +
+                                           "/routerbridge-exit-" + std::to_string(getpid()) + "/";
+                if (end == End::ListerKeptOnAMap) {
                     std::filesystem::create_directories(folder);
                     mapfixture::BuildMap(mapfixture::ParseSketch(kBridgeAndFerry), folder,
                                          *rtg::RoutingDataAccess().Get()->GetFileCache());
@@ -269,10 +280,32 @@ TEST(RouterBridgeDeathTest, AProcessWhoseHostKeepsItsListerEndsCleanly) {
                 if ((*kept)->FinalConstruct() != S_OK) {
                     std::_Exit(2);
                 }
-                if (onAMap && (*kept)->put_Path(ExtBSTR(folder.c_str()).Get()) != S_OK) {
+                if (end == End::ListerKeptOnAMap &&
+                    (*kept)->put_Path(ExtBSTR(folder.c_str()).Get()) != S_OK) {
                     std::_Exit(3);
                 }
                 std::filesystem::remove_all(folder);
+                if (end == End::ListerWentOnTheWorker) {
+                    ComPtr<listerfakes::EventSink> sink = MakeComObject<listerfakes::EventSink>();
+                    listerfakes::Connect(**kept, IID_IRouteListerEvents11,
+                                         static_cast<IRouteListerEvents11*>(sink.Get()));
+                    std::promise<void> release;
+                    rtg::CRouter::Instance()->Post(
+                        std::make_unique<HeldCommand>(release.get_future().share()), nullptr);
+                    if ((*kept)->CalcTimeFactor(10, 20) < 0) {
+                        std::_Exit(4);
+                    }
+                    kept->Reset();
+                    release.set_value();
+                    // The lister lets go of its sinks as it goes.
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                    while (!OnlyHeldByTheHost(sink.Get())) {
+                        if (std::chrono::steady_clock::now() >= until) {
+                            std::_Exit(5);
+                        }
+                        std::this_thread::yield();
+                    }
+                }
                 std::exit(0);
             },
             testing::ExitedWithCode(0), "");
