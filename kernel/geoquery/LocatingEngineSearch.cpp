@@ -233,9 +233,9 @@ void CLocatingEngineSearch::DeriveHouseNumber() {
 }
 
 void CLocatingEngineSearch::Reset() {
-    if (!Execute()) {
-        m_exhausted = true;
-    }
+    // A search that failed runs again at the next rewind; when that run succeeds its rows are
+    // handed out.
+    m_exhausted = !Execute();
     m_cursor = 0;
 }
 
@@ -266,6 +266,8 @@ bool CLocatingEngineSearch::Execute() {
     if (m_ready) {
         return true;
     }
+    // What an earlier run that failed said no longer holds for this one.
+    m_failure.clear();
     try {
         const ScopedLocale locale(kSearchLocale);
         std::vector<std::string> files;
