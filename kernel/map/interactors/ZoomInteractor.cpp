@@ -121,9 +121,11 @@ HRESULT CZoomInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lPara
         }
         ELeftMouseButtonAction action = lmbZOOMING;
         ComPtr<INavigate2> navigation;
+        bool bandRan = false;
         if (SUCCEEDED(view->QueryInterface(IID_INavigate2, navigation.PutVoid()))) {
             navigation->get_LeftMouseButtonAction(&action);
             if (action == lmbZOOMING) {
+                bandRan = true;
                 const HRESULT band = CRectInteractor::WindowProc(wnd, uMsg, wParam, lParam);
                 if (band != S_OK) {
                     return band;
@@ -160,7 +162,7 @@ HRESULT CZoomInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lPara
             if (action == lmbPANNING) {
                 return S_FALSE;
             }
-            return RectangleZoom();
+            return bandRan ? RectangleZoom() : S_OK;
         default:
             return S_OK;
         }
@@ -174,7 +176,9 @@ HRESULT CZoomInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lPara
 
 HRESULT CZoomInteractor::RectangleZoom() {
     // Only the release of a drag that ran here shows a rectangle; a release whose press went
-    // elsewhere, or after a cancel, leaves the view alone.
+    // elsewhere, or after a cancel, leaves the view alone. A release that the rubber band did
+    // not see (another left-button action, a view without INavigate2) never gets here: the
+    // band's note of the drag it ended would still be that of an earlier release.
     if (!ReleaseEndedDrag()) {
         return S_OK;
     }

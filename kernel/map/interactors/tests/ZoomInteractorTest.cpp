@@ -117,6 +117,14 @@ TEST_F(ZoomInteractorTest, AReleaseThatEndsNoDragDoesNotZoom) {
     // The press went to another interactor; only the release arrives here.
     EXPECT_EQ(Send(zoom.Get(), Window(), WM_LBUTTONUP, 0, {50, 50}), S_OK);
     EXPECT_TRUE(view->navigation.empty());
+    // Under a left-button action other than zooming and panning no rubber band runs, so no
+    // release ends a drag: the one that ended before stays shown once.
+    Drag({10, 10}, {300, 300});
+    view->navigation.clear();
+    view->leftAction = static_cast<ELeftMouseButtonAction>(2);
+    EXPECT_EQ(Send(zoom.Get(), Window(), WM_LBUTTONDOWN, MK_LBUTTON, {50, 50}), S_OK);
+    EXPECT_EQ(Send(zoom.Get(), Window(), WM_LBUTTONUP, 0, {50, 50}), S_OK);
+    EXPECT_TRUE(view->navigation.empty());
 }
 
 TEST_F(ZoomInteractorTest, PassesOnWhatItMustNotHandle) {
