@@ -44,9 +44,19 @@ HRESULT CZoomInteractor::get_WheelDirection(char* bWheelDirection) {
     return S_OK;
 }
 
+namespace {
+
+// A flag given as a byte equals the stored one only as 0 or 1: any other non-zero byte counts
+// as a change (and stores true).
+bool SameFlag(bool stored, char given) noexcept {
+    return static_cast<unsigned char>(given) == (stored ? 1U : 0U);
+}
+
+} // namespace
+
 HRESULT CZoomInteractor::put_WheelDirection(char bWheelDirection) {
-    const bool value = bWheelDirection != 0;
-    return m_wheelDirection.exchange(value) == value ? S_FALSE : S_OK;
+    return SameFlag(m_wheelDirection.exchange(bWheelDirection != 0), bWheelDirection) ? S_FALSE
+                                                                                      : S_OK;
 }
 
 HRESULT CZoomInteractor::get_ZoomFactor(double* dZoomFactor, char bDirection) {
@@ -90,8 +100,7 @@ HRESULT CZoomInteractor::get_UseMouseWheel(char* pVal) {
 }
 
 HRESULT CZoomInteractor::put_UseMouseWheel(char newVal) {
-    const bool value = newVal != 0;
-    return m_useMouseWheel.exchange(value) == value ? S_FALSE : S_OK;
+    return SameFlag(m_useMouseWheel.exchange(newVal != 0), newVal) ? S_FALSE : S_OK;
 }
 
 void CZoomInteractor::SaveProperties() {

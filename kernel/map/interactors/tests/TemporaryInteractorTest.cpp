@@ -100,6 +100,12 @@ TEST_F(TemporaryInteractorTest, SettersClampAndRefuse) {
     EXPECT_EQ(value, 1000);
     EXPECT_EQ(temporary->put_Shape(static_cast<EShapeType>(3)), E_NOTIMPL);
     EXPECT_EQ(temporary->put_Shape(stCROSS), S_FALSE);
+    // Visible is compared as the byte given: only 1 equals a set flag.
+    EXPECT_EQ(temporary->put_Visible(1), S_FALSE);
+    EXPECT_EQ(temporary->put_Visible(2), S_OK);
+    char visible = 0;
+    temporary->get_Visible(&visible);
+    EXPECT_EQ(visible, 1);
 }
 
 TEST_F(TemporaryInteractorTest, ObjectOfALayerNoViewShowsIsRefusedAndTheOldMarkIsGone) {

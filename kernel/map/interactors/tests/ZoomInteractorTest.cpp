@@ -89,6 +89,19 @@ TEST_F(ZoomInteractorTest, ZoomFactorRanges) {
     EXPECT_EQ(view->zooms, std::vector<double>{1.0});
 }
 
+// The flags are compared as the byte given: only 0 and 1 equal a stored flag.
+TEST_F(ZoomInteractorTest, FlagsAreComparedAsBytes) {
+    EXPECT_EQ(zoom->put_UseMouseWheel(1), S_FALSE);
+    EXPECT_EQ(zoom->put_UseMouseWheel(2), S_OK);
+    EXPECT_EQ(zoom->put_WheelDirection(0), S_FALSE);
+    EXPECT_EQ(zoom->put_WheelDirection(2), S_OK);
+    EXPECT_EQ(zoom->put_WheelDirection(2), S_OK);
+    EXPECT_EQ(zoom->put_WheelDirection(1), S_FALSE);
+    char flag = 0;
+    zoom->get_WheelDirection(&flag);
+    EXPECT_EQ(flag, 1);
+}
+
 TEST_F(ZoomInteractorTest, KeypadOutsideThePixelRectangleIsHandledWithoutZoom) {
     CursorAt({900, 700});
     EXPECT_EQ(Send(zoom.Get(), Window(), WM_KEYDOWN, VK_ADD), S_FALSE);
