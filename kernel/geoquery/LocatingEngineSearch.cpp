@@ -266,8 +266,11 @@ bool CLocatingEngineSearch::Execute() {
     if (m_ready) {
         return true;
     }
-    // What an earlier run that failed said no longer holds for this one.
+    // A run again after one that failed starts from nothing: neither that run's failure text
+    // nor the exact matches it kept before it failed belong to this one (the postcode lookup
+    // below empties the other results).
     m_failure.clear();
+    m_preferred.clear();
     try {
         const ScopedLocale locale(kSearchLocale);
         std::vector<std::string> files;
