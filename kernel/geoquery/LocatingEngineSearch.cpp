@@ -233,9 +233,9 @@ void CLocatingEngineSearch::DeriveHouseNumber() {
 }
 
 void CLocatingEngineSearch::Reset() {
-    if (!Execute()) {
-        m_exhausted = true;
-    }
+    // A search that failed runs again at the next rewind; when that run succeeds its rows are
+    // handed out.
+    m_exhausted = !Execute();
     m_cursor = 0;
 }
 
@@ -266,6 +266,11 @@ bool CLocatingEngineSearch::Execute() {
     if (m_ready) {
         return true;
     }
+    // A run again after one that failed starts from nothing: neither that run's failure text
+    // nor the exact matches it kept before it failed belong to this one (the postcode lookup
+    // below empties the other results).
+    m_failure.clear();
+    m_preferred.clear();
     try {
         const ScopedLocale locale(kSearchLocale);
         std::vector<std::string> files;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoquery/LocatingEngineSearch.h"
 #include "kernel/locating/index/AddressDatabaseList.h"
+#include "kernel/locating/index/LocatingError.h"
 #include "kernel/locating/search/BuiltInProfiles.h"
 #include "kernel/locating/search/LocatingEngine.h"
 #include "platform/base/Utf.h"
@@ -122,6 +124,18 @@ private:
 
 std::u16string Text(std::u16string_view view) {
     return std::u16string(view);
+}
+
+// The rows as the caller sees them, one text each.
+std::vector<std::u16string> Shown(const std::vector<CLocatingResultRecord>& rows) {
+    std::vector<std::u16string> shown;
+    for (const CLocatingResultRecord& row : rows) {
+        shown.push_back(
+            std::u16string(row.m_postalCode.View()) + u"|" + std::u16string(row.m_city.View()) +
+            u"|" + std::u16string(row.m_city2.View()) + u"|" + std::u16string(row.m_street.View()) +
+            u"|" + std::u16string(row.m_houseNr.View()));
+    }
+    return shown;
 }
 
 std::vector<CLocatingResultRecord> Rows(CLocatingEngineSearch& node) {
@@ -277,10 +291,12 @@ TEST(LocatingEngineSearch, ResultsThatCannotBePlacedFailTheSearchAndSayWhy) {
                                   UnconvertingTransform::kMissing);
 }
 
-// The sample engine, whose every search ends as timed out after it found its results.
-class TimedOutEngine final : public ILocatingEngine {
+// The sample engine, whose searches end with the statuses given in turn (the last one for every
+// later search) after it found its results.
+class StatusEngine final : public ILocatingEngine {
 public:
-    explicit TimedOutEngine(ILocatingEngine& engine) : m_engine(engine) {}
+    StatusEngine(ILocatingEngine& engine, std::vector<int32_t> statuses)
+        : m_engine(engine), m_statuses(std::move(statuses)) {}
     int32_t GetVersion(int32_t& major, int32_t& minor, int32_t& build) override {
         return m_engine.GetVersion(major, minor, build);
     }
@@ -295,7 +311,9 @@ public:
     }
     int32_t Search(int32_t& count) override {
         m_engine.Search(count);
-        return -4150;
+        const int32_t status = m_statuses[std::min(m_searches, m_statuses.size() - 1)];
+        ++m_searches;
+        return status;
     }
     int32_t StopSearch() override { return m_engine.StopSearch(); }
     int32_t GetResultSet(CResultSet*& results) override { return m_engine.GetResultSet(results); }
@@ -322,12 +340,14 @@ public:
 
 private:
     ILocatingEngine& m_engine;
+    std::vector<int32_t> m_statuses;
+    size_t m_searches = 0;
 };
 
 TEST(LocatingEngineSearch, ASearchThatTimedOutStillYieldsItsRows) {
     const std::unique_ptr<ILocatingEngine> engine = SampleEngine();
     const TransformServed transform;
-    TimedOutEngine timedOut(*engine);
+    StatusEngine timedOut(*engine, {-4150});
     SearchInfo info({{2, u"Berlin"}, {4, u"Hauptstraße 12"}}, 0x04);
     CLocatingEngineSearch node(&timedOut, nullptr, 0, nullptr, info.Get(), 0, 50);
     EXPECT_TRUE(node.Execute());
@@ -349,6 +369,38 @@ TEST(LocatingEngineSearch, EveryRowKeepsItsOwnEngineResult) {
     EXPECT_EQ(Text(rows[0].m_street.View()), u"Unter den Linden");
     EXPECT_EQ(Text(rows[0].m_houseNr.View()), u"15");
     EXPECT_TRUE(rows[0].m_detailLevel9);
+}
+
+// A recordset moved to its first row again runs a search that failed once more: the rows of
+// that second run are handed out, and the failure of the first is no longer reported.
+TEST(LocatingEngineSearch, ASearchRunAgainAfterAFailureHandsOutItsRows) {
+    const std::unique_ptr<ILocatingEngine> engine = SampleEngine();
+    SearchInfo info({{1, u"10117"}, {2, u"Berlin"}, {4, u"Unter den Linden"}, {5, u"15"}}, 0x04);
+    std::vector<std::u16string> expected;
+    {
+        const TransformServed transform;
+        CLocatingEngineSearch fresh(engine.get(), nullptr, 0, nullptr, info.Get(), 0, 50);
+        expected = Shown(Rows(fresh));
+    }
+    ASSERT_FALSE(expected.empty());
+
+    {
+        SCOPED_TRACE("the engine fails the first search");
+        const TransformServed transform;
+        StatusEngine failingOnce(*engine, {locerr::Unspecified, 0});
+        CLocatingEngineSearch node(&failingOnce, nullptr, 0, nullptr, info.Get(), 0, 50);
+        EXPECT_TRUE(Rows(node).empty());
+        EXPECT_EQ(Shown(Rows(node)), expected);
+    }
+    {
+        SCOPED_TRACE("the transform class is missing at the first search");
+        CLocatingEngineSearch node(engine.get(), nullptr, 0, nullptr, info.Get(), 0, 50);
+        EXPECT_TRUE(Rows(node).empty());
+        EXPECT_FALSE(node.Failure().empty());
+        const TransformServed transform;
+        EXPECT_EQ(Shown(Rows(node)), expected);
+        EXPECT_EQ(node.Failure(), u"");
+    }
 }
 
 } // namespace geoquery

@@ -295,8 +295,9 @@ HRESULT CTemporaryInteractor::get_Visible(char* pVal) {
 HRESULT CTemporaryInteractor::put_Visible(char newVal) {
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const Lock guard(m_lock);
+        // Compared as the byte given: only 1 equals a set flag.
         const bool value = newVal != 0;
-        if (value == m_visible) {
+        if (static_cast<unsigned char>(newVal) == (m_visible ? 1U : 0U)) {
             return S_FALSE;
         }
         if (value) {

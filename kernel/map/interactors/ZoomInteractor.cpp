@@ -44,9 +44,19 @@ HRESULT CZoomInteractor::get_WheelDirection(char* bWheelDirection) {
     return S_OK;
 }
 
+namespace {
+
+// A flag given as a byte equals the stored one only as 0 or 1: any other non-zero byte counts
+// as a change (and stores true).
+bool SameFlag(bool stored, char given) noexcept {
+    return static_cast<unsigned char>(given) == (stored ? 1U : 0U);
+}
+
+} // namespace
+
 HRESULT CZoomInteractor::put_WheelDirection(char bWheelDirection) {
-    const bool value = bWheelDirection != 0;
-    return m_wheelDirection.exchange(value) == value ? S_FALSE : S_OK;
+    return SameFlag(m_wheelDirection.exchange(bWheelDirection != 0), bWheelDirection) ? S_FALSE
+                                                                                      : S_OK;
 }
 
 HRESULT CZoomInteractor::get_ZoomFactor(double* dZoomFactor, char bDirection) {
@@ -90,8 +100,7 @@ HRESULT CZoomInteractor::get_UseMouseWheel(char* pVal) {
 }
 
 HRESULT CZoomInteractor::put_UseMouseWheel(char newVal) {
-    const bool value = newVal != 0;
-    return m_useMouseWheel.exchange(value) == value ? S_FALSE : S_OK;
+    return SameFlag(m_useMouseWheel.exchange(newVal != 0), newVal) ? S_FALSE : S_OK;
 }
 
 void CZoomInteractor::SaveProperties() {
@@ -121,9 +130,11 @@ HRESULT CZoomInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lPara
         }
         ELeftMouseButtonAction action = lmbZOOMING;
         ComPtr<INavigate2> navigation;
+        bool bandRan = false;
         if (SUCCEEDED(view->QueryInterface(IID_INavigate2, navigation.PutVoid()))) {
             navigation->get_LeftMouseButtonAction(&action);
             if (action == lmbZOOMING) {
+                bandRan = true;
                 const HRESULT band = CRectInteractor::WindowProc(wnd, uMsg, wParam, lParam);
                 if (band != S_OK) {
                     return band;
@@ -160,7 +171,7 @@ HRESULT CZoomInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lPara
             if (action == lmbPANNING) {
                 return S_FALSE;
             }
-            return RectangleZoom();
+            return bandRan ? RectangleZoom() : S_OK;
         default:
             return S_OK;
         }
@@ -174,7 +185,9 @@ HRESULT CZoomInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lPara
 
 HRESULT CZoomInteractor::RectangleZoom() {
     // Only the release of a drag that ran here shows a rectangle; a release whose press went
-    // elsewhere, or after a cancel, leaves the view alone.
+    // elsewhere, or after a cancel, leaves the view alone. A release that the rubber band did
+    // not see (another left-button action, a view without INavigate2) never gets here: the
+    // band's note of the drag it ended would still be that of an earlier release.
     if (!ReleaseEndedDrag()) {
         return S_OK;
     }

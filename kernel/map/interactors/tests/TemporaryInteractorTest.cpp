@@ -100,6 +100,12 @@ TEST_F(TemporaryInteractorTest, SettersClampAndRefuse) {
     EXPECT_EQ(value, 1000);
     EXPECT_EQ(temporary->put_Shape(static_cast<EShapeType>(3)), E_NOTIMPL);
     EXPECT_EQ(temporary->put_Shape(stCROSS), S_FALSE);
+    // Visible is compared as the byte given: only 1 equals a set flag.
+    EXPECT_EQ(temporary->put_Visible(1), S_FALSE);
+    EXPECT_EQ(temporary->put_Visible(2), S_OK);
+    char visible = 0;
+    temporary->get_Visible(&visible);
+    EXPECT_EQ(visible, 1);
 }
 
 TEST_F(TemporaryInteractorTest, ObjectOfALayerNoViewShowsIsRefusedAndTheOldMarkIsGone) {
@@ -108,6 +114,65 @@ TEST_F(TemporaryInteractorTest, ObjectOfALayerNoViewShowsIsRefusedAndTheOldMarkI
     EXPECT_EQ(temporary->put_Object(layer.Get(), 1, 2), E_INVALIDARG);
     POINT point{};
     EXPECT_EQ(temporary->get_Point(&point), S_FALSE);
+    EXPECT_EQ(At(410, 300), kWhite);
+}
+
+// A layer view that draws the temporary object of its layer, recording what it is asked.
+class TemporaryObjectView
+    : public mapfakes::StubLayerViewBase<TemporaryObjectView, ILayerView, ILayerViewManager,
+                                         ITemporaryObject> {
+public:
+    explicit TemporaryObjectView(ComPtr<ILayerModel> layer) : model(std::move(layer)) {}
+    HRESULT get_LayerModel(ILayerModel** out) override {
+        *out = ComPtr<ILayerModel>(model).Detach();
+        return S_OK;
+    }
+    HRESULT put_LayerModel(ILayerModel*) override { return E_NOTIMPL; }
+    HRESULT Set(LONG high, LONG low) override {
+        calls.push_back("Set " + std::to_string(high) + "," + std::to_string(low));
+        return setResult;
+    }
+    HRESULT Reset() override {
+        calls.emplace_back("Reset");
+        return S_OK;
+    }
+    HRESULT Draw(LONG) override {
+        calls.emplace_back("Draw");
+        return S_OK;
+    }
+    ComPtr<ILayerModel> model;
+    HRESULT setResult = S_OK;
+    std::vector<std::string> calls;
+};
+
+TEST_F(TemporaryInteractorTest, AnObjectMarkIsDrawnByItsLayerViewAndResetByAPoint) {
+    auto layer = MakeComObject<DescribedLayerModel>(u"A");
+    auto other = MakeComObject<TemporaryObjectView>(MakeComObject<DescribedLayerModel>(u"B"));
+    auto shows = MakeComObject<TemporaryObjectView>(layer);
+    view->layerViews = {other, shows};
+    EXPECT_EQ(temporary->put_Object(layer.Get(), 7, 8), S_OK);
+    EXPECT_TRUE(other->calls.empty());
+    EXPECT_EQ(shows->calls, (std::vector<std::string>{"Set 7,8", "Draw"}));
+    ComPtr<ILayerModel> held;
+    LONG high = 0;
+    LONG low = 0;
+    EXPECT_EQ(temporary->get_Object(held.ReleaseAndGetAddressOf(), &high, &low), S_OK);
+    EXPECT_EQ(held.Get(), static_cast<ILayerModel*>(layer.Get()));
+    EXPECT_EQ(high, 7);
+    EXPECT_EQ(low, 8);
+    // A point takes the object's place: the layer view removes its mark and lets it go.
+    shows->calls.clear();
+    EXPECT_EQ(temporary->put_Point(POINT{4000, 3000}), S_OK);
+    EXPECT_EQ(shows->calls, (std::vector<std::string>{"Draw", "Reset"}));
+    EXPECT_EQ(temporary->get_Object(held.ReleaseAndGetAddressOf(), &high, &low), S_FALSE);
+    EXPECT_EQ(held, nullptr);
+    EXPECT_EQ(At(410, 300), kMarked);
+    // A layer view that cannot mark the object: E_ABORT, and no mark is left.
+    shows->calls.clear();
+    shows->setResult = E_FAIL;
+    EXPECT_EQ(temporary->put_Object(layer.Get(), 9, 9), E_ABORT);
+    EXPECT_EQ(shows->calls, (std::vector<std::string>{"Set 9,9", "Reset"}));
+    EXPECT_EQ(temporary->get_Object(held.ReleaseAndGetAddressOf(), &high, &low), S_FALSE);
     EXPECT_EQ(At(410, 300), kWhite);
 }
 

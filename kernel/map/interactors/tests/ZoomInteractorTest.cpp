@@ -89,6 +89,19 @@ TEST_F(ZoomInteractorTest, ZoomFactorRanges) {
     EXPECT_EQ(view->zooms, std::vector<double>{1.0});
 }
 
+// The flags are compared as the byte given: only 0 and 1 equal a stored flag.
+TEST_F(ZoomInteractorTest, FlagsAreComparedAsBytes) {
+    EXPECT_EQ(zoom->put_UseMouseWheel(1), S_FALSE);
+    EXPECT_EQ(zoom->put_UseMouseWheel(2), S_OK);
+    EXPECT_EQ(zoom->put_WheelDirection(0), S_FALSE);
+    EXPECT_EQ(zoom->put_WheelDirection(2), S_OK);
+    EXPECT_EQ(zoom->put_WheelDirection(2), S_OK);
+    EXPECT_EQ(zoom->put_WheelDirection(1), S_FALSE);
+    char flag = 0;
+    zoom->get_WheelDirection(&flag);
+    EXPECT_EQ(flag, 1);
+}
+
 TEST_F(ZoomInteractorTest, KeypadOutsideThePixelRectangleIsHandledWithoutZoom) {
     CursorAt({900, 700});
     EXPECT_EQ(Send(zoom.Get(), Window(), WM_KEYDOWN, VK_ADD), S_FALSE);
@@ -115,6 +128,14 @@ TEST_F(ZoomInteractorTest, AReleaseThatEndsNoDragDoesNotZoom) {
     Drag({10, 10}, {300, 300});
     view->navigation.clear();
     // The press went to another interactor; only the release arrives here.
+    EXPECT_EQ(Send(zoom.Get(), Window(), WM_LBUTTONUP, 0, {50, 50}), S_OK);
+    EXPECT_TRUE(view->navigation.empty());
+    // Under a left-button action other than zooming and panning no rubber band runs, so no
+    // release ends a drag: the one that ended before stays shown once.
+    Drag({10, 10}, {300, 300});
+    view->navigation.clear();
+    view->leftAction = static_cast<ELeftMouseButtonAction>(2);
+    EXPECT_EQ(Send(zoom.Get(), Window(), WM_LBUTTONDOWN, MK_LBUTTON, {50, 50}), S_OK);
     EXPECT_EQ(Send(zoom.Get(), Window(), WM_LBUTTONUP, 0, {50, 50}), S_OK);
     EXPECT_TRUE(view->navigation.empty());
 }
