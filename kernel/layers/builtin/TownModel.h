@@ -14,11 +14,11 @@
 //
 // executeSearch and Geocode run on the locating-engine recordset that the address search
 // supplies through SetLocatingRecordsetMaker; without one they answer S_FALSE with the error
-// info "... LocatingEngineRecordSet object could not be created". Otherwise they answer the
-// recordset, also when it could not be filled for want of an open connection or an address
-// search engine (it is then closed and carries that error info); a search that ran and failed
-// (a refused data set, a damaged index file, results that cannot be placed on the map) answers
-// E_FAIL, with the text the search left as error info, instead of an empty recordset. Text
+// info "... LocatingEngineRecordSet object could not be created". A search that failed (a
+// refused data set, a damaged index file, results that cannot be placed on the map) answers
+// E_FAIL, with the text the search left as error info, instead of an empty recordset; so does
+// executeSearch when its recordset cannot be filled at all (no open connection, no address
+// search engine). Geocode answers its recordset in that case, closed, with that error info. Text
 // predicates of the town recordsets search with the map folder's address search engine when it
 // offers the town layer's search interface (AddressSearchEngine.h); without one the text condition
 // is missing, as any predicate the layer cannot make, and the query opens empty (S_FALSE from

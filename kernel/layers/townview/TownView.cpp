@@ -743,6 +743,8 @@ HRESULT CTownView::Set(LONG IDHigh, LONG IDLow) {
         if (!m_recordset) {
             return E_ABORT;
         }
+        // The low half is the handle's low 32 bits as they were cut into a LONG: taken as
+        // unsigned, or a handle whose low half is 2^31 or more would name another town.
         const int64_t id =
             static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(IDHigh)) << 32) |
                                  static_cast<uint32_t>(IDLow));

@@ -6,6 +6,7 @@
 
 #include "common/variant/VariantArray.h"
 
+#include "kernel/layers/builtin/LocatingEngineRecordset.h"
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/TownRecord.h"
 #include "platform/com/Bstr.h"
@@ -515,6 +516,34 @@ TEST_F(TownModelMap, TheAddressSearchEntriesNeedTheAddressSearch) {
     SetLocatingRecordsetMaker(nullptr);
     EXPECT_EQ(maker.calls,
               (std::vector<std::string>{"executeSearch 100 2000", "Geocode Dorf 2 2000"}));
+}
+
+// On a model whose connection is not open the address search's own recordsets cannot be
+// filled: executeSearch answers the failure with the fill's text and no recordset, whose
+// missing rows would pass for a search that found nothing; Geocode answers the recordset,
+// closed, with that text.
+TEST(TownModelAddressSearch, AModelWithoutAnOpenConnectionAnswersTheFillsFailure) {
+    ComPtr<ITownModel2> town = Make<CTownModel, ITownModel2>();
+    ComPtr<_ILocatingEngineProvider> provider;
+    ASSERT_EQ(town->QueryInterface(IID__ILocatingEngineProvider, provider.PutVoid()), S_OK);
+    ComPtr<_ILocatingEngineProfileProvider> profiles;
+    ASSERT_EQ(town->QueryInterface(IID__ILocatingEngineProfileProvider, profiles.PutVoid()), S_OK);
+    InstallAddressSearch(true);
+    VARIANT request;
+    VariantInit(&request);
+    ComPtr<IGeoRecordset> result;
+    EXPECT_EQ(provider->executeSearch(1, request, result.ReleaseAndGetAddressOf()), E_FAIL);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(ErrorText(), "CLocatingEngineGeoRecordset::openAndFill: Connection is not open");
+    const ExtBSTR name(u"Dorf");
+    EXPECT_EQ(profiles->Geocode(nullptr, nullptr, name.Get(), nullptr, nullptr, nullptr, nullptr, 1,
+                                result.ReleaseAndGetAddressOf()),
+              S_OK);
+    ASSERT_TRUE(result);
+    LONG state = -1;
+    EXPECT_EQ(result->get_State(&state), S_OK);
+    EXPECT_EQ(state, geoStateClosed);
+    InstallAddressSearch(false);
 }
 
 // An address search that breaks down inside: each entry answers by the code alone, out of

@@ -167,6 +167,47 @@ TEST_F(TownTextSearchTest, Retries) {
     EXPECT_TRUE(search->FetchNext(record));
 }
 
+// The profile set-up of each request gets best match and the request options that the parsed
+// bits and the town model's attributes ask for.
+TEST_F(TownTextSearchTest, TheProfileSetUpGetsTheRequestOptions) {
+    struct Case {
+        const char* name;
+        int32_t options;
+        bool exactPostcode;
+        const char16_t* town;
+        int32_t attributes;
+        bool bestMatch;
+        int32_t requestOptions;
+    };
+    const Case cases[] = {
+        {"defaults: phonetic and fuzzy", 0x0F | 0x400, false, u"Augsburg", 0, false, 0x05},
+        {"one phonetic bit is not phonetic", 0x02 | 0x400, false, u"Augsburg", 0, false, 0x04},
+        {"no bits", -1, false, u"Augsburg", 0, false, 0x00},
+        {"exact postcode, best match", 0x10, true, u"Augsburg", 0, true, 0x02},
+        {"short town sped up", 0, false, u"Ulm", tqaSpeedupLess5Letters, false, 0x20},
+        {"five letters not sped up", 0, false, u"Mainz", tqaSpeedupLess5Letters, false, 0x00},
+        {"phonetic only, city search", 0x20, false, u"Augsburg",
+         tqaOnlyPhoneticNotBinary | tqaCitySearch, true, 0xC0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.answers = {{0, {Hit("Berg")}}};
+        ParsedAddressInput input = Town(c.town);
+        input.options = c.options;
+        input.exactPostcode = c.exactPostcode;
+        std::vector<std::pair<bool, int32_t>> setUps;
+        TownTextSearchEngine search(engine, lock, {}, input, c.attributes,
+                                    [&](bool bestMatch, int32_t requestOptions) {
+                                        setUps.emplace_back(bestMatch, requestOptions);
+                                        return 0;
+                                    });
+        ASSERT_TRUE(search.Execute());
+        ASSERT_EQ(setUps.size(), 1U);
+        EXPECT_EQ(setUps[0].first, c.bestMatch);
+        EXPECT_EQ(setUps[0].second, c.requestOptions);
+    }
+}
+
 TEST_F(TownTextSearchTest, DeliversRecordsWithAnEmptyStreetAsAt) {
     engine.answers = {{0, {Hit("Berg", "", 7), Hit("Berg", "Main", 8)}}};
     auto search = Make(Town(u"Berg"));
