@@ -324,8 +324,13 @@ HRESULT CMapView::RemoveMapInteractor(IMapInteractor* mapInteractor) {
                 m_temporaryInteractor = nullptr;
             }
             mapInteractor->put_MapView(nullptr);
-            removed = *found;
-            m_interactors.erase(found);
+            // Detaching may move the interactor in the list (a pan it ends gives its drag
+            // priority back): it is looked up again, or another one would be removed.
+            found = FindObject(m_interactors, mapInteractor);
+            if (found != m_interactors.end()) {
+                removed = *found;
+                m_interactors.erase(found);
+            }
             if (Answers(mapInteractor, IID_IScaleInteractor)) {
                 put_StripeTransparent(FALSE);
             }
