@@ -509,6 +509,27 @@ TEST_F(TableGeocoding, ASinkThatAnswersZeroStopsAfterTheCurrentRecord) {
     EXPECT_EQ(Values(GCN_PROTGEOCODED), blocks);
 }
 
+// A stop answered once, to the first progress notification: the record loop ends there, but
+// the next answer (to the closing block) lets the pass go on, so it ends as done and the
+// second pass runs over the whole selection.
+TEST_F(TableGeocoding, AStopAnsweredOnceEndsTheLoopButNotTheRun) {
+    bool answered = false;
+    sink->script = [&](const Notice& notice, size_t) {
+        if (!answered && notice.id == GCN_DONECOUNT) {
+            answered = true;
+            return Answer::Stop;
+        }
+        return Answer::GoOn;
+    };
+    Call call;
+    call.searchList = {0x6FFFF, 0x6FFFF};
+    EXPECT_EQ(Run(call), S_OK);
+    EXPECT_EQ(searched.size(), 100U + kRecords);
+    EXPECT_TRUE(Values(GCN_USERBREAK).empty());
+    EXPECT_EQ(Values(GCN_STARTSEARCH), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(Values(GCN_FINISHSEARCH), (std::vector<int32_t>{0, 1}));
+}
+
 TEST_F(TableGeocoding, ASilencedIdStaysSilentInLaterRuns) {
     sink->script = [](const Notice& notice, size_t) {
         return notice.id == GCN_DONECOUNT ? Answer::Silence : Answer::GoOn;

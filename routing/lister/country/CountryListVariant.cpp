@@ -413,6 +413,10 @@ HRESULT GetCountryList(CRouteLister& lister, IRoute* route, int32_t alternative,
     if (found == nullptr) {
         return 1;
     }
+    // Every answer for a route of the lister leaves no list but its own: a host asking again
+    // with the variable of an earlier list would otherwise read that list as the answer when
+    // the route gives none.
+    VariantClear(list);
     try {
         if (alternative < 0 || alternative >= kAlternatives) {
             throw RtgException(E_INVALIDARG, ExtBSTR(u"Invalid alternative route index"));

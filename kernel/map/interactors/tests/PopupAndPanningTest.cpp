@@ -192,6 +192,32 @@ TEST_F(PopupTest, TheLeftButtonPansUnderThePanningAction) {
     EXPECT_EQ(PriorityOf(interactor.Get()), interactors::CPanningInteractor::kPriority);
 }
 
+// While the host holds the view's rendering, a drag starts no pan; the next movement after the
+// host let go starts it.
+TEST_F(PopupTest, APanWaitsForTheRenderingTheHostHolds) {
+    Bind();
+    auto panning = Find<IPanningInteractor>();
+    ComPtr<_ICvn5> rendering;
+    ASSERT_EQ(view->QueryInterface(IID__ICvn5, rendering.PutVoid()), S_OK);
+    ASSERT_EQ(rendering->LockRendering(TRUE), S_OK);
+    m_host.Press({300, 300}, MouseButton::Right);
+    m_host.Move({310, 300});
+    BOOL state = 5;
+    panning->IsPanning(&state);
+    EXPECT_EQ(state, 0);
+    ASSERT_EQ(rendering->LockRendering(FALSE), S_OK);
+    m_host.Move({320, 300});
+    panning->IsPanning(&state);
+    EXPECT_EQ(state, -1);
+    m_host.Release({320, 300}, MouseButton::Right);
+    m_host.PumpUntilIdle();
+    panning->IsPanning(&state);
+    EXPECT_EQ(state, 0);
+    // The pan gave the rendering back.
+    EXPECT_EQ(rendering->LockRendering(TRUE), S_OK);
+    rendering->LockRendering(FALSE);
+}
+
 TEST_F(PopupTest, DetachingDuringAPanEndsIt) {
     Bind();
     auto panning = Find<IPanningInteractor>();

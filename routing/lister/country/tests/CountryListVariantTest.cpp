@@ -287,6 +287,32 @@ TEST_F(CountryListTest, TheListerAnswersBothListsOfARoute) {
     EXPECT_EQ(rtg::GetCountryList(*lister, stranger.Get(), 0, &none.v, true), 1);
 }
 
+// A host that asks again with the variable of an earlier list gets no list back, not the old
+// one: without country information, and for a route without countries.
+TEST_F(CountryListTest, NoListLeavesTheVariableEmpty) {
+    struct Case {
+        const char* name;
+        bool addCountryInfo;
+        bool countries;
+    };
+    const Case cases[] = {{"no country information", false, true}, {"no countries", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rtg::CRoute& route = Passing({{4, 1}, {1, 2}}, {4, 1});
+        List list;
+        ASSERT_EQ(rtg::GetCountryList(*lister, m_route.Get(), 0, &list.v, false), S_OK);
+        ASSERT_NE(list.v.vt, VT_EMPTY);
+        // The route was calculated again: its country information is to be made anew.
+        route.CountryInfo(0).Valid = false;
+        route.m_General.AddCountryInfo = c.addCountryInfo;
+        if (!c.countries) {
+            route.CountryInfo(0).Countries.clear();
+        }
+        EXPECT_EQ(rtg::GetCountryList(*lister, m_route.Get(), 0, &list.v, false), 1);
+        EXPECT_EQ(list.v.vt, VT_EMPTY);
+    }
+}
+
 // After a failed toll calculation the list with toll costs fails with the calculation's text
 // (costs of 0 would read as a toll-free route); the plain list, which has no toll field, still
 // answers its countries; single and summed up.
