@@ -237,11 +237,13 @@ SignPlacement PlaceSigns(POINT anchor, size_t count, double signScale) {
 
 std::u16string RoutingFlagQuickInfo(const std::vector<RoutingFlagLabel>& labels, POINT point,
                                     const StreetSymbols& symbols) {
-    constexpr int32_t kNear = 10;
+    constexpr int64_t kNear = 10;
+    // The host's point may lie anywhere in the coordinate range: the distances are taken in
+    // 64 bits, where they cannot overflow.
+    const auto near = [&](LONG a, LONG b) { return std::abs(int64_t{a} - int64_t{b}) < kNear; };
     const RoutingFlagLabel* label = nullptr;
     for (const RoutingFlagLabel& candidate : labels) {
-        if (std::abs(candidate.pixel.x - point.x) < kNear &&
-            std::abs(candidate.pixel.y - point.y) < kNear) {
+        if (near(candidate.pixel.x, point.x) && near(candidate.pixel.y, point.y)) {
             label = &candidate;
             break;
         }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -133,6 +134,12 @@ TEST(RoadAttributeDisplay, QuickInfoNamesTheFlagsOfTheNearLabel) {
     EXPECT_EQ(RoutingFlagQuickInfo(labels, POINT{109, 91}, symbols), u"Wintersperre | Anlieger");
     for (const POINT far : {POINT{110, 100}, POINT{100, 90}, POINT{90, 110}}) {
         EXPECT_EQ(RoutingFlagQuickInfo(labels, far, symbols), u"");
+    }
+    // The host's point may lie anywhere: far ends of the coordinate range find no label.
+    const std::vector<RoutingFlagLabel> edge{{POINT{100, -100}, "BLOCKED_IN_WINTER=1"}};
+    for (const POINT far :
+         {POINT{INT32_MIN, 0}, POINT{0, INT32_MAX}, POINT{INT32_MAX, INT32_MIN}}) {
+        EXPECT_EQ(RoutingFlagQuickInfo(edge, far, symbols), u"");
     }
 }
 
