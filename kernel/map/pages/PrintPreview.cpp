@@ -58,38 +58,53 @@ void ShowArrowCursor() {
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }
 
-// Writes the title centred on the physical page, 10 screen pixels above the frame, and draws
-// the frame; restores the context's objects after.
-void DrawTitleAndFrame(HDC dc, const RECT& frame, const std::u16string& title) {
-    const GdiCanvas canvas(dc, dc);
-    const double scale = canvas.TextScale();
-    LOGFONTW font{};
-    font.lfHeight = static_cast<LONG>(-15 * scale);
-    font.lfWeight = 100;
-    font.lfCharSet = DEFAULT_CHARSET;
-    font.lfClipPrecision = 128;
-    font.lfPitchAndFamily = 34;
-    const std::u16string face = u"Arial";
-    face.copy(font.lfFaceName, face.size());
-    HFONT handle = CreateFontIndirectW(&font);
-    HGDIOBJ oldFont = handle != nullptr ? SelectObject(dc, handle) : nullptr;
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &extent);
-    const int x = (GetDeviceCaps(dc, PHYSICALWIDTH) - extent.cx) / 2;
-    const int y = frame.top - extent.cy - static_cast<int>(std::lround(10 * scale));
-    TextOutW(dc, x, y, title.c_str(), static_cast<int>(title.size()));
-    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    Rectangle(dc, frame.left, frame.top, frame.right, frame.bottom);
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldBrush);
-    if (oldFont != nullptr) {
-        SelectObject(dc, oldFont);
+// The title centred on the physical page, 10 screen pixels above the frame, and the frame.
+// The title's font and the frame's pen and brush stay selected while the map is printed into
+// the frame, and the context's own objects come back when the object goes, after the page.
+class TitleAndFrame {
+public:
+    TitleAndFrame(HDC dc, const RECT& frame, const std::u16string& title) : m_dc(dc) {
+        const GdiCanvas canvas(dc, dc);
+        const double scale = canvas.TextScale();
+        LOGFONTW font{};
+        font.lfHeight = static_cast<LONG>(-15 * scale);
+        font.lfWeight = 100;
+        font.lfCharSet = DEFAULT_CHARSET;
+        font.lfClipPrecision = 128;
+        font.lfPitchAndFamily = 34;
+        const std::u16string face = u"Arial";
+        face.copy(font.lfFaceName, face.size());
+        m_font = CreateFontIndirectW(&font);
+        m_oldFont = m_font != nullptr ? SelectObject(dc, m_font) : nullptr;
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &extent);
+        const int x = (GetDeviceCaps(dc, PHYSICALWIDTH) - extent.cx) / 2;
+        const int y = frame.top - extent.cy - static_cast<int>(std::lround(10 * scale));
+        TextOutW(dc, x, y, title.c_str(), static_cast<int>(title.size()));
+        m_oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+        m_oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+        Rectangle(dc, frame.left, frame.top, frame.right, frame.bottom);
     }
-    if (handle != nullptr) {
-        DeleteObject(handle);
+    ~TitleAndFrame() {
+        SelectObject(m_dc, m_oldPen);
+        SelectObject(m_dc, m_oldBrush);
+        if (m_oldFont != nullptr) {
+            SelectObject(m_dc, m_oldFont);
+        }
+        if (m_font != nullptr) {
+            DeleteObject(m_font);
+        }
     }
-}
+    TitleAndFrame(const TitleAndFrame&) = delete;
+    TitleAndFrame& operator=(const TitleAndFrame&) = delete;
+
+private:
+    HDC m_dc;
+    HFONT m_font = nullptr;
+    HGDIOBJ m_oldFont = nullptr;
+    HGDIOBJ m_oldPen = nullptr;
+    HGDIOBJ m_oldBrush = nullptr;
+};
 
 int ScaleBy(int value, int numerator, int denominator) {
     return denominator == 0 ? -1
@@ -316,12 +331,14 @@ void PrintNow(IMapView* view, PagePrinter* printer) {
     const RECT frame = DirectPrintFrame(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
     EPrintMode mode = pmBITMAP;
     view->get_PrintMode(&mode);
-    DrawTitleAndFrame(dc, frame, mode == pmBITMAP ? kPresentationTitle : kFastTitle);
-    view->Print(LongFromHandle(dc), frame);
-    if (EndPage(dc) > 0) {
-        EndDoc(dc);
-    } else {
-        AbortDoc(dc);
+    {
+        const TitleAndFrame page(dc, frame, mode == pmBITMAP ? kPresentationTitle : kFastTitle);
+        view->Print(LongFromHandle(dc), frame);
+        if (EndPage(dc) > 0) {
+            EndDoc(dc);
+        } else {
+            AbortDoc(dc);
+        }
     }
     ShowArrowCursor();
 }

@@ -212,6 +212,24 @@ TEST_F(SelectInteractorTest, NearestWithoutMenuTogglesTheFirstHitOfTheFirstNeare
     EXPECT_EQ(Selected(u"map:B"), "2:7");
 }
 
+// The host's nearest selection at a point: no pan guard whatever the left-button action, and
+// its add-select flag decides whether the other selections stay.
+TEST_F(SelectInteractorTest, StartNearestSearchSelectsAtThePointWithTheFlagGiven) {
+    view->leftAction = lmbPANNING;
+    view->rows = {Row(layerB.Get(), {{2, 4}}, {1})};
+    EXPECT_EQ(select->StartNearestSearch(POINT{33, 44}, 0), S_OK);
+    EXPECT_EQ(view->searches, std::vector<std::string>{"Nearest 33,44"});
+    EXPECT_EQ(Selected(u"map:B"), "2:4");
+    view->rows = {Row(layerA.Get(), {{1, 3}}, {1})};
+    EXPECT_EQ(select->StartNearestSearch(POINT{5, 6}, 1), S_OK);
+    EXPECT_EQ(Selected(u"map:A"), "1:3");
+    EXPECT_EQ(Selected(u"map:B"), "2:4");
+    view->rows = {Row(layerA.Get(), {{1, 9}}, {1})};
+    EXPECT_EQ(select->StartNearestSearch(POINT{5, 6}, 0), S_OK);
+    EXPECT_EQ(Selected(u"map:A"), "1:9");
+    EXPECT_EQ(Selected(u"map:B"), "");
+}
+
 TEST_F(SelectInteractorTest, HitMenuOffersTheNearestLayersHits) {
     select->put_NearestSearchPopupMenuVisible(1);
     std::vector<platform::window::MenuRequest> menus;

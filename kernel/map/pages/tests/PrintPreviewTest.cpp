@@ -38,6 +38,8 @@ public:
         FillRect(context, &bounds, brush);
         DeleteObject(brush);
         printed = bounds;
+        brushAtPrint = GetCurrentObject(context, OBJ_BRUSH);
+        fontAtPrint = GetCurrentObject(context, OBJ_FONT);
         return S_OK;
     }
     HRESULT get_PrintMode(EPrintMode* mode) override {
@@ -48,6 +50,8 @@ public:
     EPrintMode printMode = pmBITMAP;
     int prints = 0;
     RECT printed{};
+    HGDIOBJ brushAtPrint = nullptr;
+    HGDIOBJ fontAtPrint = nullptr;
 };
 
 // The preview window inside the preview dialog; null when there is none.
@@ -109,6 +113,15 @@ TEST_F(PrintPreviewTest, DirectPrintWritesOnePageWithTheTitleAboveTheFramedMap) 
     // One document per print kind; the title's width tells them apart.
     int titleWidths[2] = {};
     int index = 0;
+    HGDIOBJ defaultBrush = nullptr;
+    HGDIOBJ defaultFont = nullptr;
+    {
+        HDC fresh = CreateDCW(nullptr, u"P4800", nullptr, nullptr);
+        ASSERT_NE(fresh, nullptr);
+        defaultBrush = GetCurrentObject(fresh, OBJ_BRUSH);
+        defaultFont = GetCurrentObject(fresh, OBJ_FONT);
+        DeleteDC(fresh);
+    }
     for (const Case& c :
          {Case{pmBITMAP, "/Print1: Druck-1.png"}, Case{pmCOPYFROMCACHE, "/Print1: Druck-1.png"}}) {
         m_view->printMode = c.mode;
@@ -116,6 +129,12 @@ TEST_F(PrintPreviewTest, DirectPrintWritesOnePageWithTheTitleAboveTheFramedMap) 
         PrintNow(m_view.Get(), &printer);
         ASSERT_EQ(m_view->printed.left, 480);
         ASSERT_EQ(m_view->printed.bottom, 5940);
+        // The map is printed with the frame's brush and the title's font still selected; the
+        // context's own objects come back only after the page.
+        EXPECT_EQ(m_view->brushAtPrint, GetStockObject(NULL_BRUSH));
+        EXPECT_NE(m_view->fontAtPrint, defaultFont);
+        EXPECT_EQ(GetCurrentObject(printer.Context(), OBJ_BRUSH), defaultBrush);
+        EXPECT_EQ(GetCurrentObject(printer.Context(), OBJ_FONT), defaultFont);
         platform::image::Image page;
         ASSERT_TRUE(page.Load(m_host.Folder() + c.file, platform::image::ImageFormat::Png));
         ASSERT_EQ(page.Width(), 4800);

@@ -116,6 +116,48 @@ TEST_F(MapViewPrintTest, A4At600DpiPrintsOneStripeAtHalfResolutionStretchedOverT
     EXPECT_DOUBLE_EQ(m_view->PrinterScaleCorrection(), 1.0);
 }
 
+// Every stripe of a page is drawn at one scale, taken from the page's section over the window's
+// pixel rectangle from before the print (not over the stripe's or the page's own rectangle);
+// the renderer's extra scale is the one from before once the print is over.
+TEST_F(MapViewPrintTest, EveryStripeIsDrawnAtTheScaleOfTheWindowsRectangle) {
+    BindWithLayer("[MapView]\nMaxBannerPixels=1000000\n");
+    // A section small enough that no scale reaches the map's widest.
+    ASSERT_TRUE(SUCCEEDED(m_view->put_LogicalRect(RECT{-500, 500, 500, -500}, navCHANGE)));
+    WaitForPaint();
+    CRenderConfiguration* config = m_view->ViewRenderer().GetRenderConfiguration();
+    ASSERT_NE(config, nullptr);
+    const double extraBefore = config->GetOutputScale();
+    RECT window{};
+    m_view->get_PixelRect(&window);
+    struct Seen {
+        double scale;
+        double expected;
+    };
+    std::vector<Seen> seen;
+    m_layer->onPaint = [&](HDC) {
+        if (m_view->DisplayMode()) {
+            return;
+        }
+        RECT logical{};
+        m_view->get_TrueLogicalRect(&logical);
+        const double vertical =
+            (static_cast<double>(logical.top) - logical.bottom) / (window.bottom - window.top);
+        const double horizontal =
+            (static_cast<double>(logical.right) - logical.left) / (window.right - window.left);
+        seen.push_back({m_view->ViewRenderer().GetScaleFactor(),
+                        std::min(vertical, horizontal) / maps::CMapViewRenderer::kScaleDivisor});
+    };
+    HDC printer = CreateDCW(nullptr, u"A4-600", nullptr, nullptr);
+    EXPECT_EQ(PrintInto(printer, RECT{0, 0, 4960, 7016}), S_OK);
+    ASSERT_EQ(seen.size(), 16U);
+    for (const Seen& s : seen) {
+        EXPECT_DOUBLE_EQ(s.scale, seen[0].expected);
+        EXPECT_DOUBLE_EQ(s.expected, seen[0].expected);
+    }
+    EXPECT_DOUBLE_EQ(config->GetOutputScale(), extraBefore);
+    DeleteDC(printer);
+}
+
 TEST_F(MapViewPrintTest, AStripeLimitHalvesTheStripeIntoSixteenStripesWithOneBeginEvent) {
     BindWithLayer("[MapView]\nMaxBannerPixels=1000000\n");
     HDC printer = CreateDCW(nullptr, u"A4-600", nullptr, nullptr);
