@@ -269,6 +269,19 @@ std::optional<CLayers::Entry> CLayers::FindByLayer(ILayer* layer) {
     return std::nullopt;
 }
 
+std::optional<CLayers::Entry> CLayers::FindByView(ILayerView* view) {
+    if (view == nullptr) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(m_lock);
+    for (const Entry& entry : m_entries) {
+        if (SameObject(entry.view.Get(), view)) {
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
 ComPtr<ILayerModel> CLayers::ModelOf(const Entry& entry) {
     return GetLayerModel(entry.view.Get());
 }

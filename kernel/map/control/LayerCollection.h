@@ -72,6 +72,8 @@ public:
     std::optional<Entry> FindByModel(ILayerModel* model);
     // The entry of this layer object.
     std::optional<Entry> FindByLayer(ILayer* layer);
+    // The entry made for this layer view.
+    std::optional<Entry> FindByView(ILayerView* view);
     std::vector<Entry> Snapshot() const;
 
 private:

@@ -341,7 +341,11 @@ ComPtr<ILayer> CMapControl::FindLayer(ILayerModel* model) {
 }
 
 ComPtr<ILayer> CMapControl::FindLayerOfView(ILayerView* view) {
-    return FindLayer(GetLayerModel(view).Get());
+    // By the view itself, not by its model: two views of one model each have their own layer,
+    // and a view that was never shown has none, even when its model is named as a shown one's
+    // (its removal would otherwise drop that layer while the view refuses the removal).
+    const auto entry = m_layers->FindByView(view);
+    return entry ? entry->layer : nullptr;
 }
 
 ComPtr<ILayerModel> CMapControl::ModelOfLayer(ILayer* layer) {

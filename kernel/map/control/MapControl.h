@@ -118,7 +118,8 @@ public:
     HRESULT GetMinimalBoundingRect(VARIANT objects, RECT* boundingRect) override;
 
     // The layers the control's view shows, in insertion order: the layer view's own ILayer
-    // or a wrapper around it (the layer collection, LayerCollection.h). Lookups by layer model.
+    // or a wrapper around it (the layer collection, LayerCollection.h). Lookups by layer model,
+    // and the layer made for a layer view of the control's view (null for any other view).
     ComPtr<ILayer> FindLayer(ILayerModel* model);
     ComPtr<ILayer> FindLayerOfView(ILayerView* view);
     std::vector<ComPtr<ILayer>> Layers();

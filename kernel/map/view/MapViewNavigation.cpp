@@ -675,6 +675,11 @@ HRESULT CMapView::put_Transform(ITransform* newVal) {
         if (next.Get() == m_transform.Get()) {
             return S_FALSE;
         }
+        // The paint thread draws with the current transform through a whole paint: as a new
+        // section does, the change waits for the running paint, which it interrupts.
+        put_MessageBreak();
+        CSyncLock paintLock(m_viewMutex);
+        paintLock.Lock();
         if (next != nullptr) {
             RECT p = m_pixelRect;
             double angle = 0.0;
@@ -688,6 +693,7 @@ HRESULT CMapView::put_Transform(ITransform* newVal) {
             next->put_LogicalRect(GetCurrentSection(), navNOHISTORY);
         }
         m_transform = next;
+        paintLock.Unlock();
         Refresh(FALSE);
         return S_OK;
     });

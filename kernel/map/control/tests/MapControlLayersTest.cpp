@@ -248,6 +248,44 @@ TEST_F(MapControlLayersTest, AViewLinkedToAnotherModelIsFoundByTheModelItHasNow)
     EXPECT_EQ(left.Get(), secondLayer.Get());
 }
 
+// A layer view leaving the control's view takes out its own layer and no other: not the layer
+// of another view of the same model, and nothing at all when it was never shown (the view
+// refuses it, and the collection and the host's sinks hear nothing).
+TEST_F(MapControlLayersTest, RemovingALayerViewTakesOutItsOwnLayerOnly) {
+    Create(false);
+    mapfakes::StandardClasses classes;
+    auto sink = Advise();
+    ComPtr<ILayers> layers = Layers();
+    auto first = InsertStub(u"Twin");
+    auto second = MakeComObject<mapfakes::StubLayerView>();
+    second->put_LayerModel(first->m_model.Get());
+    ComPtr<IMapViewManager> manager;
+    ASSERT_EQ(m_control->QueryInterface(IID_IMapViewManager, manager.PutVoid()), S_OK);
+    ASSERT_EQ(manager->InsertLayerView(second.Get()), S_OK);
+    ComPtr<ILayer> firstLayer;
+    ComPtr<ILayer> secondLayer;
+    ASSERT_EQ(layers->get_Item(Number(0), firstLayer.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(layers->get_Item(Number(1), secondLayer.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(Control().FindLayerOfView(second.Get()).Get(), secondLayer.Get());
+
+    // Never shown, its model named as a shown one.
+    auto stranger = MakeComObject<mapfakes::StubLayerView>();
+    auto namesake = MakeComObject<mapfakes::StubLayerModel>(u"Twin");
+    stranger->put_LayerModel(namesake.Get());
+    EXPECT_TRUE(FAILED(manager->RemoveLayerView(stranger.Get())));
+    EXPECT_EQ(Count(layers.Get()), 2);
+    EXPECT_TRUE(sink->EventsOf(kDispIdOnLayerRemoved).empty());
+
+    ASSERT_EQ(manager->RemoveLayerView(second.Get()), S_OK);
+    const auto removed = sink->EventsOf(kDispIdOnLayerRemoved);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_TRUE(maps::SameObject(removed[0].layer, secondLayer.Get()));
+    ASSERT_EQ(Count(layers.Get()), 1);
+    ComPtr<ILayer> left;
+    ASSERT_EQ(layers->get_Item(Number(0), left.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(left.Get(), firstLayer.Get());
+}
+
 // Every member of a collection a layer handed out, called as a host calls them; the answers in
 // the order count, Item(0), _NewEnum, Add(1), Remove(0), Clear.
 std::vector<HRESULT> CallEachMember(IGeoObjects& objects) {

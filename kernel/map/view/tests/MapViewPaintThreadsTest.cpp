@@ -359,4 +359,40 @@ TEST_F(MapViewPaintThreadsTest, AnAnimationDrawsNoFrameWhileAPaintRuns) {
     EXPECT_FALSE(m_view->AnimationRunning());
 }
 
+// The paint thread draws with one transform from start to end: a new transform waits for the
+// running paint (which it interrupts) and does not replace the one in use under it.
+TEST_F(MapViewPaintThreadsTest, ANewTransformWaitsForTheRunningPaint) {
+    auto slow = AddLayer("slow", {kBase});
+    BindAndSettle();
+    ComPtr<ITransform> former;
+    ASSERT_EQ(m_view->get_Transform(former.ReleaseAndGetAddressOf()), S_OK);
+    std::atomic<ITransform*> seen{nullptr};
+    slow->onPaint = [&](HDC) {
+        ComPtr<ITransform> current;
+        m_view->get_Transform(current.ReleaseAndGetAddressOf());
+        ITransform* none = nullptr;
+        seen.compare_exchange_strong(none, current.Get());
+    };
+    slow->hold = true;
+    m_view->Refresh(FALSE);
+    Repaint();
+    WaitEntered(*slow);
+    ComPtr<ITransform> next = MakeComObject<kernel::CTransform>();
+    std::atomic<HRESULT> answer{E_PENDING};
+    std::thread host([&] { answer = m_view->put_Transform(next.Get()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    slow->hold = false;
+    SetEvent(slow->release);
+    // The paint may need the window's thread to end.
+    for (int round = 0; round < 2000 && answer.load() == E_PENDING; ++round) {
+        m_host.PumpUntilIdle(50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    host.join();
+    EXPECT_EQ(answer.load(), S_OK);
+    WaitForPaint();
+    EXPECT_EQ(seen.load(), former.Get());
+    m_view->put_Transform(nullptr);
+}
+
 } // namespace

@@ -55,6 +55,32 @@ TEST_F(MapViewPropertiesTest, ValuesAreClampedOrRefused) {
     m_view->get_BackgndColor(&colour);
     EXPECT_EQ(colour, GetSysColor(5));
     EXPECT_EQ(m_view->put_BackgndColor(0x03000000U), E_INVALIDARG);
+
+    // The print colour mode is stored without a range check.
+    EXPECT_EQ(m_view->put_PrintColorMode(cmBlackWhite), S_OK);
+    EXPECT_EQ(m_view->put_PrintColorMode(cmBlackWhite), S_FALSE);
+    EXPECT_EQ(m_view->put_PrintColorMode(static_cast<EPrintColorMode>(9)), S_OK);
+    EPrintColorMode printColours = cmColored;
+    m_view->get_PrintColorMode(&printColours);
+    EXPECT_EQ(printColours, 9);
+    EXPECT_EQ(m_view->get_PrintColorMode(nullptr), E_INVALIDARG);
+}
+
+TEST_F(MapViewPropertiesTest, TheStripeTakesItsBandFromTheMapsBottomAndGivesItBack) {
+    char stripe = TRUE;
+    m_view->get_StripeTransparent(&stripe);
+    ASSERT_EQ(m_view->put_StripeTransparent(stripe), S_FALSE);
+    m_view->put_StripeTransparent(FALSE);
+    RECT window{};
+    ASSERT_EQ(m_view->get_PixelRect(&window), S_OK);
+    ASSERT_EQ(m_view->put_StripeTransparent(TRUE), S_OK);
+    RECT banded{};
+    m_view->get_PixelRect(&banded);
+    EXPECT_EQ(banded.bottom, window.bottom - 12);
+    EXPECT_EQ(banded.top, window.top);
+    ASSERT_EQ(m_view->put_StripeTransparent(FALSE), S_OK);
+    m_view->get_PixelRect(&banded);
+    EXPECT_EQ(banded.bottom, window.bottom);
 }
 
 TEST_F(MapViewPropertiesTest, RefreshLowersTheRestartStageUnlessALargerRepaintIsPending) {
