@@ -30,6 +30,7 @@ struct PageLog {
     int activations = 0;
     std::vector<IPropertyPageSite*> sites;
     HWND focusAtApply = nullptr;
+    std::vector<std::u16string> shown; // the titles of the pages shown, in order
 };
 PageLog g_pages;
 
@@ -58,7 +59,12 @@ public:
         return S_OK;
     }
     HRESULT SetObjects(ULONG, IUnknown**) override { return S_OK; }
-    HRESULT Show(UINT) override { return S_OK; }
+    HRESULT Show(UINT command) override {
+        if (command == SW_SHOW) {
+            g_pages.shown.push_back(m_title);
+        }
+        return S_OK;
+    }
     HRESULT Move(const RECT*) override { return S_OK; }
     HRESULT IsPageDirty() override { return S_FALSE; }
     HRESULT Apply() override {
@@ -137,6 +143,8 @@ public:
         std::copy(m_pages.begin(), m_pages.end(), list->pElems);
         return S_OK;
     }
+
+    void SetPages(std::vector<CLSID> pages) { m_pages = std::move(pages); }
 
     int state = lsVISIBLE | lsSUPPORTSELECTION;
 
@@ -346,6 +354,37 @@ TEST_F(LayerPropertiesFrameTest, RightClickTogglesVisibilityAndDoubleClickMakesT
         platform::window::ClickTreeItem(tree, Item(u"Orte"), platform::window::TreeClick::twice));
     EXPECT_EQ(m_map->exclusive, nullptr);
     EXPECT_TRUE(m_frame->Entries()[1].bold);
+}
+
+// The titles of the tabs shown now.
+std::vector<std::u16string> TabTitles(HWND tabs) {
+    std::vector<std::u16string> titles;
+    const auto count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char16_t buffer[64] = {};
+        TCITEMW tab{};
+        tab.mask = TCIF_TEXT;
+        tab.pszText = buffer;
+        tab.cchTextMax = 64;
+        SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tab));
+        titles.emplace_back(buffer);
+    }
+    return titles;
+}
+
+TEST_F(LayerPropertiesFrameTest, ChoosingAnEntryInTheTreeShowsItsPagesAsTabs) {
+    AddLayer(u"Straßen", 30, {kNarrowPage, kWidePage});
+    AddLayer(u"Orte", 10);
+    Open();
+    HWND tree = m_frame->Tree();
+    ASSERT_TRUE(
+        platform::window::ClickTreeItem(tree, Item(u"Straßen"), platform::window::TreeClick::left));
+    EXPECT_EQ(TabTitles(m_frame->Tabs()), (std::vector<std::u16string>{kNarrow, kWide}));
+    EXPECT_EQ(g_pages.shown.back(), kNarrow);
+    ASSERT_TRUE(
+        platform::window::ClickTreeItem(tree, Item(u"Orte"), platform::window::TreeClick::left));
+    EXPECT_EQ(TabTitles(m_frame->Tabs()), (std::vector<std::u16string>{kGeneric}));
+    EXPECT_EQ(g_pages.shown.back(), kGeneric);
 }
 
 } // namespace
