@@ -193,6 +193,12 @@ CLayerPropertiesFrame::Entry& CLayerPropertiesFrame::AddEntry(IUnknown* object,
     entry.text = text;
     entry.firstPage = static_cast<int>(m_pages.size());
     entry.pageCount = CollectPages(object);
+    // The tab kept from the last opening may lie past the pages the object names now: the
+    // entry then starts again at its first page instead of showing another entry's page, or
+    // one past the last.
+    if (entry.currentTab >= entry.pageCount) {
+        entry.currentTab = 0;
+    }
     entry.image = 0;
     ComPtr<ILayerBitmap> bitmapSource;
     ULONG bitmap = 0;

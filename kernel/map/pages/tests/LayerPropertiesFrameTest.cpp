@@ -387,4 +387,28 @@ TEST_F(LayerPropertiesFrameTest, ChoosingAnEntryInTheTreeShowsItsPagesAsTabs) {
     EXPECT_EQ(g_pages.shown.back(), kGeneric);
 }
 
+// The tab an entry last showed is kept between openings; when the entry has fewer pages at the
+// next opening, it shows its first page rather than one past its own.
+TEST_F(LayerPropertiesFrameTest, AnEntryWithFewerPagesThanItsLastTabShowsItsFirstPage) {
+    auto roads = AddLayer(u"Straßen", 30, {kNarrowPage, kWidePage});
+    Open();
+    ASSERT_TRUE(platform::window::SelectTab(m_frame->Tabs(), 1));
+    ASSERT_EQ(g_pages.shown.back(), kWide);
+    DestroyWindow(m_frame->Window());
+    roads->SetPages({kNarrowPage});
+    Open();
+    // From the map view's entry (no pages of its own) to the layer's.
+    HWND tree = m_frame->Tree();
+    auto* root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    ASSERT_TRUE(platform::window::ClickTreeItem(tree, root, platform::window::TreeClick::left));
+    g_pages.shown.clear();
+    ASSERT_TRUE(
+        platform::window::ClickTreeItem(tree, Item(u"Straßen"), platform::window::TreeClick::left));
+    EXPECT_EQ(g_pages.shown, (std::vector<std::u16string>{kNarrow}));
+    EXPECT_EQ(SendMessageW(m_frame->Tabs(), TCM_GETCURSEL, 0, 0), 0);
+    // Its remaining tab then works as any other.
+    ASSERT_TRUE(platform::window::SelectTab(m_frame->Tabs(), 0));
+    EXPECT_EQ(g_pages.shown.back(), kNarrow);
+}
+
 } // namespace
