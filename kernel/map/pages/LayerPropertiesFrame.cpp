@@ -45,12 +45,15 @@ uint32_t OrderKey(IUnknown* object) {
     if (FAILED(object->QueryInterface(IID_ILayerView, view.PutVoid()))) {
         return 0;
     }
+    // A view that names no priority at all keys 0; the largest priority keys as itself.
+    bool any = false;
     uint32_t smallest = UINT32_MAX;
     ULONG priority = 0;
     for (LONG pos = 0; SUCCEEDED(view->get_Priority(pos, &priority)); ++pos) {
         smallest = std::min<uint32_t>(smallest, priority);
+        any = true;
     }
-    return smallest == UINT32_MAX ? 0 : smallest;
+    return any ? smallest : 0;
 }
 
 bool LayerState(IUnknown* object, ELayerState flag) {

@@ -262,6 +262,14 @@ TEST_F(LayerPropertiesFrameTest, EntriesGetTheirPagesInPriorityOrderAndTheWidest
     EXPECT_EQ(g_pages.activations, 4);
 }
 
+// The key is the smallest priority compared unsigned, the largest one included.
+TEST_F(LayerPropertiesFrameTest, ALayerAtTheLargestPriorityOrdersLast) {
+    AddLayer(u"Beschriftung", 0xFFFFFFFFU);
+    AddLayer(u"Orte", 10);
+    Open();
+    EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"Kartenfenster", u"Orte", u"Beschriftung"}));
+}
+
 TEST_F(LayerPropertiesFrameTest, AViewRemovedBetweenOpeningsLosesItsEntryAndANewOneIsOrdered) {
     auto first = AddLayer(u"Gewässer", 20);
     AddLayer(u"Orte", 10);
