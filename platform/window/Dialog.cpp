@@ -553,8 +553,25 @@ void NotifyTree(HWND hwnd, UINT code, uintptr_t oldItem, uintptr_t newItem) {
     }
     NMTREEVIEWW notice{};
     notice.hdr = NMHDR{hwnd, static_cast<UINT_PTR>(GetDlgCtrlID(hwnd)), code};
-    notice.itemOld.hItem = ItemHandle(oldItem);
-    notice.itemNew.hItem = ItemHandle(newItem);
+    // Both items come with their data and state, as the parent finds the chosen row's object
+    // by its data; an item already deleted carries its handle alone.
+    const auto describe = [&](uintptr_t id, TVITEMW& item) {
+        item.hItem = ItemHandle(id);
+        const auto state = Control(hwnd);
+        if (!state) {
+            return;
+        }
+        const auto found = state->tree.find(id);
+        if (found == state->tree.end()) {
+            return;
+        }
+        item.mask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM;
+        item.state = found->second.state | (state->caret == id ? TVIS_SELECTED : 0);
+        item.stateMask = TVIS_SELECTED | TVIS_BOLD | TVIS_EXPANDED;
+        item.lParam = found->second.data;
+    };
+    describe(oldItem, notice.itemOld);
+    describe(newItem, notice.itemNew);
     SendMessageW(parent, WM_NOTIFY, notice.hdr.idFrom, reinterpret_cast<LPARAM>(&notice));
 }
 

@@ -31,9 +31,9 @@
 // - "SysTabControl32": TCM_INSERTITEMW (text and lParam), TCM_GETITEMW, TCM_GETITEMCOUNT,
 //   TCM_DELETEALLITEMS, TCM_SETCURSEL / TCM_GETCURSEL (no notification), TCM_ADJUSTRECT.
 // - "SysTreeView32": TVM_INSERTITEMW (appended under its parent), TVM_DELETEITEM (TVI_ROOT:
-//   all), TVM_EXPAND, TVM_GETNEXTITEM, TVM_SELECTITEM (TVGN_CARET, tells TVN_SELCHANGEDW),
-//   TVM_GETITEMW / TVM_SETITEMW (text, lParam, TVIS_BOLD and TVIS_EXPANDED), TVM_GETCOUNT,
-//   TVM_HITTEST.
+//   all), TVM_EXPAND, TVM_GETNEXTITEM, TVM_SELECTITEM (TVGN_CARET, tells TVN_SELCHANGEDW
+//   with the old and the new item's handle, state and lParam), TVM_GETITEMW / TVM_SETITEMW (text,
+//   lParam, TVIS_BOLD and TVIS_EXPANDED), TVM_GETCOUNT, TVM_HITTEST.
 // - "msctls_statusbar32": SB_SETPARTS / SB_GETPARTS, SB_SETTEXTW / SB_GETTEXTW /
 //   SB_GETTEXTLENGTHW by part (the low byte of wParam).
 // - "Static": text only.
@@ -190,6 +190,7 @@ using HTREEITEM = HTREEITEM__*;
 constexpr UINT TVIF_TEXT = 0x0001;
 constexpr UINT TVIF_PARAM = 0x0004;
 constexpr UINT TVIF_STATE = 0x0008;
+constexpr UINT TVIF_HANDLE = 0x0010;
 constexpr UINT TVIS_SELECTED = 0x0002;
 constexpr UINT TVIS_BOLD = 0x0010;
 constexpr UINT TVIS_EXPANDED = 0x0020;

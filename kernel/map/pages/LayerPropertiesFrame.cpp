@@ -45,12 +45,15 @@ uint32_t OrderKey(IUnknown* object) {
     if (FAILED(object->QueryInterface(IID_ILayerView, view.PutVoid()))) {
         return 0;
     }
+    // A view that names no priority at all keys 0; the largest priority keys as itself.
+    bool any = false;
     uint32_t smallest = UINT32_MAX;
     ULONG priority = 0;
     for (LONG pos = 0; SUCCEEDED(view->get_Priority(pos, &priority)); ++pos) {
         smallest = std::min<uint32_t>(smallest, priority);
+        any = true;
     }
-    return smallest == UINT32_MAX ? 0 : smallest;
+    return any ? smallest : 0;
 }
 
 bool LayerState(IUnknown* object, ELayerState flag) {
@@ -193,6 +196,12 @@ CLayerPropertiesFrame::Entry& CLayerPropertiesFrame::AddEntry(IUnknown* object,
     entry.text = text;
     entry.firstPage = static_cast<int>(m_pages.size());
     entry.pageCount = CollectPages(object);
+    // The tab kept from the last opening may lie past the pages the object names now: the
+    // entry then starts again at its first page instead of showing another entry's page, or
+    // one past the last.
+    if (entry.currentTab >= entry.pageCount) {
+        entry.currentTab = 0;
+    }
     entry.image = 0;
     ComPtr<ILayerBitmap> bitmapSource;
     ULONG bitmap = 0;

@@ -115,9 +115,8 @@ public:
     // of the point; true when it was built. Both answer false before initialisation.
     bool StreetNameAt(POINT pixel, ExtBSTR& text, int32_t tolerance, _IKXStreetView* streetView);
     bool TownNameAt(POINT pixel, ExtBSTR& text, int32_t tolerance);
-    // Polygons of other modules' layers (points in map units): the new ID, or 0 when the
-    // renderer cannot be initialised or the polygon has fewer than three points. Dropped by
-    // Reset.
+    // Polygons of other modules' layers (points in map units), drawn by the renderer's trace
+    // layer: the new ID, or 0 when the renderer cannot be initialised. Dropped by Reset.
     int32_t AddPolygon(const POINT* points, int32_t count, int16_t width, uint32_t colour,
                        uint8_t alpha, int32_t priority);
     void RemovePolygon(int32_t id);

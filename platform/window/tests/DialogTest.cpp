@@ -293,6 +293,10 @@ TEST(TabControl, TabsAndTheDisplayArea) {
     DestroyWindow(frame);
 }
 
+// What the last TVN_SELCHANGEDW told of the new and the old item.
+TVITEMW g_selectedNew{};
+TVITEMW g_selectedOld{};
+
 INT_PTR TreeFrameProc(HWND, UINT message, WPARAM, LPARAM lParam) {
     static std::vector<std::pair<UINT, HTREEITEM>>* seen = nullptr;
     if (message == WM_INITDIALOG) {
@@ -303,7 +307,10 @@ INT_PTR TreeFrameProc(HWND, UINT message, WPARAM, LPARAM lParam) {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         HTREEITEM item = nullptr;
         if (header->code == TVN_SELCHANGEDW) {
-            item = reinterpret_cast<const NMTREEVIEWW*>(lParam)->itemNew.hItem;
+            const auto* change = reinterpret_cast<const NMTREEVIEWW*>(lParam);
+            item = change->itemNew.hItem;
+            g_selectedNew = change->itemNew;
+            g_selectedOld = change->itemOld;
         } else {
             // Where the cursor is, as a frame finds the clicked row.
             TVHITTESTINFO hit{};
@@ -359,6 +366,14 @@ TEST(TreeView, ItemsRowsSelectionBoldAndClicks) {
                              {TVN_SELCHANGEDW, towns},
                              {NM_CLICK, towns},
                              {NM_DBLCLK, towns}}));
+    // The selection change names both items with their data and state, as the parent finds
+    // the chosen row's object by its data.
+    EXPECT_EQ(g_selectedNew.mask, TVIF_HANDLE | TVIF_STATE | TVIF_PARAM);
+    EXPECT_EQ(g_selectedNew.lParam, 2);
+    EXPECT_EQ(g_selectedNew.state & TVIS_SELECTED, TVIS_SELECTED);
+    EXPECT_EQ(g_selectedOld.hItem, streets);
+    EXPECT_EQ(g_selectedOld.lParam, 3);
+    EXPECT_EQ(g_selectedOld.state & TVIS_SELECTED, 0U);
 
     TVITEMW bold{TVIF_STATE, towns, TVIS_BOLD, TVIS_BOLD, nullptr, 0, 0, 0, 0, 0};
     SendMessageW(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&bold));

@@ -30,6 +30,7 @@ struct PageLog {
     int activations = 0;
     std::vector<IPropertyPageSite*> sites;
     HWND focusAtApply = nullptr;
+    std::vector<std::u16string> shown; // the titles of the pages shown, in order
 };
 PageLog g_pages;
 
@@ -58,7 +59,12 @@ public:
         return S_OK;
     }
     HRESULT SetObjects(ULONG, IUnknown**) override { return S_OK; }
-    HRESULT Show(UINT) override { return S_OK; }
+    HRESULT Show(UINT command) override {
+        if (command == SW_SHOW) {
+            g_pages.shown.push_back(m_title);
+        }
+        return S_OK;
+    }
     HRESULT Move(const RECT*) override { return S_OK; }
     HRESULT IsPageDirty() override { return S_FALSE; }
     HRESULT Apply() override {
@@ -137,6 +143,8 @@ public:
         std::copy(m_pages.begin(), m_pages.end(), list->pElems);
         return S_OK;
     }
+
+    void SetPages(std::vector<CLSID> pages) { m_pages = std::move(pages); }
 
     int state = lsVISIBLE | lsSUPPORTSELECTION;
 
@@ -254,6 +262,14 @@ TEST_F(LayerPropertiesFrameTest, EntriesGetTheirPagesInPriorityOrderAndTheWidest
     EXPECT_EQ(g_pages.activations, 4);
 }
 
+// The key is the smallest priority compared unsigned, the largest one included.
+TEST_F(LayerPropertiesFrameTest, ALayerAtTheLargestPriorityOrdersLast) {
+    AddLayer(u"Beschriftung", 0xFFFFFFFFU);
+    AddLayer(u"Orte", 10);
+    Open();
+    EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"Kartenfenster", u"Orte", u"Beschriftung"}));
+}
+
 TEST_F(LayerPropertiesFrameTest, AViewRemovedBetweenOpeningsLosesItsEntryAndANewOneIsOrdered) {
     auto first = AddLayer(u"Gewässer", 20);
     AddLayer(u"Orte", 10);
@@ -346,6 +362,61 @@ TEST_F(LayerPropertiesFrameTest, RightClickTogglesVisibilityAndDoubleClickMakesT
         platform::window::ClickTreeItem(tree, Item(u"Orte"), platform::window::TreeClick::twice));
     EXPECT_EQ(m_map->exclusive, nullptr);
     EXPECT_TRUE(m_frame->Entries()[1].bold);
+}
+
+// The titles of the tabs shown now.
+std::vector<std::u16string> TabTitles(HWND tabs) {
+    std::vector<std::u16string> titles;
+    const auto count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char16_t buffer[64] = {};
+        TCITEMW tab{};
+        tab.mask = TCIF_TEXT;
+        tab.pszText = buffer;
+        tab.cchTextMax = 64;
+        SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tab));
+        titles.emplace_back(buffer);
+    }
+    return titles;
+}
+
+TEST_F(LayerPropertiesFrameTest, ChoosingAnEntryInTheTreeShowsItsPagesAsTabs) {
+    AddLayer(u"Straßen", 30, {kNarrowPage, kWidePage});
+    AddLayer(u"Orte", 10);
+    Open();
+    HWND tree = m_frame->Tree();
+    ASSERT_TRUE(
+        platform::window::ClickTreeItem(tree, Item(u"Straßen"), platform::window::TreeClick::left));
+    EXPECT_EQ(TabTitles(m_frame->Tabs()), (std::vector<std::u16string>{kNarrow, kWide}));
+    EXPECT_EQ(g_pages.shown.back(), kNarrow);
+    ASSERT_TRUE(
+        platform::window::ClickTreeItem(tree, Item(u"Orte"), platform::window::TreeClick::left));
+    EXPECT_EQ(TabTitles(m_frame->Tabs()), (std::vector<std::u16string>{kGeneric}));
+    EXPECT_EQ(g_pages.shown.back(), kGeneric);
+}
+
+// The tab an entry last showed is kept between openings; when the entry has fewer pages at the
+// next opening, it shows its first page rather than one past its own.
+TEST_F(LayerPropertiesFrameTest, AnEntryWithFewerPagesThanItsLastTabShowsItsFirstPage) {
+    auto roads = AddLayer(u"Straßen", 30, {kNarrowPage, kWidePage});
+    Open();
+    ASSERT_TRUE(platform::window::SelectTab(m_frame->Tabs(), 1));
+    ASSERT_EQ(g_pages.shown.back(), kWide);
+    DestroyWindow(m_frame->Window());
+    roads->SetPages({kNarrowPage});
+    Open();
+    // From the map view's entry (no pages of its own) to the layer's.
+    HWND tree = m_frame->Tree();
+    auto* root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    ASSERT_TRUE(platform::window::ClickTreeItem(tree, root, platform::window::TreeClick::left));
+    g_pages.shown.clear();
+    ASSERT_TRUE(
+        platform::window::ClickTreeItem(tree, Item(u"Straßen"), platform::window::TreeClick::left));
+    EXPECT_EQ(g_pages.shown, (std::vector<std::u16string>{kNarrow}));
+    EXPECT_EQ(SendMessageW(m_frame->Tabs(), TCM_GETCURSEL, 0, 0), 0);
+    // Its remaining tab then works as any other.
+    ASSERT_TRUE(platform::window::SelectTab(m_frame->Tabs(), 0));
+    EXPECT_EQ(g_pages.shown.back(), kNarrow);
 }
 
 } // namespace

@@ -1,7 +1,14 @@
 // The map view's animated navigation: at once without animation, frames on the animation timer
 // of the test clock, a normal repaint at the end, and a new target taken from the frame shown.
 
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/rendering/GraphicEngineManager.h"
+#include "testing/MapFixtureBuilder.h"
 #include "testing/PaintDoubles.h"
+#include "testing/SampleMap.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -93,6 +100,73 @@ TEST_F(MapViewAnimationTest, ASectionBeyondTheWorldIsClippedToIt) {
     EXPECT_DOUBLE_EQ(clipped.zoom, whole.zoom);
     EXPECT_DOUBLE_EQ(clipped.x, whole.x);
     EXPECT_DOUBLE_EQ(clipped.y, whole.y);
+}
+
+// On a loaded map each frame hands the interpolated view to the renderer's engines, and the
+// end brings the renderer back to the view's own geometry.
+class MapViewAnimationOnMapTest : public PaintFixture {
+protected:
+    void SetUp() override {
+        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
+        mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
+        BindPath(m_host.MapFolder());
+        WaitForPaint();
+        ASSERT_TRUE(m_view->ViewRenderer().IsInitialized());
+        // Well inside the map, where the renderer takes the view's scale as it is.
+        RECT whole{};
+        ASSERT_EQ(m_view->get_TrueLogicalRect(&whole), S_OK);
+        const LONG cx = whole.left / 2 + whole.right / 2;
+        const LONG cy = whole.top / 2 + whole.bottom / 2;
+        const LONG half = (whole.right - whole.left) / 400;
+        ASSERT_EQ(
+            m_view->put_LogicalRect(RECT{cx - half, cy + half, cx + half, cy - half}, navCHANGE),
+            S_OK);
+        WaitForPaint();
+        ASSERT_EQ(m_view->QueryInterface(IID_IAnimation, m_animation.PutVoid()), S_OK);
+        ASSERT_EQ(m_animation->put_Mode(amLINEAR), S_OK);
+    }
+    CGraphicEngineManager& Engines() { return *m_view->ViewRenderer().GetEngineManager(); }
+    ComPtr<IAnimation> m_animation;
+};
+
+TEST_F(MapViewAnimationOnMapTest, AFrameDrawsTheViewHalfwayAndTheEndTheViewsOwn) {
+    const maps::AnimationState from = m_view->CurrentAnimationState();
+    ASSERT_GT(from.zoom, 0.0);
+    ASSERT_EQ(m_view->Zoom(0.5, navANIMATION), S_OK);
+    ASSERT_TRUE(m_view->AnimationRunning());
+    RECT target{};
+    ASSERT_EQ(m_view->get_TrueLogicalRect(&target), S_OK);
+    const maps::AnimationState to = m_view->ComputeAnimationState(target);
+    m_host.Clock().Advance(500);
+    m_host.PumpUntilIdle(50);
+    ASSERT_TRUE(m_view->AnimationRunning());
+    EXPECT_NEAR(Engines().GetMapScale(), (from.zoom + to.zoom) / 2, 1e-6 * from.zoom);
+    double x = 0.0;
+    double y = 0.0;
+    Engines().GetMapCenter(x, y);
+    EXPECT_NEAR(x, (from.x + to.x) / 2, 1.0);
+    EXPECT_NEAR(y, (from.y + to.y) / 2, 1.0);
+    m_host.Clock().Advance(500);
+    m_host.PumpUntilIdle(50);
+    EXPECT_FALSE(m_view->AnimationRunning());
+    WaitForPaint();
+    EXPECT_NEAR(Engines().GetMapScale(), to.zoom, 1e-2 * to.zoom);
+}
+
+TEST_F(MapViewAnimationOnMapTest, TurningFrom350To10DegreesPassesThroughNorth) {
+    constexpr double kDegree = 3.141592653589793 / 180.0;
+    ASSERT_EQ(m_view->put_RotationAngle(350 * kDegree, navCHANGE), S_OK);
+    WaitForPaint();
+    ASSERT_EQ(m_view->put_RotationAngle(10 * kDegree, navANIMATION), S_OK);
+    ASSERT_TRUE(m_view->AnimationRunning());
+    m_host.Clock().Advance(500);
+    m_host.PumpUntilIdle(50);
+    const double halfway = std::fmod(Engines().GetRotation() + 360.0, 360.0);
+    EXPECT_LT(std::min(halfway, 360.0 - halfway), 1e-6) << Engines().GetRotation();
+    m_host.Clock().Advance(500);
+    m_host.PumpUntilIdle(50);
+    WaitForPaint();
+    EXPECT_NEAR(Engines().GetRotation(), 10.0, 1e-9);
 }
 
 } // namespace

@@ -84,19 +84,22 @@ TEST_F(MapViewRendererTest, RenderIniPicturesAreFoundInTheCurrentFolder) {
     write(module + "/stone.bmp", picture(0x0A0B0C));
     write(current + "/stone.bmp", picture(0x102030));
 
-    const ExtPath previous = ExtPath::GetModuleDirectory();
-    const std::filesystem::path previousCurrent = std::filesystem::current_path();
-    ExtPath::SetModuleDirectory(ExtPath(ExtBSTR((module + "/").c_str())));
-    std::filesystem::current_path(current);
-    m_view->ViewRenderer().LoadRenderConfiguration();
-    std::filesystem::current_path(previousCurrent);
-    ExtPath::SetModuleDirectory(previous);
+    // The module's folder without and with its closing separator.
+    for (const std::string& folder : {module, module + "/"}) {
+        const ExtPath previous = ExtPath::GetModuleDirectory();
+        const std::filesystem::path previousCurrent = std::filesystem::current_path();
+        ExtPath::SetModuleDirectory(ExtPath(ExtBSTR(folder.c_str())));
+        std::filesystem::current_path(current);
+        m_view->ViewRenderer().LoadRenderConfiguration();
+        std::filesystem::current_path(previousCurrent);
+        ExtPath::SetModuleDirectory(previous);
 
-    CRenderConfiguration* config = m_view->ViewRenderer().GetRenderConfiguration();
-    ASSERT_NE(config, nullptr);
-    const auto& area = config->Backgrounds().Get(0)->Impl();
-    ASSERT_NE(area.GetPattern(5), nullptr);
-    EXPECT_EQ(area.GetColor(5), 0x302010U);
+        CRenderConfiguration* config = m_view->ViewRenderer().GetRenderConfiguration();
+        ASSERT_NE(config, nullptr);
+        const auto& area = config->Backgrounds().Get(0)->Impl();
+        ASSERT_NE(area.GetPattern(5), nullptr) << folder;
+        EXPECT_EQ(area.GetColor(5), 0x302010U) << folder;
+    }
 }
 
 TEST_F(MapViewRendererTest, AnEmptyMapPathNeverInitialisesTheRenderer) {
