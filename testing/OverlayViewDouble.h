@@ -30,6 +30,13 @@ public:
     CARTAVION_FAKE_NOT_USED(put_RotationAngle(double, ENavigateFlags))
     CARTAVION_FAKE_NOT_USED(Trans(ECoordFormat, ECoordFormat, POINT*, LONG))
     CARTAVION_FAKE_NOT_USED(ShrinkTrans(ECoordFormat, ECoordFormat, POINT*, LONG*))
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (!measures && riid == IID_ITransform2) {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        return ComObject::QueryInterface(riid, ppv);
+    }
     HRESULT Distance(POINT first, POINT, double* metres) override {
         *metres = first.y == topY ? top : first.y == bottomY ? bottom : middle;
         return S_OK;
@@ -39,6 +46,7 @@ public:
     double top = 10000.0;
     double middle = 10000.0;
     double bottom = 10000.0;
+    bool measures = true; // false: a plain transform without ground distances
 };
 
 class OverlayView : public testing_fakes::FakeMapViewBase<OverlayView, IMapViewCursor, INavigate2,

@@ -672,8 +672,10 @@ void CScaleInteractor::MeasureBar(Frame& frame) const {
     const RECT& p = frame.pixels;
     const RECT& r = frame.section;
     const double s = frame.s;
-    const LONG width = p.right - p.left;
-    const LONG height = p.bottom - p.top;
+    // The rectangles' extents are taken in 64 bits: a section (or a window) may span more than
+    // 32 bits can count.
+    const int64_t width = int64_t{p.right} - p.left;
+    const int64_t height = int64_t{p.bottom} - p.top;
     ComPtr<ITransform> transform;
     ComPtr<ITransform2> distances;
     double middle = 0.0;
@@ -689,9 +691,9 @@ void CScaleInteractor::MeasureBar(Frame& frame) const {
         distances->Distance(POINT{r.left, r.bottom}, POINT{r.right, r.bottom}, &bottom);
         distortion = maps::ScaleDistortion(top, middle, bottom);
     } else {
-        middle = r.right - r.left;
+        middle = static_cast<double>(int64_t{r.right} - r.left);
     }
-    const double x = width != 0 ? middle / width * s : 0.0;
+    const double x = width != 0 ? middle / static_cast<double>(width) * s : 0.0;
     frame.distortion = distortion;
     frame.barDrawn = frame.scaleVisible && x > 0.0 && distortion < 1.0 &&
                      kOverlayMinimumSide * s < std::min(width, height);

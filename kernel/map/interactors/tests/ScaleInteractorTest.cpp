@@ -340,6 +340,19 @@ TEST_F(ScaleBarTest, UnevenSectionsFadeOrLoseTheBar) {
     }
 }
 
+// A transform that measures no ground distance gives no bar, also for a section wider than
+// 32 bits can count.
+TEST_F(ScaleBarTest, ATransformWithoutGroundDistancesGivesNoBar) {
+    view->distances->measures = false;
+    for (const RECT section : {RECT{0, 4000, 6000, 0}, RECT{-2000000000, 4000, 2000000000, 0}}) {
+        view->SetSection(section);
+        Surface s(1020, 740);
+        s.Paint(scale.Get(), kScreen);
+        EXPECT_EQ(s.At(3, 705), kWhite) << section.left;
+        EXPECT_EQ(s.At(20, 705), kWhite) << section.left;
+    }
+}
+
 TEST_F(ScaleBarTest, SmallWindowsAndTheMapCornersPlaceTheBar) {
     view->pixels = RECT{0, 0, 1000, 199};
     Surface low(1020, 240);

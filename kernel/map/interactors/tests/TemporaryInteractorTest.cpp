@@ -219,6 +219,13 @@ TEST_F(TemporaryInteractorTest, MeasuringTakesEveryMessageAndPlacesTheLabel) {
     EXPECT_EQ(view->labels[1].point.x, 154);
     EXPECT_EQ(view->labels[1].point.y, 172);
     EXPECT_EQ(view->labels[1].text, u"500 m");
+    // A bend under the cursor: the label keeps following the leg just fixed.
+    EXPECT_EQ(Send(temporary.Get(), Window(), WM_RBUTTONDOWN, MK_RBUTTON, {130, 140}), S_FALSE);
+    ASSERT_EQ(view->labels.size(), 3U);
+    EXPECT_EQ(view->labels[2].align, qiaMID);
+    EXPECT_EQ(view->labels[2].point.x, 154);
+    EXPECT_EQ(view->labels[2].point.y, 172);
+    EXPECT_EQ(view->labels[2].text, u"500 m");
     // A repaint puts the line back once.
     Fill();
     temporary->Paint(window, 0, 0, static_cast<EPaintMode>(pmDISPLAY | pmPOSTBITMAP));
