@@ -4,13 +4,13 @@
 #include "fuzz/FuzzSeeds.h"
 #include "routing/emissions/EmissionArchive.h"
 #include "testing/EmissionArchiveWriter.h"
+#include "testing/ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const emissions::EmissionArchiveKeys keys = fixtures::TestEmissionKeys();
@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool flag = false;
     emissions::DecodeEmissionData(data, size, keys, text, &flag);
     // The same bytes as the zip's data entry, with a declared size off by the first byte.
-    static const std::string path = "/tmp/emission-archive-fuzz-" + std::to_string(getpid());
+    static const ScratchFolder folder("emission-archive-fuzz", ScratchFolder::kInMemory);
+    static const std::string path = folder.File("input.zip");
     const int64_t declared = size > 0 && (data[0] & 1) ? static_cast<int64_t>(size) + 1 : -1;
     if (fixtures::WriteZip(path, {{emissions::kEmissionDataEntry,
                                    std::vector<uint8_t>(data, data + size), declared}})) {

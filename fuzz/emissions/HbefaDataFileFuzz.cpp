@@ -4,13 +4,13 @@
 #include "kernel/geoaccess/FileCache.h"
 #include "routing/emissions/HbefaDataFile.h"
 #include "testing/Hb31FileWriter.h"
+#include "testing/ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
@@ -21,7 +21,10 @@ void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FileCache cache;
-    static const std::string path = "/tmp/hbefa-fuzz-" + std::to_string(getpid()) + ".hb31";
+    // For a file that is missing the cache looks for the archive of its folder and of that
+    // folder's parent, and then through their entries: two folders of the target's own.
+    static const ScratchMapFolder folder("hbefa-fuzz", ScratchFolder::kInMemory);
+    static const std::string path = folder.File("input.hb31");
     WriteBytes(path, data, size);
     {
         emissions::HbefaDataFile file(&cache);

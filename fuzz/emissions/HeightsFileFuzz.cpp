@@ -3,13 +3,13 @@
 // (tiles of every grid type) into it, to be passed as the corpus.
 #include "routing/emissions/HeightsFile.h"
 #include "testing/HeightsFileWriter.h"
+#include "testing/ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
@@ -19,7 +19,8 @@ void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/heights-fuzz-" + std::to_string(getpid()) + ".bin";
+    static const ScratchFolder folder("heights-fuzz", ScratchFolder::kInMemory);
+    static const std::string path = folder.File("input.bin");
     WriteBytes(path, data, size);
     {
         emissions::HeightsFile file;

@@ -3,17 +3,15 @@
 #include "fuzz/FuzzSeeds.h"
 #include "kernel/rendering/FontHandle.h"
 #include "kernel/rendering/GlyphBlitter.h"
+#include "testing/ScratchFolder.h"
 #include "testing/Type1FontWriter.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = (std::filesystem::temp_directory_path() /
-                                     ("fontfile-fuzz-" + std::to_string(getpid()) + ".ttf"))
-                                        .string();
+    static const ScratchFolder folder("fontfile-fuzz", ScratchFolder::kInMemory);
+    static const std::string path = folder.File("input.ttf");
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return 0;
