@@ -105,16 +105,15 @@ HRESULT CGeocoder::FinalConstruct() {
         return hr;
     }
     if (!m_Settings.m_RefTableFolders.empty()) {
-        // The host configured where the tables are: an object that could not load them would
-        // only fail later, at its first search. The creation fails instead, with the code.
-        hr = S_OK;
+        // Folders that give no table are logged and do not stop the creation: the host may
+        // still attach its own map or add a table, and a search without any table fails
+        // naming where it looked.
         try {
             EnsureReferenceTables();
             if (m_RefTables.empty()) {
                 const bool anyFolder = std::any_of(
                     m_Settings.m_RefTableFolders.begin(), m_Settings.m_RefTableFolders.end(),
                     [](const ExtBSTR& folder) { return FolderExists(folder); });
-                hr = HRESULT_FROM_WIN32(anyFolder ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
                 LogGeocoderText(kErrorLevel,
                                 ExtBSTR(anyFolder ? u"FinalConstruct: no reference table in the "
                                                     u"configured folders"
@@ -123,16 +122,10 @@ HRESULT CGeocoder::FinalConstruct() {
             }
         } catch (const CGeocodeError& error) {
             LogGeocoderText(kErrorLevel, ExtBSTR(u"FinalConstruct: ") + error.Text());
-            hr = FAILED(error.Result()) ? error.Result() : E_FAIL;
         } catch (const std::bad_alloc&) {
             LogText(kGeocoderLogChannel, kErrorLevel, "Out of memory in FinalConstruct");
-            hr = E_OUTOFMEMORY;
         } catch (...) {
             LogText(kGeocoderLogChannel, kErrorLevel, "Unknown error in FinalConstruct");
-            hr = E_FAIL;
-        }
-        if (FAILED(hr)) {
-            return hr;
         }
     }
     return S_OK;

@@ -9,9 +9,10 @@
 // results then stay in map units; one whose class is there and could not be made, its registry
 // or module unreadable, is logged, and a search for results in another format fails naming
 // what failed); FinalConstruct creates the map presenter and the Locator, initialises the Locator
-// and loads the reference tables at once when the settings name folders. A failure of those
-// steps ends the creation with the kernel's code. Destruction finalises the Locator, deletes
-// the tables, stops the suggestion worker and releases the kernel objects.
+// and loads the reference tables at once when the settings name folders. A failure of the
+// first three steps ends the creation with the kernel's code; folders that give no table are
+// logged, and the object waits for SetMap or AddReferenceTable. Destruction finalises the Locator,
+// deletes the tables, stops the suggestion worker and releases the kernel objects.
 //
 // Results: the property and flag methods return S_FALSE when a value is set to what it
 // already is; an unexpected failure there gives E_FAIL without error info. The methods that

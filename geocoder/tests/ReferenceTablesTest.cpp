@@ -181,33 +181,42 @@ TEST(ReferenceTableFolders, ASecondFolderIsReadWhenTheFirstYieldsNothing) {
     EXPECT_EQ(TableNames(*geocoder), std::vector<std::u16string>{u"B towns - B map"});
 }
 
-// A host that names reference table folders in which no table can be found (a wrong
-// ROOTDIR) gets no geocoder: the creation ends with the code of the failed load, and the
-// locator's default maps still count as a place to find one.
-TEST(ReferenceTableFolders, ConfiguredFoldersWithoutATableEndTheCreationWithTheCode) {
+// Reference table folders in which no table can be found (a wrong ROOTDIR) do not stop the
+// creation: the host can still attach its map or add a table, and a search without one fails
+// naming where it looked.
+TEST(ReferenceTableFolders, ConfiguredFoldersWithoutATableLeaveTheObjectToSetAMap) {
     struct Case {
         const char* name;
         bool folderExists;
-        bool defaultMap;
-        HRESULT expected;
     };
-    for (const Case& c :
-         {Case{"missing folder", false, false, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)},
-          Case{"empty folder", true, false, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
-          Case{"default map", false, true, S_OK}}) {
+    for (const Case& c : {Case{"missing folder", false}, Case{"empty folder", true}}) {
         SCOPED_TRACE(c.name);
         const ModuleFolder module;
         const std::string folder =
             c.folderExists ? module.MakeFolder("Tables") : module.Path() + "/NoSuchFolder";
         std::ofstream(module.Path() + "/Findara.ini") << "[REFTABLE]\nROOTDIR1=" << folder << "\n";
         geofakes::GeocoderKernel kernel;
-        if (c.defaultMap) {
-            kernel.locator->defaultMaps = {MakeMap(u"Default", Town(u"D"))};
-        }
         HRESULT hr = E_UNEXPECTED;
         const ComPtr<CGeocoder> geocoder = CreateGeocoder(&hr);
-        EXPECT_EQ(hr, c.expected);
-        EXPECT_EQ(static_cast<bool>(geocoder), SUCCEEDED(c.expected));
+        EXPECT_EQ(hr, S_OK);
+        ASSERT_TRUE(geocoder);
+        EXPECT_TRUE(geocoder->ReferenceTables().empty());
+        BSTR address = SysAllocString(u"Hauptstra\u00dfe 12, 10115 Berlin");
+        OwnedVariant result;
+        fixtures::TakeThreadError();
+        EXPECT_EQ(geocoder->FindCoordinatesBySingleString(address, cfMERCATOR, &result.Get()),
+                  E_ABORT);
+        SysFreeString(address);
+
+        const std::string mapFolder = module.MakeFolder("maps/europe");
+        std::string backslashed = mapFolder; // as SetMap hands it to the Locator
+        std::transform(backslashed.begin(), backslashed.end(), backslashed.begin(), ::toupper);
+        std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+        kernel.locator->mapsByFolder[Wide(backslashed)] = {MakeMap(u"Europe", Town(u"Towns"))};
+        VARIANT map = TextVariant(Wide(mapFolder).c_str());
+        EXPECT_EQ(geocoder->SetMap(map), S_OK);
+        VariantClear(&map);
+        EXPECT_EQ(TableNames(*geocoder), std::vector<std::u16string>{u"Towns - Europe"});
     }
 }
 

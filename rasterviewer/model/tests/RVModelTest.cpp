@@ -205,6 +205,23 @@ TEST_F(RVModelTest, RefusedArgumentsLeaveTheLogAloneAndFailuresAppendInOrder) {
               "Wrong file: " + Path("missing.txt") + "wrong line 1\nx;1\n\nWrong separator: ;");
 }
 
+// Open question: a line whose first corner lies below its second (top < bottom) is refused by
+// the table's insertion and left out of the database, while the conversion answers S_OK. The
+// list is not reordered; the line should either be in the database or be reported.
+TEST_F(RVModelTest, DISABLED_ALineWithReversedCornersIsNotDroppedSilently) {
+    WriteList("rev.txt", "a.bmp,0,0,10,10,1\nb.bmp,0,10,10,0,1\n");
+    const HRESULT hr = Convert("rev.txt", Path("rev"));
+    if (hr == S_OK) {
+        GeoTable table;
+        ASSERT_TRUE(table.Open(Path("rev.rvDB"), 0));
+        EXPECT_EQ(table.GetTotalRect(), (GeoRect{0, 10, 10, 0}));
+        table.Close();
+        EXPECT_EQ(Records(Path("rev.rvDB")).size(), 2U) << "a.bmp was dropped";
+    } else {
+        EXPECT_NE(ErrorLog().find("a.bmp"), std::string::npos);
+    }
+}
+
 TEST_F(RVModelTest, AGridListLandsAtItsMercatorPoints) {
     WriteList("gk.txt", "g.png,3000200,5000400,3000600,5000100,2\n");
     ASSERT_EQ(Convert("gk.txt", Path("gk.rvDB"), cfGK), S_OK);

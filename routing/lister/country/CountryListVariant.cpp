@@ -13,6 +13,7 @@
 #include "routing/lister/results/Route.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -263,7 +264,18 @@ int32_t TollLocationManeuverType(int32_t manoeuvre, int32_t locationType) {
 }
 
 int32_t ListLength(int32_t metres, bool metric) {
-    return metric ? metres : static_cast<int32_t>(metres * 1.0936);
+    if (metric) {
+        return metres;
+    }
+    // A stored route may carry any length: yards that do not fit go out at the limit.
+    const double yards = std::trunc(metres * 1.0936);
+    if (yards >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (yards <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(yards);
 }
 
 CY CentsToCurrency(int64_t cents) {

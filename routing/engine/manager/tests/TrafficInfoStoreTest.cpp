@@ -307,6 +307,13 @@ TEST_F(TrafficInfoStoreTest, ASaveThatCannotCreateItsFileFailsAndKeepsTheChanges
     EXPECT_THROW(store.Save(), _com_error);
     EXPECT_TRUE(store.IsModified());
     EXPECT_EQ(store.Records().size(), 1U);
+
+    // The next engine start cannot save them either: it fails and leaves the store as it was.
+    const std::string before = store.File();
+    EXPECT_THROW(store.SetFile(PathOf("next")), _com_error);
+    EXPECT_EQ(store.File(), before);
+    EXPECT_TRUE(store.IsModified());
+    EXPECT_EQ(store.Records().size(), 1U);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 namespace {
 
@@ -192,6 +193,29 @@ TEST(CountryListVariant, MapUnitsBecomeMercatorMetres) {
     EXPECT_EQ(rtg::CentsToCurrency(1234).int64, 123400);
 }
 
+// Lengths come from stored route files too: one whose yards do not fit 32 bits goes out as
+// the nearest value that does, in both layouts, instead of an undefined conversion.
+TEST(CountryListVariant, YardsBeyondThirtyTwoBitsGoOutAtTheLimit) {
+    const int32_t most = std::numeric_limits<int32_t>::max();
+    const int32_t least = std::numeric_limits<int32_t>::min();
+    rtg::CountryEntry entry = rtg::MakeCountryEntry(40, 0, false, least, most, 0, most, 0);
+    entry.CountryResult.tollDistance = least;
+    for (const bool extended : {false, true}) {
+        SCOPED_TRACE(extended ? "extended" : "older");
+        List yards;
+        rtg::CreateCountryMautVariant({entry}, yards.v, false, extended, nullptr);
+        EXPECT_EQ(yards.Cells().GetAt(1, eclDistance).lVal, most);
+        if (extended) {
+            EXPECT_EQ(yards.Cells().GetAt(1, eclSummedTollDistance).lVal, least);
+        } else {
+            EXPECT_EQ(yards.Cells().GetAt(1, eclMeterVignette).lVal, least);
+            EXPECT_EQ(yards.Cells().GetAt(1, eclMeterStandardMaut).lVal, most);
+        }
+    }
+    EXPECT_EQ(rtg::ListLength(1963699000, false), most); // 2147501246.4 yards
+    EXPECT_EQ(rtg::ListLength(-1000, false), -1093);
+}
+
 class CountryListTest : public listerfakes::ListerTest {
 protected:
     void SetUp() override {
@@ -240,6 +264,38 @@ TEST_F(CountryListTest, AmountsAreDistributedOverThePassedCountries) {
 
     route.m_General.AddCountryInfo = false;
     EXPECT_EQ(rtg::GetCountryInfoData(*lister, route, 0, rtg::ReadTollRouteSettings(route)), 1);
+}
+
+// The evaluation flag picks which code of a record counts (1 the first, 2 the second; any
+// other value closes no country), and changes past the last country add to the last one.
+TEST_F(CountryListTest, TheEvaluationFlagChoosesTheCodeThatClosesACountry) {
+    struct Case {
+        const char* name;
+        int32_t evaluation;
+        std::vector<int32_t> countries;
+        std::vector<int64_t> sums;
+    };
+    const Case cases[] = {
+        {"first code", 1, {4, 1}, {3, 4}},
+        {"second code", 2, {7, 8}, {1, 6}},
+        {"no code", 0, {4, 1}, {7, 0}},
+        {"more changes than countries", 1, {4}, {7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rtg::CRoute& route = Passing({{4, 1}, {4, 2}, {1, 4}}, c.countries);
+        route.m_General.EvaluationFlag = c.evaluation;
+        const int16_t second[] = {7, 8, 8};
+        for (size_t i = 0; i < 3; ++i) {
+            route.Alternative(0).Entries[i].m_SegmentCountryCode = second[i];
+        }
+        ASSERT_EQ(rtg::GetCountryInfoData(*lister, route, 0, rtg::ReadTollRouteSettings(route)), 0);
+        const auto& countries = route.CountryInfo(0).Countries;
+        ASSERT_EQ(countries.size(), c.sums.size());
+        for (size_t i = 0; i < c.sums.size(); ++i) {
+            EXPECT_EQ(countries[i].SegmentTollSum, c.sums[i]) << i;
+        }
+    }
 }
 
 TEST_F(CountryListTest, AListerThatLetGoOfTheRouterAnswersThePlainListAndRefusesTheExtended) {
