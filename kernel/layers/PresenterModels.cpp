@@ -62,10 +62,18 @@ std::vector<MapBinding>& Bindings() {
     return bindings;
 }
 
+// Map folders compared as the map models are picked: without regard to letter case. The map
+// path is the map model's own text after a Locate and the upper-cased "MAPPATH=" item after a
+// layer path that names one; a binding made under one and ended under the other must still end.
+bool SameMapPath(const std::u16string& first, const std::u16string& second) {
+    return first.size() == second.size() && Upper(first) == Upper(second);
+}
+
 void Bind(const std::u16string& mapPath, ILayerModel* model) {
     auto& bindings = Bindings();
-    const auto binding = std::find_if(bindings.begin(), bindings.end(),
-                                      [&](const MapBinding& b) { return b.mapPath == mapPath; });
+    const auto binding = std::find_if(bindings.begin(), bindings.end(), [&](const MapBinding& b) {
+        return SameMapPath(b.mapPath, mapPath);
+    });
     BoundModel bound{model, PathOf(model)};
     if (binding != bindings.end()) {
         binding->models.push_back(std::move(bound));
@@ -76,8 +84,9 @@ void Bind(const std::u16string& mapPath, ILayerModel* model) {
 
 void Unbind(const std::u16string& mapPath, ILayerModel* model) {
     auto& bindings = Bindings();
-    const auto binding = std::find_if(bindings.begin(), bindings.end(),
-                                      [&](const MapBinding& b) { return b.mapPath == mapPath; });
+    const auto binding = std::find_if(bindings.begin(), bindings.end(), [&](const MapBinding& b) {
+        return SameMapPath(b.mapPath, mapPath);
+    });
     if (binding == bindings.end()) {
         return;
     }
@@ -93,7 +102,7 @@ void Unbind(const std::u16string& mapPath, ILayerModel* model) {
 }
 
 bool IsMapOf(IMapModel* mapModel, const std::u16string& mapPath) {
-    return Upper(MapPathOf(mapModel)) == Upper(mapPath);
+    return SameMapPath(MapPathOf(mapModel), mapPath);
 }
 
 } // namespace
@@ -213,7 +222,7 @@ bool PresenterModels::IsBound(ILayerModel* model, const std::u16string& mapPath,
             continue;
         }
         bound = true;
-        if (binding.mapPath == mapPath) {
+        if (SameMapPath(binding.mapPath, mapPath)) {
             boundHere = true;
             break;
         }

@@ -13,8 +13,9 @@
 // binding goes when its last model is removed from its map. A binding keeps its model's path
 // from the time it was bound and compares that: a model closed in another way (from every
 // map, by an emptied presenter path, with its presenter) may be gone while its binding stays,
-// and is never called through it. Presenters run on the host's thread; the bindings have no
-// lock.
+// and is never called through it. Map folders are compared without regard to letter case, as
+// the map models of a mode are picked. Presenters run on the host's thread; the bindings have
+// no lock.
 
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/map/MapInterfaces.h"

@@ -18,8 +18,10 @@
 // RemoveMap (and so RemoveAllMaps and FinalizeRemote) also takes out a listed map whose folder
 // has gone since it was inserted: refusing it as "no map folder" would keep it, and the
 // presenter it refers back to, alive for ever.
-// Presenters that cannot be created, and failures of single presenters and maps during the
-// settings load and the pairing, are skipped without a message.
+// A presenter class that is not registered here is skipped without a message; one that is
+// registered and cannot be created is left out with an error line on "CVN.KE" that says why.
+// Failures of single presenters and maps during the settings load and the pairing are skipped
+// without a message.
 //
 // The settings file is "cartavi.cfg" beside the host executable when that exists, else the
 // one in the root path. The process-wide list of known presenter classes is filled once, by

@@ -315,6 +315,32 @@ TEST_F(PresenterTest, ModesBindToMapsAndLocateAndUnlocateFollowTheBindings) {
     EXPECT_EQ(CAMPresenter::MapBindingCountForTesting(), 0u);
 }
 
+// A layer bound through "MAPPATH=" (read upper-cased) and removed after the map was located
+// (its folder in the map's own letters) leaves its map and its binding: a binding left behind
+// would keep a later layer of the same file, added to all maps, in a map that goes.
+TEST_F(PresenterTest, ABindingEndsWhateverTheLetterCaseOfItsMapFolder) {
+    const std::u16string shops = WriteGeoIndex("shops", ".MDB");
+    auto maps = MakeComObject<FakeMapPresenter>();
+    FakeMapModel& first = maps->AddMap(u"/maps/one");
+    FakeMapModel& second = maps->AddMap(u"/maps/two");
+
+    ComPtr<ILayerModel> bound;
+    ASSERT_EQ(Extra(maps.Get(), u"MAPPATH=/maps/two;" + shops, 2, &bound), S_OK);
+    ASSERT_EQ(CAMPresenter::MapBindingCountForTesting(), 1u);
+    ASSERT_EQ(m_presenter->Locate(static_cast<IMapModel*>(&second)), S_OK);
+    EXPECT_TRUE(m_presenter->IsInMapGroup(bound.Get()));
+    ASSERT_EQ(Extra(maps.Get(), shops, -1), S_OK);
+    EXPECT_EQ(second.removed, std::vector<ILayerModel*>{bound.Get()});
+    EXPECT_EQ(CAMPresenter::MapBindingCountForTesting(), 0u);
+
+    bound.Reset();
+    ComPtr<ILayerModel> everywhere;
+    ASSERT_EQ(Extra(maps.Get(), shops, 1, &everywhere), S_OK);
+    ASSERT_EQ(m_presenter->Unlocate(static_cast<IMapModel*>(&first)), S_OK);
+    EXPECT_EQ(first.removed, std::vector<ILayerModel*>{everywhere.Get()});
+    EXPECT_EQ(Extra(maps.Get(), shops, 0), S_OK);
+}
+
 // Two presenters bind one geo index to two maps: each finds the layer in its own map's group,
 // whichever binding came first.
 TEST_F(PresenterTest, ALayerBoundToTwoMapsIsInTheGroupOfEach) {
