@@ -994,7 +994,10 @@ ComPtr<_Recordset> OpenStatement(_Connection* connection, const std::u16string& 
     return rs;
 }
 
-// Whether a text begins with the word SELECT (after blanks, in any letter case).
+// Whether a text begins with the word SELECT (after blanks, in any letter case). Only a text
+// that starts with the word is a statement: finding the letters anywhere would take a
+// criterion whose value holds them (an object group named "Selection") for a statement without
+// WHERE, and a search for that value would fail.
 bool IsStatement(std::u16string_view text) {
     constexpr std::u16string_view kSelect = u"SELECT";
     size_t start = 0;

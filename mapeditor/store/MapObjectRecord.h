@@ -11,7 +11,10 @@
 // convert to its attribute's type leaves the attribute at its default.
 //
 // Texts are kept as the caller gave them; Description and TextOut are cut to the given
-// lengths. Pure functions; any thread may call them.
+// lengths. An apostrophe stays an apostrophe (it is not turned into a backtick to keep it out
+// of statement text): every writer binds the texts as parameters, so no character of them
+// reaches the SQL, and a search for a description or text with an apostrophe finds the
+// object that was stored with it. Pure functions; any thread may call them.
 
 #include "interfaces/mapeditor/MapEditorTypes.h"
 #include "platform/com/Variant.h"
