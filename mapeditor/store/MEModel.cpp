@@ -6,6 +6,7 @@
 #include "kernel/layers/KernelError.h"
 #include "mapeditor/view/MapEditSettings.h"
 #include "mapeditor/view/Outline.h"
+#include "platform/base/CaseFold.h"
 #include "platform/base/LanguageId.h"
 #include "platform/base/StdioFile.h"
 #include "platform/com/Bstr.h"
@@ -1935,9 +1936,19 @@ HRESULT CMEModel::put_DBName(BSTR bstrName, BSTR bstrVisiblename, BSTR bstrPath)
             (void)get_Path(pathText.Out());
             parent = pathText.Text();
             const auto file = parent.find_last_of(u"\\/");
-            parent.resize(file == std::u16string::npos ? 0 : file); // the layer folder
-            const auto folder = parent.find_last_of(u"\\/");
-            parent.resize(folder == std::u16string::npos ? 0 : folder);
+            parent.resize(file == std::u16string::npos ? 0 : file);
+            // The folder of the model's layer file: the "MapEdit" folder for a layer file
+            // that lies in it directly. For a layer in a folder of its own ("X.edt\X.mdb")
+            // the new layer goes beside that folder, not into it, where no search for the
+            // layers would find it.
+            constexpr std::u16string_view kLayerFolder(u".edt");
+            if (parent.size() > kLayerFolder.size() &&
+                platform::base::EqualsNoCase(
+                    std::u16string_view(parent).substr(parent.size() - kLayerFolder.size()),
+                    kLayerFolder)) {
+                const auto folder = parent.find_last_of(u"\\/");
+                parent.resize(folder == std::u16string::npos ? 0 : folder);
+            }
             if (parent.empty()) {
                 return E_INVALIDARG; // never a layer at the root of the file system
             }

@@ -629,6 +629,26 @@ TEST_F(NewLayer, AModelOpenedOnAnyLayerGivesTheNewFileItsStandardFilter) {
     }
 }
 
+// Without a folder the new layer lies beside the model's own layer in its "MapEdit" folder,
+// whether that layer is a folder of its own or a layer file directly in "MapEdit".
+TEST_F(NewLayer, WithoutAFolderTheLayerGoesBesideTheModelsLayer) {
+    Layer layer(Backend::kSqlite);
+    const std::string mapEdit = m_folder.Path() + "/MapEdit";
+    std::filesystem::create_directories(mapEdit + "/Roads.edt");
+    for (const char* own : {"/Roads.edt/Roads.mdb", "/Rivers.EDT"}) {
+        SCOPED_TRACE(own);
+        m_model = MakeComObject<CMEModel>();
+        const ado::OwnedBstr layerString(layer.LayerString());
+        ASSERT_EQ(m_model->Open(layerString.Get(), nullptr, nullptr, 0), S_OK);
+        const ado::OwnedBstr path(com::ToUtf16(mapEdit + own));
+        ASSERT_EQ(m_model->put_Path(path.Get()), S_OK);
+        std::filesystem::remove_all(mapEdit + "/New.edt");
+        ASSERT_EQ(Make(u"New", u"", ""), S_OK);
+        EXPECT_TRUE(std::filesystem::is_regular_file(mapEdit + "/New.edt/New.mdb"));
+        EXPECT_EQ(Visible(mapEdit + "/New.edt/New.ini", u"MapEdit New"), "New");
+    }
+}
+
 TEST_F(NewLayer, RefusedNamesAndFoldersWriteNothing) {
     for (const char16_t* name : {static_cast<const char16_t*>(nullptr), u"", u"  ", u"../x", u"a/b",
                                  u"a\\b", u".", u".."}) {
