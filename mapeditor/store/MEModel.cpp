@@ -562,10 +562,12 @@ HRESULT CMEModel::InsertIntoDataSet(VARIANT& data, LONG* plRecordID) {
             ++m_rowCount;
         }
     } else {
+        const int32_t id = NextId(); // before the row: an insert without an ID adds none
         rs->AddNew();
         added = true;
         ++m_rowCount;
-        record.id = NextId();
+        record.id = id;
+        m_highestId = id;
     }
     try {
         WriteDataSetRow(rs, record);
@@ -795,13 +797,18 @@ bool CMEModel::FindRow(LONG id) {
     return !m_dataSet->GetEOF();
 }
 
-int32_t CMEModel::NextId() {
-    int32_t candidate = m_highestId + 1;
-    while (std::find(m_updateIds.begin(), m_updateIds.end(), candidate) != m_updateIds.end()) {
+int32_t CMEModel::NextId() const {
+    // A host's update may have used the largest ID, and a compaction makes it the highest:
+    // then no ID is left above it, and the insert fails rather than wrap to negative IDs.
+    int64_t candidate = static_cast<int64_t>(m_highestId) + 1;
+    while (candidate <= INT32_MAX &&
+           std::find(m_updateIds.begin(), m_updateIds.end(), candidate) != m_updateIds.end()) {
         ++candidate;
     }
-    m_highestId = candidate;
-    return candidate;
+    if (candidate > INT32_MAX) {
+        throw _com_error(E_FAIL);
+    }
+    return static_cast<int32_t>(candidate);
 }
 
 ComPtr<_Recordset> CMEModel::MakeDataSet() {
