@@ -28,6 +28,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <filesystem>
@@ -1715,6 +1716,14 @@ std::vector<CMEModel::FilterEntry> FilterEntriesOf(const VARIANT& input) {
     return entries;
 }
 
+// The MaxScale the filter table stores: ten significant digits, as the table has always held
+// them (the model's filter list in memory keeps the value as given).
+double TableScale(double value) {
+    std::array<char, 40> text{};
+    (void)std::snprintf(text.data(), text.size(), "%.10g", value);
+    return std::strtod(text.data(), nullptr);
+}
+
 bool GroupEquals(const VARIANT& value, const std::u16string& group) {
     if (value.vt != VT_BSTR || value.bstrVal == nullptr) {
         return group.empty();
@@ -1791,7 +1800,7 @@ HRESULT CMEModel::put_FilterProperties(BSTR bstrName, VARIANT varInputData) {
                 std::vector<Bound> row;
                 row.push_back(Bound::Text(name));
                 row.push_back(Bound::Text(entry.group));
-                row.push_back(Bound::Double(entry.maxScale));
+                row.push_back(Bound::Double(TableScale(entry.maxScale)));
                 try {
                     ExecuteBound(connection, insert, row);
                 } catch (const _com_error&) {

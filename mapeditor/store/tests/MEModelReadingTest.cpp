@@ -448,6 +448,10 @@ TEST_P(Filters, PutReplacesTheFilterAndGetReturnsIt) {
         ASSERT_EQ(Put(u"It's", {{{7, u"Points"}, {18, 1.0}}}), S_OK);
         EXPECT_EQ(Get(u"It's"), (FilterRows{{"Points", 1.0}}));
         EXPECT_EQ(Get(u"Standard"), expected);
+        // The table keeps a scale to ten significant digits.
+        ASSERT_EQ(Put(u"Fine", {{{7, u"Points"}, {18, 0.123456789012345}}}), S_OK);
+        EXPECT_EQ(Get(u"Fine"), (FilterRows{{"Points", 0.123456789}}));
+        ASSERT_EQ(Put(u"Fine", {}), S_OK);
         EXPECT_EQ(Put(u"Standard", {}), S_OK);
         EXPECT_EQ(Get(u"Standard"), FilterRows{});
         EXPECT_EQ(m_layer->Value(u"SELECT COUNT(*) FROM %FltPropsTab%"), "1");
