@@ -6,6 +6,7 @@
 #include "kernel/layers/KernelError.h"
 #include "mapeditor/view/MapEditSettings.h"
 #include "mapeditor/view/Outline.h"
+#include "platform/base/CaseFold.h"
 #include "platform/base/LanguageId.h"
 #include "platform/base/StdioFile.h"
 #include "platform/com/Bstr.h"
@@ -27,6 +28,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <filesystem>
@@ -561,10 +563,12 @@ HRESULT CMEModel::InsertIntoDataSet(VARIANT& data, LONG* plRecordID) {
             ++m_rowCount;
         }
     } else {
+        const int32_t id = NextId(); // before the row: an insert without an ID adds none
         rs->AddNew();
         added = true;
         ++m_rowCount;
-        record.id = NextId();
+        record.id = id;
+        m_highestId = id;
     }
     try {
         WriteDataSetRow(rs, record);
@@ -794,13 +798,18 @@ bool CMEModel::FindRow(LONG id) {
     return !m_dataSet->GetEOF();
 }
 
-int32_t CMEModel::NextId() {
-    int32_t candidate = m_highestId + 1;
-    while (std::find(m_updateIds.begin(), m_updateIds.end(), candidate) != m_updateIds.end()) {
+int32_t CMEModel::NextId() const {
+    // A host's update may have used the largest ID, and a compaction makes it the highest:
+    // then no ID is left above it, and the insert fails rather than wrap to negative IDs.
+    int64_t candidate = static_cast<int64_t>(m_highestId) + 1;
+    while (candidate <= INT32_MAX &&
+           std::find(m_updateIds.begin(), m_updateIds.end(), candidate) != m_updateIds.end()) {
         ++candidate;
     }
-    m_highestId = candidate;
-    return candidate;
+    if (candidate > INT32_MAX) {
+        throw _com_error(E_FAIL);
+    }
+    return static_cast<int32_t>(candidate);
 }
 
 ComPtr<_Recordset> CMEModel::MakeDataSet() {
@@ -1710,6 +1719,14 @@ std::vector<CMEModel::FilterEntry> FilterEntriesOf(const VARIANT& input) {
     return entries;
 }
 
+// The MaxScale the filter table stores: ten significant digits, as the table has always held
+// them (the model's filter list in memory keeps the value as given).
+double TableScale(double value) {
+    std::array<char, 40> text{};
+    (void)std::snprintf(text.data(), text.size(), "%.10g", value);
+    return std::strtod(text.data(), nullptr);
+}
+
 bool GroupEquals(const VARIANT& value, const std::u16string& group) {
     if (value.vt != VT_BSTR || value.bstrVal == nullptr) {
         return group.empty();
@@ -1786,7 +1803,7 @@ HRESULT CMEModel::put_FilterProperties(BSTR bstrName, VARIANT varInputData) {
                 std::vector<Bound> row;
                 row.push_back(Bound::Text(name));
                 row.push_back(Bound::Text(entry.group));
-                row.push_back(Bound::Double(entry.maxScale));
+                row.push_back(Bound::Double(TableScale(entry.maxScale)));
                 try {
                     ExecuteBound(connection, insert, row);
                 } catch (const _com_error&) {
@@ -1938,9 +1955,19 @@ HRESULT CMEModel::put_DBName(BSTR bstrName, BSTR bstrVisiblename, BSTR bstrPath)
             (void)get_Path(pathText.Out());
             parent = pathText.Text();
             const auto file = parent.find_last_of(u"\\/");
-            parent.resize(file == std::u16string::npos ? 0 : file); // the layer folder
-            const auto folder = parent.find_last_of(u"\\/");
-            parent.resize(folder == std::u16string::npos ? 0 : folder);
+            parent.resize(file == std::u16string::npos ? 0 : file);
+            // The folder of the model's layer file: the "MapEdit" folder for a layer file
+            // that lies in it directly. For a layer in a folder of its own ("X.edt\X.mdb")
+            // the new layer goes beside that folder, not into it, where no search for the
+            // layers would find it.
+            constexpr std::u16string_view kLayerFolder(u".edt");
+            if (parent.size() > kLayerFolder.size() &&
+                platform::base::EqualsNoCase(
+                    std::u16string_view(parent).substr(parent.size() - kLayerFolder.size()),
+                    kLayerFolder)) {
+                const auto folder = parent.find_last_of(u"\\/");
+                parent.resize(folder == std::u16string::npos ? 0 : folder);
+            }
             if (parent.empty()) {
                 return E_INVALIDARG; // never a layer at the root of the file system
             }

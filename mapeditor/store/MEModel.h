@@ -216,7 +216,9 @@ private:
     HRESULT ChangeInTransaction(const std::function<void(_Connection*)>& change, bool reportErrors);
     // Finds the data set's row of an ID (the cursor on it); false at the end.
     bool FindRow(LONG id);
-    int32_t NextId();
+    // The ID of the next plain insert (passing over the update IDs); the caller makes it the
+    // highest. Throws E_FAIL when none is left.
+    int32_t NextId() const;
     // A new, empty, open data set with its 27 fields.
     ComPtr<_Recordset> MakeDataSet();
     void BuildDataSet();

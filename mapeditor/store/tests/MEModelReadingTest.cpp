@@ -448,6 +448,10 @@ TEST_P(Filters, PutReplacesTheFilterAndGetReturnsIt) {
         ASSERT_EQ(Put(u"It's", {{{7, u"Points"}, {18, 1.0}}}), S_OK);
         EXPECT_EQ(Get(u"It's"), (FilterRows{{"Points", 1.0}}));
         EXPECT_EQ(Get(u"Standard"), expected);
+        // The table keeps a scale to ten significant digits.
+        ASSERT_EQ(Put(u"Fine", {{{7, u"Points"}, {18, 0.123456789012345}}}), S_OK);
+        EXPECT_EQ(Get(u"Fine"), (FilterRows{{"Points", 0.123456789}}));
+        ASSERT_EQ(Put(u"Fine", {}), S_OK);
         EXPECT_EQ(Put(u"Standard", {}), S_OK);
         EXPECT_EQ(Get(u"Standard"), FilterRows{});
         EXPECT_EQ(m_layer->Value(u"SELECT COUNT(*) FROM %FltPropsTab%"), "1");
@@ -626,6 +630,26 @@ TEST_F(NewLayer, AModelOpenedOnAnyLayerGivesTheNewFileItsStandardFilter) {
                          u"'Standard' AND MaxScale = 2.5"),
                   "16");
         m_model.Reset();
+    }
+}
+
+// Without a folder the new layer lies beside the model's own layer in its "MapEdit" folder,
+// whether that layer is a folder of its own or a layer file directly in "MapEdit".
+TEST_F(NewLayer, WithoutAFolderTheLayerGoesBesideTheModelsLayer) {
+    Layer layer(Backend::kSqlite);
+    const std::string mapEdit = m_folder.Path() + "/MapEdit";
+    std::filesystem::create_directories(mapEdit + "/Roads.edt");
+    for (const char* own : {"/Roads.edt/Roads.mdb", "/Rivers.EDT"}) {
+        SCOPED_TRACE(own);
+        m_model = MakeComObject<CMEModel>();
+        const ado::OwnedBstr layerString(layer.LayerString());
+        ASSERT_EQ(m_model->Open(layerString.Get(), nullptr, nullptr, 0), S_OK);
+        const ado::OwnedBstr path(com::ToUtf16(mapEdit + own));
+        ASSERT_EQ(m_model->put_Path(path.Get()), S_OK);
+        std::filesystem::remove_all(mapEdit + "/New.edt");
+        ASSERT_EQ(Make(u"New", u"", ""), S_OK);
+        EXPECT_TRUE(std::filesystem::is_regular_file(mapEdit + "/New.edt/New.mdb"));
+        EXPECT_EQ(Visible(mapEdit + "/New.edt/New.ini", u"MapEdit New"), "New");
     }
 }
 

@@ -297,6 +297,24 @@ TEST_F(DataSet, CompactionAtTheLargerOfAThousandAndTheRowCount) {
     EXPECT_EQ(Insert(kSquare), 11);
 }
 
+// A host's update may use the largest ID; once a compaction has made it the highest, a plain
+// insert has no ID left and fails, adding no row.
+TEST_F(DataSet, NoIdLeftAboveTheHighestFailsTheInsert) {
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(Update(kSquare, INT32_MAX), S_OK);
+    }
+    ASSERT_EQ(m_model->HighestId(), INT32_MAX);
+    MapObjectArray array(kSquare);
+    LONG id = 0;
+    EXPECT_EQ(m_model->InsertGeoDataToDB(array.Get(), &id, rtNO), E_FAIL);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(m_model->RowCount(), 1);
+    EXPECT_EQ(m_model->DataSet()->GetRecordCount(), 1);
+    EXPECT_EQ(m_model->HighestId(), INT32_MAX);
+    ASSERT_EQ(m_model->DeleteGeoDataFromDB(INT32_MAX, rtNO), S_OK);
+    EXPECT_EQ(Insert(kSquare), 1);
+}
+
 TEST_F(DataSet, Deleting) {
     const LONG id = Insert(kSquare);
     EXPECT_EQ(m_model->DeleteGeoDataFromDB(42, rtNO), S_OK);
