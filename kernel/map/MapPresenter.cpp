@@ -499,17 +499,24 @@ HRESULT CExtMapPresenter::QueryInterface(REFIID riid, void** ppv) {
     return S_OK;
 }
 
+// The counts answered are the callers' references: the own reference is left out while the
+// object holds it, and a reference kept through the clean-up is counted down to 0 after it.
 ULONG CExtMapPresenter::AddRef() {
-    return CMapPresenter::AddRef() - 1;
+    const ULONG count = CMapPresenter::AddRef();
+    return m_bOwnReleased.load() ? count : count - 1;
 }
 
 ULONG CExtMapPresenter::Release() {
     const ULONG left = CMapPresenter::Release();
+    if (left == 0) {
+        return 0; // the object is gone
+    }
     if (left == 1 && !m_bCleaning.exchange(true)) {
         CleanUp();
-        return CMapPresenter::Release(); // the own reference: 0, the object goes
+        m_bOwnReleased = true;
+        return CMapPresenter::Release(); // the own reference: 0 unless one was kept
     }
-    return left - 1;
+    return m_bOwnReleased.load() ? left : left - 1;
 }
 
 void CExtMapPresenter::CleanUp() noexcept {

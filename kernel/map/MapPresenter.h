@@ -139,6 +139,7 @@ private:
     CMapEventSource m_events;
     CMapPrintEventSource m_printEvents;
     std::atomic<bool> m_bCleaning{false};
+    std::atomic<bool> m_bOwnReleased{false}; // the own reference went after the clean-up
 };
 
 } // namespace maps

@@ -278,4 +278,39 @@ TEST(ExtMapPresenterRelease, TheFinalReleaseCleansUpOnce) {
     EXPECT_EQ(mapfakes::RefCount(listener.Get()), 1u);
 }
 
+// A listener that keeps the presenter past the clean-up of its last release: the counts that
+// AddRef and Release answer go on counting the references the caller holds, down to 0.
+TEST(ExtMapPresenterRelease, AReferenceKeptThroughTheCleanUpIsCountedToZero) {
+    mapfakes::StandardClasses classes;
+    CallLog log;
+    auto listener = MakeComObject<RecordingListener>(&log);
+    auto layerPresenter = MakeComObject<StubLayerPresenter>(mapfakes::CLSID_StubModelA, CLSID_NULL);
+    ComPtr<IMapPresenter> presenter;
+    ASSERT_EQ(maps::CExtMapPresenter::Create(nullptr, IID_IMapPresenter, presenter.PutVoid()),
+              S_OK);
+    ComPtr<IConnectionPointContainer> container;
+    presenter->QueryInterface(IID_IConnectionPointContainer, container.PutVoid());
+    ComPtr<IConnectionPoint> point;
+    container->FindConnectionPoint(IID_IMapEvents, point.ReleaseAndGetAddressOf());
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(listener->GetUnknown(), &cookie), S_OK);
+    ASSERT_EQ(presenter->InsertLayerPresenter(layerPresenter.Get()), S_OK);
+    point = nullptr;
+    container = nullptr;
+    IMapPresenter* raw = presenter.Detach();
+    IMapPresenter* kept = nullptr;
+    listener->onEvent = [&](const std::string&) {
+        if (kept == nullptr) {
+            raw->AddRef();
+            kept = raw;
+        }
+    };
+    EXPECT_EQ(raw->Release(), 1u) << "the listener's reference is left";
+    ASSERT_EQ(kept, raw);
+    listener->onEvent = nullptr;
+    EXPECT_EQ(kept->AddRef(), 2u);
+    EXPECT_EQ(kept->Release(), 1u);
+    EXPECT_EQ(kept->Release(), 0u);
+}
+
 } // namespace

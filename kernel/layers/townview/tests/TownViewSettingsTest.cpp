@@ -1,6 +1,7 @@
 // The town view's settings interfaces: clamping, refusals, unchanged values, which changes
 // repaint the map, and the four settings kept in the renderer's town configuration.
 
+#include "kernel/layers/LayerViewPage.h"
 #include "kernel/layers/townview/tests/TownViewTestSupport.h"
 #include "platform/com/Memory.h"
 #include "platform/com/PropertyPage.h"
@@ -264,6 +265,7 @@ TEST_F(TownViewSettings, PropertyPagesAreTheLayerPageAndTheTwoTownPages) {
     CAUUID list{};
     ASSERT_EQ(pages->GetPages(&list), S_OK);
     ASSERT_EQ(list.cElems, 3U);
+    EXPECT_EQ(list.pElems[0], CLSID_LayerViewPropertyPage);
     EXPECT_EQ(list.pElems[1], CLSID_TownViewPropertyPage);
     EXPECT_EQ(list.pElems[2], CLSID_TownViewPropertyPage2);
     CoTaskMemFree(list.pElems);
