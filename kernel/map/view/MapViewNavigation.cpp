@@ -594,11 +594,14 @@ HRESULT CMapView::Scroll(LONG horz, LONG vert, char percent, ENavigateFlags navF
             mx = static_cast<int64_t>(static_cast<double>(dx) * c - static_cast<double>(dy) * s);
             my = static_cast<int64_t>(static_cast<double>(dy) * c + static_cast<double>(dx) * s);
         }
-        RECT moved = GetCurrentSection();
-        moved.left = static_cast<LONG>(moved.left + mx);
-        moved.right = static_cast<LONG>(moved.right + mx);
-        moved.top = static_cast<LONG>(moved.top + my);
-        moved.bottom = static_cast<LONG>(moved.bottom + my);
+        // As with a new centre, the move stops where the section reaches the end of the number
+        // range and the section keeps its size: a wrapped coordinate would turn the section
+        // inside out, or move it to the other end of the range.
+        const RECT r = GetCurrentSection();
+        mx = std::clamp<int64_t>(mx, int64_t{INT32_MIN} - r.left, int64_t{INT32_MAX} - r.right);
+        my = std::clamp<int64_t>(my, int64_t{INT32_MIN} - r.bottom, int64_t{INT32_MAX} - r.top);
+        const RECT moved{Saturate(r.left + mx), Saturate(r.top + my), Saturate(r.right + mx),
+                         Saturate(r.bottom + my)};
         return put_LogicalRect(moved, navFlags);
     });
 }

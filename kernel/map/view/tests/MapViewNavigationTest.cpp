@@ -212,4 +212,43 @@ TEST_F(MapViewNavigationTest, ASectionTheTransformRefusesIsNeitherRecordedNorAnn
     m_view->put_Transform(nullptr);
 }
 
+// A view bound to no map has no total rectangle to keep its section in.
+class UnboundNavigationTest : public MapViewFixture {
+protected:
+    RECT Section() {
+        RECT r{};
+        m_view->get_LogicalRect(&r);
+        return r;
+    }
+};
+
+TEST_F(UnboundNavigationTest, ScrollingStopsAtTheEndOfTheNumberRange) {
+    const struct {
+        const char* name;
+        RECT start;
+        LONG horz;
+        LONG vert;
+        HRESULT result;
+        RECT expected;
+    } cases[] = {
+        {"east, 400 units short of the end", RECT{INT32_MAX - 1400, 1000, INT32_MAX - 400, 0}, 100,
+         0, S_OK, RECT{INT32_MAX - 1000, 1000, INT32_MAX, 0}},
+        {"east, at the end", RECT{INT32_MAX - 1000, 1000, INT32_MAX, 0}, 50, 0, S_FALSE,
+         RECT{INT32_MAX - 1000, 1000, INT32_MAX, 0}},
+        {"west, at the end", RECT{INT32_MIN, 1000, INT32_MIN + 1000, 0}, -50, 0, S_FALSE,
+         RECT{INT32_MIN, 1000, INT32_MIN + 1000, 0}},
+        {"north, 300 units short of the end", RECT{0, INT32_MAX - 300, 1000, INT32_MAX - 1300}, 0,
+         100, S_OK, RECT{0, INT32_MAX, 1000, INT32_MAX - 1000}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(SUCCEEDED(m_view->put_LogicalRect(c.start, navNOHISTORY))) << c.name;
+        EXPECT_EQ(m_view->Scroll(c.horz, c.vert, TRUE, navCHANGE), c.result) << c.name;
+        const RECT got = Section();
+        EXPECT_EQ(got.left, c.expected.left) << c.name;
+        EXPECT_EQ(got.top, c.expected.top) << c.name;
+        EXPECT_EQ(got.right, c.expected.right) << c.name;
+        EXPECT_EQ(got.bottom, c.expected.bottom) << c.name;
+    }
+}
+
 } // namespace
