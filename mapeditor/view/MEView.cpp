@@ -328,6 +328,7 @@ HRESULT CMEView::FinalizeMEInteractor() {
         m_interactor->put_OwnerView(nullptr);
         m_interactor = nullptr;
         m_interactorAttached = false;
+        put_State(lsEXCLUSIVESELECTABLE, 0);
         return S_OK;
     });
 }

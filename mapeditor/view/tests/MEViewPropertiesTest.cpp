@@ -190,6 +190,25 @@ TEST_F(MEViewProperties, InterfacesAndUnbuiltInteractor) {
     EXPECT_EQ(com::TakeText(name), u"Standard");
 }
 
+// While its interactor is attached the view is the only selectable one; detaching gives that up.
+TEST_F(MEViewProperties, AttachedInteractorMakesTheViewExclusivelySelectable) {
+    testing_fakes::SelectionServerInProcess server;
+    auto model = MakeComObject<CMEModel>();
+    ASSERT_EQ(m_view->put_LayerModel(model.Get()), S_OK);
+    const auto exclusive = [&] {
+        char state = -2;
+        EXPECT_EQ(m_view->get_State(lsEXCLUSIVESELECTABLE, &state), S_OK);
+        return state != 0;
+    };
+    EXPECT_FALSE(exclusive());
+    ASSERT_EQ(m_view->InitializeMEInteractor(), S_OK);
+    EXPECT_TRUE(exclusive());
+    ASSERT_EQ(m_view->FinalizeMEInteractor(), S_OK);
+    EXPECT_FALSE(exclusive());
+    EXPECT_EQ(m_view->FinalizeMEInteractor(), E_FAIL);
+    EXPECT_EQ(m_view->put_LayerModel(nullptr), S_OK);
+}
+
 } // namespace
 
 namespace {
