@@ -411,13 +411,18 @@ HRESULT CMEView::put_ObjectsAlignment(EObjectAlign eAlign) {
             return S_FALSE;
         }
         const RECT& e = m_pass.selectionExtent;
+        // Until a paint has drawn the selection its rectangle is empty: there is no line to
+        // align to, and taking its extreme sides would throw the objects off the map.
+        if (e.left > e.right || e.top > e.bottom) {
+            return S_FALSE;
+        }
         int32_t line = 0;
         switch (eAlign) {
         case oaHLEFT:
             line = e.left;
             break;
         case oaHCENTER:
-            line = (e.left + e.right) / 2;
+            line = static_cast<int32_t>((int64_t{e.left} + e.right) / 2);
             break;
         case oaHRIGHT:
             line = e.right;
@@ -426,7 +431,7 @@ HRESULT CMEView::put_ObjectsAlignment(EObjectAlign eAlign) {
             line = e.top;
             break;
         case oaVCENTER:
-            line = (e.top + e.bottom) / 2;
+            line = static_cast<int32_t>((int64_t{e.top} + e.bottom) / 2);
             break;
         default:
             line = e.bottom;
@@ -455,14 +460,17 @@ HRESULT CMEView::put_ObjectsAlignment(EObjectAlign eAlign) {
                     ToPixels({row.index[meview::kIndexRight], row.index[meview::kIndexBottom]});
                 const int32_t first = horizontal ? a.x : a.y;
                 const int32_t second = horizontal ? b.x : b.y;
-                int32_t shift = 0;
+                // In 64 bits: an object far off the screen lies near the ends of the pixel range.
+                const int64_t near = first;
+                const int64_t far = second;
+                int64_t wide = 0;
                 if (eAlign == oaHCENTER || eAlign == oaVCENTER) {
-                    shift = line - (first + second) / 2;
+                    wide = line - (near + far) / 2;
                 } else {
-                    const int32_t nearer =
-                        std::abs(first - line) < std::abs(second - line) ? first : second;
-                    shift = line - nearer;
+                    wide = line - (std::abs(near - line) < std::abs(far - line) ? near : far);
                 }
+                const auto shift =
+                    static_cast<LONG>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX));
                 const POINT move = horizontal ? POINT{shift, 0} : POINT{0, shift};
                 const POINT origin = ToMap({0, 0});
                 const POINT moved = ToMap(move);

@@ -226,6 +226,23 @@ TEST_P(Objects, MovesByPixelsAndNothingForZero) {
                   {std::to_string(INT32_MAX), std::to_string(INT32_MAX)}}));
 }
 
+// Aligning moves each selected object onto a side or the middle of the selection's screen
+// rectangle; with no rectangle drawn yet there is no line to align to and nothing moves.
+TEST_P(Objects, AlignsOntoTheSelectionRectangle) {
+    const LONG a = Point(100, 900); // pixel (20, 20)
+    const LONG b = Point(300, 700); // pixel (60, 60)
+    Select({a, b});
+    const auto corners = [&] { return Rows(u"SELECT Left_X, Top_Y FROM %IndexTab% ORDER BY ID"); };
+    EXPECT_EQ(m_view->put_ObjectsAlignment(oaHLEFT), S_FALSE);
+    EXPECT_EQ(corners(), (std::vector<std::vector<std::string>>{{"100", "900"}, {"300", "700"}}));
+    PaintSelection(); // the circles of radius 2 span the pixels 18 to 62
+    ASSERT_EQ(m_view->put_ObjectsAlignment(oaHLEFT), S_OK);
+    EXPECT_EQ(corners(), (std::vector<std::vector<std::string>>{{"90", "900"}, {"90", "700"}}));
+    PaintSelection();
+    ASSERT_EQ(m_view->put_ObjectsAlignment(oaVBOTTOM), S_OK);
+    EXPECT_EQ(corners(), (std::vector<std::vector<std::string>>{{"90", "690"}, {"90", "690"}}));
+}
+
 TEST_P(Objects, HitTestAgainstTheSelectionExtent) {
     const LONG id = Point(100, 900); // a circle of radius 2 around pixel (20, 20)
     Select({id});
