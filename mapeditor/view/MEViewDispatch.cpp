@@ -438,8 +438,8 @@ HRESULT CMEView::put_SetInteractor(VARIANT_BOOL newVal) {
                 return S_OK; // already listening: no second connection
             }
             InitializeMEInteractor();
-            // The view's own interactor first; else the first map editor interactor of the
-            // map view.
+            // The view listens to its own interactor: the first map editor interactor of the
+            // map view may belong to another map editor layer of it.
             ComPtr<IMEInteractor> interactor;
             if (m_interactor) {
                 interactor = ComPtr<IMEInteractor>(static_cast<IMEInteractor*>(m_interactor.Get()));
