@@ -46,8 +46,6 @@ struct RouterState {
 // unloaded (no router alive: a router holds the module), nothing of it is left behind.
 RouterState& State() {
     alignas(RouterState) static unsigned char storage[sizeof(RouterState)];
-    // Placed in the storage above and never deleted.
-    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
     static RouterState* const state = new (storage) RouterState;
     return *state;
 }
