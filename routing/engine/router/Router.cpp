@@ -16,7 +16,6 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <new>
 #include <thread>
 #include <utility>
 
@@ -42,12 +41,9 @@ struct RouterState {
 // torn down. What it leaves (its shared memory folder and blocks) is what a process that dies
 // leaves, and the next router's start clears it. The thread that takes a router whose last
 // client left on the worker (TakeRetired) uses the lock, however late it runs.
-// The state lives in the module's own storage rather than on the heap: once the module is
-// unloaded (no router alive: a router holds the module), nothing of it is left behind.
 RouterState& State() {
-    alignas(RouterState) static unsigned char storage[sizeof(RouterState)];
-    static RouterState* const state = new (storage) RouterState;
-    return *state;
+    static RouterState& state = *new RouterState; // NOLINT(cppcoreguidelines-owning-memory)
+    return state;
 }
 
 // An exit handler: waits for a router being destroyed on its own thread right now, and leaves
