@@ -80,21 +80,11 @@ void CommandQueue::Start() {
         CoUninitialize();
         // A worker that stopped itself may have outlived every object of its own module: it
         // unloads nothing, since that could be the code it runs.
-        const bool stoppedItself = std::exchange(m_bStoppedItself, false);
-        if (!stoppedItself) {
+        if (!m_bStoppedItself) {
             CoFreeUnusedLibraries();
         }
-        m_bEndedItself.store(stoppedItself);
+        m_bStoppedItself = false;
         SetEvent(m_finished);
-        // Its owner's last client left from inside the command that ended it: the owner is told
-        // now that nothing but this thread's return is left to wait for.
-        if (stoppedItself && m_onSelfStop) {
-            try {
-                m_onSelfStop();
-            } catch (...) {
-                // The worker ends in any case.
-            }
-        }
     });
 }
 
@@ -244,7 +234,6 @@ void CommandQueue::Join() {
     m_thread.join();
     CloseHandle(m_finished);
     m_finished = nullptr;
-    m_bEndedItself.store(false);
     std::lock_guard lock(m_lock);
     m_bStopPosted = false;
 }

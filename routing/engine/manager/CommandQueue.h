@@ -11,13 +11,11 @@
 // keeps dispatching its messages, so a host thread with windows does not block calls that the
 // worker makes back into it. Commands posted before the stop still run; later ones wait for
 // the next Start. On the worker itself (a client that lets go of the router from inside a
-// notification) it only posts the stop: the worker ends after the command that runs now, runs
-// the self-stop action as its very last act, and the queue is joined by the next Start,
-// StopAndWait or its destruction on another thread.
+// notification) it only posts the stop: the worker ends after the command that runs now, and
+// the queue is joined by the next Start, StopAndWait or its destruction on another thread.
 
 #include "routing/engine/manager/EngineCommand.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -40,11 +38,6 @@ public:
 
     // Runs once on the worker after its last command (releases the engine it used).
     void SetWorkerEndAction(std::function<void()> action) { m_onWorkerEnd = std::move(action); }
-    // Runs on a worker that stopped itself, after it has ended (its end action ran and
-    // EndedItself holds); nothing of the queue is touched after it returns. Joining the
-    // worker, and so destroying the queue, waits only for its return: the action may hand the
-    // queue's owner to another thread for destruction, but must not wait for that thread.
-    void SetSelfStopAction(std::function<void()> action) { m_onSelfStop = std::move(action); }
 
     // Starts the worker thread when none runs. A worker told to stop from its own thread is
     // waited for first (messages dispatched) and a new one started; on that worker itself the
@@ -63,9 +56,6 @@ public:
     void StopAndWait();
     // Whether the calling thread is the worker.
     bool OnWorkerThread() const noexcept;
-    // Whether the worker stopped itself and has ended, not yet joined: a join waits for
-    // nothing more than its return.
-    bool EndedItself() const noexcept { return m_bEndedItself.load(); }
 
     // The id the next post counts on from (restores the counter of an earlier queue).
     void SetLastCommandId(int32_t id);
@@ -80,7 +70,6 @@ private:
 
     WorkerContext& m_context;
     std::function<void()> m_onWorkerEnd;
-    std::function<void()> m_onSelfStop;
     std::thread m_thread;
     void* m_finished = nullptr; // event the worker sets when it ends
 
@@ -92,7 +81,6 @@ private:
     bool m_bFrontRunning = false;                       // guarded by m_lock
     bool m_bStopPosted = false;    // the worker is told to stop (until it is joined); m_lock
     bool m_bStoppedItself = false; // the stop came from the worker (the worker alone uses it)
-    std::atomic<bool> m_bEndedItself{false}; // set by a self-stopped worker that ended; Join clears
 };
 
 } // namespace rtg

@@ -3,7 +3,6 @@
 #include "common/bstr/ExtPath.h"
 #include "common/sync/SyncObject.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
-#include "platform/com/Module.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/QuietGuard.h"
 #include "platform/fs/TextCodec.h"
@@ -14,50 +13,20 @@
 #include "routing/engine/router/SetCommands.h"
 #include "routing/engine/search/Stations.h"
 
-#include <cstdlib>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace rtg {
 namespace {
 
 // The singleton and what the next one is made of; creation and destruction of the router
-// happen under the lock, so registrations and unregistrations from several threads see one
-// router at a time.
-struct RouterState {
-    std::mutex lock;
-    std::unique_ptr<CRouter> router; // guarded by lock; g_routerView is its lock-free copy
-    EngineFactories factories;       // guarded by lock
-    LayerObjectFactory* layerFactory = nullptr; // guarded by lock
-    bool ending = false; // guarded by lock; the process ends: no router is destroyed any more
-};
-
-// Built in place and never destroyed. A router still alive when the process ends (a host that
-// never let go of its last lister) is left to the process's end, as the modules are: destroyed
-// by the exit handlers it would run after the function-local statics its end reads (the empty
-// text of the file search in the layer management's clean-up, the log, the engine's caches)
-// are gone, would wait for a command still running and release the engine on a process half
-// torn down. What it leaves (its shared memory folder and blocks) is what a process that dies
-// leaves, and the next router's start clears it. The thread that takes a router whose last
-// client left on the worker (TakeRetired) uses the lock, however late it runs.
-RouterState& State() {
-    static RouterState& state = *new RouterState; // NOLINT(cppcoreguidelines-owning-memory)
-    return state;
-}
-
-// An exit handler: waits for a router being destroyed on its own thread right now, and leaves
-// every router from then on to the process's end. It is registered when the first router is
-// handed to such a thread, so it runs before the statics made until then are destroyed: those
-// the router's construction and its engine made, which is what a router's end reads (its
-// engine went with its worker).
-void LeaveRoutersToTheProcessEnd() {
-    RouterState& state = State();
-    std::lock_guard lock(state.lock);
-    state.ending = true;
-}
-
+// happen under g_routerLock, so registrations and unregistrations from several threads see
+// one router at a time.
+std::mutex g_routerLock;
+std::unique_ptr<CRouter> g_router; // guarded by g_routerLock; g_routerView is its lock-free copy
 std::atomic<CRouter*> g_routerView{nullptr};
+EngineFactories g_factories;                  // guarded by g_routerLock
+LayerObjectFactory* g_layerFactory = nullptr; // guarded by g_routerLock
 
 std::string Narrow(const std::u16string& text) {
     return platform::fs::Utf16ToUtf8(text);
@@ -73,14 +42,6 @@ OwnedVariant TakeOver(VARIANT& value) noexcept {
 
 } // namespace
 
-CRouter::ModuleHold::ModuleHold() noexcept {
-    ThisModule().Lock();
-}
-
-CRouter::ModuleHold::~ModuleHold() {
-    ThisModule().Unlock();
-}
-
 CRouter::CRouter(EngineFactories factories, LayerObjectFactory* layerFactory)
     : m_registry(&m_context), m_progress(&m_context),
       m_distanceManager(std::make_unique<CDistanceManager>(std::move(factories), layerFactory)),
@@ -95,19 +56,6 @@ CRouter::CRouter(EngineFactories factories, LayerObjectFactory* layerFactory)
         m_distanceManager->ReleaseEngine();
         m_bEngineStarted.store(false);
     });
-    // The worker ended after the command in which the last client left: the router goes on a
-    // thread of its own, which joins the ended worker. Without one it stays for the next client.
-    m_queue.SetSelfStopAction([this] {
-        static const bool leftAtTheEnd = std::atexit(&LeaveRoutersToTheProcessEnd) == 0;
-        if (!leftAtTheEnd) {
-            return; // the router stays for the next client or the process's end
-        }
-        try {
-            std::thread([router = this] { TakeRetired(router); }).detach();
-        } catch (...) {
-            // No thread: the next client finds the router as it was left.
-        }
-    });
 }
 
 CRouter::~CRouter() {
@@ -116,28 +64,9 @@ CRouter::~CRouter() {
 
 void CRouter::SetEngineFactoriesForTesting(EngineFactories factories,
                                            LayerObjectFactory* layerFactory) {
-    RouterState& state = State();
-    std::lock_guard lock(state.lock);
-    state.factories = std::move(factories);
-    state.layerFactory = layerFactory;
-}
-
-void CRouter::TakeRetired(CRouter* router) noexcept {
-    try {
-        RouterState& state = State();
-        std::lock_guard lock(state.lock);
-        // Compared before it is touched: a router of the same address may have come since.
-        // A client that registered meanwhile has joined the ended worker and started a new
-        // one; a router with a client, or whose worker has not ended yet, stays.
-        if (state.ending || state.router.get() != router ||
-            router->m_registry.RegisteredCount() != 0 || !router->m_queue.EndedItself()) {
-            return;
-        }
-        g_routerView.store(nullptr);
-        state.router.reset();
-    } catch (...) {
-        // The router stays for the next client.
-    }
+    std::lock_guard lock(g_routerLock);
+    g_factories = std::move(factories);
+    g_layerFactory = layerFactory;
 }
 
 CRouter* CRouter::Instance() noexcept {
@@ -153,18 +82,16 @@ void CRouter::RegisterClient(IRouterClient* client, int32_t* clientId, CRouter**
         return;
     }
     try {
-        RouterState& state = State();
-        std::lock_guard lock(state.lock);
+        std::lock_guard lock(g_routerLock);
         bool created = false;
-        if (state.router == nullptr) {
+        if (g_router == nullptr) {
             // The constructor is private, so make_unique cannot reach it.
-            state.router.reset(
-                new CRouter(state.factories, // NOLINT(cppcoreguidelines-owning-memory)
-                            state.layerFactory));
-            g_routerView.store(state.router.get());
+            g_router.reset(new CRouter(g_factories, // NOLINT(cppcoreguidelines-owning-memory)
+                                       g_layerFactory));
+            g_routerView.store(g_router.get());
             created = true;
         }
-        CRouter& self = *state.router;
+        CRouter& self = *g_router;
         int32_t id = 0;
         bool first = false;
         try {
@@ -181,7 +108,7 @@ void CRouter::RegisterClient(IRouterClient* client, int32_t* clientId, CRouter**
         } catch (...) {
             if (created) {
                 g_routerView.store(nullptr);
-                state.router.reset();
+                g_router.reset();
             }
             throw;
         }
@@ -193,33 +120,30 @@ void CRouter::RegisterClient(IRouterClient* client, int32_t* clientId, CRouter**
 }
 
 HRESULT CRouter::UnregisterClient(int32_t clientId) {
-    RouterState& state = State();
-    std::lock_guard lock(state.lock);
+    std::lock_guard lock(g_routerLock);
     DeactivateConnection(clientId);
     if (!m_registry.Remove(clientId)) {
         return E_FAIL;
     }
     // A client a running broadcast still holds is gone already: the last registered client
     // takes the router with it.
-    // While the process ends (a host that lets go from an exit handler or a static's end), the
-    // router is left to the process's end as well.
-    if (m_registry.RegisteredCount() != 0 || state.ending) {
+    if (m_registry.RegisteredCount() != 0) {
         return S_OK;
     }
     try {
         if (m_queue.OnWorkerThread()) {
             // The last client let go from inside a notification on the worker, which cannot
             // wait for itself: the worker ends after the command that runs now (the engine
-            // goes with it), and then hands the router to a thread that destroys it
-            // (TakeRetired), unless a client registered meanwhile.
+            // goes with it), and the router stays, without a worker, for the next client to
+            // start anew or for the process's end.
             m_queue.StopAndWait();
             return S_OK;
         }
         m_queue.StopAndWait();
-        if (state.router.get() == this) {
+        if (g_router.get() == this) {
             g_routerView.store(nullptr);
             // Destroys this router: nothing of it is touched afterwards.
-            state.router.reset();
+            g_router.reset();
         }
     } catch (...) {
         // The router stays as it was.

@@ -15,10 +15,8 @@
 // (GetLayerManagement, GetEngineLayerManagement, GetCountryInfo, SetDynamicDataPath,
 // CalcRouteDistance) take the layer management's mutex, which a running command holds from
 // its prepare to its finish step, so the facade is never used by two threads at once.
-// The last client may unregister from inside one of its callbacks, on the worker: the worker
-// then ends after the command that runs, and a thread of the router's own destroys the router
-// right after, unless a client registered meanwhile (it keeps the router, with a new worker).
-// A router still alive when the process ends is never destroyed (see Router.cpp).
+// A client must not unregister the last client from inside one of its callbacks (the
+// unregistration waits for the worker, which would be waiting for it).
 
 #include "common/bstr/ExtBSTR.h"
 #include "platform/com/Variant.h"
@@ -65,8 +63,8 @@ public:
 
     // Removes the client; E_FAIL for an id that is not registered. Removing the last client
     // stops the worker and deletes the router; on the worker itself (from inside a
-    // notification) the worker ends after its running command and the router is deleted
-    // soon after on another thread, unless a new client came first. S_OK otherwise.
+    // notification) the worker ends after its running command and the router stays for the
+    // next client. S_OK otherwise.
     HRESULT UnregisterClient(int32_t clientId);
 
     // Connection of the running command: the client of clientId becomes the active client (an
@@ -229,20 +227,7 @@ public:
     CRouter& operator=(const CRouter&) = delete;
 
 private:
-    // Keeps the module loaded while the router lives: its worker, and the thread that destroys
-    // a router whose last client left on the worker, run the module's code after the module's
-    // last object went.
-    struct ModuleHold {
-        ModuleHold() noexcept;
-        ~ModuleHold();
-        ModuleHold(const ModuleHold&) = delete;
-        ModuleHold& operator=(const ModuleHold&) = delete;
-    };
-
     CRouter(EngineFactories factories, LayerObjectFactory* layerFactory);
-    // Destroys router, whose last client left on its worker, once that worker has ended;
-    // nothing when it is no longer the router, has a client again or its worker runs.
-    static void TakeRetired(CRouter* router) noexcept;
     // Reads the options' two lists and posts what make builds from them.
     int32_t PostWithOptions(
         int32_t* id, IRouteOptions* options,
@@ -256,7 +241,6 @@ private:
     bool CallActive(const std::function<void(IRouterClient&)>& call);
     bool Cancelled() const noexcept { return m_context.cancelled.load(); }
 
-    ModuleHold m_moduleHold; // first, so it goes last
     WorkerContext m_context;
     ClientRegistry m_registry;
     ProgressMeter m_progress;

@@ -1,7 +1,6 @@
 #include "routing/engine/router/Router.h"
 
 #include "common/sync/SyncObject.h"
-#include "platform/com/Module.h"
 #include "platform/sync/SyncObjects.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/router/RouterCommands.h"
@@ -9,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <thread>
@@ -280,88 +278,6 @@ TEST_F(RouterTest, LastUnregistrationLetsQueuedCommandsRunWithoutDeliveringResul
     EXPECT_EQ(CRouter::Instance(), nullptr);
     EXPECT_EQ(failures, (std::vector<std::string>{"Active connection not found",
                                                   "Active connection not found"}));
-}
-
-// Whether the router goes, to its end (which lets the module go), within ten seconds.
-bool RouterGoes() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (CRouter::Instance() != nullptr || ThisModule().ServerLocks() != 0) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-// The last client may let go of the router from inside a notification, on the worker. The
-// router then goes soon after that command ends, never later at the process's end; a client
-// that registers meanwhile, from another thread or inside that same command, keeps it and finds
-// it working (the outside registration is repeated, so that it meets the router's end at
-// different points).
-TEST_F(RouterTest, ARouterItsLastClientLeftOnTheWorkerGoesAfterTheCommandUnlessAClientCame) {
-    enum class Next { Nobody, ClientOutside, ClientInside };
-    std::mutex lock;
-    std::condition_variable answered;
-    int answers = 0;
-    ON_CALL(second, OnTimeFactorCalculated(_, 7.0)).WillByDefault(Invoke([&](int32_t, double) {
-        std::lock_guard guard(lock);
-        ++answers;
-        answered.notify_all();
-    }));
-    for (const Next next : {Next::Nobody, Next::ClientOutside, Next::ClientInside}) {
-        SCOPED_TRACE(next == Next::Nobody          ? "nobody comes"
-                     : next == Next::ClientOutside ? "a client registers from another thread"
-                                                   : "a client registers inside the command");
-        for (int round = 0; round < (next == Next::ClientOutside ? 50 : 1); ++round) {
-            CRouter* router = Register(first);
-            ASSERT_NE(router, nullptr);
-            const int32_t firstId = lastId;
-            std::erase(registered, firstId); // it leaves on the worker
-            // The module stays loaded while the router lives.
-            EXPECT_EQ(ThisModule().ServerLocks(), 1);
-            std::promise<int32_t> inside;
-            Post(*router, firstId, [&](CRouter& r, ScriptCommand&) {
-                EXPECT_EQ(r.UnregisterClient(firstId), S_OK);
-                int32_t id = 0;
-                if (next == Next::ClientInside) {
-                    CRouter* again = nullptr;
-                    CRouter::RegisterClient(&second, &id, &again);
-                    EXPECT_EQ(again, &r);
-                }
-                inside.set_value(id);
-            });
-            int32_t secondId = inside.get_future().get();
-            if (next == Next::Nobody) {
-                EXPECT_TRUE(RouterGoes()) << "the router stays without a client";
-                continue;
-            }
-            if (next == Next::ClientOutside) {
-                router = Register(second);
-                secondId = lastId;
-            } else {
-                registered.push_back(secondId);
-            }
-            ASSERT_NE(router, nullptr);
-            ASSERT_EQ(CRouter::Instance(), router);
-            int before = 0;
-            {
-                std::lock_guard guard(lock);
-                before = answers;
-            }
-            Post(*router, secondId,
-                 [](CRouter& r, ScriptCommand& c) { r.DispatchTimeFactor(c.Id(), 7.0); });
-            {
-                std::unique_lock guard(lock);
-                ASSERT_TRUE(answered.wait_for(guard, std::chrono::seconds(10), [&] {
-                    return answers > before;
-                })) << "the kept router does not work";
-            }
-            // The client's leaving takes the router along at once.
-            Unregister(router, secondId);
-            EXPECT_EQ(CRouter::Instance(), nullptr);
-        }
-    }
 }
 
 TEST_F(RouterTest, ActivatingAnEntryWithoutClientFails) {

@@ -10,7 +10,6 @@
 #include "platform/com/SafeArray.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/EngineFacade.h"
-#include "routing/engine/router/Router.h"
 #include "routing/lister/core/RouteLister.h"
 #include "testing/ListerFixture.h"
 #include "testing/MapFixtureBuilder.h"
@@ -21,11 +20,9 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <future>
 #include <map>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -61,47 +58,6 @@ TEST_F(RouterBridgeTest, CallsWithoutTheirRouterCommandFailAndLeaveTheListerIdle
     // The router's own post: the time factor is queued.
     EXPECT_GE(lister->CalcTimeFactor(10, 20), 0);
     EXPECT_TRUE(lister->IsBusy());
-}
-
-// A command that holds the router's worker until the test lets it go.
-class HeldCommand : public rtg::EngineCommand {
-public:
-    explicit HeldCommand(std::shared_future<void> release)
-        : rtg::EngineCommand(this, 0), m_release(std::move(release)) {}
-    void DoCommand(rtg::WorkerContext& /*context*/) override { m_release.wait(); }
-
-private:
-    std::shared_future<void> m_release;
-};
-
-// Whether the router goes within ten seconds.
-bool RouterGoes() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (rtg::RouterRunning()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-// The host lets go of the only lister while its command still waits at the router: the lister
-// keeps itself until the router has answered, so its last release comes on the router's
-// worker. The router must go with it soon after, not stay for the process's end (where its
-// layer management would be destroyed after the statics it uses).
-TEST_F(RouterBridgeTest, ARouterWhoseLastListerWentOnItsWorkerGoesAfterTheCommand) {
-    ComPtr<rtg::CRouteLister> lister(new rtg::CRouteLister());
-    ASSERT_EQ(lister->FinalConstruct(), S_OK);
-    rtg::CRouter* router = rtg::CRouter::Instance();
-    ASSERT_NE(router, nullptr);
-    std::promise<void> release;
-    router->Post(std::make_unique<HeldCommand>(release.get_future().share()), nullptr);
-    ASSERT_GE(lister->CalcTimeFactor(10, 20), 0);
-    lister.Reset();
-    EXPECT_TRUE(rtg::RouterRunning()) << "the lister went before its command";
-    release.set_value();
-    EXPECT_TRUE(RouterGoes()) << "the router stays without a lister";
 }
 
 // A bridge and a ferry to a second country that has an English name beside its own.
@@ -243,73 +199,6 @@ TEST_F(RouterBridgeOnAMap, ASegmentReadGivesTheBridge) {
     EXPECT_EQ(structures, (std::map<std::u16string, int>{{u"Feldweg", ebtNothing},
                                                          {u"Talbruecke", ebtBridge},
                                                          {u"Hafenweg", ebtNothing}}));
-}
-
-// Whether the host's reference is the only one left on sink.
-bool OnlyHeldByTheHost(IUnknown* sink) {
-    sink->AddRef();
-    return sink->Release() == 1;
-}
-
-// The process ends cleanly (the sanitizer build ends the child on a read of a static that a
-// router's end uses after it is gone): with a lister the host never lets go of, without a map
-// and with the engine started on one; and right after the host's only lister went on the
-// router's worker, whose router is then being destroyed on a thread of its own (a few times,
-// so that the end meets that thread at different points).
-TEST(RouterBridgeDeathTest, TheProcessEndsCleanlyWhateverRouterIsLeft) {
-    // A fresh process, whose static objects are made in the order the statement uses them.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    enum class End { ListerKept, ListerKeptOnAMap, ListerWentOnTheWorker };
-    for (const End end : {End::ListerKept, End::ListerKeptOnAMap, End::ListerWentOnTheWorker,
-                          End::ListerWentOnTheWorker, End::ListerWentOnTheWorker}) {
-        SCOPED_TRACE(end == End::ListerKept         ? "a lister kept"
-                     : end == End::ListerKeptOnAMap ? "a lister kept on a map"
-                                                    : "the lister went on the worker");
-        EXPECT_EXIT(
-            {
-                rtg::InstallRouterBridge();
-                const std::string folder = std::filesystem::temp_directory_path().string() +
-                                           "/routerbridge-exit-" + std::to_string(getpid()) + "/";
-                if (end == End::ListerKeptOnAMap) {
-                    std::filesystem::create_directories(folder);
-                    mapfixture::BuildMap(mapfixture::ParseSketch(kBridgeAndFerry), folder,
-                                         *rtg::RoutingDataAccess().Get()->GetFileCache());
-                }
-                // Kept where the leak check sees it: the host holds it to the end.
-                static auto* kept = new ComPtr<rtg::CRouteLister>(new rtg::CRouteLister());
-                if ((*kept)->FinalConstruct() != S_OK) {
-                    std::_Exit(2);
-                }
-                if (end == End::ListerKeptOnAMap &&
-                    (*kept)->put_Path(ExtBSTR(folder.c_str()).Get()) != S_OK) {
-                    std::_Exit(3);
-                }
-                std::filesystem::remove_all(folder);
-                if (end == End::ListerWentOnTheWorker) {
-                    ComPtr<listerfakes::EventSink> sink = MakeComObject<listerfakes::EventSink>();
-                    listerfakes::Connect(**kept, IID_IRouteListerEvents11,
-                                         static_cast<IRouteListerEvents11*>(sink.Get()));
-                    std::promise<void> release;
-                    rtg::CRouter::Instance()->Post(
-                        std::make_unique<HeldCommand>(release.get_future().share()), nullptr);
-                    if ((*kept)->CalcTimeFactor(10, 20) < 0) {
-                        std::_Exit(4);
-                    }
-                    kept->Reset();
-                    release.set_value();
-                    // The lister lets go of its sinks as it goes.
-                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                    while (!OnlyHeldByTheHost(sink.Get())) {
-                        if (std::chrono::steady_clock::now() >= until) {
-                            std::_Exit(5);
-                        }
-                        std::this_thread::yield();
-                    }
-                }
-                std::exit(0);
-            },
-            testing::ExitedWithCode(0), "");
-    }
 }
 
 } // namespace
