@@ -10,8 +10,6 @@
 #include "routing/engine/manager/ClientRegistry.h"
 #include "routing/engine/manager/WorkerContext.h"
 
-#include <utility>
-
 namespace rtg {
 
 void EngineCommand::Execute(WorkerContext& context) noexcept {
@@ -47,24 +45,7 @@ CommandQueue::~CommandQueue() {
 
 void CommandQueue::Start() {
     if (m_thread.joinable()) {
-        {
-            std::lock_guard lock(m_lock);
-            if (!m_bStopPosted) {
-                return; // it runs
-            }
-            if (OnWorkerThread()) {
-                // Asked again from inside the command that told it to stop: it goes on.
-                for (auto& entry : m_queue) {
-                    if (entry && entry->IsStop()) {
-                        entry.reset();
-                    }
-                }
-                m_bStopPosted = false;
-                m_bStoppedItself = false;
-                return;
-            }
-        }
-        Join();
+        return;
     }
     if (m_finished == nullptr) {
         m_finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -78,12 +59,7 @@ void CommandQueue::Start() {
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
         Run();
         CoUninitialize();
-        // A worker that stopped itself may have outlived every object of its own module: it
-        // unloads nothing, since that could be the code it runs.
-        if (!m_bStoppedItself) {
-            CoFreeUnusedLibraries();
-        }
-        m_bStoppedItself = false;
+        CoFreeUnusedLibraries();
         SetEvent(m_finished);
     });
 }
@@ -186,31 +162,11 @@ void CommandQueue::Run() {
     }
 }
 
-bool CommandQueue::OnWorkerThread() const noexcept {
-    return m_thread.get_id() == std::this_thread::get_id();
-}
-
 void CommandQueue::StopAndWait() {
     if (!m_thread.joinable()) {
         return;
     }
-    bool posted = false;
-    {
-        std::lock_guard lock(m_lock);
-        posted = std::exchange(m_bStopPosted, true);
-    }
-    if (!posted) {
-        Post(EngineCommand::MakeStop());
-    }
-    if (OnWorkerThread()) {
-        // The worker cannot wait for itself: it ends after the command that runs now.
-        m_bStoppedItself = true;
-        return;
-    }
-    Join();
-}
-
-void CommandQueue::Join() {
+    Post(EngineCommand::MakeStop());
     HANDLE finished = m_finished;
     for (;;) {
         const DWORD result = MsgWaitForMultipleObjects(1, &finished, FALSE, INFINITE, QS_ALLINPUT);
@@ -234,8 +190,6 @@ void CommandQueue::Join() {
     m_thread.join();
     CloseHandle(m_finished);
     m_finished = nullptr;
-    std::lock_guard lock(m_lock);
-    m_bStopPosted = false;
 }
 
 } // namespace rtg

@@ -9,10 +9,7 @@
 //
 // StopAndWait posts the stop command and waits for the worker to end while the calling thread
 // keeps dispatching its messages, so a host thread with windows does not block calls that the
-// worker makes back into it. Commands posted before the stop still run; later ones wait for
-// the next Start. On the worker itself (a client that lets go of the router from inside a
-// notification) it only posts the stop: the worker ends after the command that runs now, and
-// the queue is joined by the next Start, StopAndWait or its destruction on another thread.
+// worker makes back into it. Commands posted before the stop still run; later ones never do.
 
 #include "routing/engine/manager/EngineCommand.h"
 
@@ -31,7 +28,7 @@ struct WorkerContext;
 class CommandQueue {
 public:
     explicit CommandQueue(WorkerContext& context) : m_context(context) {}
-    // Stops a running worker first (StopAndWait); never destroyed on the worker itself.
+    // Stops a running worker first (StopAndWait).
     ~CommandQueue();
     CommandQueue(const CommandQueue&) = delete;
     CommandQueue& operator=(const CommandQueue&) = delete;
@@ -39,9 +36,7 @@ public:
     // Runs once on the worker after its last command (releases the engine it used).
     void SetWorkerEndAction(std::function<void()> action) { m_onWorkerEnd = std::move(action); }
 
-    // Starts the worker thread when none runs. A worker told to stop from its own thread is
-    // waited for first (messages dispatched) and a new one started; on that worker itself the
-    // stop is taken back, and the worker goes on.
+    // Starts the worker thread when none runs.
     void Start();
     bool IsRunning() const noexcept { return m_thread.joinable(); }
 
@@ -52,10 +47,8 @@ public:
     // is destroyed unrun), E_FAIL when no live command has the id.
     int32_t Cancel(int32_t id);
     // Posts the stop command and waits, dispatching the calling thread's messages, until the
-    // worker has ended. Does nothing without a worker; on the worker itself it does not wait.
+    // worker has ended. Does nothing without a worker.
     void StopAndWait();
-    // Whether the calling thread is the worker.
-    bool OnWorkerThread() const noexcept;
 
     // The id the next post counts on from (restores the counter of an earlier queue).
     void SetLastCommandId(int32_t id);
@@ -65,8 +58,6 @@ private:
     // The next command to run (null for the stop command); it stays at the front.
     EngineCommand* WaitNext();
     void PopFront();
-    // Waits (dispatching messages) for the ended or ending worker and joins it.
-    void Join();
 
     WorkerContext& m_context;
     std::function<void()> m_onWorkerEnd;
@@ -79,8 +70,6 @@ private:
     uint64_t m_wakeups = 0;                             // guarded by m_lock
     uint32_t m_lastId = 0;                              // guarded by m_lock
     bool m_bFrontRunning = false;                       // guarded by m_lock
-    bool m_bStopPosted = false;    // the worker is told to stop (until it is joined); m_lock
-    bool m_bStoppedItself = false; // the stop came from the worker (the worker alone uses it)
 };
 
 } // namespace rtg

@@ -104,12 +104,6 @@ void ProgressMeter::Report(double value, bool throwOnRefusal, bool force) {
 }
 
 void ProgressMeter::EndTask() {
-    // The task's sink is the host's receiver of the command: once the end is reported, the
-    // meter lets go of it, so that it does not outlive the command (nor keep what it holds).
-    struct LetGo {
-        ComPtr<IUnknown>& sink;
-        ~LetGo() { sink.Reset(); }
-    } const letGo{m_sink};
     if (IsIdle()) {
         return;
     }

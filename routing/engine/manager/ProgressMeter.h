@@ -43,8 +43,7 @@ public:
     // value itself, and then only when forced. A refused report sets the cancel mark and,
     // with throwOnRefusal, throws RtgCancelException.
     void Report(double value, bool throwOnRefusal = true, bool force = false);
-    // Ends the task: reports -1 (forced) when not idle and becomes idle; the task's sink is
-    // let go of in any case.
+    // Ends the task: reports -1 (forced) when not idle and becomes idle.
     void EndTask();
     bool IsCancelled() const noexcept;
 

@@ -131,14 +131,6 @@ HRESULT CRouter::UnregisterClient(int32_t clientId) {
         return S_OK;
     }
     try {
-        if (m_queue.OnWorkerThread()) {
-            // The last client let go from inside a notification on the worker, which cannot
-            // wait for itself: the worker ends after the command that runs now (the engine
-            // goes with it), and the router stays, without a worker, for the next client to
-            // start anew or for the process's end.
-            m_queue.StopAndWait();
-            return S_OK;
-        }
         m_queue.StopAndWait();
         if (g_router.get() == this) {
             g_routerView.store(nullptr);

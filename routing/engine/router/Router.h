@@ -62,9 +62,7 @@ public:
                                              LayerObjectFactory* layerFactory = nullptr);
 
     // Removes the client; E_FAIL for an id that is not registered. Removing the last client
-    // stops the worker and deletes the router; on the worker itself (from inside a
-    // notification) the worker ends after its running command and the router stays for the
-    // next client. S_OK otherwise.
+    // stops the worker and deletes the router. S_OK otherwise.
     HRESULT UnregisterClient(int32_t clientId);
 
     // Connection of the running command: the client of clientId becomes the active client (an

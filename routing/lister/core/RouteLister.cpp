@@ -82,8 +82,7 @@ BOOL CRouteLister::CallLock::Release() {
 CRouteLister::CRouteLister() : CLayerModel(&CLSID_RouteLister), m_steps(CurrentRouteListSteps()) {
     CountObjectLifetime("CRouteLister", true);
     // The listing thread waits for its events before it touches any member.
-    m_listingThread =
-        std::thread([this, destroyed = m_listingThreadOrphaned] { ListingThreadProc(*destroyed); });
+    m_listingThread = std::thread([this] { ListingThreadProc(); });
 }
 
 CRouteLister::~CRouteLister() {
@@ -148,11 +147,7 @@ ULONG CRouteLister::Release() {
             routes.push_back(entry.route);
         }
     }
-    // A hold taken and given back on another thread meanwhile may have seen the same count:
-    // one of the two releases detaches.
-    if (m_detaching.exchange(true)) {
-        return left;
-    }
+    m_detaching = true;
     // The last detach may free this lister: no member is touched after the loop.
     for (const ComPtr<CRoute>& route : routes) {
         route->AttachListerInterfaces(nullptr);
@@ -186,14 +181,7 @@ void CRouteLister::Teardown() noexcept {
     }
     m_stopEvent.Release();
     if (m_listingThread.joinable()) {
-        if (m_listingThread.get_id() == std::this_thread::get_id()) {
-            // The listing thread's own hold was the last reference: it cannot wait for itself,
-            // and it ends at once when this release returns to it.
-            *m_listingThreadOrphaned = true;
-            m_listingThread.detach();
-        } else {
-            m_listingThread.join();
-        }
+        m_listingThread.join();
     }
 }
 
@@ -747,7 +735,7 @@ ComPtr<INetState> CRouteLister::RoadEditorNetState() {
 
 // --- listing thread ------------------------------------------------------------------------------
 
-void CRouteLister::ListingThreadProc(const bool& destroyed) {
+void CRouteLister::ListingThreadProc() {
     // As low as an unprivileged thread may go; a refusal leaves the priority as it is.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
     const HANDLE handles[2] = {m_stopEvent.Handle(), m_workEvent.Handle()};
@@ -760,17 +748,9 @@ void CRouteLister::ListingThreadProc(const bool& destroyed) {
         }
         if (result == WAIT_OBJECT_0 + 1) {
             try {
-                // The work item raises the host's events; a lister whose last release is
-                // already under way is left to it.
-                const Hold hold(*this);
-                if (hold) {
-                    FillSegmentVector();
-                }
+                FillSegmentVector();
             } catch (...) {
                 // The thread goes on.
-            }
-            if (destroyed) {
-                return; // nothing of the lister is left
             }
         }
     }

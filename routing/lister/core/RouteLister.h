@@ -23,12 +23,6 @@
 // RouteLock holder then gives the options lock back at once). The route-list lock, the refresh
 // lock, the progress lock and the synchronous-slot lock are taken alone.
 //
-// Lifetime. A host may drop its last reference on any thread, also from inside an event the
-// lister raises. Every router notification, every work item of the listing thread and every
-// component method holds the lister while it runs (Hold), and a command posted to the router
-// holds it until the router has answered it (the command works in the lister's result block):
-// the lister goes when the last of them is over, on that thread.
-//
 // Component methods never throw; failures are reported as the thread's error info, read as
 // "ROUTELISTER.<location>: <message> (HRESULT: n)" (the fixed texts of a few methods begin
 // "IRouteLister.<method>:"), and answered with their code.
@@ -97,8 +91,7 @@ public:
     HRESULT FinalConstruct() noexcept override;
     // Each listed route holds two references of its lister (its options keep the lister's road
     // matching and toll configuration). When only those references are left, the routes let go of
-    // the lister, so that the host's last release frees it (or the end of the notification,
-    // method or command that still holds it).
+    // the lister, so that the host's last release frees it.
     ULONG Release() override;
 
     // IConnectionPointContainer
@@ -372,34 +365,6 @@ public:
     // The call guard of one router request or of the processing of one router result.
     class RouterCall;
 
-    // A counted reference of the lister for as long as one router notification, one work item
-    // of the listing thread or one component method runs. A host may let go of the lister
-    // from inside an event that any of them raises, and on any thread: the lister then stays
-    // until the outermost of them is over, and the release of that hold is the last one (the
-    // lister goes on that thread then). It is taken only while the lister is alive, never once
-    // its count has reached 0: a notification that arrives while the lister is being destroyed
-    // holds nothing and does nothing (the destruction waits for it at its unregistration).
-    class Hold {
-    public:
-        explicit Hold(CRouteLister& lister) noexcept
-            : m_lister(lister.TryAddRef() ? &lister : nullptr) {}
-        ~Hold() {
-            if (m_lister != nullptr) {
-                try {
-                    m_lister->Release();
-                } catch (...) {
-                    // No memory for the routes' detach: the lister stays, nothing else breaks.
-                }
-            }
-        }
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
-        explicit operator bool() const noexcept { return m_lister != nullptr; }
-
-    private:
-        CRouteLister* m_lister;
-    };
-
 protected:
     // The geo connection's recordsets: the installed factory's (none: E_NOTIMPL).
     HRESULT CreateRecordset(IGeoRecordset** out) noexcept override;
@@ -473,10 +438,7 @@ private:
     // Whether a route of the lister carries name as its save name.
     bool HasRouteNamed(const ExtBSTR& name);
     void SaveRouteToFile(CRoute& route, const ExtBSTR& folder, int32_t mask);
-    // The listing thread's loop. destroyed is the thread's own flag, set when the lister is
-    // destroyed on this thread (its hold on a work item was the last reference): the thread
-    // then ends without touching the lister again.
-    void ListingThreadProc(const bool& destroyed);
+    void ListingThreadProc();
 
     // Call state (guarded by m_callLock) ------------------------------------------------------
     void BeginCall(CRoute* route);
@@ -533,10 +495,6 @@ private:
     std::atomic<int32_t> m_pendingCommand{0};
     std::atomic<bool> m_handedOver{false};
     ComPtr<IUnknown> m_handOverReceiver; // guarded by m_callLock
-    // The lister's own reference while a command of its is pending at the router: the command
-    // works in the lister's result block until the router has answered it, so a host that lets
-    // go of the lister meanwhile leaves it to the command's end (guarded by m_callLock).
-    ComPtr<IUnknown> m_commandHold;
     std::atomic<bool> m_cancelRequested{false};
     std::atomic<bool> m_drawImmediately{false};
     std::atomic<int32_t> m_firstListedAlt{0};
@@ -594,8 +552,6 @@ private:
     CSyncEvent m_workEvent{FALSE};
     CSyncEvent m_stopEvent{FALSE}; // set once, never reset
     std::thread m_listingThread;
-    // The listing thread's flag that the lister was destroyed on it: set by that thread alone.
-    std::shared_ptr<bool> m_listingThreadOrphaned = std::make_shared<bool>(false);
     std::atomic<bool> m_tornDown{false};
     std::atomic<bool> m_detaching{false};
 };

@@ -62,8 +62,6 @@ bool CRouteLister::Resume(int32_t commandId, ComPtr<CRoute>& route) {
 }
 
 bool CRouteLister::EndCall(int32_t commandId, bool takeLock) {
-    // Given back after the lock; the caller holds the lister (Hold), so it is never the last.
-    ComPtr<IUnknown> commandHold;
     CSyncLock lock(m_callLock, takeLock);
     lock.Lock();
     if (commandId != m_pendingCommand) {
@@ -77,7 +75,6 @@ bool CRouteLister::EndCall(int32_t commandId, bool takeLock) {
     m_pendingCommand = 0;
     m_handedOver = false;
     m_handOverReceiver.Reset();
-    commandHold = std::move(m_commandHold);
     return true;
 }
 
@@ -161,8 +158,6 @@ HRESULT CRouteLister::RouterCall::Finish(HRESULT hr, int32_t commandId) {
     }
     m_active = false;
     m_lister.m_pendingCommand = commandId;
-    // The caller holds the lister, so its count is above 0 here.
-    m_lister.m_commandHold = ComPtr<IUnknown>(m_lister.GetUnknown());
     return hr;
 }
 
@@ -538,8 +533,6 @@ void CRouteLister::CompleteSync(int32_t result, const ExtBSTR& text) {
 
 HRESULT CRouteLister::CalcSync(IRoute* route, bool nextAlternative, BOOL drawImmediately,
                                INT* distance, INT* duration, BSTR* errorText) {
-    // The wait pumps the host's messages and the progress reaches its sinks meanwhile.
-    const Hold hold(*this);
     const char16_t* name = nextAlternative ? u"CalcNextAltRouteSync" : u"CalcRouteExtendedSync";
     const HRESULT claimed = Boundary(name, IID_IRouteLister15, [&]() -> HRESULT {
         ClaimSyncSlot();

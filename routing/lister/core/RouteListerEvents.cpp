@@ -206,17 +206,8 @@ void CRouteLister::OnListedIntern(int32_t id, RouteResultBlock* block, int32_t f
     }
 }
 
-// Each notification holds the lister while it runs (Hold): the host may let go of it inside an
-// event the notification raises, and the notification's own release is then the last one. A
-// notification that arrives while the lister is being destroyed does nothing; nothing of the
-// lister (its client included) is touched after the hold is given back.
-
 void CRouteLister::Client::OnError(int32_t id, RouteResultBlock* results, int32_t code,
                                    int32_t altRoute, const char16_t* text, IUnknown* receiver) {
-    const Hold hold(m_lister);
-    if (!hold) {
-        return;
-    }
     RtgRethrowing(u"OnError", [&] {
         ComPtr<CRoute> route;
         if (results != nullptr) {
@@ -239,19 +230,11 @@ void CRouteLister::Client::OnError(int32_t id, RouteResultBlock* results, int32_
 
 int32_t CRouteLister::Client::OnListed(int32_t id, RouteResultBlock* results, int32_t firstAlt,
                                        int32_t lastAlt, bool value, IUnknown* receiver) {
-    const Hold hold(m_lister);
-    if (!hold) {
-        return 0;
-    }
     m_lister.OnListedIntern(id, results, firstAlt, lastAlt, value, receiver);
     return 0;
 }
 
 void CRouteLister::Client::OnNextRoute() {
-    const Hold hold(m_lister);
-    if (!hold) {
-        return;
-    }
     RtgRethrowing(u"OnNextRoute", [&] {
         if (m_lister.m_busy) {
             m_lister.Fire<IRouteListerEvents>(1, [](IRouteListerEvents& s) { s.OnNextRoute(); });
@@ -260,10 +243,6 @@ void CRouteLister::Client::OnNextRoute() {
 }
 
 void CRouteLister::Client::OnOptimized(int32_t id, RouteResultBlock* results, VARIANT stations) {
-    const Hold hold(m_lister);
-    if (!hold) {
-        return;
-    }
     RtgRethrowing(u"OnOptimized", [&] {
         ComPtr<CRoute> route = m_lister.FindRouteById(results);
         if (route && m_lister.EndCall(id, true)) {
@@ -280,10 +259,6 @@ void CRouteLister::Client::OnOptimized(int32_t id, RouteResultBlock* results, VA
 }
 
 void CRouteLister::Client::OnTimeFactorCalculated(int32_t id, double factor) {
-    const Hold hold(m_lister);
-    if (!hold) {
-        return;
-    }
     RtgRethrowing(u"OnTimeFactorCalculated", [&] {
         m_lister.EndCall(id, true);
         m_lister.Fire<IRouteListerEvents>(
@@ -293,10 +268,6 @@ void CRouteLister::Client::OnTimeFactorCalculated(int32_t id, double factor) {
 
 void CRouteLister::Client::OnConnectionChecked(int32_t id, int32_t result, int32_t nodeId,
                                                int32_t x, int32_t y) {
-    const Hold hold(m_lister);
-    if (!hold) {
-        return;
-    }
     RtgRethrowing(u"OnConnectionChecked", [&] {
         const int32_t code = m_lister.EndCall(id, true) ? result : rtgcode::Cancelled;
         m_lister.Fire<IRouteListerEvents>(
@@ -306,10 +277,6 @@ void CRouteLister::Client::OnConnectionChecked(int32_t id, int32_t result, int32
 
 void CRouteLister::Client::OnNextNode(int32_t id, int32_t result, int32_t nodeId, int32_t x,
                                       int32_t y) {
-    const Hold hold(m_lister);
-    if (!hold) {
-        return;
-    }
     RtgRethrowing(u"OnNextNode", [&] {
         const int32_t code = m_lister.EndCall(id, true) ? result : rtgcode::Cancelled;
         m_lister.Fire<IRouteListerEvents2>(
@@ -318,10 +285,6 @@ void CRouteLister::Client::OnNextNode(int32_t id, int32_t result, int32_t nodeId
 }
 
 void CRouteLister::Client::OnSegmentRead(int32_t id, int32_t result, VARIANT segment) {
-    const Hold hold(m_lister);
-    if (!hold) {
-        return;
-    }
     RtgRethrowing(u"OnSegmentRead", [&] {
         const int32_t code = m_lister.EndCall(id, true) ? result : rtgcode::Cancelled;
         m_lister.Fire<IRouteListerEvents2>(
@@ -330,10 +293,6 @@ void CRouteLister::Client::OnSegmentRead(int32_t id, int32_t result, VARIANT seg
 }
 
 void CRouteLister::Client::OnNetStatesSet(int32_t id, int32_t result) {
-    const Hold hold(m_lister);
-    if (!hold) {
-        return;
-    }
     RtgRethrowing(u"OnNetStatesSet", [&] {
         const int32_t code = m_lister.EndCall(id, true) ? result : rtgcode::Cancelled;
         m_lister.Fire<IRouteListerEvents2>(2,
@@ -342,10 +301,6 @@ void CRouteLister::Client::OnNetStatesSet(int32_t id, int32_t result) {
 }
 
 void CRouteLister::Client::OnTrafficInformationSet(int32_t id, int32_t result) {
-    const Hold hold(m_lister);
-    if (!hold) {
-        return;
-    }
     RtgRethrowing(u"OnTrafficInformationSet", [&] {
         m_lister.EndCall(id, true);
         m_lister.Fire<IRouteListerEvents3>(
@@ -356,10 +311,6 @@ void CRouteLister::Client::OnTrafficInformationSet(int32_t id, int32_t result) {
 int32_t CRouteLister::Client::OnMatrixCalculated(int32_t id, RouteResultBlock* results,
                                                  VARIANT distances, VARIANT durations,
                                                  IUnknown* receiver) {
-    const Hold hold(m_lister);
-    if (!hold) {
-        return 0;
-    }
     return RtgRethrowing(u"OnMatrixCalculated", [&]() -> int32_t {
         ComPtr<CRoute> route = m_lister.FindRouteById(results);
         if (!route) {
@@ -396,10 +347,6 @@ int32_t CRouteLister::Client::OnMatrixCalculated(int32_t id, RouteResultBlock* r
 
 void CRouteLister::Client::OnStationsOptimizedExt(int32_t id, RouteResultBlock* results,
                                                   int32_t result, VARIANT stations) {
-    const Hold hold(m_lister);
-    if (!hold) {
-        return;
-    }
     RtgRethrowing(u"OnStationsOptimizedExt", [&] {
         ComPtr<CRoute> route = m_lister.FindRouteById(results);
         if (!route) {
@@ -413,10 +360,6 @@ void CRouteLister::Client::OnStationsOptimizedExt(int32_t id, RouteResultBlock* 
 }
 
 void CRouteLister::Client::OnIsochronsCalculated(int32_t id, VARIANT result) {
-    const Hold hold(m_lister);
-    if (!hold) {
-        return;
-    }
     RtgRethrowing(u"OnIsochronsCalculated", [&] {
         ComPtr<CRoute> route;
         bool resumed = false;
@@ -436,10 +379,6 @@ void CRouteLister::Client::OnIsochronsCalculated(int32_t id, VARIANT result) {
 }
 
 void CRouteLister::Client::OnSegmentMatched(int32_t id, VARIANT result) {
-    const Hold hold(m_lister);
-    if (!hold) {
-        return;
-    }
     RtgRethrowing(u"OnSegmentMatched", [&] {
         VARIANT empty;
         VariantInit(&empty);
@@ -450,10 +389,6 @@ void CRouteLister::Client::OnSegmentMatched(int32_t id, VARIANT result) {
 }
 
 void CRouteLister::Client::OnRoadMatchingCriticals(int32_t id, VARIANT indices) {
-    const Hold hold(m_lister);
-    if (!hold) {
-        return;
-    }
     RtgRethrowing(u"OnRoadMatchingCriticals", [&] {
         VARIANT empty;
         VariantInit(&empty);
@@ -465,10 +400,6 @@ void CRouteLister::Client::OnRoadMatchingCriticals(int32_t id, VARIANT indices) 
 }
 
 void CRouteLister::Client::OnFerriesFound(int32_t /*id*/, int32_t result, VARIANT ferries) {
-    const Hold hold(m_lister);
-    if (!hold) {
-        return;
-    }
     {
         const std::lock_guard lock(m_lister.m_syncLock);
         VARIANT* kept = m_lister.m_ferryResult.Out();
@@ -481,10 +412,6 @@ void CRouteLister::Client::OnFerriesFound(int32_t /*id*/, int32_t result, VARIAN
 
 void CRouteLister::Client::OnIDMapped(int32_t /*id*/, int32_t result, int32_t segmentHigh,
                                       int32_t segmentLow, int32_t countryCode, int32_t providerId) {
-    const Hold hold(m_lister);
-    if (!hold) {
-        return;
-    }
     {
         const std::lock_guard lock(m_lister.m_syncLock);
         if (result == 0) {
@@ -498,11 +425,6 @@ void CRouteLister::Client::OnIDMapped(int32_t /*id*/, int32_t result, int32_t se
 
 void CRouteLister::Client::OnNotifyProgress(const char16_t* text, int32_t percent, bool& proceed,
                                             IUnknown* receiver) {
-    const Hold hold(m_lister);
-    if (!hold) {
-        proceed = false; // a lister on its way out wants no more of the command
-        return;
-    }
     RtgRethrowing(u"OnNotifyProgress", [&] {
         const std::lock_guard lock(m_lister.m_progressLock);
         proceed = true;

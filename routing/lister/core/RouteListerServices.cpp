@@ -83,8 +83,6 @@ HRESULT CRouteLister::CalcMatrixAsync(IRoute* route, VARIANT startStations, VARI
 HRESULT CRouteLister::CalcDistanceMatrixSync(IRoute* route, VARIANT startCoords, VARIANT destCoords,
                                              VARIANT* distances, VARIANT* durations,
                                              BSTR* errorText) {
-    // The wait pumps the host's messages and the progress reaches its sinks meanwhile.
-    const Hold hold(*this);
     const HRESULT claimed =
         Boundary(u"CalcDistanceMatrixSync", IID__ISyncCommands, [&]() -> HRESULT {
             ClaimSyncSlot();

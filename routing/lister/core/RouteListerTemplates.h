@@ -15,9 +15,6 @@ namespace rtg {
 
 template <class Body>
 HRESULT CRouteLister::Boundary(const char16_t* name, REFIID iid, Body&& body) noexcept {
-    // The method may raise events, wait pumping messages or refresh the host's views: a host
-    // that lets go of the lister meanwhile leaves it to the method's end.
-    const Hold hold(*this);
     return RtgGuarded(GetUnknown(), iid, ErrorPrefix(), name, std::forward<Body>(body));
 }
 

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <stdexcept>
@@ -175,40 +174,6 @@ TEST_F(CommandWorkerTest, StoppingRunsQueuedCommandsWhileTheStopperDispatchesIts
     EXPECT_FALSE(queue.IsRunning());
     EXPECT_THAT(log.Lines(), ElementsAre("prepare a", "do a", "finish a", "destroy a", "prepare b",
                                          "do b", "finish b", "destroy b"));
-}
-
-// The last client may let go of the router from inside a notification, on the worker itself:
-// the stop returns at once there, the worker ends after that command (its end action runs) and
-// what is posted meanwhile waits for the next Start, which joins the ended worker first. A Start
-// from inside the same command takes the stop back, and the worker goes on.
-TEST_F(CommandWorkerTest, AStopFromTheWorkerItselfEndsItAfterItsCommandAndAStartGoesOn) {
-    for (const bool startInside : {false, true}) {
-        SCOPED_TRACE(startInside ? "started again inside" : "started again outside");
-        CommandLog runs;
-        int ends = 0;
-        queue.SetWorkerEndAction([&] { ++ends; });
-        queue.Start();
-        std::promise<void> stopped;
-        queue.Post(std::make_unique<ScriptedCommand>(runs, "a", [&](WorkerContext&) {
-            queue.StopAndWait();
-            if (startInside) {
-                queue.Start();
-            }
-            stopped.set_value();
-        }));
-        ASSERT_EQ(stopped.get_future().wait_for(std::chrono::seconds(30)),
-                  std::future_status::ready)
-            << "the worker waits for itself";
-        queue.Post(std::make_unique<ScriptedCommand>(runs, "b"));
-        if (!startInside) {
-            queue.Start();
-        }
-        queue.StopAndWait();
-        EXPECT_FALSE(queue.IsRunning());
-        EXPECT_EQ(ends, startInside ? 1 : 2);
-        EXPECT_THAT(runs.Lines(), ElementsAre("prepare a", "do a", "finish a", "destroy a",
-                                              "prepare b", "do b", "finish b", "destroy b"));
-    }
 }
 
 TEST_F(CommandWorkerTest, ManyPostsWakeTheWorkerOncePerCommand) {
