@@ -81,6 +81,17 @@ TEST(ScreenRect, ContainedOnlyWhollyInside) {
     EXPECT_TRUE(withNotch.ContainsScreenRect({30, 30, 70, 40}));
 }
 
+// The crossing of an edge over the whole range with the rectangle's top line: the product of
+// the two differences needs more than 64 bits.
+TEST(ScreenRect, ContainedInAPolygonOverTheWholeRange) {
+    const std::vector<POINT> triangle{{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}};
+    const CPointArray polygon(triangle.data(), 3);
+    EXPECT_TRUE(
+        polygon.ContainsScreenRect({INT_MIN + 10, INT_MIN + 10, INT_MIN + 20, INT_MIN + 20}));
+    EXPECT_FALSE(
+        polygon.ContainsScreenRect({INT_MAX - 20, INT_MAX - 20, INT_MAX - 10, INT_MAX - 10}));
+}
+
 // A polygon over the whole coordinate range (a host's "everything" area): the crossing test
 // stays exact where its product no longer fits 64 bits.
 TEST(PolygonContains, PointsOfAPolygonOverTheWholeRange) {

@@ -316,8 +316,10 @@ void CMEView::ShowQuickInfo(const meview::ObjectRow& row, ITransform* transform,
     if (!MapView() || FAILED(MapView()->QueryInterface(IID_IQuickInfo, quickInfo.PutVoid()))) {
         return;
     }
-    POINT at{(row.index[meview::kIndexLeft] + row.index[meview::kIndexRight]) / 2,
-             (row.index[meview::kIndexTop] + row.index[meview::kIndexBottom]) / 2};
+    // The sums are taken in 64 bits: the stored box may lie anywhere in the 32-bit range.
+    const auto mid = [](int64_t a, int64_t b) { return static_cast<LONG>((a + b) / 2); };
+    POINT at{mid(row.index[meview::kIndexLeft], row.index[meview::kIndexRight]),
+             mid(row.index[meview::kIndexTop], row.index[meview::kIndexBottom])};
     if (transform != nullptr) {
         transform->Trans(cfMERCATOR, cfPIXEL, &at, 1);
     }
@@ -330,7 +332,10 @@ void CMEView::ShowQuickInfo(const meview::ObjectRow& row, ITransform* transform,
         } else if (m_arrowQuickInfoPosition == eaEnd) {
             at = tail;
         } else if (m_arrowQuickInfoPosition == eaMiddle) {
-            at = {head.x + (tail.x - head.x) / 2, head.y + (tail.y - head.y) / 2};
+            const auto halfway = [](int64_t from, int64_t to) {
+                return static_cast<LONG>(from + (to - from) / 2);
+            };
+            at = {halfway(head.x, tail.x), halfway(head.y, tail.y)};
         }
     }
     const ado::OwnedBstr text(row.Text(ftDESCRIPTION));

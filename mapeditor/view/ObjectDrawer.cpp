@@ -291,7 +291,9 @@ void ObjectDrawer::DrawObject(const ObjectRow& row, bool selectionPass, const RE
     const int32_t size = row.Long(ftSTRETCH, 0);
 
     if (IsPointShape(type) || IsRectShape(type)) {
-        const POINT centre{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+        // The stored box may lie anywhere in the 32-bit range: the sums are taken in 64 bits.
+        const auto mid = [](int64_t a, int64_t b) { return static_cast<LONG>((a + b) / 2); };
+        const POINT centre{mid(box.left, box.right), mid(box.top, box.bottom)};
         if (centre.x == m_pass.stackPosition.x && centre.y == m_pass.stackPosition.y) {
             ++m_pass.stackCount;
         } else {

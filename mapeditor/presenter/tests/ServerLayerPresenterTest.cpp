@@ -117,6 +117,14 @@ TEST_F(ServerLayers, ALayerBoundToAnotherMapIsBoundHereTooWhenItsOptionNamesIt) 
     EXPECT_EQ(south->inserted.size(), 1u);
     EXPECT_EQ(north->inserted.size(), 1u);
     EXPECT_EQ(CMEPresenter::MapBindingCountForTesting(), bindings + 2);
+    // Opened for a map it is bound to already: the model bound there is found past the one
+    // bound to the other map, and nothing is located again.
+    std::string again;
+    ASSERT_EQ(Extra(roads + u"/maps/ServerSouth;", 2, &again, maps.Get()), S_OK);
+    EXPECT_EQ(south->inserted.size(), 1u);
+    EXPECT_EQ(m_presenter->OwnModels().size(), 2u);
+    EXPECT_EQ(CMEPresenter::MapBindingCountForTesting(), bindings + 2);
+    EXPECT_NE(again.find("LAYERNAME=ROADS"), std::string::npos) << again;
     ASSERT_EQ(Extra(roads + u"/maps/ServerSouth;", -1, nullptr, maps.Get()), S_OK);
     EXPECT_EQ(south->removed.size(), 1u);
     EXPECT_TRUE(north->removed.empty());

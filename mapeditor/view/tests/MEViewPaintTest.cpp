@@ -241,6 +241,35 @@ TEST_P(Painting, StackedObjectsGetOneBadge) {
     EXPECT_EQ(Count("TextOut"), 2u);
 }
 
+// The quick info of an object stands at the centre of its bounding box with its description,
+// also for an object whose coordinates lie near the end of the range.
+TEST_P(Painting, QuickInfoAtTheCentreOfTheObject) {
+    m_map->showsQuickInfo = true;
+    struct Case {
+        int32_t x;
+        LONG pixelX;
+    };
+    for (const Case& c : {Case{100, 20}, Case{2000000000, 400000000}}) {
+        SCOPED_TRACE(c.x);
+        MapObjectArray array({{19, fsPOINT},
+                              {20, 0},
+                              {{}, c.x},
+                              {{}, 900},
+                              {21, 0},
+                              {8, u"Depot"},
+                              {16, 2},
+                              {11, 0xFFFFFF}});
+        LONG id = 0;
+        ASSERT_EQ(m_model->InsertGeoDataToDB(array.Get(), &id, rtNO), S_OK);
+        m_map->quickInfos.clear();
+        EXPECT_EQ(Paint(kNormal, RECT{c.x - 100, 1000, c.x + 100, 0}), S_OK);
+        ASSERT_EQ(m_map->quickInfos.size(), 1u);
+        EXPECT_EQ(m_map->quickInfos[0].first.x, c.pixelX);
+        EXPECT_EQ(m_map->quickInfos[0].first.y, 20);
+        EXPECT_EQ(m_map->quickInfos[0].second, u"Depot");
+    }
+}
+
 TEST_P(Painting, PrioritiesAndTheSelectionPass) {
     const LONG first = Point(100, 900);
     Point(200, 900);
