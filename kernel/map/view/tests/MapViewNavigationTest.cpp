@@ -199,6 +199,22 @@ TEST_F(MapViewNavigationTest, NoRefreshChangesTheSectionWithoutAskingForAPaint) 
     }
 }
 
+TEST_F(MapViewNavigationTest, ANewDeviceContextWindowRaisesNothingAndAsksForNoPaint) {
+    ASSERT_EQ(m_view->put_LogicalRect(RECT{0, 1000, 1000, 0}, navCHANGE), S_OK);
+    WaitForPaint();
+    const RECT window = m_view->StoredPixelRect();
+    // The same window again: the section stays, so only put_PixelRect itself may announce.
+    for (const ENavigateFlags flags : {navNEWDC, navCHANGE}) {
+        const size_t events = RectEvents();
+        const RECT before = Section();
+        ASSERT_EQ(m_view->put_PixelRect(window, flags), S_OK);
+        EXPECT_EQ(RectEvents() - events, flags == navNEWDC ? 0u : 1u) << flags;
+        EXPECT_EQ(m_view->RestartStage(), flags == navNEWDC ? 4 : 0) << flags;
+        EXPECT_EQ(Section().left, before.left) << flags;
+        WaitForPaint();
+    }
+}
+
 TEST_F(MapViewNavigationTest, ASectionTheTransformRefusesIsNeitherRecordedNorAnnounced) {
     auto transform = MakeComObject<RefusingTransform>();
     ASSERT_EQ(m_view->put_Transform(transform.Get()), S_OK);
