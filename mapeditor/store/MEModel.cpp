@@ -1666,7 +1666,9 @@ namespace {
 
 // The entries of a filter property array: each entry's pairs set the group (id 7) and the
 // MaxScale (id 18), both carried on to the next entry; a group or scale that does not convert
-// throws E_FAIL. Other ids, and entries whose array cannot be read, are passed over.
+// throws E_FAIL. Other ids, and entries whose array cannot be read, are passed over. The entry
+// row and the id/value rows are taken from the first dimension's lower bound (0 in every array
+// this model hands out), so a host array that starts elsewhere keeps its rows.
 // The array a value holds, by value or by reference (a host may pass either); null for none.
 SAFEARRAY* ArrayOf(const VARIANT& value) {
     if ((value.vt & VT_ARRAY) == 0) {
