@@ -872,6 +872,9 @@ void CMEModel::DropDataSet() noexcept {
     m_filters.clear();
 }
 
+// A new empty set in place of the old one, for the model's own upkeep (the last row gone, a
+// compaction): unlike switching the set off or on, or deleting every object, it keeps the
+// filter list, so that objects inserted afterwards still take their group's scale.
 void CMEModel::RebuildDataSet() {
     if (m_dataSet) {
         (void)m_dataSet->raw_Close();
@@ -1663,12 +1666,25 @@ namespace {
 
 // The entries of a filter property array: each entry's pairs set the group (id 7) and the
 // MaxScale (id 18), both carried on to the next entry; a group or scale that does not convert
-// throws E_FAIL. Other ids, and entries whose array cannot be read, are passed over.
+// throws E_FAIL. Other ids, and entries whose array cannot be read, are passed over. The entry
+// row and the id/value rows are taken from the first dimension's lower bound (0 in every array
+// this model hands out), so a host array that starts elsewhere keeps its rows.
+// The array a value holds, by value or by reference (a host may pass either); null for none.
+SAFEARRAY* ArrayOf(const VARIANT& value) {
+    if ((value.vt & VT_ARRAY) == 0) {
+        return nullptr;
+    }
+    if ((value.vt & VT_BYREF) != 0) {
+        return value.pparray != nullptr ? *value.pparray : nullptr;
+    }
+    return value.parray;
+}
+
 std::vector<CMEModel::FilterEntry> FilterEntriesOf(const VARIANT& input) {
-    if ((input.vt & VT_ARRAY) == 0 || input.parray == nullptr) {
+    SAFEARRAY* outer = ArrayOf(input);
+    if (outer == nullptr) {
         throw _com_error(E_FAIL);
     }
-    SAFEARRAY* outer = input.parray;
     LONG lower = 0;
     LONG upper = -1;
     if (SafeArrayGetDim(outer) != 2 || FAILED(SafeArrayGetLBound(outer, 2, &lower)) ||
@@ -1686,7 +1702,7 @@ std::vector<CMEModel::FilterEntry> FilterEntriesOf(const VARIANT& input) {
             continue;
         }
         const VARIANT& e = element.Get();
-        SAFEARRAY* pairs = (e.vt & VT_ARRAY) != 0 ? e.parray : nullptr;
+        SAFEARRAY* pairs = ArrayOf(e);
         LONG first = 0;
         LONG last = -1;
         LONG row = 0;

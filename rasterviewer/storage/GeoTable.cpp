@@ -443,7 +443,9 @@ int32_t GeoTable::InsertOnce(const RasterRecord& record, bool& again) {
     }
     const int32_t cat = record.GetCategory();
     GeoRect r = record.GetRect();
-    if (RectIsEmpty(r) || !RectInside(r, m_bounds) || record.GetSize() > GetMaxBlockSize() - 64) {
+    // A rectangle whose corners come in the other order is stored as given, like any record
+    // inside the bounds.
+    if (!RectInside(r, m_bounds) || record.GetSize() > GetMaxBlockSize() - 64) {
         return -1;
     }
     GeoTree& tree = m_trees[cat];

@@ -481,6 +481,38 @@ TEST_P(Filters, BadInputChangesNothing) {
     EXPECT_EQ(m_model->get_FilterProperties(nullptr, nullptr), E_POINTER);
 }
 
+// A host may hand the array by reference (VT_BYREF | VT_ARRAY | VT_VARIANT), the outer array
+// or an entry: the model reads the array it refers to.
+TEST_P(Filters, ArraysByReferenceAreRead) {
+    FilterArray entryHolder({{{7, u"Points"}, {18, 2.5}}});
+    VARIANT outer = entryHolder.Get();
+    VARIANT byRef;
+    VariantInit(&byRef);
+    byRef.vt = VT_BYREF | VT_ARRAY | VT_VARIANT;
+    byRef.pparray = &outer.parray;
+    const ado::OwnedBstr name(u"Standard");
+    ASSERT_EQ(m_model->put_FilterProperties(name.Get(), byRef), S_OK);
+    EXPECT_EQ(Get(u"Standard"), (FilterRows{{"Points", 2.5}}));
+
+    // An entry by reference inside the outer array.
+    MapObjectArray pairs({{7, u"Lines"}, {18, 4.0}});
+    VARIANT pairsValue = pairs.Get();
+    SAFEARRAYBOUND bounds[2] = {{2, 0}, {1, 0}};
+    VARIANT holder;
+    VariantInit(&holder);
+    holder.vt = VT_ARRAY | VT_VARIANT;
+    holder.parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
+    VARIANT entry;
+    VariantInit(&entry);
+    entry.vt = VT_BYREF | VT_ARRAY | VT_VARIANT;
+    entry.pparray = &pairsValue.parray;
+    LONG index[2] = {0, 0};
+    ASSERT_EQ(SafeArrayPutElement(holder.parray, index, &entry), S_OK);
+    ASSERT_EQ(m_model->put_FilterProperties(name.Get(), holder), S_OK);
+    EXPECT_EQ(Get(u"Standard"), (FilterRows{{"Lines", 4.0}}));
+    VariantClear(&holder);
+}
+
 TEST_P(Filters, RefusedRowLeavesTheOthers) {
     if (Temporary()) {
         GTEST_SKIP() << "the filter list in memory takes any group";

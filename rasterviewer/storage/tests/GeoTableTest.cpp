@@ -76,6 +76,16 @@ TEST_F(GeoTableTest, CreateRefusesReversedRectanglesAndInsertRefusesRecordsOutsi
     EXPECT_GE(table.Insert(MakeRecord(1, {10, 10, 10, 10})), 0);
     EXPECT_GE(table.Insert(MakeRecord(1, {0, 10, 10, 0}, 131008 - 18)), 0);
     EXPECT_EQ(table.Insert(MakeRecord(1, {0, 10, 10, 0}, 131009 - 18)), -1);
+    // Corners in the other order (a list that gives the lower corner first) are kept as given:
+    // inside the bounds, the record is stored.
+    EXPECT_GE(table.Insert(MakeRecord(2, {2, 3, 8, 7})), 0);
+    EXPECT_GE(table.Insert(MakeRecord(2, {8, 10, 2, 0})), 0);
+    GeoTableCursor cursor;
+    cursor.Init(2, 2, {&table}, {0, 10, 10, 0});
+    std::unique_ptr<LeafBlockRef> block;
+    ASSERT_TRUE(cursor.NextBlock(block));
+    EXPECT_EQ(block->GetCount(), 2);
+    block.reset();
     EXPECT_EQ(table.Close(), 1);
     GeoTable line;
     EXPECT_TRUE(line.Create(Path("l.rvDB"), {5, 10, 5, 0}, 4096, {}));
