@@ -205,10 +205,9 @@ TEST_F(RVModelTest, RefusedArgumentsLeaveTheLogAloneAndFailuresAppendInOrder) {
               "Wrong file: " + Path("missing.txt") + "wrong line 1\nx;1\n\nWrong separator: ;");
 }
 
-// Open question: a line whose first corner lies below its second (top < bottom) is refused by
-// the table's insertion and left out of the database, while the conversion answers S_OK. The
-// list is not reordered; the line should either be in the database or be reported.
-TEST_F(RVModelTest, DISABLED_ALineWithReversedCornersIsNotDroppedSilently) {
+// A line whose first corner lies below its second (top < bottom) is stored as the list gives it:
+// the list is not reordered, and the table takes the record, so the tile is not lost.
+TEST_F(RVModelTest, ALineWithReversedCornersIsNotDroppedSilently) {
     WriteList("rev.txt", "a.bmp,0,0,10,10,1\nb.bmp,0,10,10,0,1\n");
     const HRESULT hr = Convert("rev.txt", Path("rev"));
     if (hr == S_OK) {
