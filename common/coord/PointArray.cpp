@@ -263,7 +263,7 @@ bool CPointArray::ContainsScreenRect(const RECT& r) const noexcept {
         }
         if (((code ^ prev) & 8) != 0 && pj.y != pi.y) {
             // Each difference may take 33 bits, so their product takes up to 66.
-            using Wide = __int128;
+            __extension__ using Wide = __int128;
             const Wide xc = Wide{pi.x} + Wide{int64_t{pj.x} - pi.x} * Wide{int64_t{r.top} - pi.y} /
                                              Wide{int64_t{pj.y} - pi.y};
             if (r.right < xc) {
