@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
+#include <unistd.h>
+
 namespace addressmonitor {
 namespace {
 
@@ -156,6 +159,16 @@ TEST(AmRoutines, ArraySizesAndStringOut) {
     EXPECT_FALSE(ArraySize2D(array, rows, columns));
     EXPECT_EQ(rows, 4);
     EXPECT_EQ(columns, 3);
+    // A scripting client hands the array by reference.
+    VARIANT byReference;
+    VariantInit(&byReference);
+    byReference.vt = VT_ARRAY | VT_VARIANT | VT_BYREF;
+    byReference.pparray = &array.parray;
+    rows = 4;
+    columns = 3;
+    EXPECT_TRUE(ArraySize2D(byReference, rows, columns));
+    EXPECT_EQ(rows, 4);
+    EXPECT_EQ(columns, 3);
     VariantClear(&array);
 
     EXPECT_EQ(StringOut(u"x", nullptr), E_POINTER);
@@ -164,6 +177,25 @@ TEST(AmRoutines, ArraySizesAndStringOut) {
     EXPECT_EQ(std::u16string(out, SysStringLen(out)), u"Kunden");
     SysFreeString(out);
     EXPECT_FALSE(SystemMessageText(2).empty());
+}
+
+// The version is read once per process: the child process reads it first, on a thread whose
+// locale writes numbers with a decimal comma, as a host's user settings may.
+TEST(AmRoutines, AdoVersionIsReadAsAPointNumberUnderAnyLocale) {
+    const locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
+    if (german == nullptr) {
+        GTEST_SKIP() << "no de_DE.UTF-8 locale here";
+    }
+    freelocale(german);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const locale_t locale = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
+            (void)uselocale(locale);
+            const double version = AdoVersion();
+            _exit(version == 2.8 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
