@@ -1,5 +1,6 @@
 #include "addressmonitor/geoindex/AmRoutines.h"
 
+#include "common/os/ScopedLocale.h"
 #include "mapeditor/connection/ConnectionText.h"
 #include "mapeditor/connection/DatabaseConnection.h"
 #include "platform/ado/Ado.h"
@@ -235,13 +236,22 @@ bool ArraySize2D(const VARIANT& value, int32_t& rows, int32_t& columns) {
     const int32_t wantedColumns = columns;
     rows = 0;
     columns = 0;
-    if ((value.vt & VT_ARRAY) != 0 && value.parray != nullptr) {
-        const auto count = [&value](UINT dimension) {
+    // A client may hand the array by reference: the variant then holds its address.
+    SAFEARRAY* array = nullptr;
+    if ((value.vt & VT_ARRAY) != 0) {
+        if ((value.vt & VT_BYREF) == 0) {
+            array = value.parray;
+        } else if (value.pparray != nullptr) {
+            array = *value.pparray;
+        }
+    }
+    if (array != nullptr) {
+        const auto count = [array](UINT dimension) {
             LONG lower = 0;
             LONG upper = -1;
-            if (SafeArrayGetDim(value.parray) < dimension ||
-                FAILED(SafeArrayGetLBound(value.parray, dimension, &lower)) ||
-                FAILED(SafeArrayGetUBound(value.parray, dimension, &upper))) {
+            if (SafeArrayGetDim(array) < dimension ||
+                FAILED(SafeArrayGetLBound(array, dimension, &lower)) ||
+                FAILED(SafeArrayGetUBound(array, dimension, &upper))) {
                 return 0;
             }
             return static_cast<int32_t>(static_cast<int64_t>(upper) - lower + 1);
@@ -276,7 +286,8 @@ double AdoVersion() {
             auto connection = CreateAdoObject<_Connection>(CLSID_Connection);
             const auto text = com::ToUtf8(connection->GetVersion());
             char* end = nullptr;
-            // strtod reads the "C" form here: the process never switches LC_NUMERIC.
+            // The version text has a decimal point whatever the host's locale says.
+            const ScopedLocale classic("C");
             const double parsed = std::strtod(text.c_str(), &end);
             version = end == text.c_str() ? -1.0 : parsed;
         } catch (...) {
