@@ -99,6 +99,18 @@ TEST_F(PartialWordIndex, WordsAreStoredOnceAndNumberedFromOne) {
     EXPECT_EQ(Count("_TEILWORTINDEX"), pairs);
 }
 
+// A table whose largest word number is the largest 32-bit one has no number for a new word.
+TEST_F(PartialWordIndex, NoWordNumberPastTheLargestIsMadeUp) {
+    fixtures::AddToSqliteDatabase(
+        m_path, {"INSERT INTO _TEILWORTE (ID, TEILWORT) VALUES (2147483647, 'LETZTES')"});
+    EXPECT_TRUE(m_db.InsertIntoTeilwortTabs(1, u"Letztes"));
+    EXPECT_FALSE(m_db.InsertIntoTeilwortTabs(2, u"Neues"));
+    EXPECT_EQ(Rows("SELECT ID, TEILWORT FROM _TEILWORTE ORDER BY ID"),
+              (std::vector<Words>{{"2147483647", "LETZTES"}}));
+    EXPECT_EQ(Rows("SELECT ID, AUTOINC FROM _TEILWORTINDEX"),
+              (std::vector<Words>{{"2147483647", "1"}}));
+}
+
 TEST_F(PartialWordIndex, DeletingKeepsSharedWordsAndDropsTheLastUse) {
     ASSERT_TRUE(m_db.InsertIntoTeilwortTabs(1, u"Bäckerei Müller"));
     ASSERT_TRUE(m_db.InsertIntoTeilwortTabs(2, u"Müller Söhne"));
