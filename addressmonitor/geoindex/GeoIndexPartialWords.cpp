@@ -7,6 +7,7 @@
 #include "addressmonitor/geoindex/PartialWords.h"
 #include "platform/com/TextConvert.h"
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -75,7 +76,15 @@ bool GeoIndexDB::InsertIntoTeilwortTabs(int32_t recordKey, const std::u16string&
                 connection->BeginTrans();
                 begun = true;
                 sql = u"SELECT MAX(" + t.id + u") AS MAXID FROM " + t.words;
-                number = FirstNumber(*connection, sql).value_or(0) + 1;
+                const int32_t largest = FirstNumber(*connection, sql).value_or(0);
+                if (largest == std::numeric_limits<int32_t>::max()) {
+                    // No 32-bit number follows the largest: the word is left out rather than
+                    // stored under a number that wraps onto another word's.
+                    (void)connection->raw_RollbackTrans();
+                    ReportText(u"the partial-word table has no free word number", kLabel + sql);
+                    return false;
+                }
+                number = largest + 1;
                 sql = u"INSERT INTO " + t.words + u" (" + t.id + u"," + t.word + u") VALUES (" +
                       Decimal(*number) + u",'" + word + u"')";
                 (void)connection->Execute(sql);
