@@ -278,18 +278,22 @@ bool TextOrder(std::u16string_view first, std::u16string_view second) {
     return first <= second;
 }
 
+double AdoVersionNumber(std::u16string_view text) {
+    const auto narrow = com::ToUtf8(std::u16string(text));
+    // The text has "." as its decimal separator, whatever locale the host process runs in.
+    const ScopedLocale classic("C");
+    char* end = nullptr;
+    const double parsed = std::strtod(narrow.c_str(), &end);
+    return end == narrow.c_str() ? -1.0 : parsed;
+}
+
 double AdoVersion() {
     static std::once_flag once;
     static double version = -2.0;
     std::call_once(once, [] {
         try {
             auto connection = CreateAdoObject<_Connection>(CLSID_Connection);
-            const auto text = com::ToUtf8(connection->GetVersion());
-            char* end = nullptr;
-            // The version text has a decimal point whatever the host's locale says.
-            const ScopedLocale classic("C");
-            const double parsed = std::strtod(text.c_str(), &end);
-            version = end == text.c_str() ? -1.0 : parsed;
+            version = AdoVersionNumber(connection->GetVersion());
         } catch (...) {
             version = -1.0;
         }

@@ -86,6 +86,10 @@ int32_t NearestInteger(double value) noexcept;
 // its base letter), so a text range over such letters must name them in its bounds.
 bool TextOrder(std::u16string_view first, std::u16string_view second);
 
+// A version text ("2.8") as a number, read with "." as the decimal separator in any locale; -1
+// for a text that does not start with a number.
+double AdoVersionNumber(std::u16string_view text);
+
 // The installed database access version as a number, read once per process; -1 when it
 // cannot be read.
 double AdoVersion();

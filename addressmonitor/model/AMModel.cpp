@@ -48,19 +48,11 @@ std::optional<std::u16string>& VersionSeam() {
     return text;
 }
 
-// The version as a number, -1 for a text that does not start with one.
-double ParseVersion(const std::u16string& text) {
-    const auto narrow = com::ToUtf8(text);
-    char* end = nullptr;
-    const double value = std::strtod(narrow.c_str(), &end);
-    return end == narrow.c_str() ? -1.0 : value;
-}
-
 double InstalledVersion() {
     {
         const std::lock_guard lock(VersionSeamLock());
         if (VersionSeam()) {
-            return ParseVersion(*VersionSeam());
+            return AdoVersionNumber(*VersionSeam());
         }
     }
     return AdoVersion();

@@ -30,6 +30,13 @@ POINT Shifted(POINT p, POINT d) {
     };
     return {kept(static_cast<int64_t>(p.x) + d.x), kept(static_cast<int64_t>(p.y) + d.y)};
 }
+// p less the origin o, kept to the coordinate range.
+POINT Offset(POINT p, POINT o) {
+    const auto kept = [](int64_t v) {
+        return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    return {kept(static_cast<int64_t>(p.x) - o.x), kept(static_cast<int64_t>(p.y) - o.y)};
+}
 constexpr int32_t kEntryRotation = 19;
 
 // The statement that reads objects in the object layout (index values, record entries, point
@@ -576,11 +583,17 @@ void CMEView::BatchUpdate(const std::vector<int32_t>& ids, const BatchInput& inp
                             } else if (!row.points.empty()) {
                                 rect = input.rect;
                             } else {
-                                const POINT centre =
-                                    ToPixels({(input.rect.left + input.rect.right) / 2,
-                                              (input.rect.top + input.rect.bottom) / 2});
+                                // The host's rectangle may span the whole range: its
+                                // centre and the offsets are taken in 64 bits.
+                                const POINT centre = ToPixels(
+                                    {static_cast<LONG>((static_cast<int64_t>(input.rect.left) +
+                                                        input.rect.right) /
+                                                       2),
+                                     static_cast<LONG>((static_cast<int64_t>(input.rect.top) +
+                                                        input.rect.bottom) /
+                                                       2)});
                                 for (POINT& p : next) {
-                                    p = {p.x - centre.x, p.y - centre.y};
+                                    p = Offset(p, centre);
                                 }
                                 rect = {ref.x, ref.y, ref.x, ref.y};
                             }

@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <climits>
+#include <clocale>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -77,6 +78,26 @@ TEST(AMModelCreation, AdoVersionDecidesCreation) {
         }
     }
     SetAdoVersionTextForTesting(std::nullopt);
+}
+
+// The version text is read with "." as the decimal separator whatever locale the host runs in.
+TEST(AMModelCreation, AdoVersionIsReadTheSameInAGermanHost) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+        GTEST_SKIP() << "no German locale installed";
+    }
+    for (const char16_t* version : {u"2.8", u"2.1"}) {
+        SCOPED_TRACE(com::ToUtf8(version));
+        SetAdoVersionTextForTesting(version);
+        ComPtr<IAMModel> model;
+        EXPECT_EQ(CreateComInstance<CAMModel>(nullptr, IID_IAMModel, model.PutVoid()), S_OK);
+        EXPECT_TRUE(model);
+    }
+    SetAdoVersionTextForTesting(u"2.0");
+    ComPtr<IAMModel> old;
+    EXPECT_EQ(CreateComInstance<CAMModel>(nullptr, IID_IAMModel, old.PutVoid()), E_FAIL);
+    SetAdoVersionTextForTesting(std::nullopt);
+    std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 // An outer object that holds the model's inner unknown.

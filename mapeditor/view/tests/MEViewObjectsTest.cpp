@@ -226,6 +226,23 @@ TEST_P(Objects, MovesByPixelsAndNothingForZero) {
                   {std::to_string(INT32_MAX), std::to_string(INT32_MAX)}}));
 }
 
+// A pixel-size object without points that a host gives points at the end of the range: the
+// centre of their rectangle and the offsets from it stay within the coordinate range.
+TEST_P(Objects, PointsGivenToAPixelObjectAtTheEndOfTheRange) {
+    const LONG id = Insert({{19, fsPOINT}, {1, 1}, {20, 0}, {{}, 500}, {{}, 500}, {21, 0}});
+    Select({id});
+    MapObjectArray geometry({{19, fsPOINT},
+                             {21, 2},
+                             {{}, INT32_MAX},
+                             {{}, INT32_MAX},
+                             {{}, INT32_MAX - 2},
+                             {{}, INT32_MAX - 2}});
+    ASSERT_EQ(m_view->put_ObjectGeometryMercator(geometry.Get(), 0), S_OK);
+    EXPECT_EQ(m_sink->saves, (std::vector<bool>{true}));
+    EXPECT_EQ(Rows(u"SELECT Left_X, Top_Y FROM %IndexTab%"),
+              (std::vector<std::vector<std::string>>{{"500", "500"}}));
+}
+
 // Aligning moves each selected object onto a side or the middle of the selection's screen
 // rectangle; with no rectangle drawn yet there is no line to align to and nothing moves.
 TEST_P(Objects, AlignsOntoTheSelectionRectangle) {
