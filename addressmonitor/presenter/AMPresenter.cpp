@@ -837,7 +837,10 @@ HRESULT CAMPresenter::RemoveServerLayers(IMapPresenter* mapPresenter, const std:
         }
     } else {
         for (auto& name : SplitLayerNames(chosen)) {
-            auto key = path + image + std::u16string(kLayerNameKey) + name;
+            std::u16string key = path;
+            key += image;
+            key += kLayerNameKey;
+            key += name;
             closing.push_back({std::move(name), std::move(key)});
         }
     }
