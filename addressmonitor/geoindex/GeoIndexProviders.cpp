@@ -538,7 +538,9 @@ std::optional<std::u16string> GeoIndexDBSQLServer::QuoteName(const std::u16strin
                                                              bool quote) {
     std::u16string plain = name;
     if (const auto colon = name.find(u':'); colon != std::u16string::npos) {
-        m_qualifier = name.substr(0, colon);
+        // Trimmed as the name is: the write-back table must be found in the catalogue, and
+        // "SHOPS : TOWN" names the table SHOPS.
+        m_qualifier = TrimmedBlanks(std::u16string_view(name).substr(0, colon));
         plain = name.substr(colon + 1);
     } else {
         m_qualifier.clear();

@@ -89,8 +89,8 @@ public:
     // catalogue holds it; otherwise the index table, and a qualifier naming no table is
     // reported.
     std::u16string GetUpdateTableName() override;
-    // Splits off and remembers a table qualifier ("TABLE:COLUMN"), trims the name and
-    // brackets it when asked.
+    // Splits off and remembers a table qualifier ("TABLE:COLUMN"), trims both and
+    // brackets the name when asked.
     std::optional<std::u16string> QuoteName(const std::u16string& name, bool quote) override;
     const std::u16string& Qualifier() const noexcept { return m_qualifier; }
 

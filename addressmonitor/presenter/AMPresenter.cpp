@@ -781,7 +781,7 @@ HRESULT CAMPresenter::AddServerLayers(IMapPresenter* mapPresenter,
 }
 
 HRESULT CAMPresenter::RemoveServerLayers(IMapPresenter* mapPresenter, const std::u16string& path,
-                                         std::u16string chosen, const std::u16string& image,
+                                         const std::u16string& chosen, const std::u16string& image,
                                          LONG mode, ComPtr<ILayerModel>& model) {
     TraceStep(u"removing the layer");
     const auto destroy = [&](const std::u16string& name, const std::u16string& layerImage) {
@@ -814,9 +814,17 @@ HRESULT CAMPresenter::RemoveServerLayers(IMapPresenter* mapPresenter, const std:
         TraceResult(S_OK);
         return S_OK;
     }
+    // Each layer to close with the key of its model. A named layer's key is composed from
+    // the path; a layer found by its connection is closed by its model's own key, which may
+    // hold an image folder that this path does not name (composing the key again would miss
+    // the model and leave the layer open).
+    struct Closing {
+        std::u16string name;
+        std::u16string key;
+    };
+    std::vector<Closing> closing;
     if (chosen.empty()) {
         const std::u16string wanted = UpperCased(path);
-        std::vector<std::u16string> found;
         for (const auto& own : m_models.Own()) {
             const std::u16string modelPath = PathOf(own.Get());
             if (UpperCased(modelPath).find(wanted) == std::u16string::npos) {
@@ -824,34 +832,38 @@ HRESULT CAMPresenter::RemoveServerLayers(IMapPresenter* mapPresenter, const std:
             }
             const size_t at = modelPath.find(kLayerNameKey);
             if (at != std::u16string::npos) {
-                found.push_back(modelPath.substr(at + kLayerNameKey.size()));
+                closing.push_back({modelPath.substr(at + kLayerNameKey.size()), modelPath});
             }
         }
-        for (size_t i = 0; i < found.size(); ++i) {
-            chosen += (i == 0 ? u"" : u",") + found[i];
+    } else {
+        for (auto& name : SplitLayerNames(chosen)) {
+            std::u16string key = path;
+            key += image;
+            key += kLayerNameKey;
+            key += name;
+            closing.push_back({std::move(name), std::move(key)});
         }
     }
-    if (chosen.empty()) {
+    if (closing.empty()) {
         TraceResult(S_OK);
         return S_OK;
     }
-    std::vector<std::u16string> names = SplitLayerNames(chosen);
-    const std::u16string last = names.back();
-    names.pop_back();
-    for (const auto& name : names) {
+    const Closing last = closing.back();
+    closing.pop_back();
+    for (const auto& layer : closing) {
         TraceStep(u"Calling DestroyLayerModel for distinctly chosen layer.");
-        if (FAILED(destroy(name, image))) {
-            failed(name);
-            TraceStep(u"Error in DestroyLayerModel for distinctly chosen layer" + name);
+        if (FAILED(DestroyLayerModel(mapPresenter, model, layer.key, mode))) {
+            failed(layer.name);
+            TraceStep(u"Error in DestroyLayerModel for distinctly chosen layer" + layer.name);
         }
     }
     TraceStep(u"Calling DestroyLayerModel for last layer.");
-    if (SUCCEEDED(destroy(last, image))) {
+    if (SUCCEEDED(DestroyLayerModel(mapPresenter, model, last.key, mode))) {
         TraceResult(S_OK);
         return S_OK;
     }
-    failed(last);
-    TraceStep(u"Error in DestroyLayerModel for last layer " + last);
+    failed(last.name);
+    TraceStep(u"Error in DestroyLayerModel for last layer " + last.name);
     TraceResult(E_FAIL);
     return E_FAIL;
 }

@@ -102,7 +102,7 @@ private:
                             const std::u16string& chosen, bool allLayers,
                             const std::u16string& image, LONG mode, ComPtr<ILayerModel>& model);
     HRESULT RemoveServerLayers(IMapPresenter* mapPresenter, const std::u16string& path,
-                               std::u16string chosen, const std::u16string& image, LONG mode,
+                               const std::u16string& chosen, const std::u16string& image, LONG mode,
                                ComPtr<ILayerModel>& model);
     HRESULT AccessLayer(IMapPresenter* mapPresenter, const std::u16string& path, LONG mode,
                         ComPtr<ILayerModel>& model);

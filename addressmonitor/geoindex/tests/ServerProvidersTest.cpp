@@ -73,6 +73,9 @@ TEST_F(PostgresSqlServer, QualifierChoosesTheWriteBackTableOnlyWhenItIsATable) {
     EXPECT_EQ(m_db.GetUpdateTableName(), u"SHOPS");
     EXPECT_EQ(m_db.QuoteName(u"NAME", true), u"[NAME]");
     EXPECT_EQ(m_db.GetUpdateTableName(), u"MAL_Shops__IDX");
+    // Blanks around the colon belong to neither name.
+    EXPECT_EQ(m_db.QuoteName(u" SHOPS : TOWN", true), u"[TOWN]");
+    EXPECT_EQ(m_db.GetUpdateTableName(), u"SHOPS");
     // Stored text naming no table of the database never becomes the write-back target.
     EXPECT_EQ(m_db.QuoteName(u"SHOPS; DROP TABLE shops; --:TOWN", true), u"[TOWN]");
     EXPECT_EQ(m_db.GetUpdateTableName(), u"MAL_Shops__IDX");

@@ -75,6 +75,11 @@ TEST_F(ServerLayers, ANamedLayerWithItsImageFolder) {
     EXPECT_EQ(amModel->get_ImagePath(&image), S_OK);
     EXPECT_EQ(U8(image), "C:/POI"); // a path of this system
     SysFreeString(image);
+    // Removed by its connection alone, the layer goes although its key holds the image folder.
+    model.Reset();
+    amModel.Reset();
+    ASSERT_EQ(Extra(nullptr, u"SQL:" + m_connection + u";", 0), S_OK);
+    EXPECT_TRUE(OwnPaths().empty());
 }
 
 TEST_F(ServerLayers, ALayerAddedTwiceIsOneModelOnOneConnection) {
