@@ -10,8 +10,10 @@
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/TextConvert.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -78,6 +80,20 @@ bool IsNullOrEmpty(const VARIANT& value) {
     return value.vt == VT_EMPTY || value.vt == VT_NULL;
 }
 
+// A column's maximum length as the schema gives it, as an unsigned 32-bit count: 0 when it is
+// empty or null, and a value outside that range (a negative size declared by a file written
+// elsewhere) is held at its nearer end instead of being converted out of range.
+uint32_t SchemaLength(const VARIANT& value) {
+    if (IsNullOrEmpty(value)) {
+        return 0;
+    }
+    const double length = ToDouble(value, 0.0);
+    if (!(length > 0.0)) {
+        return 0;
+    }
+    return length >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(length);
+}
+
 std::shared_ptr<const CachedColumns> ReadColumnsRowset(_Connection& connection) {
     auto columns = std::make_shared<CachedColumns>();
     auto rowset = connection.OpenSchema(kSchemaColumns);
@@ -88,10 +104,7 @@ std::shared_ptr<const CachedColumns> ReadColumnsRowset(_Connection& connection) 
         const auto length = rowset->GetCollect(u"CHARACTER_MAXIMUM_LENGTH");
         columns->names.push_back({table, column});
         columns->types.push_back(IsNullOrEmpty(type.Get()) ? 0 : ToLong(type.Get(), 0));
-        columns->lengths.push_back(
-            IsNullOrEmpty(length.Get())
-                ? 0
-                : static_cast<int32_t>(static_cast<uint32_t>(ToDouble(length.Get(), 0.0))));
+        columns->lengths.push_back(static_cast<int32_t>(SchemaLength(length.Get())));
         rowset->MoveNext();
     }
     return columns;
@@ -866,8 +879,11 @@ bool GeoIndexDB::GetColumnFormat(const std::u16string& table, const std::u16stri
         format.name = Text(rowset->GetCollect(u"COLUMN_NAME").Get());
         format.type = ToLong(rowset->GetCollect(u"DATA_TYPE").Get(), 0);
         const auto length = rowset->GetCollect(u"CHARACTER_MAXIMUM_LENGTH");
+        // A column descriptor holds a 16-bit size: a wider column reads as the widest size it
+        // can hold, not as the remainder of a wrapped value (a 70000-character column is no
+        // 4464-character one).
         format.size = static_cast<int16_t>(
-            IsNullOrEmpty(length.Get()) ? 0 : static_cast<uint32_t>(ToDouble(length.Get(), 0.0)));
+            std::min<uint32_t>(SchemaLength(length.Get()), std::numeric_limits<int16_t>::max()));
         const auto nullable = rowset->GetCollect(u"IS_NULLABLE");
         format.attributes = ToLong(nullable.Get(), 0) != 0 ? adColNullable : adColFixed;
         return true;

@@ -614,6 +614,22 @@ TEST_F(SqliteGeoIndex, ColumnFormatFromTheDatabase) {
     EXPECT_EQ(db->GetErrorSource(), u"GeoIndexDB::GetColumnFormat:");
 }
 
+// A column wider than a column descriptor's 16-bit size reads as the widest size it can hold,
+// while the column schema keeps its full length.
+TEST_F(SqliteGeoIndex, AColumnWiderThanADescriptorHoldsKeepsItsWidth) {
+    Write(fixtures::SharedGeoIndex());
+    fixtures::AddToSqliteDatabase(m_path,
+                                  {"ALTER TABLE _INDEXDATA ADD COLUMN HUGE VARCHAR(70000)"});
+    auto db = Open();
+    int32_t length = -1;
+    int32_t type = -1;
+    EXPECT_EQ(db->GetColumnInfo(u"HUGE", u"_INDEXDATA", length, type), 1);
+    EXPECT_EQ(length, 70000);
+    SchemaColumn format;
+    ASSERT_TRUE(db->GetColumnFormat(u"_INDEXDATA", u"HUGE", format));
+    EXPECT_EQ(format.size, INT16_MAX);
+}
+
 TEST_F(SqliteGeoIndex, JetIndexesOfTheFixedColumnsOnly) {
     auto description = fixtures::SharedGeoIndex();
     Write(description);
