@@ -187,7 +187,9 @@ TEST_F(GeocodeModel, ClassWithoutAdministrationRefusesReferenceTables) {
     // Its profile calls fail as the dispatch interface's error.
     BSTR path = nullptr;
     EXPECT_EQ(m_model->get_ProfilePath(&path), E_FAIL);
-    (void)fixtures::TakeThreadError();
+    const auto error = fixtures::TakeThreadError();
+    EXPECT_EQ(error.description, u"unknown error");
+    EXPECT_EQ(error.iid, IID__IAMGeocoderProfile);
 }
 
 TEST_F(GeocodeModel, MissingClassFailsTheRunWithAbort) {
@@ -203,6 +205,15 @@ TEST_F(GeocodeModel, MissingClassFailsTheRunWithAbort) {
     EXPECT_EQ(error.description, u"Geocode: Could not create the geocoder object " +
                                      ClassText(geofakes::MinimalGeocoder::kClsid));
     EXPECT_FALSE(m_model->Geocoder().InProgress());
+    // The profile and flag calls tell a geocoder that cannot be created as an unknown error.
+    EXPECT_EQ(m_model->put_AdditionalFlag(afBestmatch, 1), E_FAIL);
+    const auto flagError = fixtures::TakeThreadError();
+    EXPECT_EQ(flagError.description, u"unknown error");
+    EXPECT_EQ(flagError.iid, IID__IAMGeocoderAdditionalFlags);
+    EXPECT_EQ(m_model->ResetProfilePath(), E_FAIL);
+    const auto profileError = fixtures::TakeThreadError();
+    EXPECT_EQ(profileError.description, u"unknown error");
+    EXPECT_EQ(profileError.iid, IID__IAMGeocoderProfile);
 }
 
 TEST_F(GeocodeModel, HouseNumberPositionFollowsTheResults) {
