@@ -431,7 +431,9 @@ std::u16string CAMGeocoder::MergeHouseNumber(const std::u16string& street) const
         return m_inputStreet;
     }
     const auto own = ExtractHouseNumber(m_inputStreet);
-    if (own == ExtractHouseNumber(street)) {
+    // A record without a house number has none to put back: joining its empty number would
+    // write a stray blank before or after the street into the user's table.
+    if (own.empty() || own == ExtractHouseNumber(street)) {
         return street;
     }
     return m_houseNumberPosition == 1 ? own + u" " + street : street + u" " + own;

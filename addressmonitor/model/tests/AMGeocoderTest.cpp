@@ -572,6 +572,22 @@ TEST_F(GeocodeModel, AcceptedRecordsAreWrittenAndReportedInBlocksOfTen) {
     EXPECT_FALSE(m_model->Geocoder().InProgress());
 }
 
+TEST_F(GeocodeModel, ARecordWithoutHouseNumberTakesTheResultStreetAsItIs) {
+    auto table = AddressTable(2);
+    table.rows[0].values[5] = "Hauptstr";
+    table.rows[1].values[5] = "Rue Royale";
+    Write(table);
+    OpenModel();
+    m_script.fallback.results[0].street = u"Hauptstraße 12";
+    EXPECT_EQ(Geocode(Ids(1, 1)), S_OK);
+    EXPECT_EQ(Address("K1")[4], "Hauptstraße 12");
+    // A French result puts house numbers in front: still nothing is put before the street.
+    m_script.fallback.results[0].country = Country(u"F");
+    m_script.fallback.results[0].street = u"12 Rue Royale";
+    EXPECT_EQ(Geocode(Ids(2, 2)), S_OK);
+    EXPECT_EQ(Address("K2")[4], "12 Rue Royale");
+}
+
 TEST_F(GeocodeModel, TheGeocodersCorrectedTextsGoOnToTheUserRequest) {
     OpenTable(1);
     m_script.fallback.handling = frpUSERREQUEST;
