@@ -170,12 +170,23 @@ HRESULT CAMGeocoder::GetReferenceTables(VARIANT* list) {
 
 namespace {
 
+HRESULT ReportUnknownFailure(const com::ErrorSource& source, HRESULT code,
+                             const OLECHAR* text) noexcept;
+
 // Runs a profile or flag call with the reports of the model's dispatch interfaces.
 // A failed call of the geocoder is reported in the address monitor's words on its log channel
-// and answers E_FAIL.
+// and answers E_FAIL. A geocoder that cannot be created is no failure of the call itself: it
+// is told as an unknown error, as a geocoder without the interface asked for is.
 HRESULT ReportGeocoderFailure(const com::ErrorSource& source, HRESULT code,
                               const OLECHAR* text) noexcept {
     try {
+        try {
+            throw;
+        } catch (const AMGeocodeError&) {
+            return ReportUnknownFailure(source, code, text);
+        } catch (...) {
+            // Told with its own code and description below.
+        }
         kernel::ReportComError(
             ExtBSTR(CAMModel::ComErrorText(code, text == nullptr ? u"" : text).c_str()), source.iid,
             kAMLogChannel);
@@ -420,7 +431,9 @@ std::u16string CAMGeocoder::MergeHouseNumber(const std::u16string& street) const
         return m_inputStreet;
     }
     const auto own = ExtractHouseNumber(m_inputStreet);
-    if (own == ExtractHouseNumber(street)) {
+    // A record without a house number has none to put back: joining its empty number would
+    // write a stray blank before or after the street into the user's table.
+    if (own.empty() || own == ExtractHouseNumber(street)) {
         return street;
     }
     return m_houseNumberPosition == 1 ? own + u" " + street : street + u" " + own;

@@ -187,7 +187,9 @@ TEST_F(GeocodeModel, ClassWithoutAdministrationRefusesReferenceTables) {
     // Its profile calls fail as the dispatch interface's error.
     BSTR path = nullptr;
     EXPECT_EQ(m_model->get_ProfilePath(&path), E_FAIL);
-    (void)fixtures::TakeThreadError();
+    const auto error = fixtures::TakeThreadError();
+    EXPECT_EQ(error.description, u"unknown error");
+    EXPECT_EQ(error.iid, IID__IAMGeocoderProfile);
 }
 
 TEST_F(GeocodeModel, MissingClassFailsTheRunWithAbort) {
@@ -203,6 +205,15 @@ TEST_F(GeocodeModel, MissingClassFailsTheRunWithAbort) {
     EXPECT_EQ(error.description, u"Geocode: Could not create the geocoder object " +
                                      ClassText(geofakes::MinimalGeocoder::kClsid));
     EXPECT_FALSE(m_model->Geocoder().InProgress());
+    // The profile and flag calls tell a geocoder that cannot be created as an unknown error.
+    EXPECT_EQ(m_model->put_AdditionalFlag(afBestmatch, 1), E_FAIL);
+    const auto flagError = fixtures::TakeThreadError();
+    EXPECT_EQ(flagError.description, u"unknown error");
+    EXPECT_EQ(flagError.iid, IID__IAMGeocoderAdditionalFlags);
+    EXPECT_EQ(m_model->ResetProfilePath(), E_FAIL);
+    const auto profileError = fixtures::TakeThreadError();
+    EXPECT_EQ(profileError.description, u"unknown error");
+    EXPECT_EQ(profileError.iid, IID__IAMGeocoderProfile);
 }
 
 TEST_F(GeocodeModel, HouseNumberPositionFollowsTheResults) {
@@ -559,6 +570,22 @@ TEST_F(GeocodeModel, AcceptedRecordsAreWrittenAndReportedInBlocksOfTen) {
         m_script.searches[0].handling,
         (std::vector<int32_t>{frpSKIP, frpACCEPT, frpUSERREQUEST, frpUSERREQUEST, frpUSERREQUEST}));
     EXPECT_FALSE(m_model->Geocoder().InProgress());
+}
+
+TEST_F(GeocodeModel, ARecordWithoutHouseNumberTakesTheResultStreetAsItIs) {
+    auto table = AddressTable(2);
+    table.rows[0].values[5] = "Hauptstr";
+    table.rows[1].values[5] = "Rue Royale";
+    Write(table);
+    OpenModel();
+    m_script.fallback.results[0].street = u"Hauptstraße 12";
+    EXPECT_EQ(Geocode(Ids(1, 1)), S_OK);
+    EXPECT_EQ(Address("K1")[4], "Hauptstraße 12");
+    // A French result puts house numbers in front: still nothing is put before the street.
+    m_script.fallback.results[0].country = Country(u"F");
+    m_script.fallback.results[0].street = u"12 Rue Royale";
+    EXPECT_EQ(Geocode(Ids(2, 2)), S_OK);
+    EXPECT_EQ(Address("K2")[4], "12 Rue Royale");
 }
 
 TEST_F(GeocodeModel, TheGeocodersCorrectedTextsGoOnToTheUserRequest) {

@@ -115,6 +115,27 @@ TEST_F(PresenterTest, DiscoveryLocatesFileAndServerGeoIndexes) {
     (void)depot;
 }
 
+// An empty path lets go of every layer the presenter holds, also of those located elsewhere.
+TEST_F(PresenterTest, AnEmptyPathUnlocatesEveryHeldLayer) {
+    const std::u16string one = WriteGeoIndex("one", ".MDB");
+    const std::u16string two = WriteGeoIndex("two", ".MDB");
+    const std::u16string three = WriteGeoIndex("three", ".MDB");
+    for (const auto& file : {one, two, three}) {
+        ASSERT_EQ(Extra(nullptr, file, 1), S_OK);
+    }
+    ASSERT_EQ(m_presenter->OwnModels().size(), 3u);
+    std::filesystem::create_directories(m_folder.Path() + "/elsewhere");
+    Bstr other(m_root + u"/elsewhere");
+    ASSERT_EQ(m_presenter->put_Path(other.b), S_OK);
+    Bstr empty(u"");
+    EXPECT_EQ(m_presenter->put_Path(empty.b), S_OK);
+    EXPECT_TRUE(m_presenter->OwnModels().empty());
+    const auto live = LivePaths();
+    for (const char* name : {"one.MDB", "two.MDB", "three.MDB"}) {
+        EXPECT_FALSE(Holds(live, name)) << name;
+    }
+}
+
 TEST_F(PresenterTest, AnAdrFolderNamesItsAccessFileWhichOpensOnce) {
     const std::u16string shops = WriteGeoIndex("shops", ".MDB");
     ComPtr<ILayerModel> model;
