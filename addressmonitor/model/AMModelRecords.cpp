@@ -240,7 +240,9 @@ HRESULT CAMModel::AutoMove(LONG lDistance) {
             recordset->PutCursorLocation(adUseClient);
             recordset->Open(statement, connection.Get(), adOpenDynamic, adLockOptimistic,
                             adCmdText);
-            // No previous position at the start: the first record always keeps its place.
+            // No previous position at the start: the first record always keeps its place. A
+            // record that stands alone at the origin shares its position with no other one, so
+            // moving it would only put it where it does not belong.
             std::optional<POINT> previous;
             int64_t count = 1;
             while (!recordset->GetEOF()) {
