@@ -512,6 +512,8 @@ bool CAMGeocoder::RunUpdate(_Connection& connection, const std::u16string& sql,
                     // The attempt failed already; its own error decides.
                 }
             }
+            // Only "retry later" is worth another attempt. Any other error is told and ends the
+            // write-back: a record whose statement failed must not count as geocoded.
             if (e.Error() != DB_E_RETRYLATER) {
                 m_model.ReportComError(u"CAMGeocoder<T>::Update: " + std::u16string(failure) +
                                        u": " + CAMModel::ComErrorText(e.Error(), e.Description()));
@@ -570,7 +572,13 @@ bool CAMGeocoder::Update(const VARIANT& id, LONG x, LONG y, AddressFields fields
             int32_t type = 0;
             (void)db->GetColumnInfo(column, index, length, type);
             if (length > 0 && value.size() > static_cast<size_t>(length)) {
-                value.resize(static_cast<size_t>(length));
+                // The cut never keeps the first half of a surrogate pair: the column would
+                // receive a text that no longer converts.
+                auto cut = static_cast<size_t>(length);
+                if (value[cut - 1] >= 0xD800 && value[cut - 1] <= 0xDBFF) {
+                    --cut;
+                }
+                value.resize(cut);
             }
             assignments +=
                 (assignments.empty() ? u"" : u",") + db->ReferenceColumn(a.role, true) + u"=?";

@@ -7,6 +7,8 @@
 #include "platform/com/OwnedBstr.h"
 #include "platform/com/QuietGuard.h"
 
+#include <algorithm>
+#include <limits>
 #include <mutex>
 
 namespace addressmonitor {
@@ -49,7 +51,13 @@ POINT SpiralPosition(int64_t n, int64_t d, POINT centre) {
     } else {
         y = -ring + (along - 3 * side);
     }
-    return POINT{static_cast<LONG>(centre.x + x * d), static_cast<LONG>(centre.y + y * d)};
+    // A position beyond the coordinate range stays on its edge; cut to 32 bits it would come
+    // out on the far side of the map.
+    const auto clamp = [](int64_t value) {
+        return static_cast<LONG>(std::clamp<int64_t>(value, std::numeric_limits<LONG>::min(),
+                                                     std::numeric_limits<LONG>::max()));
+    };
+    return POINT{clamp(centre.x + x * d), clamp(centre.y + y * d)};
 }
 
 } // namespace
@@ -240,7 +248,9 @@ HRESULT CAMModel::AutoMove(LONG lDistance) {
             recordset->PutCursorLocation(adUseClient);
             recordset->Open(statement, connection.Get(), adOpenDynamic, adLockOptimistic,
                             adCmdText);
-            // No previous position at the start: the first record always keeps its place.
+            // No previous position at the start: the first record always keeps its place. A
+            // record that stands alone at the origin shares its position with no other one, so
+            // moving it would only put it where it does not belong.
             std::optional<POINT> previous;
             int64_t count = 1;
             while (!recordset->GetEOF()) {

@@ -374,6 +374,10 @@ TEST_F(GeocodeModel, WriteBackCutsClearsAndKeepsTexts) {
     ASSERT_TRUE(binding.Update(id, 1, 2, {u"D", u"1", u"Bad Cannstatt-Nord", u"O'Hara", u"@"}, 1));
     EXPECT_EQ(Address("K1"),
               (std::vector<std::string>{"D", "1", "Bad Cannst", "O'Hara", "Hauptstr. 1"}));
+    // A cut that would split a character written as a surrogate pair drops the whole
+    // character rather than storing half of it.
+    ASSERT_TRUE(binding.Update(id, 1, 2, {u"", u"", u"Bad Canns\U0001F600x", u"", u""}, 1));
+    EXPECT_EQ(Address("K1")[2], "Bad Canns");
     VariantClear(&id);
     // An ID that does not name a record writes nothing at all.
     VARIANT other = TextId(u"K1' OR '1'='1");

@@ -428,6 +428,19 @@ TEST_F(SqliteModel, AutoMoveSpreadsRecordsThatShareAPosition) {
     EXPECT_EQ(rows, expected);
 }
 
+TEST_F(SqliteModel, AutoMoveStopsAtTheEdgeOfTheCoordinateRange) {
+    // A group at the eastern edge: the ring's positions beyond the edge stay on it instead of
+    // coming out on the far side of the range.
+    constexpr int32_t edge = 2147483600;
+    Write(Positions({{edge, 0, 1}, {edge, 0, 1}, {edge, 0, 1}}));
+    OpenModel();
+    ASSERT_EQ(m_model->AutoMove(100), S_OK);
+    const auto rows = Query("SELECT KDNR, X, Y FROM _INDEXDATA ORDER BY KDNR");
+    const Rows expected = {
+        {"R1", "2147483600", "0"}, {"R2", "2147483600", "100"}, {"R3", "2147483647", "100"}};
+    EXPECT_EQ(rows, expected);
+}
+
 TEST_F(SqliteModel, AutoMoveWithoutAnIdReferenceRunsNothing) {
     Write(Positions({{1000, 2000, 1}, {1000, 2000, 1}}, false));
     OpenModel();
