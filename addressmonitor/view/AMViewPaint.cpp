@@ -33,6 +33,8 @@ constexpr LONG kPaintNoSpiderSelected = 256;
 constexpr LONG kPaintNoSymbol = 512;
 constexpr LONG kPaintOnlyDefaultShapeIfInvisible = 1024;
 
+using BaseColumn = ViewQueries::BaseColumn;
+
 HDC ContextOf(LONG handle) {
     return HandleFromLong<HDC>(handle);
 }
@@ -160,13 +162,13 @@ bool CAMView::DrawSymbols(HDC dc, ITransform& transform, _Recordset& recordset, 
             for (const QueryColumn& column : descriptions) {
                 cells.CopyAt(column.value->Out(), index++, row);
             }
-            const int32_t flags = ToLong(columns[2].value->Get(), 0);
+            const int32_t flags = ToLong(m_queries.BaseValue(BaseColumn::geoflags), 0);
             if (flags == 0) {
                 continue;
             }
-            const int32_t x = ToLong(columns[0].value->Get(), 0);
-            const int32_t y = ToLong(columns[1].value->Get(), 0);
-            const int32_t key = ToLong(columns[4].value->Get(), 0);
+            const int32_t x = ToLong(m_queries.BaseValue(BaseColumn::x), 0);
+            const int32_t y = ToLong(m_queries.BaseValue(BaseColumn::y), 0);
+            const int32_t key = ToLong(m_queries.BaseValue(BaseColumn::key), 0);
             if (selectionPass && !InHandleSet(selected, key)) {
                 continue;
             }

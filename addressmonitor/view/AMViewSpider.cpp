@@ -33,6 +33,14 @@
 namespace addressmonitor {
 namespace {
 
+using BaseColumn = ViewQueries::BaseColumn;
+
+// A record's key as an identifier text, apart from every IdentifierKey text.
+std::u16string KeyText(int32_t key) {
+    const auto bits = static_cast<uint32_t>(key);
+    return {u'#', static_cast<char16_t>(bits & 0xFFFF), static_cast<char16_t>(bits >> 16)};
+}
+
 constexpr LONG kBlockRows = 1500;
 constexpr LONG kPaintDontChangeLogicalRect = 64;
 constexpr int32_t kFirstHalfSide = 2500;
@@ -154,6 +162,7 @@ void CAMView::SpiderPass(const RECT& rect, POINT centre, ITransform2& transform,
     std::vector<QueryColumn>& columns = m_queries.SelectList();
     const auto& descriptions = m_queries.DescriptionColumns();
     const std::array<bool, 3> present = m_queries.AddressColumnsPresent();
+    const bool hasIdColumn = m_queries.HasBaseColumn(BaseColumn::id);
     try {
         while (!recordset->GetEOF()) {
             ado::OwnedVariant block = recordset->GetRows(kBlockRows);
@@ -174,12 +183,12 @@ void CAMView::SpiderPass(const RECT& rect, POINT centre, ITransform2& transform,
                 for (const QueryColumn& column : descriptions) {
                     cells.CopyAt(column.value->Out(), index++, row);
                 }
-                if (ToLong(columns[2].value->Get(), 0) == 0) {
+                if (ToLong(m_queries.BaseValue(BaseColumn::geoflags), 0) == 0) {
                     continue;
                 }
-                const POINT position{ToLong(columns[0].value->Get(), 0),
-                                     ToLong(columns[1].value->Get(), 0)};
-                const int32_t key = ToLong(columns[4].value->Get(), 0);
+                const POINT position{ToLong(m_queries.BaseValue(BaseColumn::x), 0),
+                                     ToLong(m_queries.BaseValue(BaseColumn::y), 0)};
+                const int32_t key = ToLong(m_queries.BaseValue(BaseColumn::key), 0);
                 double metres = 0.0;
                 transform.Distance(centre, position, &metres);
                 if (static_cast<int64_t>(metres) > limit) {
@@ -193,7 +202,7 @@ void CAMView::SpiderPass(const RECT& rect, POINT centre, ITransform2& transform,
                     }
                 }
                 auto identifier = std::make_shared<OwnedVariant>();
-                const VARIANT& id = columns[3].value->Get();
+                const VARIANT& id = m_queries.BaseValue(BaseColumn::id);
                 if (id.vt == (VT_ARRAY | VT_UI1) || id.vt == (VT_ARRAY | VT_UI2) ||
                     id.vt == (VT_ARRAY | VT_BOOL)) {
                     const std::u16string guid = BinaryIdToText(id.parray);
@@ -204,8 +213,11 @@ void CAMView::SpiderPass(const RECT& rect, POINT centre, ITransform2& transform,
                     throw std::bad_alloc();
                 }
                 // Records found by an earlier, smaller square come again in every later one.
+                // Without an identifier column every identifier is empty: the records are
+                // then told apart by their keys, or all but the first would be dropped.
                 const std::optional<std::u16string> identifierKey =
-                    IdentifierKey(identifier->Get());
+                    hasIdColumn ? IdentifierKey(identifier->Get())
+                                : std::optional<std::u16string>(KeyText(key));
                 if (identifierKey && found.count(*identifierKey) != 0) {
                     continue;
                 }

@@ -47,10 +47,26 @@ std::optional<std::u16string> ViewQueries::Quiet(const std::u16string& name) con
 
 void ViewQueries::InitBaseColumns() {
     m_select.clear();
-    for (const std::u16string* name : {&xColumn, &yColumn, &geoflagsColumn, &idColumn}) {
-        AddQueryColumn(*name, -1);
+    const std::u16string autoInc(kAutoInc);
+    const std::u16string* names[] = {&xColumn, &yColumn, &geoflagsColumn, &idColumn, &autoInc};
+    for (size_t role = 0; role < m_basePositions.size(); ++role) {
+        const size_t before = m_select.size();
+        AddQueryColumn(*names[role], -1);
+        m_basePositions[role] = m_select.size() > before ? static_cast<int32_t>(before) : -1;
     }
-    AddQueryColumn(std::u16string(kAutoInc), -1);
+}
+
+bool ViewQueries::HasBaseColumn(BaseColumn column) const noexcept {
+    const int32_t position = m_basePositions[static_cast<size_t>(column)];
+    return position >= 0 && static_cast<size_t>(position) < m_select.size();
+}
+
+const VARIANT& ViewQueries::BaseValue(BaseColumn column) const noexcept {
+    static const VARIANT kEmpty{};
+    if (!HasBaseColumn(column)) {
+        return kEmpty;
+    }
+    return m_select[static_cast<size_t>(m_basePositions[static_cast<size_t>(column)])].value->Get();
 }
 
 void ViewQueries::AddQueryColumn(const std::u16string& name, int32_t kind) {

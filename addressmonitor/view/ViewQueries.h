@@ -55,8 +55,16 @@ public:
     std::u16string townColumn;
     std::u16string townPartColumn;
 
+    // The base columns at the head of the select list.
+    enum class BaseColumn { x, y, geoflags, id, key };
+
     // Empties the select list and adds the X, Y, GEOFLAGS, ID and "AUTOINC" columns.
     void InitBaseColumns();
+    // The record's value of a base column. A base column that is not in use (an identifier
+    // role the references leave empty, a "NOT_USED" column) or that the gate refuses is not in
+    // the select list, and the columns after it move up; such a column reads as empty.
+    const VARIANT& BaseValue(BaseColumn column) const noexcept;
+    bool HasBaseColumn(BaseColumn column) const noexcept;
     // Adds a column unless it is not in use, already listed with the same kind ("AUTOINC" is
     // always added) or refused by the gate.
     void AddQueryColumn(const std::u16string& name, int32_t kind);
@@ -100,6 +108,8 @@ private:
     ColumnGate m_gate;
     Refusal m_refusal;
     std::vector<QueryColumn> m_select;
+    // Select-list positions of the base columns, -1 for one that is not listed.
+    std::array<int32_t, 5> m_basePositions{-1, -1, -1, -1, -1};
     std::vector<QueryColumn> m_descriptions;
     std::vector<int32_t> m_spiderKeys;
     std::u16string m_alias;

@@ -180,6 +180,43 @@ TEST_F(Painting, NoFilterDrawsNothing) {
     EXPECT_EQ(count, 0);
 }
 
+// A table whose references name no record identifier column, or whose GEOFLAGS column is
+// not in use: the select list lacks that base column, and painting still reads each record's
+// position, flags and key from the columns that hold them.
+class MissingRolePainting : public Painting {
+protected:
+    fixtures::GeoIndexDescription Description() override {
+        fixtures::GeoIndexDescription d = fixtures::SharedGeoIndex();
+        for (auto& [role, column] : d.references) {
+            if (role == m_role) {
+                column = m_column;
+            }
+        }
+        return d;
+    }
+    std::string m_role = "ID";
+    std::string m_column;
+};
+
+TEST_F(MissingRolePainting, WithoutAnIdentifierColumnRecordsKeepTheirKeys) {
+    Define(u"Standard");
+    ASSERT_EQ(PaintNormal(), S_OK);
+    const auto& visible = m_view->VisibleObjects();
+    ASSERT_FALSE(visible.empty());
+    std::vector<int32_t> atRing;
+    for (const auto& o : visible) {
+        if (o.x == 1000 && o.y == 2000) {
+            EXPECT_EQ(o.key, 1);
+        }
+        if (o.x == 1500 && o.y == 2500) {
+            atRing.push_back(o.key);
+        }
+    }
+    EXPECT_EQ(atRing, (std::vector<int32_t>{2, 3, 4}));
+    EXPECT_TRUE(std::none_of(visible.begin(), visible.end(),
+                             [](const auto& o) { return o.x == 0 && o.y == 0; }));
+}
+
 // Quick info: the description values of each drawn record at its pixel.
 class QuickInfoPainting : public Painting {
 protected:

@@ -270,6 +270,23 @@ TEST_F(Spider, ANumericIdentifierInTwoSquaresComesOnce) {
     EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [](const Row& r) { return r.key == 20; }));
 }
 
+// Without an identifier column the records are told apart by their keys: each comes once, and
+// none is taken for another.
+TEST_F(Spider, WithoutAnIdentifierColumnEachRecordComesOnce) {
+    Reopen([](fixtures::GeoIndexDescription& d) { d.references[0].second.clear(); });
+    ASSERT_EQ(Search(POINT{1000, 2000}, 0, 100, 1), S_OK);
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 19u);
+    EXPECT_EQ(rows[0].key, 1);
+    EXPECT_EQ(rows[0].x, 1000);
+    std::vector<int32_t> keys;
+    for (const Row& row : rows) {
+        keys.push_back(row.key);
+    }
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+}
+
 TEST_F(Spider, TheDispatchTwinStartsAfresh) {
     VARIANT ids;
     VariantInit(&ids);
