@@ -127,7 +127,8 @@ public:
     virtual bool SubclassWindow(HWND window) = 0;
     virtual void UnsubclassWindow() = 0;
     // Bounding box in map units of the pixel rectangle's corners under the opposite rotation.
-    virtual RECT GetRotatedWindowBounds();
+    // A failed conversion answers the transform's code and leaves bounds at kNoSection.
+    virtual HRESULT GetRotatedWindowBounds(RECT& bounds);
 
     // The first interactor answer to Paint other than S_OK, or 0.
     HRESULT NotifyInteractorsPaint(LONG dc, LONG dcInfo, EPaintMode mode);

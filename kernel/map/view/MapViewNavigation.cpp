@@ -115,17 +115,21 @@ RECT CMapView::GetUnrotatedSection(ITransform* transform) {
     return r;
 }
 
-RECT CMapView::GetRotatedWindowBounds() {
+HRESULT CMapView::GetRotatedWindowBounds(RECT& bounds) {
+    bounds = kNoSection;
     RECT p = m_pixelRect;
     if (m_transform == nullptr) {
-        return kNoSection;
+        return E_FAIL;
     }
     m_transform->get_PixelRect(&p);
     m_transform->put_RotationAngle(-m_rotationAngle, navCHANGE);
     POINT corners[4] = {{p.right, p.top}, {p.left, p.top}, {p.left, p.bottom}, {p.right, p.bottom}};
     const HRESULT hr = m_transform->Trans(cfPIXEL, cfMERCATOR, corners, 4);
     m_transform->put_RotationAngle(m_rotationAngle, navCHANGE);
-    return SUCCEEDED(hr) ? BoundingBox(corners, 4) : kNoSection;
+    if (SUCCEEDED(hr)) {
+        bounds = BoundingBox(corners, 4);
+    }
+    return hr;
 }
 
 bool CMapView::NormaliseSection(RECT& section) {
