@@ -471,7 +471,10 @@ private:
     RECT GetUnrotatedSection(ITransform* transform);
     bool NormaliseSection(RECT& r);
     HRESULT ChangesSection(const RECT& r, bool& changes);
-    HRESULT ApplySection(const RECT& r);
+    // Sets the section on the current transform once no paint runs. Unless navNOREFRESH is in
+    // flags the running paint is interrupted first; with it the change waits for that paint
+    // to end, so that the picture on screen stays whole.
+    HRESULT ApplySection(const RECT& r, ENavigateFlags flags);
     void RepaintAfterNavigation(ENavigateFlags flags);
     HRESULT TransPoints(ITransform* transform, ECoordFormat from, ECoordFormat to, RECT& r);
     bool HasEmptyPixelRect() const;
