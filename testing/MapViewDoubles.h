@@ -215,7 +215,8 @@ private:
     ComPtr<IMapPresenter> m_presenter;
 };
 
-// The kernel's transform, whose put_LogicalRect fails while refuse is set.
+// The kernel's transform, whose put_LogicalRect fails while refuse is set and whose pixel to
+// map unit conversion answers pixelToMapFailure while that is a failure code.
 class RefusingTransform : public ComObject<RefusingTransform, ITransform, _IInternTransform> {
 public:
     RefusingTransform() : m_inner(MakeComObject<kernel::CTransform>()) {}
@@ -232,6 +233,9 @@ public:
         return m_inner->put_RotationAngle(a, f);
     }
     HRESULT Trans(ECoordFormat from, ECoordFormat to, POINT* p, LONG n) override {
+        if (FAILED(pixelToMapFailure) && from == cfPIXEL && to == cfMERCATOR) {
+            return pixelToMapFailure;
+        }
         return m_inner->Trans(from, to, p, n);
     }
     HRESULT ShrinkTrans(ECoordFormat from, ECoordFormat to, POINT* p, LONG* n) override {
@@ -242,6 +246,7 @@ public:
     }
 
     bool refuse = false;
+    HRESULT pixelToMapFailure = S_OK;
 
 private:
     ComPtr<kernel::CTransform> m_inner;

@@ -127,7 +127,8 @@ public:
     virtual bool SubclassWindow(HWND window) = 0;
     virtual void UnsubclassWindow() = 0;
     // Bounding box in map units of the pixel rectangle's corners under the opposite rotation.
-    virtual RECT GetRotatedWindowBounds();
+    // A failed conversion answers the transform's code and leaves bounds at kNoSection.
+    virtual HRESULT GetRotatedWindowBounds(RECT& bounds);
 
     // The first interactor answer to Paint other than S_OK, or 0.
     HRESULT NotifyInteractorsPaint(LONG dc, LONG dcInfo, EPaintMode mode);
@@ -470,7 +471,10 @@ private:
     RECT GetUnrotatedSection(ITransform* transform);
     bool NormaliseSection(RECT& r);
     HRESULT ChangesSection(const RECT& r, bool& changes);
-    HRESULT ApplySection(const RECT& r);
+    // Sets the section on the current transform once no paint runs. Unless navNOREFRESH is in
+    // flags the running paint is interrupted first; with it the change waits for that paint
+    // to end, so that the picture on screen stays whole.
+    HRESULT ApplySection(const RECT& r, ENavigateFlags flags);
     void RepaintAfterNavigation(ENavigateFlags flags);
     HRESULT TransPoints(ITransform* transform, ECoordFormat from, ECoordFormat to, RECT& r);
     bool HasEmptyPixelRect() const;

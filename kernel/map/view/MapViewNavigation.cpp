@@ -115,17 +115,21 @@ RECT CMapView::GetUnrotatedSection(ITransform* transform) {
     return r;
 }
 
-RECT CMapView::GetRotatedWindowBounds() {
+HRESULT CMapView::GetRotatedWindowBounds(RECT& bounds) {
+    bounds = kNoSection;
     RECT p = m_pixelRect;
     if (m_transform == nullptr) {
-        return kNoSection;
+        return E_FAIL;
     }
     m_transform->get_PixelRect(&p);
     m_transform->put_RotationAngle(-m_rotationAngle, navCHANGE);
     POINT corners[4] = {{p.right, p.top}, {p.left, p.top}, {p.left, p.bottom}, {p.right, p.bottom}};
     const HRESULT hr = m_transform->Trans(cfPIXEL, cfMERCATOR, corners, 4);
     m_transform->put_RotationAngle(m_rotationAngle, navCHANGE);
-    return SUCCEEDED(hr) ? BoundingBox(corners, 4) : kNoSection;
+    if (SUCCEEDED(hr)) {
+        bounds = BoundingBox(corners, 4);
+    }
+    return hr;
 }
 
 bool CMapView::NormaliseSection(RECT& section) {
@@ -204,10 +208,14 @@ HRESULT CMapView::ChangesSection(const RECT& r, bool& changes) {
     return S_OK;
 }
 
-HRESULT CMapView::ApplySection(const RECT& r) {
+HRESULT CMapView::ApplySection(const RECT& r, ENavigateFlags flags) {
     // The paint thread reads the transform through a whole paint: a new section waits for
-    // the running paint, which the interrupt ends at its next layer.
-    put_MessageBreak();
+    // the running paint. A change that repaints interrupts it, which ends it at its next
+    // layer; one without a repaint lets it finish, as an interrupted picture would stay
+    // half-drawn on screen.
+    if ((flags & navNOREFRESH) == 0) {
+        put_MessageBreak();
+    }
     CSyncLock paintLock(m_viewMutex);
     paintLock.Lock();
     RECT logical = r;
@@ -309,7 +317,7 @@ HRESULT CMapView::put_LogicalRect(RECT newVal, ENavigateFlags navFlags) {
             return result;
         }
         // A section the transform refuses is not shown: nothing is recorded or announced.
-        const HRESULT applied = ApplySection(r);
+        const HRESULT applied = ApplySection(r, navFlags);
         if (FAILED(applied)) {
             return applied;
         }
@@ -463,11 +471,21 @@ HRESULT CMapView::put_RotationAngle(double newVal, ENavigateFlags navFlags) {
         if (m_transform == nullptr) {
             return E_FAIL;
         }
+        CSyncLock paintLock(m_viewMutex);
+        if ((navFlags & navCHECK) == 0) {
+            // The angle is the transform's, which the running paint reads: it changes between
+            // paints as a new section does, and interrupts the paint only when it repaints.
+            if ((navFlags & navNOREFRESH) == 0) {
+                put_MessageBreak();
+            }
+            paintLock.Lock();
+        }
         const HRESULT hr = m_transform->put_RotationAngle(angle, navFlags);
         if (FAILED(hr) || (navFlags & navCHECK) != 0) {
             return hr;
         }
         m_rotationAngle = angle;
+        paintLock.Unlock();
         // Repainted as a new section is, without interrupting the running paint first.
         if ((navFlags & navNOREFRESH) == 0) {
             RepaintAfterNavigation(navFlags);

@@ -72,8 +72,9 @@ void CMapView::ConvergeSection(LONG dc, LONG dcInfo, RECT& rect) {
                 if (FAILED(view->InitPaint(dc, dcInfo, rect, room.data(), &reported))) {
                     break;
                 }
-                const RECT bounds = GetRotatedWindowBounds();
-                if (!ValidSection(bounds) || SameRect(bounds, rect)) {
+                RECT bounds = kNoSection;
+                if (FAILED(GetRotatedWindowBounds(bounds)) || !ValidSection(bounds) ||
+                    SameRect(bounds, rect)) {
                     break;
                 }
                 rect = bounds;
@@ -150,7 +151,11 @@ HRESULT CMapView::PaintLayers(LONG dc, LONG dcInfo, bool nonNegative, bool negat
     if (dc == 0 || m_clip == nullptr) {
         return E_ABORT;
     }
-    const RECT updateRect = GetRotatedWindowBounds();
+    RECT updateRect = kNoSection;
+    const HRESULT bounds = GetRotatedWindowBounds(updateRect);
+    if (FAILED(bounds)) {
+        return bounds;
+    }
     if (!ValidSection(updateRect)) {
         return E_FAIL;
     }
@@ -410,8 +415,8 @@ void CMapView::Paint() {
             m_renderer.PrepareRender(windowDC, windowDC, paintRect, 0, 0.0, false);
         if (!withRenderer) {
             // Without a renderer the layers still paint; their list is built here.
-            RECT section = GetRotatedWindowBounds();
-            if (ValidSection(section)) {
+            RECT section = kNoSection;
+            if (SUCCEEDED(GetRotatedWindowBounds(section)) && ValidSection(section)) {
                 BuildPaintList(LongFromHandle(windowDC), LongFromHandle(windowDC), section);
             }
         }

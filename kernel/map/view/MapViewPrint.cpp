@@ -98,7 +98,7 @@ public:
             m_view.m_pixelRect = m_pixelRect;
             if (m_logicalRect.left <= m_logicalRect.right &&
                 m_logicalRect.bottom <= m_logicalRect.top) {
-                m_view.ApplySection(m_logicalRect);
+                m_view.ApplySection(m_logicalRect, navCHANGE);
             }
             if (windowDC != nullptr) {
                 ReleaseDC(IsWindow(window) ? window : nullptr, windowDC);

@@ -161,8 +161,9 @@ bool CMapViewRenderer::PrepareRender(HDC dc, HDC dcInfo, const RECT& pixelRect, 
             engines->SetEngineMode(managerMode);
         }
     }
-    RECT section = m_view.GetRotatedWindowBounds();
-    if (section.left <= section.right && section.bottom <= section.top) {
+    RECT section = kNoSection;
+    if (SUCCEEDED(m_view.GetRotatedWindowBounds(section)) && section.left <= section.right &&
+        section.bottom <= section.top) {
         const auto dcValue = LongFromHandle(dc);
         const auto infoValue = LongFromHandle(dcInfo);
         m_view.ConvergeSection(dcValue, infoValue, section);

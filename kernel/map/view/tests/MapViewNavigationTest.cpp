@@ -1,11 +1,13 @@
 // The visible section: normalisation, zoom, scroll, history, rotation, scale and the total
 // rectangle, on a view of an 800 x 600 window bound to a map of 100 km square.
 
-#include "testing/MapViewDoubles.h"
+#include "testing/PaintDoubles.h"
 
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <thread>
 
 namespace {
 
@@ -226,6 +228,98 @@ TEST_F(MapViewNavigationTest, ASectionTheTransformRefusesIsNeitherRecordedNorAnn
     EXPECT_EQ(RectEvents(), events);
     EXPECT_EQ(m_view->History(-1, navCHECK), S_FALSE);
     m_view->put_Transform(nullptr);
+}
+
+// A change from the host's thread while the paint thread draws: the change waits for that
+// paint, which it interrupts only when it asks for a repaint.
+class NavigationDuringPaintTest : public PaintFixture {
+protected:
+    void SetUp() override {
+        Bind();
+        WaitForPaint();
+    }
+    // Runs the change on a host thread while `slow` is held in its Paint; `whileWaiting` runs
+    // on the test's thread before the paint is released. The change's answer.
+    HRESULT ChangeDuringPaint(PaintLayerView& slow, const std::function<HRESULT()>& change,
+                              const std::function<void(std::atomic<HRESULT>&)>& whileWaiting) {
+        WaitForPaint();
+        ClearLog();
+        slow.hold = true;
+        ResetEvent(slow.release);
+        ResetEvent(slow.entered);
+        m_view->Refresh(FALSE);
+        Repaint();
+        WaitEntered(slow);
+        std::atomic<HRESULT> answer{E_PENDING};
+        std::thread host([&] { answer = change(); });
+        whileWaiting(answer);
+        slow.hold = false;
+        SetEvent(slow.release);
+        // The paint may need the window's thread to end.
+        for (int round = 0; round < 5000 && answer.load() == E_PENDING; ++round) {
+            m_host.PumpUntilIdle(50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        host.join();
+        return answer.load();
+    }
+};
+
+TEST_F(NavigationDuringPaintTest, OnlyAChangeThatRepaintsInterruptsTheRunningPaint) {
+    struct Case {
+        const char* name;
+        std::function<HRESULT(maps::CExtMapView&, ENavigateFlags)> action;
+        // A second section to step back from (before the paint starts).
+        bool stepBack = false;
+    };
+    const Case cases[] = {
+        {"section",
+         [](auto& v, auto f) {
+             return v.put_LogicalRect(RECT{0, 1000, 1000, 0}, f);
+         }},
+        {"zoom", [](auto& v, auto f) { return v.Zoom(0.5, f); }},
+        {"scroll", [](auto& v, auto f) { return v.Scroll(50, 0, TRUE, f); }},
+        {"rotation", [](auto& v, auto f) { return v.put_RotationAngle(1.0, f); }},
+        {"history", [](auto& v, auto f) { return v.History(-1, f); }, true},
+    };
+    auto slow = AddLayer("slow", {0x20004000});
+    auto later = AddLayer("later", {0x20004001});
+    for (const Case& c : cases) {
+        for (const ENavigateFlags flags : {navNOREFRESH, navCHANGE}) {
+            m_view->put_RotationAngle(0.0, navNOREFRESH);
+            ASSERT_TRUE(
+                SUCCEEDED(m_view->put_LogicalRect(RECT{5000, 9000, 9000, 5000}, navNOREFRESH)));
+            if (c.stepBack) {
+                ASSERT_EQ(m_view->put_LogicalRect(RECT{0, 1000, 1000, 0}, navNOREFRESH), S_OK);
+            }
+            const auto waiting = [&](std::atomic<HRESULT>& answer) {
+                if (flags == navNOREFRESH) {
+                    // Nothing the change does can end the paint: it is still waiting, and the
+                    // paint goes on to its last layer.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    EXPECT_EQ(answer.load(), E_PENDING) << c.name;
+                    EXPECT_EQ(m_view->get_MessageBreak(), S_OK) << c.name;
+                    return;
+                }
+                for (int round = 0; round < 5000 && m_view->get_MessageBreak() == S_OK; ++round) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                EXPECT_EQ(m_view->get_MessageBreak(), S_FALSE) << c.name;
+            };
+            EXPECT_EQ(ChangeDuringPaint(
+                          *slow, [&] { return c.action(*m_view, flags); }, waiting),
+                      S_OK)
+                << c.name << " " << flags;
+            if (flags == navNOREFRESH) {
+                // The picture was finished, and no further paint is asked for.
+                EXPECT_EQ(Entries("later Paint"), 1U) << c.name;
+                EXPECT_EQ(m_view->RestartStage(), 4) << c.name;
+            } else {
+                EXPECT_EQ(m_view->RestartStage(), 0) << c.name;
+            }
+            WaitForPaint();
+        }
+    }
 }
 
 // A view bound to no map has no total rectangle to keep its section in.

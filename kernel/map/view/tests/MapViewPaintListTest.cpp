@@ -115,6 +115,18 @@ TEST_F(MapViewPaintListTest, WithoutDeviceContextNothingIsPainted) {
     EXPECT_EQ(Entries("view Paint"), 0U);
 }
 
+TEST_F(MapViewPaintListTest, AFailedSectionConversionIsAnsweredWithItsOwnCode) {
+    // A code no path of the view makes up itself, so only the transform's can come back.
+    constexpr HRESULT kRefused = static_cast<HRESULT>(0x800402A7);
+    auto view = AddLayer("view", {kArea});
+    Build();
+    auto transform = MakeComObject<RefusingTransform>();
+    ASSERT_EQ(m_view->put_Transform(transform.Get()), S_OK);
+    transform->pixelToMapFailure = kRefused;
+    EXPECT_EQ(m_view->PaintLayers(kDc, kDc, true, true), kRefused);
+    EXPECT_EQ(Entries("view Paint"), 0U);
+}
+
 TEST_F(MapViewPaintListTest, SectionAdjustingViewWithoutPrioritiesLeavesTheSection) {
     auto adjusting = AddLayer("adjusting", {});
     adjusting->adjustsSection = true;
@@ -131,7 +143,8 @@ TEST_F(MapViewPaintListTest, SectionAdjustingViewSettlesOnTheViewsSection) {
     adjusting->adjustsSection = true;
     RECT section = kSection;
     m_view->ConvergeSection(kDc, kDc, section);
-    const RECT bounds = m_view->GetRotatedWindowBounds();
+    RECT bounds = maps::kNoSection;
+    ASSERT_EQ(m_view->GetRotatedWindowBounds(bounds), S_OK);
     EXPECT_EQ(section.left, bounds.left);
     EXPECT_EQ(section.bottom, bounds.bottom);
     EXPECT_TRUE(m_view->SectionConverged());
