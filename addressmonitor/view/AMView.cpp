@@ -501,7 +501,9 @@ bool CAMView::ReadConditionTable() {
         if (name.empty()) {
             continue;
         }
-        if (!IsColumnInUse(name)) {
+        // Only the placeholder names themselves mark a placeholder row; any other name that is
+        // not in use (blanks, a padded placeholder name) is left out by AddQueryColumn.
+        if (name == kNotUsed || name == kNotUsedGerman) {
             int32_t value = 0;
             if (part == cpColor && array.GetLong(value, row, efcColor) == S_OK) {
                 m_defaultColor = value;
@@ -545,8 +547,8 @@ bool CAMView::InitFilterProperties(VARIANT& properties) {
         }
         for (int32_t i = 0; i < 3; ++i) {
             const VARIANT cell = array.GetAt(0, efpTextfield1 + i);
-            if (IsEmptyOrNull(cell)) {
-                continue; // the previous text field stays
+            if (cell.vt == VT_NULL) {
+                continue; // the previous text field stays; an empty cell reads as empty text
             }
             VARIANT text;
             VariantInit(&text);

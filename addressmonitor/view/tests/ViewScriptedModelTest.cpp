@@ -41,6 +41,7 @@ void SetInt(VariantArray& array, int32_t row, int32_t column, int32_t value) {
 struct ScriptedFilter {
     std::vector<std::pair<const char16_t*, int32_t>> conditions;
     const char16_t* textfield1 = nullptr;
+    bool textfield1Unset = false; // the cell stays empty rather than null
 };
 
 // The layer model without filters: a plain layer model.
@@ -79,7 +80,9 @@ public:
             }
         }
         VariantArray props(*properties, 1, 0, 9, 0);
-        SetText(props, 0, 1, it->second.textfield1);
+        if (!it->second.textfield1Unset) {
+            SetText(props, 0, 1, it->second.textfield1);
+        }
         return S_OK;
     }
     HRESULT DefineFilter(BSTR, VARIANT*, VARIANT*, INT) override {
@@ -306,6 +309,26 @@ TEST_F(ScriptedView, ASpiderPassThatCannotReadItsRowsIsReportedAndTheSearchEnds)
     ASSERT_FALSE(m_events->events.empty());
     EXPECT_EQ(m_events->events.back().rfind("AMView", 0), 0u) << m_events->events.back();
     m_view->put_MapView(nullptr);
+}
+
+// Only a name that reads NOT_USED or NICHT VERWENDET is a placeholder row; a blank or padded
+// name is a column that is not in use, which neither sets a default nor adds a column.
+TEST_F(ScriptedView, OnlyAnExactPlaceholderNameSetsTheDefaults) {
+    m_model->filters[u"D"] = {{{u"   ", 0}, {u" NOT_USED ", 0}, {u"ORT", 0}}, nullptr};
+    ASSERT_EQ(Current(u"D"), S_OK);
+    EXPECT_EQ(m_view->DefaultColor(), -1);
+    EXPECT_EQ(m_view->Queries().SelectList().back().name, u"ORT");
+}
+
+// An empty text-field cell reads as an empty text and replaces the previous filter's field; only
+// a null cell keeps it.
+TEST_F(ScriptedView, AnEmptyTextFieldCellClearsTheField) {
+    m_model->filters[u"E"] = {{{u"ORT", 0}}, nullptr, true};
+    ASSERT_EQ(Current(u"A"), S_OK);
+    ASSERT_EQ(com::ToUtf8(m_view->Textfield(0)), "NAME");
+    ASSERT_EQ(Current(u"E"), S_OK);
+    EXPECT_EQ(com::ToUtf8(m_view->Textfield(0)), "");
+    EXPECT_EQ(m_view->Queries().SelectList().back().name, u"ORT");
 }
 
 TEST_F(ScriptedView, ANullStretchCellReadsZero) {

@@ -104,6 +104,9 @@ VARIANT ExtraTollList(const CountryEntry& entry, bool metric) {
             const POINT position =
                 i < entry.SectionPositions.size() ? entry.SectionPositions[i] : POINT{0, 0};
             Put(cells, eetlCosts, row, Currency(CentsToCurrency(price)));
+            // A section whose currency the toll library left unset (0) gives its row without
+            // currency cells, as the country's own currency column does: 0 has no counterpart,
+            // and refusing the whole list for it would lose every country's row.
             if (section.currency != 0) {
                 Put(cells, eetlCurrency, row, Long(CurrencyOfId(section.currency)));
                 Put(cells, eetlOriginalCurrency, row, Long(section.currency));

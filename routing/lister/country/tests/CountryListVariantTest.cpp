@@ -111,6 +111,21 @@ TEST(CountryListVariant, ExtraTollsAddUpToTheirExit) {
     EXPECT_EQ(rows.GetAt(eetlYCoord, 0).lVal, rtg::BriskUnitsToMercator(2000));
 }
 
+// A section without currency still gives its row; only its currency cells stay empty.
+TEST(CountryListVariant, AnExtraTollSectionWithoutCurrencyKeepsItsRow) {
+    rtg::CountryEntry entry = Country(40);
+    entry.TollSections = {Section(3, 700, 5)};
+    entry.TollSections[0].currency = 0;
+    List list;
+    rtg::CreateCountryMautVariant({entry}, list.v, true, true, nullptr);
+    VARIANT extra = list.Cells().GetAt(1, eclExtraTollList);
+    const VariantArray rows(extra);
+    ASSERT_EQ(rows.Columns(), 1);
+    EXPECT_EQ(rows.GetAt(eetlCosts, 0).cyVal.int64, 70000);
+    EXPECT_EQ(rows.GetAt(eetlCurrency, 0).vt, VT_EMPTY);
+    EXPECT_EQ(rows.GetAt(eetlOriginalCurrency, 0).vt, VT_EMPTY);
+}
+
 TEST(CountryListVariant, AViaSectionWithExitGivesTwoRows) {
     rtg::CountryEntry entry = Country(276);
     toll::STollSection section = Section(9, 1250, 5);
