@@ -69,12 +69,14 @@ TEST(PaintStatement, ShortPointListsRepeatTheLastCoordinates) {
     list.bstrVal = SysAllocString(u"10,20,30,x");
     std::vector<POINT> points;
     meview::ReadPointList(list, 3, points);
-    // The text has two pairs: a third point would only repeat the second.
-    ASSERT_EQ(points.size(), 2u);
+    // The text has two pairs: the third point repeats the second.
+    ASSERT_EQ(points.size(), 3u);
     EXPECT_EQ(points[0].x, 10);
     EXPECT_EQ(points[0].y, 20);
     EXPECT_EQ(points[1].x, 30);
     EXPECT_EQ(points[1].y, 20);
+    EXPECT_EQ(points[2].x, 30);
+    EXPECT_EQ(points[2].y, 20);
     VariantClear(&list);
     list.vt = VT_I4;
     list.lVal = 5;
@@ -84,15 +86,22 @@ TEST(PaintStatement, ShortPointListsRepeatTheLastCoordinates) {
 }
 
 // A damaged row's NumberOfPoints far above what its point list holds makes no more points than
-// the text has pairs for, however large the count.
+// the text has pairs for, however large the count, and no fewer than the count up to three:
+// one, two or more points are read as different shapes (a size, two corners, a figure).
 TEST(PaintStatement, APointCountAboveTheListIsCutToThePairsOfTheText) {
     const struct {
         const char16_t* text;
         int32_t count;
         size_t points;
     } cases[] = {
-        {u"1,2,3,4", 300000000, 2}, {u"1,2,3,4,5", INT32_MAX, 3}, {u"", 300000000, 1},
-        {u"1,2,3,4", 1, 1},         {u"1,2,3,4", 0, 0},           {u"1,2", -5, 0},
+        {u"1,2,3,4", 300000000, 3},
+        {u"1,2,3,4,5,6,7,8", INT32_MAX, 4},
+        {u"", 300000000, 3},
+        {u"4,6", 2, 2},
+        {u"4,6", 3, 3},
+        {u"1,2,3,4", 1, 1},
+        {u"1,2,3,4", 0, 0},
+        {u"1,2", -5, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
