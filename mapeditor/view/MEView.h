@@ -83,9 +83,9 @@ inline constexpr ULONG kPriorityBases[3] = {kPrioKindText + kPrioTypePoint + kPr
 BoundStatement PaintStatement(const RECT& rect, const std::u16string& currentFilter,
                               const GraphicalFilter& filter, EProviderKind kind);
 // The `count` points of a point list "x0,y0,x1,y1,...", at most as many as the text has pairs
-// for (its fields halved, rounded up; one for an empty text): a missing or unreadable number
-// repeats the same coordinate of the previous point (0 for the first). A value that is not a
-// text gives no points.
+// for (its fields halved, rounded up) or three, whichever is more: a missing or unreadable
+// number repeats the same coordinate of the previous point (0 for the first). A value that is
+// not a text gives no points.
 void ReadPointList(const VARIANT& list, int32_t count, std::vector<POINT>& points);
 // Row r of a GetRows array of the object layout (six index values, twenty record entries,
 // point list): the index values as integers, the entries converted to their columns' types,

@@ -453,7 +453,7 @@ HRESULT CMEView::put_ObjectsAlignment(EObjectAlign eAlign) {
         while (!rows->GetEOF()) {
             ado::OwnedVariant block = rows->GetRows();
             if ((block.Get().vt & VT_ARRAY) == 0 || block.Get().parray == nullptr) {
-                continue;
+                break; // asked again, rows that answered none would answer the same
             }
             LONG last = -1;
             SafeArrayGetUBound(block.Get().parray, 2, &last);
@@ -511,7 +511,7 @@ void CMEView::BatchUpdate(const std::vector<int32_t>& ids, const BatchInput& inp
             break;
         }
         if ((block.Get().vt & VT_ARRAY) == 0 || block.Get().parray == nullptr) {
-            continue;
+            break; // asked again, rows that answered none would answer the same
         }
         LONG last = -1;
         SafeArrayGetUBound(block.Get().parray, 2, &last);

@@ -88,10 +88,12 @@ void ReadPointList(const VARIANT& list, int32_t count, std::vector<POINT>& point
         value = negative ? -value : value;
         return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
     };
-    // The count comes from the row and the text may hold fewer: missing numbers would only
-    // repeat the point before, which adds nothing to the figure, so no more points are made
-    // than the text has pairs for (one at least).
-    const size_t present = std::max<size_t>((fields.size() + 1) / 2, 1);
+    // The count comes from the row and the text may hold fewer: the missing points repeat the
+    // point before. Whether an object has one, two or more points decides how it is drawn (a
+    // size, two corners, a figure), so the repeats are made up to three points; past that they
+    // add nothing to the figure, and a damaged count far above the text makes no more points
+    // than the text has pairs for.
+    const size_t present = std::max<size_t>((fields.size() + 1) / 2, 3);
     const auto wanted =
         static_cast<int32_t>(std::min(static_cast<size_t>(std::max(count, 0)), present));
     points.reserve(points.size() + static_cast<size_t>(wanted));

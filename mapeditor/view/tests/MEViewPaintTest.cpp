@@ -69,12 +69,14 @@ TEST(PaintStatement, ShortPointListsRepeatTheLastCoordinates) {
     list.bstrVal = SysAllocString(u"10,20,30,x");
     std::vector<POINT> points;
     meview::ReadPointList(list, 3, points);
-    // The text has two pairs: a third point would only repeat the second.
-    ASSERT_EQ(points.size(), 2u);
+    // The text has two pairs: the third point repeats the second.
+    ASSERT_EQ(points.size(), 3u);
     EXPECT_EQ(points[0].x, 10);
     EXPECT_EQ(points[0].y, 20);
     EXPECT_EQ(points[1].x, 30);
     EXPECT_EQ(points[1].y, 20);
+    EXPECT_EQ(points[2].x, 30);
+    EXPECT_EQ(points[2].y, 20);
     VariantClear(&list);
     list.vt = VT_I4;
     list.lVal = 5;
@@ -84,15 +86,22 @@ TEST(PaintStatement, ShortPointListsRepeatTheLastCoordinates) {
 }
 
 // A damaged row's NumberOfPoints far above what its point list holds makes no more points than
-// the text has pairs for, however large the count.
+// the text has pairs for, however large the count, and no fewer than the count up to three:
+// one, two or more points are read as different shapes (a size, two corners, a figure).
 TEST(PaintStatement, APointCountAboveTheListIsCutToThePairsOfTheText) {
     const struct {
         const char16_t* text;
         int32_t count;
         size_t points;
     } cases[] = {
-        {u"1,2,3,4", 300000000, 2}, {u"1,2,3,4,5", INT32_MAX, 3}, {u"", 300000000, 1},
-        {u"1,2,3,4", 1, 1},         {u"1,2,3,4", 0, 0},           {u"1,2", -5, 0},
+        {u"1,2,3,4", 300000000, 3},
+        {u"1,2,3,4,5,6,7,8", INT32_MAX, 4},
+        {u"", 300000000, 3},
+        {u"4,6", 2, 2},
+        {u"4,6", 3, 3},
+        {u"1,2,3,4", 1, 1},
+        {u"1,2,3,4", 0, 0},
+        {u"1,2", -5, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
@@ -416,15 +425,21 @@ public:
     int closes = 0;
 };
 
-// A model in temporary mode whose queries answer those rows.
+// A model in temporary mode whose queries answer those rows; with `ownRowsFirst` its own rows
+// until `empty` is set.
 class EmptyFetchModel : public CMEModel {
 public:
-    HRESULT GetRecordSetByQuery(BSTR, IUnknown** ppiRecordset) override {
+    HRESULT GetRecordSetByQuery(BSTR query, IUnknown** ppiRecordset) override {
+        if (ownRowsFirst && !empty) {
+            return CMEModel::GetRecordSetByQuery(query, ppiRecordset);
+        }
         *ppiRecordset = static_cast<_Recordset*>(rows.Get());
         (*ppiRecordset)->AddRef();
         return S_OK;
     }
     ComPtr<EmptyFetches> rows = MakeComObject<EmptyFetches>();
+    bool ownRowsFirst = false;
+    bool empty = false;
 };
 
 // A fetch that succeeds without rows while the rows are not at their end ends the pass as a
@@ -446,6 +461,47 @@ TEST(PaintingRows, AFetchWithoutRowsBeforeTheEndEndsThePass) {
     EXPECT_EQ(model->rows->fetches, 1);
     EXPECT_EQ(model->rows->closes, 1);
     EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(view->put_LayerModel(nullptr), S_OK);
+    EXPECT_EQ(view->put_MapView(nullptr), S_OK);
+}
+
+// The writes that read the selected objects back stop at such a fetch as the paint pass does:
+// moving, changing attributes and aligning ask once instead of waiting for rows that never come.
+TEST(PaintingRows, WritesOfTheSelectionStopAtAFetchWithoutRows) {
+    testing_fakes::SelectionServerInProcess selectionServer;
+    auto map = MakeComObject<PaintMapView>();
+    auto model = MakeComObject<EmptyFetchModel>();
+    auto view = MakeComObject<CMEView>();
+    model->ownRowsFirst = true;
+    ASSERT_EQ(model->put_UseTemporaryDataSet(1), S_OK);
+    MapObjectArray array({{19, fsPOINT}, {20, 0}, {{}, 100}, {{}, 900}, {21, 0}, {16, 2}, {11, 0}});
+    LONG id = 0;
+    ASSERT_EQ(model->InsertGeoDataToDB(array.Get(), &id, rtNO), S_OK);
+    ASSERT_EQ(view->put_MapView(map->GetUnknown()), S_OK);
+    ASSERT_EQ(view->put_LayerModel(model.Get()), S_OK);
+    std::vector<std::string> calls;
+    view->SetSurfaceFactoryForTesting(
+        [&](HDC, GdiCanvas&) { return std::make_unique<RecordingSurface>(calls); });
+    ComPtr<INotificationSet2> selection;
+    ASSERT_EQ(view->get_Selection(selection.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(selection->AddItem(id), S_OK);
+    // A selection pass over the real rows gives the selection its rectangle.
+    ULONG priorities[3] = {};
+    LONG count = 3;
+    ASSERT_EQ(view->InitPaint(0, 0, RECT{0, 1000, 1000, 0}, priorities, &count), S_OK);
+    ASSERT_EQ(view->Paint(0, 0, RECT{0, 1000, 1000, 0}, kSelected), S_OK);
+    model->empty = true;
+
+    EXPECT_EQ(view->put_OffsetValueMercator(POINT{5, 5}), S_OK);
+    EXPECT_EQ(model->rows->fetches, 1);
+    model->rows->fetches = 0;
+    MapObjectArray attributes({{10, 255}});
+    EXPECT_EQ(view->put_ObjectAttributes(attributes.Get()), S_OK);
+    EXPECT_EQ(model->rows->fetches, 1);
+    model->rows->fetches = 0;
+    EXPECT_EQ(view->put_ObjectsAlignment(oaHLEFT), S_OK);
+    EXPECT_EQ(model->rows->fetches, 1);
+    selection = nullptr;
     EXPECT_EQ(view->put_LayerModel(nullptr), S_OK);
     EXPECT_EQ(view->put_MapView(nullptr), S_OK);
 }
