@@ -37,15 +37,6 @@ constexpr size_t kMaxInternalName = 8;
 constexpr size_t kMaxExternalName = 50;
 constexpr int32_t kRoles = 19;
 
-std::u16string Trimmed(std::u16string_view text) {
-    const auto first = text.find_first_not_of(u' ');
-    if (first == std::u16string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(u' ');
-    return std::u16string(text.substr(first, last - first + 1));
-}
-
 SchemaColumn Column(std::u16string name, int32_t type, int16_t size, int32_t attributes,
                     bool zeroLength = false) {
     return SchemaColumn{std::move(name), type, size, attributes, zeroLength};
@@ -249,7 +240,7 @@ HRESULT CAMSchema::put_SchemaName(BSTR bstrInternalName, BSTR bstrExternalName, 
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         auto internal = com::BstrText(bstrInternalName);
         if (const auto bar = internal.find(u'|'); bar != std::u16string::npos) {
-            internal = Trimmed(std::u16string_view(internal).substr(0, bar));
+            internal.resize(bar);
         }
         const auto valid = [](char16_t c) {
             return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||

@@ -237,8 +237,10 @@ TEST_F(SchemaTest, SchemaNamesAreChecked) {
     for (const Case& c :
          {Case{u"KUNDEN|Provider=X;Data Source=y", u"Kunden", S_OK}, Case{u"ABCDEFGH", fifty, S_OK},
           Case{u"ABCDEFGHI", u"x", E_INVALIDARG}, Case{u"AB-C", u"x", E_INVALIDARG},
-          Case{u"", u"x", E_INVALIDARG}, Case{u"AB", fifty + u"x", E_INVALIDARG},
-          Case{u"AB", u"", E_INVALIDARG}}) {
+          // The part before "|" is taken as it stands: a blank in it is no name character.
+          Case{u"KUNDEN |Provider=X", u"Kunden", E_INVALIDARG},
+          Case{u" KUNDEN|Provider=X", u"Kunden", E_INVALIDARG}, Case{u"", u"x", E_INVALIDARG},
+          Case{u"AB", fifty + u"x", E_INVALIDARG}, Case{u"AB", u"", E_INVALIDARG}}) {
         SCOPED_TRACE(com::ToUtf8(c.internal));
         const Bstr i(c.internal);
         const Bstr e(c.external);
