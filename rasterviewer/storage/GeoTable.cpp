@@ -420,12 +420,28 @@ bool GeoTable::Redistribute(LeafBlockRef& full, LeafBlockRef& rest, LeafBlockRef
 }
 
 int32_t GeoTable::Insert(const RasterRecord& record) {
+    // A record whose corners come in the other order (a list that names the lower corner
+    // first, or the right one) is stored with its rectangle ordered, left <= right and
+    // bottom <= top. The tree places a record by containment and a search keeps a record by
+    // its rectangle meeting the query; both hold only for an ordered rectangle, so a record
+    // stored as given would sit in a node its area does not fit and be missed by every
+    // search that does not take its whole block. The stored form is unchanged: any reader
+    // reads the ordered rectangle as before, and the view draws it the right way up.
+    const GeoRect& given = record.GetRect();
+    RasterRecord ordered;
+    const RasterRecord* stored = &record;
+    if (given.left > given.right || given.bottom > given.top) {
+        ordered = record;
+        ordered.SetRect({std::min(given.left, given.right), std::max(given.top, given.bottom),
+                         std::max(given.left, given.right), std::min(given.top, given.bottom)});
+        stored = &ordered;
+    }
     // Each split moves the record's leaf one level down; 64 levels exhaust 32-bit halves.
     for (int depth = 0; depth < 130; ++depth) {
         bool again = false;
         int32_t result = -1;
         try {
-            result = InsertOnce(record, again);
+            result = InsertOnce(*stored, again);
         } catch (const BlockRefError&) {
             return -1;
         }
@@ -443,8 +459,7 @@ int32_t GeoTable::InsertOnce(const RasterRecord& record, bool& again) {
     }
     const int32_t cat = record.GetCategory();
     GeoRect r = record.GetRect();
-    // A rectangle whose corners come in the other order is stored as given, like any record
-    // inside the bounds.
+    // Insert has ordered the rectangle's corners.
     if (!RectInside(r, m_bounds) || record.GetSize() > GetMaxBlockSize() - 64) {
         return -1;
     }

@@ -205,20 +205,35 @@ TEST_F(RVModelTest, RefusedArgumentsLeaveTheLogAloneAndFailuresAppendInOrder) {
               "Wrong file: " + Path("missing.txt") + "wrong line 1\nx;1\n\nWrong separator: ;");
 }
 
-// A line whose first corner lies below its second (top < bottom) is stored as the list gives it:
-// the list is not reordered, and the table takes the record, so the tile is not lost.
-TEST_F(RVModelTest, ALineWithReversedCornersIsNotDroppedSilently) {
+// A line whose first corner lies below its second (top < bottom) gives the same tile as one
+// that names the upper corner first: the view that shows any part of it finds it there.
+TEST_F(RVModelTest, ALineWithTheLowerCornerFirstIsFoundWhereverTheViewMeetsIt) {
     WriteList("rev.txt", "a.bmp,0,0,10,10,1\nb.bmp,0,10,10,0,1\n");
-    const HRESULT hr = Convert("rev.txt", Path("rev"));
-    if (hr == S_OK) {
-        GeoTable table;
-        ASSERT_TRUE(table.Open(Path("rev.rvDB"), 0));
-        EXPECT_EQ(table.GetTotalRect(), (GeoRect{0, 10, 10, 0}));
-        table.Close();
-        EXPECT_EQ(Records(Path("rev.rvDB")).size(), 2U) << "a.bmp was dropped";
-    } else {
-        EXPECT_NE(ErrorLog().find("a.bmp"), std::string::npos);
+    ASSERT_EQ(Convert("rev.txt", Path("rev")), S_OK) << ErrorLog();
+    GeoTable table;
+    ASSERT_TRUE(table.Open(Path("rev.rvDB"), 0));
+    EXPECT_EQ(table.GetTotalRect(), (GeoRect{0, 10, 10, 0}));
+    const struct {
+        const char* view;
+        GeoRect update;
+    } views[] = {{"inside the tile", {2, 8, 8, 2}},
+                 {"around the tile", {-5, 15, 15, -5}},
+                 {"over its upper right part", {5, 20, 20, 5}}};
+    for (const auto& v : views) {
+        RasterRangePredicate search(
+            {&table}, {{v.update.left, v.update.top}, {v.update.right, v.update.bottom}},
+            geoquery::tokRECTANGLE, 1, 1, false, 1);
+        search.Reset();
+        std::vector<std::string> names;
+        RasterRecord record;
+        while (search.FetchNext(record)) {
+            names.push_back(record.GetName());
+            EXPECT_EQ(record.GetRect(), (GeoRect{0, 10, 10, 0})) << record.GetName();
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"a.bmp", "b.bmp"})) << v.view;
     }
+    table.Close();
 }
 
 TEST_F(RVModelTest, AGridListLandsAtItsMercatorPoints) {

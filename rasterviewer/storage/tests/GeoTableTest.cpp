@@ -27,6 +27,15 @@ RasterRecord MakeRecord(int32_t category, const GeoRect& rect, size_t nameLength
     return record;
 }
 
+// A tile of category 2, named after the order in which its corners are given.
+RasterRecord MakeTile(const char* name, const GeoRect& given) {
+    RasterRecord record;
+    record.SetCategory(2);
+    record.SetRect(given);
+    record.SetName(name);
+    return record;
+}
+
 // Every record of the category, in the order of a whole-extent walk.
 std::vector<std::string> Walk(GeoTable& table, int32_t category) {
     RasterRangePredicate search({&table}, {{-2147483647, 2147483647}, {2147483647, -2147483647}},
@@ -76,8 +85,7 @@ TEST_F(GeoTableTest, CreateRefusesReversedRectanglesAndInsertRefusesRecordsOutsi
     EXPECT_GE(table.Insert(MakeRecord(1, {10, 10, 10, 10})), 0);
     EXPECT_GE(table.Insert(MakeRecord(1, {0, 10, 10, 0}, 131008 - 18)), 0);
     EXPECT_EQ(table.Insert(MakeRecord(1, {0, 10, 10, 0}, 131009 - 18)), -1);
-    // Corners in the other order (a list that gives the lower corner first) are kept as given:
-    // inside the bounds, the record is stored.
+    // Corners in the other order (a list that gives the lower corner first) are stored.
     EXPECT_GE(table.Insert(MakeRecord(2, {2, 3, 8, 7})), 0);
     EXPECT_GE(table.Insert(MakeRecord(2, {8, 10, 2, 0})), 0);
     GeoTableCursor cursor;
@@ -90,6 +98,61 @@ TEST_F(GeoTableTest, CreateRefusesReversedRectanglesAndInsertRefusesRecordsOutsi
     GeoTable line;
     EXPECT_TRUE(line.Create(Path("l.rvDB"), {5, 10, 5, 0}, 4096, {}));
     line.Close();
+}
+
+// A tile given by any two opposite corners, in any order, covers the same area: a search finds
+// it wherever that area meets the query, also after the leaves around it were split.
+TEST_F(GeoTableTest, ATileGivenByItsCornersInAnyOrderIsFoundWhereItsAreaMeetsTheQuery) {
+    GeoTable table;
+    ASSERT_TRUE(table.Create(Path("o.rvDB"), {0, 1000, 1000, 0}, 4096, {}));
+    // Enough small tiles of the same category over the whole extent to split its leaves
+    // several times.
+    for (int32_t i = 0; i < 900; ++i) {
+        const int32_t x = (i % 30) * 33;
+        const int32_t y = (i / 30) * 33;
+        ASSERT_GE(table.Insert(MakeRecord(2, {x, y + 1, x + 1, y})), 0);
+    }
+    const GeoRect area{400, 700, 600, 300};
+    const struct {
+        const char* name;
+        GeoRect given;
+    } tiles[] = {{"upper left first", {400, 700, 600, 300}},
+                 {"lower left first", {400, 300, 600, 700}},
+                 {"lower right first", {600, 300, 400, 700}},
+                 {"upper right first", {600, 700, 400, 300}}};
+    for (const auto& tile : tiles) {
+        ASSERT_GE(table.Insert(MakeTile(tile.name, tile.given)), 0) << tile.name;
+    }
+    ASSERT_EQ(table.CopyTo(Path("o2.rvDB")), 1);
+    table.Close();
+    GeoTable copy;
+    ASSERT_TRUE(copy.Open(Path("o2.rvDB"), 0));
+    const struct {
+        const char* what;
+        GeoRect query;
+        bool found;
+    } queries[] = {{"inside the tile", {450, 650, 550, 350}, true},
+                   {"around the tile", {0, 1000, 1000, 0}, true},
+                   {"over its upper edge", {500, 900, 520, 690}, true},
+                   {"over its lower right corner", {590, 310, 1000, 0}, true},
+                   {"touching its corner", {600, 300, 610, 290}, true},
+                   {"beside it", {601, 650, 1000, 350}, false}};
+    for (const auto& q : queries) {
+        RasterRangePredicate search({&copy},
+                                    {{q.query.left, q.query.top}, {q.query.right, q.query.bottom}},
+                                    geoquery::tokRECTANGLE, 2, 2, false, 1);
+        search.Reset();
+        RasterRecord record;
+        std::vector<std::string> names;
+        while (search.FetchNext(record)) {
+            if (record.GetName() != "rrrrr") {
+                names.push_back(record.GetName());
+                EXPECT_EQ(record.GetRect(), area) << record.GetName();
+            }
+        }
+        EXPECT_EQ(names.size(), q.found ? 4U : 0U) << q.what;
+    }
+    copy.Close();
 }
 
 // With 512-byte blocks four records of 118 bytes fill a leaf; the fifth splits it.
