@@ -103,7 +103,9 @@ int32_t ManoeuvreCalculator::calc(const CEngineRoute& route, const RouteListResp
                                   std::vector<InternalSegment>& internals,
                                   std::vector<Manoeuvre>& manoeuvres) {
     LogText("Router", loglevel::Trace, "--> ManoeuvreCalculator::calc()");
-    m_nLastProgress = 70;
+    // The building loop reports below 70 percent, so the first value of this loop (70 at the
+    // first segment) always rises and is reported: a route of one segment asks here too.
+    m_nLastProgress = -1;
     manoeuvres.clear();
     const size_t count = list.segments.size();
     if (count == 0) {
