@@ -503,7 +503,7 @@ void ManoeuvreCalculator::classifyJunction(State& st, size_t e, int32_t a, size_
         if (std::abs(a) < 45 && std::abs(rel) > 40) {
             if (cr >= c0 && keeps(exit)) {
                 m_Rules.classifyFork(m[e], a);
-            } else if (keeps(r)) {
+            } else if (keeps(r) && !keeps(exit)) {
                 m[e].LevelAtMost(20);
             }
             if (cr + 1 < c0) {
