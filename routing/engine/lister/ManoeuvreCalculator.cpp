@@ -103,7 +103,9 @@ int32_t ManoeuvreCalculator::calc(const CEngineRoute& route, const RouteListResp
                                   std::vector<InternalSegment>& internals,
                                   std::vector<Manoeuvre>& manoeuvres) {
     LogText("Router", loglevel::Trace, "--> ManoeuvreCalculator::calc()");
-    m_nLastProgress = 70;
+    // The building loop reports below 70 percent, so the first value of this loop (70 at the
+    // first segment) always rises and is reported: a route of one segment asks here too.
+    m_nLastProgress = -1;
     manoeuvres.clear();
     const size_t count = list.segments.size();
     if (count == 0) {
@@ -501,7 +503,7 @@ void ManoeuvreCalculator::classifyJunction(State& st, size_t e, int32_t a, size_
         if (std::abs(a) < 45 && std::abs(rel) > 40) {
             if (cr >= c0 && keeps(exit)) {
                 m_Rules.classifyFork(m[e], a);
-            } else if (keeps(r)) {
+            } else if (keeps(r) && !keeps(exit)) {
                 m[e].LevelAtMost(20);
             }
             if (cr + 1 < c0) {

@@ -58,7 +58,7 @@ private:
     ListerDetailParameter m_Parameters;
     ManoeuvreRules m_Rules;
     Progress m_Progress;
-    int32_t m_nLastProgress = 70;
+    int32_t m_nLastProgress = -1;
 };
 
 } // namespace rtg::lister

@@ -76,6 +76,8 @@ MapBox ComputeBox(std::span<const GridPoint> points, int32_t marginMetres, GridP
             box.right += (h - w) / 2;
         }
     } else if (parameters.aspectRatio < 1.0) {
+        // A ratio of 0 or below (the default -1) asks for none: dividing by it would fail at 0
+        // and turn the box inside out below it, so the box stays as measured.
         if (parameters.aspectRatio > 0.0) {
             const auto e = RoundAway((h - parameters.aspectRatio * w) / parameters.aspectRatio);
             box.left -= e / 2;

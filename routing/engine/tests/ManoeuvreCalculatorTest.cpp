@@ -196,6 +196,30 @@ TEST(ManoeuvreCalculator, TurnAtAJunction) {
     EXPECT_EQ(m[0].detailLevel, 255);
 }
 
+// A road that forks off widely at a slight bend: when it alone keeps the arriving road's name,
+// the bend is important; when the route's road keeps the name too, it is not.
+TEST(ManoeuvreCalculator, WideForkRaisedOnlyWhenTheOtherRoadAloneKeepsTheName) {
+    const struct {
+        const char* exitName;
+        int32_t level;
+    } cases[] = {{"Feldweg", 20}, {"Hauptstraße", 50}};
+    for (const auto& c : cases) {
+        Drawn d = Straight({2, 2, 2});
+        for (InternalSegment& internal : d.internals) {
+            internal.node.name = Utf8String::FromUtf8("Hauptstraße");
+        }
+        InternalSegment& at = d.internals[1];
+        Roads(at, 20, {-60});
+        at.wideAlternatives = 1;
+        at.node.roads[0].networkClass = 3;
+        at.node.roads[0].name = Utf8String::FromUtf8(c.exitName);
+        at.node.roads[1].name = Utf8String::FromUtf8("Hauptstraße");
+        const std::vector<Manoeuvre> m = Calc(d);
+        EXPECT_EQ(m[1].detailLevel, c.level) << c.exitName;
+        EXPECT_EQ(m[1].kind, manoeuvrekind::Continue) << c.exitName;
+    }
+}
+
 TEST(ManoeuvreCalculator, CancelAndEmptyList) {
     Drawn d = Straight({2, 2, 2});
     std::vector<Manoeuvre> manoeuvres;

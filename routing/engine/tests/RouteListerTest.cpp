@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -297,3 +298,31 @@ TEST(RouteListWaypoints, WaypointNotReachedTakesThePreviousValues) {
 }
 
 } // namespace
+
+// The progress a listing reports: the building loop up to 70 percent, the manoeuvre loop from
+// 70 on, each value only when it rises; the first value of the manoeuvre loop is reported too,
+// so that a route of one segment can still be cancelled there.
+TEST(RouteLister, ProgressRisesThroughBothLoops) {
+    const struct {
+        uint32_t nodes;
+        std::vector<int32_t> reported;
+    } cases[] = {
+        {2, {0, 70}},
+        {5, {0, 17, 35, 52, 70, 77, 85, 92}},
+    };
+    for (const auto& c : cases) {
+        Listed listed(c.nodes);
+        std::vector<int32_t> reported;
+        listed.lister.SetProgressCallback([&reported](int32_t percent) {
+            reported.push_back(percent);
+            return true;
+        });
+        ASSERT_EQ(listed.Calc(), 0);
+        EXPECT_EQ(reported, c.reported) << c.nodes << " nodes";
+    }
+    Listed one(2);
+    one.lister.SetProgressCallback([](int32_t percent) { return percent < 70; });
+    EXPECT_EQ(one.Calc(), kListerCanceled);
+    EXPECT_TRUE(one.response.segments.empty());
+    EXPECT_TRUE(one.response.manoeuvres.empty());
+}
