@@ -156,9 +156,17 @@ int32_t GeoIndexProviderKind(std::u16string_view text) {
     return gpJET;
 }
 
+namespace {
+
+// Whether the identity probe runs for a geo index of this provider kind before it is read.
+bool IdentityKeyBeforeReading(int32_t providerKind) {
+    return providerKind == gpSQLSERVER || providerKind == gpDB2;
+}
+
+} // namespace
+
 GeoIndexDB::GeoIndexDB(int32_t providerKind)
-    : GeoIndexDatabase(providerKind),
-      m_identityKey(providerKind == gpSQLSERVER || providerKind == gpDB2),
+    : GeoIndexDatabase(providerKind), m_identityKey(IdentityKeyBeforeReading(providerKind)),
       m_tableNames(kBuiltInTables.begin(), kBuiltInTables.end()) {
     // The address monitor's failure texts of the shared connection begin with its message 109.
     DatabaseConnection::SetFailurePrefix(ResourceText(kMsgAdoError));
@@ -260,8 +268,9 @@ bool GeoIndexDB::OpenDatabase(const std::u16string& connectionString, const std:
     m_readOnly = UpperCased(connectionString).find(u"FORCEREADONLY=TRUE") != std::u16string::npos;
     // What was read from a geo index opened before belongs to that one: the object may be
     // opened again for another (a schema makes a new geo index on its attached object), whose
-    // visible name, listed table names and column schema are its own.
+    // visible name, listed table names, column schema and identity key are its own.
     m_visibleName.clear();
+    m_identityKey = IdentityKeyBeforeReading(m_providerKind);
     m_tableNames.assign(kBuiltInTables.begin(), kBuiltInTables.end());
     m_schema.clear();
     m_schemaRead = false;

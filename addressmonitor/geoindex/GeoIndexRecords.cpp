@@ -9,6 +9,7 @@
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/geoindex/GeoIndexDB.h"
 #include "common/variant/VariantArray.h"
+#include "platform/base/Utf.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/TextConvert.h"
 
@@ -129,8 +130,8 @@ void GeoIndexDB::PutColumnValue(_Recordset& recordset, const std::u16string& nam
     OwnedVariant converted = CopyOf(value);
     if (category == kCategoryText && !NullOrEmpty(value)) {
         auto text = ToText(value, u"");
-        if (length > 0 && text.size() > static_cast<size_t>(length)) {
-            text.resize(static_cast<size_t>(length));
+        if (length > 0) {
+            platform::base::CutUtf16(text, static_cast<size_t>(length));
         }
         VARIANT* target = converted.Out();
         target->vt = VT_BSTR;

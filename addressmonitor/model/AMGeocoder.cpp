@@ -9,6 +9,7 @@
 #include "kernel/geoquery/CountryTables.h"
 #include "kernel/layers/KernelError.h"
 #include "mapeditor/connection/ConnectionText.h"
+#include "platform/base/Utf.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Guard.h"
@@ -571,14 +572,8 @@ bool CAMGeocoder::Update(const VARIANT& id, LONG x, LONG y, AddressFields fields
             int32_t length = 0;
             int32_t type = 0;
             (void)db->GetColumnInfo(column, index, length, type);
-            if (length > 0 && value.size() > static_cast<size_t>(length)) {
-                // The cut never keeps the first half of a surrogate pair: the column would
-                // receive a text that no longer converts.
-                auto cut = static_cast<size_t>(length);
-                if (value[cut - 1] >= 0xD800 && value[cut - 1] <= 0xDBFF) {
-                    --cut;
-                }
-                value.resize(cut);
+            if (length > 0) {
+                platform::base::CutUtf16(value, static_cast<size_t>(length));
             }
             assignments +=
                 (assignments.empty() ? u"" : u",") + db->ReferenceColumn(a.role, true) + u"=?";

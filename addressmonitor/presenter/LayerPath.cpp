@@ -67,24 +67,6 @@ bool IsServerLayerPath(std::u16string_view text) {
     return text.substr(0, kServerPrefix.size()) == kServerPrefix;
 }
 
-std::u16string ReduceLayerPath(std::u16string_view layerPath) {
-    std::u16string text(layerPath);
-    for (const std::u16string_view key : {kLayerNameKey, kLayersKey, kImagePathKey}) {
-        const size_t at = UpperCased(text).find(key);
-        if (at != std::u16string::npos) {
-            text.resize(at);
-        }
-    }
-    if (UpperCased(std::u16string_view(text).substr(0, kServerPrefix.size())) == kServerPrefix) {
-        // The test ignores letter case, the removal does not: "sql:" stays.
-        const size_t at = text.find(kServerPrefix);
-        if (at != std::u16string::npos) {
-            text.erase(at, kServerPrefix.size());
-        }
-    }
-    return text;
-}
-
 std::u16string ModelConnectionString(std::u16string_view parameters) {
     if (IsServerLayerPath(parameters)) {
         return std::u16string(parameters.substr(kServerPrefix.size()));

@@ -28,11 +28,6 @@ inline constexpr std::u16string_view kMapPathKey = u"MAPPATH=";
 // Whether text begins with "SQL:" in exactly this letter case.
 bool IsServerLayerPath(std::u16string_view text);
 
-// The connection string of a layer path: cut at "LAYERNAME=", then "LAYERS=", then
-// "IMAGEPATH=" (the separator in front stays); when the first four characters are "SQL:" in
-// any case, the first "SQL:" written exactly so is removed. A file path comes back unchanged.
-std::u16string ReduceLayerPath(std::u16string_view layerPath);
-
 // The connection string a new model opens with for its path: for "SQL:" the rest of the
 // text, items included; for anything else the Jet provider with the text as data source.
 std::u16string ModelConnectionString(std::u16string_view parameters);

@@ -1192,8 +1192,7 @@ HRESULT CAMView::GetVisibleObjects(VARIANT* vResult) {
     if (vResult == nullptr) {
         return E_POINTER;
     }
-    get_VisibleObjects(vResult);
-    return S_OK;
+    return get_VisibleObjects(vResult);
 }
 
 std::span<const DispatchName> CAMView::DispatchNames(const IAMDispatch2*) const noexcept {

@@ -1,6 +1,7 @@
 #include "common/bstr/ExtBSTR.h"
 
 #include "common/text/FormatEngine.h"
+#include "platform/base/Utf.h"
 #include "platform/com/Memory.h"
 #include "platform/com/OwnedBstr.h"
 #include "platform/com/Stream.h"
@@ -314,13 +315,8 @@ ExtBSTR ExtBSTR::FormatV(const OLECHAR* format, va_list arguments) {
     }
     const size_t stored = std::min(static_cast<size_t>(length), buffer.size() - 1);
     std::u16string text = platform::fs::Utf8ToUtf16(std::string_view(buffer.data(), stored));
-    if (text.size() > static_cast<size_t>(kFormatLimit)) {
-        size_t keep = kFormatLimit;
-        if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) {
-            --keep; // never end in half a surrogate pair
-        }
-        text.resize(keep);
-    }
+    platform::base::CutUtf16(
+        text, static_cast<size_t>(kFormatLimit)); // never ends in half a surrogate pair
     ExtBSTR result;
     result.Assign(text.data(), static_cast<uint32_t>(text.size()));
     return result;

@@ -2,6 +2,7 @@
 // connect step's connection string, with the properties every split keeps.
 #include "addressmonitor/presenter/LayerPath.h"
 #include "fuzz/FuzzSeeds.h"
+#include "mapeditor/connection/ConnectionText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         (void)SplitLayerNames(parts.chosen);
     }
-    (void)ReduceLayerPath(text);
+    (void)ConnectionStringOf(text);
     (void)ModelConnectionString(text);
     (void)GeoIndexOfTable(text);
     (void)LayerSelection(text, parts.chosen);

@@ -34,6 +34,8 @@ std::u16string ConnectionStringOf(std::u16string_view layerString) {
             text.resize(at);
         }
     }
+    // The server prefix goes in any letter case: a "sql:" kept would hand the provider a
+    // connection string that cannot open.
     if (text.size() >= 4 && UpperCased(std::u16string_view(text).substr(0, 4)) == u"SQL:") {
         text.erase(0, 4);
     }

@@ -9,6 +9,7 @@
 #include "platform/base/CaseFold.h"
 #include "platform/base/LanguageId.h"
 #include "platform/base/StdioFile.h"
+#include "platform/base/Utf.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/EnumUnknown.h"
@@ -601,8 +602,8 @@ void CMEModel::WriteDataSetRow(_Recordset* rs, const MapObjectRecord& record) {
         PutDataSetValue(rs, field, ado::Long(value));
     };
     const auto putText = [&](std::u16string_view field, std::u16string text, int32_t length) {
-        if (text.size() > static_cast<size_t>(length)) {
-            text.resize(static_cast<size_t>(length));
+        if (length >= 0) {
+            platform::base::CutUtf16(text, static_cast<size_t>(length));
         }
         const ado::OwnedBstr value(text);
         PutDataSetValue(rs, field, ado::Text(value));

@@ -1,6 +1,7 @@
 #include "mapeditor/store/MapObjectRecord.h"
 
 #include "mapeditor/view/MapEditSettings.h"
+#include "platform/base/Utf.h"
 #include "platform/com/SafeArray.h"
 
 #include <algorithm>
@@ -69,8 +70,8 @@ std::optional<std::u16string> AsText(const VARIANT* value) {
 }
 
 std::u16string Cut(std::u16string text, int32_t length) {
-    if (length >= 0 && text.size() > static_cast<size_t>(length)) {
-        text.resize(static_cast<size_t>(length));
+    if (length >= 0) {
+        platform::base::CutUtf16(text, static_cast<size_t>(length));
     }
     return text;
 }

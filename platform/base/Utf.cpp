@@ -1,5 +1,6 @@
 #include "platform/base/Utf.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace platform::base {
@@ -140,6 +141,18 @@ bool IsValidUtf8(std::string_view text) noexcept {
         }
     }
     return true;
+}
+
+size_t Utf16CutLength(std::u16string_view text, size_t limit) noexcept {
+    if (text.size() <= limit || limit == 0) {
+        return std::min(text.size(), limit);
+    }
+    const auto last = static_cast<char32_t>(text[limit - 1]);
+    return last >= kSurrogateFirst && last < kLowSurrogateFirst ? limit - 1 : limit;
+}
+
+void CutUtf16(std::u16string& text, size_t limit) {
+    text.resize(Utf16CutLength(text, limit));
 }
 
 } // namespace platform::base

@@ -28,4 +28,13 @@ bool TryUtf8ToUtf16(std::string_view text, std::u16string& out);
 // forms, nothing above U+10FFFF. Used to tell UTF-8 text from code-page text.
 bool IsValidUtf8(std::string_view text) noexcept;
 
+// How many units of text to keep when it is cut to at most limit units: min(size, limit), one
+// fewer when the cut would fall between the two halves of a surrogate pair, so that the kept
+// text never ends in half a character (a column or a buffer of limit units receives a text that
+// still converts). A text that fits is kept whole.
+size_t Utf16CutLength(std::u16string_view text, size_t limit) noexcept;
+
+// text cut to at most limit units by Utf16CutLength.
+void CutUtf16(std::u16string& text, size_t limit);
+
 } // namespace platform::base

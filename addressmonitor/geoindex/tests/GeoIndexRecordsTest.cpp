@@ -109,6 +109,12 @@ TEST_F(SqliteRecords, InsertFindsTheIdColumnCutsTextsAndDefaultsPosition) {
     ASSERT_EQ(row.size(), 1u);
     EXPECT_EQ(row[0], (std::vector<std::string>{"0", "0", "0", "50", "60"}));
     EXPECT_EQ(WordsOf("K-17"), (std::vector<std::string>{"BACKEREI", "MULLER"}));
+    // A character written as a surrogate pair across the column's 50 units goes whole.
+    Owned face;
+    MakePairs(face, {{u"KDNR", u"K-18"}, {u"STRASSE", std::u16string(49, u'S') + u"\U0001F600"}});
+    ASSERT_TRUE(m_db.InsertRecord(&face.v)) << com::ToUtf8(m_db.GetLastErrorText());
+    EXPECT_EQ(Query("SELECT STRASSE FROM _INDEXDATA WHERE KDNR = 'K-18'"),
+              (std::vector<std::vector<std::string>>{{std::string(49, 'S')}}));
     // An AUTOINC pair is written where the database does not fill the key.
     Owned keyed;
     MakePairs(keyed, {{u"KDNR", u"K-99"}, {u"AUTOINC", 900}});

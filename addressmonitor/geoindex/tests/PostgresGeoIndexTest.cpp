@@ -53,6 +53,21 @@ TEST_F(PostgresGeoIndex, IdentityKeyFollowsTheIndexTable) {
     }
 }
 
+// An object opened again for another geo index (a schema does so on its attached object) probes
+// that one's key afresh: a plain key read before does not stick.
+TEST_F(PostgresGeoIndex, IdentityKeyIsProbedAgainOnReopening) {
+    fixtures::WriteGeoIndexServer(m_database->ConnectionString(), "Plain",
+                                  fixtures::SharedGeoIndex(), false);
+    fixtures::WriteGeoIndexServer(m_database->ConnectionString(), "Shops",
+                                  fixtures::SharedGeoIndex(), true);
+    const auto plain = m_database->ConnectionString() + u";LAYERNAME=Plain";
+    auto db = CreateGeoIndexDB(plain);
+    ASSERT_TRUE(db->OpenDatabase(plain, u"", u"")) << com::ToUtf8(db->GetLastErrorText());
+    ASSERT_FALSE(db->HasIdentityKey());
+    ASSERT_TRUE(db->OpenDatabase(LayerString(), u"", u"")) << com::ToUtf8(db->GetLastErrorText());
+    EXPECT_TRUE(db->HasIdentityKey());
+}
+
 TEST_F(PostgresGeoIndex, ServerPathReadsTheItemsOfTheLiveConnection) {
     fixtures::WriteGeoIndexServer(m_database->ConnectionString(), "Shops",
                                   fixtures::SharedGeoIndex(), true);

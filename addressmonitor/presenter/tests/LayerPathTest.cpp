@@ -2,6 +2,7 @@
 // string, the splitting of layer paths and the composition of a map's "AM.INI".
 #include "addressmonitor/presenter/LayerPath.h"
 
+#include "mapeditor/connection/ConnectionText.h"
 #include "platform/com/TextConvert.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,8 @@ std::string U8(std::u16string_view text) {
     return com::ToUtf8(text);
 }
 
-TEST(LayerPath, ReductionCutsItemsAndTheExactPrefix) {
+// The reduction the connection pool and the connection class run before opening.
+TEST(LayerPath, ReductionCutsItemsAndThePrefixInAnyCase) {
     const struct {
         std::u16string in;
         std::u16string out;
@@ -25,14 +27,17 @@ TEST(LayerPath, ReductionCutsItemsAndTheExactPrefix) {
         {u"SQL:Provider=SQLOLEDB.1;Data Source=srv;LAYERS=A;IMAGEPATH=C:\\p;",
          u"Provider=SQLOLEDB.1;Data Source=srv;"},
         {u"SQL:Provider=SQLOLEDB.1;imagepath=C:\\p;Data Source=srv", u"Provider=SQLOLEDB.1;"},
-        // The test ignores letter case, the removal does not.
         {u"sql:Provider=SQLOLEDB.1;Data Source=srv;LAYERNAME=a",
-         u"sql:Provider=SQLOLEDB.1;Data Source=srv;"},
+         u"Provider=SQLOLEDB.1;Data Source=srv;"},
+        // Only the first four characters are the prefix.
+        {u"Sql:Data Source=SQL:x", u"Data Source=SQL:x"},
+        {u"Data Source=SQL:x", u"Data Source=SQL:x"},
+        {u"SQL", u"SQL"},
         {u"C:\\Maps\\Address\\k.adr\\k.MDB", u"C:\\Maps\\Address\\k.adr\\k.MDB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(U8(c.in));
-        EXPECT_EQ(U8(ReduceLayerPath(c.in)), U8(c.out));
+        EXPECT_EQ(U8(ConnectionStringOf(c.in)), U8(c.out));
     }
 }
 

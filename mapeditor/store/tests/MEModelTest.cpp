@@ -267,6 +267,18 @@ TEST_F(DataSet, SwitchingOnTwiceKeepsTheRows) {
     EXPECT_EQ(on, 1);
 }
 
+TEST_F(DataSet, ATextCutToItsColumnKeepsNoHalfCharacter) {
+    // The object group's column holds 50 units; the 50th would be the first half of the face.
+    const LONG id = Insert({{19, 6},
+                            {7, std::u16string(49, u'g') + u"\U0001F600"},
+                            {21, 2},
+                            {{}, 0},
+                            {{}, 0},
+                            {{}, 10},
+                            {{}, 10}});
+    EXPECT_EQ(FieldText(id, u"ObjectGroup"), std::u16string(49, u'g'));
+}
+
 TEST_F(DataSet, IdsPassOverUpdatedOnes) {
     EXPECT_EQ(Insert(kSquare), 1);
     EXPECT_EQ(Insert(kSquare), 2);

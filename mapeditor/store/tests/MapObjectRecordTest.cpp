@@ -103,6 +103,9 @@ TEST(MapObjectRecord, TextsAreKeptAsGivenAndCutToTheirColumns) {
     EXPECT_EQ(r.description.size(), 255u);
     EXPECT_EQ(r.textOut, u"l'\u00e9t\u00e9");
     EXPECT_EQ(Read({{19, 6}, {8, longText}}, 1023).description.size(), 300u);
+    // A character written as a surrogate pair across the limit goes whole.
+    const auto face = std::u16string(254, u'd') + u"\U0001F600";
+    EXPECT_EQ(Read({{19, 6}, {8, face}}).description, std::u16string(254, u'd'));
 }
 
 TEST(MapObjectRecord, ValueThatDoesNotConvertKeepsTheDefault) {

@@ -7,6 +7,7 @@ namespace {
 using platform::base::IsValidUtf8;
 using platform::base::NextCodePoint;
 using platform::base::TryUtf8ToUtf16;
+using platform::base::Utf16CutLength;
 using platform::base::Utf16ToUtf8;
 using platform::base::Utf8ToUtf16;
 
@@ -77,6 +78,27 @@ TEST(Utf, CodePointsJoinPairsOnly) {
         points.push_back(NextCodePoint(text, i));
     }
     EXPECT_EQ(points, (std::u32string{U'a', U'\U0001F600', 0xD800, U'b', 0xDC00}));
+}
+
+TEST(Utf, CutNeverKeepsHalfAPair) {
+    const std::u16string face{u'\xD83D', u'\xDE00'};
+    struct Case {
+        std::u16string text;
+        size_t limit;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {u"ab" + face, 3, 2},        // the limit falls inside the pair: the pair goes
+        {u"ab" + face, 4, 4},        // fits
+        {u"ab" + face + u"c", 4, 4}, // the limit falls after the pair
+        {face, 1, 0},
+        {u"abc", 0, 0},
+        {u"abc", 2, 2},
+        {std::u16string{u'a', u'\xDC00', u'b'}, 2, 2}, // a lone low half is a unit of its own
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utf16CutLength(c.text, c.limit), c.kept) << c.limit;
+    }
 }
 
 } // namespace
