@@ -121,10 +121,10 @@ TEST_F(ChDataTest, MissingMembersGiveTheirCodes) {
 
     // Cut short before the next member: the import stops at the member's end instead of
     // taking the search graph's bytes for the missing total.
-    data.setDataPath(Archive("shortnext.chData",
-                             {{"MetaInfo", MetaInfo("ConsiderBannedTurns = 0")},
-                              {"MapChKx", mapping.substr(0, mapping.size() - 4)},
-                              {"SearchGraph", "graph of the query program"}}));
+    data.setDataPath(
+        Archive("shortnext.chData", {{"MetaInfo", MetaInfo("ConsiderBannedTurns = 0")},
+                                     {"MapChKx", mapping.substr(0, mapping.size() - 4)},
+                                     {"SearchGraph", "graph of the query program"}}));
     EXPECT_EQ(-3720, data.load());
     EXPECT_EQ(nullptr, data.mapper());
     EXPECT_TRUE(query.loads.empty());
