@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <exception>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -15,6 +16,28 @@ namespace kx {
 namespace {
 
 constexpr const char* kChannel = "Router";
+
+// The bytes of the member that `member` stands at the start of; false when its range does not
+// lie within the file.
+bool MemberBytes(const KxFile& archive, std::istream& member, const char16_t* name,
+                 std::string& bytes) {
+    uint16_t index = 0;
+    int64_t begin = 0;
+    int64_t end = 0;
+    if (archive.Find(name, index) != 0 || archive.GetBegin(index, begin) != 0 ||
+        archive.GetEnd(index, end) != 0 || begin < 0 || end < begin) {
+        return false;
+    }
+    const std::streampos here = member.tellg();
+    member.seekg(0, std::ios::end);
+    const std::streamoff size = member.tellg();
+    member.seekg(here);
+    if (!member || end > size) {
+        return false;
+    }
+    bytes.assign(static_cast<size_t>(end - begin), '\0');
+    return static_cast<bool>(member.read(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+}
 
 } // namespace
 
@@ -137,7 +160,14 @@ int32_t ChDataImpl::load() {
         if (error != 0) {
             return chcode::NoMapping;
         }
-        const int32_t imported = importMapping(member);
+        // The mapper reads up to the end of its stream, so it gets the member's bytes alone: a
+        // member cut short then fails the import instead of being read on into the next one.
+        std::string bytes;
+        if (!MemberBytes(archive, member, u"MapChKx", bytes)) {
+            return chcode::NoMapping;
+        }
+        std::istringstream alone(std::move(bytes));
+        const int32_t imported = importMapping(alone);
         if (imported != 0) {
             return imported;
         }

@@ -323,6 +323,8 @@ bool NetAccessListerNetwork::NodeEnds(const UniqueGeoID& position, std::vector<T
             }
             end.name = line.name;
             end.structureType = line.structure;
+        } else {
+            end.lineRead = false;
         }
         out.push_back(std::move(tileEnd));
     }

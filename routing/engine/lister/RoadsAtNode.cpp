@@ -44,7 +44,9 @@ void FillRoad(RoadSource& source, const LinkEnd& end, bool otherRoad, uint16_t l
     road.far = end.farNode;
     road.headingPoint = end.farNode;
     road.adjacent = end.farNode;
-    if (otherRoad && road.bit15 && !road.allowed) {
+    // A side road with the bit-15 flag that may not be taken, or a link whose line the map data
+    // lack: no texts and no walk; the heading is taken from the far node.
+    if ((otherRoad && road.bit15 && !road.allowed) || !end.lineRead) {
         road.heading = HeadingOf(road);
         return;
     }

@@ -61,6 +61,7 @@ struct LinkEnd {
     Utf8String number;
     Utf8String sign;
     bool sameRecordAsArriving = false;
+    bool lineRead = true; // false when the link's line was not found in the map data
 };
 
 class RoadSource {

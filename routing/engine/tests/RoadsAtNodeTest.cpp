@@ -115,6 +115,24 @@ TEST(RoadsAtNode, ShortLinkBeforeAContinuationNodeTakesTheNextShape) {
     EXPECT_NEAR(roads.roads[0].relativeHeading, 89, 1);
 }
 
+TEST(RoadsAtNode, RoadWhoseLineCannotBeReadIsMeasuredFromItsFarNode) {
+    DrawnNode node;
+    LinkEnd arriving = Arm(0, 0, -100);
+    arriving.sameRecordAsArriving = true;
+    LinkEnd stub = Arm(1, 0, 1);
+    stub.length = 4;
+    stub.lineRead = false;
+    LinkEnd further = Arm(7, 0, 0, {{kNode.x, kNode.y + 1}, {kNode.x - 100, kNode.y + 1}});
+    further.name = Utf8String::FromUtf8("Friedrichstraße");
+    node.continuations[1] = further;
+    node.ends = {arriving, stub, Arm(2, 100, 0)};
+    const NodeRoads roads = Collect(node, 1);
+    // No walk over the continuation node and no texts: straight ahead from the far node.
+    EXPECT_EQ(roads.roads[0].headingPoint, (GridPoint{kNode.x, kNode.y + 1}));
+    EXPECT_TRUE(roads.roads[0].name.IsEmpty());
+    EXPECT_EQ(roads.roads[0].relativeHeading, 0);
+}
+
 TEST(RoadsAtNode, UTurnExitRaisesTheRoadCount) {
     DrawnNode node;
     LinkEnd arriving = Arm(0, 0, -100);

@@ -118,6 +118,16 @@ TEST_F(ChDataTest, MissingMembersGiveTheirCodes) {
                                               {"MapChKx", mapping.substr(0, 9)}}));
     EXPECT_EQ(-3720, data.load());
     EXPECT_EQ(nullptr, data.mapper());
+
+    // Cut short before the next member: the import stops at the member's end instead of
+    // taking the search graph's bytes for the missing total.
+    data.setDataPath(
+        Archive("shortnext.chData", {{"MetaInfo", MetaInfo("ConsiderBannedTurns = 0")},
+                                     {"MapChKx", mapping.substr(0, mapping.size() - 4)},
+                                     {"SearchGraph", "graph of the query program"}}));
+    EXPECT_EQ(-3720, data.load());
+    EXPECT_EQ(nullptr, data.mapper());
+    EXPECT_TRUE(query.loads.empty());
 }
 
 TEST_F(ChDataTest, LoadHandsTheSearchGraphToTheQueryProgram) {
