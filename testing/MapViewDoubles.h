@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -216,7 +217,8 @@ private:
 };
 
 // The kernel's transform, whose put_LogicalRect fails while refuse is set and whose pixel to
-// map unit conversion answers pixelToMapFailure while that is a failure code.
+// map unit conversion answers pixelToMapFailure while that is a failure code. angleChanges
+// counts the calls that set its rotation angle.
 class RefusingTransform : public ComObject<RefusingTransform, ITransform, _IInternTransform> {
 public:
     RefusingTransform() : m_inner(MakeComObject<kernel::CTransform>()) {}
@@ -230,6 +232,7 @@ public:
     }
     HRESULT get_RotationAngle(double* a) override { return m_inner->get_RotationAngle(a); }
     HRESULT put_RotationAngle(double a, ENavigateFlags f) override {
+        ++angleChanges;
         return m_inner->put_RotationAngle(a, f);
     }
     HRESULT Trans(ECoordFormat from, ECoordFormat to, POINT* p, LONG n) override {
@@ -247,6 +250,7 @@ public:
 
     bool refuse = false;
     HRESULT pixelToMapFailure = S_OK;
+    std::atomic<int> angleChanges{0};
 
 private:
     ComPtr<kernel::CTransform> m_inner;

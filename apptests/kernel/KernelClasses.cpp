@@ -47,6 +47,9 @@ using apphost::InterfaceEntry;
 // Interfaces that the kernel's descriptions give with their identifiers, outside the
 // published headers.
 const InterfaceEntry kClipCvn5{"_IClipCvn5", MakeGuid("17266EC9-4B89-4AD0-B46C-F7634B0FA6B0")};
+// Other modules' transforms answer it by this identifier, and the map view tests for it.
+const InterfaceEntry kInternTransform{"_IInternTransform",
+                                      MakeGuid("F271533C-CEF4-4E04-BB8A-3370E61E7FB9")};
 const InterfaceEntry kDataDictionary{"IDataDictionary",
                                      MakeGuid("D3387037-E229-47E4-97E7-F021578A999A")};
 
@@ -257,7 +260,7 @@ std::vector<ClassRow> KernelClasses() {
         {"Cartavion5.Kernel.Transform",
          CLSID_Transform,
          {APP_INTERFACE(ITransform), APP_INTERFACE(ITransform2), APP_INTERFACE(ITransform3),
-          APP_INTERFACE(_IInternTransform)}},
+          kInternTransform}},
         {"Cartavion5.Kernel.Town.Model",
          CLSID_TownModel,
          {APP_INTERFACE(ILayerModel), APP_INTERFACE(ILayerModel2),

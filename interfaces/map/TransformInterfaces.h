@@ -9,7 +9,7 @@
 inline constexpr CLSID CLSID_Transform = MakeGuid("81F2F88E-5A97-4E63-BD78-431629491E7C");
 inline constexpr IID IID_ITransform2 = MakeGuid("3C6E5A3E-1B0F-4E0B-9D0B-2B7C6F4E8A21");
 inline constexpr IID IID_ITransform3 = MakeGuid("7D9B3E52-4C61-4F7A-8E2D-5A1C9B0E6F34");
-inline constexpr IID IID__IInternTransform = MakeGuid("A2F4C8D6-3B5E-4A71-9C0D-8E6B1F2A4C57");
+inline constexpr IID IID__IInternTransform = MakeGuid("F271533C-CEF4-4E04-BB8A-3370E61E7FB9");
 
 // Only navCHECK is honoured by the transform: validate and report, change nothing.
 inline constexpr ENavigateFlags navCHECK = static_cast<ENavigateFlags>(1);

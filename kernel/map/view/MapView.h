@@ -468,7 +468,11 @@ private:
 
     // MapViewNavigation.cpp
     RECT GetCurrentSection();
+    // Turns the given transform's angle to 0 and back: only for a transform no paint reads.
     RECT GetUnrotatedSection(ITransform* transform);
+    // The current transform's section at angle 0, computed on the work transform; the
+    // current transform, which the paint thread reads, is left as it is.
+    RECT GetUnrotatedCurrentSection();
     bool NormaliseSection(RECT& r);
     HRESULT ChangesSection(const RECT& r, bool& changes);
     // Sets the section on the current transform once no paint runs. Unless navNOREFRESH is in

@@ -83,7 +83,7 @@ bool CMapView::StartAnimation() {
         (IsWindow(window) == FALSE || SetTimer(window, kAnimationTimer, 0, nullptr) == 0)) {
         return false;
     }
-    m_animationTo = ComputeAnimationState(GetUnrotatedSection(m_transform.Get()));
+    m_animationTo = ComputeAnimationState(GetUnrotatedCurrentSection());
     m_animationStart = GetTickCount();
     if (m_animationRunning) {
         // A new target while moving: go on from the frame shown now.

@@ -115,6 +115,32 @@ RECT CMapView::GetUnrotatedSection(ITransform* transform) {
     return r;
 }
 
+RECT CMapView::GetUnrotatedCurrentSection() {
+    // The paint thread converts with the current transform through a whole paint, and the
+    // host and the window thread ask for the scale or scroll while it draws: turning that
+    // transform's angle, even for a moment, would draw a layer or convert a point at angle 0.
+    // The kernel's own transforms are copied into the work transform instead. Another
+    // module's transform cannot be copied faithfully and is asked directly.
+    std::lock_guard lock(m_sectionLock);
+    ComPtr<_IInternTransform> intern;
+    if (m_transform == nullptr || m_workTransform == nullptr ||
+        FAILED(m_transform->QueryInterface(IID__IInternTransform, intern.PutVoid()))) {
+        return GetUnrotatedSection(m_transform.Get());
+    }
+    RECT pixels{};
+    RECT logical{};
+    if (FAILED(m_transform->get_PixelRect(&pixels)) ||
+        FAILED(intern->get_OriginalLogicalRect(&logical))) {
+        RECT total = kNoSection;
+        get_TotalRect(&total);
+        return total;
+    }
+    m_workTransform->put_PixelRect(pixels, navNOHISTORY);
+    m_workTransform->put_LogicalRect(logical, navNOHISTORY);
+    m_workTransform->put_RotationAngle(m_rotationAngle, navNOHISTORY);
+    return GetUnrotatedSection(m_workTransform.Get());
+}
+
 HRESULT CMapView::GetRotatedWindowBounds(RECT& bounds) {
     bounds = kNoSection;
     RECT p = m_pixelRect;
@@ -298,7 +324,7 @@ HRESULT CMapView::get_TrueLogicalRect(RECT* pVal) {
         return E_POINTER;
     }
     return com::QuietGuarded(E_FAIL, [&] {
-        *pVal = GetUnrotatedSection(m_transform.Get());
+        *pVal = GetUnrotatedCurrentSection();
         return EmptySection(*pVal) ? S_FALSE : S_OK;
     });
 }
@@ -534,7 +560,7 @@ HRESULT CMapView::get_Scale(double* pVal) {
         if (HasEmptyPixelRect()) {
             return E_FAIL;
         }
-        const RECT u = GetUnrotatedSection(m_transform.Get());
+        const RECT u = GetUnrotatedCurrentSection();
         const RECT& p = m_pixelRect;
         const double a = (static_cast<double>(u.top) - u.bottom) / (p.bottom - p.top);
         const double b = (static_cast<double>(u.right) - u.left) / (p.right - p.left);
@@ -559,7 +585,7 @@ HRESULT CMapView::put_Scale(double newVal, ENavigateFlags navFlags) {
         }
         RECT p{};
         get_PixelRect(&p);
-        RECT u = GetUnrotatedSection(m_transform.Get());
+        RECT u = GetUnrotatedCurrentSection();
         const double f = newVal * (p.right - p.left) * 2540.0 / m_resolution /
                          (static_cast<double>(u.right) - u.left);
         return put_LogicalRect(ScaleAboutCentre(u, f, f), navFlags);
@@ -601,7 +627,7 @@ HRESULT CMapView::Scroll(LONG horz, LONG vert, char percent, ENavigateFlags navF
         }
         h = std::clamp<int64_t>(h, -100, 100);
         v = std::clamp<int64_t>(v, -100, 100);
-        const RECT u = GetUnrotatedSection(m_transform.Get());
+        const RECT u = GetUnrotatedCurrentSection();
         const int64_t dx = (static_cast<int64_t>(u.right) - u.left) * h / 100;
         const int64_t dy = (static_cast<int64_t>(u.top) - u.bottom) * v / 100;
         int64_t mx = dx;

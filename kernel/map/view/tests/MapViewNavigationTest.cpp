@@ -230,6 +230,40 @@ TEST_F(MapViewNavigationTest, ASectionTheTransformRefusesIsNeitherRecordedNorAnn
     m_view->put_Transform(nullptr);
 }
 
+TEST_F(MapViewNavigationTest, ReadingTheUnrotatedSectionLeavesThePaintsTransformAlone) {
+    // The paint thread converts with the current transform while the host reads the scale or
+    // the section: the readings must not turn that transform's angle, even for a moment.
+    auto transform = MakeComObject<RefusingTransform>();
+    ASSERT_EQ(m_view->put_Transform(transform.Get()), S_OK);
+    ASSERT_EQ(m_view->put_LogicalRect(RECT{10000, 30000, 30000, 10000}, navNOREFRESH), S_OK);
+    RECT unrotated{};
+    ASSERT_EQ(m_view->get_TrueLogicalRect(&unrotated), S_OK);
+    double scale = 0.0;
+    ASSERT_EQ(m_view->get_Scale(&scale), S_OK);
+    ASSERT_EQ(m_view->put_RotationAngle(1.0, navNOREFRESH), S_OK);
+    transform->angleChanges = 0;
+    RECT rotated{};
+    EXPECT_EQ(m_view->get_TrueLogicalRect(&rotated), S_OK);
+    double rotatedScale = 0.0;
+    EXPECT_EQ(m_view->get_Scale(&rotatedScale), S_OK);
+    EXPECT_EQ(transform->angleChanges.load(), 0);
+    // The reading is the section at angle 0 all the same.
+    EXPECT_EQ(rotated.left, unrotated.left);
+    EXPECT_EQ(rotated.top, unrotated.top);
+    EXPECT_EQ(rotated.right, unrotated.right);
+    EXPECT_EQ(rotated.bottom, unrotated.bottom);
+    EXPECT_DOUBLE_EQ(rotatedScale, scale);
+    // A scroll and a new scale change the section only; the angle stays the view's.
+    EXPECT_EQ(m_view->Scroll(10, 0, TRUE, navNOREFRESH), S_OK);
+    EXPECT_EQ(m_view->put_Scale(scale * 2.0, navNOREFRESH), S_OK);
+    EXPECT_EQ(transform->angleChanges.load(), 0);
+    double angle = 0.0;
+    transform->get_RotationAngle(&angle);
+    EXPECT_DOUBLE_EQ(angle, 1.0);
+    m_view->put_RotationAngle(0.0, navNOREFRESH);
+    m_view->put_Transform(nullptr);
+}
+
 // A change from the host's thread while the paint thread draws: the change waits for that
 // paint, which it interrupts only when it asks for a repaint.
 class NavigationDuringPaintTest : public PaintFixture {
