@@ -3,13 +3,16 @@
 
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/geoindex/GeoIndexDB.h"
+#include "addressmonitor/model/AMModel.h"
 #include "addressmonitor/view/AMView.h"
 #include "addressmonitor/view/SymbolConditions.h"
 #include "addressmonitor/view/SymbolDrawing.h"
 #include "common/variant/VariantArray.h"
 #include "interfaces/map/MapViewInterfaces.h"
 #include "interfaces/selection/SelectionInterfaces.h"
+#include "kernel/layers/KernelError.h"
 #include "platform/ado/Ado.h"
+#include "platform/com/ComError.h"
 #include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
@@ -104,6 +107,14 @@ HRESULT CAMView::OnPaint(LONG dc, LONG, RECT updateRect, ITransform* transform, 
     try {
         broken = DrawSymbols(hdc, *transform, *recordset, selectionPass, spiderPass, selected.Get(),
                              quickInfo.Get());
+    } catch (const _com_error& error) {
+        // A component's error while the rows are read or drawn is told in its own words.
+        const std::u16string description =
+            error.Description().empty() ? u"unknown error" : error.Description();
+        kernel::ReportComError(
+            ExtBSTR(ErrorText(__FILE__, __LINE__, u"DrawSymbols", description).c_str()),
+            IID_IAMView, kAMLogChannel);
+        FireAMError(u"DrawSymbols", description, m_amModel.Get());
     } catch (...) {
         ReportInternalError(u"Paint");
         FireAMError(u"Paint", u"Internal error", m_amModel.Get());

@@ -311,6 +311,34 @@ TEST_F(ScriptedView, ASpiderPassThatCannotReadItsRowsIsReportedAndTheSearchEnds)
     m_view->put_MapView(nullptr);
 }
 
+// A drawing step whose rows cannot be read (the model's recordset is not open) tells the
+// component's own description for "DrawSymbols", with the layer model, and ends with S_OK.
+TEST_F(ScriptedView, ADrawingStepThatCannotReadItsRowsTellsTheComponentsError) {
+    ASSERT_EQ(Current(u"A"), S_OK);
+    auto mapView = MakeComObject<MetricMapView>();
+    ASSERT_EQ(m_view->put_MapView(mapView->GetUnknown()), S_OK);
+    HDC dc = CreateCompatibleDC(nullptr);
+    const auto handle = static_cast<LONG>(reinterpret_cast<intptr_t>(dc));
+    SetErrorInfo(0, nullptr);
+    m_events->events.clear();
+    EXPECT_EQ(m_view->Paint(handle, handle, RECT{0, 10000, 10000, 0}, CAMView::kPriorities[0]),
+              S_OK);
+    DeleteDC(dc);
+    ComPtr<IErrorInfo> error;
+    ASSERT_EQ(GetErrorInfo(0, error.ReleaseAndGetAddressOf()), S_OK);
+    BSTR description = nullptr;
+    error->GetDescription(&description);
+    const std::string text = U8(description);
+    SysFreeString(description);
+    EXPECT_NE(text.find(" [DrawSymbols]: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("internal error"), std::string::npos) << text;
+    ASSERT_EQ(m_events->events.size(), 1u);
+    const std::string& event = m_events->events.back();
+    EXPECT_EQ(event.rfind("AMView::DrawSymbols|", 0), 0u) << event;
+    EXPECT_EQ(event.find("Internal error"), std::string::npos) << event;
+    m_view->put_MapView(nullptr);
+}
+
 // Only a name that reads NOT_USED or NICHT VERWENDET is a placeholder row; a blank or padded
 // name is a column that is not in use, which neither sets a default nor adds a column.
 TEST_F(ScriptedView, OnlyAnExactPlaceholderNameSetsTheDefaults) {
