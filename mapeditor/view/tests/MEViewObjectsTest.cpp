@@ -207,6 +207,30 @@ TEST_P(Objects, GeoFlagTurnsOffsetsIntoMapUnitsAndBack) {
               (std::vector<std::vector<std::string>>{{"-2,-2,2,-2,2,2"}}));
 }
 
+// A pixel polygon whose stored offsets lie at the ends of the range, turned geographic and
+// back: the offsets added to its reference point, and the points less it, stay in the range.
+TEST_P(Objects, GeoFlagOfOffsetsAtTheEndsOfTheRange) {
+    const LONG id = Insert({{19, fsPOLYGON},
+                            {1, 1},
+                            {20, 0},
+                            {{}, 500},
+                            {{}, 500},
+                            {21, 3},
+                            {{}, INT32_MAX},
+                            {{}, INT32_MAX},
+                            {{}, INT32_MIN},
+                            {{}, INT32_MIN},
+                            {{}, 2},
+                            {{}, 2}});
+    Select({id});
+    MapObjectArray geographic({{ftGEOFLAG, 0}});
+    ASSERT_EQ(m_view->put_ObjectAttributes(geographic.Get()), S_OK);
+    EXPECT_EQ(m_sink->saves, (std::vector<bool>{true}));
+    MapObjectArray pixels({{ftGEOFLAG, 1}});
+    ASSERT_EQ(m_view->put_ObjectAttributes(pixels.Get()), S_OK);
+    EXPECT_EQ(m_sink->saves, (std::vector<bool>{true, true}));
+}
+
 TEST_P(Objects, MovesByPixelsAndNothingForZero) {
     const LONG id = Point(100, 900);
     Select({id});
