@@ -231,6 +231,18 @@ TEST_P(Objects, GeoFlagOfOffsetsAtTheEndsOfTheRange) {
     EXPECT_EQ(m_sink->saves, (std::vector<bool>{true, true}));
 }
 
+// A text box given points across the whole range, at one map unit per pixel: the offsets of
+// the points from its corner, in pixels, stay in the range, for a new box and a stored one.
+TEST_P(Objects, TextBoxPointsAcrossTheWholeRange) {
+    m_map->transform->unitsPerPixel = 1;
+    MapObjectArray box(
+        {{19, fsTEXTBOX}, {21, 2}, {{}, 0}, {{}, INT32_MIN}, {{}, 0}, {{}, INT32_MAX}, {1, 0}});
+    ASSERT_EQ(m_view->put_ObjectGeometryMercator(box.Get(), 1), S_OK);
+    EXPECT_EQ(m_sink->saves, (std::vector<bool>{true}));
+    ASSERT_EQ(m_view->put_ObjectGeometryMercator(box.Get(), 0), S_OK);
+    EXPECT_EQ(m_sink->saves, (std::vector<bool>{true, true}));
+}
+
 TEST_P(Objects, MovesByPixelsAndNothingForZero) {
     const LONG id = Point(100, 900);
     Select({id});
