@@ -946,8 +946,7 @@ HRESULT CMEView::GeometryWrite(VARIANT& geometry, bool isNew) {
     if (type == fsTEXTBOX) {
         const POINT corner = ToPixels({rect.left, rect.top});
         for (POINT& p : points) {
-            const POINT px = ToPixels(p);
-            p = {px.x - corner.x, px.y - corner.y};
+            p = Offset(ToPixels(p), corner);
         }
     }
     const bool saved = WriteObject(true, 0, type, rect, entries, points);
