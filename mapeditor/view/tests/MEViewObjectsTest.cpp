@@ -229,6 +229,24 @@ TEST_P(Objects, GeoFlagOfOffsetsAtTheEndsOfTheRange) {
     MapObjectArray pixels({{ftGEOFLAG, 1}});
     ASSERT_EQ(m_view->put_ObjectAttributes(pixels.Get()), S_OK);
     EXPECT_EQ(m_sink->saves, (std::vector<bool>{true, true}));
+
+    // A geographic polygon across the whole range, with the map's origin far from its centre:
+    // the points less its reference point, in pixels, stay in the range too.
+    m_map->transform->unitsPerPixel = 1;
+    m_map->transform->originY = INT32_MIN / 2;
+    const LONG wide = Insert({{19, fsPOLYGON},
+                              {1, 0},
+                              {21, 3},
+                              {{}, 0},
+                              {{}, INT32_MIN},
+                              {{}, 0},
+                              {{}, INT32_MAX},
+                              {{}, 1},
+                              {{}, 0}});
+    Select({wide});
+    m_sink->saves.clear();
+    ASSERT_EQ(m_view->put_ObjectAttributes(pixels.Get()), S_OK);
+    EXPECT_EQ(m_sink->saves, (std::vector<bool>{true}));
 }
 
 // A text box given points across the whole range, at one map unit per pixel: the offsets of
