@@ -8,6 +8,9 @@
 #include "platform/com/ComObject.h"
 #include "testing/FakeNotUsed.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace testing_fakes {
 
 class LinearTransform : public ComObject<LinearTransform, ITransform> {
@@ -31,16 +34,25 @@ public:
         }
         for (LONG i = 0; i < count; ++i) {
             POINT& p = points[i];
+            // Computed in 64 bits and kept to the coordinate range, as the map's transform
+            // keeps points at the ends of the range.
+            const int64_t x = p.x;
+            const int64_t y = p.y;
             if (from == cfMERCATOR && to == cfPIXEL) {
-                p = {(p.x - originX) / unitsPerPixel, (originY - p.y) / unitsPerPixel};
+                p = {Kept((x - originX) / unitsPerPixel), Kept((originY - y) / unitsPerPixel)};
             } else if (from == cfPIXEL && to == cfMERCATOR) {
-                p = {originX + p.x * unitsPerPixel, originY - p.y * unitsPerPixel};
+                p = {Kept(originX + x * unitsPerPixel), Kept(originY - y * unitsPerPixel)};
             } else {
                 return E_NOTIMPL;
             }
             ++transCalls;
         }
         return S_OK;
+    }
+
+private:
+    static LONG Kept(int64_t v) {
+        return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
     }
 };
 

@@ -602,8 +602,7 @@ void CMEView::BatchUpdate(const std::vector<int32_t>& ids, const BatchInput& inp
                                     input.rect.top};
                             const POINT corner = ToPixels({input.rect.left, input.rect.top});
                             for (POINT& p : next) {
-                                const POINT px = ToPixels(p);
-                                p = {px.x - corner.x, px.y - corner.y};
+                                p = Offset(ToPixels(p), corner);
                             }
                         }
                         row.points = std::move(next);
@@ -615,8 +614,9 @@ void CMEView::BatchUpdate(const std::vector<int32_t>& ids, const BatchInput& inp
                     rect = {ref.x, ref.y, ref.x, ref.y};
                     if (geographic) {
                         RECT bounds{INT_MAX, INT_MIN, INT_MIN, INT_MAX};
+                        // Stored offsets may lie at the ends of the range: the sum is kept to it.
                         for (POINT& p : row.points) {
-                            p = ToMap({p.x + refPixels.x, p.y + refPixels.y});
+                            p = ToMap(Shifted(p, refPixels));
                             bounds.left = std::min(bounds.left, p.x);
                             bounds.right = std::max(bounds.right, p.x);
                             bounds.top = std::max(bounds.top, p.y);
@@ -627,8 +627,7 @@ void CMEView::BatchUpdate(const std::vector<int32_t>& ids, const BatchInput& inp
                         }
                     } else {
                         for (POINT& p : row.points) {
-                            const POINT px = ToPixels(p);
-                            p = {px.x - refPixels.x, px.y - refPixels.y};
+                            p = Offset(ToPixels(p), refPixels);
                         }
                     }
                 }
@@ -947,8 +946,7 @@ HRESULT CMEView::GeometryWrite(VARIANT& geometry, bool isNew) {
     if (type == fsTEXTBOX) {
         const POINT corner = ToPixels({rect.left, rect.top});
         for (POINT& p : points) {
-            const POINT px = ToPixels(p);
-            p = {px.x - corner.x, px.y - corner.y};
+            p = Offset(ToPixels(p), corner);
         }
     }
     const bool saved = WriteObject(true, 0, type, rect, entries, points);

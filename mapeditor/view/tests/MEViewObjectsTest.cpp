@@ -207,6 +207,60 @@ TEST_P(Objects, GeoFlagTurnsOffsetsIntoMapUnitsAndBack) {
               (std::vector<std::vector<std::string>>{{"-2,-2,2,-2,2,2"}}));
 }
 
+// A pixel polygon whose stored offsets lie at the ends of the range, turned geographic and
+// back: the offsets added to its reference point, and the points less it, stay in the range.
+TEST_P(Objects, GeoFlagOfOffsetsAtTheEndsOfTheRange) {
+    const LONG id = Insert({{19, fsPOLYGON},
+                            {1, 1},
+                            {20, 0},
+                            {{}, 500},
+                            {{}, 500},
+                            {21, 3},
+                            {{}, INT32_MAX},
+                            {{}, INT32_MAX},
+                            {{}, INT32_MIN},
+                            {{}, INT32_MIN},
+                            {{}, 2},
+                            {{}, 2}});
+    Select({id});
+    MapObjectArray geographic({{ftGEOFLAG, 0}});
+    ASSERT_EQ(m_view->put_ObjectAttributes(geographic.Get()), S_OK);
+    EXPECT_EQ(m_sink->saves, (std::vector<bool>{true}));
+    MapObjectArray pixels({{ftGEOFLAG, 1}});
+    ASSERT_EQ(m_view->put_ObjectAttributes(pixels.Get()), S_OK);
+    EXPECT_EQ(m_sink->saves, (std::vector<bool>{true, true}));
+
+    // A geographic polygon across the whole range, with the map's origin far from its centre:
+    // the points less its reference point, in pixels, stay in the range too.
+    m_map->transform->unitsPerPixel = 1;
+    m_map->transform->originY = INT32_MIN / 2;
+    const LONG wide = Insert({{19, fsPOLYGON},
+                              {1, 0},
+                              {21, 3},
+                              {{}, 0},
+                              {{}, INT32_MIN},
+                              {{}, 0},
+                              {{}, INT32_MAX},
+                              {{}, 1},
+                              {{}, 0}});
+    Select({wide});
+    m_sink->saves.clear();
+    ASSERT_EQ(m_view->put_ObjectAttributes(pixels.Get()), S_OK);
+    EXPECT_EQ(m_sink->saves, (std::vector<bool>{true}));
+}
+
+// A text box given points across the whole range, at one map unit per pixel: the offsets of
+// the points from its corner, in pixels, stay in the range, for a new box and a stored one.
+TEST_P(Objects, TextBoxPointsAcrossTheWholeRange) {
+    m_map->transform->unitsPerPixel = 1;
+    MapObjectArray box(
+        {{19, fsTEXTBOX}, {21, 2}, {{}, 0}, {{}, INT32_MIN}, {{}, 0}, {{}, INT32_MAX}, {1, 0}});
+    ASSERT_EQ(m_view->put_ObjectGeometryMercator(box.Get(), 1), S_OK);
+    EXPECT_EQ(m_sink->saves, (std::vector<bool>{true}));
+    ASSERT_EQ(m_view->put_ObjectGeometryMercator(box.Get(), 0), S_OK);
+    EXPECT_EQ(m_sink->saves, (std::vector<bool>{true, true}));
+}
+
 TEST_P(Objects, MovesByPixelsAndNothingForZero) {
     const LONG id = Point(100, 900);
     Select({id});
