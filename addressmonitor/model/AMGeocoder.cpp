@@ -501,9 +501,19 @@ bool CAMGeocoder::RunUpdate(_Connection& connection, const std::u16string& sql,
         try {
             (void)connection.BeginTrans();
             begun = true;
-            (void)RunWithParameters(connection, sql, parameters);
-            connection.CommitTrans();
-            return true;
+            bool executed = false;
+            try {
+                (void)RunWithParameters(connection, sql, parameters);
+                executed = true;
+            } catch (const _com_error&) {
+                // A statement the database refuses, whatever its reason, is tried again.
+            }
+            if (executed) {
+                connection.CommitTrans();
+                return true;
+            }
+            begun = false;
+            connection.RollbackTrans();
         } catch (const _com_error& e) {
             // A transaction left open would hold the next attempt's statement.
             if (begun) {
@@ -513,15 +523,16 @@ bool CAMGeocoder::RunUpdate(_Connection& connection, const std::u16string& sql,
                     // The attempt failed already; its own error decides.
                 }
             }
-            // Only "retry later" is worth another attempt. Any other error is told and ends the
-            // write-back: a record whose statement failed must not count as geocoded.
+            // The transaction itself failed: only "retry later" is worth another attempt. Any
+            // other error is told and ends the write-back, as a record whose statement did not
+            // go through must not count as geocoded.
             if (e.Error() != DB_E_RETRYLATER) {
                 m_model.ReportComError(u"CAMGeocoder<T>::Update: " + std::u16string(failure) +
                                        u": " + CAMModel::ComErrorText(e.Error(), e.Description()));
                 return false;
             }
-            RetryWait();
         }
+        RetryWait();
     }
     m_model.ReportComError(u"CAMGeocoder<T>::Update: " + std::u16string(failure));
     return false;

@@ -61,6 +61,21 @@ std::u16string MapPathOf(IMapModel* mapModel) {
     return com::TextProperty(mapModel, &IMapModel::get_Path);
 }
 
+// The image element of a layer that the map's configuration names: the text after the
+// layer name's ";" up to the next one, followed by ";". A layer without an image folder has
+// the empty element, a lone ";", so its model key tells it apart from the same layer opened
+// by a path without the configuration.
+std::u16string IniImageElement(const std::u16string& entry) {
+    const size_t semicolon = entry.find(u';');
+    if (semicolon == std::u16string::npos) {
+        return u";";
+    }
+    const size_t end = entry.find(u';', semicolon + 1);
+    return entry.substr(semicolon + 1,
+                        end == std::u16string::npos ? std::u16string::npos : end - semicolon - 1) +
+           u";";
+}
+
 // The geo index a model shows: its internal name without "AdrMon ".
 std::u16string GeoIndexNameOf(ILayerModel* model) {
     ComPtr<IAMModel2> amModel;
@@ -715,14 +730,7 @@ HRESULT CAMPresenter::AddServerLayers(IMapPresenter* mapPresenter,
                         if (UpperCased(entry.substr(0, semicolon)) != *layer) {
                             continue;
                         }
-                        layerImage.clear();
-                        if (semicolon != std::u16string::npos) {
-                            const size_t end = entry.find(u';', semicolon + 1);
-                            layerImage = entry.substr(semicolon + 1, end == std::u16string::npos
-                                                                         ? std::u16string::npos
-                                                                         : end - semicolon - 1) +
-                                         u";";
-                        }
+                        layerImage = IniImageElement(entry);
                         open = false;
                         break;
                     }
@@ -797,14 +805,7 @@ HRESULT CAMPresenter::RemoveServerLayers(IMapPresenter* mapPresenter, const std:
         for (const auto& entry : m_iniLayers) {
             const size_t semicolon = entry.find(u';');
             const std::u16string name = entry.substr(0, semicolon);
-            std::u16string layerImage;
-            if (semicolon != std::u16string::npos) {
-                const size_t end = entry.find(u';', semicolon + 1);
-                layerImage =
-                    entry.substr(semicolon + 1, end == std::u16string::npos ? std::u16string::npos
-                                                                            : end - semicolon - 1) +
-                    u";";
-            }
+            const std::u16string layerImage = IniImageElement(entry);
             TraceStep(u"Calling DestroyLayerModel.");
             if (FAILED(destroy(UpperCased(name), layerImage))) {
                 failed(name);

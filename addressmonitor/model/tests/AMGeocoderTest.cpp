@@ -477,45 +477,46 @@ protected:
         }
         return updates;
     }
+    size_t Rollbacks() const {
+        size_t rollbacks = 0;
+        for (const auto& s : m_recording.Statements()) {
+            rollbacks += s.sql.rfind("ROLLBACK", 0) == 0 ? 1 : 0;
+        }
+        return rollbacks;
+    }
     fixtures::RecordingDatabase m_recording{u"MSDAORA"};
     std::vector<DWORD> m_waits;
     size_t m_mark = 0;
 };
 
-TEST_F(RecordingWriteBack, RetryLaterIsTriedNineteenTimesThenReported) {
-    auto model = Open(true);
-    for (int i = 0; i < 19; ++i) {
-        m_recording.AnswerError("UPDATE", DB_E_RETRYLATER, "locked");
+// A statement that keeps failing, whatever the database's error, is tried 19 times, 500 ms
+// apart, each attempt rolled back, and then reported.
+TEST_F(RecordingWriteBack, AFailingStatementIsTriedNineteenTimesThenReported) {
+    for (const HRESULT code : {DB_E_RETRYLATER, DB_E_ERRORSINCOMMAND}) {
+        SCOPED_TRACE(code);
+        auto model = Open(true);
+        m_waits.clear();
+        for (int i = 0; i < 19; ++i) {
+            m_recording.AnswerError("UPDATE", code, "locked");
+        }
+        const size_t rollbacksBefore = Rollbacks();
+        VARIANT id = TextId(u"K1");
+        EXPECT_FALSE(model->Geocoder().Update(id, 1, 2, {u"", u"", u"Ulm", u"", u""}, 3));
+        VariantClear(&id);
+        const auto updates = Updates();
+        ASSERT_EQ(updates.size(), 19U);
+        EXPECT_EQ(updates[0], "UPDATE MAL_Shops__IDX SET \"ORT\"=? WHERE \"KDNR\" = ?");
+        EXPECT_EQ(m_waits, std::vector<DWORD>(19, 500));
+        const auto error = fixtures::TakeThreadError();
+        EXPECT_EQ(error.description,
+                  u"CAMGeocoder<T>::Update: The update of the address fields failed");
+        EXPECT_EQ(error.iid, IID_IAMModel);
+        EXPECT_EQ(Rollbacks() - rollbacksBefore, 19U);
     }
-    VARIANT id = TextId(u"K1");
-    EXPECT_FALSE(model->Geocoder().Update(id, 1, 2, {u"", u"", u"Ulm", u"", u""}, 3));
-    VariantClear(&id);
-    const auto updates = Updates();
-    ASSERT_EQ(updates.size(), 19U);
-    EXPECT_EQ(updates[0], "UPDATE MAL_Shops__IDX SET \"ORT\"=? WHERE \"KDNR\" = ?");
-    EXPECT_EQ(m_waits, std::vector<DWORD>(19, 500));
-    const auto error = fixtures::TakeThreadError();
-    EXPECT_EQ(error.description,
-              u"CAMGeocoder<T>::Update: The update of the address fields failed");
-    EXPECT_EQ(error.iid, IID_IAMModel);
-    // Each attempt's transaction was rolled back before the next.
-    size_t rollbacks = 0;
-    for (const auto& s : m_recording.Statements()) {
-        rollbacks += s.sql.rfind("ROLLBACK", 0) == 0 ? 1 : 0;
-    }
-    EXPECT_EQ(rollbacks, 19U);
 }
 
-TEST_F(RecordingWriteBack, OtherErrorsFailAtOnceAndOnlyCoordinatesWithoutAddressColumns) {
-    auto model = Open(true);
-    m_recording.AnswerError("UPDATE", DB_E_ERRORSINCOMMAND, "no such column");
+TEST_F(RecordingWriteBack, OnlyCoordinatesWithoutAddressColumns) {
     VARIANT id = TextId(u"K1");
-    EXPECT_FALSE(model->Geocoder().Update(id, 1, 2, {u"", u"", u"Ulm", u"", u""}, 3));
-    EXPECT_EQ(Updates().size(), 1U);
-    EXPECT_TRUE(m_waits.empty());
-    EXPECT_NE(fixtures::TakeThreadError().description.find(u"The update of the address fields"),
-              std::u16string::npos);
-
     auto plain = Open(false);
     m_mark = m_recording.Statements().size();
     EXPECT_TRUE(plain->Geocoder().Update(id, 1, 2, {u"D", u"1", u"Ulm", u"", u"S"}, 3));

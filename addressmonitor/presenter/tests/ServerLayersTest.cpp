@@ -134,6 +134,21 @@ TEST_F(ServerLayers, TheMapsConfigurationOpensOnlyItsLayersInThatMap) {
     EXPECT_TRUE(elsewhere.removed.empty());
 }
 
+// A configured layer without an image folder is keyed with an empty image element, a lone
+// ";", so that it never shares its model with the same layer opened without the configuration.
+TEST_F(ServerLayers, AConfiguredLayerWithoutImageFolderHasAnEmptyImageElement) {
+    auto maps = MakeComObject<FakeMapPresenter>();
+    FakeMapModel& map = maps->AddMap(m_root + u"/map");
+    WriteFile("map/AM.INI", "[ConnectBehaviour]\nConnection1=" + com::ToUtf8(m_connection) +
+                                "\n[Layers]\nLayers=1\nLayer1=a\n");
+    ASSERT_EQ(m_presenter->Locate(static_cast<IMapModel*>(&map)), S_OK);
+    EXPECT_EQ(OwnPaths(), std::vector<std::string>{Key("A", ";")});
+    ASSERT_EQ(map.inserted.size(), 1u);
+    ASSERT_EQ(m_presenter->Unlocate(static_cast<IMapModel*>(&map)), S_OK);
+    EXPECT_TRUE(OwnPaths().empty());
+    EXPECT_EQ(map.removed.size(), 1u);
+}
+
 TEST_F(ServerLayers, DiscoveryReadsTheServerDescription) {
     WriteFile("Address/kunden.adr/kunden.INI",
               "[DB]\nDatabase=" + com::ToUtf8(m_connection) + "\nName=Kunden\n");
