@@ -436,7 +436,12 @@ TEST_F(RouteListerThreadsTest, ALastReleaseInsideAnEventFreesTheListerWhenItsNot
 
         ASSERT_TRUE(listening->record.WaitFor("OnCalculated(route,0"));
         ASSERT_TRUE(listening->record.WaitFor("OnListed(route"));
-        for (int i = 0; i < 10000 && References(*dropping) > 1; ++i) {
+        // The lister lets go of its sinks one point after the other while it ends.
+        const auto gone = [&] {
+            return References(*dropping) == 1 && References(*listening) == 1 &&
+                   router.ClientCount() == 1;
+        };
+        for (int i = 0; i < 10000 && !gone(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_EQ(dropping->hostLister.load(), nullptr);
