@@ -89,6 +89,13 @@ protected:
     // The module this object counts in; a class factory locks it for LockServer.
     ComModule& Module() const noexcept { return *m_module; }
 
+    // Gives back one reference like Release, but leaves the object alive at 0: the caller then
+    // frees it (delete) once it may. For an object whose last release can come while its own
+    // code still runs further up the same thread.
+    ULONG ReleaseKeepingObject() noexcept {
+        return m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    }
+
 private:
     template <class First, class...> IUnknown* IdentityOf() noexcept {
         return static_cast<First*>(this);

@@ -39,6 +39,10 @@ public:
     // Starts the worker thread when none runs.
     void Start();
     bool IsRunning() const noexcept { return m_thread.joinable(); }
+    // Whether the calling thread is the worker (which cannot wait for its own end).
+    bool OnWorker() const noexcept {
+        return m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id();
+    }
 
     // Queues the command and wakes the worker; writes the new id to *id (when not null) and
     // into the command. Returns the number of entries queued before it.

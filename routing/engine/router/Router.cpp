@@ -130,6 +130,12 @@ HRESULT CRouter::UnregisterClient(int32_t clientId) {
     if (m_registry.RegisteredCount() != 0) {
         return S_OK;
     }
+    if (m_queue.OnWorker()) {
+        // The last client left from inside one of its notifications: the worker cannot wait
+        // for its own end, so the router stays, idle, for the next client (or the process's
+        // end).
+        return S_OK;
+    }
     try {
         m_queue.StopAndWait();
         if (g_router.get() == this) {

@@ -15,8 +15,9 @@
 // (GetLayerManagement, GetEngineLayerManagement, GetCountryInfo, SetDynamicDataPath,
 // CalcRouteDistance) take the layer management's mutex, which a running command holds from
 // its prepare to its finish step, so the facade is never used by two threads at once.
-// A client must not unregister the last client from inside one of its callbacks (the
-// unregistration waits for the worker, which would be waiting for it).
+// When the last client unregisters from inside one of its callbacks, on the worker, the worker
+// cannot wait for its own end: the router then stays, idle, until the next client registers,
+// or until a later last unregistration from another thread deletes it.
 
 #include "common/bstr/ExtBSTR.h"
 #include "platform/com/Variant.h"
@@ -62,7 +63,8 @@ public:
                                              LayerObjectFactory* layerFactory = nullptr);
 
     // Removes the client; E_FAIL for an id that is not registered. Removing the last client
-    // stops the worker and deletes the router. S_OK otherwise.
+    // stops the worker and deletes the router, except on the worker itself (the router stays).
+    // S_OK otherwise.
     HRESULT UnregisterClient(int32_t clientId);
 
     // Connection of the running command: the client of clientId becomes the active client (an

@@ -131,8 +131,17 @@ HRESULT CRouteLister::FinalConstruct() noexcept {
 }
 
 ULONG CRouteLister::Release() {
-    const ULONG left = CLayerModel::Release();
-    if (left == 0 || m_detaching) {
+    // Inside its own notification on this thread the lister's code still runs further up the
+    // stack: the last release leaves the freeing to the end of the outermost notification.
+    NotificationScope* running = NotificationScope::Outermost(*this);
+    const ULONG left = running != nullptr ? ReleaseKeepingObject() : CLayerModel::Release();
+    if (left == 0) {
+        if (running != nullptr) {
+            running->m_lastReleased = true;
+        }
+        return 0;
+    }
+    if (m_detaching) {
         return left;
     }
     std::vector<ComPtr<CRoute>> routes;
@@ -181,8 +190,53 @@ void CRouteLister::Teardown() noexcept {
     }
     m_stopEvent.Release();
     if (m_listingThread.joinable()) {
-        m_listingThread.join();
+        if (m_listingThread.get_id() == std::this_thread::get_id()) {
+            // The last release came in the listing thread's own work item: the thread ends
+            // by itself once that item has freed the lister (ListingThreadProc).
+            m_listingThread.detach();
+        } else {
+            m_listingThread.join();
+        }
     }
+}
+
+// --- notification scopes ---------------------------------------------------------------------
+
+thread_local CRouteLister::NotificationScope* CRouteLister::NotificationScope::s_innermost =
+    nullptr;
+
+CRouteLister::NotificationScope::NotificationScope(CRouteLister& lister) noexcept
+    : m_lister(lister), m_outer(s_innermost), m_outermost(Outermost(lister) == nullptr) {
+    s_innermost = this;
+}
+
+CRouteLister::NotificationScope::~NotificationScope() {
+    Close();
+}
+
+bool CRouteLister::NotificationScope::Close() noexcept {
+    if (m_closed) {
+        return false;
+    }
+    m_closed = true;
+    s_innermost = m_outer;
+    if (!m_outermost || !m_lastReleased) {
+        return false;
+    }
+    // The lister's count is 0: nobody else can reach it any more.
+    delete &m_lister; // NOLINT(cppcoreguidelines-owning-memory)
+    return true;
+}
+
+CRouteLister::NotificationScope*
+CRouteLister::NotificationScope::Outermost(const CRouteLister& lister) noexcept {
+    NotificationScope* found = nullptr;
+    for (NotificationScope* scope = s_innermost; scope != nullptr; scope = scope->m_outer) {
+        if (&scope->m_lister == &lister) {
+            found = scope;
+        }
+    }
+    return found;
 }
 
 HRESULT CRouteLister::ReleaseDependencies() {
@@ -747,10 +801,16 @@ void CRouteLister::ListingThreadProc() {
             return;
         }
         if (result == WAIT_OBJECT_0 + 1) {
+            NotificationScope scope(*this);
             try {
                 FillSegmentVector();
             } catch (...) {
                 // The thread goes on.
+            }
+            if (scope.Close()) {
+                // The work item's events let go of the lister, which has gone with the end of
+                // the item: this thread was detached and touches nothing of it.
+                return;
             }
         }
     }

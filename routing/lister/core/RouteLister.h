@@ -91,7 +91,10 @@ public:
     HRESULT FinalConstruct() noexcept override;
     // Each listed route holds two references of its lister (its options keep the lister's road
     // matching and toll configuration). When only those references are left, the routes let go of
-    // the lister, so that the host's last release frees it.
+    // the lister, so that the host's last release frees it. A last release made from inside one
+    // of the lister's notifications, on that notification's thread (a host's sink that lets go
+    // of the lister in an event), frees it when the outermost such notification ends there;
+    // every other last release frees it before it returns.
     ULONG Release() override;
 
     // IConnectionPointContainer
@@ -365,6 +368,10 @@ public:
     // The call guard of one router request or of the processing of one router result.
     class RouterCall;
 
+    // Marks the calling thread as running a notification of the lister (a router notification
+    // or the listing thread's work item) for the scope's lifetime; see Release.
+    class NotificationScope;
+
 protected:
     // The geo connection's recordsets: the installed factory's (none: E_NOTIMPL).
     HRESULT CreateRecordset(IGeoRecordset** out) noexcept override;
@@ -372,6 +379,7 @@ protected:
 
 private:
     friend class RouterCall;
+    friend class NotificationScope;
 
     // The router client: forwards the worker's notifications to the lister.
     class Client final : public IRouterClient {
@@ -593,6 +601,32 @@ private:
     bool m_resumed = false;
     bool m_holdsLock = false;
     ComPtr<IUnknown> m_receiver;
+};
+
+// Scopes of one thread nest: only the outermost scope of a lister frees it, at its end, and
+// only when the lister's last reference went while it ran.
+class CRouteLister::NotificationScope {
+public:
+    explicit NotificationScope(CRouteLister& lister) noexcept;
+    ~NotificationScope();
+    NotificationScope(const NotificationScope&) = delete;
+    NotificationScope& operator=(const NotificationScope&) = delete;
+
+    // Ends the scope before its end of life: true when that freed the lister (the caller then
+    // touches nothing of it).
+    bool Close() noexcept;
+    // The outermost scope of lister on the calling thread; null when none runs.
+    static NotificationScope* Outermost(const CRouteLister& lister) noexcept;
+
+private:
+    friend class CRouteLister;
+
+    CRouteLister& m_lister;
+    NotificationScope* m_outer;
+    bool m_outermost;
+    bool m_lastReleased = false; // set by the lister's Release
+    bool m_closed = false;
+    static thread_local NotificationScope* s_innermost;
 };
 
 } // namespace rtg

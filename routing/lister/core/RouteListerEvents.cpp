@@ -208,6 +208,7 @@ void CRouteLister::OnListedIntern(int32_t id, RouteResultBlock* block, int32_t f
 
 void CRouteLister::Client::OnError(int32_t id, RouteResultBlock* results, int32_t code,
                                    int32_t altRoute, const char16_t* text, IUnknown* receiver) {
+    const NotificationScope scope(m_lister);
     RtgRethrowing(u"OnError", [&] {
         ComPtr<CRoute> route;
         if (results != nullptr) {
@@ -230,11 +231,13 @@ void CRouteLister::Client::OnError(int32_t id, RouteResultBlock* results, int32_
 
 int32_t CRouteLister::Client::OnListed(int32_t id, RouteResultBlock* results, int32_t firstAlt,
                                        int32_t lastAlt, bool value, IUnknown* receiver) {
+    const NotificationScope scope(m_lister);
     m_lister.OnListedIntern(id, results, firstAlt, lastAlt, value, receiver);
     return 0;
 }
 
 void CRouteLister::Client::OnNextRoute() {
+    const NotificationScope scope(m_lister);
     RtgRethrowing(u"OnNextRoute", [&] {
         if (m_lister.m_busy) {
             m_lister.Fire<IRouteListerEvents>(1, [](IRouteListerEvents& s) { s.OnNextRoute(); });
@@ -243,6 +246,7 @@ void CRouteLister::Client::OnNextRoute() {
 }
 
 void CRouteLister::Client::OnOptimized(int32_t id, RouteResultBlock* results, VARIANT stations) {
+    const NotificationScope scope(m_lister);
     RtgRethrowing(u"OnOptimized", [&] {
         ComPtr<CRoute> route = m_lister.FindRouteById(results);
         if (route && m_lister.EndCall(id, true)) {
@@ -259,6 +263,7 @@ void CRouteLister::Client::OnOptimized(int32_t id, RouteResultBlock* results, VA
 }
 
 void CRouteLister::Client::OnTimeFactorCalculated(int32_t id, double factor) {
+    const NotificationScope scope(m_lister);
     RtgRethrowing(u"OnTimeFactorCalculated", [&] {
         m_lister.EndCall(id, true);
         m_lister.Fire<IRouteListerEvents>(
@@ -268,6 +273,7 @@ void CRouteLister::Client::OnTimeFactorCalculated(int32_t id, double factor) {
 
 void CRouteLister::Client::OnConnectionChecked(int32_t id, int32_t result, int32_t nodeId,
                                                int32_t x, int32_t y) {
+    const NotificationScope scope(m_lister);
     RtgRethrowing(u"OnConnectionChecked", [&] {
         const int32_t code = m_lister.EndCall(id, true) ? result : rtgcode::Cancelled;
         m_lister.Fire<IRouteListerEvents>(
@@ -277,6 +283,7 @@ void CRouteLister::Client::OnConnectionChecked(int32_t id, int32_t result, int32
 
 void CRouteLister::Client::OnNextNode(int32_t id, int32_t result, int32_t nodeId, int32_t x,
                                       int32_t y) {
+    const NotificationScope scope(m_lister);
     RtgRethrowing(u"OnNextNode", [&] {
         const int32_t code = m_lister.EndCall(id, true) ? result : rtgcode::Cancelled;
         m_lister.Fire<IRouteListerEvents2>(
@@ -285,6 +292,7 @@ void CRouteLister::Client::OnNextNode(int32_t id, int32_t result, int32_t nodeId
 }
 
 void CRouteLister::Client::OnSegmentRead(int32_t id, int32_t result, VARIANT segment) {
+    const NotificationScope scope(m_lister);
     RtgRethrowing(u"OnSegmentRead", [&] {
         const int32_t code = m_lister.EndCall(id, true) ? result : rtgcode::Cancelled;
         m_lister.Fire<IRouteListerEvents2>(
@@ -293,6 +301,7 @@ void CRouteLister::Client::OnSegmentRead(int32_t id, int32_t result, VARIANT seg
 }
 
 void CRouteLister::Client::OnNetStatesSet(int32_t id, int32_t result) {
+    const NotificationScope scope(m_lister);
     RtgRethrowing(u"OnNetStatesSet", [&] {
         const int32_t code = m_lister.EndCall(id, true) ? result : rtgcode::Cancelled;
         m_lister.Fire<IRouteListerEvents2>(2,
@@ -301,6 +310,7 @@ void CRouteLister::Client::OnNetStatesSet(int32_t id, int32_t result) {
 }
 
 void CRouteLister::Client::OnTrafficInformationSet(int32_t id, int32_t result) {
+    const NotificationScope scope(m_lister);
     RtgRethrowing(u"OnTrafficInformationSet", [&] {
         m_lister.EndCall(id, true);
         m_lister.Fire<IRouteListerEvents3>(
@@ -311,6 +321,7 @@ void CRouteLister::Client::OnTrafficInformationSet(int32_t id, int32_t result) {
 int32_t CRouteLister::Client::OnMatrixCalculated(int32_t id, RouteResultBlock* results,
                                                  VARIANT distances, VARIANT durations,
                                                  IUnknown* receiver) {
+    const NotificationScope scope(m_lister);
     return RtgRethrowing(u"OnMatrixCalculated", [&]() -> int32_t {
         ComPtr<CRoute> route = m_lister.FindRouteById(results);
         if (!route) {
@@ -347,6 +358,7 @@ int32_t CRouteLister::Client::OnMatrixCalculated(int32_t id, RouteResultBlock* r
 
 void CRouteLister::Client::OnStationsOptimizedExt(int32_t id, RouteResultBlock* results,
                                                   int32_t result, VARIANT stations) {
+    const NotificationScope scope(m_lister);
     RtgRethrowing(u"OnStationsOptimizedExt", [&] {
         ComPtr<CRoute> route = m_lister.FindRouteById(results);
         if (!route) {
@@ -360,6 +372,7 @@ void CRouteLister::Client::OnStationsOptimizedExt(int32_t id, RouteResultBlock* 
 }
 
 void CRouteLister::Client::OnIsochronsCalculated(int32_t id, VARIANT result) {
+    const NotificationScope scope(m_lister);
     RtgRethrowing(u"OnIsochronsCalculated", [&] {
         ComPtr<CRoute> route;
         bool resumed = false;
@@ -379,6 +392,7 @@ void CRouteLister::Client::OnIsochronsCalculated(int32_t id, VARIANT result) {
 }
 
 void CRouteLister::Client::OnSegmentMatched(int32_t id, VARIANT result) {
+    const NotificationScope scope(m_lister);
     RtgRethrowing(u"OnSegmentMatched", [&] {
         VARIANT empty;
         VariantInit(&empty);
@@ -389,6 +403,7 @@ void CRouteLister::Client::OnSegmentMatched(int32_t id, VARIANT result) {
 }
 
 void CRouteLister::Client::OnRoadMatchingCriticals(int32_t id, VARIANT indices) {
+    const NotificationScope scope(m_lister);
     RtgRethrowing(u"OnRoadMatchingCriticals", [&] {
         VARIANT empty;
         VariantInit(&empty);
@@ -400,6 +415,7 @@ void CRouteLister::Client::OnRoadMatchingCriticals(int32_t id, VARIANT indices) 
 }
 
 void CRouteLister::Client::OnFerriesFound(int32_t /*id*/, int32_t result, VARIANT ferries) {
+    const NotificationScope scope(m_lister);
     {
         const std::lock_guard lock(m_lister.m_syncLock);
         VARIANT* kept = m_lister.m_ferryResult.Out();
@@ -412,6 +428,7 @@ void CRouteLister::Client::OnFerriesFound(int32_t /*id*/, int32_t result, VARIAN
 
 void CRouteLister::Client::OnIDMapped(int32_t /*id*/, int32_t result, int32_t segmentHigh,
                                       int32_t segmentLow, int32_t countryCode, int32_t providerId) {
+    const NotificationScope scope(m_lister);
     {
         const std::lock_guard lock(m_lister.m_syncLock);
         if (result == 0) {
@@ -425,6 +442,7 @@ void CRouteLister::Client::OnIDMapped(int32_t /*id*/, int32_t result, int32_t se
 
 void CRouteLister::Client::OnNotifyProgress(const char16_t* text, int32_t percent, bool& proceed,
                                             IUnknown* receiver) {
+    const NotificationScope scope(m_lister);
     RtgRethrowing(u"OnNotifyProgress", [&] {
         const std::lock_guard lock(m_lister.m_progressLock);
         proceed = true;

@@ -372,3 +372,88 @@ TEST_F(RouteListerThreadsTest, RefreshRegistrationsWhileListingsRefresh) {
 }
 
 } // namespace
+
+namespace {
+
+// A host's sink that gives back the host's only reference of its lister when the route is
+// reported.
+class LettingGoSink final : public ComObject<LettingGoSink, IRouteListerEvents> {
+public:
+    std::atomic<rtg::CRouteLister*> hostLister{nullptr};
+
+    HRESULT OnCalculated(IRoute*, LONG, LONG, LONG) override {
+        if (rtg::CRouteLister* lister = hostLister.exchange(nullptr)) {
+            lister->Release();
+        }
+        return S_OK;
+    }
+    HRESULT OnError(IRoute*, LONG, LONG, BSTR) override { return S_OK; }
+    HRESULT OnListed(IRoute*) override { return S_OK; }
+    HRESULT OnNextRoute() override { return S_OK; }
+    HRESULT OnStationsOptimized(IRoute*, VARIANT) override { return S_OK; }
+    HRESULT OnTimeFactorCalculated(DOUBLE) override { return S_OK; }
+    HRESULT OnConnectionChecked(LONG, LONG, LONG, LONG) override { return S_OK; }
+};
+
+ULONG References(IUnknown& object) {
+    object.AddRef();
+    return object.Release();
+}
+
+} // namespace
+
+// A last release inside OnCalculated, raised on the router's worker or on the listing thread:
+// the later sink still hears the route and OnListed, and the lister unregisters and lets go of
+// its sinks once that notification is over, while the test's other lister works on.
+TEST_F(RouteListerThreadsTest, ALastReleaseInsideAnEventFreesTheListerWhenItsNotificationEnds) {
+    for (const bool listingThread : {false, true}) {
+        SCOPED_TRACE(listingThread ? "on the listing thread" : "on the router's worker");
+        ComPtr<rtg::CRouteLister> own(new rtg::CRouteLister());
+        ASSERT_EQ(own->FinalConstruct(), S_OK);
+        ComPtr<IRoute> route;
+        ASSERT_EQ(own->CreateNewRoute(route.ReleaseAndGetAddressOf()), S_OK);
+        Variant list;
+        StationList(list.v, 2);
+        ASSERT_EQ(own->put_RouteStations(route.Get(), list.v), S_OK);
+        const auto dropping = MakeComObject<LettingGoSink>();
+        const auto listening = MakeComObject<EventSink>();
+        Connect(*own, IID_IRouteListerEvents, static_cast<IRouteListerEvents*>(dropping.Get()));
+        Connect(*own, IID_IRouteListerEvents11,
+                static_cast<IRouteListerEvents11*>(listening.Get()));
+        ASSERT_EQ(router.ClientCount(), 2U);
+
+        // The command waits until the host's call has returned and the sink has the only
+        // reference.
+        router.Hold();
+        router.Answer(Listed(0, 0, listingThread));
+        rtg::CRouteLister* raw = own.Detach();
+        dropping->hostLister = raw;
+        ASSERT_EQ(listingThread ? raw->CalcRouteExtended(route.Get(), TRUE)
+                                : raw->CalcRouteSimple(route.Get()),
+                  S_OK);
+        router.WaitHeld();
+        router.Release();
+
+        ASSERT_TRUE(listening->record.WaitFor("OnCalculated(route,0"));
+        ASSERT_TRUE(listening->record.WaitFor("OnListed(route"));
+        // The lister lets go of its sinks one point after the other while it ends.
+        const auto gone = [&] {
+            return References(*dropping) == 1 && References(*listening) == 1 &&
+                   router.ClientCount() == 1;
+        };
+        for (int i = 0; i < 10000 && !gone(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(dropping->hostLister.load(), nullptr);
+        EXPECT_EQ(References(*dropping), 1U) << "the lister did not go";
+        EXPECT_EQ(References(*listening), 1U) << "the lister did not go";
+        EXPECT_EQ(router.ClientCount(), 1U) << "the lister did not unregister";
+        router.WaitIdle();
+    }
+    // The fixture's lister still calculates.
+    ComPtr<IRoute> route = NewRoute();
+    router.Answer(Listed(0, 0));
+    ASSERT_EQ(lister->CalcRouteSimple(route.Get()), S_OK);
+    EXPECT_TRUE(sink->record.WaitFor("OnListed"));
+    WaitIdle();
+}
