@@ -144,7 +144,8 @@ bool CenCalculator::FuelIndex(int32_t fuelType, int32_t& index, int32_t& partner
 }
 
 bool CenCalculator::GetFactors(int32_t fuelType, int32_t bioPercent, EmissionValues& out) const {
-    if (bioPercent > kMaxBioPercent || !IsCenRecord(out)) {
+    // A negative share (a host's I2) is as much outside 0 to 100 as one above it.
+    if (bioPercent < 0 || bioPercent > kMaxBioPercent || !IsCenRecord(out)) {
         return false;
     }
     if (bioPercent > 0 && fuelType != eftEUROSUPER && fuelType != eftDIESEL) {

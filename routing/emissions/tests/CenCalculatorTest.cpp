@@ -107,6 +107,7 @@ TEST_F(CenCalculatorTest, FuelTypeAndBioShareChecks) {
         {eftCOMPRESSED_NATURAL_GAS, 1, false},
         {eftDIESEL, 100, true},
         {eftDIESEL, 101, false},
+        {eftDIESEL, -5, false},
         {eftE85, 0, false},
         {-1, 0, false},
     };

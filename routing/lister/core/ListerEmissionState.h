@@ -30,6 +30,13 @@ public:
     std::shared_ptr<emissions::EmissionCalculator> hbefa; // HBEFA 2.1 or 3.1
     std::shared_ptr<emissions::EmissionCalculator> cen2011;
     std::shared_ptr<emissions::EmissionCalculator> cen2012;
+    // The configuration the calculators in the slots were made for. The module remembers
+    // only the last preparation of any lister, so a lister whose slots were made for another
+    // version or folders would pass that check once another lister prepared its own ones.
+    ExtBSTR slotsDataPath;
+    ExtBSTR slotsHeightPath;
+    ExtBSTR slotsMapPath;
+    int32_t slotsVersion = -99;
 
     void ClearCalculators() {
         hbefa.reset();

@@ -246,6 +246,18 @@ bool EmissionSession::InitEmissionCalc() {
         !SameText(mapFolder, last.mapFolder) || version != last.version) {
         state.ClearCalculators();
     }
+    // The same check against what this lister's own calculators were made for: the module's
+    // record may describe another lister (an HBEFA 2.1 calculator must not serve HBEFA 3.1,
+    // nor one loaded from another folder the new one).
+    if (!SameText(state.dataPath, state.slotsDataPath) ||
+        (needsHbefa31 && !SameText(heightFolder, state.slotsHeightPath)) ||
+        !SameText(mapFolder, state.slotsMapPath) || version != state.slotsVersion) {
+        state.ClearCalculators();
+    }
+    state.slotsDataPath = state.dataPath;
+    state.slotsHeightPath = heightFolder;
+    state.slotsMapPath = mapFolder;
+    state.slotsVersion = version;
     EmissionCalculatorFactory& factory = *CurrentEmissionCalculatorFactory();
     const std::string emissionFolder = LibraryFolder(state.dataPath);
     const std::string heights = LibraryFolder(heightFolder);

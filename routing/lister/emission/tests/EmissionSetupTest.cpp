@@ -130,6 +130,34 @@ TEST_F(EmissionSetupTest, PreparationsReuseTheirCalculatorsUntilTheConfiguration
     EXPECT_EQ(factory->made.size(), 4U) << "a new map folder";
 }
 
+TEST_F(EmissionSetupTest, AListerDoesNotReuseCalculatorsMadeForAnotherVersion) {
+    // This lister holds an HBEFA 2.1 calculator; another lister then prepares HBEFA 3.1 with
+    // the same folders, so the module's last configuration matches this lister's new one.
+    ASSERT_EQ(SetDataPath(Folder("data")), S_OK);
+    ASSERT_EQ(rtg::PutEmissionVersion(*lister, 0), S_OK);
+    {
+        rtg::EmissionSession session(*lister);
+        ASSERT_TRUE(session.InitEmissionCalc());
+    }
+    ComPtr<rtg::CRouteLister> other(new rtg::CRouteLister());
+    ASSERT_EQ(other->FinalConstruct(), S_OK);
+    ASSERT_EQ(other->put_Path(ExtBSTR(Folder("map").c_str()).Get()), S_OK);
+    ASSERT_EQ(rtg::PutEmissionDataPath(*other, ExtBSTR(Folder("data").c_str()).Get()), S_OK);
+    ASSERT_EQ(other->put_HeightDataPath(ExtBSTR(Folder("heights").c_str()).Get()), S_OK);
+    {
+        rtg::EmissionSession session(*other);
+        ASSERT_TRUE(session.InitEmissionCalc());
+    }
+    ASSERT_EQ(lister->put_HeightDataPath(ExtBSTR(Folder("heights").c_str()).Get()), S_OK);
+    ASSERT_EQ(rtg::PutEmissionVersion(*lister, 1), S_OK);
+    {
+        rtg::EmissionSession session(*lister);
+        ASSERT_TRUE(session.InitEmissionCalc());
+    }
+    ASSERT_EQ(factory->made.size(), 3U) << "the HBEFA 2.1 calculator is not taken for 3.1";
+    EXPECT_EQ(factory->made[2].kind, Kind::Hbefa31);
+}
+
 TEST_F(EmissionSetupTest, TwoListersPrepareAndRunSafelyAtOnce) {
     ComPtr<rtg::CRouteLister> other(new rtg::CRouteLister());
     ASSERT_EQ(other->FinalConstruct(), S_OK);
