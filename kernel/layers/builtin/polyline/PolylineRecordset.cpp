@@ -176,11 +176,20 @@ bool PolylineRangeEngine::Execute() {
     m_results.reserve(hits);
     for (size_t i = 0; i < hits; ++i) {
         PolylineRecord record;
-        // A polygon keeps the areas whose reference point lies inside it.
-        if (m_source.ReadHit(i, record) &&
-            (m_shape != geoquery::tokPOLYGON || ShapeMatches(record))) {
-            m_results.push_back(std::move(record));
+        const bool read = m_source.ReadHit(i, record);
+        if (m_shape == geoquery::tokPOLYGON) {
+            // A polygon keeps the areas whose reference point lies inside it. Its candidates
+            // come from its bounding rectangle, so a hit that cannot be read cannot be told
+            // inside and is left out.
+            if (read && ShapeMatches(record)) {
+                m_results.push_back(std::move(record));
+            }
+            continue;
         }
+        // A hit the search found but that cannot be read again (or has no points) is still a
+        // hit: it is delivered as an empty record, and a caller counting the hits of the
+        // search sees them all.
+        m_results.push_back(std::move(record));
     }
     m_ready = true;
     m_cursor = 0;

@@ -15,14 +15,16 @@
 // Every other predicate gets no engine.
 //
 // The range engine searches once (Execute; later calls answer true at once) through the layer's
-// SearchSource and keeps a copy of each hit that could be read. Reset rewinds, FetchNext copies
-// the result under the cursor into the caller's record (false at the end).
+// SearchSource and keeps a copy of each hit: one that cannot be read is kept as an empty record,
+// except among a polygon's candidates, which are kept by their reference point. Reset rewinds,
+// FetchNext copies the result under the cursor into the caller's record (false at the end).
 //
 // MakeAreaSearchSource searches the area objects of the layer's open ".lv1" files and reads a
 // hit into a PolylineRecord: the name cut to 39 bytes, the category (R), the area type of the
 // object's class (S) and subclass (flag T), one part of all its points in map units, the first
 // point as reference point and the bounding rectangle. An object that cannot be found by its
-// handle is reported to the kernel's log ("failure: IDHigh = %d, IDLow = %d") and not read.
+// handle is reported to the kernel's log ("failure: IDHigh = %d, IDLow = %d") and not read; the
+// record is left as it was.
 //
 // ISupportErrorInfo answers S_OK for IGeoRecordset and IGeoParameter, S_FALSE otherwise. The
 // recordset is created by its layer model with one reference for the caller; threads as the

@@ -43,9 +43,14 @@ public:
         m_recorded.requests.push_back(request);
         return m_recorded.areas.size();
     }
+    // An area without an outline stands for a hit that cannot be read again: as the map
+    // data's source does, it answers false and leaves the record as it was.
     bool ReadHit(size_t index, layers::GeoRecordBase& record) override {
         auto& area = dynamic_cast<PolylineRecord&>(record);
         const Area& from = m_recorded.areas.at(index);
+        if (from.outline.empty()) {
+            return false;
+        }
         area.SetName(from.name);
         area.m_category = from.category;
         area.m_type = from.type;
@@ -150,6 +155,35 @@ TEST_F(PolylineQueries, ARectangleSearchesAllCategoriesAndDeliversEveryHit) {
     EXPECT_EQ(records[1].m_category, 1);
     EXPECT_EQ(records[1].m_points.size(), 3U);
     EXPECT_EQ(records[1].GetID(), -1);
+}
+
+TEST_F(PolylineQueries, AHitThatCannotBeReadIsDeliveredAsAnEmptyRecord) {
+    m_recorded.areas.insert(m_recorded.areas.begin() + 1, Area{"gone", 5, 60, {}});
+    const std::vector<PolylineRecord> records =
+        Query(*m_connection.Get(), u"SELECT * WHERE RECTANGLE IS (0, 100, 100, 0)");
+    ASSERT_EQ(Names(records), (std::vector<std::string>{"Wald", "", "See", "Bahn"}));
+    const PolylineRecord& empty = records[1];
+    EXPECT_EQ(empty.m_category, 0);
+    EXPECT_EQ(empty.m_type, 0);
+    EXPECT_TRUE(empty.m_parts.empty());
+    EXPECT_TRUE(empty.m_points.empty());
+    EXPECT_EQ(empty.m_reference.x, 0);
+    EXPECT_EQ(empty.m_reference.y, 0);
+    EXPECT_EQ(empty.m_bounds.left, INT32_MAX);
+    EXPECT_EQ(empty.m_bounds.top, INT32_MIN);
+    EXPECT_EQ(empty.m_bounds.right, INT32_MIN);
+    EXPECT_EQ(empty.m_bounds.bottom, INT32_MAX);
+    EXPECT_EQ(empty.GetID(), -1);
+    // The whole-extent search keeps it too; a type filter judges it by its type 0.
+    EXPECT_EQ(Query(*m_connection.Get(), u"SELECT * WHERE CATEGORY IN (0, 9)").size(), 4U);
+    EXPECT_EQ(Names(Query(*m_connection.Get(),
+                          u"SELECT * WHERE RECTANGLE IS (0, 100, 100, 0) AND TYPE IN (0, 19)")),
+              (std::vector<std::string>{"Wald", ""}));
+    // A polygon's candidates come from its bounding rectangle and are kept by their reference
+    // point, which an unread hit does not have.
+    EXPECT_EQ(Names(Query(*m_connection.Get(),
+                          u"SELECT * WHERE POLYGON IS (-10, -10, 300, -10, 300, 300, -10, 300)")),
+              (std::vector<std::string>{"Wald"}));
 }
 
 TEST_F(PolylineQueries, AnEllipseAloneFindsNothingAndSearchesNothing) {

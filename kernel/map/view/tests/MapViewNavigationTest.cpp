@@ -106,6 +106,30 @@ TEST_F(MapViewNavigationTest, AnUnchangedSectionRecordsNothingAndRaisesNothing) 
     EXPECT_EQ(m_view->History(-1, navCHECK), S_FALSE);
 }
 
+TEST_F(MapViewNavigationTest, ACheckOnlyReportsAndAPixelRectangleNavigatesByItsMapCorners) {
+    const RECT first{0, 1000, 1000, 0};
+    ASSERT_EQ(m_view->put_LogicalRect(first, navCHANGE), S_OK);
+    const size_t events = RectEvents();
+    // A check answers whether the section would change and changes nothing.
+    EXPECT_EQ(m_view->put_LogicalRect(RECT{2000, 3000, 3000, 2000}, navCHECK), S_OK);
+    EXPECT_EQ(m_view->put_LogicalRect(first, navCHECK), S_FALSE);
+    EXPECT_EQ(Section().left, first.left);
+    EXPECT_EQ(RectEvents(), events);
+    // Binding recorded the map's rectangle, then the first section: nothing more.
+    EXPECT_EQ(m_view->History(-1, navCHECK), S_OK);
+    EXPECT_EQ(m_view->History(-2, navCHECK), S_FALSE);
+    // The window's own pixels give the section shown; pixels that map wholly outside the
+    // total rectangle change nothing.
+    RECT shown{};
+    ASSERT_EQ(m_view->get_PixelRect(&shown), S_OK);
+    EXPECT_EQ(m_view->put_LogicalRectByPixelRect(shown, navCHANGE), S_FALSE);
+    EXPECT_EQ(Section().left, first.left);
+    const RECT far{-100000, -100000, -90000, -90000};
+    EXPECT_EQ(m_view->put_LogicalRectByPixelRect(far, navCHANGE), S_FALSE);
+    EXPECT_EQ(Section().right, first.right);
+    EXPECT_EQ(RectEvents(), events);
+}
+
 TEST_F(MapViewNavigationTest, HistoryStepsBackAndForthWithoutRecordingItself) {
     EXPECT_EQ(m_view->History(-1, navCHANGE), S_FALSE);
     const RECT first{0, 1000, 1000, 0};
