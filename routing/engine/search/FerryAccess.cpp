@@ -324,7 +324,9 @@ int32_t FerryAccess::TraceTrail(size_t index, FerryTraceVisitor& visitor) {
     if (!visitor.Check(candidate.tile, LevelPlusOne(candidate.level), *reader,
                        candidate.forward != 0)) {
         // A visitor that is done with this piece ends the trail here: no neighbouring tile and
-        // no other level is looked at from this end.
+        // no other level is looked at from this end. Looking at the other levels would show the
+        // visitor further pieces after it said stop, overwriting what it found, and a branch
+        // there would abort a trail that had already ended.
         it.borderFlags = 0;
         it.levelMask = 0;
     }
