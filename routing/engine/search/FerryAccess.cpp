@@ -187,7 +187,10 @@ int32_t FerryAccess::CountTrails(MultiLevelIterator& it, int32_t lineType, bool 
     }
     int32_t count = 0;
     bool cont = false;
-    while (reader->FindLine(it.point.x, it.point.y, -1, -1, -1, -1, cont) == 0) {
+    // On national data a point is a node: x, y and its node byte (the line end's marker), so a
+    // line of another node at the same place (a bridge over the course) does not touch it.
+    const int32_t node = it.level > 4 ? it.point.n : -1;
+    while (reader->FindLine(it.point.x, it.point.y, node, -1, -1, -1, cont) == 0) {
         cont = true;
         const int32_t points = reader->GetPointCount();
         if (points <= 0) {
@@ -313,10 +316,17 @@ int32_t FerryAccess::TraceTrail(size_t index, FerryTraceVisitor& visitor) {
         return std::make_tuple(level, tile, low << 16 | high);
     };
     taken.insert(keyOf(candidate.level, candidate.tile, candidate.firstEnd, candidate.secondEnd));
+    if (national) {
+        // The next piece begins at the node of the candidate's far end.
+        it.point.n = it.startPoint.n =
+            candidate.forward != 0 ? reader->GetEndMarker() : reader->GetStartMarker();
+    }
     if (!visitor.Check(candidate.tile, LevelPlusOne(candidate.level), *reader,
                        candidate.forward != 0)) {
         // A visitor that is done with this piece ends the trail here: no neighbouring tile and
-        // no other level is looked at from this end.
+        // no other level is looked at from this end. Looking at the other levels would show the
+        // visitor further pieces after it said stop, overwriting what it found, and a branch
+        // there would abort a trail that had already ended.
         it.borderFlags = 0;
         it.levelMask = 0;
     }
@@ -348,7 +358,8 @@ int32_t FerryAccess::TraceTrail(size_t index, FerryTraceVisitor& visitor) {
         const int32_t points = piece->GetPointCount();
         const XYNOffset first = PointOf(*piece, 0);
         const XYNOffset last = PointOf(*piece, points - 1);
-        const bool forward = SameXY(first, it.point);
+        const bool forward =
+            SameXY(first, it.point) && (!national || piece->GetStartMarker() == it.point.n);
         if (!taken.insert(keyOf(it.level, it.tile, first, last)).second) {
             visitor.Result(candidate);
             return 0;
@@ -359,7 +370,10 @@ int32_t FerryAccess::TraceTrail(size_t index, FerryTraceVisitor& visitor) {
         }
         const FerryPoint from =
             FerryAbsolute(it.tile, it.point.x, it.point.y, LevelPlusOne(it.level));
-        const XYNOffset other = forward ? last : first;
+        XYNOffset other = forward ? last : first;
+        if (national) {
+            other.n = forward ? piece->GetEndMarker() : piece->GetStartMarker();
+        }
         it.previousTile = it.tile;
         it.previousPoint = it.point;
         it.SetStart(it.tile, other, national);

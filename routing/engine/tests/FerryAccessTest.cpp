@@ -270,3 +270,28 @@ TEST_F(FerryAccessTest, ChainSegmentsInOrder) {
     ferry.SetSegments(segments, 1e12);
     EXPECT_EQ(ferry.ChainSegments({0, 0}, {400, 0}), FerryAccess::kNoFerry);
 }
+
+// On national data a trail continues only at the same node: x, y and the node byte of the
+// line ends. A line of another node at that place (a bridge over the course) is not followed.
+TEST_F(FerryAccessTest, NationalTrailContinuesOnlyAtItsNode) {
+    const struct {
+        uint8_t nextStartNode;
+        uint32_t written;
+    } cases[] = {{2, 3}, {0, 2}};
+    for (const auto& c : cases) {
+        auto ferry = Open({});
+        CDataAccess* first =
+            National("de" + std::to_string(c.nextStartNode), 7,
+                     {{.tile = Tile(5, 5), .points = {{10, 10}, {50, 50}}, .type = 7, .endMark = 2},
+                      {.tile = Tile(5, 5),
+                       .points = {{50, 50}, {90, 90}},
+                       .type = 7,
+                       .startMark = c.nextStartNode}});
+        const UniqueGeoID start(7, Tile(5, 5), 10, 10, 0);
+        ASSERT_TRUE(ferry->CollectNationalStumps(first, start, true));
+        std::vector<FerryPoint> points(8);
+        rtg::PolylineCollector collector(points.data(), 8);
+        EXPECT_EQ(ferry->TraceTrail(0, collector), 0);
+        EXPECT_EQ(collector.Written(), c.written) << int{c.nextStartNode};
+    }
+}

@@ -350,7 +350,7 @@ ComPtr<CRoute> CRouteLister::FindRouteById(RouteResultBlock* block) {
                 return S_OK;
             }
         }
-        kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown Route object"),
+        kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown Route object."),
                                GUID{});
         return S_FALSE;
     });
@@ -370,7 +370,7 @@ ComPtr<CRoute> CRouteLister::FindRouteByName(const ExtBSTR& name) {
                 return S_OK;
             }
         }
-        kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown Route object"),
+        kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown Route object."),
                                GUID{});
         return S_FALSE;
     });

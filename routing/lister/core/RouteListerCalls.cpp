@@ -319,7 +319,7 @@ HRESULT CRouteLister::CalcIsochrones(IRoute* route) {
 
 HRESULT CRouteLister::CalcIsochrons(IRoute* route, POINT center, LONG type, LONG filter,
                                     LONG* borders, LONG borderCount) {
-    return Boundary(u"CalcIsochrons", IID_IRouteLister8, [&] {
+    return Boundary(u"CalcIsochrons", IID_IRouteLister, [&] {
         if (route == nullptr || borderCount < 0 || (borderCount > 0 && borders == nullptr)) {
             throw ArgumentError(ExtBSTR(u"Invalid isochrone arguments"));
         }
@@ -574,7 +574,7 @@ HRESULT CRouteLister::CalcSync(IRoute* route, bool nextAlternative, BOOL drawImm
         const HRESULT started =
             nextAlternative
                 ? CalcNextAltRoute(route, drawImmediately)
-                : Boundary(nullptr, IID_IRouteLister15, [&] {
+                : Boundary(nullptr, IID_IRouteLister, [&] {
                       return CalcRouteIntern(route, true, drawImmediately != 0, nullptr, ExtBSTR());
                   });
         if (FAILED(started)) {

@@ -98,7 +98,8 @@ TEST_F(RouteListerTest, RouteOfAnotherListerIsUnknown) {
     ComPtr<IRoute> stranger;
     ASSERT_EQ(other->CreateNewRoute(stranger.ReleaseAndGetAddressOf()), S_OK);
 
-    // By the route object, by its save name and by its result block: one text for all three.
+    // By the route object; by its save name and by its result block the text ends with a
+    // full stop.
     EXPECT_EQ(lister->FindRouteInList(stranger.Get()), nullptr);
     const fixtures::ThreadError error = fixtures::TakeThreadError();
     EXPECT_EQ(error.iid, GUID{});
@@ -106,10 +107,11 @@ TEST_F(RouteListerTest, RouteOfAnotherListerIsUnknown) {
     EXPECT_FALSE(lister->FindRouteByName(ExtBSTR(u"no such route")));
     const fixtures::ThreadError byName = fixtures::TakeThreadError();
     EXPECT_EQ(byName.iid, GUID{});
-    EXPECT_EQ(byName.description, u"IRouteLister.FindRouteInList: Unknown Route object");
+    EXPECT_EQ(byName.description, u"IRouteLister.FindRouteInList: Unknown Route object.");
     EXPECT_FALSE(lister->FindRouteById(nullptr));
-    EXPECT_EQ(fixtures::TakeThreadError().description,
-              u"IRouteLister.FindRouteInList: Unknown Route object");
+    const fixtures::ThreadError byId = fixtures::TakeThreadError();
+    EXPECT_EQ(byId.iid, GUID{});
+    EXPECT_EQ(byId.description, u"IRouteLister.FindRouteInList: Unknown Route object.");
 
     Variant empty;
     IRoute* r = stranger.Get();
@@ -412,6 +414,28 @@ TEST_F(RouteListerTest, FailuresOfTheCallsReadWithTheListersPrefix) {
     EXPECT_EQ(lister->CalcTimeFactor(1, 2), -2001);
     EXPECT_EQ(fixtures::TakeThreadError().description,
               u"ROUTELISTER.CalcTimeFactor: RouteLister is busy! (HRESULT: -2001)");
+}
+
+TEST_F(RouteListerTest, RefusedCalculationsReportForTheRouteListerInterface) {
+    // The error info of these calls names IRouteLister, the identifier a host can ask
+    // ISupportErrorInfo about.
+    ComPtr<IRoute> first = NewRoute();
+    ComPtr<IRoute> second = NewRoute();
+    ASSERT_EQ(lister->CalcRouteSimple(first.Get()), S_OK);
+    fixtures::TakeThreadError();
+    INT distance = 0;
+    INT duration = 0;
+    BSTR text = nullptr;
+    EXPECT_EQ(lister->CalcRouteExtendedSync(second.Get(), FALSE, &distance, &duration, &text),
+              -2001);
+    fixtures::ThreadError error = fixtures::TakeThreadError();
+    EXPECT_EQ(error.description,
+              u"ROUTELISTER.CalcRouteIntern: RouteLister is busy! (HRESULT: -2001)");
+    EXPECT_EQ(error.iid, IID_IRouteLister);
+    EXPECT_EQ(lister->CalcIsochrons(second.Get(), POINT{1, 2}, 1, 2, nullptr, -1), E_INVALIDARG);
+    error = fixtures::TakeThreadError();
+    EXPECT_NE(error.description.find(u"CalcIsochrons"), std::u16string::npos);
+    EXPECT_EQ(error.iid, IID_IRouteLister);
 }
 
 TEST_F(RouteListerTest, NextAlternativeAfterNewStationsNeedsANewCalculation) {
