@@ -300,6 +300,68 @@ TEST_F(RouteListEditingTest, EditsThroughTheListersInterface) {
     EXPECT_EQ(other->ClearRouteList(host.Get(), TRUE, 0), S_FALSE);
 }
 
+// The host adds an entry of its own next to a listed one: it joins the built list with its
+// road text (nothing of the route changes), and the list is not thrown away by the addition.
+// A wrong alternative or mode, a negative stay and a foreign route add nothing.
+TEST_F(RouteListEditingTest, AddedEntryJoinsTheListedList) {
+    SetDateTime(kStart, true);
+    VARIANT rows;
+    VariantInit(&rows);
+    ASSERT_EQ(lister->GetRoute(host.Get(), 0, 3, VARIANT_FALSE, &rows), S_OK);
+    VariantClear(&rows);
+    const ExtBSTR road(u"1;2");
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocString(u"Rest area");
+    const EntryVariant added{{9, text}, {16, Long(900)}};
+    VariantClear(&text);
+    const EntryVariant refused{{9, Long(1)}, {16, Long(-1)}};
+
+    struct Refusal {
+        INT alternative;
+        INT mode;
+        const EntryVariant* entry;
+        HRESULT result;
+        std::u16string message;
+    };
+    const Refusal refusals[] = {
+        {5, 0, &added, E_INVALIDARG,
+         u"ROUTELISTER.AddEntry: CROUTELISTER: Value of AltRoute  is invalid. (HRESULT: "
+         u"-2147024809)"},
+        {0, 4, &added, E_INVALIDARG,
+         u"ROUTELISTER.AddEntry: CROUTELISTER: Value of Mode is invalid. (HRESULT: "
+         u"-2147024809)"},
+        {0, 0, &refused, E_INVALIDARG, u""},
+    };
+    for (const Refusal& refusal : refusals) {
+        fixtures::TakeThreadError();
+        EXPECT_EQ(lister->AddEntry(host.Get(), refusal.alternative, refusal.mode, road.Get(),
+                                   refusal.entry->Get()),
+                  refusal.result)
+            << refusal.alternative << "/" << refusal.mode;
+        if (!refusal.message.empty()) {
+            EXPECT_EQ(fixtures::TakeThreadError().description, refusal.message);
+        }
+    }
+    ComPtr<CRouteLister> other(new CRouteLister());
+    ASSERT_EQ(other->FinalConstruct(), S_OK);
+    EXPECT_EQ(other->AddEntry(host.Get(), 0, 0, road.Get(), added.Get()), S_FALSE);
+    EXPECT_EQ(route->Tree(0).Counter(1), 2);
+
+    ASSERT_EQ(lister->AddEntry(host.Get(), 0, 0, road.Get(), added.Get()), S_OK);
+    EXPECT_TRUE(route->Tree(0).Built());
+    EXPECT_EQ(route->Tree(0).Counter(1), 3);
+    TreeElement* element = nullptr;
+    ExtBSTR error;
+    ASSERT_TRUE(route->Tree(0).FindTreeElement({0, 2, -1, -1}, element, error));
+    ASSERT_TRUE(element->Item);
+    EXPECT_EQ(std::u16string(element->Item->Route.Get()), u"Rest area");
+    // The added entry stands for no record: the route's records and durations stay.
+    EXPECT_EQ(route->Alternative(0).TotalDuration, 12000);
+    EXPECT_EQ(DateTime(), kStart);
+}
+
 // The host deletes the first road, then the range after it up to the destination: the start
 // station before the range stays in the itinerary.
 TEST_F(RouteListEditingTest, ARangeAfterADeletedEntryKeepsTheStationBeforeIt) {
