@@ -12,6 +12,7 @@
 #include "routing/lister/results/Route.h"
 #include "routing/options/GeneralOptions.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,7 +116,7 @@ ExtBSTR StayDescription(int32_t stay) {
 } // namespace
 
 HRESULT FillRlEntryFromVariant(CRouteLister& lister, CRoute& route, RouteListItem& item,
-                               const VARIANT& entry, int32_t alternative) {
+                               const VARIANT& entry, int32_t alternative, bool clearList) {
     return ItineraryGuarded(lister, u"FillRlEntryFromVariant", IID_IRouteLister, [&]() -> HRESULT {
         const std::vector<EntryRowValue> rows = ReadRows(entry);
         // Every row is checked before any is applied, so a refused edit changes nothing.
@@ -211,8 +212,41 @@ HRESULT FillRlEntryFromVariant(CRouteLister& lister, CRoute& route, RouteListIte
             object->Text = comment;
             object->StayTime = stay;
         }
-        route.Tree(alternative).Clear();
+        if (clearList) {
+            route.Tree(alternative).Clear();
+        }
         return S_OK;
+    });
+}
+
+HRESULT AddEntry(CRouteLister& lister, IRoute* route, int32_t alternative, int32_t mode,
+                 const ExtBSTR& entryId, const VARIANT& entry) {
+    return ItineraryGuarded(lister, u"AddEntry", IID_IRouteLister, [&]() -> HRESULT {
+        CheckAlternative(alternative, u"CROUTELISTER: Value of AltRoute  is invalid.");
+        if (mode < 0 || mode > 3) {
+            throw ArgumentError(ExtBSTR(u"CROUTELISTER: Value of Mode is invalid."));
+        }
+        CRoute* found = Found(lister, route);
+        if (found == nullptr) {
+            return S_FALSE;
+        }
+        CRoute& object = *found;
+        const RouteLock lock(object.m_Lock, object.m_InUse);
+        CSyncLock data(object.DataLock());
+        data.Lock(INFINITE);
+        LevelKey key = CRoute::EntryKeyOf(entryId);
+        // The host's entry stands for no record of the route.
+        auto item = std::make_unique<RouteListItem>();
+        item->Index = -1;
+        // The list is kept: the entry goes into it, and emptied first the list would hold no
+        // entry at entryId to place it by, so that no addition could ever succeed.
+        const HRESULT filled =
+            FillRlEntryFromVariant(lister, object, *item, entry, alternative, false);
+        if (filled < 0) {
+            return filled;
+        }
+        ExtBSTR error;
+        return object.Tree(alternative).AddEntry(key, mode, item, error);
     });
 }
 

@@ -360,6 +360,27 @@ TEST_F(RouteListEditingTest, AddedEntryJoinsTheListedList) {
     // The added entry stands for no record: the route's records and durations stay.
     EXPECT_EQ(route->Alternative(0).TotalDuration, 12000);
     EXPECT_EQ(DateTime(), kStart);
+    // The host's itinerary shows it behind the second road.
+    ASSERT_EQ(lister->GetRoute(host.Get(), 0, 3, VARIANT_FALSE, &rows), S_OK);
+    std::vector<std::u16string> roads;
+    {
+        VariantArray list(rows);
+        for (int32_t i = list.RowLowerBound(); i < list.RowLowerBound() + list.Rows(); ++i) {
+            VARIANT listed = list.GetAt(i);
+            VariantArray fields(listed);
+            for (int32_t r = fields.RowLowerBound(); r < fields.RowLowerBound() + fields.Rows();
+                 ++r) {
+                const VARIANT id = fields.GetAt(r, fields.ColumnLowerBound());
+                const VARIANT value = fields.GetAt(r, fields.ColumnLowerBound() + 1);
+                if (id.vt == VT_I4 && id.lVal == erRoute && value.vt == VT_BSTR) {
+                    roads.emplace_back(value.bstrVal != nullptr ? value.bstrVal : u"");
+                }
+            }
+        }
+    }
+    VariantClear(&rows);
+    ASSERT_EQ(roads.size(), 5U);
+    EXPECT_EQ(roads[3], u"Rest area");
 }
 
 // The host deletes the first road, then the range after it up to the destination: the start
