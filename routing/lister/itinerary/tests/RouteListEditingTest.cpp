@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,15 +173,21 @@ TEST_F(RouteListEditingTest, TimeEditMovesTheRoutesDateTime) {
     EXPECT_NEAR(DateTime(), kStart + 1.0 / 24, 1e-9);
 }
 
-TEST_F(RouteListEditingTest, NegativeStayChangesNothing) {
+// A stay below 0, or one the route's durations cannot hold (tenths of a second in 32 bits),
+// is refused, and the rows before it are not applied either.
+TEST_F(RouteListEditingTest, RefusedStayChangesNothing) {
     SetDateTime(kStart, true);
-    // The rows before the refused stay are not applied either.
-    EXPECT_EQ(Fill(EntryVariant{{11, Date(kStart + 1.0)}, {8, Long(3)}, {16, Long(-1)}}),
-              E_INVALIDARG);
-    EXPECT_EQ(DateTime(), kStart);
-    EXPECT_NE(route->Alternative(0).Entries[1].m_Map, 3);
-    EXPECT_EQ(route->Alternative(0).TotalDuration, 12000);
-    EXPECT_TRUE(route->Tree(0).Built());
+    for (const int32_t stay : {-1, std::numeric_limits<int32_t>::max(), 214748364 - 1200}) {
+        EXPECT_EQ(Fill(EntryVariant{{11, Date(kStart + 1.0)}, {8, Long(3)}, {16, Long(stay)}}),
+                  E_INVALIDARG)
+            << stay;
+        EXPECT_EQ(DateTime(), kStart);
+        EXPECT_NE(route->Alternative(0).Entries[1].m_Map, 3);
+        EXPECT_EQ(route->Alternative(0).Entries[1].m_StayTime, 0);
+        EXPECT_EQ(route->Alternative(0).TotalDuration, 12000);
+        EXPECT_EQ(route->Alternative(0).Entries[2].m_Value2, 600);
+        EXPECT_TRUE(route->Tree(0).Built());
+    }
 }
 
 TEST_F(RouteListEditingTest, NextListShowsTheNewStay) {
