@@ -12,6 +12,7 @@
 #include "routing/lister/results/Route.h"
 #include "routing/options/GeneralOptions.h"
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,6 +114,38 @@ ExtBSTR StayDescription(int32_t stay) {
     return ExtBSTR(text.c_str());
 }
 
+// Whether the stay the rows give the record at index (the last stay row counts) keeps the
+// durations (tenths of a second) and the later records' times in 32 bits. A host's stay near
+// the limit would otherwise overflow them.
+bool StayFits(const AlternativeRouteData& data, size_t index, int32_t oldStay,
+              const std::vector<EntryRowValue>& rows) {
+    int64_t stay = oldStay;
+    for (const EntryRowValue& row : rows) {
+        if (row.Field == field::StayTime) {
+            stay = row.Number;
+        }
+    }
+    const int64_t change = stay - oldStay;
+    const auto fits = [](int64_t value) {
+        return value >= std::numeric_limits<int32_t>::min() &&
+               value <= std::numeric_limits<int32_t>::max();
+    };
+    if (!fits(int64_t{data.TotalDuration} + change * 10)) {
+        return false;
+    }
+    for (const int32_t dynamic : data.DynamicDurations) {
+        if (!fits(int64_t{dynamic} + change * 10)) {
+            return false;
+        }
+    }
+    for (size_t i = index + 1; i < data.Entries.size(); ++i) {
+        if (!fits(int64_t{data.Entries[i].m_Value2} + change)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 HRESULT FillRlEntryFromVariant(CRouteLister& lister, CRoute& route, RouteListItem& item,
@@ -144,6 +177,9 @@ HRESULT FillRlEntryFromVariant(CRouteLister& lister, CRoute& route, RouteListIte
         double time = 0.0;
         if (record != nullptr) {
             oldStay = record->m_StayTime;
+            if (!StayFits(data, static_cast<size_t>(item.Index), oldStay, rows)) {
+                return E_INVALIDARG;
+            }
             restText = record->m_BreakDescription;
             double start = general.StartDateTime;
             if (!general.IsTimeStartTime) {

@@ -27,9 +27,10 @@ class CRoute;
 class CRouteLister;
 
 // Applies entry to item (an item of the alternative's list tree) and clears the alternative's
-// list. S_OK; E_INVALIDARG without error info when a stay below 0 is given (nothing is
-// applied then); a reported failure's code otherwise. The caller holds the data lock.
-// clearList false keeps the list (an entry being added, which changes nothing else).
+// list. S_OK; E_INVALIDARG without error info when a stay below 0 is given, or one that
+// the durations cannot hold (nothing is applied then); a reported failure's code otherwise. The
+// caller holds the data lock. clearList false keeps the list (an entry being added, which changes
+// nothing else).
 HRESULT FillRlEntryFromVariant(CRouteLister& lister, CRoute& route, RouteListItem& item,
                                const VARIANT& entry, int32_t alternative, bool clearList = true);
 
