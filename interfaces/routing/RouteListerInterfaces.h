@@ -99,6 +99,12 @@ public:
     virtual HRESULT get_StretchFactorForRoadeditorRect(DOUBLE* x, DOUBLE* y, DOUBLE* z) = 0;
     virtual HRESULT CheckIfNetIsWritable(BOOL* writable) = 0;
     virtual HRESULT GetPolygon(IRoute* route, INT altRoute, VARIANT* polygon) = 0;
+    // Adds an entry of the host's own (the entry form of GetInitializedEntry) to the
+    // alternative's route list: next to the entry at entryId (mode 0) or as the first entry
+    // mode levels below it (1 to 3). The list's result of the insertion; S_FALSE when the
+    // route is not the lister's.
+    virtual HRESULT AddEntry(IRoute* route, INT altRoute, INT mode, BSTR entryId,
+                             VARIANT entry) = 0;
     // Changes the entry at entryId of the alternative's route list (the entry form of
     // GetInitializedEntry); adjust has no effect. S_FALSE when the route or the entry is not
     // found.

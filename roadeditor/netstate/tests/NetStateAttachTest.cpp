@@ -431,6 +431,7 @@ public:
     }
     HRESULT CheckIfNetIsWritable(BOOL*) override { return E_NOTIMPL; }
     HRESULT GetPolygon(IRoute*, INT, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT AddEntry(IRoute*, INT, INT, BSTR, VARIANT) override { return E_NOTIMPL; }
     HRESULT EditEntry(IRoute*, INT, BSTR, VARIANT, BOOL) override { return E_NOTIMPL; }
     HRESULT DeleteEntry(IRoute*, INT, BSTR, BOOL, BOOL) override { return E_NOTIMPL; }
     HRESULT DeleteEntries(IRoute*, INT, BSTR, BSTR, BOOL) override { return E_NOTIMPL; }

@@ -54,6 +54,8 @@ public:
                                    int32_t section, VARIANT* result);
     virtual HRESULT GetPauseInfo(CRouteLister& lister, IRoute* route, int32_t alternative,
                                  int32_t* buffer, int32_t* prescribed, int32_t* respite);
+    virtual HRESULT AddEntry(CRouteLister& lister, IRoute* route, int32_t alternative, int32_t mode,
+                             const ExtBSTR& entryId, const VARIANT& entry);
     virtual HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
                               const ExtBSTR& entryId, const VARIANT& entry);
     virtual HRESULT DeleteEntry(CRouteLister& lister, IRoute* route, int32_t alternative,

@@ -857,6 +857,10 @@ HRESULT RouteListSteps::GetPauseInfo(CRouteLister&, IRoute*, int32_t, int32_t*, 
                                      int32_t*) {
     return E_NOTIMPL;
 }
+HRESULT RouteListSteps::AddEntry(CRouteLister&, IRoute*, int32_t, int32_t, const ExtBSTR&,
+                                 const VARIANT&) {
+    return E_NOTIMPL;
+}
 HRESULT RouteListSteps::EditEntry(CRouteLister&, IRoute*, int32_t, const ExtBSTR&, const VARIANT&) {
     return E_NOTIMPL;
 }

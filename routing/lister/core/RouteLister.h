@@ -136,6 +136,7 @@ public:
     HRESULT CheckIfNetIsWritable(BOOL* writable) override;
     HRESULT GetPolygon(IRoute* route, INT altRoute, VARIANT* polygon) override;
     // Route-list edits and section queries: answered by the route-list steps.
+    HRESULT AddEntry(IRoute* route, INT altRoute, INT mode, BSTR entryId, VARIANT entry) override;
     HRESULT EditEntry(IRoute* route, INT altRoute, BSTR entryId, VARIANT entry,
                       BOOL adjust) override;
     HRESULT DeleteEntry(IRoute* route, INT altRoute, BSTR entryId, BOOL deleteSubLevels,

@@ -742,6 +742,12 @@ HRESULT CRouteLister::GetEntry(IRoute* route, LONG altRoute, LONG* index, LONG* 
     });
 }
 
+HRESULT CRouteLister::AddEntry(IRoute* route, INT altRoute, INT mode, BSTR entryId, VARIANT entry) {
+    return Boundary(u"AddEntry", IID_IRouteLister, [&] {
+        return m_steps->AddEntry(*this, route, altRoute, mode, ExtBSTR(entryId), entry);
+    });
+}
+
 HRESULT CRouteLister::EditEntry(IRoute* route, INT altRoute, BSTR entryId, VARIANT entry,
                                 BOOL /*adjust*/) {
     return Boundary(u"EditEntry", IID_IRouteLister, [&] {

@@ -119,6 +119,11 @@ HRESULT ItinerarySteps::GetPauseInfo(CRouteLister& lister, IRoute* route, int32_
     return rtg::GetPauseInfo(lister, route, alternative, buffer, prescribed, respite);
 }
 
+HRESULT ItinerarySteps::AddEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
+                                 int32_t mode, const ExtBSTR& entryId, const VARIANT& entry) {
+    return rtg::AddEntry(lister, route, alternative, mode, entryId, entry);
+}
+
 HRESULT ItinerarySteps::EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
                                   const ExtBSTR& entryId, const VARIANT& entry) {
     return rtg::EditEntry(lister, route, alternative, entryId, entry);

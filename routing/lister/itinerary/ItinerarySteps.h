@@ -36,6 +36,8 @@ public:
                            int32_t section, VARIANT* result) override;
     HRESULT GetPauseInfo(CRouteLister& lister, IRoute* route, int32_t alternative, int32_t* buffer,
                          int32_t* prescribed, int32_t* respite) override;
+    HRESULT AddEntry(CRouteLister& lister, IRoute* route, int32_t alternative, int32_t mode,
+                     const ExtBSTR& entryId, const VARIANT& entry) override;
     HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
                       const ExtBSTR& entryId, const VARIANT& entry) override;
     HRESULT DeleteEntry(CRouteLister& lister, IRoute* route, int32_t alternative,

@@ -12,6 +12,8 @@
 #include "routing/lister/results/Route.h"
 #include "routing/options/GeneralOptions.h"
 
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,10 +114,42 @@ ExtBSTR StayDescription(int32_t stay) {
     return ExtBSTR(text.c_str());
 }
 
+// Whether the stay the rows give the record at index (the last stay row counts) keeps the
+// durations (tenths of a second) and the later records' times in 32 bits. A host's stay near
+// the limit would otherwise overflow them.
+bool StayFits(const AlternativeRouteData& data, size_t index, int32_t oldStay,
+              const std::vector<EntryRowValue>& rows) {
+    int64_t stay = oldStay;
+    for (const EntryRowValue& row : rows) {
+        if (row.Field == field::StayTime) {
+            stay = row.Number;
+        }
+    }
+    const int64_t change = stay - oldStay;
+    const auto fits = [](int64_t value) {
+        return value >= std::numeric_limits<int32_t>::min() &&
+               value <= std::numeric_limits<int32_t>::max();
+    };
+    if (!fits(int64_t{data.TotalDuration} + change * 10)) {
+        return false;
+    }
+    for (const int32_t dynamic : data.DynamicDurations) {
+        if (!fits(int64_t{dynamic} + change * 10)) {
+            return false;
+        }
+    }
+    for (size_t i = index + 1; i < data.Entries.size(); ++i) {
+        if (!fits(int64_t{data.Entries[i].m_Value2} + change)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 HRESULT FillRlEntryFromVariant(CRouteLister& lister, CRoute& route, RouteListItem& item,
-                               const VARIANT& entry, int32_t alternative) {
+                               const VARIANT& entry, int32_t alternative, bool clearList) {
     return ItineraryGuarded(lister, u"FillRlEntryFromVariant", IID_IRouteLister, [&]() -> HRESULT {
         const std::vector<EntryRowValue> rows = ReadRows(entry);
         // Every row is checked before any is applied, so a refused edit changes nothing.
@@ -143,6 +177,9 @@ HRESULT FillRlEntryFromVariant(CRouteLister& lister, CRoute& route, RouteListIte
         double time = 0.0;
         if (record != nullptr) {
             oldStay = record->m_StayTime;
+            if (!StayFits(data, static_cast<size_t>(item.Index), oldStay, rows)) {
+                return E_INVALIDARG;
+            }
             restText = record->m_BreakDescription;
             double start = general.StartDateTime;
             if (!general.IsTimeStartTime) {
@@ -211,8 +248,41 @@ HRESULT FillRlEntryFromVariant(CRouteLister& lister, CRoute& route, RouteListIte
             object->Text = comment;
             object->StayTime = stay;
         }
-        route.Tree(alternative).Clear();
+        if (clearList) {
+            route.Tree(alternative).Clear();
+        }
         return S_OK;
+    });
+}
+
+HRESULT AddEntry(CRouteLister& lister, IRoute* route, int32_t alternative, int32_t mode,
+                 const ExtBSTR& entryId, const VARIANT& entry) {
+    return ItineraryGuarded(lister, u"AddEntry", IID_IRouteLister, [&]() -> HRESULT {
+        CheckAlternative(alternative, u"CROUTELISTER: Value of AltRoute  is invalid.");
+        if (mode < 0 || mode > 3) {
+            throw ArgumentError(ExtBSTR(u"CROUTELISTER: Value of Mode is invalid."));
+        }
+        CRoute* found = Found(lister, route);
+        if (found == nullptr) {
+            return S_FALSE;
+        }
+        CRoute& object = *found;
+        const RouteLock lock(object.m_Lock, object.m_InUse);
+        CSyncLock data(object.DataLock());
+        data.Lock(INFINITE);
+        LevelKey key = CRoute::EntryKeyOf(entryId);
+        // The host's entry stands for no record of the route.
+        auto item = std::make_unique<RouteListItem>();
+        item->Index = -1;
+        // The list is kept: the entry goes into it, and emptied first the list would hold no
+        // entry at entryId to place it by, so that no addition could ever succeed.
+        const HRESULT filled =
+            FillRlEntryFromVariant(lister, object, *item, entry, alternative, false);
+        if (filled < 0) {
+            return filled;
+        }
+        ExtBSTR error;
+        return object.Tree(alternative).AddEntry(key, mode, item, error);
     });
 }
 

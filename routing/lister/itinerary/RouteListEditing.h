@@ -27,10 +27,21 @@ class CRoute;
 class CRouteLister;
 
 // Applies entry to item (an item of the alternative's list tree) and clears the alternative's
-// list. S_OK; E_INVALIDARG without error info when a stay below 0 is given (nothing is
-// applied then); a reported failure's code otherwise. The caller holds the data lock.
+// list. S_OK; E_INVALIDARG without error info when a stay below 0 is given, or one that
+// the durations cannot hold (nothing is applied then); a reported failure's code otherwise. The
+// caller holds the data lock. clearList false keeps the list (an entry being added, which changes
+// nothing else).
 HRESULT FillRlEntryFromVariant(CRouteLister& lister, CRoute& route, RouteListItem& item,
-                               const VARIANT& entry, int32_t alternative);
+                               const VARIANT& entry, int32_t alternative, bool clearList = true);
+
+// Adds an entry of the host's own, filled from entry, to the alternative's list: next to the
+// entry at entryId (mode 0) or as the first entry mode levels below it (1 to 3). The list's
+// result of the insertion (E_FAIL when entryId names no entry); E_INVALIDARG for an
+// alternative outside 0..4 ("CROUTELISTER: Value of AltRoute  is invalid."), a mode outside
+// 0..3 ("CROUTELISTER: Value of Mode is invalid.") or a stay below 0 (nothing added then);
+// S_FALSE when the route is not the lister's.
+HRESULT AddEntry(CRouteLister& lister, IRoute* route, int32_t alternative, int32_t mode,
+                 const ExtBSTR& entryId, const VARIANT& entry);
 
 // The item at entryId of the alternative's list changed by entry: FillRlEntryFromVariant's
 // result; S_FALSE when the route is not the lister's, or when no entry has the id (reported

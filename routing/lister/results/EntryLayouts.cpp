@@ -508,6 +508,12 @@ HRESULT CreateSingleRouteEntryVariant(VARIANT& out, const RouteListItem& item, d
             return S_FALSE;
         }
         const RouteListEntry* entry = ItemTarget(context.Entries, item.Index);
+        // An entry the host added stands for no record: it is listed with its own texts and
+        // the empty record's figures.
+        static const RouteListEntry kNoRecord{};
+        if (entry == nullptr && item.Index < 0) {
+            entry = &kNoRecord;
+        }
         int32_t rowCount = 0;
         switch (context.ListType) {
         case listtype::Standard:

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,15 +173,21 @@ TEST_F(RouteListEditingTest, TimeEditMovesTheRoutesDateTime) {
     EXPECT_NEAR(DateTime(), kStart + 1.0 / 24, 1e-9);
 }
 
-TEST_F(RouteListEditingTest, NegativeStayChangesNothing) {
+// A stay below 0, or one the route's durations cannot hold (tenths of a second in 32 bits),
+// is refused, and the rows before it are not applied either.
+TEST_F(RouteListEditingTest, RefusedStayChangesNothing) {
     SetDateTime(kStart, true);
-    // The rows before the refused stay are not applied either.
-    EXPECT_EQ(Fill(EntryVariant{{11, Date(kStart + 1.0)}, {8, Long(3)}, {16, Long(-1)}}),
-              E_INVALIDARG);
-    EXPECT_EQ(DateTime(), kStart);
-    EXPECT_NE(route->Alternative(0).Entries[1].m_Map, 3);
-    EXPECT_EQ(route->Alternative(0).TotalDuration, 12000);
-    EXPECT_TRUE(route->Tree(0).Built());
+    for (const int32_t stay : {-1, std::numeric_limits<int32_t>::max(), 214748364 - 1200}) {
+        EXPECT_EQ(Fill(EntryVariant{{11, Date(kStart + 1.0)}, {8, Long(3)}, {16, Long(stay)}}),
+                  E_INVALIDARG)
+            << stay;
+        EXPECT_EQ(DateTime(), kStart);
+        EXPECT_NE(route->Alternative(0).Entries[1].m_Map, 3);
+        EXPECT_EQ(route->Alternative(0).Entries[1].m_StayTime, 0);
+        EXPECT_EQ(route->Alternative(0).TotalDuration, 12000);
+        EXPECT_EQ(route->Alternative(0).Entries[2].m_Value2, 600);
+        EXPECT_TRUE(route->Tree(0).Built());
+    }
 }
 
 TEST_F(RouteListEditingTest, NextListShowsTheNewStay) {
@@ -298,6 +305,89 @@ TEST_F(RouteListEditingTest, EditsThroughTheListersInterface) {
     ComPtr<CRouteLister> other(new CRouteLister());
     ASSERT_EQ(other->FinalConstruct(), S_OK);
     EXPECT_EQ(other->ClearRouteList(host.Get(), TRUE, 0), S_FALSE);
+}
+
+// The host adds an entry of its own next to a listed one: it joins the built list with its
+// road text (nothing of the route changes), and the list is not thrown away by the addition.
+// A wrong alternative or mode, a negative stay and a foreign route add nothing.
+TEST_F(RouteListEditingTest, AddedEntryJoinsTheListedList) {
+    SetDateTime(kStart, true);
+    VARIANT rows;
+    VariantInit(&rows);
+    ASSERT_EQ(lister->GetRoute(host.Get(), 0, 3, VARIANT_FALSE, &rows), S_OK);
+    VariantClear(&rows);
+    const ExtBSTR road(u"1;2");
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocString(u"Rest area");
+    const EntryVariant added{{9, text}, {16, Long(900)}};
+    VariantClear(&text);
+    const EntryVariant refused{{9, Long(1)}, {16, Long(-1)}};
+
+    struct Refusal {
+        INT alternative;
+        INT mode;
+        const EntryVariant* entry;
+        HRESULT result;
+        std::u16string message;
+    };
+    const Refusal refusals[] = {
+        {5, 0, &added, E_INVALIDARG,
+         u"ROUTELISTER.AddEntry: CROUTELISTER: Value of AltRoute  is invalid. (HRESULT: "
+         u"-2147024809)"},
+        {0, 4, &added, E_INVALIDARG,
+         u"ROUTELISTER.AddEntry: CROUTELISTER: Value of Mode is invalid. (HRESULT: "
+         u"-2147024809)"},
+        {0, 0, &refused, E_INVALIDARG, u""},
+    };
+    for (const Refusal& refusal : refusals) {
+        fixtures::TakeThreadError();
+        EXPECT_EQ(lister->AddEntry(host.Get(), refusal.alternative, refusal.mode, road.Get(),
+                                   refusal.entry->Get()),
+                  refusal.result)
+            << refusal.alternative << "/" << refusal.mode;
+        if (!refusal.message.empty()) {
+            EXPECT_EQ(fixtures::TakeThreadError().description, refusal.message);
+        }
+    }
+    ComPtr<CRouteLister> other(new CRouteLister());
+    ASSERT_EQ(other->FinalConstruct(), S_OK);
+    EXPECT_EQ(other->AddEntry(host.Get(), 0, 0, road.Get(), added.Get()), S_FALSE);
+    EXPECT_EQ(route->Tree(0).Counter(1), 2);
+
+    ASSERT_EQ(lister->AddEntry(host.Get(), 0, 0, road.Get(), added.Get()), S_OK);
+    EXPECT_TRUE(route->Tree(0).Built());
+    EXPECT_EQ(route->Tree(0).Counter(1), 3);
+    TreeElement* element = nullptr;
+    ExtBSTR error;
+    ASSERT_TRUE(route->Tree(0).FindTreeElement({0, 2, -1, -1}, element, error));
+    ASSERT_TRUE(element->Item);
+    EXPECT_EQ(std::u16string(element->Item->Route.Get()), u"Rest area");
+    // The added entry stands for no record: the route's records and durations stay.
+    EXPECT_EQ(route->Alternative(0).TotalDuration, 12000);
+    EXPECT_EQ(DateTime(), kStart);
+    // The host's itinerary shows it behind the second road.
+    ASSERT_EQ(lister->GetRoute(host.Get(), 0, 3, VARIANT_FALSE, &rows), S_OK);
+    std::vector<std::u16string> roads;
+    {
+        VariantArray list(rows);
+        for (int32_t i = list.RowLowerBound(); i < list.RowLowerBound() + list.Rows(); ++i) {
+            VARIANT listed = list.GetAt(i);
+            VariantArray fields(listed);
+            for (int32_t r = fields.RowLowerBound(); r < fields.RowLowerBound() + fields.Rows();
+                 ++r) {
+                const VARIANT id = fields.GetAt(r, fields.ColumnLowerBound());
+                const VARIANT value = fields.GetAt(r, fields.ColumnLowerBound() + 1);
+                if (id.vt == VT_I4 && id.lVal == erRoute && value.vt == VT_BSTR) {
+                    roads.emplace_back(value.bstrVal != nullptr ? value.bstrVal : u"");
+                }
+            }
+        }
+    }
+    VariantClear(&rows);
+    ASSERT_EQ(roads.size(), 5U);
+    EXPECT_EQ(roads[3], u"Rest area");
 }
 
 // The host deletes the first road, then the range after it up to the destination: the start
