@@ -138,6 +138,17 @@ HRESULT FilterCorridorObjects(VARIANT& found, const std::vector<CorridorRouteEnt
         const auto entryOfRow = [&](int32_t row) {
             return rowEntries[static_cast<size_t>(row - lowest)];
         };
+        // The windows first: the progress runs once over the objects of all of them.
+        struct Window {
+            int32_t rest;
+            int32_t rowBefore;
+            int32_t first;
+            int32_t last;
+            size_t start;
+            size_t end;
+        };
+        std::vector<Window> windows;
+        int32_t total = 0;
         for (const int32_t rest : restRows) {
             if (rest >= scanPoints || rest < lowest || rest > highest) {
                 continue;
@@ -158,7 +169,6 @@ HRESULT FilterCorridorObjects(VARIANT& found, const std::vector<CorridorRouteEnt
                 ++last;
             }
             const int32_t rowBefore = rest > lowest ? rest - 1 : rest;
-            int32_t total = 0;
             for (int32_t b = first; b <= last; ++b) {
                 const VARIANT element = rows.GetAt(b);
                 if ((element.vt & VT_ARRAY) != 0) {
@@ -167,10 +177,19 @@ HRESULT FilterCorridorObjects(VARIANT& found, const std::vector<CorridorRouteEnt
                     total += std::max(0, objects.Rows());
                 }
             }
+            windows.push_back({rest, rowBefore, first, last, start, end});
+        }
+        int32_t done = 0;
+        int32_t lastPercent = 0;
+        for (const Window& window : windows) {
+            const int32_t rest = window.rest;
+            const int32_t rowBefore = window.rowBefore;
+            const int32_t first = window.first;
+            const int32_t last = window.last;
+            const size_t start = window.start;
+            const size_t end = window.end;
             const int32_t detour = distanceOf(end) - distanceOf(start);
             std::vector<KeptObject> kept;
-            int32_t done = 0;
-            int32_t lastPercent = 0;
             for (int32_t b = first; b <= last; ++b) {
                 VARIANT* element = rows.Element(b);
                 if (element == nullptr || element->vt == VT_EMPTY) {

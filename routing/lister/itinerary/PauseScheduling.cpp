@@ -136,6 +136,17 @@ VARIANT IntValue(int32_t value) {
 
 } // namespace
 
+int32_t AddSaturated(int32_t value, double add) noexcept {
+    const double sum = static_cast<double>(value) + add;
+    if (!(sum > std::numeric_limits<int32_t>::min())) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    if (sum >= std::numeric_limits<int32_t>::max()) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    return static_cast<int32_t>(sum);
+}
+
 PauseSettings PauseSettings::From(const GeneralOptions& options) {
     PauseSettings settings;
     settings.UsePause = options.UsePause;
@@ -403,16 +414,16 @@ void ScheduleBuiltInPauses(BuiltInPauseState& state, RouteListEntry& record,
             b = settings.StayTime;
         }
         if (b > 0) {
-            alternative.PauseBuffer += static_cast<int32_t>(b);
+            alternative.PauseBuffer = AddSaturated(alternative.PauseBuffer, b);
         }
     }
     const bool pausesOn = settings.PausesOn();
     const bool respitesOn = settings.RespitesOn();
     if (pausesOn) {
-        state.SincePause += duration;
+        state.SincePause = AddSaturated(state.SincePause, duration);
     }
     if (respitesOn) {
-        state.SinceRespite += duration;
+        state.SinceRespite = AddSaturated(state.SinceRespite, duration);
     }
 
     if (checkPauses) {
@@ -423,14 +434,16 @@ void ScheduleBuiltInPauses(BuiltInPauseState& state, RouteListEntry& record,
             state.SincePause = duration;
             record.m_RestType =
                 record.m_RestType == ertBuffer ? ertPrescribedAndBuffer : ertPrescribed;
-            alternative.PausePrescribed += settings.PauseTime;
+            alternative.PausePrescribed =
+                AddSaturated(alternative.PausePrescribed, settings.PauseTime);
             if (settings.BufferResetsPrescribed) {
                 if (settings.PauseTime > b) {
-                    alternative.PauseBuffer -= static_cast<int32_t>(b);
+                    alternative.PauseBuffer = AddSaturated(alternative.PauseBuffer, -b);
                     b = settings.PauseTime;
                 } else {
                     // The stay covers the pause.
-                    alternative.PausePrescribed -= settings.PauseTime;
+                    alternative.PausePrescribed = AddSaturated(
+                        alternative.PausePrescribed, -static_cast<double>(settings.PauseTime));
                 }
             } else {
                 b += settings.PauseTime;
@@ -457,8 +470,9 @@ void ScheduleBuiltInPauses(BuiltInPauseState& state, RouteListEntry& record,
             if (restType == ertBufferAndRespite || restType == ertPrescribedAndBufferAndRespite) {
                 const int32_t h = settings.StayTime / settings.RespiteDriveTime;
                 if (h > 1) {
-                    alternative.PauseRespite += (h - 1) * settings.RespiteTime;
-                    b += static_cast<double>(h - 1) * settings.RespiteTime;
+                    const double more = static_cast<double>(h - 1) * settings.RespiteTime;
+                    alternative.PauseRespite = AddSaturated(alternative.PauseRespite, more);
+                    b += more;
                 }
             }
             if (restType == ertPrescribedAndRespite ||
@@ -466,27 +480,28 @@ void ScheduleBuiltInPauses(BuiltInPauseState& state, RouteListEntry& record,
                 // The prescribed pause is taken within the respite.
                 if (state.SinceRespite >= settings.RespiteDriveTime) {
                     const int32_t shorter = std::min(settings.PauseTime, settings.RespiteTime);
-                    alternative.PausePrescribed -= shorter;
+                    alternative.PausePrescribed =
+                        AddSaturated(alternative.PausePrescribed, -static_cast<double>(shorter));
                     b -= shorter;
                 } else if (state.SinceRespite + b != settings.RespiteDriveTime) {
-                    const int32_t x = state.SinceRespite + settings.PauseTime - duration -
-                                      settings.RespiteDriveTime;
-                    alternative.PausePrescribed -= x;
+                    const double x = static_cast<double>(state.SinceRespite) + settings.PauseTime -
+                                     duration - settings.RespiteDriveTime;
+                    alternative.PausePrescribed = AddSaturated(alternative.PausePrescribed, -x);
                     b -= x;
                 }
             }
-            alternative.PauseRespite += settings.RespiteTime;
+            alternative.PauseRespite = AddSaturated(alternative.PauseRespite, settings.RespiteTime);
             state.SinceRespite = duration;
             state.SincePause = duration;
             b += settings.RespiteTime;
         } else {
-            state.SinceRespite = static_cast<int32_t>(state.SinceRespite + b);
+            state.SinceRespite = AddSaturated(state.SinceRespite, b);
         }
     }
 
     if (b > 0) {
         state.ExtraTime += b;
-        record.m_StayTime = static_cast<int32_t>(b);
+        record.m_StayTime = AddSaturated(0, b);
         if (record.m_StayTime > 0 && record.m_Importance > kMainLevel) {
             record.m_Importance = kMainLevel;
         }

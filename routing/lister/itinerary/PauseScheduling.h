@@ -107,6 +107,10 @@ void DistributeExternalBreaks(ExternalBreakState& state, std::vector<BreakRecord
                               AlternativeRouteData& alternative);
 
 // The running values of the built-in model across the records of one alternative.
+// value + add, held at the int32 bounds: the pause settings are the host's and may be as
+// large as the options take, so sums of seconds (or tenths) built from them saturate.
+int32_t AddSaturated(int32_t value, double add) noexcept;
+
 struct BuiltInPauseState {
     double ExtraTime = 0.0; // seconds of stays added so far
     int32_t SincePause = 0;

@@ -125,7 +125,7 @@ int32_t EvaluateSegments(AlternativeRouteData& alternative, CountryInfoList& cou
         distance += r.m_Distance;
         if (sums) {
             open.Distance += r.m_Distance;
-            open.Time += r.m_Time * 10;
+            open.Time = AddSaturated(open.Time, r.m_Time * 10.0);
             if (r.m_SegmentType == kMotorway) {
                 open.MetresOnMotorways += r.m_Distance;
             }
@@ -136,17 +136,17 @@ int32_t EvaluateSegments(AlternativeRouteData& alternative, CountryInfoList& cou
         if (!breaks.empty()) {
             external.Time = time;
             DistributeExternalBreaks(external, breaks, r, station, alternative);
-            time += r.m_StayTime;
+            time = AddSaturated(time, r.m_StayTime);
         } else if (i < last) {
             ScheduleBuiltInPauses(builtIn, r, station, settings.Pauses, true, i == 0, alternative);
-            time += r.m_StayTime;
+            time = AddSaturated(time, r.m_StayTime);
         } else {
             ScheduleBuiltInPauses(builtIn, r, station, settings.Pauses,
                                   !settings.Pauses.BufferResetsPrescribed, false, alternative);
         }
-        time += r.m_Time;
+        time = AddSaturated(time, r.m_Time);
         if (sums && settings.Toll) {
-            open.Time += r.m_StayTime * 10;
+            open.Time = AddSaturated(open.Time, r.m_StayTime * 10.0);
         }
 
         if (sums) {
@@ -208,9 +208,9 @@ int32_t EvaluateSegments(AlternativeRouteData& alternative, CountryInfoList& cou
     if (builtIn.ExtraTime != 0.0) {
         // The durations are held in tenths of a second.
         const double extra = builtIn.ExtraTime * 10.0;
-        alternative.TotalDuration = static_cast<int32_t>(alternative.TotalDuration + extra);
+        alternative.TotalDuration = AddSaturated(alternative.TotalDuration, extra);
         for (int32_t& dynamic : alternative.DynamicDurations) {
-            dynamic = static_cast<int32_t>(dynamic + extra);
+            dynamic = AddSaturated(dynamic, extra);
         }
     }
     if (sums) {

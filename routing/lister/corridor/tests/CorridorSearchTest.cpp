@@ -216,6 +216,28 @@ TEST_F(CorridorSearchTest, DetourLimitIsInclusive) {
     EXPECT_EQ(progress.back(), -1);
 }
 
+TEST_F(CorridorSearchTest, ProgressRisesOnceOverTheObjectsOfAllRestWindows) {
+    // Rests at entries 1 and 4 of 6: two windows with one object each; the progress counts
+    // both windows' objects together, so it never falls back.
+    for (int32_t i = 0; i < 6; ++i) {
+        entries.push_back({i * 100, 0, i * 100, 5, i == 1 || i == 4 ? 1 : 0});
+    }
+    VARIANT points;
+    ASSERT_EQ(BuildCorridorScanPoints(entries, &points, rowEntries, restRows), S_OK);
+    VariantClear(&points);
+    found = ScanAnswer({{}, {{0, u"A, first", 100, 0}}, {}, {}, {{0, u"A, second", 400, 0}}, {}});
+    std::vector<int32_t> progress;
+    ASSERT_EQ(FilterCorridorObjects(
+                  found, entries, rowEntries, restRows, 100, ecsmNearestToRest, length.Fn(),
+                  [&](const char16_t*, int32_t value) { progress.push_back(value); }, &filtered),
+              S_OK);
+    EXPECT_EQ(progress, (std::vector<int32_t>{0, 50, 100, -1}));
+    const auto rows = Filtered(filtered);
+    ASSERT_EQ(rows.size(), 6U);
+    EXPECT_EQ(rows[1].size(), 1U);
+    EXPECT_EQ(rows[4].size(), 1U);
+}
+
 TEST_F(CorridorSearchTest, AFailureWhileFilteringFreesTheHalfBuiltAnswer) {
     // The leak checker sees the answer's arrays if the throw leaves them behind.
     MakeRoute(5, 2);

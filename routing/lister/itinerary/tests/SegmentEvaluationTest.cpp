@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,55 @@ TEST(SegmentEvaluation, BuiltInPausesAddToTimesStaysAndDurations) {
     EXPECT_EQ(after.m_Value2, (stay.SegmentIndex + 1) * 3600 + 900);
     EXPECT_EQ(data.TotalDuration, 4 * 36000 + 9000);
     EXPECT_EQ(data.DynamicDurations, (std::vector<int32_t>{4 * 36000 + 9000, 4 * 36000 + 9010}));
+}
+
+TEST(SegmentEvaluation, PauseSettingsAtTheHostsExtremesSaturateTheSums) {
+    // The options take any non-negative time: stays, pause totals, times from the start and
+    // durations stop at the largest value they can hold instead of wrapping around.
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    struct Case {
+        const char* name;
+        PauseSettings pauses;
+        int32_t stay; // of every record after the first
+    };
+    PauseSettings prescribed;
+    prescribed.UsePause = true;
+    prescribed.DriveTime = 1;
+    prescribed.PauseTime = kMax;
+    PauseSettings respites;
+    respites.UsePause = true;
+    respites.DriveTime = 1;
+    respites.PauseTime = kMax;
+    respites.StayTime = kMax;
+    respites.UseRespite = true;
+    respites.RespiteDriveTime = 1;
+    respites.RespiteTime = kMax;
+    const Case cases[] = {{"prescribed pauses", prescribed, kMax}, {"respites", respites, kMax}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Rec> sketch(4, Rec{1, 1000, 3600});
+        AlternativeRouteData data;
+        Fill(data, sketch);
+        data.TotalDuration = 4 * 36000;
+        data.DynamicDurations = {4 * 36000};
+        SegmentSettings settings = Sums(1, true);
+        settings.Pauses = c.pauses;
+        settings.Stations.resize(4);
+        CountryInfoList countries;
+        ASSERT_EQ(EvaluateSegments(data, countries, settings, {}, nullptr, {}), 0);
+        for (size_t i = 1; i + 1 < data.Entries.size(); ++i) {
+            EXPECT_EQ(data.Entries[i].m_StayTime, c.stay) << i;
+            EXPECT_EQ(data.Entries[i + 1].m_Value2, kMax) << i;
+        }
+        EXPECT_GT(data.PausePrescribed + int64_t{data.PauseBuffer} + data.PauseRespite, 0);
+        EXPECT_GE(data.PausePrescribed, 0);
+        EXPECT_GE(data.PauseBuffer, 0);
+        EXPECT_GE(data.PauseRespite, 0);
+        EXPECT_EQ(data.TotalDuration, kMax);
+        EXPECT_EQ(data.DynamicDurations, (std::vector<int32_t>{kMax}));
+        ASSERT_FALSE(countries.Countries.empty());
+        EXPECT_EQ(countries.Countries.back().Time, kMax);
+    }
 }
 
 TEST(SegmentEvaluation, ManoeuvreGroupingRunsOverEveryRecord) {
