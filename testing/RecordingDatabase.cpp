@@ -24,7 +24,8 @@ struct RecordingDatabase::State {
     std::deque<Answer> answers;
     std::vector<Statement> statements;
     std::vector<std::u16string> opened;
-    std::deque<ado::DatabaseError> openFailures; // the next opens fail, in order
+    std::deque<ado::DatabaseError> openFailures;  // the next opens fail, in order
+    std::deque<ado::DatabaseError> beginFailures; // the next transactions fail to begin
     int64_t lastRowId = 0;
     std::vector<std::pair<ado::TableInfo, std::vector<ado::ColumnInfo>>> tables;
 
@@ -83,7 +84,17 @@ public:
         std::lock_guard guard(m_state->mutex);
         return m_state->lastRowId;
     }
-    void Begin(int level) override { Record("BEGIN " + std::to_string(level)); }
+    void Begin(int level) override {
+        {
+            std::lock_guard guard(m_state->mutex);
+            if (!m_state->beginFailures.empty()) {
+                const ado::DatabaseError failure = m_state->beginFailures.front();
+                m_state->beginFailures.pop_front();
+                throw failure;
+            }
+        }
+        Record("BEGIN " + std::to_string(level));
+    }
     void Commit(int level) override { Record("COMMIT " + std::to_string(level)); }
     void Rollback(int level) override { Record("ROLLBACK " + std::to_string(level)); }
     bool HasTable(const std::string&) override { return true; }
@@ -209,6 +220,11 @@ void RecordingDatabase::AnswerError(std::string match, HRESULT hr, std::string m
 void RecordingDatabase::FailNextOpen(HRESULT hr, const std::string& message) {
     std::lock_guard guard(m_state->mutex);
     m_state->openFailures.emplace_back(hr, message);
+}
+
+void RecordingDatabase::FailNextBegin(HRESULT hr, const std::string& message) {
+    std::lock_guard guard(m_state->mutex);
+    m_state->beginFailures.emplace_back(hr, message);
 }
 
 void RecordingDatabase::StallOpens() {

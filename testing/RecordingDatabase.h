@@ -46,6 +46,8 @@ public:
     void AnswerError(std::string match, HRESULT hr, std::string message);
     // One more open fails with this error: each call scripts the next open not yet scripted.
     void FailNextOpen(HRESULT hr, const std::string& message);
+    // One more transaction fails to begin with this error, as FailNextOpen does for opens.
+    void FailNextBegin(HRESULT hr, const std::string& message);
 
     // A table of the catalogue (tables and columns schemas, the catalogue's Tables and
     // Columns); none without a call. Of the statements only "ALTER TABLE t DROP COLUMN c"

@@ -554,6 +554,9 @@ bool CAMGeocoder::Update(const VARIANT& id, LONG x, LONG y, AddressFields fields
         auto boundId = db->BindRecordId(id);
         const auto idColumn = db->ReferenceColumn(msrefID, true);
         if (!boundId || idColumn.empty()) {
+            // The ID is bound to its column's type, so one the type cannot take has no
+            // statement to run: it is refused now rather than sent to the database and retried
+            // for nearly ten seconds under the connection's lock.
             ReportGeocoderError(ResourceText(kMsgIdType));
             return false;
         }

@@ -452,13 +452,14 @@ protected:
         SetAdoVersionTextForTesting(std::nullopt);
         GeoIndexDB::ClearSchemaCache();
     }
-    // Opens a model whose references assign the ID and, when town, the town column.
-    ComPtr<CAMModel> Open(bool town) {
+    // Opens a model whose references assign the ID (KDNR unless told) and, when town, the
+    // town column.
+    ComPtr<CAMModel> Open(bool town, const char* idColumn = "KDNR") {
         m_recording.AnswerRows("MAL_Shops__REFS",
                                {{"AUTOINC", "INTEGER", "", ""},
                                 {"ID", "VARCHAR(50)", "", ""},
                                 {"TOWN", "VARCHAR(50)", "", ""}},
-                               {{int64_t{1}, std::string("KDNR"),
+                               {{int64_t{1}, std::string(idColumn),
                                  town ? ado::DbValue(std::string("ORT")) : ado::DbValue()}});
         auto model = NewModel();
         const Bstr layer(
@@ -513,6 +514,47 @@ TEST_F(RecordingWriteBack, AFailingStatementIsTriedNineteenTimesThenReported) {
         EXPECT_EQ(error.iid, IID_IAMModel);
         EXPECT_EQ(Rollbacks() - rollbacksBefore, 19U);
     }
+}
+
+// A transaction that cannot begin is waited out only for "retry later"; any other error is
+// reported at once and the record does not count as geocoded.
+TEST_F(RecordingWriteBack, ATransactionThatCannotBeginIsRetriedOnlyWhenToldToRetryLater) {
+    auto model = Open(true);
+    m_waits.clear();
+    m_recording.FailNextBegin(DB_E_RETRYLATER, "busy");
+    VARIANT id = TextId(u"K1");
+    EXPECT_TRUE(model->Geocoder().Update(id, 1, 2, {u"", u"", u"Ulm", u"", u""}, 3));
+    EXPECT_EQ(m_waits, std::vector<DWORD>{500});
+    EXPECT_EQ(Updates().size(), 2U);
+
+    m_mark = m_recording.Statements().size();
+    m_waits.clear();
+    m_recording.FailNextBegin(E_FAIL, "the server went away");
+    EXPECT_FALSE(model->Geocoder().Update(id, 1, 2, {u"", u"", u"Ulm", u"", u""}, 3));
+    VariantClear(&id);
+    EXPECT_TRUE(Updates().empty());
+    EXPECT_TRUE(m_waits.empty());
+    const auto error = fixtures::TakeThreadError();
+    EXPECT_EQ(error.description.rfind(
+                  u"CAMGeocoder<T>::Update: The update of the address fields failed: ", 0),
+              0U)
+        << com::ToUtf8(error.description);
+    EXPECT_EQ(error.iid, IID_IAMModel);
+}
+
+// An ID that its column's type cannot take (a text for an integer column) runs no statement:
+// it is refused at once, and the record does not count as geocoded.
+TEST_F(RecordingWriteBack, AnIdItsColumnCannotTakeRunsNoStatement) {
+    auto model = Open(true, "GEOFLAGS");
+    m_waits.clear();
+    VARIANT id = TextId(u"K1");
+    EXPECT_FALSE(model->Geocoder().Update(id, 1, 2, {u"", u"", u"Ulm", u"", u""}, 3));
+    VariantClear(&id);
+    EXPECT_TRUE(Updates().empty());
+    EXPECT_TRUE(m_waits.empty());
+    const auto error = fixtures::TakeThreadError();
+    EXPECT_EQ(error.description, u"ID has unknown data type");
+    EXPECT_EQ(error.iid, IID_IAMGeocoder);
 }
 
 TEST_F(RecordingWriteBack, OnlyCoordinatesWithoutAddressColumns) {
