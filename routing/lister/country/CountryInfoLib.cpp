@@ -376,6 +376,7 @@ int32_t BuildMautSum(CRouteLister& lister, CRoute& route, int32_t alternative, i
         const auto cancel = [&]() {
             data.Entries.clear();
             list.Countries.clear();
+            data.Stays.clear();
             if (stays != nullptr) {
                 stays->clear();
             }

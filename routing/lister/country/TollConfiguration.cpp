@@ -149,7 +149,10 @@ double OleDateOfSeconds(int32_t seconds) {
     return TimeTToOleDate(static_cast<std::time_t>(seconds));
 }
 
-// Seconds since 1970 of an OLE date read as local time; 0 before 1970 or without one.
+// Seconds since 1970 of an OLE date read as local time; 0 before 1970 or without one. Local
+// time, not the date's wall time read as UTC: the toll library reads the valid-from dates of its
+// scenarios as local time, and its own selection during a calculation takes the route's local
+// start time, so an explicit selection for the same date picks the same scenario.
 int32_t LocalSecondsOf(double date) {
     if (date < kUnixEpochDate - 1.0) {
         return 0;

@@ -331,6 +331,8 @@ int32_t EvaluateRoute(CRouteLister& lister, CRoute& route, int32_t alternative,
         if (result != 0) {
             return result;
         }
+        // The toll summation reports on from where the text preparation ended.
+        lister.TollState().progressBase.store(progressBase);
         const TollRouteSettings toll = ReadTollRouteSettings(route);
         result = BuildMautSum(lister, route, alternative, 0, 0, notifyProgress, toll);
         if (result != 0) {

@@ -494,11 +494,13 @@ TEST_F(TollSumTest, ProgressRunsFiveStepsFromTheBase) {
 TEST_F(TollSumTest, AFalseAnswerCancelsAndClearsTheAlternative) {
     rtg::CRoute& route = Records({{40, 1}, {40, 2}}, {40});
     std::vector<rtg::StayRecord> stays = {{60, 1}};
+    route.Alternative(0).Stays.resize(1);
     progress->stopAt = 1;
     EXPECT_EQ(rtg::BuildMautSum(*lister, route, 0, 0, 0, true, settings, &stays), -777);
     EXPECT_TRUE(route.Alternative(0).Entries.empty());
     EXPECT_TRUE(route.CountryInfo(0).Countries.empty());
     EXPECT_TRUE(stays.empty());
+    EXPECT_TRUE(route.Alternative(0).Stays.empty()) << "the route's own stay list goes too";
     ASSERT_EQ(progress->seen.size(), 2U);
     EXPECT_EQ(progress->seen.back(), (std::pair<std::u16string, LONG>{u"", 0}));
 }

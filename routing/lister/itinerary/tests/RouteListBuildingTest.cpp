@@ -24,6 +24,7 @@
 
 #include <cstdio>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -265,6 +266,34 @@ TEST_F(RouteListBuildingTest, CorridorStayDelaysOnlyTheNextListedEntry) {
     // of its segment (30 s).
     const std::vector<std::pair<int, double>> expected{{0, 0.0}, {1, 0.0}, {0, 1810.0}, {0, 30.0}};
     EXPECT_EQ(filed, expected);
+}
+
+// Records every progress report it is given.
+class ProgressLog final : public ComObject<ProgressLog, IProgressCtrl> {
+public:
+    std::vector<std::pair<std::u16string, LONG>> seen;
+    HRESULT OnNotifyProgress(BSTR task, LONG value, VARIANT_BOOL*) override {
+        seen.emplace_back(task == nullptr ? u"" : task, value);
+        return S_OK;
+    }
+};
+
+TEST_F(RouteListBuildingTest, TollSummationReportsOnFromWhereTheTextsEnded) {
+    Records(0, {{1, 0}, {5, 0}, {1, 0}});
+    auto log = MakeComObject<ProgressLog>();
+    listerfakes::Connect(*lister, IID_IProgressCtrl, static_cast<IProgressCtrl*>(log.Get()));
+    ASSERT_EQ(BuildRouteList(*lister, *route, 0, true), 0);
+    const auto start = std::find_if(log->seen.begin(), log->seen.end(),
+                                    [](const auto& p) { return p.first == u"%6"; });
+    ASSERT_NE(start, log->seen.end());
+    const LONG base = std::prev(start)->second;
+    EXPECT_GT(base, 0) << "the texts reported before the sums";
+    EXPECT_EQ(start->second, base) << "the sums go on from the texts' end, not back to 0";
+    for (auto it = std::next(start); it != log->seen.end() && it->second != -1; ++it) {
+        EXPECT_GT(it->second, base);
+        EXPECT_LE(it->second, base + 5);
+    }
+    EXPECT_EQ(log->seen.back().second, -1);
 }
 
 TEST_F(RouteListBuildingTest, AlternativeWithoutSegments) {
