@@ -750,7 +750,7 @@ HRESULT CRouteLister::AddEntry(IRoute* route, INT altRoute, INT mode, BSTR entry
 
 HRESULT CRouteLister::EditEntry(IRoute* route, INT altRoute, BSTR entryId, VARIANT entry,
                                 BOOL /*adjust*/) {
-    return Boundary(u"EditEntry", IID_IRouteLister, [&] {
+    return Boundary(u"EditEntry", IID_IRouteLister2, [&] {
         return m_steps->EditEntry(*this, route, altRoute, ExtBSTR(entryId), entry);
     });
 }

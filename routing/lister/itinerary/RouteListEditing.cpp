@@ -288,7 +288,7 @@ HRESULT AddEntry(CRouteLister& lister, IRoute* route, int32_t alternative, int32
 
 HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative, const ExtBSTR& entryId,
                   const VARIANT& entry) {
-    return ItineraryGuarded(lister, u"EditEntry", IID_IRouteLister, [&]() -> HRESULT {
+    return ItineraryGuarded(lister, u"EditEntry", IID_IRouteLister2, [&]() -> HRESULT {
         CheckAlternative(alternative, u"CROUTELISTER: Value of AltRoute is invalid.");
         CRoute* found = Found(lister, route);
         if (found == nullptr) {

@@ -275,6 +275,12 @@ TEST_F(RouteListEditingTest, EditsThroughTheListersInterface) {
     // Record 1 is the first road under the start station.
     const ExtBSTR road(u"1;1");
     const EntryVariant refused{{16, Long(-1)}};
+    fixtures::TakeThreadError();
+    EXPECT_EQ(lister->EditEntry(host.Get(), 7, road.Get(), refused.Get(), FALSE), E_INVALIDARG);
+    // An edit reports its failures for IRouteLister2.
+    const fixtures::ThreadError wrongAlternative = fixtures::TakeThreadError();
+    EXPECT_TRUE(wrongAlternative.present);
+    EXPECT_TRUE(wrongAlternative.iid == IID_IRouteLister2);
     EXPECT_EQ(lister->EditEntry(host.Get(), 0, road.Get(), refused.Get(), FALSE), E_INVALIDARG);
     EXPECT_TRUE(route->Tree(0).Built());
     const EntryVariant stay{{16, Long(1800)}};
