@@ -218,16 +218,27 @@ private:
 
 // The kernel's transform, whose put_LogicalRect fails while refuse is set and whose pixel to
 // map unit conversion answers pixelToMapFailure while that is a failure code. angleChanges
-// counts the calls that set its rotation angle.
+// and pixelChanges count the calls that set its rotation angle and its pixel rectangle. With
+// foreign set it answers no _IInternTransform, as another module's transform would not.
 class RefusingTransform : public ComObject<RefusingTransform, ITransform, _IInternTransform> {
 public:
     RefusingTransform() : m_inner(MakeComObject<kernel::CTransform>()) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (foreign && riid == IID__IInternTransform) {
+            if (ppv != nullptr) {
+                *ppv = nullptr;
+            }
+            return E_NOINTERFACE;
+        }
+        return ComObject::QueryInterface(riid, ppv);
+    }
     HRESULT get_LogicalRect(RECT* p) override { return m_inner->get_LogicalRect(p); }
     HRESULT put_LogicalRect(RECT r, ENavigateFlags f) override {
         return refuse ? E_FAIL : m_inner->put_LogicalRect(r, f);
     }
     HRESULT get_PixelRect(RECT* p) override { return m_inner->get_PixelRect(p); }
     HRESULT put_PixelRect(RECT r, ENavigateFlags f) override {
+        ++pixelChanges;
         return m_inner->put_PixelRect(r, f);
     }
     HRESULT get_RotationAngle(double* a) override { return m_inner->get_RotationAngle(a); }
@@ -249,8 +260,10 @@ public:
     }
 
     bool refuse = false;
+    bool foreign = false;
     HRESULT pixelToMapFailure = S_OK;
     std::atomic<int> angleChanges{0};
+    std::atomic<int> pixelChanges{0};
 
 private:
     ComPtr<kernel::CTransform> m_inner;

@@ -61,8 +61,12 @@ public:
         *count = static_cast<LONG>(priorities.size());
         return S_OK;
     }
-    HRESULT Paint(LONG dc, LONG, RECT, ULONG painted) override {
+    HRESULT Paint(LONG dc, LONG, RECT update, ULONG painted) override {
         Log("Paint " + Hex(painted));
+        {
+            const std::lock_guard lock(*m_logLock);
+            m_lastUpdate = update;
+        }
         if (onPaintStarted) {
             onPaintStarted();
         }
@@ -100,6 +104,12 @@ public:
     HANDLE entered;
     HANDLE release;
 
+    // The section in map units the last Paint was given.
+    RECT LastUpdate() const {
+        const std::lock_guard lock(*m_logLock);
+        return m_lastUpdate;
+    }
+
 private:
     void Log(const std::string& text) {
         const std::lock_guard lock(*m_logLock);
@@ -108,6 +118,7 @@ private:
     CallLog* m_log;
     std::mutex* m_logLock;
     std::string m_name;
+    RECT m_lastUpdate{};
 };
 
 class PaintFixture : public MapViewFixture {

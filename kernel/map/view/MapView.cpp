@@ -47,6 +47,8 @@ CMapView::CMapView(HWND* ownerWindow) : m_ownerWindow(ownerWindow) {
         HRESULT own = S_OK;
         m_workTransform = NewTransform(work);
         m_ownTransform = NewTransform(own);
+        HRESULT bounds = S_OK;
+        m_boundsTransform = NewTransform(bounds);
         m_transformCreation = FAILED(work) ? work : own;
         const int32_t resolution = ModuleGlobals::ScreenResolution();
         m_resolution = resolution > 0 ? resolution : 96;

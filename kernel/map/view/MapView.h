@@ -606,6 +606,9 @@ private:
     NavigationHistory m_history;
     std::mutex m_sectionLock;
     ComPtr<ITransform> m_workTransform;
+    // A copy of the current transform turned to the opposite angle (GetRotatedWindowBounds);
+    // used under the view lock only.
+    ComPtr<ITransform> m_boundsTransform;
     RECT m_pixelRect{2147483647, 2147483647, -2147483647 - 1, -2147483647 - 1};
     ComPtr<ITransform> m_transform;
     ComPtr<ITransform> m_ownTransform;

@@ -142,16 +142,39 @@ RECT CMapView::GetUnrotatedCurrentSection() {
 }
 
 HRESULT CMapView::GetRotatedWindowBounds(RECT& bounds) {
+    // Runs under the view lock (the paint and the print). The host's and the window's threads
+    // convert with the current transform meanwhile, without that lock: the kernel's own
+    // transforms are copied into the bounds transform and turned there, as the current one
+    // must keep the view's angle. Another module's transform is turned and turned back.
     bounds = kNoSection;
     RECT p = m_pixelRect;
     if (m_transform == nullptr) {
         return E_FAIL;
     }
     m_transform->get_PixelRect(&p);
-    m_transform->put_RotationAngle(-m_rotationAngle, navCHANGE);
+    ITransform* turned = m_transform.Get();
+    ComPtr<_IInternTransform> intern;
+    if (m_boundsTransform != nullptr &&
+        SUCCEEDED(m_transform->QueryInterface(IID__IInternTransform, intern.PutVoid()))) {
+        RECT logical{};
+        if (FAILED(intern->get_OriginalLogicalRect(&logical))) {
+            return E_FAIL;
+        }
+        // A transform that has no section yet has nothing to bound; the copy would keep the
+        // previous one.
+        const HRESULT copied = m_boundsTransform->put_LogicalRect(logical, navNOHISTORY);
+        if (FAILED(copied)) {
+            return copied;
+        }
+        m_boundsTransform->put_PixelRect(p, navNOHISTORY);
+        turned = m_boundsTransform.Get();
+    }
+    turned->put_RotationAngle(-m_rotationAngle, navCHANGE);
     POINT corners[4] = {{p.right, p.top}, {p.left, p.top}, {p.left, p.bottom}, {p.right, p.bottom}};
-    const HRESULT hr = m_transform->Trans(cfPIXEL, cfMERCATOR, corners, 4);
-    m_transform->put_RotationAngle(m_rotationAngle, navCHANGE);
+    const HRESULT hr = turned->Trans(cfPIXEL, cfMERCATOR, corners, 4);
+    if (turned == m_transform.Get()) {
+        m_transform->put_RotationAngle(m_rotationAngle, navCHANGE);
+    }
     if (SUCCEEDED(hr)) {
         bounds = BoundingBox(corners, 4);
     }
@@ -411,6 +434,16 @@ HRESULT CMapView::put_PixelRect(RECT newVal, ENavigateFlags navFlags) {
         if (m_transform == nullptr) {
             return E_FAIL;
         }
+        // The paint thread converts with the transform and clips with the clip through a whole
+        // paint: a new window waits for the running paint, which it interrupts when a repaint
+        // follows. The print changes the window under the view lock it already holds.
+        CSyncLock paintLock(m_viewMutex);
+        if ((navFlags & navCHECK) == 0) {
+            if ((navFlags & (navNOREFRESH | navNEWDC)) == 0) {
+                put_MessageBreak();
+            }
+            paintLock.Lock();
+        }
         RECT adjusted = newVal;
         if (m_stripeTransparent) {
             adjusted.bottom -= RoundAway(kCopyrightBand * m_bandScale);
@@ -434,6 +467,7 @@ HRESULT CMapView::put_PixelRect(RECT newVal, ENavigateFlags navFlags) {
             clip->SetArea(newVal);
         }
         m_pixelRect = newVal;
+        paintLock.Unlock();
         const RECT section = GetCurrentSection();
         put_LogicalRect(section, static_cast<ENavigateFlags>(navFlags | navNOHISTORY));
         if ((navFlags & navNEWDC) != 0) {

@@ -406,6 +406,11 @@ HRESULT CMapView::put_StripeTransparent(char newVal) {
         if (value == m_stripeTransparent) {
             return S_FALSE;
         }
+        // The band changes the paint's window and transform: as a new window does, the change
+        // waits for the running paint, which it interrupts.
+        put_MessageBreak();
+        CSyncLock paintLock(m_viewMutex);
+        paintLock.Lock();
         m_stripeTransparent = value;
         if (m_transform != nullptr) {
             RECT p{};
@@ -413,6 +418,7 @@ HRESULT CMapView::put_StripeTransparent(char newVal) {
             p.bottom += value ? -kCopyrightBand : kCopyrightBand;
             m_transform->put_PixelRect(p, navCHANGE);
         }
+        paintLock.Unlock();
         Refresh(FALSE);
         return S_OK;
     });

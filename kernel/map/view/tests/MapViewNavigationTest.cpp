@@ -3,6 +3,7 @@
 
 #include "testing/PaintDoubles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <limits>
@@ -378,6 +379,92 @@ TEST_F(NavigationDuringPaintTest, OnlyAChangeThatRepaintsInterruptsTheRunningPai
             WaitForPaint();
         }
     }
+}
+
+TEST_F(NavigationDuringPaintTest, ANewWindowWaitsForTheRunningPaint) {
+    // The window's resize and the copyright band change the transform's pixel rectangle,
+    // which the paint thread converts with through the whole paint.
+    struct Case {
+        const char* name;
+        std::function<HRESULT(maps::CExtMapView&)> action;
+    };
+    const Case cases[] = {
+        {"window",
+         [](auto& v) {
+             return v.put_PixelRect(RECT{0, 0, 700, 500}, navCHANGE);
+         }},
+        {"band", [](auto& v) { return v.put_StripeTransparent(TRUE); }},
+    };
+    auto slow = AddLayer("slow", {0x20004000});
+    for (const Case& c : cases) {
+        auto transform = MakeComObject<RefusingTransform>();
+        ASSERT_EQ(m_view->put_Transform(transform.Get()), S_OK);
+        m_view->put_StripeTransparent(FALSE);
+        ASSERT_TRUE(SUCCEEDED(m_view->put_PixelRect(RECT{0, 0, 800, 600}, navCHANGE)));
+        RECT before{};
+        transform->get_PixelRect(&before);
+        transform->pixelChanges = 0;
+        const auto waiting = [&](std::atomic<HRESULT>& answer) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(answer.load(), E_PENDING) << c.name;
+            EXPECT_EQ(transform->pixelChanges.load(), 0) << c.name;
+            RECT during{};
+            transform->get_PixelRect(&during);
+            EXPECT_EQ(during.bottom, before.bottom) << c.name;
+            EXPECT_EQ(during.right, before.right) << c.name;
+            // A repaint follows: the running paint ends at its next layer.
+            EXPECT_EQ(m_view->get_MessageBreak(), S_FALSE) << c.name;
+        };
+        EXPECT_EQ(ChangeDuringPaint(
+                      *slow, [&] { return c.action(*m_view); }, waiting),
+                  S_OK)
+            << c.name;
+        RECT after{};
+        transform->get_PixelRect(&after);
+        EXPECT_NE(after.bottom, before.bottom) << c.name;
+        WaitForPaint();
+    }
+    m_view->put_StripeTransparent(FALSE);
+    m_view->put_Transform(nullptr);
+}
+
+TEST_F(NavigationDuringPaintTest, APaintOfATurnedMapLeavesTheTransformsAngleAlone) {
+    // The host's and the window's threads convert through the current transform while the
+    // paint runs: the paint must not turn it to take the window's bounds.
+    auto slow = AddLayer("slow", {0x20004000});
+    auto transform = MakeComObject<RefusingTransform>();
+    ASSERT_EQ(m_view->put_Transform(transform.Get()), S_OK);
+    ASSERT_TRUE(SUCCEEDED(m_view->put_LogicalRect(RECT{5000, 9000, 9000, 5000}, navNOREFRESH)));
+    ASSERT_EQ(m_view->put_RotationAngle(1.0, navNOREFRESH), S_OK);
+    WaitForPaint();
+    transform->angleChanges = 0;
+    std::atomic<double> seen{0.0};
+    const auto reading = [&](std::atomic<HRESULT>&) {
+        double angle = 0.0;
+        transform->get_RotationAngle(&angle);
+        seen = angle;
+    };
+    EXPECT_EQ(ChangeDuringPaint(
+                  *slow, [] { return S_OK; }, reading),
+              S_OK);
+    WaitForPaint();
+    EXPECT_EQ(transform->angleChanges.load(), 0);
+    EXPECT_DOUBLE_EQ(seen.load(), 1.0);
+    // The layer is given the window's bounds under the opposite turn all the same.
+    RECT p{};
+    transform->get_PixelRect(&p);
+    transform->put_RotationAngle(-1.0, navCHANGE);
+    POINT corners[4] = {{p.right, p.top}, {p.left, p.top}, {p.left, p.bottom}, {p.right, p.bottom}};
+    ASSERT_EQ(transform->Trans(cfPIXEL, cfMERCATOR, corners, 4), S_OK);
+    transform->put_RotationAngle(1.0, navCHANGE);
+    const RECT update = slow->LastUpdate();
+    EXPECT_EQ(update.left, std::min({corners[0].x, corners[1].x, corners[2].x, corners[3].x}));
+    EXPECT_EQ(update.right, std::max({corners[0].x, corners[1].x, corners[2].x, corners[3].x}));
+    EXPECT_EQ(update.top, std::max({corners[0].y, corners[1].y, corners[2].y, corners[3].y}));
+    EXPECT_EQ(update.bottom, std::min({corners[0].y, corners[1].y, corners[2].y, corners[3].y}));
+    EXPECT_GT(update.right - update.left, 4000);
+    m_view->put_RotationAngle(0.0, navNOREFRESH);
+    m_view->put_Transform(nullptr);
 }
 
 // A view bound to no map has no total rectangle to keep its section in.

@@ -120,7 +120,10 @@ TEST_F(MapViewPaintListTest, AFailedSectionConversionIsAnsweredWithItsOwnCode) {
     constexpr HRESULT kRefused = static_cast<HRESULT>(0x800402A7);
     auto view = AddLayer("view", {kArea});
     Build();
+    // Another module's transform, which the view converts through itself (the kernel's own
+    // is copied, and the copy converts as the kernel's transforms do).
     auto transform = MakeComObject<RefusingTransform>();
+    transform->foreign = true;
     ASSERT_EQ(m_view->put_Transform(transform.Get()), S_OK);
     transform->pixelToMapFailure = kRefused;
     EXPECT_EQ(m_view->PaintLayers(kDc, kDc, true, true), kRefused);
