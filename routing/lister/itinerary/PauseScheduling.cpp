@@ -404,10 +404,12 @@ void ScheduleBuiltInPauses(BuiltInPauseState& state, RouteListEntry& record,
     const int32_t duration = record.m_Time;
     if (record.m_Importance == kStationLevel) {
         TakeStationTexts(record, station);
-        record.m_StayTime = station != nullptr ? station->Buffer : 0;
-        if (record.m_StayTime > 0) {
+        // The record's stay is written from b below: a host's buffer below zero takes no
+        // time, where written as it stands it would move every later record earlier.
+        const int32_t buffer = station != nullptr ? station->Buffer : 0;
+        if (buffer > 0) {
             record.m_RestType = ertBuffer;
-            b = record.m_StayTime;
+            b = buffer;
         }
         if (!isFirst && settings.StayTime > b) {
             record.m_RestType = ertBuffer;

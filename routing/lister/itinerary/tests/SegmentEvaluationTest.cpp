@@ -259,6 +259,32 @@ TEST(SegmentEvaluation, BuiltInPausesAddToTimesStaysAndDurations) {
     EXPECT_EQ(data.DynamicDurations, (std::vector<int32_t>{4 * 36000 + 9000, 4 * 36000 + 9010}));
 }
 
+TEST(SegmentEvaluation, ANegativeStationBufferIsNoStay) {
+    // A host's buffer below zero takes no time: the records after the station do not start
+    // earlier than the driving before them, and the station lists no stay.
+    std::vector<Rec> sketch{{1, 0, 0}, {12, 1000, 3600}, {1, 0, 0}, {12, 1000, 3600}, {1, 0, 0}};
+    AlternativeRouteData data;
+    Fill(data, sketch);
+    data.TotalDuration = 2 * 36000;
+    SegmentSettings settings;
+    settings.Stations.resize(3);
+    for (tStation& station : settings.Stations) {
+        station.Buffer = -600;
+    }
+    CountryInfoList countries;
+    ASSERT_EQ(EvaluateSegments(data, countries, settings, {}, nullptr, {}), 0);
+    const int32_t starts[] = {0, 0, 3600, 3600, 7200};
+    for (size_t i = 0; i < data.Entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(data.Entries[i].m_StayTime, 0);
+        EXPECT_EQ(data.Entries[i].m_RestType, ertNone);
+        EXPECT_EQ(data.Entries[i].m_Value2, starts[i]);
+    }
+    EXPECT_TRUE(data.Stays.empty());
+    EXPECT_EQ(data.PauseBuffer, 0);
+    EXPECT_EQ(data.TotalDuration, 2 * 36000);
+}
+
 TEST(SegmentEvaluation, PauseSettingsAtTheHostsExtremesSaturateTheSums) {
     // The options take any non-negative time: stays, pause totals, times from the start and
     // durations stop at the largest value they can hold instead of wrapping around.
