@@ -107,6 +107,12 @@ public:
         const auto& manoeuvres = m_sources.response->manoeuvres;
         for (size_t j = manoeuvres.size(); j-- > 0;) {
             const int32_t segment = manoeuvres[j].segment;
+            // A start or destination manoeuvre (from the waypoint onto the road and back)
+            // stands on the first or last segment too; the entry shows the manoeuvre at the
+            // segment's end.
+            if (manoeuvres[j].locationType == lister::location::Waypoint) {
+                continue;
+            }
             if (segment >= 0 && static_cast<size_t>(segment) < m_segmentCount) {
                 m_firstManoeuvre[static_cast<size_t>(segment)] = static_cast<int32_t>(j);
             }

@@ -111,8 +111,14 @@ int32_t ManoeuvreCalculator::calc(const CEngineRoute& route, const RouteListResp
     if (count == 0) {
         return 0;
     }
+    // With start and destination manoeuvres the regular manoeuvres stand between them, the one
+    // of segment k at k + 1: they are calculated over the segments as without the two (one per
+    // segment, manoeuvre k on segment k), and the two are put around them at the end. Counting
+    // the loop from 1 and writing manoeuvre E instead would overwrite the manoeuvre at the end
+    // of segment 0 with the start manoeuvre and leave manoeuvre [count] blank (no segment,
+    // level 255, listed by a filter at 255).
     const bool ends = m_Parameters.startAndDestinationManoeuvres;
-    manoeuvres.assign(count + (ends ? 2 : 0), Manoeuvre{});
+    manoeuvres.assign(count, Manoeuvre{});
     State st(list, internals, manoeuvres);
     st.count = count;
     for (const RouteListSegment& segment : list.segments) {
@@ -125,29 +131,39 @@ int32_t ManoeuvreCalculator::calc(const CEngineRoute& route, const RouteListResp
     }
     st.h = (st.class0 || st.roundabout) ? kNoIndex : 0;
 
-    if (ends && list.points.size() >= 2 && !route.m_RouteLinks.empty()) {
-        const auto endManoeuvre = [&](Manoeuvre& m, const CRouteLink& link, GridPoint polygonPoint,
-                                      bool start, int32_t segment) {
-            const PlanePoint p{link.waypointX, link.waypointY};
-            const PlanePoint q{static_cast<double>(link.linkedX),
-                               static_cast<double>(link.linkedY)};
-            const int32_t toNetwork = GetHeadingAngle(p, q, nullptr, false);
-            const int32_t toPolygon = GetHeadingAngle(p, Plane(polygonPoint), nullptr, false);
-            const int32_t angle = start ? ManoeuvreRules::turnAngle(toNetwork, toPolygon)
-                                        : ManoeuvreRules::turnAngle(toPolygon, toNetwork);
-            m.heading = static_cast<int16_t>(start ? toPolygon : toNetwork);
+    Manoeuvre start;
+    Manoeuvre destination;
+    if (ends) {
+        // Without a polygon (or route links) the angles cannot be measured: the two still
+        // stand at their segments, straight on.
+        const bool measured = list.points.size() >= 2 && !route.m_RouteLinks.empty();
+        const auto endManoeuvre = [&](Manoeuvre& m, const CRouteLink* link, GridPoint polygonPoint,
+                                      bool first, int32_t segment) {
+            int32_t angle = 0;
+            if (link != nullptr) {
+                const PlanePoint p{link->waypointX, link->waypointY};
+                const PlanePoint q{static_cast<double>(link->linkedX),
+                                   static_cast<double>(link->linkedY)};
+                const int32_t toNetwork = GetHeadingAngle(p, q, nullptr, false);
+                const int32_t toPolygon = GetHeadingAngle(p, Plane(polygonPoint), nullptr, false);
+                angle = first ? ManoeuvreRules::turnAngle(toNetwork, toPolygon)
+                              : ManoeuvreRules::turnAngle(toPolygon, toNetwork);
+                m.heading = static_cast<int16_t>(first ? toPolygon : toNetwork);
+            }
             m.angle = static_cast<int16_t>(angle);
             m.detailLevel = 10;
             m.locationType = location::Waypoint;
             m_Rules.classifyTurn(m, angle);
             m.segment = m.firstSegment = m.nextSegment = segment;
         };
-        endManoeuvre(manoeuvres.front(), route.m_RouteLinks.front(), list.points[1], true, 0);
-        endManoeuvre(manoeuvres.back(), route.m_RouteLinks.back(),
-                     list.points[list.points.size() - 2], false, static_cast<int32_t>(count) - 1);
+        endManoeuvre(start, measured ? &route.m_RouteLinks.front() : nullptr,
+                     measured ? list.points[1] : GridPoint{}, true, 0);
+        endManoeuvre(destination, measured ? &route.m_RouteLinks.back() : nullptr,
+                     measured ? list.points[list.points.size() - 2] : GridPoint{}, false,
+                     static_cast<int32_t>(count) - 1);
     }
 
-    for (size_t e = ends ? 1 : 0; e < count; ++e) {
+    for (size_t e = 0; e < count; ++e) {
         if (!report(e, count)) {
             LogText("Router", loglevel::Error, "Route list creation canceled.");
             return kListerCanceled;
@@ -172,6 +188,10 @@ int32_t ManoeuvreCalculator::calc(const CEngineRoute& route, const RouteListResp
     const size_t z = std::min(count - 1, st.t);
     ManoeuvreRules::closeSequence(manoeuvres, st.o, z, static_cast<int32_t>(z));
     manoeuvres[count - 1].nextSegment = kNone;
+    if (ends) {
+        manoeuvres.insert(manoeuvres.begin(), start);
+        manoeuvres.push_back(destination);
+    }
     LogText("Router", loglevel::Trace, "<-- ManoeuvreCalculator::calc()");
     return 0;
 }

@@ -15,7 +15,7 @@ struct Brunnel {
     const BrunnelParam& setting;
     int32_t structure;
     bool inside = false;
-    int32_t start = kNone;
+    int32_t start = kNone; // manoeuvre index
     int32_t distance = 0;
 };
 
@@ -23,7 +23,11 @@ class LandmarkMarker {
 public:
     LandmarkMarker(RouteListResponse& response, const std::vector<InternalSegment>& internals,
                    const ListerDetailParameter& parameters)
-        : m_Response(response), m_Internals(internals), m_Parameters(parameters) {}
+        : m_Response(response), m_Internals(internals), m_Parameters(parameters),
+          m_nFirst(parameters.startAndDestinationManoeuvres &&
+                           response.manoeuvres.size() >= response.segments.size() + 2
+                       ? 1
+                       : 0) {}
 
     void run() {
         const ListerDetailParameter& p = m_Parameters;
@@ -32,7 +36,8 @@ public:
         }
         Brunnel bridge{p.bridge, kBridge};
         Brunnel tunnel{p.tunnel, kTunnel};
-        const size_t count = std::min(m_Response.segments.size(), m_Response.manoeuvres.size());
+        const size_t count =
+            std::min(m_Response.segments.size(), m_Response.manoeuvres.size() - m_nFirst);
         for (size_t i = 0; i < count; ++i) {
             markBrunnel(i, bridge, reference(bridge, tunnel));
             markBrunnel(i, tunnel, reference(tunnel, bridge));
@@ -57,6 +62,9 @@ private:
                s.networkClass >= m_Parameters.urbanInfoMinimumNetworkClass;
     }
 
+    // The manoeuvre at the end of segment i: manoeuvre i, or i + 1 behind a start manoeuvre.
+    size_t at(size_t i) const { return i + m_nFirst; }
+
     void markBrunnel(size_t i, Brunnel& b, bool referenceFlag) {
         if (!b.setting.enabled) {
             return;
@@ -66,19 +74,21 @@ private:
             if (!b.inside) {
                 b.inside = true;
                 b.distance = 0;
-                b.start = i == 0 ? 0 : static_cast<int32_t>(i - 1);
+                // The manoeuvre before segment i; before segment 0 the start manoeuvre, or
+                // without one the manoeuvre at the end of segment 0.
+                b.start = i == 0 ? 0 : static_cast<int32_t>(at(i - 1));
                 m[static_cast<size_t>(b.start)].LevelAtMost(240);
                 m[static_cast<size_t>(b.start)].attributes.b |= 1U << 2;
             }
             b.distance += length(i);
-            m[i].referenceManoeuvre = b.start;
-            m[i].referenceDistance = static_cast<uint16_t>(std::min(b.distance, 0xFFFF));
+            m[at(i)].referenceManoeuvre = b.start;
+            m[at(i)].referenceDistance = static_cast<uint16_t>(std::min(b.distance, 0xFFFF));
             return;
         }
         if (b.start == kNone || i == 0) {
             return;
         }
-        Manoeuvre& before = m[i - 1];
+        Manoeuvre& before = m[at(i - 1)];
         if (b.inside) {
             b.inside = false;
             before.attributes.b |= 1U << 3;
@@ -99,7 +109,7 @@ private:
                 b.start = kNone;
                 return;
             }
-            b.start = static_cast<int32_t>(i - 1);
+            b.start = static_cast<int32_t>(at(i - 1));
             b.distance = 0;
             if (node == nullptr || node->node.alternatives == 0) {
                 referenceFlag = false;
@@ -130,22 +140,23 @@ private:
                 const auto a = static_cast<size_t>(m_nArea);
                 bool mark = !p.urbanManoeuvres || m_bStartedInArea;
                 if ((urbanFlags(a) & 1) != 0 && p.urbanManoeuvres) {
-                    m[a].attributes.b |= 1U << 0;
-                    m[a].LevelAtMost(240);
+                    m[at(a)].attributes.b |= 1U << 0;
+                    m[at(a)].LevelAtMost(240);
                     mark = true;
                 }
                 if (mark) {
                     for (size_t k = a; k <= i; ++k) {
-                        m[k].areaSegment = static_cast<int32_t>(a);
-                        if (m[k].locationType == 0) {
-                            m[k].locationType = location::BuiltUpArea;
+                        Manoeuvre& marked = m[at(k)];
+                        marked.areaSegment = static_cast<int32_t>(a);
+                        if (marked.locationType == 0) {
+                            marked.locationType = location::BuiltUpArea;
                         }
                     }
                 }
                 if ((urbanFlags(i) & 2) != 0 && p.urbanManoeuvres) {
-                    m[i].areaSegment = static_cast<int32_t>(i);
-                    m[i].attributes.b |= 1U << 1;
-                    m[i].LevelAtMost(240);
+                    m[at(i)].areaSegment = static_cast<int32_t>(i);
+                    m[at(i)].attributes.b |= 1U << 1;
+                    m[at(i)].LevelAtMost(240);
                 }
                 m_nArea = static_cast<int32_t>(i);
             }
@@ -158,6 +169,7 @@ private:
     RouteListResponse& m_Response;
     const std::vector<InternalSegment>& m_Internals;
     const ListerDetailParameter& m_Parameters;
+    size_t m_nFirst; // 1 when a start manoeuvre stands before the regular ones
     int32_t m_nArea = kNone;
     bool m_bStartedInArea = false;
 };
@@ -294,10 +306,14 @@ void CompleteWaypoints(RouteListResponse& response, const CEngineRoute& route,
         first.nodeIndex = 0;
     }
     if (parameters.manoeuvres && !response.manoeuvres.empty()) {
+        // The start and destination manoeuvres are passed over; the detail filter may have
+        // dropped them (a detail level below theirs), so they are known by their location type.
         const bool ends = parameters.startAndDestinationManoeuvres;
-        const size_t count = response.manoeuvres.size();
-        const size_t from = ends ? 1 : 0;
-        const size_t to = ends && count > 0 ? count - 1 : count;
+        const std::vector<Manoeuvre>& m = response.manoeuvres;
+        const size_t count = m.size();
+        const size_t from = ends && m.front().locationType == location::Waypoint ? 1 : 0;
+        const size_t to =
+            ends && count > from && m.back().locationType == location::Waypoint ? count - 1 : count;
         size_t i = 1;
         for (size_t j = from; j < to && i < waypoints.size(); ++j) {
             while (i < waypoints.size() &&

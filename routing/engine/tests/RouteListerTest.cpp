@@ -102,9 +102,9 @@ TEST(RouteLister, ListingHoldsTextsOnceAndTheRouteTotals) {
     EXPECT_FALSE(r.groups.empty());
 }
 
-// Hauptstraße east to a junction, then left into Friedrichstraße; straight on goes on.
-TEST(RouteLister, TurnIntoAStreetAtAJunction) {
-    Listed listed(4, "Friedrichstraße");
+// Hauptstraße east to a junction at the end of segment 0, then left into Friedrichstraße;
+// straight on goes on.
+void DrawTurnAtTheFirstNode(Listed& listed) {
     DrawnNetwork& n = listed.network;
     n.positions = {{1, {1000, 0}}, {2, {1000, 1000}}, {3, {1000, 2000}}};
     n.Link(0, 0, 1).name = Utf8String::FromUtf8("Hauptstraße");
@@ -131,7 +131,11 @@ TEST(RouteLister, TurnIntoAStreetAtAJunction) {
     junction.ends = {end(0, {0, 0}, "Hauptstraße"), end(1, {1000, 1000}, "Friedrichstraße"),
                      end(9, {2000, 0}, "Hauptstraße")};
     junction.ends[0].sameRecordAsArriving = true;
+}
 
+TEST(RouteLister, TurnIntoAStreetAtAJunction) {
+    Listed listed(4, "Friedrichstraße");
+    DrawTurnAtTheFirstNode(listed);
     ASSERT_EQ(listed.Calc(), 0);
     const CRouteListResponse& r = listed.response;
     ASSERT_FALSE(r.manoeuvres.empty());
@@ -168,17 +172,56 @@ TEST(RouteLister, ExitTextBecomesTheDirectionText) {
     EXPECT_EQ(r.manoeuvres[1].directionText, kNone);
 }
 
+// The start and destination manoeuvres stand around the regular ones, which are those of the
+// listing without them: the turn at the end of segment 0 is kept and no manoeuvre is blank.
+// The waypoints point past the start manoeuvre. Without a polygon the two still stand at their
+// segments.
 TEST(RouteLister, StartAndDestinationManoeuvres) {
-    Listed listed(4);
+    Listed plain(4, "Friedrichstraße");
+    DrawTurnAtTheFirstNode(plain);
     ListerDetailParameter parameters;
-    parameters.startAndDestinationManoeuvres = true;
     parameters.detailLevel = 255;
-    ASSERT_EQ(listed.Calc(parameters), 0);
-    const std::vector<Manoeuvre>& m = listed.response.manoeuvres;
-    ASSERT_EQ(m.size(), 5U);
-    EXPECT_EQ(m.front().locationType, location::Waypoint);
-    EXPECT_EQ(m.back().locationType, location::Waypoint);
-    EXPECT_EQ(m.back().segment, 2);
+    ASSERT_EQ(plain.Calc(parameters), 0);
+    const std::vector<Manoeuvre>& regular = plain.response.manoeuvres;
+    ASSERT_EQ(regular.size(), 3U);
+    ASSERT_EQ(regular[0].kind, manoeuvrekind::Turn);
+
+    for (const bool polygons : {true, false}) {
+        Listed listed(4, "Friedrichstraße");
+        DrawTurnAtTheFirstNode(listed);
+        parameters.startAndDestinationManoeuvres = true;
+        parameters.polygons = polygons;
+        ASSERT_EQ(listed.Calc(parameters), 0);
+        const std::vector<Manoeuvre>& m = listed.response.manoeuvres;
+        ASSERT_EQ(m.size(), 5U);
+        EXPECT_EQ(m.front().locationType, location::Waypoint);
+        EXPECT_EQ(m.front().segment, 0);
+        EXPECT_EQ(m.front().detailLevel, 10);
+        EXPECT_EQ(m.back().locationType, location::Waypoint);
+        EXPECT_EQ(m.back().segment, 2);
+        EXPECT_EQ(m.back().detailLevel, 10);
+        for (size_t i = 0; i < regular.size(); ++i) {
+            const Manoeuvre& got = m[i + 1];
+            EXPECT_EQ(got.segment, regular[i].segment) << i;
+            EXPECT_EQ(got.kind, regular[i].kind) << i;
+            EXPECT_EQ(got.side, regular[i].side) << i;
+            EXPECT_EQ(got.detailLevel, regular[i].detailLevel) << i;
+            EXPECT_EQ(got.nextSegment, regular[i].nextSegment) << i;
+            EXPECT_EQ(got.locationType, regular[i].locationType) << i;
+        }
+        const std::vector<Waypoint>& w = listed.response.waypoints;
+        ASSERT_EQ(w.size(), plain.response.waypoints.size());
+        EXPECT_EQ(w.front().manoeuvreIndex, 0);
+        // Past the last manoeuvre: the manoeuvre count.
+        const auto shifted = [&](int32_t index) {
+            return index == static_cast<int32_t>(regular.size()) ? static_cast<int32_t>(m.size())
+                                                                 : index + 1;
+        };
+        for (size_t i = 1; i < w.size(); ++i) {
+            EXPECT_EQ(w[i].manoeuvreIndex, shifted(plain.response.waypoints[i].manoeuvreIndex))
+                << i;
+        }
+    }
 }
 
 TEST(RouteLister, CancelAtTheFirstCallLeavesAnEmptyResponse) {
@@ -238,39 +281,49 @@ TEST(RouteListLandmarks, TunnelEndReferredToOnlyWhenLongAndAlone) {
         bool tunnelBeside;
         bool referred;
     };
-    for (const Case c :
-         {Case{false, false, false}, Case{true, false, true}, Case{true, true, false}}) {
-        RouteListResponse response;
-        response.segments.resize(5);
-        response.manoeuvres.resize(5);
-        std::vector<InternalSegment> internals(5);
-        for (InternalSegment& s : internals) {
-            s.length = 50;
+    for (const bool ends : {false, true})
+        for (const Case c :
+             {Case{false, false, false}, Case{true, false, true}, Case{true, true, false}}) {
+            // With start and destination manoeuvres, the manoeuvre at the end of segment k is k
+            // + 1.
+            const size_t o = ends ? 1 : 0;
+            RouteListResponse response;
+            response.segments.resize(5);
+            response.manoeuvres.resize(5 + 2 * o);
+            std::vector<InternalSegment> internals(5);
+            for (InternalSegment& s : internals) {
+                s.length = 50;
+            }
+            response.segments[1].attributes.structureType = 7;
+            if (c.longTunnel) {
+                response.segments[2].attributes.structureType = 7;
+            }
+            const size_t end = c.longTunnel ? 2 : 1;
+            // The node where the tunnel ends: the exit and another road, with an alternative.
+            internals[end].node.roads.resize(2);
+            internals[end].node.roads[1].allowed = true;
+            internals[end].node.alternatives = 1;
+            if (c.tunnelBeside) {
+                internals[end].node.roads[1].structureType = 7;
+            }
+            ListerDetailParameter parameters;
+            parameters.tunnel.enabled = true;
+            parameters.startAndDestinationManoeuvres = ends;
+            MarkLandmarks(response, internals, parameters);
+            const std::vector<Manoeuvre>& m = response.manoeuvres;
+            const auto ref = [o](size_t k) { return static_cast<int32_t>(k + o); };
+            EXPECT_EQ(m[o].attributes.b & (1U << 2), 1U << 2) << c.longTunnel << ends;
+            EXPECT_LE(m[o].detailLevel, 240);
+            EXPECT_EQ(m[o + end].attributes.b & (1U << 3), 1U << 3) << c.longTunnel << ends;
+            // Inside, the tunnel's start; a referred end refers to itself at distance 0.
+            EXPECT_EQ(m[o + end].referenceManoeuvre, c.referred ? ref(end) : ref(0)) << ends;
+            EXPECT_EQ(m[o + end + 1].referenceManoeuvre, c.referred ? ref(end) : kNone)
+                << c.longTunnel << c.tunnelBeside << ends;
+            if (ends) {
+                EXPECT_EQ(m.front().attributes.b, 0U);
+                EXPECT_EQ(m.front().referenceManoeuvre, kNone);
+            }
         }
-        response.segments[1].attributes.structureType = 7;
-        if (c.longTunnel) {
-            response.segments[2].attributes.structureType = 7;
-        }
-        const size_t end = c.longTunnel ? 2 : 1;
-        // The node where the tunnel ends: the exit and another road, with an alternative.
-        internals[end].node.roads.resize(2);
-        internals[end].node.roads[1].allowed = true;
-        internals[end].node.alternatives = 1;
-        if (c.tunnelBeside) {
-            internals[end].node.roads[1].structureType = 7;
-        }
-        ListerDetailParameter parameters;
-        parameters.tunnel.enabled = true;
-        MarkLandmarks(response, internals, parameters);
-        const std::vector<Manoeuvre>& m = response.manoeuvres;
-        EXPECT_EQ(m[0].attributes.b & (1U << 2), 1U << 2) << c.longTunnel;
-        EXPECT_LE(m[0].detailLevel, 240);
-        EXPECT_EQ(m[end].attributes.b & (1U << 3), 1U << 3) << c.longTunnel;
-        // Inside, the tunnel's start; a referred end refers to itself at distance 0.
-        EXPECT_EQ(m[end].referenceManoeuvre, c.referred ? static_cast<int32_t>(end) : 0);
-        EXPECT_EQ(m[end + 1].referenceManoeuvre, c.referred ? static_cast<int32_t>(end) : kNone)
-            << c.longTunnel << c.tunnelBeside;
-    }
 }
 
 TEST(RouteListWaypoints, WaypointNotReachedTakesThePreviousValues) {

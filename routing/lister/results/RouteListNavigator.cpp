@@ -281,7 +281,9 @@ HRESULT CRouteListTreeNavigator::GetEntryIntern(int32_t index, int32_t level, Ex
         OwnedVariant entry;
         const HRESULT hr = CreateSingleRouteEntryVariant(
             entry.Get(), *item, nextKm, entryId, Context(metric, listType), lastManeuver, error);
-        out = entry.Release();
+        if (SUCCEEDED(hr)) {
+            out = entry.Release();
+        }
         return hr;
     } catch (...) {
         error = ExtBSTR(u"TreeNavigator.GetEntry: Unknown error");
@@ -325,7 +327,10 @@ HRESULT CRouteListTreeNavigator::GetRoute(int32_t level, bool insertCorridorObje
             hr = CreateCompleteRouteVariant(listed, sink);
             list.Detach(route.Get());
         }
-        out = route.Release();
+        // A failed list leaves the caller's value empty; what was built is freed here.
+        if (SUCCEEDED(hr)) {
+            out = route.Release();
+        }
         return hr;
     } catch (...) {
         error = ExtBSTR(u"TreeNavigator.GetRoute: Unknown error");

@@ -4,6 +4,7 @@
 #include "routing/base/RtgException.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/EngineFacade.h"
+#include "routing/engine/facade/RouteListRules.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,37 @@ TEST(RouteListBuilderTest, ManoeuvreFieldsAndImportances) {
     const BuiltRouteList changed = change.Build(change.Sources());
     EXPECT_EQ(9, changed.entries[2].m_Importance);
     EXPECT_EQ(1, changed.entries[3].m_Importance);
+}
+
+// A listing with start and destination manoeuvres: the one from the start waypoint onto the
+// road stands on segment 0 before the turn at its end, the one back to the destination on the
+// last segment. The entries show the turns at the ends of their segments.
+TEST(RouteListBuilderTest, StartAndDestinationManoeuvresAreNotTheTurnsOfTheirSegments) {
+    ScriptedRouteList list;
+    for (int32_t k = 0; k < 3; ++k) {
+        list.Add({.length = 10 * (k + 1), .time = k + 1, .name = "Ring"});
+    }
+    list.Waypoint(0, 0.0, 0, 0);
+    list.Waypoint(lister::kNone, 0.0, 0, 0);
+    const auto end = [&list](int32_t segment) {
+        list.Manoeuvre(segment, 10, lister::manoeuvrekind::Continue);
+        lister::Manoeuvre& m = list.m_response.manoeuvres.back();
+        m.side = 0;
+        m.grade = 0;
+        m.locationType = lister::location::Waypoint;
+    };
+    end(0);
+    list.Manoeuvre(0, 20, lister::manoeuvrekind::Turn);
+    list.Manoeuvre(1, 20, lister::manoeuvrekind::UTurn);
+    list.Manoeuvre(2, 20, lister::manoeuvrekind::Continue);
+    end(2);
+    const BuiltRouteList out = list.Build(list.Sources());
+    ASSERT_EQ(4u, out.entries.size());
+    EXPECT_EQ(2, out.entries[2].m_ManeuverKind);
+    EXPECT_EQ(2, out.entries[2].m_Turn);
+    EXPECT_EQ(10, out.entries[2].m_LocationType);
+    EXPECT_EQ(out.entries[3].m_ManeuverKind,
+              routelist::ManoeuvreKind(lister::manoeuvrekind::UTurn, 2));
 }
 
 TEST(RouteListBuilderTest, AFerryManoeuvreNamesBothPorts) {

@@ -430,4 +430,23 @@ TEST_F(RouteListEditingTest, ARangeAfterADeletedEntryKeepsTheStationBeforeIt) {
     EXPECT_EQ(entryIds(), u"1;0;0;0 2;0;0;0 ");
 }
 
+// A list that fails part way (an entry behind the first road that stands for a record past the
+// route's records) hands the host nothing: its value stays empty and the entries made before the
+// failure are freed (LeakSanitizer holds the latter).
+TEST_F(RouteListEditingTest, FailedListLeavesTheHostsValueEmpty) {
+    VARIANT rows;
+    VariantInit(&rows);
+    ASSERT_EQ(lister->GetRoute(host.Get(), 0, 3, VARIANT_FALSE, &rows), S_OK);
+    VariantClear(&rows);
+    auto item = std::make_unique<RouteListItem>(ExtBSTR(u"beyond"), ExtBSTR(), ExtBSTR(u"1;9"), 1.0,
+                                                kStart, 1000);
+    LevelKey key{0, 1, -1, -1};
+    ExtBSTR error;
+    ASSERT_EQ(route->Tree(0).AddEntry(key, 0, item, error), S_OK);
+    rows.vt = VT_I4;
+    rows.lVal = 5;
+    EXPECT_TRUE(FAILED(lister->GetRoute(host.Get(), 0, 3, VARIANT_FALSE, &rows)));
+    EXPECT_EQ(rows.vt, VT_EMPTY);
+}
+
 } // namespace
