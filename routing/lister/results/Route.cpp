@@ -1064,8 +1064,9 @@ HRESULT CRoute::GetSectionToll(int32_t alternative, int32_t section, VARIANT* re
                 const SectionTollItem& item = record.Items[j];
                 const auto column = static_cast<int32_t>(j);
                 array.SetAt(LongVariant(item.CountryCode), ectCountryCode, column);
-                array.SetAt(Currency(item.StandardCosts + item.ExtraCosts), ectSummedTollCosts,
-                            column);
+                // Summed in 64 bits: each cost may take the whole range of its stored field.
+                array.SetAt(Currency(static_cast<int64_t>(item.StandardCosts) + item.ExtraCosts),
+                            ectSummedTollCosts, column);
                 array.SetAt(Currency(item.StandardCosts), ectStandardTollCosts, column);
                 array.SetAt(Currency(item.ExtraCosts), ectExtraTollCosts, column);
                 array.SetAt(LongVariant(CurrencyOfId(item.OriginalCurrency)), ectCurrency, column);
