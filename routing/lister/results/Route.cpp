@@ -12,6 +12,7 @@
 #include "routing/lister/results/RouteDrawTexts.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -35,8 +36,17 @@ constexpr const char16_t* kSource = u"ROUTE";
 constexpr int32_t kTenthsPerSecond = 10;
 constexpr double kYardsPerMetre = 1.0936;
 
+// Yards beyond the field's range (a distance above about 1.96 million km) answer its end
+// rather than a value the conversion cannot hold.
 int32_t MetresToYards(int32_t metres) noexcept {
-    return static_cast<int32_t>(metres * kYardsPerMetre);
+    const double yards = metres * kYardsPerMetre;
+    if (yards >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (yards <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(yards);
 }
 
 // Rows of a section toll array (ECountryTollCosts).

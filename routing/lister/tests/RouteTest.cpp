@@ -254,6 +254,10 @@ TEST_F(RouteTest, DurationAndDistanceOfTheCalculatedAlternatives) {
     route->m_General.UseMetricSystem = false;
     ASSERT_EQ(route->GetDurationAndDistance(&out.v), S_OK); // clears what it held
     EXPECT_EQ(LongAt(out.v, 2, 1), 1093);
+    // A distance whose yards pass the field's range answers the largest value it holds.
+    route->Alternative(0).TotalDistance = std::numeric_limits<int32_t>::max();
+    ASSERT_EQ(route->GetDurationAndDistance(&out.v), S_OK);
+    EXPECT_EQ(LongAt(out.v, 2, 1), std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(RouteTest, DynamicDurationsFollowTheBasisRoute) {
