@@ -273,9 +273,11 @@ tStation& tStation::operator=(const VARIANT& stationForm) {
             throw RtgException(E_INVALIDARG, badBounds);
         }
         PendingValues pending;
-        const int32_t firstRow = array.RowLowerBound();
-        const int32_t endRow = firstRow + array.Rows();
-        for (int32_t row = firstRow; row < endRow; ++row) {
+        // Counted in 64 bits: a host may number its rows up to the largest index.
+        const int64_t firstRow = array.RowLowerBound();
+        const int64_t endRow = firstRow + array.Rows();
+        for (int64_t at = firstRow; at < endRow; ++at) {
+            const auto row = static_cast<int32_t>(at);
             int32_t key = 0;
             if (array.GetLong(key, row, kKeyColumn) != S_OK) {
                 continue; // an empty key or one that is not a number
@@ -419,7 +421,9 @@ void CStationVector::AddListVar(const VARIANT& list) {
         VARIANT view = list; // borrowed: the array stays the caller's
         const VariantArray array(view);
         const int32_t first = array.RowLowerBound();
-        for (int32_t index = first; index < first + array.Rows(); ++index) {
+        const int64_t end = static_cast<int64_t>(first) + array.Rows(); // up to the largest index
+        for (int64_t at = first; at < end; ++at) {
+            const auto index = static_cast<int32_t>(at);
             tStation station;
             station.Clear();
             const VARIANT* element = array.Element(index);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <variant>
@@ -362,6 +363,28 @@ TEST(StationVector, AddListVarAppendsOneStationPerElement) {
         EXPECT_EQ(e.Code(), E_INVALIDARG);
         EXPECT_EQ(Text(e.Message()), u"Wrong variant layout");
     }
+}
+
+// A host may number its rows from any index, up to the largest one.
+TEST(StationVector, ReadsArraysNumberedUpToTheLargestIndex) {
+    constexpr int32_t kLast = std::numeric_limits<int32_t>::max();
+    OwnedVariant form;
+    {
+        VariantArray array(form.v, 1, kLast, 2, 1);
+        Store(array, int32_t{esNodeId}, kLast, 1);
+        Store(array, 42, kLast, 2);
+    }
+    tStation station;
+    station.Clear();
+    station = form.v;
+    EXPECT_EQ(station.NodeID, 42);
+
+    OwnedVariant list;
+    StationList(list.v, {{{3, 5}, {4, 6}}}, kLast);
+    CStationVector stations;
+    stations.AddListVar(list.v);
+    ASSERT_EQ(stations.size(), 1u);
+    EXPECT_EQ(stations[0].XCoord, 5);
 }
 
 TEST(StationVector, MakeVariantGivesTheListFormFromOne) {

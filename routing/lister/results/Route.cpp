@@ -12,6 +12,7 @@
 #include "routing/lister/results/RouteDrawTexts.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -35,8 +36,17 @@ constexpr const char16_t* kSource = u"ROUTE";
 constexpr int32_t kTenthsPerSecond = 10;
 constexpr double kYardsPerMetre = 1.0936;
 
+// Yards beyond the field's range (a distance above about 1.96 million km) answer its end
+// rather than a value the conversion cannot hold.
 int32_t MetresToYards(int32_t metres) noexcept {
-    return static_cast<int32_t>(metres * kYardsPerMetre);
+    const double yards = metres * kYardsPerMetre;
+    if (yards >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (yards <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(yards);
 }
 
 // Rows of a section toll array (ECountryTollCosts).
@@ -1064,8 +1074,9 @@ HRESULT CRoute::GetSectionToll(int32_t alternative, int32_t section, VARIANT* re
                 const SectionTollItem& item = record.Items[j];
                 const auto column = static_cast<int32_t>(j);
                 array.SetAt(LongVariant(item.CountryCode), ectCountryCode, column);
-                array.SetAt(Currency(item.StandardCosts + item.ExtraCosts), ectSummedTollCosts,
-                            column);
+                // Summed in 64 bits: each cost may take the whole range of its stored field.
+                array.SetAt(Currency(static_cast<int64_t>(item.StandardCosts) + item.ExtraCosts),
+                            ectSummedTollCosts, column);
                 array.SetAt(Currency(item.StandardCosts), ectStandardTollCosts, column);
                 array.SetAt(Currency(item.ExtraCosts), ectExtraTollCosts, column);
                 array.SetAt(LongVariant(CurrencyOfId(item.OriginalCurrency)), ectCurrency, column);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -253,6 +254,10 @@ TEST_F(RouteTest, DurationAndDistanceOfTheCalculatedAlternatives) {
     route->m_General.UseMetricSystem = false;
     ASSERT_EQ(route->GetDurationAndDistance(&out.v), S_OK); // clears what it held
     EXPECT_EQ(LongAt(out.v, 2, 1), 1093);
+    // A distance whose yards pass the field's range answers the largest value it holds.
+    route->Alternative(0).TotalDistance = std::numeric_limits<int32_t>::max();
+    ASSERT_EQ(route->GetDurationAndDistance(&out.v), S_OK);
+    EXPECT_EQ(LongAt(out.v, 2, 1), std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(RouteTest, DynamicDurationsFollowTheBasisRoute) {
@@ -551,6 +556,16 @@ TEST_F(RouteTest, SectionTollAsCurrencyValuesWithTheLegsTollDistance) {
     EXPECT_EQ(route->GetSectionToll(1, 2, &result.v, &key), E_INVALIDARG);
     EXPECT_EQ(result.v.vt, VT_EMPTY);
     EXPECT_NE(ThreadErrorText().find(u"unknown currency"), std::u16string::npos);
+
+    // Costs as large as a stored record holds still sum to their total.
+    constexpr int32_t kLargest = std::numeric_limits<int32_t>::max();
+    info.SectionTolls.push_back({7, {{1, 49, kLargest, kLargest}}});
+    ASSERT_EQ(route->GetSectionToll(1, 3, &result.v, &key), S_OK);
+    {
+        VariantArray array(result.v);
+        EXPECT_EQ(array.GetAt(1, 0).cyVal.int64, 2 * static_cast<LONGLONG>(kLargest) * 100);
+        EXPECT_EQ(array.GetAt(2, 0).cyVal.int64, static_cast<LONGLONG>(kLargest) * 100);
+    }
 }
 
 TEST(RouteCurrency, NumbersMapToTheirCurrencies) {
