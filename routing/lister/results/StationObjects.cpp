@@ -701,7 +701,13 @@ HRESULT CStations::MoveToEnd(VARIANT station) noexcept {
     if (station.vt == (VT_ARRAY | VT_I4)) {
         // An order array: the station at i goes to order[i]. It must name every position
         // exactly once, or stations would be lost or written outside the collection.
-        if (station.parray == nullptr || SafeArrayGetDim(station.parray) != 1) {
+        // Its elements are read as positions: an array that holds anything else (texts,
+        // variants) would be copied past the position read, so it is refused like a wrong size.
+        VARTYPE held = VT_EMPTY;
+        if (station.parray == nullptr || SafeArrayGetDim(station.parray) != 1 ||
+            FAILED(SafeArrayGetVartype(station.parray, &held)) ||
+            (held != VT_I4 && held != VT_INT) ||
+            SafeArrayGetElemsize(station.parray) != sizeof(LONG)) {
             return E_INVALIDARG;
         }
         LONG lower = 0;

@@ -178,6 +178,21 @@ TEST(Stations, MoveToEndReordersOrMovesOneStation) {
         EXPECT_EQ(sink.calls, 0);
     }
 
+    // A value that claims to be an order array but holds other elements (texts or variants,
+    // wider than a position) is refused before any element is read.
+    for (const VARTYPE held : {VARTYPE{VT_BSTR}, VARTYPE{VT_VARIANT}}) {
+        SCOPED_TRACE(held);
+        ComPtr<CStations> stations = Collection({u"A", u"B", u"C"});
+        SAFEARRAYBOUND bound{3, 0};
+        VARIANT order;
+        VariantInit(&order);
+        order.vt = VT_ARRAY | VT_I4;
+        order.parray = SafeArrayCreate(held, 1, &bound);
+        EXPECT_EQ(stations->MoveToEnd(order), E_INVALIDARG);
+        EXPECT_EQ(Names(*stations), u"ABC");
+        SafeArrayDestroy(order.parray);
+    }
+
     CountingSink sink;
     ComPtr<CStations> stations = Collection({u"A", u"B", u"C"}, &sink);
     sink.calls = 0;

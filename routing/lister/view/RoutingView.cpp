@@ -78,7 +78,11 @@ bool ArrayElements(const VARIANT& value, std::vector<OwnedVariant>& out) {
     } else if (value.vt == (VT_ARRAY | VT_VARIANT | VT_BYREF) && value.pparray != nullptr) {
         array = *value.pparray;
     }
-    if (array == nullptr || SafeArrayGetDim(array) != 1) {
+    // The array must hold VARIANTs too: other elements copied into a VARIANT would leave it a
+    // made-up type and the copied text or object leaked.
+    VARTYPE held = VT_EMPTY;
+    if (array == nullptr || SafeArrayGetDim(array) != 1 ||
+        FAILED(SafeArrayGetVartype(array, &held)) || held != VT_VARIANT) {
         return false;
     }
     LONG low = 0;

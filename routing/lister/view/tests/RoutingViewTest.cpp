@@ -254,6 +254,26 @@ TEST_F(RoutingViewTest, ArraysThatCannotBeReadLeaveNoCopiesBehind) {
     static_cast<VARIANT*>(raw)[1].vt = VT_EMPTY;
     SafeArrayUnaccessData(broken.parray);
     VariantClear(&broken);
+
+    // A value typed as an array of VARIANT whose array holds texts: no element is copied into
+    // a VARIANT (a text copied there would be leaked with a made-up type), it counts as no
+    // array.
+    VARIANT mislabelled{};
+    mislabelled.vt = VT_ARRAY | VT_VARIANT;
+    mislabelled.parray = SafeArrayCreateVector(VT_BSTR, 0, 2);
+    for (LONG i = 0; i < 2; ++i) {
+        BSTR name = SysAllocString(u"route");
+        SafeArrayPutElement(mislabelled.parray, &i, name);
+        SysFreeString(name);
+    }
+    VARIANT basisOnly = ArrayOf({Bool(true)});
+    ASSERT_EQ(view->put_RoutesToDraw(basisOnly), S_OK);
+    VariantClear(&basisOnly);
+    EXPECT_EQ(view->put_RoutesToDraw(mislabelled), S_OK);
+    EXPECT_EQ(view->EntrySettings(0).VisibleMask, 0);
+    EXPECT_EQ(view->put_RoutesToConnectTo(mislabelled), E_FAIL);
+    EXPECT_EQ(view->EntryCount(), 1U);
+    SafeArrayDestroy(mislabelled.parray);
 }
 
 TEST_F(RoutingViewTest, SettersAnswerByRangeAndChange) {
