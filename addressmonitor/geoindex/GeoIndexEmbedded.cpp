@@ -215,6 +215,9 @@ bool GeoIndexDBEmbedded::Reorganize() {
     return Connect();
 }
 
+// Schema updates and table removal are not available on this provider. The refusal writes
+// its own error text: the schema object reports the last error text it finds, and without
+// one its answer would carry an earlier operation's failure, or nothing, as the reason.
 bool GeoIndexDBEmbedded::UpdateTable(const std::u16string& /*name*/,
                                      const std::vector<SchemaColumnChange>& /*changes*/) {
     ReportText(u"not supported by the embedded provider", u"UpdateTable");

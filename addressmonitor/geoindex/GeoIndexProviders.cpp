@@ -124,6 +124,9 @@ bool GeoIndexDBJet::Connect() {
     if (attempt(m_connectionString)) {
         return true;
     }
+    // Only a string that opened replaces the caller's: when every password fails, the next
+    // Connect starts again from the caller's own string and its items (a read-only mark
+    // among them), not from a password already known to be wrong.
     for (const auto& password : m_passwords) {
         const auto candidate = u"Provider=" + GetProviderName() + u";Jet OLEDB:Database Password=" +
                                password + u";Data Source=" + GetDatabaseName();
@@ -170,8 +173,13 @@ bool GeoIndexDBJet::CreateDatabase() {
     const auto folder = GetPath();
     const auto native = platform::fs::NativePath(folder);
     std::error_code error;
-    if (!folder.empty() && !std::filesystem::is_directory(native, error) &&
-        !std::filesystem::create_directory(native, error)) {
+    // A file name without a folder is refused rather than created in whatever the process's
+    // working folder happens to be.
+    if (folder.empty()) {
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+    }
+    if (folder.empty() || (!std::filesystem::is_directory(native, error) &&
+                           !std::filesystem::create_directory(native, error))) {
         ReportText(ResourceText(kMsgCreateFolderFailed) + u": " + com::ToUtf16(error.message()),
                    u"CreateDatabase");
         return false;

@@ -6,6 +6,12 @@
 // Quoting: with quoting asked for, every provider writes the name quoted in its delimiters;
 // a name holding the closing delimiter ("]" for Jet and SQL Server, '"' for Oracle and DB2)
 // is refused (nullopt). Without quoting the plain name is returned for lookups.
+// Why every name, where a bare name would often do: column names come from the host (column
+// lists, filter and reference definitions) and from stored schemas, and go into statement
+// text. Left bare, such a name could end the identifier early and change what the statement
+// does; a reserved word or a name with blanks would not parse at all. A bracketed name names
+// the same column as the bare one, so nothing stored depends on the bare form; on DB2 a
+// quoted name keeps its letter case, so its tables are matched as this provider wrote them.
 
 #include "addressmonitor/geoindex/GeoIndexDB.h"
 

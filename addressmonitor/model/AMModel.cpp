@@ -254,7 +254,8 @@ HRESULT CAMModel::put_Path(BSTR newVal) {
     }
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
-            return S_OK;
+            // Before Open the path is kept, but there is no database to name the layer.
+            return E_FAIL;
         }
         // The base answers the name while no visible name is set.
         OwnedBstr visible;

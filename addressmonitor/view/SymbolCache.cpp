@@ -14,10 +14,6 @@ bool IsSeparator(char16_t c) {
     return c == u'/' || c == u'\\';
 }
 
-bool HasFolder(const std::u16string& path) {
-    return path.find_first_of(u"/\\") != std::u16string::npos;
-}
-
 // The position of the extension's dot in the path's file name, or npos.
 size_t ExtensionDot(const std::u16string& path) {
     const size_t slash = path.find_last_of(u"/\\");
@@ -83,9 +79,9 @@ std::u16string SymbolCache::ResourceName(const std::u16string& path) {
 }
 
 SymbolEntry* SymbolCache::Get(std::u16string& path, const GdiCanvas* canvas, COLORREF transparent) {
-    // A name without a folder is a built-in symbol and is never looked for as a file.
-    const bool fileAllowed = HasFolder(path);
-    if ((!fileAllowed || !IsFile(path)) && ExtensionDot(path) == std::u16string::npos) {
+    // A name without a folder (the fallback "QM") is looked for in the process's current
+    // folder like any relative path, so a QM.bmp there takes the built-in's place.
+    if (!IsFile(path) && ExtensionDot(path) == std::u16string::npos) {
         path += u".bmp";
     }
     const std::u16string key = Key(path);
@@ -96,7 +92,7 @@ SymbolEntry* SymbolCache::Get(std::u16string& path, const GdiCanvas* canvas, COL
     }
     auto entry = std::make_unique<SymbolEntry>();
     COLORREF colour = transparent;
-    bool loaded = fileAllowed && m_fileLoader && m_fileLoader(entry->bitmap, path, canvas, colour);
+    bool loaded = m_fileLoader && m_fileLoader(entry->bitmap, path, canvas, colour);
     if (!loaded) {
         colour = 0xFF00FF;
         loaded = m_resourceLoader(entry->bitmap, ResourceName(path), canvas);

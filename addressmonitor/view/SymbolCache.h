@@ -8,10 +8,10 @@
 // from the file (in the view's transparent colour) and, when that fails, from the module's
 // built-in bitmap named by the file name without folder and extension (magenta transparent;
 // the printer variant "<name>300" first on a printer canvas). A name without a folder is
-// never looked up as a file: it would resolve against the process's current folder, which
-// must not decide what a built-in symbol looks like. Nothing is remembered for a symbol that
-// fails to load. Clear empties the cache; the paint pass calls it after each paint, so a file
-// replaced between two paints shows its new form.
+// looked up as a file in the process's current folder, so a QM.bmp there replaces the
+// built-in question mark. Nothing is remembered for a symbol that fails to load. Clear empties the
+// cache; the paint pass calls it after each paint, so a file replaced between two paints shows its
+// new form.
 //
 // Threads: the paint thread of the view.
 

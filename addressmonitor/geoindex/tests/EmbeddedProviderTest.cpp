@@ -122,7 +122,9 @@ TEST_F(Embedded, NamesTypesAndQuoting) {
     }
     EXPECT_FALSE(db.UpdateTable(u"INDEXDATA", {}));
     EXPECT_EQ(db.GetLastErrorText(), u"not supported by the embedded provider");
-    EXPECT_FALSE(db.DeleteTable(u"INDEXDATA"));
+    GeoIndexDBEmbedded other;
+    EXPECT_FALSE(other.DeleteTable(u"INDEXDATA"));
+    EXPECT_EQ(other.GetLastErrorText(), u"not supported by the embedded provider");
 }
 
 TEST_F(Embedded, SelectListIsQuotedOnce) {

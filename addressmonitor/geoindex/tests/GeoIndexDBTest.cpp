@@ -523,6 +523,22 @@ TEST_F(SqliteGeoIndex, CreateTablesStopsAtTheFirstFailure) {
     EXPECT_NE(db.GetLastErrorText().find(u"ADO error: "), std::u16string::npos);
 }
 
+// A file name without a folder would land in the process's working folder: it is refused.
+TEST_F(SqliteGeoIndex, CreateDatabaseRefusesAFileNameWithoutFolder) {
+    struct WorkingFolder {
+        std::filesystem::path previous = std::filesystem::current_path();
+        ~WorkingFolder() { std::filesystem::current_path(previous); }
+    } restore;
+    std::filesystem::current_path(m_folder.Path());
+    GeoIndexDBJet db;
+    ASSERT_FALSE(
+        db.OpenDatabase(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=Bare.MDB", u"", u""));
+    EXPECT_FALSE(db.CreateDatabase());
+    EXPECT_EQ(db.GetLastErrorText().rfind(u"failed to create directory for geoindex: ", 0), 0u)
+        << Show(db.GetLastErrorText());
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "Bare.MDB"));
+}
+
 TEST(GeoIndexJetPasswords, RetriesWithEachPasswordAndKeepsTheOneThatOpened) {
     fixtures::RecordingDatabase recording(u"Microsoft.Jet");
     recording.FailNextOpen(E_FAIL, "Not a valid password.");
@@ -544,7 +560,6 @@ TEST(GeoIndexJetPasswords, RetriesWithEachPasswordAndKeepsTheOneThatOpened) {
         VariantClear(&text);
     }
     db.SetPasswords(list);
-    VariantClear(&list);
     const std::u16string first = u"Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database "
                                  u"Password=wrong1;Data Source=C:\\g.mdb";
     db.OpenDatabase(first, u"", u"");
@@ -557,6 +572,19 @@ TEST(GeoIndexJetPasswords, RetriesWithEachPasswordAndKeepsTheOneThatOpened) {
         EXPECT_EQ(db.GetLastErrorText().find(secret), std::u16string::npos);
         EXPECT_EQ(db.GetErrorSource().find(secret), std::u16string::npos);
     }
+
+    // When no password opens, the caller's string stays for the next attempt. (Opening the
+    // geo index connects more than once; none of them opens here.)
+    for (int i = 0; i < 60; ++i) {
+        recording.FailNextOpen(E_FAIL, "Not a valid password.");
+    }
+    GeoIndexDBJet none;
+    none.SetPasswords(list);
+    const std::u16string own = u"Provider=Microsoft.Jet.OLEDB.4.0;FORCEREADONLY=TRUE;Jet "
+                               u"OLEDB:Database Password=wrong1;Data Source=C:\\h.mdb";
+    EXPECT_FALSE(none.OpenDatabase(own, u"", u""));
+    EXPECT_EQ(none.GetConnectionString(), own);
+    VariantClear(&list);
 }
 
 } // namespace

@@ -169,6 +169,9 @@ TEST_F(SqliteModel, SmallMembersAndSearchesOfOtherKinds) {
     EXPECT_EQ(fresh->get_Name(&name), E_FAIL);
     EXPECT_NE(fixtures::TakeThreadError().description.find(u"internal error"),
               std::u16string::npos);
+    // Before Open there is no database to read the visible name from.
+    const Bstr path(u"/tmp/Shops.adr/Shops.MDB");
+    EXPECT_EQ(fresh->put_Path(path.b), E_FAIL);
 
     OpenShared();
     ASSERT_EQ(m_model->get_Name(&name), S_OK);

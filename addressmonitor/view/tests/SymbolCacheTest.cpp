@@ -103,18 +103,24 @@ TEST_F(SymbolCacheTest, AFailedSymbolIsTriedAgainEachTime) {
     EXPECT_EQ(m_cache.Size(), 0u);
 }
 
-// A QM.bmp in the process's current folder must not replace the built-in question mark.
-TEST_F(SymbolCacheTest, ANameWithoutFolderIsNeverLookedUpInTheCurrentFolder) {
-    WriteFile("QM.bmp");
+// A name without a folder is looked for in the process's current folder: QM.bmp there wins
+// over the built-in QM; without it the built-in is taken.
+TEST_F(SymbolCacheTest, ANameWithoutFolderIsLookedUpInTheCurrentFolderFirst) {
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(m_folder.Path());
-    std::u16string path = u"QM";
-    const auto* entry = m_cache.Get(path, nullptr, 0x00FF00);
+    std::u16string builtInQm = u"QM";
+    const auto* fallback = m_cache.Get(builtInQm, nullptr, 0x00FF00);
+    WriteFile("QM.bmp");
+    m_cache.Clear();
+    std::u16string fileQm = u"QM";
+    const auto* entry = m_cache.Get(fileQm, nullptr, 0x00FF00);
     std::filesystem::current_path(previous);
+    ASSERT_NE(fallback, nullptr);
     ASSERT_NE(entry, nullptr);
-    EXPECT_TRUE(files.empty());
-    EXPECT_EQ(resources, std::vector<std::string>{"QM"});
-    EXPECT_EQ(entry->transparent, 0xFF00FFu);
+    EXPECT_EQ(fileQm, u"QM.bmp");
+    EXPECT_EQ(files, (std::vector<std::string>{"QM.bmp", "QM.bmp"}));
+    EXPECT_EQ(resources, std::vector<std::string>{"QM"}); // only before the file was there
+    EXPECT_EQ(entry->transparent, 0x00FF00u);
 }
 
 } // namespace

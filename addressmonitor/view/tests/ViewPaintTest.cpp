@@ -12,6 +12,7 @@
 #include "testing/RasterTileWriter.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -577,6 +578,24 @@ TEST_F(PicturePainting, AMissingPictureDrawsTheQuestionMarkAndWithoutItNothing) 
     ASSERT_GE(asked.size(), 2u);
     EXPECT_EQ(asked[0], "Fehlt");
     EXPECT_EQ(asked[1], "QM");
+}
+
+// The fallback "QM" has no folder, so it is looked for as QM.bmp in the process's current
+// folder first: a green picture there wins over the red built-in.
+TEST_F(PicturePainting, AQuestionMarkFileInTheCurrentFolderWinsOverTheBuiltIn) {
+    builtIn["QM"] = BuiltIn("qm", 0xFF0000);
+    ScratchFolder current{"amsymbolcwd"};
+    Picture(current.Path() + "/QM.bmp", 0x00FF00, 0xFF00FF);
+    struct WorkingFolder {
+        std::filesystem::path previous = std::filesystem::current_path();
+        ~WorkingFolder() { std::filesystem::current_path(previous); }
+    } restore;
+    std::filesystem::current_path(current.Path());
+    Use(u"Fehlt");
+    ASSERT_EQ(PaintNormal(), S_OK);
+    EXPECT_EQ(Pixel(100, 100), 0x00FF00u); // green, not the built-in red
+    EXPECT_EQ(Pixel(97, 98), 0xFFFFFFu);
+    EXPECT_TRUE(std::find(asked.begin(), asked.end(), "QM") == asked.end());
 }
 
 TEST_F(PicturePainting, BuiltInsAreMagentaTransparentAndFilesTakeTheViewsColour) {
