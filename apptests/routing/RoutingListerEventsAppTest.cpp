@@ -1,7 +1,8 @@
 // A route lister that its host lets go of from inside one of its own events, as an application
 // does it: the modules registered, the lister created by its class id on the sample map, a
-// sink that gives back the host's only reference when the route is reported, and a route
-// calculated between two addresses the geocoder finds.
+// sink that gives back the host's only reference when the route is reported (or while the
+// calculation still reports its progress), and a route calculated between two addresses the
+// geocoder finds.
 
 #include "apptests/support/AppHost.h"
 #include "apptests/support/Geocoding.h"
@@ -21,7 +22,18 @@ namespace {
 
 using apphost::OwnedBstr;
 
-enum class Event { Calculated, Listed };
+enum class Event { Progress, Calculated, Listed };
+
+// Gives back the host's only reference to its lister, once the host's call that started the
+// calculation has returned.
+void LetGo(std::atomic<IRouteLister*>& hostLister, const std::atomic<bool>& callDone) {
+    for (int i = 0; i < 2000 && !callDone.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (IRouteLister* lister = hostLister.exchange(nullptr)) {
+        lister->Release();
+    }
+}
 
 // The host's sink of the lister's events. The one told to lets go of the host's lister at the
 // event named; every sink counts what it heard.
@@ -74,21 +86,55 @@ public:
 
 private:
     HRESULT At(Event event) {
-        if (m_hostLister == nullptr || event != m_dropAt) {
-            return S_OK;
-        }
-        // The host's call that started the calculation has returned before its lister goes.
-        for (int i = 0; i < 2000 && !m_callDone->load(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (IRouteLister* lister = m_hostLister->exchange(nullptr)) {
-            lister->Release();
+        if (m_hostLister != nullptr && event == m_dropAt) {
+            LetGo(*m_hostLister, *m_callDone);
         }
         return S_OK;
     }
 
     std::atomic<IRouteLister*>* m_hostLister;
     Event m_dropAt;
+    std::atomic<bool>* m_callDone;
+};
+
+// The host's progress sink; the one told to lets go of the host's lister at the first progress
+// report, while the calculation still runs.
+class ProgressEvents final : public IProgressCtrl {
+public:
+    ProgressEvents(std::atomic<IRouteLister*>* hostLister, std::atomic<bool>* callDone)
+        : m_hostLister(hostLister), m_callDone(callDone) {}
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (ppv == nullptr) {
+            return E_POINTER;
+        }
+        *ppv = nullptr;
+        if (riid == IID_IUnknown || riid == IID_IProgressCtrl) {
+            *ppv = static_cast<IProgressCtrl*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_references; }
+    ULONG Release() override { return --m_references; }
+
+    HRESULT OnNotifyProgress(BSTR, LONG, VARIANT_BOOL* proceed) override {
+        ++m_reports;
+        if (m_hostLister != nullptr) {
+            LetGo(*m_hostLister, *m_callDone);
+        }
+        if (proceed != nullptr) {
+            *proceed = VARIANT_TRUE;
+        }
+        return S_OK;
+    }
+
+    std::atomic<ULONG> m_references{1};
+    std::atomic<int> m_reports{0};
+
+private:
+    std::atomic<IRouteLister*>* m_hostLister;
     std::atomic<bool>* m_callDone;
 };
 
@@ -158,6 +204,9 @@ TEST_P(RoutingListerEventsApp, AHostThatLetsGoOfItsListerInsideAnEventLeavesTheE
     std::atomic<bool> callDone{false};
     ListerEvents dropping(&hostLister, c.dropAt, &callDone);
     ListerEvents listening(nullptr, c.dropAt, nullptr);
+    const bool atProgress = c.dropAt == Event::Progress;
+    ProgressEvents droppingProgress(atProgress ? &hostLister : nullptr, &callDone);
+    ProgressEvents laterProgress(nullptr, nullptr);
     {
         const auto container = apphost::Query<IConnectionPointContainer>(lister);
         ASSERT_TRUE(container);
@@ -168,6 +217,10 @@ TEST_P(RoutingListerEventsApp, AHostThatLetsGoOfItsListerInsideAnEventLeavesTheE
         DWORD cookie = 0;
         ASSERT_EQ(point->Advise(&dropping, &cookie), S_OK);
         ASSERT_EQ(point->Advise(&listening, &cookie), S_OK);
+        ASSERT_EQ(container->FindConnectionPoint(IID_IProgressCtrl, point.ReleaseAndGetAddressOf()),
+                  S_OK);
+        ASSERT_EQ(point->Advise(&droppingProgress, &cookie), S_OK);
+        ASSERT_EQ(point->Advise(&laterProgress, &cookie), S_OK);
     }
 
     // From here on the sink holds the host's only reference.
@@ -180,13 +233,18 @@ TEST_P(RoutingListerEventsApp, AHostThatLetsGoOfItsListerInsideAnEventLeavesTheE
     ASSERT_EQ(started, S_OK) << apphost::TakeErrorInfo().description;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((dropping.m_references > 1 || listening.m_references > 1) &&
+    while ((dropping.m_references > 1 || listening.m_references > 1 ||
+            droppingProgress.m_references > 1 || laterProgress.m_references > 1) &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(hostLister.load(), nullptr) << "the sink let go of the lister";
     EXPECT_EQ(dropping.m_references, 1U) << "the lister did not go";
     EXPECT_EQ(listening.m_references, 1U) << "the lister did not go";
+    EXPECT_EQ(laterProgress.m_references, 1U) << "the lister did not go";
+    if (atProgress) {
+        EXPECT_GE(laterProgress.m_reports, 1) << "the report went on to the later sink";
+    }
     EXPECT_EQ(listening.m_errors, 0);
     EXPECT_GE(listening.m_calculated, 1) << "the later sink heard the route";
     EXPECT_GT(listening.m_distance, 1000) << "a route of some kilometres";
@@ -221,6 +279,10 @@ TEST_P(RoutingListerEventsApp, AHostThatLetsGoOfItsListerInsideAnEventLeavesTheE
 }
 
 const DropCase kDropCases[] = {
+    // The calculation goes on to its end: the route is listed and reported.
+    {"InTheProgress", Event::Progress, false, false},
+    {"InTheProgressOnTheWayToTheListingThread", Event::Progress, true, false},
+    {"InTheProgressBesideASecondLister", Event::Progress, false, true},
     {"OnCalculated", Event::Calculated, false, false},
     {"OnListed", Event::Listed, false, false},
     {"OnCalculatedOnTheListingThread", Event::Calculated, true, false},

@@ -220,12 +220,41 @@ bool CRouteLister::NotificationScope::Close() noexcept {
     }
     m_closed = true;
     s_innermost = m_outer;
-    if (!m_outermost || !m_lastReleased) {
+    if (!m_outermost) {
+        return false;
+    }
+    if (!m_endsLister && (!m_lastReleased || !m_lister.MayEndNow())) {
         return false;
     }
     // The lister's count is 0: nobody else can reach it any more.
     delete &m_lister; // NOLINT(cppcoreguidelines-owning-memory)
     return true;
+}
+
+bool CRouteLister::MayEndNow() noexcept {
+    const std::lock_guard lock(m_endLock);
+    if (m_endState != EndState::Live) {
+        return false;
+    }
+    if (m_pendingCommand.load() != 0) {
+        // A progress report or another notification raised while the call still runs.
+        m_endState = EndState::AfterCall;
+        return false;
+    }
+    m_endState = EndState::Ending;
+    return true;
+}
+
+void CRouteLister::EndWithThisNotification() noexcept {
+    NotificationScope* running = NotificationScope::Outermost(*this);
+    if (running == nullptr) {
+        return;
+    }
+    const std::lock_guard lock(m_endLock);
+    if (m_endState == EndState::AfterCall) {
+        m_endState = EndState::Ending;
+        running->m_endsLister = true;
+    }
 }
 
 CRouteLister::NotificationScope*

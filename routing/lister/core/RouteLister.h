@@ -459,6 +459,17 @@ private:
     bool EndCall(int32_t commandId, bool takeLock);
     HRESULT CancelCall(CRoute* route);
 
+    // The end of a lister whose last reference went inside one of its notifications ----------
+    // While its call is still pending at the router (the command runs on the worker, waits in
+    // its queue or is handed to the listing thread), the engine may still write into the
+    // call's result block: the end waits for the notification in which the call ends.
+    enum class EndState { Live, AfterCall, Ending };
+    // Whether the outermost scope that saw the last release may free the lister now; false
+    // when the call's end will, or when another scope frees it.
+    bool MayEndNow() noexcept;
+    // The calling thread's outermost scope frees the lister that waits for its call's end.
+    void EndWithThisNotification() noexcept;
+
     // Calculations -----------------------------------------------------------------------------
     HRESULT CalcRouteIntern(IRoute* route, bool extended, bool drawImmediately, IUnknown* receiver,
                             const ExtBSTR& iniPath);
@@ -504,6 +515,8 @@ private:
     std::atomic<int32_t> m_pendingCommand{0};
     std::atomic<bool> m_handedOver{false};
     ComPtr<IUnknown> m_handOverReceiver; // guarded by m_callLock
+    std::mutex m_endLock;
+    EndState m_endState = EndState::Live; // guarded by m_endLock
     std::atomic<bool> m_cancelRequested{false};
     std::atomic<bool> m_drawImmediately{false};
     std::atomic<int32_t> m_firstListedAlt{0};
@@ -605,7 +618,9 @@ private:
 };
 
 // Scopes of one thread nest: only the outermost scope of a lister frees it, at its end, and
-// only when the lister's last reference went while it ran.
+// only when the lister's last reference went while it ran and no call of the lister is still
+// pending at the router; otherwise the outermost scope of the notification that ends that call
+// frees it.
 class CRouteLister::NotificationScope {
 public:
     explicit NotificationScope(CRouteLister& lister) noexcept;
@@ -626,6 +641,7 @@ private:
     NotificationScope* m_outer;
     bool m_outermost;
     bool m_lastReleased = false; // set by the lister's Release
+    bool m_endsLister = false;   // the end that waited for the call's end is this scope's
     bool m_closed = false;
     static thread_local NotificationScope* s_innermost;
 };

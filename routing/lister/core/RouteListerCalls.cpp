@@ -75,6 +75,8 @@ bool CRouteLister::EndCall(int32_t commandId, bool takeLock) {
     m_pendingCommand = 0;
     m_handedOver = false;
     m_handOverReceiver.Reset();
+    // A lister let go of while this call was pending ends with the notification ending it.
+    EndWithThisNotification();
     return true;
 }
 

@@ -238,6 +238,11 @@ int32_t CRouteLister::Client::OnListed(int32_t id, RouteResultBlock* results, in
 
 void CRouteLister::Client::OnNextRoute() {
     const NotificationScope scope(m_lister);
+    if (!m_lister.m_handedOver) {
+        // The worker is between commands: a call that ended there without its own end
+        // notification no longer runs, and a queued one never runs once the lister has left.
+        m_lister.EndWithThisNotification();
+    }
     RtgRethrowing(u"OnNextRoute", [&] {
         if (m_lister.m_busy) {
             m_lister.Fire<IRouteListerEvents>(1, [](IRouteListerEvents& s) { s.OnNextRoute(); });

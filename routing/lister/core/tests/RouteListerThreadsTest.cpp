@@ -4,6 +4,7 @@
 #include "testing/ListerFixture.h"
 
 #include "platform/com/SafeArray.h"
+#include "routing/engine/search/Stations.h"
 #include "testing/FakeMapView.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
 
@@ -395,6 +396,20 @@ public:
     HRESULT OnConnectionChecked(LONG, LONG, LONG, LONG) override { return S_OK; }
 };
 
+// A host's progress sink that gives back the host's only reference of its lister at the first
+// progress report.
+class LettingGoProgressSink final : public ComObject<LettingGoProgressSink, IProgressCtrl> {
+public:
+    std::atomic<rtg::CRouteLister*> hostLister{nullptr};
+
+    HRESULT OnNotifyProgress(BSTR, LONG, VARIANT_BOOL*) override {
+        if (rtg::CRouteLister* lister = hostLister.exchange(nullptr)) {
+            lister->Release();
+        }
+        return S_OK;
+    }
+};
+
 ULONG References(IUnknown& object) {
     object.AddRef();
     return object.Release();
@@ -457,3 +472,66 @@ TEST_F(RouteListerThreadsTest, ALastReleaseInsideAnEventFreesTheListerWhenItsNot
     EXPECT_TRUE(sink->record.WaitFor("OnListed"));
     WaitIdle();
 }
+
+namespace {
+
+// A last release in a progress report, while the command still runs on the router's worker:
+// the engine goes on writing the call's result block, and the lister stays registered until
+// the notification that ends the call (OnListed), or, for a command that ends without one,
+// until the worker's OnNextRoute after it.
+TEST_F(RouteListerThreadsTest, ALastReleaseInAProgressReportWaitsForTheCommandToEnd) {
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "ended by OnListed" : "ended without a notification");
+        ComPtr<rtg::CRouteLister> own(new rtg::CRouteLister());
+        ASSERT_EQ(own->FinalConstruct(), S_OK);
+        ComPtr<IRoute> route;
+        ASSERT_EQ(own->CreateNewRoute(route.ReleaseAndGetAddressOf()), S_OK);
+        Variant list;
+        StationList(list.v, 2);
+        ASSERT_EQ(own->put_RouteStations(route.Get(), list.v), S_OK);
+        const auto dropping = MakeComObject<LettingGoProgressSink>();
+        const auto listening = MakeComObject<EventSink>();
+        Connect(*own, IID_IProgressCtrl, static_cast<IProgressCtrl*>(dropping.Get()));
+        Connect(*own, IID_IRouteListerEvents11,
+                static_cast<IRouteListerEvents11*>(listening.Get()));
+
+        bool stayedForTheCommand = false;
+        router.Hold();
+        router.Answer([&, listed](IRouterClient& client, const Posted& p) {
+            bool proceed = true;
+            client.OnNotifyProgress(u"%1", 50, proceed, p.receiver);
+            p.route->Result(0).calculated = 1;
+            stayedForTheCommand = router.Client(p.clientId) != nullptr;
+            if (listed) {
+                client.OnListed(p.id, p.route, 0, 0, false, p.receiver);
+            }
+            // The worker tells every client still registered after each command.
+            if (IRouterClient* registered = router.Client(p.clientId)) {
+                registered->OnNextRoute();
+            }
+        });
+        rtg::CRouteLister* raw = own.Detach();
+        dropping->hostLister = raw;
+        ASSERT_EQ(raw->CalcRouteSimple(route.Get()), S_OK);
+        router.WaitHeld();
+        router.Release();
+        router.WaitIdle();
+
+        EXPECT_EQ(dropping->hostLister.load(), nullptr);
+        EXPECT_TRUE(stayedForTheCommand) << "the lister left while its command still ran";
+        if (listed) {
+            EXPECT_TRUE(listening->record.WaitFor("OnListed(route"));
+        }
+        EXPECT_EQ(References(*dropping), 1U) << "the lister did not go";
+        EXPECT_EQ(References(*listening), 1U) << "the lister did not go";
+        EXPECT_EQ(router.ClientCount(), 1U) << "the lister did not unregister";
+    }
+    // The fixture's lister still calculates.
+    ComPtr<IRoute> route = NewRoute();
+    router.Answer(Listed(0, 0));
+    ASSERT_EQ(lister->CalcRouteSimple(route.Get()), S_OK);
+    EXPECT_TRUE(sink->record.WaitFor("OnListed"));
+    WaitIdle();
+}
+
+} // namespace
