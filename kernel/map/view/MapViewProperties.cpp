@@ -413,9 +413,20 @@ HRESULT CMapView::put_StripeTransparent(char newVal) {
         paintLock.Lock();
         m_stripeTransparent = value;
         if (m_transform != nullptr) {
+            // The band is taken from the window as a new window takes it. Moving the
+            // transform's bottom by the band each time would, in a window lower than the band
+            // (whose banded rectangle the transform refuses), give back a band that was never
+            // taken and map the picture onto more rows than the window has.
             RECT p{};
             m_transform->get_PixelRect(&p);
-            p.bottom += value ? -kCopyrightBand : kCopyrightBand;
+            if (!HasEmptyPixelRect()) {
+                p = m_pixelRect;
+                if (value) {
+                    p.bottom -= static_cast<LONG>(std::lround(kCopyrightBand * m_bandScale));
+                }
+            } else {
+                p.bottom += value ? -kCopyrightBand : kCopyrightBand;
+            }
             m_transform->put_PixelRect(p, navCHANGE);
         }
         paintLock.Unlock();

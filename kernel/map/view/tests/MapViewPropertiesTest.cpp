@@ -83,6 +83,21 @@ TEST_F(MapViewPropertiesTest, TheStripeTakesItsBandFromTheMapsBottomAndGivesItBa
     EXPECT_EQ(banded.bottom, window.bottom);
 }
 
+TEST_F(MapViewPropertiesTest, AWindowLowerThanTheBandKeepsItsHeightThroughTheStripe) {
+    // The band does not fit a window lower than itself: the transform keeps the window, and
+    // switching the stripe off again must not add a band that was never taken.
+    m_view->put_StripeTransparent(FALSE);
+    ASSERT_TRUE(SUCCEEDED(m_view->put_PixelRect(RECT{0, 0, 200, 8}, navCHANGE)));
+    m_view->put_StripeTransparent(TRUE);
+    m_view->put_StripeTransparent(FALSE);
+    RECT pixels{};
+    m_view->get_PixelRect(&pixels);
+    EXPECT_EQ(pixels.bottom, 8);
+    RECT client{};
+    GetClientRect(m_host.Window(), &client);
+    m_view->put_PixelRect(client, navCHANGE);
+}
+
 TEST_F(MapViewPropertiesTest, RefreshLowersTheRestartStageUnlessALargerRepaintIsPending) {
     m_host.PumpUntilIdle();
     m_view->TakeRestartStage();
