@@ -577,11 +577,12 @@ int32_t MapMatcherImpl::MatchPosition(const MapMatcherInput& input, MapMatcherOu
             code = added;
             if (!set.candidates.empty() && Reaches(newBest, m_config.m_nMinPropability)) {
                 // A set the full history refused is released ahead of it, so that the best
-                // candidate, which is that set's, labels its own fix; the call still reports
-                // the refusal, and the released history goes.
+                // candidate, which is that set's, labels its own fix, and the released history
+                // goes. The release's code is the call's: a caller takes the records of a call
+                // that answered 0 and drops those of one that failed.
                 const int32_t released =
                     ReleaseHistory(newBest, output, added == 0 ? nullptr : &set);
-                code = added == 0 ? released : added;
+                code = released;
                 m_lastOutput = output;
                 if (added != 0) {
                     m_history.Clear();

@@ -104,10 +104,10 @@ TEST_F(FlowTest, FullHistoryRefusesTheNextSet) {
     EXPECT_EQ(Match(On('a', 'b', 0.22, -1, 10, 3)), mmerr::HistoryFull);
     EXPECT_TRUE(m_output.records.empty());
     EXPECT_EQ(m_matcher.HistorySize(), 2U);
-    // A certain fix that the full history refuses too: the call reports the refusal, and the
-    // release gives every record its own fix (the refused fix 3 is gone), the certain fix 4
-    // under its own time and rule, on its own road.
-    EXPECT_EQ(Match(On('a', 'b', 0.23, 90, 10, 4)), mmerr::HistoryFull);
+    // A certain fix that the full history refuses too: the release's code is the call's, so
+    // that the caller takes the records; the release gives every record its own fix (the
+    // refused fix 3 is gone), the certain fix 4 under its own time and rule, on its own road.
+    EXPECT_EQ(Match(On('a', 'b', 0.23, 90, 10, 4)), 0);
     ASSERT_EQ(m_output.records.size(), 3U);
     EXPECT_EQ(m_output.records[0].time, 1);
     EXPECT_EQ(m_output.records[1].time, 2);
