@@ -295,6 +295,9 @@ HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative, cons
             return S_FALSE;
         }
         CRoute& object = *found;
+        // An edit is a call of the lister: refused while it works on a calculation, of this
+        // route or another, so that no times move under a result being processed.
+        const CRouteLister::RouterCall call(lister, nullptr);
         // Refused while the route is in use; the options' lock is held while the data lock is
         // awaited, the order of every holder of both.
         const RouteLock lock(object.m_Lock, object.m_InUse);
