@@ -295,6 +295,12 @@ HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative, cons
             return S_FALSE;
         }
         CRoute& object = *found;
+        // Refused while the lister works on a calculation, of this route or another, as every
+        // call of the lister is. The call lock is not held across the edit: the edit raises
+        // OnCalculated, and a host that starts a calculation from that handler would wait on it.
+        if (lister.IsBusy()) {
+            throw RtgException(ExtBSTR(), rtgcode::RouteInUse, ExtBSTR(u"RouteLister is busy!"));
+        }
         // Refused while the route is in use; the options' lock is held while the data lock is
         // awaited, the order of every holder of both.
         const RouteLock lock(object.m_Lock, object.m_InUse);

@@ -313,6 +313,31 @@ TEST_F(RouteListEditingTest, EditsThroughTheListersInterface) {
     EXPECT_EQ(other->ClearRouteList(host.Get(), TRUE, 0), S_FALSE);
 }
 
+// While the lister works on a calculation, of this route or another, an edit is refused with
+// "RouteLister is busy!" and changes nothing.
+TEST_F(RouteListEditingTest, AnEditWaitsForTheListersCalculation) {
+    SetDateTime(kStart, true);
+    VARIANT rows;
+    VariantInit(&rows);
+    ASSERT_EQ(lister->GetRoute(host.Get(), 0, 3, VARIANT_FALSE, &rows), S_OK);
+    VariantClear(&rows);
+    ComPtr<IRoute> other;
+    ASSERT_EQ(lister->CreateNewRoute(other.ReleaseAndGetAddressOf()), S_OK);
+    listerfakes::Variant stations;
+    listerfakes::StationList(stations.v, 2);
+    ASSERT_EQ(lister->put_RouteStations(other.Get(), stations.v), S_OK);
+    ASSERT_EQ(lister->CalcRouteSimple(other.Get()), S_OK); // no answer: the lister stays busy
+    const ExtBSTR road(u"1;1");
+    const EntryVariant stay{{16, Long(1800)}};
+    fixtures::TakeThreadError();
+    EXPECT_EQ(lister->EditEntry(host.Get(), 0, road.Get(), stay.Get(), FALSE), -2001);
+    const fixtures::ThreadError busy = fixtures::TakeThreadError();
+    EXPECT_NE(busy.description.find(u"RouteLister is busy!"), std::u16string::npos);
+    EXPECT_EQ(route->Alternative(0).Entries[1].m_StayTime, 0);
+    EXPECT_TRUE(route->Tree(0).Built());
+    router.Drain();
+}
+
 // The host adds an entry of its own next to a listed one: it joins the built list with its
 // road text (nothing of the route changes), and the list is not thrown away by the addition.
 // A wrong alternative or mode, a negative stay and a foreign route add nothing.
