@@ -279,7 +279,9 @@ int32_t MapMatcherImpl::GlobalMatching(const MapMatcherInput& input, double x, d
     context.speed = input.speed;
     context.quality = quality;
     context.window = request.window;
-    context.movD = request.window.movD;
+    // The window is built around the rounded distance; the rating compares with the distance
+    // as moved.
+    context.movD = movD;
     context.time = input.time;
     context.positionX = x;
     context.positionY = y;

@@ -163,7 +163,9 @@ double CandidateRating::DistanceDifferenceRating(int32_t distCourse, const Crawl
     if (span <= 0.0) {
         return 0.0;
     }
-    return std::clamp(1.0 - std::fabs(distCourse - movD) / span, 0.0, 1.0);
+    // At most 1; below 0 where MovD lies nearer the window's end than its start, and the route
+    // rating then leaves the term out.
+    return 1.0 - std::fabs(distCourse - movD) / span;
 }
 
 double CandidateRating::RouteRating(double local, bool withDistance, double distance,

@@ -77,8 +77,9 @@ public:
     std::vector<Candidate> ReduceLocal(std::vector<Candidate> candidates) const;
 
     // The distance-difference rating of a route distance in the window: 0 outside the window
-    // or when the window's end does not lie beyond MovD, else 1 - |DistCourse - MovD| /
-    // (MaxCrD - MovD) kept within 0..1.
+    // or when the window's end does not lie beyond MovD (the plain formula would rate above 1
+    // or divide by zero there), else 1 - |DistCourse - MovD| / (MaxCrD - MovD), which is
+    // negative where DistCourse lies further below MovD than the window's end lies above it.
     static double DistanceDifferenceRating(int32_t distCourse, const CrawlWindow& window,
                                            double movD);
 

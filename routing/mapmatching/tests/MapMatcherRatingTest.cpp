@@ -24,9 +24,12 @@ TEST(MapMatcherRouteRating, WeightsCombineThePartialRatings) {
     // Wandering takes the small distance weight.
     rating.SetFlags({false, true, false});
     EXPECT_NEAR(rating.RouteRating(0.8, true, 0.5, 0.0, 1.0), (0.52 + 0.005 + 0.25) / 0.91, 1e-12);
+    // A negative distance-difference rating is left out, weight and all.
+    rating.SetFlags({false, false, false});
+    EXPECT_NEAR(rating.RouteRating(0.8, true, -0.17, 0.0, 1.0), (0.52 + 0.25) / 0.9, 1e-12);
 }
 
-TEST(MapMatcherRouteRating, DistanceDifferenceRatingStaysWithinZeroAndOne) {
+TEST(MapMatcherRouteRating, DistanceDifferenceRatingInAndOutsideTheWindow) {
     const struct {
         int32_t distCourse;
         mapmatch::CrawlWindow window;
@@ -44,6 +47,9 @@ TEST(MapMatcherRouteRating, DistanceDifferenceRatingStaysWithinZeroAndOne) {
         {1500, {3000, 0, 2000}, 3000, 0.0},
         // The window's end at MovD (no margin) would divide by zero.
         {100, {100, 100, 100}, 100, 0.0},
+        // MovD 10.4 with the window 5..15 built around 10: the window's start lies further from
+        // MovD than its end, the rating goes negative and the route rating leaves it out.
+        {5, {10, 5, 15}, 10.4, 1.0 - 5.4 / 4.6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.distCourse);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -203,6 +204,30 @@ TEST_F(TraceTest, OutputLogAndSpecialCasesOfAMatchedFix) {
     const std::vector<std::string> special = Lines(ReadFile(Path("special.txt")));
     ASSERT_EQ(special.size(), 1U);
     EXPECT_NE(special[0].find(";255,0,0;10;;0:1:1;right"), std::string::npos);
+}
+
+TEST_F(TraceTest, RouteRatingComparesTheRouteWithTheMovedDistanceItself) {
+    m_config.m_bLogging = true;
+    m_config.m_sLoggingpath = Path("trace.txt");
+    {
+        mapmatch::MapMatcherImpl matcher;
+        ASSERT_EQ(matcher.Init(m_map.Set(), &m_config), 0);
+        ASSERT_EQ(matcher.MatchPosition(On('a', 'b', 0.2, 90, 1), m_output), 0);
+        ASSERT_EQ(matcher.MatchPosition(On('a', 'b', 0.63, 90, 2), m_output), 0);
+    }
+    const std::string trace = ReadFile(Path("trace.txt"));
+    const size_t at = trace.find("(MovD ");
+    ASSERT_NE(at, std::string::npos) << trace;
+    double movD = 0.0;
+    int distCourse = 0;
+    int minCrD = 0;
+    int maxCrD = 0;
+    ASSERT_EQ(std::sscanf(trace.c_str() + at, "(MovD %lf, DistCourse %d, MinCrD %d, MaxCrD %d)",
+                          &movD, &distCourse, &minCrD, &maxCrD),
+              4);
+    // The window is built around the rounded distance; the rating takes the distance as moved.
+    EXPECT_GT(std::fabs(movD - std::round(movD)), 1e-3) << trace.substr(at, 80);
+    EXPECT_NEAR(movD, (minCrD + maxCrD) / 2.0, 0.5);
 }
 
 TEST_F(TraceTest, AFileThatCannotBeOpenedIsSwitchedOffAndMatchingGoesOn) {
