@@ -7,6 +7,7 @@
 #include "routing/base/RtgException.h"
 #include "routing/base/RtgStream.h"
 
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -360,6 +361,12 @@ void tStation::SplitDescription(const ExtBSTR& description) {
 }
 
 void tStation::Write(RtgStream& stream) const {
+    // The stored count has 16 bits: more points would be written under a count that reads back
+    // as a broken file, so the station is refused before any of its bytes.
+    if (MultiPoints.size() > static_cast<size_t>(std::numeric_limits<int16_t>::max())) {
+        throw RtgException(ExtBSTR(u"tStation::Write"), rtg::rtgcode::WrongValue,
+                           ExtBSTR(u"Too many multi-points"));
+    }
     stream.AddString(Description, RtgStream::kAlways);
     stream.AddLong(XCoord, RtgStream::kAlways);
     stream.AddLong(YCoord, RtgStream::kAlways);

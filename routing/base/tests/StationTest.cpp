@@ -526,4 +526,28 @@ TEST(StationVector, StreamCountsBeyondTheBytesAreRefused) {
     EXPECT_THROW(stations.Read(truncated), RtgException);
 }
 
+// The stored multi-point count has 16 bits: a station with more points than it holds is
+// refused when written, instead of writing a count that reads back as other stations or fails.
+TEST(StationVector, StreamRefusesMoreMultiPointsThanTheCountHolds) {
+    for (const size_t count : {size_t{32767}, size_t{32768}}) {
+        SCOPED_TRACE(count);
+        tStation station;
+        station.Clear();
+        station.MultiPoints.assign(count, {10, 20, eltNode});
+        CStationVector stations;
+        stations.push_back(station);
+        RtgStream out(RtgStream::kCurrentVersion);
+        if (count > 32767) {
+            EXPECT_THROW(stations.Write(out), RtgException);
+            continue;
+        }
+        stations.Write(out);
+        RtgStream in(out.Bytes(), RtgStream::kCurrentVersion);
+        CStationVector back;
+        back.Read(in);
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0].MultiPoints.size(), count);
+    }
+}
+
 } // namespace

@@ -326,6 +326,44 @@ TEST(RouteListLandmarks, TunnelEndReferredToOnlyWhenLongAndAlone) {
         }
 }
 
+// A built-up area entered at the end of segment 1 and left at the end of segment 3 marks the
+// manoeuvres of segments 1 to 3; with start and destination manoeuvres the same ones, one
+// place further on, and the two ends stay unmarked.
+TEST(RouteListLandmarks, BuiltUpAreaMarksTheManoeuvresOfItsSegments) {
+    for (const bool ends : {false, true}) {
+        SCOPED_TRACE(ends);
+        const size_t o = ends ? 1 : 0;
+        RouteListResponse response;
+        response.segments.resize(5);
+        for (size_t k = 0; k < 5; ++k) {
+            response.segments[k].length = static_cast<int32_t>(100 * (k + 1)); // accumulated
+            response.segments[k].networkClass = 3;
+        }
+        response.manoeuvres.resize(5 + 2 * o);
+        std::vector<InternalSegment> internals(5);
+        internals[1].urbanFlags = 1; // enters
+        internals[3].urbanFlags = 2; // leaves
+        ListerDetailParameter parameters;
+        parameters.urbanInfo = true;
+        parameters.startAndDestinationManoeuvres = ends;
+        MarkLandmarks(response, internals, parameters);
+        const std::vector<Manoeuvre>& m = response.manoeuvres;
+        for (size_t k = 0; k < 5; ++k) {
+            SCOPED_TRACE(k);
+            const Manoeuvre& at = m[k + o];
+            const bool inside = k >= 1 && k <= 3;
+            EXPECT_EQ(at.locationType, inside ? location::BuiltUpArea : 0);
+            EXPECT_EQ(at.areaSegment, inside ? (k == 3 ? 3 : 1) : kNone);
+            EXPECT_EQ(at.attributes.b & 3U, k == 1 ? 1U : (k == 3 ? 2U : 0U));
+        }
+        if (ends) {
+            EXPECT_EQ(m.front().areaSegment, kNone);
+            EXPECT_EQ(m.back().areaSegment, kNone);
+            EXPECT_EQ(m.front().attributes.b | m.back().attributes.b, 0U);
+        }
+    }
+}
+
 TEST(RouteListWaypoints, WaypointNotReachedTakesThePreviousValues) {
     CEngineRoute route = Route(3);
     route.m_RouteLinks.resize(3);

@@ -272,6 +272,20 @@ TEST_F(RouteTest, DynamicDurationsFollowTheBasisRoute) {
     EXPECT_EQ(LongAt(out.v, 0, 2), 30);
     EXPECT_EQ(LongAt(out.v, 1, 2), -1); // shorter list: never read past it
     EXPECT_EQ(LongAt(out.v, 0, 1), -1);
+
+    // A basis route without dynamic durations (none accumulated) answers an empty [0 x 5]
+    // array, not a failure to allocate.
+    route->Alternative(0).DynamicDurations.clear();
+    ASSERT_EQ(route->GetDynamicDurations(&out.v), S_OK);
+    ASSERT_EQ(out.v.vt, VT_ARRAY | VT_VARIANT);
+    ASSERT_NE(out.v.parray, nullptr);
+    EXPECT_EQ(SafeArrayGetDim(out.v.parray), 2U);
+    LONG lower = -1;
+    LONG upper = 0;
+    SafeArrayGetLBound(out.v.parray, 2, &lower);
+    SafeArrayGetUBound(out.v.parray, 2, &upper);
+    EXPECT_EQ(lower, 0);
+    EXPECT_EQ(upper, 4);
 }
 
 rtg::RouteListEntry EntryWith(int32_t x, int32_t y, std::vector<POINT> polygon) {
