@@ -594,9 +594,12 @@ int32_t MapMatcherImpl::MatchPosition(const MapMatcherInput& input, MapMatcherOu
     } else if (code == 0) {
         if (m_bStandstill) {
             if (m_best.edge.probability > 0.0) {
+                // The best candidate still carries the distance its own record counted: a
+                // standstill adds none, to the record nor to the odometer total.
+                Candidate standing = m_best;
+                standing.cumulativeDistance = 0;
                 MatchedRecord record;
-                code = RecordFromCandidate(input, m_best, m_current.local, record);
-                record.cumulativeDistance = 0;
+                code = RecordFromCandidate(input, standing, m_current.local, record);
                 output.records.push_back(std::move(record));
             }
         } else if (newBest.edge.probability > 0.0) {

@@ -32,6 +32,12 @@ std::vector<Candidate> KeepBest(const std::vector<Candidate>& sorted, double min
     return kept;
 }
 
+// The support points a function's count admits; a count beyond the array reads no further.
+std::vector<MMPoint> CountedPoints(const std::vector<MMPoint>& points, uint8_t count) {
+    const auto n = static_cast<std::ptrdiff_t>(std::min<size_t>(count, points.size()));
+    return {points.begin(), points.begin() + n};
+}
+
 int TileNumberOf(const LinkKey& key) {
     return static_cast<int>(key.tile);
 }
@@ -46,9 +52,12 @@ std::string NodeBytes(const UniqueGeoID& from, const UniqueGeoID& to) {
 CandidateRating::CandidateRating(const MapMatcherConfig& config) : m_config(config) {}
 
 void CandidateRating::Rebuild() {
-    m_distance = RateFunction(m_config.m_pDistRateFuncObjPoints);
-    m_angle = RateFunction(m_config.m_pAngleRateFuncObjPoints);
-    m_quality = RateFunction(m_config.m_pQualityRateFuncObjPoints);
+    m_distance = RateFunction(
+        CountedPoints(m_config.m_pDistRateFuncObjPoints, m_config.m_nDistRateFuncObjPointCounter));
+    m_angle = RateFunction(CountedPoints(m_config.m_pAngleRateFuncObjPoints,
+                                         m_config.m_nAngleRateFuncObjPointCounter));
+    m_quality = RateFunction(CountedPoints(m_config.m_pQualityRateFuncObjPoints,
+                                           m_config.m_nQualityRateFuncObjPointCounter));
     m_networkClasses = NetworkClassTable(m_config);
 }
 

@@ -229,9 +229,16 @@ TEST_F(FlowTest, OdometerModeCapsItsStepsAndCarriesTheDistancesIntoTheRecords) {
     // The long step counts with the cap in the sum.
     EXPECT_NEAR(m_output.records[0].odometerSum, first + 50.0, 1e-9);
     EXPECT_EQ(m_output.records[0].odometerTotal, total + m_output.records[0].cumulativeDistance);
-    // Below the odometer's stopping velocity the position stands.
-    ASSERT_EQ(Match(On('a', 'b', 0.32, 90, 0.5, 4)), 0);
-    EXPECT_TRUE(m_matcher.Standstill());
+    const double moved = m_output.records[0].odometerTotal;
+    // Below the odometer's stopping velocity the position stands, and standing adds nothing
+    // to the total however often the record is repeated.
+    for (int32_t time = 4; time <= 6; ++time) {
+        ASSERT_EQ(Match(On('a', 'b', 0.32, 90, 0.5, time)), 0);
+        EXPECT_TRUE(m_matcher.Standstill());
+        ASSERT_EQ(m_output.records.size(), 1U);
+        EXPECT_EQ(m_output.records[0].cumulativeDistance, 0);
+        EXPECT_EQ(m_output.records[0].odometerTotal, moved);
+    }
 }
 
 TEST_F(FlowTest, SetConfigAdjustsToleranceAndQualityWithoutRebuildingRatings) {
@@ -251,6 +258,17 @@ TEST_F(FlowTest, SetConfigAdjustsToleranceAndQualityWithoutRebuildingRatings) {
     ASSERT_EQ(m_matcher.SetConfig(other), 0);
     EXPECT_EQ(m_matcher.Config().m_nMinGPSQuality, 80);
     EXPECT_EQ(m_matcher.Reserved(), 0);
+}
+
+TEST_F(FlowTest, RatingFunctionsUseAsManyPointsAsTheirCountsSay) {
+    // Three distance points of which the count admits two, and a count past the three angle
+    // points: the first rates beyond its second point as 0, the second uses what is there.
+    m_config.m_nDistRateFuncObjPointCounter = 2;
+    m_config.m_nAngleRateFuncObjPointCounter = 5;
+    Init();
+    EXPECT_NEAR(m_matcher.Rating().RateDistance(5), 0.95, 1e-12);
+    EXPECT_EQ(m_matcher.Rating().RateDistance(30), 0.0);
+    EXPECT_NEAR(m_matcher.Rating().RateAngle(50), 0.18, 1e-12);
 }
 
 TEST(MapMatcherFactory, CreatesAMatcherThatInitialisesOnAMap) {
