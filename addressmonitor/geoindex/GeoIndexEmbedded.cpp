@@ -141,8 +141,13 @@ bool GeoIndexDBEmbedded::CreateDatabase() {
     const auto folder = GetPath();
     std::error_code error;
     const auto native = std::filesystem::path(platform::fs::NativePath(folder));
-    if (!folder.empty() && !std::filesystem::is_directory(native, error) &&
-        !std::filesystem::create_directories(native, error)) {
+    // A file name without a folder is refused rather than created in whatever the process's
+    // working folder happens to be.
+    if (folder.empty()) {
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+    }
+    if (folder.empty() || (!std::filesystem::is_directory(native, error) &&
+                           !std::filesystem::create_directories(native, error))) {
         ReportText(ResourceText(kMsgCreateFolderFailed) + u": " + SystemMessageText(error.value()),
                    u"CreateDatabase");
         return false;
@@ -164,6 +169,8 @@ bool GeoIndexDBEmbedded::DeleteDatabase() {
     const auto file = std::filesystem::path(platform::fs::NativePath(m_path));
     std::error_code error;
     std::filesystem::remove(file, error);
+    // A file that is still there after its removal is told as a failure: the geo index was
+    // not deleted, and answering success would let the caller believe it was.
     if (std::filesystem::exists(file, error)) {
         ReportText(u"failed to delete the geo-index database file: " + m_path, u"DeleteDatabase");
         return false;

@@ -297,6 +297,13 @@ bool GeoIndexDBJet::UpdateTable(const std::u16string& name,
             return false;
         }
     }
+    // The columns' entry in the process-wide schema cache is dropped on every way out: a
+    // failure part way leaves the columns added or changed before it in the table, and a
+    // cached schema without them would hide them from every geo index of this database.
+    struct ForgetSchemaOnExit {
+        GeoIndexDBJet& db;
+        ~ForgetSchemaOnExit() { db.ForgetSchemaCache(); }
+    } forget{*this};
     try {
         auto catalogTable = Catalog()->GetTables()->GetItem(name);
         for (const auto& change : changes) {
@@ -386,7 +393,6 @@ bool GeoIndexDBJet::UpdateTable(const std::u16string& name,
                 break;
             }
         }
-        ForgetSchemaCache();
         return true;
     } catch (const _com_error& e) {
         ReportComError(e, u"UpdateTable");

@@ -156,8 +156,8 @@ class GeoIndexDBEmbedded : public GeoIndexDB {
 public:
     GeoIndexDBEmbedded();
 
-    // The folder, then the file; false (error text) when the folder cannot be made or the file
-    // exists or cannot be made.
+    // The folder, then the file; false (error text) when the path names no folder, the folder
+    // cannot be made or the file exists or cannot be made.
     bool CreateDatabase() override;
     // Closes the connection, deletes the file and its folder when empty; false with an error
     // text when the file is still there afterwards.

@@ -239,8 +239,11 @@ bool CAMView::DrawSymbols(HDC dc, ITransform& transform, _Recordset& recordset, 
                 }
                 picture = m_symbols.Get(path, &Canvas(), static_cast<COLORREF>(m_transparentColor));
                 if (picture == nullptr) {
+                    // The question mark is looked up like any symbol: a QM.bmp file takes the
+                    // view's transparent colour, the built-in its own magenta.
                     std::u16string fallback = u"QM";
-                    picture = m_symbols.Get(fallback, &Canvas(), 0xFF00FF);
+                    picture = m_symbols.Get(fallback, &Canvas(),
+                                            static_cast<COLORREF>(m_transparentColor));
                 }
                 if (picture == nullptr) {
                     continue;

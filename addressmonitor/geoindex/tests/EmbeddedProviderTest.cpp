@@ -185,6 +185,22 @@ TEST_F(Embedded, CreateReorganizeAndDeleteKeepTheFileSound) {
     EXPECT_TRUE(fs::exists(m_folder / "Shops.ADR/notes.txt"));
 }
 
+// A file name without a folder names no folder to make: the database is not created in
+// whatever folder the process happens to be working in.
+TEST_F(Embedded, CreateDatabaseRefusesAFileNameWithoutFolder) {
+    struct WorkingFolder {
+        fs::path previous = fs::current_path();
+        ~WorkingFolder() { fs::current_path(previous); }
+    } restore;
+    fs::current_path(m_folder.Path());
+    GeoIndexDBEmbedded db;
+    (void)db.OpenDatabase(u"Provider=IBOLE.Provider.v4;Data Source=Bare.GDB", u"", u"");
+    EXPECT_FALSE(db.CreateDatabase());
+    EXPECT_EQ(db.GetLastErrorText().rfind(u"failed to create directory for geoindex: ", 0), 0u)
+        << com::ToUtf8(db.GetLastErrorText());
+    EXPECT_FALSE(fs::exists(m_folder / "Bare.GDB"));
+}
+
 TEST_F(Embedded, AFileThatIsNoDatabaseIsLeftUntouched) {
     fs::create_directories(m_folder / "Bad.ADR");
     const std::string text = "this is not a database file, and it stays as it is";

@@ -692,6 +692,29 @@ TEST_F(SqliteGeoIndex, JetRenameKeepsValuesAndMovesTheIndex) {
     EXPECT_FALSE(db->HasColumn(u"ORT", u"_INDEXDATA"));
 }
 
+// A rename whose copy of the values fails leaves the new column in the table; the geo index
+// knows it is there without being told to read its columns again.
+TEST_F(SqliteGeoIndex, JetRenameThatFailsPartWayKeepsTheAddedColumnKnown) {
+    auto description = fixtures::SharedGeoIndex();
+    Write(description);
+    auto db = Open();
+    ASSERT_FALSE(db->HasColumn(u"CITY", u"_INDEXDATA"));
+    fixtures::AddToSqliteDatabase(m_path, {"CREATE TRIGGER nocopy BEFORE UPDATE ON _INDEXDATA "
+                                           "BEGIN SELECT RAISE(ABORT, 'no copy'); END"});
+    auto changes = UnchangedColumns(description);
+    for (auto& change : changes) {
+        if (change.name == u"ORT") {
+            change.name = u"CITY";
+        }
+    }
+    EXPECT_FALSE(db->UpdateTable(u"_INDEXDATA", changes));
+    EXPECT_EQ(
+        Rows("SELECT COUNT(*) FROM pragma_table_info('_INDEXDATA') WHERE name = 'CITY'")[0][0],
+        "1");
+    EXPECT_TRUE(db->HasColumn(u"CITY", u"_INDEXDATA"));
+    EXPECT_TRUE(db->HasColumn(u"ORT", u"_INDEXDATA"));
+}
+
 TEST_F(SqliteGeoIndex, JetUpdateChangesNothingForNotNullOnANullableColumn) {
     auto description = fixtures::SharedGeoIndex();
     Write(description);

@@ -581,11 +581,12 @@ TEST_F(PicturePainting, AMissingPictureDrawsTheQuestionMarkAndWithoutItNothing) 
 }
 
 // The fallback "QM" has no folder, so it is looked for as QM.bmp in the process's current
-// folder first: a green picture there wins over the red built-in.
+// folder first: a green picture there wins over the red built-in. Like any file it is drawn in
+// the view's transparent colour (yellow), so its yellow frame is left out.
 TEST_F(PicturePainting, AQuestionMarkFileInTheCurrentFolderWinsOverTheBuiltIn) {
     builtIn["QM"] = BuiltIn("qm", 0xFF0000);
     ScratchFolder current{"amsymbolcwd"};
-    Picture(current.Path() + "/QM.bmp", 0x00FF00, 0xFF00FF);
+    Picture(current.Path() + "/QM.bmp", 0x00FF00, 0xFFFF00);
     struct WorkingFolder {
         std::filesystem::path previous = std::filesystem::current_path();
         ~WorkingFolder() { std::filesystem::current_path(previous); }
