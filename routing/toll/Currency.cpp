@@ -355,10 +355,16 @@ int32_t CCurrency::EurToCurrency(int32_t id, int32_t& amount) {
 bool CCurrency::ReleaseFileAccess() {
     bool ok = true;
     try {
-        if (m_access && m_status.Ok()) {
-            ok = m_access->SaveModifiedCurrencies(m_status);
+        // The list in memory is whole whatever the last operation reported (a currency not
+        // found, an index out of range, an error of another user of the status record), so a
+        // changed factor is saved in every case rather than lost. An earlier error stays in the
+        // status unless the saving fails.
+        if (m_access) {
+            TollError saving;
+            ok = m_access->SaveModifiedCurrencies(saving);
             if (!ok) {
-                m_status.AppendLocation("At CCurrency::ReleaseFileAccess. ");
+                saving.AppendLocation("At CCurrency::ReleaseFileAccess. ");
+                m_status = saving;
             }
         }
     } catch (...) {

@@ -239,6 +239,16 @@ TEST_F(CurrencyFixture, SavesOnlyAChangedListThroughTheTemporaryFile) {
     EXPECT_EQ(record.names.Count(), 2u);
 }
 
+TEST_F(CurrencyFixture, AChangedFactorIsSavedEvenAfterAFailedLookup) {
+    Write("26;CZK;25.5\n");
+    ASSERT_EQ(Service().SetCurrencyFactor(26, 30.0f), 0);
+    int32_t amount = 1000;
+    EXPECT_EQ(Service().CurrencyToEur(99, amount), static_cast<int16_t>(-7013));
+    EXPECT_TRUE(Service().ReleaseFileAccess());
+    EXPECT_EQ(ReadAll(m_tree / "Currencies.ini"), "26;CZK;30;\n");
+    EXPECT_EQ(m_status.code, -7013); // the lookup's own error stays
+}
+
 TEST_F(CurrencyFixture, SavingAnEmptyListFails) {
     // A changed list whose file was emptied before a second reading.
     Write("1;EUR;1\n");
