@@ -1,7 +1,9 @@
 #include "routing/toll/Currency.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "common/log/LogClient.h"
@@ -18,6 +20,63 @@ constexpr const char* kTableTooSmall = "Currency factor table is smaller than th
 
 void Log(const Utf8String& text) {
     LogText(kLogChannel, loglevel::Trace, text.CStr());
+}
+
+// A factor is the decimal number written in the currency file; the float that holds it is
+// only near it (0.7 is held as 0.69999999), and truncating an amount converted with that float
+// takes a unit off exact results (10.00 at 0.7 would give 6.99). So the amount is converted
+// with the factor's shortest decimal form, digits * 10^exponent, in integers, and truncated
+// exactly. Answers false for factors whose exponent is out of this range (the caller then
+// converts in floating point).
+bool ConvertExactly(int64_t magnitude, float factor, bool toEur, double& value) {
+    if (!(factor > 0.0f) || !std::isfinite(factor)) {
+        return false;
+    }
+    char text[32];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, factor, std::chars_format::scientific);
+    if (written.ec != std::errc()) {
+        return false;
+    }
+    __int128 digits = 0;
+    int32_t exponent = 0;
+    const char* at = text;
+    bool fraction = false;
+    for (; at != written.ptr && *at != 'e'; ++at) {
+        if (*at == '.') {
+            fraction = true;
+        } else {
+            digits = digits * 10 + (*at - '0');
+            exponent -= fraction ? 1 : 0;
+        }
+    }
+    int32_t power = 0;
+    if (at == written.ptr ||
+        std::from_chars(at + 1 + (at[1] == '+' ? 1 : 0), written.ptr, power).ec != std::errc()) {
+        return false;
+    }
+    exponent += power;
+    constexpr int32_t kMaxExponent = 18;
+    if (digits == 0 || exponent > kMaxExponent || exponent < -kMaxExponent) {
+        return false;
+    }
+    __int128 scale = 1;
+    for (int32_t k = 0; k < (exponent < 0 ? -exponent : exponent); ++k) {
+        scale *= 10;
+    }
+    // amount * factor = amount * digits * 10^exponent; amount / factor the inverse.
+    __int128 numerator = magnitude;
+    __int128 denominator = 1;
+    if (toEur) {
+        denominator = digits;
+        (exponent < 0 ? numerator : denominator) *= scale;
+    } else {
+        numerator *= digits;
+        (exponent < 0 ? denominator : numerator) *= scale;
+    }
+    const __int128 truncated = numerator / denominator;
+    value = static_cast<double>(truncated);
+    return true;
 }
 
 } // namespace
@@ -262,9 +321,12 @@ int32_t CCurrency::Convert(int32_t id, int32_t& amount, bool toEur, const char* 
     }
     // The magnitude is converted and the sign kept; a result beyond the int32 range is
     // clamped to it.
-    const double magnitude = std::fabs(static_cast<double>(amount));
-    double value =
-        toEur ? magnitude / static_cast<double>(factor) : magnitude * static_cast<double>(factor);
+    const int64_t magnitude = std::llabs(static_cast<int64_t>(amount));
+    double value = 0.0;
+    if (!ConvertExactly(magnitude, factor, toEur, value)) {
+        const double m = static_cast<double>(magnitude);
+        value = toEur ? m / static_cast<double>(factor) : m * static_cast<double>(factor);
+    }
     value = std::trunc(value);
     if (amount < 0) {
         value = -value;
@@ -293,10 +355,16 @@ int32_t CCurrency::EurToCurrency(int32_t id, int32_t& amount) {
 bool CCurrency::ReleaseFileAccess() {
     bool ok = true;
     try {
-        if (m_access && m_status.Ok()) {
-            ok = m_access->SaveModifiedCurrencies(m_status);
+        // The list in memory is whole whatever the last operation reported (a currency not
+        // found, an index out of range, an error of another user of the status record), so a
+        // changed factor is saved in every case rather than lost. An earlier error stays in the
+        // status unless the saving fails.
+        if (m_access) {
+            TollError saving;
+            ok = m_access->SaveModifiedCurrencies(saving);
             if (!ok) {
-                m_status.AppendLocation("At CCurrency::ReleaseFileAccess. ");
+                saving.AppendLocation("At CCurrency::ReleaseFileAccess. ");
+                m_status = saving;
             }
         }
     } catch (...) {

@@ -75,6 +75,8 @@ struct TollLocationExt {
     int32_t stdTollDistance = 0;
     std::vector<int32_t> mandatoryTollDistances = std::vector<int32_t>(1, 0);
     int32_t extraTollDistance = 0;
+    // Metres at the location before and after the recorded route list index: 32 bits, as a
+    // route may stay at one location (or come back to it) for more than 65535 m.
     uint32_t distanceBeforeRank = 0;
     uint32_t distanceAfterRank = 0;
     int32_t distance = 0;
@@ -186,7 +188,10 @@ private:
     std::vector<TollVehicle> m_legVehicles;
     std::map<std::pair<size_t, int32_t>, int64_t> m_legDistances;
     bool m_throughSeen = false; // a used section has a through section
-    int32_t m_country = -1;     // country of the segments walked since the last country change
+    // Country of the segments walked since the last country change. The walk keeps its own
+    // rather than asking the reader: the reader stays on the last country whose toll data it
+    // opened, so in a country without toll data every segment would look like a new border.
+    int32_t m_country = -1;
 };
 
 // Adds the price to the first record of the list that matches it, or appends it with its toll

@@ -280,6 +280,25 @@ TEST_F(TollMatching, ClosedSystemUsesEntryToExitAndDropsTheLocationBetween) {
     EXPECT_EQ(Count(calc.Trace(), "DELETE TOLL LOCATION:   1  Location ID:      2"), 1u);
 }
 
+TEST_F(TollMatching, AWaypointReachedWithoutTollEndsTheClosedSystemBeforeIt) {
+    Locations({{1, 0}, {2, -1}, {3, -1}});
+    reader.sections[0] = {FakeTollReader::Section(12, 1, 2, 1, 100),
+                          FakeTollReader::Section(13, 1, 3, 1, 200)};
+    Price(100, 300);
+    Price(200, 500);
+    std::vector<Step> steps = Passing({1, 2, 3});
+    steps[11].flags = 0; // off the toll road to a waypoint between 2 and 3
+    steps[11].via = 4;
+    ASSERT_TRUE(Feed(steps));
+    ASSERT_TRUE(status.Ok()) << status.message;
+    const auto sections = Sections();
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0].sectionId, 12);
+    EXPECT_EQ(sections[0].toId, 2);
+    EXPECT_EQ(sections[0].price, 300);
+    EXPECT_EQ(Count(calc.Trace(), "TollChange detected, set MaxToTollLocationIdx = 1."), 1u);
+}
+
 TEST_F(TollMatching, LoopSectionAtABarrierRunsFromAToA) {
     Locations({{1, 0}});
     reader.sections[0] = {FakeTollReader::Section(11, 1, 1, 1, 100)};

@@ -170,7 +170,7 @@ TEST_F(CurrencyFixture, ListsNamesInTheOptionsLanguageAndTakesTheLastDuplicate) 
 }
 
 TEST_F(CurrencyFixture, ConvertsAmounts) {
-    Write("3;THR;3\n4;BIG;1000\n");
+    Write("3;THR;3\n4;BIG;1000\n5;GBP;0.7\n6;DEM;1.95583\n7;SML;0.00001\n");
     const struct {
         int32_t id;
         bool toEur;
@@ -184,6 +184,14 @@ TEST_F(CurrencyFixture, ConvertsAmounts) {
         {4, false, 3000000, INT32_MAX}, // clamped to the int32 range
         {4, false, -3000000, INT32_MIN},
         {3, true, 0, 0},
+        // The factor is the decimal number of the file, not its nearest float: 10.00 EUR at
+        // 0.7 are 7.00, and 1000.00 EUR at 1.95583 are 1955.83 and back.
+        {5, false, 1000, 700},
+        {5, true, 700, 1000},
+        {6, false, 100000, 195583},
+        {6, true, 195583, 100000},
+        {7, true, 1, 100000},
+        {7, false, 100000, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.amount);
@@ -229,6 +237,16 @@ TEST_F(CurrencyFixture, SavesOnlyAChangedListThroughTheTemporaryFile) {
     ASSERT_TRUE(reread.GetCurrencyFactorByTableIndex(0, record, status));
     EXPECT_FLOAT_EQ(record.factor, 26.25f);
     EXPECT_EQ(record.names.Count(), 2u);
+}
+
+TEST_F(CurrencyFixture, AChangedFactorIsSavedEvenAfterAFailedLookup) {
+    Write("26;CZK;25.5\n");
+    ASSERT_EQ(Service().SetCurrencyFactor(26, 30.0f), 0);
+    int32_t amount = 1000;
+    EXPECT_EQ(Service().CurrencyToEur(99, amount), static_cast<int16_t>(-7013));
+    EXPECT_TRUE(Service().ReleaseFileAccess());
+    EXPECT_EQ(ReadAll(m_tree / "Currencies.ini"), "26;CZK;30;\n");
+    EXPECT_EQ(m_status.code, -7013); // the lookup's own error stays
 }
 
 TEST_F(CurrencyFixture, SavingAnEmptyListFails) {
