@@ -1,6 +1,7 @@
 #include "routing/emissions/Hbefa21Calculator.h"
 
 #include <filesystem>
+#include <limits>
 
 #include "common/log/LogClient.h"
 #include "common/text/StringSplitter.h"
@@ -63,7 +64,7 @@ int32_t LorrySize(int32_t weight, bool trailer) {
 }
 } // namespace
 
-int32_t Hbefa21Calculator::KeyBase(const Vehicle& vehicle) {
+int64_t Hbefa21Calculator::KeyBase(const Vehicle& vehicle) {
     int32_t base = 0;
     int32_t size = 0;
     const int32_t kind = vehicle.vehicleType;
@@ -81,7 +82,7 @@ int32_t Hbefa21Calculator::KeyBase(const Vehicle& vehicle) {
             size = LorrySize(vehicle.totalWeight, vehicle.trailerFlag != 0);
         }
     }
-    return base * 10000 + (vehicle.emissionClass + size) * 10;
+    return int64_t{base} * 10000 + (int64_t{vehicle.emissionClass} + size) * 10;
 }
 
 int32_t Hbefa21Calculator::RoadGroup(uint8_t roadClass) {
@@ -144,9 +145,13 @@ bool Hbefa21Calculator::Load(const std::string& path) {
     return LoadText(text);
 }
 
-bool Hbefa21Calculator::GetSegmentValues(int32_t keyBase, const routing::RouteListSegment& segment,
+bool Hbefa21Calculator::GetSegmentValues(int64_t keyBase, const routing::RouteListSegment& segment,
                                          int32_t previousDistance, EmissionValues& out) const {
-    const EmissionValues2_1* factors = Find(keyBase * 10 + RoadGroup(segment.roadClass));
+    const int64_t key = keyBase * 10 + RoadGroup(segment.roadClass);
+    if (key < std::numeric_limits<int32_t>::min() || key > std::numeric_limits<int32_t>::max()) {
+        return false;
+    }
+    const EmissionValues2_1* factors = Find(static_cast<int32_t>(key));
     if (factors == nullptr || !out.CopyFrom(*factors)) {
         return false;
     }
@@ -160,7 +165,7 @@ bool Hbefa21Calculator::CalculateRoute(const VehicleList& vehicles,
     if (!Accepts(vehicles, route, result, kResultHbefa21, kResultHbefa21)) {
         return false;
     }
-    int32_t keyBase = 0;
+    int64_t keyBase = 0;
     return WalkHbefa21(
         vehicles, route, result,
         [&keyBase](const Vehicle& vehicle, EmissionValues&) {

@@ -31,13 +31,15 @@ public:
     // The route lister's name of Load.
     bool Init(const std::string& path) { return Load(path); }
 
-    // Key base of a vehicle: base × 10000 + (emission class + size part) × 10.
-    static int32_t KeyBase(const Vehicle& vehicle);
+    // Key base of a vehicle: base × 10000 + (emission class + size part) × 10, in 64 bits: a
+    // host's emission class far outside 0..8 gives a base that no 32-bit table key matches.
+    static int64_t KeyBase(const Vehicle& vehicle);
     // Road group of a road class: 0-1 → 0, 2-3 → 1, 4-5 → 2, above → 3.
     static int32_t RoadGroup(uint8_t roadClass);
     // The factors of keyBase × 10 + road group scaled by the segment's length in kilometres
-    // (its cumulative distance minus previousDistance); false when the table lacks the key.
-    bool GetSegmentValues(int32_t keyBase, const routing::RouteListSegment& segment,
+    // (its cumulative distance minus previousDistance); false when the table lacks the key or
+    // the key does not fit a table key.
+    bool GetSegmentValues(int64_t keyBase, const routing::RouteListSegment& segment,
                           int32_t previousDistance, EmissionValues& out) const;
 
     size_t Size() const noexcept { return m_table.size(); }

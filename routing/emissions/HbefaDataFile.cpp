@@ -1,6 +1,7 @@
 #include "routing/emissions/HbefaDataFile.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -213,7 +214,9 @@ int32_t HbefaDataFile::ReadMetaAndIndex() {
             return hbefa_codes::kMetaError;
         }
         m_scales[k] = 1.0;
-        for (int32_t e = 0; e < std::abs(exponent) && e < 64; ++e) {
+        // The magnitude in 64 bits: the most negative 32-bit exponent has no 32-bit one.
+        const int64_t places = std::min<int64_t>(std::abs(int64_t{exponent}), 64);
+        for (int64_t e = 0; e < places; ++e) {
             m_scales[k] = exponent > 0 ? m_scales[k] / 10.0 : m_scales[k] * 10.0;
         }
     }

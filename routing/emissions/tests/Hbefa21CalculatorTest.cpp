@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace emissions {
 namespace {
 
@@ -131,6 +133,15 @@ TEST(Hbefa21CalculatorTest, RouteFromAnArchiveFolder) {
     route.segments[1].roadClass = 7; // key missing from the table
     ASSERT_TRUE(result.Init(1, 2, 2));
     EXPECT_FALSE(calculator.CalculateRoute({lorry}, route, result));
+
+    // A host's emission class far outside 0..8 matches no key instead of overflowing it.
+    route.segments[1].roadClass = 1;
+    for (int32_t cls : {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
+        Vehicle odd = lorry;
+        odd.emissionClass = cls;
+        ASSERT_TRUE(result.Init(1, 2, 2));
+        EXPECT_FALSE(calculator.CalculateRoute({odd}, route, result)) << cls;
+    }
 
     fixtures::ScopedNoEmissionKeys none;
     Hbefa21Calculator withoutKey;

@@ -5,6 +5,7 @@
 #include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <fstream>
 
@@ -144,6 +145,28 @@ TEST_F(HbefaFilesTest, SpeedRowsAndScales) {
     EXPECT_DOUBLE_EQ(m_out[EmissionValues3_1::CO2], (1000 + 120 + 15) / 10.0);
     ASSERT_EQ(file.getEmissions(kLorry, 110114, 80, 50, 2, m_out), 0);
     EXPECT_DOUBLE_EQ(Hc(m_out), (51 * 1000 + 80) / 1000.0);
+}
+
+TEST_F(HbefaFilesTest, ExtremeScaleExponentsAreCapped) {
+    // A file's exponent is outside input: beyond 64 places it counts as 64, the most negative
+    // and the largest value included.
+    auto read = [this](int32_t hcExponent, int32_t coExponent) {
+        Hb31File file = File(49, {49}, 1, false);
+        file.scales[0] = hcExponent;
+        file.scales[1] = coExponent;
+        Write("x.hb31", file);
+        HbefaDataFile data(&m_cache);
+        EmissionValues3_1 out;
+        EXPECT_EQ(data.Open(m_tree / "x.hb31"), 0);
+        EXPECT_EQ(data.getEmissions(kCar, 110113, 50, 0, 0, out), 0);
+        return std::make_pair(out[EmissionValues3_1::HC], out[EmissionValues3_1::CO]);
+    };
+    const auto capped = read(-64, 64);
+    const auto extreme =
+        read(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    EXPECT_DOUBLE_EQ(extreme.first, capped.first);
+    EXPECT_DOUBLE_EQ(extreme.second, capped.second);
+    EXPECT_GT(capped.first, 1e60);
 }
 
 TEST_F(HbefaFilesTest, LookupCodes) {
