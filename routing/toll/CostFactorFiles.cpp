@@ -1,5 +1,6 @@
 #include "routing/toll/CostFactorFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -93,6 +94,16 @@ void CModifiedCostFactorFileAccess::SetCostFactor(int16_t country, int32_t class
                                                   int16_t specialFactorId, float factor) {
     if (specialFactorId == -1) {
         m_records.clear();
+        m_modified = true;
+        return;
+    }
+    if (classId == -1) {
+        m_records.erase(std::remove_if(m_records.begin(), m_records.end(),
+                                       [&](const ModifiedCostFactor& record) {
+                                           return record.country == country &&
+                                                  record.specialFactorId == specialFactorId;
+                                       }),
+                        m_records.end());
         m_modified = true;
         return;
     }

@@ -47,7 +47,8 @@ public:
     // The first record equal in the three values sets the factor; otherwise it is unchanged.
     void GetCostFactor(int16_t country, int32_t classId, int16_t specialFactorId,
                        float& factor) const;
-    // Special factor -1 drops every change; otherwise the record is changed or appended.
+    // Special factor -1 drops every change; class -1 drops the changes of the country under
+    // that special factor; otherwise the record is changed or appended.
     void SetCostFactor(int16_t country, int32_t classId, int16_t specialFactorId, float factor);
     bool SaveModifiedCostFactors(TollError& status);
 

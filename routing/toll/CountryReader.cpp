@@ -1070,6 +1070,8 @@ bool CCountryReader::GetTollFactor(uint16_t country, uint16_t classId, TollFacto
         status.AppendLocation(Where("GetTollFactor"));
         return false;
     }
+    // The row of the asked country: the table holds the rows of every country read so far,
+    // and another country's row of the same class would price (or change) the wrong country.
     for (const TollFactorRecord& candidate : m_factorTable) {
         if (candidate.country == country && candidate.classId == classId) {
             row = candidate;
@@ -1090,10 +1092,17 @@ bool CCountryReader::SetTollFactor(uint16_t country, uint16_t classId, float fac
         return false;
     }
     if (classId == 0xFFFF) {
+        // Only the named country (every one for 0xFFFF) goes back to its file factors, in the
+        // table and in the saved file alike: the user factors of the other countries stay.
+        const bool every = country == kEveryCountry;
         for (TollFactorRecord& row : m_factorTable) {
-            row.factor = row.fileFactor;
+            if (every || row.country == country) {
+                row.factor = row.fileFactor;
+            }
         }
-        m_costFactors->SetCostFactor(static_cast<int16_t>(country), -1, -1, 0.0f);
+        m_costFactors->SetCostFactor(
+            static_cast<int16_t>(country), -1,
+            every ? int16_t{-1} : static_cast<int16_t>(GetCurrentScenario(country)), 0.0f);
         return true;
     }
     TollFactorRecord row;

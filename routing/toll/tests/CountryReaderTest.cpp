@@ -1,4 +1,5 @@
 #include "routing/toll/CountryReader.h"
+#include "routing/toll/CostFactorFiles.h"
 #include "routing/toll/CountryInfo.h"
 #include "routing/toll/TollText.h"
 
@@ -362,6 +363,27 @@ TEST_F(CostFactorTest, FactorsBelongToTheirCountry) {
     EXPECT_FLOAT_EQ(factor, 0.12f);
     EXPECT_EQ(toll.GetRawTariffFactor(49, 77, factor), -7013);
     EXPECT_EQ(status.message, "The vehicle category ID 77 was not found. ");
+}
+
+TEST_F(CostFactorTest, ResettingOneCountryKeepsTheUserFactorsOfTheOthers) {
+    ASSERT_EQ(toll.SetTollFactor(45, 1, 0.7f), 0);
+    ASSERT_EQ(toll.SetTollFactor(49, 1, 0.3f), 0);
+    ASSERT_EQ(toll.SetTollFactor(49, 0xFFFF, 0.0f), 0);
+    float factor = 0.0f;
+    ASSERT_EQ(toll.GetRawTariffFactor(49, 1, factor), 0);
+    EXPECT_FLOAT_EQ(factor, 0.12f);
+    ASSERT_EQ(toll.GetRawTariffFactor(45, 1, factor), 0);
+    EXPECT_FLOAT_EQ(factor, 0.7f);
+    // The saved file agrees: only the reset country's user factor is gone.
+    ASSERT_TRUE(toll.Reader().ReleaseModifiedCostFactorFileAccess(status)) << status.message;
+    CModifiedCostFactorFileAccess saved(m_tree.Root(), Options().m_CostFactorsFile, status);
+    ASSERT_TRUE(status.Ok()) << status.message;
+    float kept = 0.0f;
+    saved.GetCostFactor(45, 1, 1, kept);
+    EXPECT_FLOAT_EQ(kept, 0.7f);
+    float dropped = 0.0f;
+    saved.GetCostFactor(49, 1, 1, dropped);
+    EXPECT_FLOAT_EQ(dropped, 0.0f);
 }
 
 TEST_F(CostFactorTest, ExtraParametersMultiplyTheFactor) {
