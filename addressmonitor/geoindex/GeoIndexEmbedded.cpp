@@ -273,8 +273,6 @@ bool GeoIndexDBEmbedded::CreateIndexes(const std::vector<SchemaColumn>& columns)
         }
         return sql;
     };
-    // Index names are one name space per database file: the side tables' indexes carry their
-    // table's name behind the layer's.
     std::u16string positions = q(columns[0].name);
     positions += u", ";
     positions += q(columns[1].name);
@@ -286,16 +284,15 @@ bool GeoIndexDBEmbedded::CreateIndexes(const std::vector<SchemaColumn>& columns)
         const auto column = q(columns[i].name);
         statements.push_back(index(false, q(u"sk_" + columns[i].name), idx, column, column));
     }
+    // Index names are kept per table by the file engine, so the side tables' indexes carry
+    // the layer's names as the index table's do.
     const auto filterName = q(u"FILTERNAME");
     for (const int32_t kind :
          {gtFILTERDEFINITIONS, gtREFERENCES, gtFILTERPROPERTIES, gtPROPERTIES}) {
         const auto table = TableName(kind);
-        std::u16string suffix = layer;
-        suffix += u'_';
-        suffix += table;
-        statements.push_back(index(true, q(u"pk_" + suffix), table, key, u""));
+        statements.push_back(index(true, q(u"pk_" + layer), table, key, u""));
         if (kind == gtFILTERDEFINITIONS) {
-            statements.push_back(index(false, q(u"sk_" + suffix), table, filterName, filterName));
+            statements.push_back(index(false, q(u"sk_" + layer), table, filterName, filterName));
         }
     }
     for (const auto& statement : statements) {

@@ -201,6 +201,32 @@ TEST_F(Embedded, CreateDatabaseRefusesAFileNameWithoutFolder) {
     EXPECT_FALSE(fs::exists(m_folder / "Bare.GDB"));
 }
 
+// The geo index's indexes as the file holds them: the layer's primary and position indexes on
+// the index table, one index per column from the fifth entry on (GEOFLAGS, the fourth, has
+// none), and a primary index on every side table, the filter name indexed besides.
+TEST_F(Embedded, IndexesOfTheIndexTableAndTheSideTables) {
+    GeoIndexDBEmbedded db;
+    Create(db, "Shops.ADR/Shops.GDB");
+    const auto rows = fixtures::ReadSqliteRows(
+        m_folder / "Shops.ADR/Shops.GDB",
+        "SELECT m.name, m.tbl_name, il.\"unique\", il.partial, "
+        "(SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_index_info(m.name) "
+        "ORDER BY seqno)) FROM sqlite_master m JOIN pragma_index_list(m.tbl_name) il "
+        "ON il.name = m.name WHERE m.type = 'index' AND m.sql IS NOT NULL ORDER BY m.rowid");
+    // The file engine keeps index names per table, so the layer's names serve every table.
+    const std::vector<std::vector<std::string>> expected = {
+        {"INDEXDATA.pk_Shops", "INDEXDATA", "1", "0", "AUTOINC"},
+        {"INDEXDATA.sk_Shops", "INDEXDATA", "0", "0", "X,Y,AUTOINC"},
+        {"INDEXDATA.sk_ID", "INDEXDATA", "0", "1", "ID"},
+        {"INDEXDATA.sk_TOWN", "INDEXDATA", "0", "1", "TOWN"},
+        {"FILTERDEFINITIONS.pk_Shops", "FILTERDEFINITIONS", "1", "0", "AUTOINC"},
+        {"FILTERDEFINITIONS.sk_Shops", "FILTERDEFINITIONS", "0", "1", "FILTERNAME"},
+        {"REFERENCES2.pk_Shops", "REFERENCES2", "1", "0", "AUTOINC"},
+        {"FILTERPROPERTIES.pk_Shops", "FILTERPROPERTIES", "1", "0", "AUTOINC"},
+        {"PROPERTIES.pk_Shops", "PROPERTIES", "1", "0", "AUTOINC"}};
+    EXPECT_EQ(rows, expected);
+}
+
 TEST_F(Embedded, AFileThatIsNoDatabaseIsLeftUntouched) {
     fs::create_directories(m_folder / "Bad.ADR");
     const std::string text = "this is not a database file, and it stays as it is";
