@@ -224,6 +224,8 @@ bool CenCalculator::ComputeVehicleValuesFromHbefa31(const Vehicle& vehicle,
 bool CenCalculator::CalculateRoute(const VehicleList& vehicles,
                                    const routing::RouteListResponse& route,
                                    RouteEmissionResult& result) {
+    // Only a result of this calculator's own edition is filled: values of one edition in a
+    // result of the other would be reported under the wrong edition.
     if (!Accepts(vehicles, route, result, m_resultType, m_resultType)) {
         return false;
     }

@@ -128,7 +128,10 @@ bool CModifiedCostFactorFileAccess::SaveModifiedCostFactors(TollError& status) {
         return true;
     }
     if (m_records.empty()) {
-        if (std::remove(m_fullPath.c_str()) != 0 && errno != ENOENT) {
+        // A temporary file left by an earlier save would be taken for the file on the next
+        // read once the file is gone, bringing back the factors just reset.
+        if ((std::remove(m_tmpPath.c_str()) != 0 && errno != ENOENT) ||
+            (std::remove(m_fullPath.c_str()) != 0 && errno != ENOENT)) {
             status.Set(codes::kCloseFailed, kSaveLocation, "Cannot delete save file. ");
             return false;
         }
@@ -149,6 +152,10 @@ bool CModifiedCostFactorFileAccess::SaveModifiedCostFactors(TollError& status) {
         }
     }
     const bool closed = CloseFile();
+    if (!complete || !closed) {
+        // An incomplete temporary file must not be adopted as the file by a later read.
+        std::remove(m_tmpPath.c_str());
+    }
     if (!complete) {
         // The temporary file is incomplete: the file keeps its last good copy.
         status.Set(codes::kWriteFailed, kSaveLocation, "Cannot write data to save file. ");

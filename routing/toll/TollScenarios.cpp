@@ -309,7 +309,9 @@ void TollScenarioStore::Read(TollError& status, const std::string& folder,
         }
         TollScenario scenario;
         scenario.ParseLine(text);
-        // The first failing line is the one reported; later lines are still read.
+        // The first failing line is the one reported; later lines are still read. Reporting
+        // only the last line's result would let correct later lines hide a broken one, and the
+        // caller would never warn about it.
         if (!Add(scenario) && status.Ok()) {
             status = scenario.Status();
         }

@@ -338,6 +338,51 @@ TEST(CostFactorFile, AShortWriteKeepsTheLastGoodFile) {
     EXPECT_EQ(ReadAll(tree / "ModifiedCostFactors.bin"), good);
 }
 
+// Writes the first record whole, then nothing more, as a disk that fills up does.
+class FullAfterOneRecordAccess : public CModifiedCostFactorFileAccess {
+public:
+    using CModifiedCostFactorFileAccess::CModifiedCostFactorFileAccess;
+
+protected:
+    size_t WriteBytes(const uint8_t* bytes, size_t count) override {
+        return m_written++ == 0 ? CModifiedCostFactorFileAccess::WriteBytes(bytes, count) : 0;
+    }
+
+private:
+    int m_written = 0;
+};
+
+// A save that failed, or was overtaken by a reset, must not come back on the next start.
+TEST(CostFactorFile, NoFailedOrResetSaveComesBackOnTheNextStart) {
+    const std::string good =
+        Bytes({0x31, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x3F});
+    {
+        TempTree tree; // no file yet: the first save fails half-way
+        TollError status;
+        FullAfterOneRecordAccess access(tree.Root(), "ModifiedCostFactors.bin", status);
+        access.SetCostFactor(49, 3, 0, 2.0f);
+        access.SetCostFactor(49, 4, 0, 3.0f);
+        EXPECT_FALSE(access.SaveModifiedCostFactors(status));
+        TollError reading;
+        CModifiedCostFactorFileAccess next(tree.Root(), "ModifiedCostFactors.bin", reading);
+        EXPECT_TRUE(reading.Ok());
+        EXPECT_TRUE(next.Records().empty());
+        EXPECT_FALSE(Exists(tree / "ModifiedCostFactors.bin"));
+    }
+    {
+        TempTree tree; // a save that stopped before its rename left a temporary file
+        tree.File("ModifiedCostFactors.bin", good);
+        tree.File("ModifiedCostFactors.bin.tmp", good);
+        TollError status;
+        CModifiedCostFactorFileAccess access(tree.Root(), "ModifiedCostFactors.bin", status);
+        access.SetCostFactor(0, 0, -1, 0.0f);
+        ASSERT_TRUE(access.SaveModifiedCostFactors(status));
+        CModifiedCostFactorFileAccess next(tree.Root(), "ModifiedCostFactors.bin", status);
+        EXPECT_TRUE(status.Ok());
+        EXPECT_TRUE(next.Records().empty());
+    }
+}
+
 TEST(TypesFile, ReadsListsByKeyword) {
     TempTree tree;
     tree.File("CountryInfos.ini", "TVSt;12;ENG;Truck;GER;Lastwagen\n"
