@@ -214,7 +214,10 @@ int32_t HbefaDataFile::ReadMetaAndIndex() {
             return hbefa_codes::kMetaError;
         }
         m_scales[k] = 1.0;
-        // The magnitude in 64 bits: the most negative 32-bit exponent has no 32-bit one.
+        // The scale is 1 / 10^m, a place at a time. The exponent comes from the file, so it
+        // stops at 64 places: no stored value means anything scaled further, and a hostile
+        // exponent costs no billions of steps. The magnitude in 64 bits: the most negative
+        // 32-bit exponent has no 32-bit one.
         const int64_t places = std::min<int64_t>(std::abs(int64_t{exponent}), 64);
         for (int64_t e = 0; e < places; ++e) {
             m_scales[k] = exponent > 0 ? m_scales[k] / 10.0 : m_scales[k] * 10.0;
