@@ -187,6 +187,15 @@ TEST_F(CurrencyFixture, LookupsByCodeAndFactorChangesByIdentifier) {
     EXPECT_EQ(ReadAll(m_tree / "Currencies.ini"), "26;CZK;2;\n26;CZ2;30;\n");
 }
 
+TEST_F(CurrencyFixture, AZeroAmountStillNeedsTheCurrencyFile) {
+    int32_t amount = 0;
+    EXPECT_NE(Service().CurrencyToEur(3, amount), 0);
+    EXPECT_EQ(amount, 0);
+    EXPECT_NE(m_status.location.find("At CCurrency::CurrencyToEur. "), std::string::npos)
+        << m_status.location;
+    EXPECT_NE(Service().EurToCurrency(3, amount), 0);
+}
+
 TEST_F(CurrencyFixture, ListsNamesInTheOptionsLanguageAndTakesTheLastDuplicate) {
     Write("26;CZK;25.5;ENG;Czech koruna;GER;Tschechische Krone\n26;CZ2;30;ENG;Second\n");
     std::vector<CurrencyInfo> list;
