@@ -310,8 +310,12 @@ int32_t CCurrency::GetCurrencyFactor(int32_t id, float& factor) {
 
 int32_t CCurrency::Convert(int32_t id, int32_t& amount, bool toEur, const char* location) {
     if (amount == 0) {
-        m_status.Reset();
-        return 0;
+        // Nothing to convert, but like every operation it needs the currency file: a missing
+        // or unreadable file is reported here as well.
+        if (!EnsureAccess()) {
+            m_status.AppendLocation(location);
+        }
+        return Result();
     }
     float factor = 0.0f;
     if (GetCurrencyFactor(id, factor) != 0) {

@@ -6,6 +6,7 @@
 #include "routing/toll/TollDataReader.h"
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,15 @@ public:
     std::map<int32_t, std::vector<TollSectionRecord>> sections; // by first-section offset
     std::map<int32_t, TollPriceRecord> prices;                  // by price offset
     int32_t costCalls = 0;
+    bool throwOnLocation = false; // the location search throws
 
     int32_t CurrentCountry() const override { return country; }
     bool LogActivated() const override { return logActivated; }
     bool IsTollLocation(const UniqueGeoID& node, TollError& /*status*/,
                         TollLocationRecord& location) override {
+        if (throwOnLocation) {
+            throw std::runtime_error("location search");
+        }
         for (const TollLocationRecord& candidate : locations) {
             if (candidate.node == node) {
                 location = candidate;

@@ -21,6 +21,8 @@ struct Step {
     int32_t rank = 65535;
     int32_t via = kNoViaStation;
     uint16_t country = 49;
+    int32_t street = 1;
+    int32_t leg = 0;
 };
 
 std::vector<Step> Plain(size_t count, uint8_t flags = kStdToll) {
@@ -63,7 +65,8 @@ protected:
             segment.rank = s.rank;
             segment.viaStation = s.via;
             segment.tollFlags = s.flags;
-            segment.streetIndex = 1;
+            segment.streetIndex = s.street;
+            segment.legIndex = s.leg;
             if (!calc.setNextSegment(segment, status)) {
                 return false;
             }
@@ -236,6 +239,71 @@ TEST_F(TollWalk, ReturnFarAfterTheLastVisitSumsThirtyTwoBitDistances) {
     ASSERT_TRUE(Feed(steps, false));
     ASSERT_EQ(calc.Visits().size(), 1u);
     EXPECT_EQ(calc.Visits()[0].distanceAfterRank, 75000u);
+}
+
+// The route leaves a toll location onto another street only with the segment right after the
+// one that reached it.
+TEST_F(TollWalk, ExitManoeuvreWhenTheNextSegmentTakesAnotherStreet) {
+    const struct {
+        size_t otherStreetAt; // 0: every segment on one street
+        int32_t manoeuvre;
+    } cases[] = {{5, kManoeuvreExit}, {0, 0}, {6, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.otherStreetAt);
+        SetUp();
+        reader.locations.clear();
+        reader.AddLocation(7, -1, 10);
+        std::vector<Step> steps = Plain(8);
+        steps[4].node = 10;
+        if (c.otherStreetAt != 0) {
+            steps[c.otherStreetAt].street = 2;
+        }
+        ASSERT_TRUE(Feed(steps, false));
+        ASSERT_FALSE(calc.Visits().empty());
+        EXPECT_EQ(calc.Visits()[0].manoeuvre, c.manoeuvre);
+    }
+}
+
+TEST_F(TollWalk, VisitsKeepTheLegOfTheirFirstSegmentAndLegsGetTheirTollDistance) {
+    reader.national = false;
+    std::vector<Step> steps = Plain(6);
+    for (size_t k = 3; k < steps.size(); ++k) {
+        steps[k].leg = 1;
+    }
+    steps[1].flags = 0;
+    steps[2].via = 3; // the waypoint between the legs
+    ASSERT_TRUE(Feed(steps, false));
+    ASSERT_EQ(calc.Visits().size(), 1u);
+    EXPECT_EQ(calc.Visits()[0].legIndex, 0);
+    ASSERT_TRUE(Feed({}, true));
+    ASSERT_TRUE(status.Ok()) << status.message;
+    std::vector<RouteLegToll> legs(2);
+    calc.AddLegTollDistances(legs);
+    EXPECT_EQ(legs[0].tollDistance, 200u);
+    EXPECT_EQ(legs[1].tollDistance, 300u);
+}
+
+TEST_F(TollWalk, AFailingLocationSearchStopsTheWalk) {
+    reader.throwOnLocation = true;
+    EXPECT_FALSE(Feed(Plain(1), false));
+    EXPECT_EQ(status.code, -7017);
+    EXPECT_EQ(status.message, "The searching for a toll location failed with exception. ");
+    EXPECT_EQ(status.location, "At TollCalc::setNextSegment. ");
+}
+
+TEST_F(TollWalk, NoTraceWithoutTheTraceFlagOrTheReadersLog) {
+    calc.SetTraceFlag(false);
+    reader.AddLocation(7, -1, 10);
+    std::vector<Step> steps = Plain(6);
+    steps[2].node = 10;
+    steps[4].country = 45;
+    ASSERT_TRUE(Feed(steps));
+    EXPECT_EQ(calc.Trace(), "");
+    reader.logActivated = true;
+    SetUp();
+    calc.SetTraceFlag(false);
+    ASSERT_TRUE(Feed(steps));
+    EXPECT_EQ(Count(calc.Trace(), "=== Begin new Country. ID=45 "), 1u);
 }
 
 // --- section matching and costing --------------------------------------------------------------

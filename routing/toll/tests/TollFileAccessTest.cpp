@@ -155,6 +155,47 @@ TEST_F(CurrencyFixture, ATwoFieldLineEndsTheReadingAndIndexesAreChecked) {
     EXPECT_EQ(record.code, "");
 }
 
+TEST_F(CurrencyFixture, UnreadableFieldsAndAnEmptyLine) {
+    // A number that does not parse is 0, an unknown language code is the undefined language, a
+    // code without a name is dropped, and an empty line ends the reading.
+    Write("x;ABC;y;QQQ;Some name;ENG\n\n8;DEF;2\n");
+    TollError status;
+    CCurrencyFileAccess access(m_tree.Root(), "Currencies.ini", status);
+    ASSERT_TRUE(status.Ok()) << status.message;
+    ASSERT_EQ(access.Count(), 1);
+    CurrencyRecord record;
+    ASSERT_TRUE(access.GetCurrencyFactorByTableIndex(0, record, status));
+    EXPECT_EQ(record.id, 0);
+    EXPECT_EQ(record.code, "ABC");
+    EXPECT_EQ(record.factor, 0.0f);
+    ASSERT_EQ(record.names.Count(), 1u);
+    EXPECT_EQ(record.names.Text(57), "Some name");
+}
+
+TEST_F(CurrencyFixture, LookupsByCodeAndFactorChangesByIdentifier) {
+    Write("26;CZK;25.5\n26;CZ2;30\n");
+    CurrencyInfo info;
+    EXPECT_EQ(Service().GetCurrencyByCode("czk", info), 0); // exact comparison
+    EXPECT_EQ(info.id, 0);
+    EXPECT_EQ(Service().GetCurrencyByCode("CZ2", info), 0);
+    EXPECT_FLOAT_EQ(info.factor, 30.0f);
+    EXPECT_EQ(Service().SetCurrencyFactor(99, 2.0f), 0); // no record, no change
+    EXPECT_TRUE(Service().ReleaseFileAccess());
+    EXPECT_EQ(ReadAll(m_tree / "Currencies.ini"), "26;CZK;25.5\n26;CZ2;30\n");
+    EXPECT_EQ(Service().SetCurrencyFactor(26, 2.0f), 0); // the first with the identifier
+    EXPECT_TRUE(Service().ReleaseFileAccess());
+    EXPECT_EQ(ReadAll(m_tree / "Currencies.ini"), "26;CZK;2;\n26;CZ2;30;\n");
+}
+
+TEST_F(CurrencyFixture, AZeroAmountStillNeedsTheCurrencyFile) {
+    int32_t amount = 0;
+    EXPECT_NE(Service().CurrencyToEur(3, amount), 0);
+    EXPECT_EQ(amount, 0);
+    EXPECT_NE(m_status.location.find("At CCurrency::CurrencyToEur. "), std::string::npos)
+        << m_status.location;
+    EXPECT_NE(Service().EurToCurrency(3, amount), 0);
+}
+
 TEST_F(CurrencyFixture, ListsNamesInTheOptionsLanguageAndTakesTheLastDuplicate) {
     Write("26;CZK;25.5;ENG;Czech koruna;GER;Tschechische Krone\n26;CZ2;30;ENG;Second\n");
     std::vector<CurrencyInfo> list;
