@@ -463,11 +463,11 @@ TEST_F(RouteListEditingTest, FailedListLeavesTheHostsValueEmpty) {
     VariantInit(&rows);
     ASSERT_EQ(lister->GetRoute(host.Get(), 0, 3, VARIANT_FALSE, &rows), S_OK);
     VariantClear(&rows);
-    auto item = std::make_unique<RouteListItem>(ExtBSTR(u"beyond"), ExtBSTR(), ExtBSTR(u"1;9"), 1.0,
-                                                kStart, 1000);
+    auto beyond = std::make_unique<RouteListItem>(ExtBSTR(u"beyond"), ExtBSTR(), ExtBSTR(u"1;9"),
+                                                  1.0, kStart, 1000);
     LevelKey key{0, 1, -1, -1};
     ExtBSTR error;
-    ASSERT_EQ(route->Tree(0).AddEntry(key, 0, item, error), S_OK);
+    ASSERT_EQ(route->Tree(0).AddEntry(key, 0, beyond, error), S_OK);
     rows.vt = VT_I4;
     rows.lVal = 5;
     EXPECT_TRUE(FAILED(lister->GetRoute(host.Get(), 0, 3, VARIANT_FALSE, &rows)));
