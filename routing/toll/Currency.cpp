@@ -13,6 +13,9 @@ namespace toll {
 
 namespace {
 
+// The exact conversion below needs products wider than 64 bits.
+__extension__ using Int128 = __int128;
+
 constexpr const char* kLogChannel = "CountryInfoLib";
 constexpr size_t kMinimumFields = 3;
 constexpr const char* kSaveLocation = "At CCurrencyFileAccess::SaveModifiedCurrencies. ";
@@ -38,7 +41,7 @@ bool ConvertExactly(int64_t magnitude, float factor, bool toEur, double& value) 
     if (written.ec != std::errc()) {
         return false;
     }
-    __int128 digits = 0;
+    Int128 digits = 0;
     int32_t exponent = 0;
     const char* at = text;
     bool fraction = false;
@@ -60,13 +63,13 @@ bool ConvertExactly(int64_t magnitude, float factor, bool toEur, double& value) 
     if (digits == 0 || exponent > kMaxExponent || exponent < -kMaxExponent) {
         return false;
     }
-    __int128 scale = 1;
+    Int128 scale = 1;
     for (int32_t k = 0; k < (exponent < 0 ? -exponent : exponent); ++k) {
         scale *= 10;
     }
     // amount * factor = amount * digits * 10^exponent; amount / factor the inverse.
-    __int128 numerator = magnitude;
-    __int128 denominator = 1;
+    Int128 numerator = magnitude;
+    Int128 denominator = 1;
     if (toEur) {
         denominator = digits;
         (exponent < 0 ? numerator : denominator) *= scale;
@@ -74,7 +77,7 @@ bool ConvertExactly(int64_t magnitude, float factor, bool toEur, double& value) 
         numerator *= digits;
         (exponent < 0 ? denominator : numerator) *= scale;
     }
-    const __int128 truncated = numerator / denominator;
+    const Int128 truncated = numerator / denominator;
     value = static_cast<double>(truncated);
     return true;
 }
