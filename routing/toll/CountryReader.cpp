@@ -755,6 +755,8 @@ bool CCountryReader::IsVehicleTariff(const TollVehicle& vehicle, int32_t& tariff
         status.AppendLocation(Where("IsVehicleTariff"));
         return false;
     }
+    // The class id comes back for a tariff without conditions too: left at -1, the caller's
+    // factor lookup by that id (class 0xFFFF) would find no row for a plain car tariff.
     tariffId = static_cast<uint16_t>(category.classId);
     return vehicle.MatchesCategory(category.vehicleTypeMask, conditions);
 }
