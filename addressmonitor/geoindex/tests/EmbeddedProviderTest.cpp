@@ -201,6 +201,20 @@ TEST_F(Embedded, CreateDatabaseRefusesAFileNameWithoutFolder) {
     EXPECT_FALSE(fs::exists(m_folder / "Bare.GDB"));
 }
 
+// A database file that cannot be removed is told as a failure, with the file named: the
+// geo index is still there, and its folder with it.
+TEST_F(Embedded, DeleteDatabaseTellsAFileThatStays) {
+    // A folder in the file's place cannot be removed as a file while it holds something.
+    fs::create_directories(m_folder / "Kept.ADR/Kept.GDB");
+    std::ofstream(m_folder / "Kept.ADR/Kept.GDB/inside.txt") << "kept";
+    GeoIndexDBEmbedded db;
+    (void)db.OpenDatabase(Connection("Kept.ADR/Kept.GDB"), u"", u"");
+    EXPECT_FALSE(db.DeleteDatabase());
+    EXPECT_EQ(db.GetLastErrorText(),
+              u"failed to delete the geo-index database file: " + File("Kept.ADR/Kept.GDB"));
+    EXPECT_TRUE(fs::exists(m_folder / "Kept.ADR/Kept.GDB/inside.txt"));
+}
+
 // The geo index's indexes as the file holds them: the layer's primary and position indexes on
 // the index table, one index per column from the fifth entry on (GEOFLAGS, the fourth, has
 // none), and a primary index on every side table, the filter name indexed besides.
