@@ -60,6 +60,9 @@ std::optional<OwnedVariant> Converted(const VARIANT& value, VARTYPE type) {
     return converted;
 }
 
+// The rows of entry that name an applied field with a value of its type. A row whose value
+// cannot be read as that type is skipped: taken as 0 it would move the route to day 0 or take
+// the stay away.
 std::vector<EntryRowValue> ReadRows(const VARIANT& entry) {
     std::vector<EntryRowValue> rows;
     if (entry.vt != (VT_ARRAY | VT_VARIANT) || entry.parray == nullptr ||
@@ -84,19 +87,22 @@ std::vector<EntryRowValue> ReadRows(const VARIANT& entry) {
         case field::Route:
             if (const std::optional<OwnedVariant> text = Converted(value, VT_BSTR)) {
                 read.Text = ExtBSTR(text->Get().bstrVal);
+                break;
             }
-            break;
+            continue;
         case field::Map:
         case field::StayTime:
             if (const std::optional<OwnedVariant> v = Converted(value, VT_I4)) {
                 read.Number = v->Get().lVal;
+                break;
             }
-            break;
+            continue;
         case field::Time:
             if (const std::optional<OwnedVariant> v = Converted(value, VT_R8)) {
                 read.Date = v->Get().dblVal;
+                break;
             }
-            break;
+            continue;
         default:
             continue;
         }

@@ -173,6 +173,23 @@ TEST_F(RouteListEditingTest, TimeEditMovesTheRoutesDateTime) {
     EXPECT_NEAR(DateTime(), kStart + 1.0 / 24, 1e-9);
 }
 
+// A time or stay row whose value is no date or number (a text) is skipped: it neither moves
+// the route to day 0 nor takes the stay away.
+TEST_F(RouteListEditingTest, UnreadableValuesChangeNothing) {
+    SetDateTime(kStart, true);
+    ASSERT_EQ(Fill(EntryVariant{{16, Long(1800)}}), S_OK);
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocString(u"soon");
+    const EntryVariant unreadable{{11, text}, {16, text}};
+    VariantClear(&text);
+    ASSERT_EQ(Fill(unreadable), S_OK);
+    EXPECT_EQ(DateTime(), kStart);
+    EXPECT_EQ(route->Alternative(0).Entries[1].m_StayTime, 1800);
+    EXPECT_EQ(route->Alternative(0).TotalDuration, 12000 + 18000);
+}
+
 // A stay below 0, or one the route's durations cannot hold (tenths of a second in 32 bits),
 // is refused, and the rows before it are not applied either.
 TEST_F(RouteListEditingTest, RefusedStayChangesNothing) {
