@@ -292,6 +292,6 @@ const DropCase kDropCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Drops, RoutingListerEventsApp, ::testing::ValuesIn(kDropCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace
