@@ -35,7 +35,10 @@ LANGID ParseLanguage(const ExtBSTR& head) {
     ExtBSTR sub;
     bool dotted = false;
     SplitFirst(head, u'.', primary, sub, dotted);
-    return static_cast<LANGID>(sub.ToLong() * kFirstSpecific + primary.ToLong());
+    // A file may give any number: computed unsigned, so that it wraps into the identifier's
+    // 16 bits instead of overflowing.
+    return static_cast<LANGID>(static_cast<uint32_t>(sub.ToLong()) * kFirstSpecific +
+                               static_cast<uint32_t>(primary.ToLong()));
 }
 
 } // namespace

@@ -118,6 +118,8 @@ TEST_F(MultiLanguageTextFiles, LoadsTheKeySeries) {
          {"9:Map", "1031:Karte"}},
         {"[Map]\nVisibleName=Map\nVisibleName1= 7.1|Karte\n", {"9:Map", "1031:Karte"}},
         {"[Map]\nVisibleName=Map\nVisibleName1=no separator\n", {"9:Map", "0:"}},
+        // A sub-language beyond its 6 bits wraps into the identifier's 16 bits as any other.
+        {"[Map]\nVisibleName=Map\nVisibleName1=7.3000000|Karte\n", {"9:Map", "7:Karte"}},
         {"[Map]\nVisibleName1=1031 | Karte\n",
          {"9:Default", "1031:Karte"}}, // the plain key's default
         {"[Map]\nVisibleName=\nVisibleName1=1031 | Karte\n", {}},
