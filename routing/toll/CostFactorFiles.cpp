@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace toll {
 
@@ -23,6 +25,15 @@ uint32_t GetLE(const uint8_t* in, int width) {
         value |= static_cast<uint32_t>(in[i]) << (8 * i);
     }
     return value;
+}
+
+// Whether something is at the path, even what cannot be opened; a path through a missing
+// folder or through a file has nothing.
+bool PathPresent(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::file_status found = std::filesystem::status(path, error);
+    return found.type() != std::filesystem::file_type::not_found &&
+           error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory;
 }
 
 } // namespace
@@ -59,8 +70,11 @@ bool CModifiedCostFactorFileAccess::Initialize(TollError& status) {
     m_records.clear();
     m_modified = false;
     if (!OpenFile(status, kModeRead, true)) {
-        if (status.code == codes::kOpenFailed) {
-            // No file: nothing was changed yet.
+        // Only a file that is not there (nor its temporary file) means nothing was changed yet.
+        // A file that is there but cannot be opened must fail: read as an empty list, the next
+        // save would replace every factor the user stored.
+        if (status.code == codes::kOpenFailed && !PathPresent(m_fullPath) &&
+            !PathPresent(m_tmpPath)) {
             status.Reset();
             return true;
         }

@@ -329,6 +329,20 @@ TEST(CostFactorFile, ReadsWholeRecordsOnly) {
     EXPECT_FLOAT_EQ(access.Records()[1].factor, 2.5f);
 }
 
+// Only a file that is not there is an empty list. A file that is there but cannot be opened
+// must fail: taken for an empty list, the next save would replace the user's factors.
+TEST(CostFactorFile, AFileThatCannotBeOpenedIsNoEmptyList) {
+    TempTree tree;
+    // A link to itself: present, yet no open succeeds (the tests run with every permission).
+    std::filesystem::create_symlink("ModifiedCostFactors.bin", tree / "ModifiedCostFactors.bin");
+    TollError status;
+    CModifiedCostFactorFileAccess access(tree.Root(), "ModifiedCostFactors.bin", status);
+    EXPECT_EQ(status.code, -7011);
+    EXPECT_EQ(status.location,
+              "At CTxtFileAccess::OpenFile. At CModifiedCostFactorFileAccess::Initialize. ");
+    EXPECT_TRUE(std::filesystem::is_symlink(tree / "ModifiedCostFactors.bin"));
+}
+
 TEST(CostFactorFile, ChangesSavesAndDeletes) {
     TempTree tree;
     TollError status;
