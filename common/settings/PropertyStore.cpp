@@ -774,17 +774,16 @@ void PropertyStore::ReadString(const ExtBSTR& name, ExtBSTR& value) {
         bagValue.Get().bstrVal =
             SysAllocStringLen(OrEmpty(value), static_cast<UINT>(value.Length()));
         if (ReadBag(name, bagValue.Get()) && bagValue.Get().vt == VT_BSTR) {
-            ExtBSTR text(bagValue.Get().bstrVal == nullptr ? u"" : bagValue.Get().bstrVal);
-            text.Trim();
-            value = text;
+            // The bag's text as it was written: only ini texts lose their blanks.
+            value = ExtBSTR(bagValue.Get().bstrVal == nullptr ? u"" : bagValue.Get().bstrVal);
         }
         return;
     }
     case modeStorage:
     case modeStream: {
+        // The record's text as it was written: only ini texts lose their blanks.
         ExtBSTR text;
         if (ReadRawString(name, text)) {
-            text.Trim();
             value = text;
         }
         return;

@@ -145,7 +145,8 @@ public:
     double ReadDouble(const ExtBSTR& name, double defaultValue);
     uint8_t ReadByte(const ExtBSTR& name, uint8_t defaultValue);
     bool ReadBool(const ExtBSTR& name, bool defaultValue);
-    // The text trimmed of blanks; value keeps its text when the property is absent.
+    // In an ini file the text trimmed of blanks; from a stream, storage or bag the text as it was
+    // written. value keeps its text when the property is absent.
     void ReadString(const ExtBSTR& name, ExtBSTR& value);
     void WriteLong(const ExtBSTR& name, int32_t value);
     void WriteULong(const ExtBSTR& name, uint32_t value);

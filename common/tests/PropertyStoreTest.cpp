@@ -149,7 +149,8 @@ TEST(PropertyStore, TypedValuesRoundTripThroughStreamStorageAndBag) {
         EXPECT_EQ(v.d, 0.1);
         EXPECT_EQ(v.b, 200);
         EXPECT_TRUE(v.flag);
-        EXPECT_EQ(Show(v.text), "Karte");
+        // Only ini texts are trimmed; a record or bag text comes back as it was written.
+        EXPECT_EQ(Show(v.text), "  Karte ");
         EXPECT_EQ(v.rect.left, 1);
         EXPECT_EQ(v.rect.top, -2);
         EXPECT_EQ(v.rect.right, 3);
