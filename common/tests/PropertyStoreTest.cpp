@@ -604,6 +604,18 @@ TEST_F(PropertyStoreIni, SaveNeedsAnExistingFolder) {
     EXPECT_EQ(static_cast<IPersistFile&>(*owner).Save(underFile.c_str(), FALSE), S_FALSE);
 }
 
+TEST_F(PropertyStoreIni, SaveReportsAFileThatCannotBeWritten) {
+    ComPtr<CSettings> owner = MakeSettings();
+    owner->save = [](CSettings& s) { s.WriteLong(ExtBSTR(u"Level"), 1); };
+    // The folder is there, but a folder stands where the file should be.
+    fs::create_directory(m_folder / "taken.ini");
+    const std::u16string taken = PathOf("taken.ini");
+    EXPECT_EQ(static_cast<IPersistFile&>(*owner).Save(taken.c_str(), FALSE), STG_E_WRITEFAULT);
+    EXPECT_EQ(owner->Mode(), PropertyStore::modeNone);
+    const std::u16string fine = PathOf("fine.ini");
+    EXPECT_EQ(static_cast<IPersistFile&>(*owner).Save(fine.c_str(), FALSE), S_OK);
+}
+
 TEST_F(PropertyStoreIni, SaveMakesLaterReadsSeeTheNewFile) {
     const std::u16string file = PathOf("detail.ini");
     Write("detail.ini", "[Detail]\nLevel=1\n");
