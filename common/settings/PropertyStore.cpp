@@ -7,6 +7,7 @@
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/Variant.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/profile/ProfileStrings.h"
 
 #include <algorithm>
 #include <array>
@@ -339,7 +340,7 @@ HRESULT PropertyStore::Save(LPCOLESTR pszFileName, BOOL /*fRemember*/) {
         Run run(*this, modeFile);
         m_iniPath = file;
         Run::Owner([this] { SaveProperties(); });
-        return S_OK;
+        return m_bWriteFailed ? STG_E_WRITEFAULT : S_OK;
     });
 }
 
@@ -631,7 +632,13 @@ void PropertyStore::WriteNumberRecord(const ExtBSTR& name, const uint8_t* bytes,
 }
 
 void PropertyStore::WriteIni(const ExtBSTR& name, const ExtBSTR& text) {
-    ExtPath(m_iniPath).WriteProfileString(SectionName(), name, text);
+    // Straight to the file, past the ini cache. A write the file refuses is noted, as for a
+    // stream, so that the save does not report settings that were not stored as saved.
+    if (m_iniPath.Length() == 0) {
+        return;
+    }
+    NoteWrite(WritePrivateProfileStringW(OrEmpty(SectionName()), OrEmpty(name), OrEmpty(text),
+                                         m_iniPath.Get()) != FALSE);
 }
 
 void PropertyStore::WriteBag(const ExtBSTR& name, VARIANT& value) {
@@ -774,17 +781,16 @@ void PropertyStore::ReadString(const ExtBSTR& name, ExtBSTR& value) {
         bagValue.Get().bstrVal =
             SysAllocStringLen(OrEmpty(value), static_cast<UINT>(value.Length()));
         if (ReadBag(name, bagValue.Get()) && bagValue.Get().vt == VT_BSTR) {
-            ExtBSTR text(bagValue.Get().bstrVal == nullptr ? u"" : bagValue.Get().bstrVal);
-            text.Trim();
-            value = text;
+            // The bag's text as it was written: only ini texts lose their blanks.
+            value = ExtBSTR(bagValue.Get().bstrVal == nullptr ? u"" : bagValue.Get().bstrVal);
         }
         return;
     }
     case modeStorage:
     case modeStream: {
+        // The record's text as it was written: only ini texts lose their blanks.
         ExtBSTR text;
         if (ReadRawString(name, text)) {
-            text.Trim();
             value = text;
         }
         return;

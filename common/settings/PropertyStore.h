@@ -33,11 +33,12 @@
 // nothing touched, as do a missing target folder (file save), a missing sub-stream (storage
 // load) and a sub-stream that cannot be created (storage save). Failures raised by the owner's
 // SaveProperties and LoadProperties are swallowed; any other failure inside an entry point
-// gives E_FAIL. A stream or storage save whose stream refuses a write (a full medium, a
-// stream of limited size) answers STG_E_WRITEFAULT instead of S_OK, so that the host does not
-// take settings that were not stored for saved. A missing property reads as the default. In a
-// stream, a record whose size is negative or runs past the end ends the record list; the records
-// before it stay readable; a number record whose size is not the width asked for keeps the default.
+// gives E_FAIL. A stream, storage or ini file save whose stream or file refuses a write (a full
+// medium, a stream of limited size, a file that cannot be written) answers STG_E_WRITEFAULT
+// instead of S_OK, so that the host does not take settings that were not stored for saved. A
+// missing property reads as the default. In a stream, a record whose size is negative or runs past
+// the end ends the record list; the records before it stay readable; a number record whose size is
+// not the width asked for keeps the default.
 //
 // Threads: a store serves one run at a time on its owner's thread; nothing is locked.
 
@@ -145,7 +146,8 @@ public:
     double ReadDouble(const ExtBSTR& name, double defaultValue);
     uint8_t ReadByte(const ExtBSTR& name, uint8_t defaultValue);
     bool ReadBool(const ExtBSTR& name, bool defaultValue);
-    // The text trimmed of blanks; value keeps its text when the property is absent.
+    // In an ini file the text trimmed of blanks; from a stream, storage or bag the text as it was
+    // written. value keeps its text when the property is absent.
     void ReadString(const ExtBSTR& name, ExtBSTR& value);
     void WriteLong(const ExtBSTR& name, int32_t value);
     void WriteULong(const ExtBSTR& name, uint32_t value);

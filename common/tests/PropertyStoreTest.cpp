@@ -149,7 +149,8 @@ TEST(PropertyStore, TypedValuesRoundTripThroughStreamStorageAndBag) {
         EXPECT_EQ(v.d, 0.1);
         EXPECT_EQ(v.b, 200);
         EXPECT_TRUE(v.flag);
-        EXPECT_EQ(Show(v.text), "Karte");
+        // Only ini texts are trimmed; a record or bag text comes back as it was written.
+        EXPECT_EQ(Show(v.text), "  Karte ");
         EXPECT_EQ(v.rect.left, 1);
         EXPECT_EQ(v.rect.top, -2);
         EXPECT_EQ(v.rect.right, 3);
@@ -601,6 +602,18 @@ TEST_F(PropertyStoreIni, SaveNeedsAnExistingFolder) {
     Write("plain", "");
     const std::u16string underFile = PathOf("plain/detail.ini");
     EXPECT_EQ(static_cast<IPersistFile&>(*owner).Save(underFile.c_str(), FALSE), S_FALSE);
+}
+
+TEST_F(PropertyStoreIni, SaveReportsAFileThatCannotBeWritten) {
+    ComPtr<CSettings> owner = MakeSettings();
+    owner->save = [](CSettings& s) { s.WriteLong(ExtBSTR(u"Level"), 1); };
+    // The folder is there, but a folder stands where the file should be.
+    fs::create_directory(m_folder / "taken.ini");
+    const std::u16string taken = PathOf("taken.ini");
+    EXPECT_EQ(static_cast<IPersistFile&>(*owner).Save(taken.c_str(), FALSE), STG_E_WRITEFAULT);
+    EXPECT_EQ(owner->Mode(), PropertyStore::modeNone);
+    const std::u16string fine = PathOf("fine.ini");
+    EXPECT_EQ(static_cast<IPersistFile&>(*owner).Save(fine.c_str(), FALSE), S_OK);
 }
 
 TEST_F(PropertyStoreIni, SaveMakesLaterReadsSeeTheNewFile) {
