@@ -1,7 +1,7 @@
 #include "routing/lister/itinerary/RouteListEditing.h"
 
 #include "common/variant/VariantArray.h"
-#include "platform/com/ErrorInfo.h"
+#include "kernel/layers/KernelError.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "routing/base/RouteListEntry.h"
@@ -316,8 +316,10 @@ HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative, cons
         TreeElement* element = nullptr;
         ExtBSTR error;
         if (!object.Tree(alternative).FindTreeElement(key, element, error) || !element->Item) {
-            ReportErrorInfo(E_FAIL, IID_IRoute, u"ROUTELISTER",
-                            u"IRouteLister.SetEntry: EntryID has not a correspondant entry");
+            // Logged and told as every reported failure is: from the host program, for IRoute.
+            kernel::ReportComError(
+                ExtBSTR(u"IRouteLister.SetEntry: EntryID has not a correspondant entry"),
+                IID_IRoute, kRoutingLogChannel);
             return S_FALSE;
         }
         return FillRlEntryFromVariant(lister, object, *element->Item, entry, alternative);

@@ -207,6 +207,57 @@ TEST_F(RouteListEditingTest, RefusedStayChangesNothing) {
     }
 }
 
+// A stay edit of a record with a break text writes the stay into it; an entry of a corridor
+// object takes the comment as its text and the stay. Rows are read from the array's own lower
+// bounds.
+TEST_F(RouteListEditingTest, StayRewritesTheBreakTextAndCorridorObjectsTakeTextAndStay) {
+    SetDateTime(kStart, true);
+    route->Alternative(0).Entries[1].m_BreakDescription = ExtBSTR(u"WP=0,SP=0,IP=0");
+    VARIANT shifted;
+    VariantInit(&shifted);
+    {
+        // Rows from 3, columns from 1.
+        VariantArray cells(shifted, 2, 3, 2, 1);
+        const std::pair<int32_t, int32_t> rows[] = {{16, 1800}, {8, 77}};
+        for (int32_t r = 0; r < 2; ++r) {
+            VARIANT key = Long(rows[r].first);
+            VARIANT value = Long(rows[r].second);
+            cells.SetAt(key, 3 + r, 1);
+            cells.SetAt(value, 3 + r, 2);
+        }
+    }
+    {
+        CSyncLock data(route->DataLock());
+        data.Lock(INFINITE);
+        ASSERT_EQ(BuildRouteList(*lister, *route, 0, false), 0);
+        item = RouteListItem(ExtBSTR(), ExtBSTR(), ExtBSTR(), 1.0, 0.0, 1);
+        ASSERT_EQ(FillRlEntryFromVariant(*lister, *route, item, shifted, 0), S_OK);
+    }
+    VariantClear(&shifted);
+    const RouteListEntry& record = route->Alternative(0).Entries[1];
+    EXPECT_EQ(record.m_StayTime, 1800);
+    EXPECT_EQ(record.m_Map, 77);
+    EXPECT_EQ(std::u16string(record.m_BreakDescription.Get()),
+              u"WP=0,SP=1800,IP=0,BPAS=0,BASS=0,BOR=0,RPAS=0,RASS=0,ROR=0");
+
+    route->Alternative(0).CorridorObjects.resize(1);
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocString(u"Fuel");
+    const EntryVariant fuel{{1, text}, {16, Long(300)}};
+    VariantClear(&text);
+    CSyncLock data(route->DataLock());
+    data.Lock(INFINITE);
+    RouteListItem object(ExtBSTR(), ExtBSTR(), ExtBSTR(), 1.0, 0.0, 0,
+                         RouteListItem::kCorridorObject);
+    ASSERT_EQ(FillRlEntryFromVariant(*lister, *route, object, fuel.Get(), 0), S_OK);
+    EXPECT_EQ(std::u16string(route->Alternative(0).CorridorObjects[0].Text.Get()), u"Fuel");
+    EXPECT_EQ(route->Alternative(0).CorridorObjects[0].StayTime, 300);
+    // The route's records are not touched by an object's stay.
+    EXPECT_EQ(route->Alternative(0).TotalDuration, 12000 + 18000);
+}
+
 TEST_F(RouteListEditingTest, NextListShowsTheNewStay) {
     SetDateTime(kStart, true);
     ASSERT_EQ(Fill(EntryVariant{{16, Long(1800)}}), S_OK);
@@ -304,8 +355,15 @@ TEST_F(RouteListEditingTest, EditsThroughTheListersInterface) {
     EXPECT_EQ(lister->EditEntry(host.Get(), 0, road.Get(), stay.Get(), FALSE), S_OK);
     EXPECT_EQ(route->Alternative(0).Entries[1].m_StayTime, 1800);
     EXPECT_FALSE(route->Tree(0).Built());
-    // The list is gone until it is built again, so the entry is not found meanwhile.
+    // The list is gone until it is built again, so the entry is not found meanwhile; the host
+    // is told so for IRoute, from this program, as every reported failure is.
+    fixtures::TakeThreadError();
     EXPECT_EQ(lister->EditEntry(host.Get(), 0, road.Get(), stay.Get(), FALSE), S_FALSE);
+    const fixtures::ThreadError notFound = fixtures::TakeThreadError();
+    EXPECT_TRUE(notFound.iid == IID_IRoute);
+    EXPECT_EQ(notFound.description,
+              u"IRouteLister.SetEntry: EntryID has not a correspondant entry");
+    EXPECT_EQ(notFound.source, u"routinglisteritinerary_tests");
 
     list();
     EXPECT_EQ(lister->DeleteEntry(host.Get(), 0, road.Get(), FALSE, FALSE), E_NOTIMPL);
