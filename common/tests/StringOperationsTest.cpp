@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "common/text/AnsiString.h"
@@ -38,6 +39,14 @@ TEST(StringOperations, ParseDouble) {
             EXPECT_DOUBLE_EQ(AnsiString::DoubleOf(c.text, -99.0), c.ok ? c.value : -99.0);
         }
     }
+    // Digits beyond the range of a double read as that double would: a number too large is
+    // infinite (never 0), one too small is 0.
+    const std::string huge = "1" + std::string(400, '0');
+    double value = 0.0;
+    EXPECT_TRUE(AnsiString(huge.c_str()).ParseDouble(value, true));
+    EXPECT_EQ(value, HUGE_VAL);
+    EXPECT_EQ(AnsiString::DoubleOf(("-" + huge + ",5").c_str(), 0.0), -HUGE_VAL);
+    EXPECT_EQ(AnsiString::DoubleOf(("0." + std::string(400, '0') + "1").c_str(), -1.0), 0.0);
     EXPECT_DOUBLE_EQ(AnsiString::DoubleOf(nullptr, -1.0), -1.0);
     EXPECT_DOUBLE_EQ(Utf8String("2,5").ToDouble(-1.0), 2.5);
     EXPECT_DOUBLE_EQ(Utf8String("x").ToDouble(-1.0), -1.0);

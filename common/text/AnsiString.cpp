@@ -1,5 +1,6 @@
 #include "common/text/AnsiString.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -87,13 +88,22 @@ bool ParseDecimal(std::string_view text, double& value, bool exponentAllowed) {
     // C library conversion does.
     double mantissa = 0.0;
     const std::string_view digits = s.substr(0, end);
+    std::from_chars_result read{};
     if (separator != std::string_view::npos && s[separator] == ',') {
         std::string copy(digits);
         copy[separator] = '.';
-        std::from_chars(copy.data(), copy.data() + copy.size(), mantissa, std::chars_format::fixed);
+        read = std::from_chars(copy.data(), copy.data() + copy.size(), mantissa,
+                               std::chars_format::fixed);
     } else {
-        std::from_chars(digits.data(), digits.data() + digits.size(), mantissa,
-                        std::chars_format::fixed);
+        read = std::from_chars(digits.data(), digits.data() + digits.size(), mantissa,
+                               std::chars_format::fixed);
+    }
+    if (read.ec == std::errc::result_out_of_range) {
+        // from_chars leaves the value alone when the digits lie beyond a double. Read them
+        // as a decimal conversion does: too large is infinite, too small is 0. Only digits
+        // before the separator can make the number too large.
+        const std::string_view whole = digits.substr(0, std::min(separator, digits.size()));
+        mantissa = whole.find_first_not_of('0') != std::string_view::npos ? HUGE_VAL : 0.0;
     }
     value = mantissa * sign;
     if (exponent != 0.0) {
