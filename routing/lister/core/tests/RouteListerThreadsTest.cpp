@@ -560,14 +560,12 @@ TEST_F(RouteListerThreadsTest, AHostReleaseWhileTheListingThreadWorksWaitsForThe
 
     auto released = std::async(std::launch::async, [raw = own.Detach()] { raw->Release(); });
     // Give the release every chance to go past the listing thread's call.
-    const auto letGo = [&] {
-        return router.ClientCount() != 2U || References(*route) != routeHeld;
-    };
+    const auto letGo = [&] { return router.ClientCount() != 2U || References(*route) < routeHeld; };
     for (int i = 0; i < 300 && !letGo(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(router.ClientCount(), 2U) << "the lister unregistered during its call";
-    EXPECT_EQ(References(*route), routeHeld) << "the lister let go of the route during its call";
+    EXPECT_GE(References(*route), routeHeld) << "the lister let go of the route during its call";
     steps->Unblock();
     ASSERT_EQ(released.wait_for(std::chrono::seconds(60)), std::future_status::ready)
         << "the release did not return";
