@@ -556,6 +556,8 @@ TEST_F(RouteListerThreadsTest, AHostReleaseWhileTheListingThreadWorksWaitsForThe
     router.Answer(Listed(0, 0, true));
     ASSERT_EQ(own->CalcRouteExtended(route.Get(), TRUE), S_OK);
     ASSERT_TRUE(steps->record.WaitFor("Blocked 0"));
+    // The router's worker has let go of the command: the lister and its call hold the rest.
+    router.WaitIdle();
     const ULONG routeHeld = References(*route);
 
     auto released = std::async(std::launch::async, [raw = own.Detach()] { raw->Release(); });
