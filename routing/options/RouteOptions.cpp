@@ -96,10 +96,12 @@ void CRouteOptions::AttachListerInterfaces(IUnknown* lister) {
             tollHeld.Attach(toll);
         }
     }
+    // The references given back go after the lock: the last one may end the lister, which
+    // waits for its listing thread, and that thread may be waiting for this lock.
     CSyncLock lock(m_Lock);
     lock.Lock(INFINITE);
-    m_RoadMatching = std::move(matchingHeld);
-    m_TollConfig = std::move(tollHeld);
+    std::swap(m_RoadMatching, matchingHeld);
+    std::swap(m_TollConfig, tollHeld);
 }
 
 double CRouteOptions::GetStartDateForSection(int32_t alternative) const {

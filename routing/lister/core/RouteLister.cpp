@@ -164,11 +164,27 @@ ULONG CRouteLister::Release() {
     return 0;
 }
 
-// The last release: unregister, free the routes and end the listing thread while every
-// member still exists.
+// The last release: end the listing thread, unregister and free the routes while every member
+// still exists. The listing thread may still be ending a handed-over call with the lister's
+// route and router, so it goes first; on that thread itself the call has ended already.
 void CRouteLister::Teardown() noexcept {
     if (m_tornDown.exchange(true)) {
         return;
+    }
+    {
+        // A reference taken and given back while the lister ends frees nothing.
+        const std::lock_guard lock(m_endLock);
+        m_endState = EndState::Ending;
+    }
+    m_stopEvent.Release();
+    if (m_listingThread.joinable()) {
+        if (m_listingThread.get_id() == std::this_thread::get_id()) {
+            // The last release came in the listing thread's own work item: the thread ends
+            // by itself once that item has freed the lister (ListingThreadProc).
+            m_listingThread.detach();
+        } else {
+            m_listingThread.join();
+        }
     }
     try {
         if (m_router != nullptr && m_clientId != 0) {
@@ -187,16 +203,6 @@ void CRouteLister::Teardown() noexcept {
         m_currentRoute.Reset();
     } catch (...) {
         // Tear-down goes on.
-    }
-    m_stopEvent.Release();
-    if (m_listingThread.joinable()) {
-        if (m_listingThread.get_id() == std::this_thread::get_id()) {
-            // The last release came in the listing thread's own work item: the thread ends
-            // by itself once that item has freed the lister (ListingThreadProc).
-            m_listingThread.detach();
-        } else {
-            m_listingThread.join();
-        }
     }
 }
 

@@ -57,9 +57,11 @@ protected:
     // Waits until the lister has no call running (the listing thread may still report).
     void WaitIdle() {
         router.WaitIdle();
-        for (int i = 0; i < 10000 && lister->IsBusy(); ++i) {
-            std::this_thread::yield();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (lister->IsBusy() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        EXPECT_FALSE(lister->IsBusy()) << "the call did not end";
     }
 };
 
@@ -532,6 +534,53 @@ TEST_F(RouteListerThreadsTest, ALastReleaseInAProgressReportWaitsForTheCommandTo
     ASSERT_EQ(lister->CalcRouteSimple(route.Get()), S_OK);
     EXPECT_TRUE(sink->record.WaitFor("OnListed"));
     WaitIdle();
+}
+
+// A host that lets go of its lister while the listing thread still works on the handed-over
+// call: the release waits for the listing thread to end the call, which still reaches the
+// sinks, and only then does the lister unregister and free its routes; the host's route is
+// free for a change afterwards.
+TEST_F(RouteListerThreadsTest, AHostReleaseWhileTheListingThreadWorksWaitsForTheCallToEnd) {
+    ComPtr<rtg::CRouteLister> own(new rtg::CRouteLister());
+    ASSERT_EQ(own->FinalConstruct(), S_OK);
+    ComPtr<IRoute> route;
+    ASSERT_EQ(own->CreateNewRoute(route.ReleaseAndGetAddressOf()), S_OK);
+    Variant list;
+    StationList(list.v, 2);
+    ASSERT_EQ(own->put_RouteStations(route.Get(), list.v), S_OK);
+    const auto listening = MakeComObject<EventSink>();
+    Connect(*own, IID_IRouteListerEvents11, static_cast<IRouteListerEvents11*>(listening.Get()));
+    ASSERT_EQ(router.ClientCount(), 2U);
+
+    steps->blockAt = 0;
+    router.Answer(Listed(0, 0, true));
+    ASSERT_EQ(own->CalcRouteExtended(route.Get(), TRUE), S_OK);
+    ASSERT_TRUE(steps->record.WaitFor("Blocked 0"));
+    // The router's worker has let go of the command: the lister and its call hold the rest.
+    router.WaitIdle();
+    const ULONG routeHeld = References(*route);
+
+    auto released = std::async(std::launch::async, [raw = own.Detach()] { raw->Release(); });
+    // Give the release every chance to go past the listing thread's call.
+    const auto letGo = [&] { return router.ClientCount() != 2U || References(*route) < routeHeld; };
+    for (int i = 0; i < 300 && !letGo(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(router.ClientCount(), 2U) << "the lister unregistered during its call";
+    EXPECT_GE(References(*route), routeHeld) << "the lister let go of the route during its call";
+    steps->Unblock();
+    ASSERT_EQ(released.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the release did not return";
+
+    EXPECT_TRUE(listening->record.WaitFor("OnListed(route"));
+    EXPECT_EQ(References(*listening), 1U) << "the lister did not go";
+    EXPECT_EQ(router.ClientCount(), 1U) << "the lister did not unregister";
+    EXPECT_EQ(References(*route), 1U);
+    ComPtr<IRouteOptions> options;
+    ASSERT_EQ(route->QueryInterface(IID_IRouteOptions,
+                                    reinterpret_cast<void**>(options.ReleaseAndGetAddressOf())),
+              S_OK);
+    EXPECT_GE(options->put_MaxLinkRad(10), S_OK) << "the route stayed in use";
 }
 
 } // namespace
