@@ -791,6 +791,10 @@ void CRoute::SaveProperties() {
 void CRoute::SetRouteStations(const VARIANT& list) {
     RtgRethrowing(u"SetRouteStations", [&] {
         ClearAll();
+        // The list is read into a vector of its own and taken only when all of it was read: a
+        // list that fails part-way leaves the route with the stations it had (its results are
+        // cleared all the same), never with the first few of the new ones, which would route
+        // a different trip than either the host's old or its new list.
         CStationVector stations;
         stations = list;
         CSyncLock lock(m_Lock);
