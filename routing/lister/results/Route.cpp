@@ -805,8 +805,10 @@ void CRoute::SetRouteStations(const VARIANT& list) {
 }
 
 void CRoute::ClearSegmentVectors() {
-    const BusyScope busy(m_Busy);
+    // Declared before the busy flag, so the flag is set before the lock is taken and cleared
+    // before the lock is given back.
     CSyncLock lock(m_DataLock);
+    const BusyScope busy(m_Busy);
     lock.Lock(INFINITE);
     m_RouteRect.SetEmpty();
     m_CorridorRect.SetEmpty();
@@ -838,8 +840,9 @@ void CRoute::ClearAllOfAltRoute(int32_t alternative) {
     RtgRethrowing(u"ClearAllOfAltRoute", [&] {
         const size_t slot = Slot(alternative);
         {
-            const BusyScope busy(m_Busy);
+            // The flag is set before the lock is taken and cleared before it is given back.
             CSyncLock lock(m_DataLock);
+            const BusyScope busy(m_Busy);
             lock.Lock(INFINITE);
             m_CalculatedMask &= ~(1 << alternative);
             m_Alternatives[slot].Reset();
