@@ -21,6 +21,7 @@ namespace {
 constexpr LONG kFirstRoutePolygonPriority = 95;
 constexpr LONG kLastRoutePolygonPriority = 100;
 constexpr int32_t kNoSignClass = 100;
+constexpr int32_t kStationTextClass = 0;
 constexpr int32_t kHiddenKindA = 16;
 constexpr int32_t kHiddenKindB = 32;
 constexpr COLORREF kLinkColour = 0x969696;
@@ -550,7 +551,9 @@ bool CRoutingView::DrawSignsAndHints(HDC dc, double s, bool textPriority) {
                     for (const SignItem& item : alt.Signs) {
                         if (item.SignClass != kNoSignClass && item.Kind != kHiddenKindA &&
                             item.Kind != kHiddenKindB) {
-                            DrawSign(dc, clip.Get(), s, item, item.SignClass, false);
+                            // Class 0 is the stations' class: such an item is a station text.
+                            DrawSign(dc, clip.Get(), s, item, item.SignClass,
+                                     item.SignClass == kStationTextClass);
                         }
                     }
                 }
