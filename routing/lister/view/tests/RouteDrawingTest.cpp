@@ -363,6 +363,16 @@ TEST_F(ScriptedDrawingTest, NavigationHintBoxesTakeTheColourisedBackground) {
     EXPECT_GT(Count(0xFFCFCF, 150, kRoadY - 30, 250, kRoadY), 50);
 }
 
+TEST_F(ScriptedDrawingTest, AFailureOfTheCorridorSymbolsStillLeavesTheSignsDrawn) {
+    view->put_DrawSymbol(ervDrawCorridorObjects, VARIANT_TRUE);
+    view->put_UseCorridorSymbolMaxScale(VARIANT_TRUE);
+    Alt().LineItems = {Item(100, 200, 1, 0, u"A1")};
+    Alt().CorridorItems = {{200, 50, 200, 0}};
+    map->scaleThrows = true;
+    EXPECT_EQ(PaintPass(), (std::vector<HRESULT>{S_OK, S_OK}));
+    EXPECT_GT(SignPixels(), 50);
+}
+
 TEST_F(ScriptedDrawingTest, CorridorSymbolsAreCirclesBelowTheScaleLimit) {
     view->put_DrawSymbol(ervDrawCorridorObjects, VARIANT_TRUE);
     view->put_DrawSymbol(ervDrawCOLines, VARIANT_TRUE);
