@@ -12,6 +12,7 @@
 #include "platform/com/ComObject.h"
 #include "testing/NavigatingMapView.h"
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,6 +138,13 @@ public:
         *out = ComPtr<IClip>(clip).Detach();
         return *out != nullptr ? S_OK : E_FAIL;
     }
+    // A navigation that fails by throwing, as a faulty host's might.
+    HRESULT get_Scale(double* out) override {
+        if (scaleThrows) {
+            throw std::runtime_error("scale");
+        }
+        return NavigatingMapView::get_Scale(out);
+    }
     HRESULT get_MessageBreak() override {
         ++breakCalls;
         return breakCalls == breakAt ? 1 : 0;
@@ -146,6 +154,7 @@ public:
     int breakAt = 0;
     int breakCalls = 0;
     bool offersPolygons = true;
+    bool scaleThrows = false;
     LONG nextId = 1;
     int adds = 0;
     int refuseAt = 0;

@@ -416,7 +416,10 @@ bool CResultListTree::MovePrevious(TreePosition& position, TreeElement*& out, in
     int32_t at = DeepestLevel(path);
     for (;;) {
         if (!StepPrevious(path, at, maxLevel)) {
-            // Past the first element: the position goes before it.
+            // Past the first element: the position goes before it, but only with commit. A move
+            // without commit is a look that leaves the position as it was, whichever way it ends;
+            // were it set before the first element here, the next MoveNext would answer the first
+            // element again instead of the one after the position.
             if (commit) {
                 position.Reset();
             }

@@ -791,6 +791,10 @@ void CRoute::SaveProperties() {
 void CRoute::SetRouteStations(const VARIANT& list) {
     RtgRethrowing(u"SetRouteStations", [&] {
         ClearAll();
+        // The list is read into a vector of its own and taken only when all of it was read: a
+        // list that fails part-way leaves the route with the stations it had (its results are
+        // cleared all the same), never with the first few of the new ones, which would route
+        // a different trip than either the host's old or its new list.
         CStationVector stations;
         stations = list;
         CSyncLock lock(m_Lock);
@@ -801,8 +805,10 @@ void CRoute::SetRouteStations(const VARIANT& list) {
 }
 
 void CRoute::ClearSegmentVectors() {
-    const BusyScope busy(m_Busy);
+    // Declared before the busy flag, so the flag is set before the lock is taken and cleared
+    // before the lock is given back.
     CSyncLock lock(m_DataLock);
+    const BusyScope busy(m_Busy);
     lock.Lock(INFINITE);
     m_RouteRect.SetEmpty();
     m_CorridorRect.SetEmpty();
@@ -834,8 +840,9 @@ void CRoute::ClearAllOfAltRoute(int32_t alternative) {
     RtgRethrowing(u"ClearAllOfAltRoute", [&] {
         const size_t slot = Slot(alternative);
         {
-            const BusyScope busy(m_Busy);
+            // The flag is set before the lock is taken and cleared before it is given back.
             CSyncLock lock(m_DataLock);
+            const BusyScope busy(m_Busy);
             lock.Lock(INFINITE);
             m_CalculatedMask &= ~(1 << alternative);
             m_Alternatives[slot].Reset();

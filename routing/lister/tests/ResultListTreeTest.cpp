@@ -181,6 +181,11 @@ TEST(ResultListTree, WalksBothWaysAndStopsAtTheEnds) {
     ASSERT_TRUE(tree.MoveNext(element, error, level, 3, true, true));
     EXPECT_EQ(Text(element->Item->Description), u"A");
     EXPECT_EQ(level, 0);
+    // Without commit a look past the first element leaves the position on it.
+    ASSERT_TRUE(tree.Move({0, -1, -1, -1}, element, error, true));
+    EXPECT_FALSE(tree.MovePrevious(element, error, 3, true, false));
+    ASSERT_TRUE(tree.MoveNext(element, error, level, 3, true, true));
+    EXPECT_EQ(Text(element->Item->Description), u"A1");
 
     ASSERT_TRUE(tree.Move({1, -1, -1, -1}, element, error, true));
     std::u16string back;

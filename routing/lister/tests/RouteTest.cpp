@@ -173,6 +173,27 @@ TEST_F(RouteTest, PointsOfStationsNeedRoomForAll) {
     EXPECT_EQ(points[2].y, 20);
 }
 
+TEST_F(RouteTest, AStationListThatFailsPartWayKeepsTheStationsTheRouteHad) {
+    OwnedVariant good;
+    StationList(good.v, {{10, 20}, {30, 40}});
+    route->SetRouteStations(good.v);
+    OwnedVariant bad;
+    StationList(bad.v, {{1, 1}, {2, 2}, {3, 3}});
+    // The third station is no station form: reading fails after two stations were read.
+    LONG third = 3; // the list counts from 1
+    VARIANT number;
+    number.vt = VT_I4;
+    number.lVal = 5;
+    ASSERT_EQ(SafeArrayPutElement(bad.v.parray, &third, &number), S_OK);
+    EXPECT_THROW(route->SetRouteStations(bad.v), rtg::RtgException);
+    POINT points[3] = {};
+    LONG count = 0;
+    ASSERT_EQ(route->GetPointsOfStations(points, &count, 3), S_OK);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(points[0].x, 10);
+    EXPECT_EQ(points[1].y, 40);
+}
+
 TEST_F(RouteTest, IdentityComparesNamesAndRefusesOtherObjects) {
     ComPtr<CRoute> same = CRoute::Create(ExtBSTR(u"Tour A"));
     ComPtr<CRoute> other = CRoute::Create(ExtBSTR(u"Tour B"));

@@ -21,6 +21,7 @@ namespace {
 constexpr LONG kFirstRoutePolygonPriority = 95;
 constexpr LONG kLastRoutePolygonPriority = 100;
 constexpr int32_t kNoSignClass = 100;
+constexpr int32_t kStationTextClass = 0;
 constexpr int32_t kHiddenKindA = 16;
 constexpr int32_t kHiddenKindB = 32;
 constexpr COLORREF kLinkColour = 0x969696;
@@ -550,7 +551,9 @@ bool CRoutingView::DrawSignsAndHints(HDC dc, double s, bool textPriority) {
                     for (const SignItem& item : alt.Signs) {
                         if (item.SignClass != kNoSignClass && item.Kind != kHiddenKindA &&
                             item.Kind != kHiddenKindB) {
-                            DrawSign(dc, clip.Get(), s, item, item.SignClass, false);
+                            // Class 0 is the stations' class: such an item is a station text.
+                            DrawSign(dc, clip.Get(), s, item, item.SignClass,
+                                     item.SignClass == kStationTextClass);
                         }
                     }
                 }
@@ -570,66 +573,76 @@ bool CRoutingView::DrawSignsAndHints(HDC dc, double s, bool textPriority) {
 }
 
 bool CRoutingView::DrawCorridorSymbols(HDC dc, double s) {
-    if (!m_draw[ervDrawCorridorObjects]) {
-        return true;
-    }
-    ComPtr<INavigate> navigate;
-    if (!MapView() || FAILED(MapView()->QueryInterface(IID_INavigate, navigate.PutVoid()))) {
-        return true;
-    }
-    if (m_useCorridorMaxScale) {
-        double scale = 0;
-        navigate->get_Scale(&scale);
-        if (!(scale < m_corridorMaxScale)) {
+    // A failure here is reported, and the paint goes on with the signs and the stations.
+    try {
+        if (!m_draw[ervDrawCorridorObjects]) {
             return true;
         }
-    } else {
-        RECT logical{};
-        navigate->get_LogicalRect(&logical);
-        if (!((logical.right - logical.left) / 1000 < m_corridorUpToKm)) {
+        ComPtr<INavigate> navigate;
+        if (!MapView() || FAILED(MapView()->QueryInterface(IID_INavigate, navigate.PutVoid()))) {
             return true;
         }
-    }
-    std::lock_guard lock(m_mutex);
-    for (size_t e = m_entries.front().Route ? 0 : 1; e < m_entries.size(); ++e) {
-        RouteViewEntry& entry = m_entries[e];
-        if (entry.VisibleMask == 0) {
-            continue;
+        if (m_useCorridorMaxScale) {
+            double scale = 0;
+            navigate->get_Scale(&scale);
+            if (!(scale < m_corridorMaxScale)) {
+                return true;
+            }
+        } else {
+            RECT logical{};
+            navigate->get_LogicalRect(&logical);
+            if (!((logical.right - logical.left) / 1000 < m_corridorUpToKm)) {
+                return true;
+            }
         }
-        int32_t drawn = 0;
-        for (int32_t i = 0; i < kAlternatives; ++i) {
-            if ((entry.AnsweredMask & (1 << i)) == 0) {
+        std::lock_guard lock(m_mutex);
+        for (size_t e = m_entries.front().Route ? 0 : 1; e < m_entries.size(); ++e) {
+            RouteViewEntry& entry = m_entries[e];
+            if (entry.VisibleMask == 0) {
                 continue;
             }
-            ++drawn;
-            const AltPaintData& alt = entry.Paint.Alternatives[static_cast<size_t>(i)];
-            HPEN pen = Canvas().CreatePen(PS_SOLID, 2, entry.Colours[static_cast<size_t>(i)]);
-            HGDIOBJ oldPen = SelectObject(dc, pen);
-            HGDIOBJ oldBrush = SelectObject(dc, ::GetStockObject(NULL_BRUSH));
-            const auto radius = static_cast<LONG>(12 * s + 2 * drawn);
-            for (const CorridorSymbol& symbol : alt.Corridors) {
-                const POINT c = symbol.Position;
-                Ellipse(dc, c.x - radius, c.y - radius, c.x + radius, c.y + radius);
-                if (m_draw[ervDrawCOLines] && symbol.HasSecond) {
-                    const double dx = c.x - symbol.Second.x;
-                    const double dy = c.y - symbol.Second.y;
-                    const double distance = std::hypot(dx, dy);
-                    if (distance > radius) {
-                        const double k = 1.0 - radius / distance;
-                        const POINT line[] = {symbol.Second,
-                                              {static_cast<LONG>(symbol.Second.x + dx * k),
-                                               static_cast<LONG>(symbol.Second.y + dy * k)}};
-                        Polyline(dc, line, 2);
+            int32_t drawn = 0;
+            for (int32_t i = 0; i < kAlternatives; ++i) {
+                if ((entry.AnsweredMask & (1 << i)) == 0) {
+                    continue;
+                }
+                ++drawn;
+                const AltPaintData& alt = entry.Paint.Alternatives[static_cast<size_t>(i)];
+                HPEN pen = Canvas().CreatePen(PS_SOLID, 2, entry.Colours[static_cast<size_t>(i)]);
+                HGDIOBJ oldPen = SelectObject(dc, pen);
+                HGDIOBJ oldBrush = SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+                const auto radius = static_cast<LONG>(12 * s + 2 * drawn);
+                for (const CorridorSymbol& symbol : alt.Corridors) {
+                    const POINT c = symbol.Position;
+                    Ellipse(dc, c.x - radius, c.y - radius, c.x + radius, c.y + radius);
+                    if (m_draw[ervDrawCOLines] && symbol.HasSecond) {
+                        const double dx = c.x - symbol.Second.x;
+                        const double dy = c.y - symbol.Second.y;
+                        const double distance = std::hypot(dx, dy);
+                        if (distance > radius) {
+                            const double k = 1.0 - radius / distance;
+                            const POINT line[] = {symbol.Second,
+                                                  {static_cast<LONG>(symbol.Second.x + dx * k),
+                                                   static_cast<LONG>(symbol.Second.y + dy * k)}};
+                            Polyline(dc, line, 2);
+                        }
                     }
                 }
+                SelectObject(dc, oldBrush);
+                SelectObject(dc, oldPen);
+                DeleteObject(pen);
             }
-            SelectObject(dc, oldBrush);
-            SelectObject(dc, oldPen);
-            DeleteObject(pen);
+            if (Break()) {
+                return false;
+            }
         }
-        if (Break()) {
-            return false;
-        }
+        return true;
+    } catch (RtgException& error) {
+        error.AddLocation(ExtBSTR(u"DrawAllRoutes."));
+        error.Report(GetUnknown(), IID_IRoutingView, ExtBSTR(u"ROUTINGVIEW"));
+    } catch (...) {
+        FromUnknownFault(u"DrawAllRoutes.")
+            .Report(GetUnknown(), IID_IRoutingView, ExtBSTR(u"ROUTINGVIEW"));
     }
     return true;
 }

@@ -288,6 +288,29 @@ TEST_F(ScriptedDrawingTest, ClassHundredAndKindsSixteenAndThirtyTwoAreNeverSigns
     EXPECT_GT(SignPixels(), 50);
 }
 
+// A sign item of the stations' class is a station text: set below its point without a check,
+// and switched by the station texts, not by the road signs.
+TEST_F(ScriptedDrawingTest, ASignItemOfClassZeroIsAStationText) {
+    Alt().LineItems = {Item(100, 200, 0, 0, u"Depot")};
+    const struct {
+        bool signs;
+        bool stations;
+        bool drawn;
+    } cases[] = {{true, true, true}, {false, true, true}, {true, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.signs << c.stations);
+        view->put_DrawSymbol(ervDrawSigns, c.signs ? VARIANT_TRUE : VARIANT_FALSE);
+        view->put_DrawSymbol(ervDrawStation, c.stations ? VARIANT_TRUE : VARIANT_FALSE);
+        clip->inserted.clear();
+        clip->taken = {RECT{0, kRoadY - 50, 400, kRoadY + 50}};
+        PaintPass();
+        ASSERT_EQ(clip->inserted.size(), c.drawn ? 1U : 0U);
+        if (c.drawn) {
+            EXPECT_GT(clip->inserted[0].top, kRoadY);
+        }
+    }
+}
+
 TEST_F(ScriptedDrawingTest, StationFlagsTakeTheirKindsColourWithGreyLinesToTheirLinks) {
     constexpr COLORREF kLinkGrey = 0x969696;
     Alt().LineItems = {Item(40, 40, 0, 16, u""), Item(140, 140, 0, 16, u""),
@@ -338,6 +361,16 @@ TEST_F(ScriptedDrawingTest, NavigationHintBoxesTakeTheColourisedBackground) {
     clip->Clear(); // a new frame: the first box's place is free again
     PaintPass();
     EXPECT_GT(Count(0xFFCFCF, 150, kRoadY - 30, 250, kRoadY), 50);
+}
+
+TEST_F(ScriptedDrawingTest, AFailureOfTheCorridorSymbolsStillLeavesTheSignsDrawn) {
+    view->put_DrawSymbol(ervDrawCorridorObjects, VARIANT_TRUE);
+    view->put_UseCorridorSymbolMaxScale(VARIANT_TRUE);
+    Alt().LineItems = {Item(100, 200, 1, 0, u"A1")};
+    Alt().CorridorItems = {{200, 50, 200, 0}};
+    map->scaleThrows = true;
+    EXPECT_EQ(PaintPass(), (std::vector<HRESULT>{S_OK, S_OK}));
+    EXPECT_GT(SignPixels(), 50);
 }
 
 TEST_F(ScriptedDrawingTest, CorridorSymbolsAreCirclesBelowTheScaleLimit) {
