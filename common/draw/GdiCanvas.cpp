@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -23,6 +25,19 @@ BYTE MapChannel(double brightness, BYTE c) {
 // Rounds half away from zero, as pen widths and grey levels are rounded.
 int Round(double value) {
     return static_cast<int>(std::lround(value));
+}
+
+// A font size times a scale, cut toward zero. Sizes come from hosts and may be any 32-bit
+// value; a product beyond the 32-bit range is held at the range's end instead of wrapping
+// (the conversion would be undefined).
+int32_t ScaledSize(double size, double scale) {
+    constexpr double kLow = std::numeric_limits<int32_t>::min();
+    constexpr double kHigh = std::numeric_limits<int32_t>::max();
+    const double value = size * scale;
+    if (std::isnan(value)) {
+        return 0;
+    }
+    return static_cast<int32_t>(std::clamp(value, kLow, kHigh));
 }
 
 } // namespace
@@ -260,11 +275,11 @@ HFONT GdiCanvas::CreateFont(int height, int width, int escapement, int weight, D
                             DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
                             DWORD clipPrecision, DWORD /*quality*/, DWORD pitchAndFamily,
                             const char16_t* faceName, double printerFactor) const {
-    int h = static_cast<int>(height * m_textScale);
-    int w = static_cast<int>(width * m_textScale);
+    int32_t h = ScaledSize(height, m_textScale);
+    int32_t w = ScaledSize(width, m_textScale);
     if (m_printer) {
-        h = static_cast<int>(h * printerFactor);
-        w = static_cast<int>(w * printerFactor);
+        h = ScaledSize(h, printerFactor);
+        w = ScaledSize(w, printerFactor);
         if (escapement >= -4 && escapement <= 4) {
             escapement = 5;
         }
@@ -275,11 +290,11 @@ HFONT GdiCanvas::CreateFont(int height, int width, int escapement, int weight, D
 
 HFONT GdiCanvas::CreateFontIndirect(const LOGFONTW& font, double printerFactor) const {
     LOGFONTW scaled = font;
-    scaled.lfHeight = static_cast<int32_t>(font.lfHeight * m_textScale);
-    scaled.lfWidth = static_cast<int32_t>(font.lfWidth * m_textScale);
+    scaled.lfHeight = ScaledSize(font.lfHeight, m_textScale);
+    scaled.lfWidth = ScaledSize(font.lfWidth, m_textScale);
     if (m_printer) {
-        scaled.lfHeight = static_cast<int32_t>(scaled.lfHeight * printerFactor);
-        scaled.lfWidth = static_cast<int32_t>(scaled.lfWidth * printerFactor);
+        scaled.lfHeight = ScaledSize(scaled.lfHeight, printerFactor);
+        scaled.lfWidth = ScaledSize(scaled.lfWidth, printerFactor);
         if (scaled.lfEscapement >= -4 && scaled.lfEscapement <= 4) {
             scaled.lfEscapement = 5;
         }

@@ -278,3 +278,37 @@ TEST(GdiCanvas, FontsAreScaledAndTurnedSlightlyOnPrinters) {
         DeleteObject(font);
     }
 }
+
+// A host may give any 32-bit font size; scaled beyond the 32-bit range it is held at the
+// range's end with its sign, not wrapped.
+TEST(GdiCanvas, FontSizesScaledBeyondTheRangeAreHeldAtItsEnd) {
+    Dc screen(GetDC(nullptr));
+    Dc printer(platform::gdi::CreatePageDC(PageKind::Printer, 10, 10, 192)); // scale 2
+    GdiCanvas canvas(screen.dc, printer.dc, 0, 0, 10, 10, 1.0);
+    constexpr LONG kMax = std::numeric_limits<LONG>::max();
+    constexpr LONG kMin = std::numeric_limits<LONG>::min();
+    const struct {
+        LONG height, width;
+        double factor;
+        LONG outHeight, outWidth;
+    } cases[] = {
+        {kMin, kMax, 1.0, kMin, kMax},
+        {kMax / 2 + 1, kMin / 2, 1.0, kMax, kMin},
+        {-1000, 1000, 1.0e10, kMin, kMax}, // the printer factor
+    };
+    for (const auto& c : cases) {
+        LOGFONTW given{};
+        given.lfHeight = c.height;
+        given.lfWidth = c.width;
+        HFONT indirect = canvas.CreateFontIndirect(given, c.factor);
+        HFONT direct = canvas.CreateFont(c.height, c.width, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0,
+                                         u"Arial", c.factor);
+        for (HFONT font : {indirect, direct}) {
+            LOGFONTW out{};
+            ASSERT_EQ(GetObjectW(font, sizeof out, &out), static_cast<int>(sizeof out));
+            EXPECT_EQ(out.lfHeight, c.outHeight);
+            EXPECT_EQ(out.lfWidth, c.outWidth);
+            DeleteObject(font);
+        }
+    }
+}

@@ -200,3 +200,31 @@ TEST(SmoothTextRenderer, SmoothedTextReachesTheTargetThroughTheConverter) {
     EXPECT_LE(ink.right - ink.left, SmoothTextRenderer::kOutputSide);
     EXPECT_GT(ink.right - ink.left, SmoothTextRenderer::kOutputSide - 10);
 }
+
+// The smoothed label stands upright: the bar of a "T" is at the top of its ink.
+TEST(SmoothTextRenderer, SmoothedTextIsUpright) {
+    fixtures::FakeConverterRegistration converter;
+    Dc screen(GetDC(nullptr));
+    gdi_test::Canvas window(200, 120);
+    GdiCanvas canvas(screen.dc, window.Dc(), 0, 0, 200, 120, 1.0);
+    SmoothTextRenderer renderer(canvas, window.Dc(), Font(-24, 400, ANTIALIASED_QUALITY),
+                                RGB(0, 0, 0), 1.0);
+    ASSERT_TRUE(renderer.IsSmoothing());
+    renderer.DrawText(window.Dc(), 100, 60, 0.0, u"T");
+    const RECT ink = InkOf(window, RGB(255, 255, 255));
+    ASSERT_LT(ink.top, ink.bottom);
+    int widestRow = ink.top;
+    int widest = 0;
+    for (int y = ink.top; y < ink.bottom; ++y) {
+        int dark = 0;
+        for (int x = ink.left; x < ink.right; ++x) {
+            dark += GetRValue(GetPixel(window.Dc(), x, y)) < 128 ? 1 : 0;
+        }
+        if (dark > widest) {
+            widest = dark;
+            widestRow = y;
+        }
+    }
+    EXPECT_LT(widestRow - ink.top, (ink.bottom - ink.top) / 3)
+        << "ink " << ink.top << ".." << ink.bottom << ", widest row " << widestRow;
+}
