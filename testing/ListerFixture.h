@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace listerfakes {
 
 struct Variant {
@@ -73,6 +76,12 @@ protected:
     void TearDown() override {
         router.Drain();
         lister.Reset();
+        // A lister may still be held by a worker of one of its objects (an asynchronous
+        // recordset's fetch), which lets it go a moment later: the scripted router, a member
+        // of this fixture, must outlive its last client.
+        for (int i = 0; i < 10000 && router.ClientCount() != 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         rtg::SetRouterPortProvider({});
         rtg::SetRouteListSteps(nullptr);
     }
