@@ -38,6 +38,20 @@ CRoute* Found(CRouteLister& lister, IRoute* route) {
     return lister.FindRouteInList(route);
 }
 
+// Runs work on the lister's route object of route, refused while the route is in use and with
+// its data locked (the options' lock is held while the data lock is awaited, the order of every
+// holder of both); S_FALSE when route is none of the lister's.
+template <class Work> HRESULT OnLockedRoute(CRouteLister& lister, IRoute* route, Work&& work) {
+    CRoute* found = Found(lister, route);
+    if (found == nullptr) {
+        return S_FALSE;
+    }
+    const RouteLock lock(found->m_Lock, found->m_InUse);
+    CSyncLock data(found->DataLock());
+    data.Lock(INFINITE);
+    return work(*found);
+}
+
 void CheckAlternative(int32_t alternative, const char16_t* message) {
     if (alternative < 0 || alternative > 4) {
         throw ArgumentError(ExtBSTR(message));
@@ -268,27 +282,21 @@ HRESULT AddEntry(CRouteLister& lister, IRoute* route, int32_t alternative, int32
         if (mode < 0 || mode > 3) {
             throw ArgumentError(ExtBSTR(u"CROUTELISTER: Value of Mode is invalid."));
         }
-        CRoute* found = Found(lister, route);
-        if (found == nullptr) {
-            return S_FALSE;
-        }
-        CRoute& object = *found;
-        const RouteLock lock(object.m_Lock, object.m_InUse);
-        CSyncLock data(object.DataLock());
-        data.Lock(INFINITE);
-        LevelKey key = CRoute::EntryKeyOf(entryId);
-        // The host's entry stands for no record of the route.
-        auto item = std::make_unique<RouteListItem>();
-        item->Index = -1;
-        // The list is kept: the entry goes into it, and emptied first the list would hold no
-        // entry at entryId to place it by, so that no addition could ever succeed.
-        const HRESULT filled =
-            FillRlEntryFromVariant(lister, object, *item, entry, alternative, false);
-        if (filled < 0) {
-            return filled;
-        }
-        ExtBSTR error;
-        return object.Tree(alternative).AddEntry(key, mode, item, error);
+        return OnLockedRoute(lister, route, [&](CRoute& object) -> HRESULT {
+            LevelKey key = CRoute::EntryKeyOf(entryId);
+            // The host's entry stands for no record of the route.
+            auto item = std::make_unique<RouteListItem>();
+            item->Index = -1;
+            // The list is kept: the entry goes into it, and emptied first the list would hold no
+            // entry at entryId to place it by, so that no addition could ever succeed.
+            const HRESULT filled =
+                FillRlEntryFromVariant(lister, object, *item, entry, alternative, false);
+            if (filled < 0) {
+                return filled;
+            }
+            ExtBSTR error;
+            return object.Tree(alternative).AddEntry(key, mode, item, error);
+        });
     });
 }
 
@@ -332,17 +340,9 @@ HRESULT DeleteEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
         if (!onlyFromDescription) {
             throw RtgException(E_NOTIMPL, ExtBSTR(u"Entry can only be deleted from description"));
         }
-        CRoute* found = Found(lister, route);
-        if (found == nullptr) {
-            return S_FALSE;
-        }
-        CRoute& object = *found;
-        // Refused while the route is in use; the options' lock is held while the data lock is
-        // awaited, the order of every holder of both.
-        const RouteLock lock(object.m_Lock, object.m_InUse);
-        CSyncLock data(object.DataLock());
-        data.Lock(INFINITE);
-        return object.DeleteEntry(alternative, entryId, deleteSubLevels);
+        return OnLockedRoute(lister, route, [&](CRoute& object) {
+            return object.DeleteEntry(alternative, entryId, deleteSubLevels);
+        });
     });
 }
 
@@ -353,47 +353,33 @@ HRESULT DeleteEntries(CRouteLister& lister, IRoute* route, int32_t alternative,
         if (!onlyFromDescription) {
             throw RtgException(E_NOTIMPL, ExtBSTR(u"Entry can only be deleted from description"));
         }
-        CRoute* found = Found(lister, route);
-        if (found == nullptr) {
-            return S_FALSE;
-        }
-        CRoute& object = *found;
-        const RouteLock lock(object.m_Lock, object.m_InUse);
-        CSyncLock data(object.DataLock());
-        data.Lock(INFINITE);
-        return object.DeleteEntries(alternative, startAfter, stopBefore);
+        return OnLockedRoute(lister, route, [&](CRoute& object) {
+            return object.DeleteEntries(alternative, startAfter, stopBefore);
+        });
     });
 }
 
 HRESULT ClearRouteList(CRouteLister& lister, IRoute* route, bool complete, int32_t alternative) {
     return ItineraryGuarded(lister, u"ClearRouteList", IID_IRouteLister2, [&]() -> HRESULT {
-        CRoute* found = Found(lister, route);
-        if (found == nullptr) {
-            return S_FALSE;
-        }
-        CRoute& object = *found;
-        // Refused while the route is in use; the options' lock is held while the data lock is
-        // awaited, the order of every holder of both.
-        const RouteLock lock(object.m_Lock, object.m_InUse);
-        CSyncLock data(object.DataLock());
-        data.Lock(INFINITE);
-        if (!complete) {
-            CheckAlternative(alternative, u"CROUTELISTER: Value of alternative is invalid.");
-        }
-        const int32_t first = complete ? 0 : alternative;
-        const int32_t last = complete ? 4 : alternative;
-        for (int32_t alt = first; alt <= last; ++alt) {
-            AlternativeRouteData& results = object.Alternative(alt);
-            results.RouteEvaluated = false;
-            // The countries stay (see the header); the next build costs them again.
-            CountryInfoList& countries = object.CountryInfo(alt);
-            countries.ClearTollResults();
-            countries.Error = ExtBSTR();
-            countries.Valid = false;
-            results.CorridorObjects.clear();
-            object.Tree(alt).Clear();
-        }
-        return S_OK;
+        return OnLockedRoute(lister, route, [&](CRoute& object) -> HRESULT {
+            if (!complete) {
+                CheckAlternative(alternative, u"CROUTELISTER: Value of alternative is invalid.");
+            }
+            const int32_t first = complete ? 0 : alternative;
+            const int32_t last = complete ? 4 : alternative;
+            for (int32_t alt = first; alt <= last; ++alt) {
+                AlternativeRouteData& results = object.Alternative(alt);
+                results.RouteEvaluated = false;
+                // The countries stay (see the header); the next build costs them again.
+                CountryInfoList& countries = object.CountryInfo(alt);
+                countries.ClearTollResults();
+                countries.Error = ExtBSTR();
+                countries.Valid = false;
+                results.CorridorObjects.clear();
+                object.Tree(alt).Clear();
+            }
+            return S_OK;
+        });
     });
 }
 
