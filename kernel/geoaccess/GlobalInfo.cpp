@@ -270,7 +270,11 @@ int32_t CGlobalInfo::GetArea(uint32_t id, const uint8_t*& begin, const uint8_t*&
 }
 
 int32_t CGlobalInfo::AddArea(uint32_t id, const uint8_t* first, const uint8_t* last) {
-    if (id == 0 || m_nAreas >= m_nCapacity) {
+    // A stored header shorter than nine entries is full where its entries would pass its end:
+    // further entries would run over the header copy and into the data area.
+    const size_t entryEnd =
+        kDirectoryStart + static_cast<size_t>(std::max(m_nAreas, 0) + 1) * kEntrySize;
+    if (id == 0 || m_nAreas >= m_nCapacity || (IsOpen() && entryEnd > m_header.size())) {
         return geoerr::BadBlockId;
     }
     if (!IsOpen()) {

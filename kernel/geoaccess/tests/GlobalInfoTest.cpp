@@ -185,3 +185,23 @@ TEST_F(GlobalInfoTest, DamagedDirectoriesAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// A stored directory whose header is shorter than nine entries: its entries end where the
+// header ends, and adding an area never writes past the header into the data area.
+TEST_F(GlobalInfoTest, ShortStoredHeaderTakesNoEntryPastItsEnd) {
+    ASSERT_TRUE(
+        WriteSectionFile(*m_cache, Path("short.lv1"),
+                         {{16, Int32s({148, 40, 2, 1, 1, 0, 4}) + Zeros(12) + Bytes(108, 7)}}));
+    ASSERT_EQ(Bind("short.lv1", true), 0);
+    ASSERT_EQ(m_info->Load(), 0);
+    ASSERT_EQ(m_info->Access(), 0);
+    EXPECT_EQ(Add(2, Bytes(3, 2)), 0);
+    EXPECT_EQ(Add(3, Bytes(3, 3)), geoerr::BadBlockId);
+    EXPECT_EQ(m_info->AreaCount(), 2);
+    ExpectArea(1, 0, Bytes(4, 7));
+    ExpectArea(2, 5, Bytes(3, 2));
+}
+
+} // namespace
