@@ -103,7 +103,7 @@ int32_t TileSetBase::AssignSection(int32_t kind, int32_t fileId, int32_t begin, 
         if (begin < 0 || end < 0) {
             return geoerr::NoSuchSection;
         }
-        if (static_cast<uint32_t>(end - begin) <= 7) {
+        if (end - begin < kEntrySize) {
             return geoerr::SectionTooSmall;
         }
         m_nFileId = fileId;

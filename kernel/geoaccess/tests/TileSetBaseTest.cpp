@@ -127,6 +127,7 @@ TEST_F(TileSetBaseTest, SectionBoundsAreChecked) {
     TileSetBase table(m_cache.get(), false);
     EXPECT_EQ(table.AssignSection(readerkind::TileTable, 0, 100, 107), geoerr::SectionTooSmall);
     EXPECT_EQ(table.AssignSection(readerkind::TileTable, 0, -1, 107), geoerr::NoSuchSection);
+    EXPECT_EQ(table.AssignSection(readerkind::TileTable, 0, 200, 100), geoerr::SectionTooSmall);
     EXPECT_EQ(table.AssignSection(readerkind::TileData, 0, 100, 99), geoerr::SectionTooSmall);
     EXPECT_EQ(table.AssignSection(readerkind::StringPool0, 0, 0, 100), geoerr::SectionNotUsed);
     EXPECT_EQ(table.Finalize(), 0);
