@@ -134,13 +134,16 @@ int32_t CPreloadJob::Execute(uint32_t limitKB) {
             if (window == nullptr) {
                 return geoerr::Unknown;
             }
-            // One byte at the start of each marked block inside the window.
-            int64_t step =
-                origin + ((position - origin + kBlockSize - 1) / kBlockSize) * kBlockSize;
-            for (; step < windowEnd; step += kBlockSize) {
-                const int64_t block = (step - origin) / kBlockSize;
-                if (range.flags[static_cast<size_t>(block)] != 0) {
-                    sink = sink + static_cast<uint8_t>(window[step - position]);
+            // One byte at the start of each marked block inside the window. A member's first
+            // block may begin before the member (its grid is the archive's): it is read at the
+            // member's first byte.
+            for (int64_t block = (position - origin) / kBlockSize;; ++block) {
+                const int64_t at = std::max<int64_t>(origin + block * kBlockSize, 0);
+                if (at >= windowEnd) {
+                    break;
+                }
+                if (at >= position && range.flags[static_cast<size_t>(block)] != 0) {
+                    sink = sink + static_cast<uint8_t>(window[at - position]);
                     ++read;
                 }
             }

@@ -4,10 +4,12 @@
 #include "kernel/geoaccess/RegionTypes.h"
 #include "testing/CacheTestSupport.h"
 #include "testing/FileCacheSeam.h"
+#include "testing/KxArchiveWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -42,6 +44,25 @@ TEST(PreloadJob, ReadsOneByteOfEachMarkedBlockWithinItsLimit) {
     EXPECT_EQ(job.Execute(0), 2);
 }
 
+// An archive member rarely starts on the archive's 32 KB grid: its first block then begins
+// before the member, and is preloaded through the member's first byte.
+TEST(PreloadJob, MemberBlockThatStartsBeforeTheMemberIsRead) {
+    TempTree tree;
+    const std::vector<uint8_t> archive =
+        fixtures::BuildKxArchive({{"map.lv1", PatternBytes(100000)}});
+    tree.File("maps.kx", std::string(archive.begin(), archive.end()));
+    auto cache = std::make_unique<FileCache>(Wide(tree / "none.ini"));
+    ASSERT_TRUE(FileCacheSeam::SetPageSizeExp(*cache, 12));
+    const int32_t file = cache->OpenFile(Wide(tree / "maps/map.lv1"), true);
+    ASSERT_GE(file, 0);
+    ASSERT_NE(cache->GetMemberBlockOffset(file), 0);
+    CPreloadJob job(cache.get());
+    ASSERT_EQ(job.AddAndMark(file, 0, 65536), 0);
+    ASSERT_EQ(job.GetRange(0).blocks, 3U) << "bytes 0 .. 65535 touch three grid blocks";
+    EXPECT_EQ(job.Execute(0), 3);
+    EXPECT_EQ(cache->GetStatistic(FileCache::kStatLockedSlots), 0);
+}
+
 TEST(RegionTypeInformation, LoadsBlocksThatHoldExactlyTheirEntries) {
     struct Case {
         const char* what;
@@ -72,6 +93,16 @@ TEST(RegionTypeInformation, LoadsBlocksThatHoldExactlyTheirEntries) {
     ASSERT_EQ(info.GetCount(), 2);
     EXPECT_EQ(info.GetRecord(1).type, 2);
     EXPECT_STREQ(info.GetRecord(1).name, "Kreis");
+
+    // A name longer than 256 bytes keeps its first 256; the next entry follows the whole name.
+    const std::string longBlock = std::string("\x00\x00\x02\x07", 4) + std::string(300, 'n') +
+                                  std::string(1, '\0') + "\x08" + "Ort" + std::string(1, '\0');
+    begin = reinterpret_cast<const std::byte*>(longBlock.data());
+    ASSERT_EQ(info.Load(begin, begin + longBlock.size()), 0);
+    ASSERT_EQ(info.GetCount(), 2);
+    EXPECT_EQ(std::string(info.GetRecord(0).name), std::string(256, 'n'));
+    EXPECT_EQ(info.GetRecord(1).type, 8);
+    EXPECT_STREQ(info.GetRecord(1).name, "Ort");
 }
 
 } // namespace
