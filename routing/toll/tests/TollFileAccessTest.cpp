@@ -280,6 +280,16 @@ TEST_F(CurrencyFixture, SavesOnlyAChangedListThroughTheTemporaryFile) {
     EXPECT_EQ(record.names.Count(), 2u);
 }
 
+// Saving one changed factor rewrites every line: the others keep every digit they were read
+// with, not the six that a shortest "%g" would leave them.
+TEST_F(CurrencyFixture, SavingKeepsTheDigitsOfTheOtherFactors) {
+    Write("26;CZK;25.5\n7;XYZ;0.9876543\n8;BIG;1234567\n9;SML;0.00001\n");
+    ASSERT_EQ(Service().SetCurrencyFactor(26, 26.0f), 0);
+    EXPECT_TRUE(Service().ReleaseFileAccess());
+    EXPECT_EQ(ReadAll(m_tree / "Currencies.ini"),
+              "26;CZK;26;\n7;XYZ;0.9876543;\n8;BIG;1234567;\n9;SML;1e-05;\n");
+}
+
 TEST_F(CurrencyFixture, AChangedFactorIsSavedEvenAfterAFailedLookup) {
     Write("26;CZK;25.5\n");
     ASSERT_EQ(Service().SetCurrencyFactor(26, 30.0f), 0);
