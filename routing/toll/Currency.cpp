@@ -261,6 +261,9 @@ int32_t CCurrency::getAllCurrencyFactors(std::vector<CurrencyInfo>& list) {
 }
 
 int32_t CCurrency::GetCurrencyById(int32_t id, CurrencyInfo& info) {
+    // Emptied first: a lookup that finds none answers success, and the caller's record (one
+    // it may have used before) would otherwise still name another currency.
+    info = CurrencyInfo();
     if (!EnsureAccess()) {
         return Result();
     }
@@ -274,6 +277,7 @@ int32_t CCurrency::GetCurrencyById(int32_t id, CurrencyInfo& info) {
 }
 
 int32_t CCurrency::GetCurrencyByCode(const std::string& code, CurrencyInfo& info) {
+    info = CurrencyInfo(); // as by ID
     if (!EnsureAccess()) {
         return Result();
     }

@@ -179,6 +179,13 @@ TEST_F(CurrencyFixture, LookupsByCodeAndFactorChangesByIdentifier) {
     EXPECT_EQ(info.id, 0);
     EXPECT_EQ(Service().GetCurrencyByCode("CZ2", info), 0);
     EXPECT_FLOAT_EQ(info.factor, 30.0f);
+    // A lookup that finds none hands back an empty record, not the one found before.
+    EXPECT_EQ(Service().GetCurrencyByCode("USD", info), 0);
+    EXPECT_EQ(info.code, "");
+    EXPECT_EQ(Service().GetCurrencyById(26, info), 0);
+    EXPECT_EQ(Service().GetCurrencyById(99, info), 0);
+    EXPECT_EQ(info.id, 0);
+    EXPECT_EQ(info.factor, 0.0f);
     EXPECT_EQ(Service().SetCurrencyFactor(99, 2.0f), 0); // no record, no change
     EXPECT_TRUE(Service().ReleaseFileAccess());
     EXPECT_EQ(ReadAll(m_tree / "Currencies.ini"), "26;CZK;25.5\n26;CZ2;30\n");
