@@ -82,6 +82,21 @@ bool ConvertExactly(int64_t magnitude, float factor, bool toEur, double& value) 
     return true;
 }
 
+// The factor as "%g" writes it, with as many more digits as reading it back needs to give the
+// same float: the six of "%g" alone would round every factor of the file on each save (1234567
+// would come back as 1234570, 0.9876543 as 0.987654), also those nobody changed.
+std::string FactorText(float factor) {
+    char text[32];
+    for (int digits = 6; digits < 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(factor));
+        if (std::strtof(text, nullptr) == factor) {
+            return text;
+        }
+    }
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(factor));
+    return text;
+}
+
 } // namespace
 
 CCurrencyFileAccess::CCurrencyFileAccess(const std::string& folder, const std::string& fileName,
@@ -170,8 +185,8 @@ bool CCurrencyFileAccess::SaveModifiedCurrencies(TollError& status) {
         line += number;
         line += record.code;
         line += ';';
-        std::snprintf(number, sizeof number, "%g;", static_cast<double>(record.factor));
-        line += number;
+        line += FactorText(record.factor);
+        line += ';';
         for (const auto& [language, name] : record.names.Entries()) {
             line += LanguageCodeOf(language);
             line += ';';
@@ -246,6 +261,9 @@ int32_t CCurrency::getAllCurrencyFactors(std::vector<CurrencyInfo>& list) {
 }
 
 int32_t CCurrency::GetCurrencyById(int32_t id, CurrencyInfo& info) {
+    // Emptied first: a lookup that finds none answers success, and the caller's record (one
+    // it may have used before) would otherwise still name another currency.
+    info = CurrencyInfo();
     if (!EnsureAccess()) {
         return Result();
     }
@@ -259,6 +277,7 @@ int32_t CCurrency::GetCurrencyById(int32_t id, CurrencyInfo& info) {
 }
 
 int32_t CCurrency::GetCurrencyByCode(const std::string& code, CurrencyInfo& info) {
+    info = CurrencyInfo(); // as by ID
     if (!EnsureAccess()) {
         return Result();
     }

@@ -69,7 +69,7 @@ public:
     void SetOptions(const SCIOptions& options) { m_options = options; }
 
     virtual int32_t getAllCurrencyFactors(std::vector<CurrencyInfo>& list);
-    // The last record with the id; the out record stays empty without one.
+    // The last record with the id; the out record is emptied first, so it is empty without one.
     virtual int32_t GetCurrencyById(int32_t id, CurrencyInfo& info);
     virtual int32_t GetCurrencyByCode(const std::string& code, CurrencyInfo& info);
     // Sets the factor of the first record with the id; no record, no change.

@@ -179,6 +179,13 @@ TEST_F(CurrencyFixture, LookupsByCodeAndFactorChangesByIdentifier) {
     EXPECT_EQ(info.id, 0);
     EXPECT_EQ(Service().GetCurrencyByCode("CZ2", info), 0);
     EXPECT_FLOAT_EQ(info.factor, 30.0f);
+    // A lookup that finds none hands back an empty record, not the one found before.
+    EXPECT_EQ(Service().GetCurrencyByCode("USD", info), 0);
+    EXPECT_EQ(info.code, "");
+    EXPECT_EQ(Service().GetCurrencyById(26, info), 0);
+    EXPECT_EQ(Service().GetCurrencyById(99, info), 0);
+    EXPECT_EQ(info.id, 0);
+    EXPECT_EQ(info.factor, 0.0f);
     EXPECT_EQ(Service().SetCurrencyFactor(99, 2.0f), 0); // no record, no change
     EXPECT_TRUE(Service().ReleaseFileAccess());
     EXPECT_EQ(ReadAll(m_tree / "Currencies.ini"), "26;CZK;25.5\n26;CZ2;30\n");
@@ -278,6 +285,16 @@ TEST_F(CurrencyFixture, SavesOnlyAChangedListThroughTheTemporaryFile) {
     ASSERT_TRUE(reread.GetCurrencyFactorByTableIndex(0, record, status));
     EXPECT_FLOAT_EQ(record.factor, 26.25f);
     EXPECT_EQ(record.names.Count(), 2u);
+}
+
+// Saving one changed factor rewrites every line: the others keep every digit they were read
+// with, not the six that a shortest "%g" would leave them.
+TEST_F(CurrencyFixture, SavingKeepsTheDigitsOfTheOtherFactors) {
+    Write("26;CZK;25.5\n7;XYZ;0.9876543\n8;BIG;1234567\n9;SML;0.00001\n");
+    ASSERT_EQ(Service().SetCurrencyFactor(26, 26.0f), 0);
+    EXPECT_TRUE(Service().ReleaseFileAccess());
+    EXPECT_EQ(ReadAll(m_tree / "Currencies.ini"),
+              "26;CZK;26;\n7;XYZ;0.9876543;\n8;BIG;1234567;\n9;SML;1e-05;\n");
 }
 
 TEST_F(CurrencyFixture, AChangedFactorIsSavedEvenAfterAFailedLookup) {
