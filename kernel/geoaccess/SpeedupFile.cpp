@@ -69,9 +69,11 @@ int64_t ParseEntry(ReaderHelper& reader, WideString& path, uint32_t& size,
 
 bool SpeedupEntry::FindBlock(uint32_t offset, uint32_t length,
                              uint32_t& dataOffset) const noexcept {
-    if (length > kMaxServedLength) {
-        return false;
-    }
+    return length <= kMaxServedLength && FindRecorded(offset, length, dataOffset);
+}
+
+bool SpeedupEntry::FindRecorded(uint32_t offset, uint32_t length,
+                                uint32_t& dataOffset) const noexcept {
     for (const SpeedupBlock& block : m_blocks) {
         if (block.offset == offset && block.length >= length) {
             dataOffset = block.dataOffset;
@@ -83,7 +85,7 @@ bool SpeedupEntry::FindBlock(uint32_t offset, uint32_t length,
 
 int32_t SpeedupEntry::AddBlock(uint32_t offset, uint32_t length, uint32_t dataOffset) noexcept {
     uint32_t found = 0;
-    if (FindBlock(offset, length, found)) {
+    if (FindRecorded(offset, length, found)) {
         return geoerr::SectionExists;
     }
     return m_blocks.Append(SpeedupBlock{offset, length, dataOffset}) ? 0 : geoerr::OutOfMemory;
@@ -161,6 +163,16 @@ SpeedupEntry* SpeedupFile::FindRelative(const char16_t* relativePath, uint64_t s
     return nullptr;
 }
 
+SpeedupEntry* SpeedupFile::FindRecordedEntry(const char16_t* relativePath, uint64_t size) noexcept {
+    for (SpeedupEntry& entry : m_entries) {
+        if (entry.m_size == size &&
+            geoaccess_detail::EqualsPathIgnoringCase(entry.m_path.CStr(), relativePath)) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
 SpeedupEntry* SpeedupFile::FindEntry(const char16_t* fullPath, uint64_t size) noexcept {
     return FindRelative(RelativePath(fullPath), size);
 }
@@ -171,7 +183,9 @@ int32_t SpeedupFile::AddRead(const char16_t* fullPath, uint32_t size, uint32_t o
     if (relative == nullptr || relative[0] == u'\0') {
         return geoerr::NotFound;
     }
-    SpeedupEntry* entry = FindRelative(relative, size);
+    // Found by name and size together: a file recorded again after changing size goes on
+    // into the entry of its new size instead of opening a further one on every read.
+    SpeedupEntry* entry = FindRecordedEntry(relative, size);
     if (entry == nullptr) {
         if (!m_entries.Append(SpeedupEntry(WideString(relative), size))) {
             return geoerr::OutOfMemory;
@@ -180,7 +194,8 @@ int32_t SpeedupFile::AddRead(const char16_t* fullPath, uint32_t size, uint32_t o
     }
 
     uint32_t dataOffset = 0;
-    if (entry->FindBlock(offset, length, dataOffset)) {
+    // Any length: a range longer than the reads served is still recorded only once.
+    if (entry->FindRecorded(offset, length, dataOffset)) {
         // Only copies recorded into this index can be compared; a copy that lies in a loaded
         // speedup file's data area cannot be confirmed.
         if (uint64_t{dataOffset} + length > m_data.size()) {

@@ -46,12 +46,15 @@ public:
     // True, with the copy's data offset, for the first block that starts at `offset` and holds
     // at least `length` bytes; false for a length above 40 and for an entry without blocks.
     bool FindBlock(uint32_t offset, uint32_t length, uint32_t& dataOffset) const noexcept;
-    // Appends a block: geoerr::SectionExists when FindBlock finds one for the offset and length
-    // already, geoerr::OutOfMemory when the array cannot grow, else 0.
+    // Appends a block: geoerr::SectionExists when a block starts at the offset and holds the
+    // length already (of any length), geoerr::OutOfMemory when the array cannot grow, else 0.
     int32_t AddBlock(uint32_t offset, uint32_t length, uint32_t dataOffset) noexcept;
 
 private:
     friend class SpeedupFile;
+
+    // FindBlock without the limit on the length served: what recording compares against.
+    bool FindRecorded(uint32_t offset, uint32_t length, uint32_t& dataOffset) const noexcept;
 
     WideString m_path;
     uint32_t m_size = 0;
@@ -114,6 +117,8 @@ private:
     // The part of the full path after the base path; null when it does not begin with it.
     const char16_t* RelativePath(const char16_t* fullPath) const noexcept;
     SpeedupEntry* FindRelative(const char16_t* relativePath, uint64_t size) noexcept;
+    // The entry recorded for exactly this name and size, wherever it stands in the list.
+    SpeedupEntry* FindRecordedEntry(const char16_t* relativePath, uint64_t size) noexcept;
 
     WideString m_basePath;
     CKXVector<SpeedupEntry> m_entries;

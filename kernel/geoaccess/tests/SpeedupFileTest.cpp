@@ -202,6 +202,27 @@ TEST(SpeedupFile, ServesSmallReadsThatStartAtARecordedBlock) {
     EXPECT_FALSE(empty.FindBlock(0, 1, dataOffset));
 }
 
+// Recording is not bound by the length that reads are served up to: a long range read again
+// is checked against its copy, not copied a second time.
+TEST(SpeedupFile, LongRangesAreRecordedOnce) {
+    SpeedupFile file;
+    file.SetBasePath(kBase);
+    uint8_t bytes[100] = {};
+    for (size_t i = 0; i < sizeof bytes; ++i) {
+        bytes[i] = static_cast<uint8_t>(i);
+    }
+    const char16_t* lv1 = u"D:\\maps\\de\\de.lv1";
+    EXPECT_EQ(file.AddRead(lv1, 5000, 0, 100, bytes), 0);
+    EXPECT_EQ(file.AddRead(lv1, 5000, 0, 100, bytes), 0);
+    EXPECT_EQ(file.AddRead(lv1, 5000, 0, 60, bytes), 0);
+    ASSERT_EQ(file.Entries().size(), 1u);
+    EXPECT_EQ(file.Entries()[0].Blocks().size(), 1u);
+    EXPECT_EQ(file.Data().size(), 100u);
+    bytes[50] = 0xFF;
+    EXPECT_EQ(file.AddRead(lv1, 5000, 0, 100, bytes), geoerr::Unknown);
+    EXPECT_EQ(file.Data().size(), 100u);
+}
+
 TEST(SpeedupFile, RecordsReadsAndChecksThemAgainstTheirCopies) {
     SpeedupFile file;
     file.SetBasePath(kBase);
@@ -229,6 +250,10 @@ TEST(SpeedupFile, RecordsReadsAndChecksThemAgainstTheirCopies) {
 
     // The same file at another size gets an entry of its own.
     EXPECT_EQ(file.AddRead(lv1, 6000, 100, 8, other), 0);
+    EXPECT_EQ(file.Entries().size(), 2u);
+
+    // A file recorded again at its new size keeps that one entry.
+    EXPECT_EQ(file.AddRead(lv1, 6000, 200, 8, other), 0);
     EXPECT_EQ(file.Entries().size(), 2u);
 
     SpeedupEntry blocks;
