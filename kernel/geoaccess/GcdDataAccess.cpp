@@ -158,7 +158,7 @@ int32_t CGcdDataAccess::Close() {
 }
 
 int32_t CGcdDataAccess::Uninitialize() {
-    if (m_bAccessed) {
+    while (m_nAccessCount > 0) {
         Unaccess();
     }
     m_meta.Close();
@@ -326,15 +326,17 @@ int32_t CGcdDataAccess::Access() {
     if (result == 0 && m_bGlobalInfo) {
         result = m_globalInfo.Access();
     }
-    m_bAccessed = result == 0;
+    if (result == 0) {
+        ++m_nAccessCount;
+    }
     return result;
 }
 
 int32_t CGcdDataAccess::Unaccess() {
-    if (!m_bAccessed) {
+    if (m_nAccessCount == 0) {
         return 0;
     }
-    m_bAccessed = false;
+    --m_nAccessCount;
     if (m_bGlobalInfo) {
         m_globalInfo.Unaccess();
     }
@@ -502,7 +504,7 @@ int32_t CGcdDataAccess::Commit() {
     if (!m_tileSet.HasImpl()) {
         return geoerr::NoSectionSizes;
     }
-    if (m_bAccessed) {
+    while (m_nAccessCount > 0) {
         Unaccess();
     }
     SectionSizes sizes;

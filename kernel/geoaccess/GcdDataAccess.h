@@ -14,7 +14,7 @@
 // information section; geoerr::NoSectionSizes sizes that cannot be determined; and the codes of the
 // frame and the section objects. Readers from the factories belong to the caller (null with a log
 // line when none can be made). The cache is borrowed. One thread at a time per object;
-// Access/Unaccess bracket every reading.
+// Access/Unaccess bracket every reading and nest (the object may be shared).
 
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/FileFrame.h"
@@ -144,6 +144,8 @@ private:
     GcdTileSet m_tileSet;
     StringPool m_pool;
     bool m_bGlobalInfo = false;
-    bool m_bAccessed = false;
+    // Open use periods: the manager shares one object among its users, each bracketing its
+    // reads with Access and Unaccess, so the parts stay accessed until the last one ends.
+    int32_t m_nAccessCount = 0;
     WideString m_path;
 };

@@ -91,6 +91,29 @@ TEST_F(GeoAccessSourceTest, SourcesShareTheManagersObjects) {
     EXPECT_TRUE(second.IsOpen());
 }
 
+// Two sources on one data set bracket the shared geocoding object independently: once both
+// have ended their access, none of its parts is left accessed, in either order of ending.
+TEST_F(GeoAccessSourceTest, SharedGeocodingObjectIsReleasedByTheLastUnaccess) {
+    WriteSet("de", true, true, true);
+    for (const bool firstEndsFirst : {true, false}) {
+        SCOPED_TRACE(firstEndsFirst);
+        GeoAccessSource first(m_manager.get());
+        GeoAccessSource second(m_manager.get());
+        ASSERT_EQ(first.Open(Path("de")), 0);
+        ASSERT_EQ(second.Open(Path("de")), 0);
+        CGcdDataAccess* gcd = first.GetGcdDataAccess();
+        ASSERT_EQ(gcd, second.GetGcdDataAccess());
+        ASSERT_EQ(first.Access(), 0);
+        ASSERT_EQ(second.Access(), 0);
+        EXPECT_TRUE(gcd->GetStringPool().IsAccessed());
+        (firstEndsFirst ? first : second).Unaccess();
+        EXPECT_TRUE(gcd->GetStringPool().IsAccessed()) << "the other source still reads";
+        (firstEndsFirst ? second : first).Unaccess();
+        EXPECT_FALSE(gcd->GetStringPool().IsAccessed());
+        EXPECT_EQ(Cache().GetStatistic(FileCache::kStatLockedSlots), 0);
+    }
+}
+
 TEST_F(GeoAccessSourceTest, PreloadReadsTheGeocodingTilesAndStaysAccessed) {
     WriteSet("de", true, false, true);
     // Sections 0, 1 and 2 of the tile hold "a", "b" and "c".
