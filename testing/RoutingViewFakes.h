@@ -134,6 +134,12 @@ public:
         return S_OK;
     }
 
+    // The map view's visible area in map units, as a test gives it.
+    HRESULT get_LogicalRect(RECT* out) override {
+        *out = logical;
+        return S_OK;
+    }
+
     HRESULT get_Clip(IClip** out) override {
         *out = ComPtr<IClip>(clip).Detach();
         return *out != nullptr ? S_OK : E_FAIL;
@@ -155,6 +161,7 @@ public:
     int breakCalls = 0;
     bool offersPolygons = true;
     bool scaleThrows = false;
+    RECT logical{0, 100000, 100000, 0};
     LONG nextId = 1;
     int adds = 0;
     int refuseAt = 0;

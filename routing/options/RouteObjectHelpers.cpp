@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <new>
 #include <span>
 
@@ -183,7 +184,11 @@ bool ParseEntryId(const ExtBSTR& entryId, EntryKey& key) {
     try {
         for (int32_t level = 0; level < static_cast<int32_t>(key.size()); ++level) {
             const ExtBSTR field = entryId.Field(level, u';', ExtBSTR::Empty());
-            key[static_cast<size_t>(level)] = field.ToLong() - 1;
+            // The text is the host's: a number at the bottom of the range stays there instead
+            // of overflowing one below it (a negative level addresses nothing either way).
+            const int64_t number = int64_t{field.ToLong()} - 1;
+            key[static_cast<size_t>(level)] =
+                static_cast<int32_t>(std::max<int64_t>(number, INT32_MIN));
         }
         return true;
     } catch (...) {

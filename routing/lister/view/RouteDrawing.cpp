@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace rtg {
@@ -591,7 +592,10 @@ bool CRoutingView::DrawCorridorSymbols(HDC dc, double s) {
         } else {
             RECT logical{};
             navigate->get_LogicalRect(&logical);
-            if (!((logical.right - logical.left) / 1000 < m_corridorUpToKm)) {
+            // The map view's rectangle may span the whole coordinate range: its width is
+            // taken in 64 bits.
+            const int64_t width = int64_t{logical.right} - logical.left;
+            if (!(width / 1000 < m_corridorUpToKm)) {
                 return true;
             }
         }

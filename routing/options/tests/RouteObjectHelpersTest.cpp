@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace {
@@ -159,6 +160,8 @@ TEST(RouteObjectHelpers, ParseEntryId) {
         {u"", {-1, -1, -1, -1}},
         {u"3;0;2;1;9", {2, -1, 1, 0}},
         {u" ;x;4", {-1, -1, 3, -1}},
+        // A number at the bottom of the range has no key one below it: it stays there.
+        {u"-2147483648;-99999999999;2", {INT32_MIN, INT32_MIN, 1, -1}},
     };
     for (const Case& c : cases) {
         rtg::EntryKey key{7, 7, 7, 7};

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -371,6 +372,34 @@ TEST_F(ScriptedDrawingTest, AFailureOfTheCorridorSymbolsStillLeavesTheSignsDrawn
     map->scaleThrows = true;
     EXPECT_EQ(PaintPass(), (std::vector<HRESULT>{S_OK, S_OK}));
     EXPECT_GT(SignPixels(), 50);
+}
+
+// Without the scale limit the symbols follow the width of the visible area, in units of 1000;
+// the host's area may span the whole coordinate range.
+TEST_F(ScriptedDrawingTest, CorridorSymbolsFollowTheViewWidthWithoutTheScaleLimit) {
+    view->put_DrawSymbol(ervDrawCorridorObjects, VARIANT_TRUE);
+    view->put_UseCorridorSymbolMaxScale(VARIANT_FALSE);
+    view->put_DrawDrawSymbolUpToXKm(ervDrawCorridorObjects, 200);
+    Alt().LineItems = {Item(0, 10, 100, 0, u"")};
+    Alt().CorridorItems = {{200, 50, 200, 0}};
+    const struct {
+        RECT logical;
+        bool drawn;
+    } cases[] = {
+        {{0, 100000, 199999, 0}, true},
+        {{0, 100000, 200000, 0}, false},
+        {{INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logical.right);
+        map->logical = c.logical;
+        HBRUSH white = CreateSolidBrush(kWhite);
+        const RECT all{0, 0, 400, 300};
+        FillRect(dc, &all, white);
+        DeleteObject(white);
+        PaintPass();
+        EXPECT_EQ(Count(0xA00000, 212, kRoadY - 52, 216, kRoadY - 48) > 0, c.drawn);
+    }
 }
 
 TEST_F(ScriptedDrawingTest, CorridorSymbolsAreCirclesBelowTheScaleLimit) {
