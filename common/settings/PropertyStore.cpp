@@ -378,6 +378,12 @@ HRESULT PropertyStore::Load(IStream* pStm) {
         m_stream = pStm;
         BuildStreamIndex();
         Run::Owner([this] { LoadProperties(); });
+        // The reads above seek to the records they find. A host may have saved further objects
+        // behind this one into the same stream: leave it after this object's records, where
+        // the next object's data begins.
+        if (m_recordsEnd) {
+            SeekTo(m_stream.Get(), *m_recordsEnd);
+        }
         return S_OK;
     });
 }
@@ -506,6 +512,7 @@ ExtBSTR PropertyStore::RecordName(const ExtBSTR& name) {
 
 void PropertyStore::BuildStreamIndex() {
     m_records.clear();
+    m_recordsEnd.reset();
     IStream* stream = m_stream.Get();
     STATSTG status{};
     if (stream == nullptr || FAILED(stream->Stat(&status, STATFLAG_NONAME))) {
@@ -514,6 +521,11 @@ void PropertyStore::BuildStreamIndex() {
     }
     const uint64_t total = status.cbSize.QuadPart;
     uint64_t position = 0;
+    uint64_t end = 0;
+    if (!Position(stream, end)) {
+        m_lastHit = 0;
+        return;
+    }
     while (Position(stream, position) && position < total) {
         ExtBSTR name;
         if (FAILED(name.ReadFromStream(stream)) || IsEmpty(name)) {
@@ -530,10 +542,17 @@ void PropertyStore::BuildStreamIndex() {
             break;
         }
         m_records.push_back(Record{name, sizeOffset});
-        if (!SeekTo(stream, sizeOffset + 4 + static_cast<uint64_t>(size))) {
+        end = sizeOffset + 4 + static_cast<uint64_t>(size);
+        if (!SeekTo(stream, end)) {
             break;
         }
     }
+    // The list's end mark (the stream form of a null text) belongs to it.
+    int32_t mark = -1;
+    if (end + 4 <= total && SeekTo(stream, end) && ReadInt32(stream, mark) && mark == 0) {
+        end += 4;
+    }
+    m_recordsEnd = end;
     m_lastHit = static_cast<int32_t>(m_records.size());
 }
 

@@ -52,6 +52,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class ComModule;
@@ -242,6 +243,9 @@ private:
     BOOL m_sameAsLoad = FALSE;
     int32_t m_lastHit = 0;
     std::vector<Record> m_records;
+    // Where the indexed record list ends: after its end mark, or where a damaged record starts;
+    // unknown when the stream cannot say where it stands.
+    std::optional<uint64_t> m_recordsEnd;
     // A write to the stream of the current save failed; the save then reports it.
     bool m_bWriteFailed = false;
     ExtBSTR m_iniPath;

@@ -648,3 +648,39 @@ TEST_F(PropertyStoreIni, NestedObjectValuesAreKeysOfTheOwnerSection) {
 }
 
 } // namespace
+
+// A host may save several objects one after the other into one stream. Each load leaves the
+// stream after its object's end mark, whichever records the owner read, so the next object
+// reads its own records and not the rest of the one before.
+TEST(PropertyStore, ObjectsSavedOneAfterTheOtherLoadFromOneStream) {
+    const auto saving = [](int32_t a, int32_t b) {
+        return [a, b](CSettings& s) {
+            s.WriteLong(ExtBSTR(u"A"), a);
+            s.WriteLong(ExtBSTR(u"B"), b);
+        };
+    };
+    ComPtr<CSettings> first = MakeSettings();
+    first->save = saving(1, 2);
+    ComPtr<CSettings> second = MakeSettings();
+    second->save = saving(10, 20);
+    ComPtr<IStream> stream;
+    stream.Attach(SHCreateMemStream(nullptr, 0));
+    ASSERT_EQ(static_cast<IPersistStream&>(*first).Save(stream.Get(), TRUE), S_OK);
+    ASSERT_EQ(static_cast<IPersistStream&>(*second).Save(stream.Get(), TRUE), S_OK);
+    ASSERT_EQ(static_cast<IPersistStream&>(*second).Save(stream.Get(), TRUE), S_OK);
+    stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr);
+
+    std::vector<int32_t> read;
+    first->load = [&](CSettings& s) { read.push_back(s.ReadLong(ExtBSTR(u"A"), -1)); };
+    second->load = [&](CSettings& s) { read.push_back(s.ReadLong(ExtBSTR(u"B"), -1)); };
+    ASSERT_EQ(static_cast<IPersistStream&>(*first).Load(stream.Get()), S_OK);
+    ASSERT_EQ(static_cast<IPersistStream&>(*second).Load(stream.Get()), S_OK);
+    second->load = [](CSettings&) {}; // reads nothing: the stream still moves past its object
+    ASSERT_EQ(static_cast<IPersistStream&>(*second).Load(stream.Get()), S_OK);
+    EXPECT_EQ(read, (std::vector<int32_t>{1, 20}));
+    ULARGE_INTEGER at{};
+    stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_CUR, &at);
+    STATSTG status{};
+    ASSERT_EQ(stream->Stat(&status, STATFLAG_NONAME), S_OK);
+    EXPECT_EQ(at.QuadPart, status.cbSize.QuadPart);
+}
