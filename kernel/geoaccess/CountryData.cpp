@@ -55,12 +55,15 @@ int32_t CCountryDataReader::Parse(const uint8_t* begin, const uint8_t* end) {
         return geoerr::BadBlockId;
     }
     const auto size = static_cast<size_t>(end - begin);
-    if (size < 7) {
-        return geoerr::BadBlockId;
+    // Each number is checked on its own, so that a cut record keeps the ones before the cut.
+    int16_t* const numbers[] = {&m_nNumberA, &m_nNumberB, &m_nNumberC};
+    for (size_t i = 0; i < 3; ++i) {
+        const size_t offset = 1 + 2 * i;
+        if (offset + 2 > size) {
+            return geoerr::BadBlockId;
+        }
+        *numbers[i] = GetInt16(begin + offset);
     }
-    m_nNumberA = GetInt16(begin + 1);
-    m_nNumberB = GetInt16(begin + 3);
-    m_nNumberC = GetInt16(begin + 5);
     for (int32_t i = 0; i < kCodeTexts; ++i) {
         if (static_cast<size_t>(kCodeOffsets[i]) + static_cast<size_t>(kCodeWidths[i]) > size) {
             return geoerr::BadBlockId;

@@ -45,22 +45,28 @@ TEST(CountryDataReader, RecordFieldsAsTheLayoutSays) {
 TEST(CountryDataReader, ShortAndDamagedRecords) {
     Bytes pastEnd = CountryRecord(1, "ab", "");
     pastEnd[22] = 9; // the first name length says 9 bytes; 4 follow
+    const Bytes full = CountryRecord(-40, "", "");
+    // Each case: the record, the result, and number A (the fields read before a cut keep
+    // their new values).
     struct Case {
         const char* name;
         Bytes record;
         int32_t result;
+        int16_t numberA;
     } cases[] = {
-        {"26 bytes with empty names", CountryRecord(1, "", ""), 0},
-        {"first name past the end", pastEnd, geoerr::BadBlockId},
-        {"no bytes", Bytes{}, geoerr::BadBlockId},
-        {"cut in the code texts", Bytes(18, 'a'), geoerr::BadBlockId},
-        {"no second length", Bytes(23, 'a'), geoerr::BadBlockId},
+        {"26 bytes with empty names", CountryRecord(1, "", ""), 0, 1},
+        {"first name past the end", pastEnd, geoerr::BadBlockId, 1},
+        {"no bytes", Bytes{}, geoerr::BadBlockId, 0},
+        {"cut after number A", Bytes(full.begin(), full.begin() + 4), geoerr::BadBlockId, -40},
+        {"cut in the code texts", Bytes(18, 'a'), geoerr::BadBlockId, 0x6161},
+        {"no second length", Bytes(23, 'a'), geoerr::BadBlockId, 0x6161},
     };
     ASSERT_EQ(cases[0].record.size(), 26u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CCountryDataReader reader(nullptr);
         EXPECT_EQ(reader.Parse(c.record.data(), c.record.data() + c.record.size()), c.result);
+        EXPECT_EQ(reader.GetNumberA(), c.numberA);
     }
     Bytes codes = TextBytes("AUTATAUT");
     codes = codes + Bytes{'D', 'E', 0, 'X', 'Y'} + TextBytes("AT");
