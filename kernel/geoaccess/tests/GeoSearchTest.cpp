@@ -187,6 +187,9 @@ TEST_F(GeoSearchTest, AreasMeetTheRectangleOrHoldItsCorner) {
         {{2570, 2590, 2580, 2580}, 1}, // inside the area: found by the corner
         {{2590, 2620, 2620, 2590}, 1}, // crossing its corner
         {{2610, 2620, 2620, 2610}, 0},
+        // Reaching far west beyond the integer range, stopping short of the area: its corner
+        // cannot lie inside any outline.
+        {{-3e9, 2700, 2550, 2500}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rect[0]);
