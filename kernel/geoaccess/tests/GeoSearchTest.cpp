@@ -404,6 +404,10 @@ TEST_F(GeoNearestTest, TiesLimitAndOrder) {
     EXPECT_TRUE(Run(middle, 1, 1, false, 0, 1, &away).handles.empty());
     // From outside every file the nearest is still found.
     EXPECT_EQ(Run({0, 0}, 1, 1).handles, std::vector<ObjectHandle>{a});
+    // Also from a point beyond the integer range of map units, where the distances of the three
+    // no longer differ.
+    EXPECT_EQ(Run({1e20, 1e20}, 1, 1).handles.size(), 1u);
+    EXPECT_TRUE(Run({1e20, 1e20}, 1, 1, false, 100).handles.empty());
 }
 
 TEST_F(GeoNearestTest, CoarseLevelsResolveIntoLevel1) {
