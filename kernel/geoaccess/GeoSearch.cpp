@@ -515,6 +515,9 @@ void CGeoSearch::FormSearchInDA(GeoResultList& result, CDataAccess& searched, CD
                     AddPointHits(tile, index, dataSetId, stored, true, -1.0, -1.0);
                     continue;
                 }
+                // The hit names the matching level-1 point by its tile and index, so it carries
+                // the level-1 file's data-set id: a handle is found again through the file whose
+                // id it holds, and a coarse file may have an id of its own.
                 const int c = (column << shift) + ((x << shift) / kTile);
                 const int rr = (row << shift) + ((y << shift) / kTile);
                 MatchLevel1Point(level1, static_cast<uint16_t>(level1.GetMetaInfo().GetDataSetId()),
