@@ -312,6 +312,13 @@ bool AreaMeetsRect(const qorlib::CPointI* outline, uint32_t n, const GeoRectF& r
     if (PolylineMeetsRect(outline, n, rect)) {
         return true;
     }
+    // Outline points are int32: a corner beyond that range (or not a number) lies outside every
+    // outline, and converting it would be undefined.
+    constexpr double kLow = std::numeric_limits<int32_t>::min();
+    constexpr double kHigh = std::numeric_limits<int32_t>::max();
+    if (!(rect.left >= kLow && rect.left <= kHigh && rect.top >= kLow && rect.top <= kHigh)) {
+        return false;
+    }
     const qorlib::CPointI corner{static_cast<int32_t>(rect.left), static_cast<int32_t>(rect.top)};
     return PointInPolygon(corner, outline, n);
 }

@@ -126,6 +126,16 @@ int32_t PositionOfSmallest(const std::vector<CUniqueEdge>& edges) {
     return smallest;
 }
 
+// The tile column or row of a coordinate in units of the searched level. A caller's point may lie
+// beyond the integer range of map units, where it is outside every file: it is held at the edge
+// of that range (not a number at its low edge) before the conversion, which would be undefined.
+int64_t TileOfCoordinate(double value) {
+    constexpr double kLow = std::numeric_limits<int32_t>::min();
+    constexpr double kHigh = std::numeric_limits<int32_t>::max();
+    const double held = value > kLow ? std::min(value, kHigh) : kLow;
+    return static_cast<int64_t>(held) / kTile;
+}
+
 double Power4(int32_t exponent) {
     return std::ldexp(1.0, 2 * exponent);
 }
@@ -505,6 +515,9 @@ void CGeoSearch::FormSearchInDA(GeoResultList& result, CDataAccess& searched, CD
                     AddPointHits(tile, index, dataSetId, stored, true, -1.0, -1.0);
                     continue;
                 }
+                // The hit names the matching level-1 point by its tile and index, so it carries
+                // the level-1 file's data-set id: a handle is found again through the file whose
+                // id it holds, and a coarse file may have an id of its own.
                 const int c = (column << shift) + ((x << shift) / kTile);
                 const int rr = (row << shift) + ((y << shift) / kTile);
                 MatchLevel1Point(level1, static_cast<uint16_t>(level1.GetMetaInfo().GetDataSetId()),
@@ -724,8 +737,8 @@ void CGeoSearch::NearestSearch(const qorlib::CPointF* point, uint16_t minCategor
     int64_t ty = 0;
     if (radius != 0) {
         rings = std::max(1, static_cast<int32_t>(radius * kRadiusToRings));
-        tx = static_cast<int64_t>(m_point.x) / kTile;
-        ty = static_cast<int64_t>(m_point.y) / kTile;
+        tx = TileOfCoordinate(m_point.x);
+        ty = TileOfCoordinate(m_point.y);
     }
 
     if (searchLevel < kFirstUnresolvedLevel) {
@@ -885,8 +898,8 @@ void CGeoSearch::NearestSearchInDA(GeoResultList& result, CDataAccess& searched,
     expander.SetDataAccess(&searched);
     const uint16_t dataSetId = static_cast<uint16_t>(searched.GetMetaInfo().GetDataSetId());
     const TileRange T = TileRangeOf(searched);
-    const int64_t rawX = static_cast<int64_t>(m_scaledPoint.x) / kTile;
-    const int64_t rawY = static_cast<int64_t>(m_scaledPoint.y) / kTile;
+    const int64_t rawX = TileOfCoordinate(m_scaledPoint.x);
+    const int64_t rawY = TileOfCoordinate(m_scaledPoint.y);
     const int64_t tx = std::clamp<int64_t>(rawX, T.minColumn, std::max(T.minColumn, T.maxColumn));
     const int64_t ty = std::clamp<int64_t>(rawY, T.minRow, std::max(T.minRow, T.maxRow));
     const bool inside = tx == rawX && ty == rawY;

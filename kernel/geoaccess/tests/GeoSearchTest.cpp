@@ -187,6 +187,9 @@ TEST_F(GeoSearchTest, AreasMeetTheRectangleOrHoldItsCorner) {
         {{2570, 2590, 2580, 2580}, 1}, // inside the area: found by the corner
         {{2590, 2620, 2620, 2590}, 1}, // crossing its corner
         {{2610, 2620, 2620, 2610}, 0},
+        // Reaching far west beyond the integer range, stopping short of the area: its corner
+        // cannot lie inside any outline.
+        {{-3e9, 2700, 2550, 2500}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rect[0]);
@@ -401,6 +404,10 @@ TEST_F(GeoNearestTest, TiesLimitAndOrder) {
     EXPECT_TRUE(Run(middle, 1, 1, false, 0, 1, &away).handles.empty());
     // From outside every file the nearest is still found.
     EXPECT_EQ(Run({0, 0}, 1, 1).handles, std::vector<ObjectHandle>{a});
+    // Also from a point beyond the integer range of map units, where the distances of the three
+    // no longer differ.
+    EXPECT_EQ(Run({1e20, 1e20}, 1, 1).handles.size(), 1u);
+    EXPECT_TRUE(Run({1e20, 1e20}, 1, 1, false, 100).handles.empty());
 }
 
 TEST_F(GeoNearestTest, CoarseLevelsResolveIntoLevel1) {
