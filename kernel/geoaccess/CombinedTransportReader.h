@@ -12,7 +12,9 @@
 //
 // A record is read field by field while its bytes lie inside the block; a field the block
 // does not hold keeps the record's initial value (points and names empty, V -1, type 0, level
-// 255, blocked flags 0), never another record's. The passage bits are read when 8 bytes remain
+// 255, blocked flags 0), never another record's: a cut record that took the fields it lacks from
+// the one before would pair its own points with another transport's names, target tile and
+// passage rules. The passage bits are read when 8 bytes remain
 // from their offset; a blocked flag is 1 when its bit is clear. Only records that begin inside
 // the block are listed, however large the count.
 //

@@ -55,11 +55,16 @@ int32_t KxFile::Parse() noexcept {
         return result;
     }
 
-    // Every record, the end marker included, must lie inside the head with its name's zero.
+    // Every member record must lie inside the head with its name's zero. The end marker needs
+    // only its offset: its name is never used, so one cut off by the head's end loses nothing.
     const size_t headSize = static_cast<size_t>(m_headSize);
     size_t position = kFirstRecord;
     int32_t read = 0;
     for (; read <= count; ++read) {
+        if (read == count && headSize - position >= 8) {
+            m_entries[static_cast<size_t>(read)].offset = ReadInt64(head + position);
+            continue;
+        }
         if (headSize - position < 9) {
             break;
         }

@@ -197,3 +197,20 @@ TEST(KxFileRO, RecordsRunningPastTheHeadKeepThoseReadWithTheLastEmpty) {
         }
     }
 }
+
+// The end marker's name is never used: its offset alone, in the head's last 8 bytes, ends the
+// last member.
+TEST(KxFileRO, AnEndMarkerInTheLastEightBytesNeedsNoName) {
+    KxHead description;
+    description.records = {{1024, std::string(985, 'a')}, {2000, "b"}, {3000, ""}};
+    const std::vector<uint8_t> bytes = BuildKxHead(description);
+    KxFileRO head(bytes.data());
+    EXPECT_EQ(head.ParseResult(), 0);
+    ASSERT_EQ(CountOf(head), 2);
+    int64_t begin = 0;
+    int64_t end = 0;
+    EXPECT_EQ(head.GetBegin(1, begin), 0);
+    EXPECT_EQ(head.GetEnd(1, end), 0);
+    EXPECT_EQ(begin, 2000);
+    EXPECT_EQ(end, 3000);
+}
