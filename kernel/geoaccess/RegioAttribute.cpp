@@ -46,11 +46,13 @@ int32_t RegioAttribute::Create() {
 }
 
 int32_t RegioAttribute::WriteRecord(int32_t begin, int32_t end, int32_t index) {
-    if (int64_t{end} - begin < kRecordSize || index < 0 ||
-        int64_t{begin} + int64_t{index + 1} * kRecordSize > end) {
+    // The record's place is worked out in 64 bits: a large index must be refused, not wrap to
+    // an offset before the section.
+    const int64_t at = int64_t{begin} + int64_t{index} * kRecordSize;
+    if (int64_t{end} - begin < kRecordSize || index < 0 || at + kRecordSize > end) {
         return geoerr::SectionTooSmall;
     }
-    return m_pCache->WriteBytes(m_nFileId, m_record, begin + index * kRecordSize, kRecordSize) == 0
+    return m_pCache->WriteBytes(m_nFileId, m_record, static_cast<int32_t>(at), kRecordSize) == 0
                ? 0
                : geoerr::CannotModify;
 }

@@ -72,11 +72,15 @@ bool SpeedupEntry::FindBlock(uint32_t offset, uint32_t length,
     return length <= kMaxServedLength && FindRecorded(offset, length, dataOffset);
 }
 
-bool SpeedupEntry::FindRecorded(uint32_t offset, uint32_t length,
-                                uint32_t& dataOffset) const noexcept {
-    for (const SpeedupBlock& block : m_blocks) {
+bool SpeedupEntry::FindRecorded(uint32_t offset, uint32_t length, uint32_t& dataOffset,
+                                uint32_t* index) const noexcept {
+    for (uint32_t i = 0; i < m_blocks.size(); ++i) {
+        const SpeedupBlock& block = m_blocks[i];
         if (block.offset == offset && block.length >= length) {
             dataOffset = block.dataOffset;
+            if (index != nullptr) {
+                *index = i;
+            }
             return true;
         }
     }
@@ -127,6 +131,7 @@ int32_t SpeedupFile::Load(const uint8_t* bytes, size_t size) {
             if (consumed <= 0) {
                 return static_cast<int32_t>(consumed);
             }
+            entry.m_nLoaded = entry.m_blocks.size();
         }
     } catch (const std::bad_alloc&) {
         return geoerr::OutOfMemory;
@@ -194,11 +199,13 @@ int32_t SpeedupFile::AddRead(const char16_t* fullPath, uint32_t size, uint32_t o
     }
 
     uint32_t dataOffset = 0;
+    uint32_t index = 0;
     // Any length: a range longer than the reads served is still recorded only once.
-    if (entry->FindRecorded(offset, length, dataOffset)) {
+    if (entry->FindRecorded(offset, length, dataOffset, &index)) {
         // Only copies recorded into this index can be compared; a copy that lies in a loaded
-        // speedup file's data area cannot be confirmed.
-        if (uint64_t{dataOffset} + length > m_data.size()) {
+        // speedup file's data area cannot be confirmed, even where the index's own data is long
+        // enough to hold something at its data offset.
+        if (index < entry->m_nLoaded || uint64_t{dataOffset} + length > m_data.size()) {
             return geoerr::Unknown;
         }
         return length == 0 || std::memcmp(m_data.data() + dataOffset, bytes, length) == 0

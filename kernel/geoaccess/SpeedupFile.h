@@ -54,11 +54,16 @@ private:
     friend class SpeedupFile;
 
     // FindBlock without the limit on the length served: what recording compares against.
-    bool FindRecorded(uint32_t offset, uint32_t length, uint32_t& dataOffset) const noexcept;
+    // `index`, when given, receives the block's place in the list.
+    bool FindRecorded(uint32_t offset, uint32_t length, uint32_t& dataOffset,
+                      uint32_t* index = nullptr) const noexcept;
 
     WideString m_path;
     uint32_t m_size = 0;
     CKXVector<SpeedupBlock> m_blocks;
+    // The first m_nLoaded blocks came from a loaded file: their copies lie in its data area,
+    // not in the index's own data.
+    uint32_t m_nLoaded = 0;
 };
 
 class SpeedupFile {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 class SmallSectionObjectsTest : public ::testing::Test {
@@ -45,6 +46,11 @@ TEST_F(SmallSectionObjectsTest, RegionAttributeRecord) {
     EXPECT_EQ(block.WriteRecord(begin, begin + 127, 0), geoerr::SectionTooSmall);
     // A record that would end past the section is refused instead of written.
     EXPECT_EQ(block.WriteRecord(begin, begin + 160, 1), geoerr::SectionTooSmall);
+    // Indexes whose record offset does not fit 32 bits are refused, not wrapped to a place
+    // before the section.
+    for (const int32_t index : {INT32_MAX, INT32_MAX / 128, -1}) {
+        EXPECT_EQ(block.WriteRecord(begin, begin + 160, index), geoerr::SectionTooSmall) << index;
+    }
     block.Close();
     EXPECT_FALSE(block.IsOpen());
     ASSERT_EQ(Assign(block, m_frame->GetSectionEnd(15)), 0);

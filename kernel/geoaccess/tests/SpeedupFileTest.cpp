@@ -271,4 +271,11 @@ TEST(SpeedupFile, ARecordedReadOfALoadedCopyCannotBeConfirmed) {
     EXPECT_EQ(file.AddRead(u"D:\\maps\\de\\de.lv1", 5000, 100, 8, bytes), geoerr::Unknown);
     EXPECT_EQ(file.AddRead(u"D:\\maps\\de\\de.lv1", 5000, 108, 8, bytes), 0);
     EXPECT_EQ(file.Data().size(), 8u);
+    // Once the index holds copies of its own, a loaded block is still not compared with them:
+    // its data offset points into the speedup file.
+    const uint8_t other[8] = {'Z', 'Z', 'Z', 'Z', 'Z', 'Z', 'Z', 'Z'};
+    SpeedupFile mixed;
+    LoadInto(mixed, TwoFiles());
+    ASSERT_EQ(mixed.AddRead(u"D:\\maps\\de\\de.lv1", 5000, 108, 8, other), 0);
+    EXPECT_EQ(mixed.AddRead(u"D:\\maps\\de\\de.lv1", 5000, 100, 8, other), geoerr::Unknown);
 }
