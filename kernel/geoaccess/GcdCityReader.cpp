@@ -62,9 +62,12 @@ int32_t CGcdCityReaderImpl::MoveNext(IStringOffsetMapper* mapper) {
     m_gridX = m_gridY = 0;
     m_bKeyValid = false;
     if (m_pos >= m_size) {
+        // The tile ending while the record still owes postcode entries is a cut record, not
+        // the tile's clean end.
+        const bool cut = m_pos == m_size && m_nEntriesLeft > 0;
         m_pos = m_size + 1;
         m_nEntriesLeft = 0;
-        return kEndOfTile;
+        return cut ? kBadTileData : kEndOfTile;
     }
     if (m_nEntriesLeft == 0) {
         const int32_t result = ReadHeader(mapper);

@@ -134,6 +134,10 @@ int32_t CGcdLineReaderImpl::MoveNext() {
         return line;
     }
     if (m_pos == m_size) {
+        // A group whose header promised further entries is cut by the tile's end.
+        if (m_nGroupIndex != 0) {
+            return Fail(kBadTileData);
+        }
         m_pos = m_size + 1;
         return kEndOfTile;
     }

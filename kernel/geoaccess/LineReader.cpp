@@ -790,9 +790,17 @@ int32_t CLineReader_v1::GetNameForEntry(Utf8String& text, int32_t language, int3
 
 int32_t CLineReader_v1::GetNameByIndexForEntry(int32_t index, Utf8String& text, int32_t entry,
                                                int32_t& languageOut) {
-    const int32_t key = m_nRanges == 0 ? 1 : entry / m_nRanges + 1;
-    const int32_t result =
-        MultiLanguageString(GetStoredName()).GetKeyedTextByIndex(index, key, text, languageOut);
+    // The same text and key as GetNameForEntry: a selected link names its own street.
+    int32_t result = kOk;
+    if (m_nCurrentLink != 0) {
+        const AddressLink& link = m_links[m_nCurrentLink - 1];
+        result = MultiLanguageString(Utf8String::FromUtf8(link.streetText.c_str()))
+                     .GetKeyedTextByIndex(index, m_nCurrentLink + 1, text, languageOut);
+    } else {
+        const int32_t key = m_nRanges == 0 ? 1 : entry / m_nRanges + 1;
+        result =
+            MultiLanguageString(GetStoredName()).GetKeyedTextByIndex(index, key, text, languageOut);
+    }
     languageOut = ReportLanguage(languageOut);
     return result;
 }

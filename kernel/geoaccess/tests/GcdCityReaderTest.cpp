@@ -262,7 +262,9 @@ TEST_F(GcdCityReaderTest, CutRecordsAreRefusedInEveryVersion) {
             while (result == 0) {
                 result = part->MoveNext(nullptr);
             }
-            EXPECT_TRUE(result == geoerr::BadTileData || result == geoerr::EndOfData) << cut;
+            // Every cut lies inside the record, also one between two entries: none is a
+            // clean end of the tile.
+            EXPECT_EQ(result, geoerr::BadTileData) << cut;
             EXPECT_TRUE(part->IsEOF());
         }
     }

@@ -209,6 +209,21 @@ TEST_F(GcdLineReaderTest, EmptyAndCutGroups) {
             EXPECT_TRUE(reader->IsEOF());
         }
     }
+    // A group that ends with the tile before its last entry is cut, not the tile's clean end.
+    const Bytes twoRanges = fixtures::EncodeLineV1(
+        {.points = {{1, 1}, {2, 2}}, .houseNumbers = Bytes{0x84, 2, 10, 1, 9}});
+    group.entries = {{1, 1}, {2, 2}};
+    for (int32_t version : {0, 1, 2}) {
+        SCOPED_TRACE(version);
+        Bytes cut = fixtures::HouseNumberGroupBytes(group, version);
+        cut.resize(cut.size() - 2);
+        auto reader = Reader(version, twoRanges, cut);
+        reader->LineReader().SetTileData(m_lines.data(), m_lines.data() + m_lines.size());
+        ASSERT_EQ(reader->MoveFirst(), 0);
+        EXPECT_EQ(reader->MoveNext(), geoerr::BadTileData);
+        EXPECT_TRUE(reader->IsEOF());
+    }
+    group.entries = {{1, 1}};
     // A postcode of 15 characters does not fit its field.
     group.postcode = std::string(15, '9');
     auto reader = Reader(1, lines, fixtures::HouseNumberGroupBytes(group, 1));

@@ -299,6 +299,10 @@ TEST_F(LineReaderTest, Version1NamesLinksAndExtendedBlock) {
     reader.GetNameForEntry(text, 'd', 0, language);
     EXPECT_EQ(Str(text), "Nebenweg");
     EXPECT_EQ(language, 'd');
+    // By index, the selected link's street name is read with the same key as by language.
+    ASSERT_EQ(reader.GetNameByIndexForEntry(0, text, 0, language), 0);
+    EXPECT_EQ(Str(text), "Nebenweg");
+    EXPECT_EQ(language, 'd');
 
     // A step clears the selection; the next line's name is cut at its "[".
     ASSERT_EQ(reader.MoveNext(nullptr, nullptr), 0);
