@@ -20,10 +20,9 @@ uint64_t TextSize(const Utf8String& text) {
     return std::strlen(text.CStr()) + 1;
 }
 
-// Array payloads hold at least one element: an empty one cannot be told from a missing one.
-// An array payload that starts past its own end. One that ends where it starts is an array
-// without elements, which is what writing an empty array gives: it reads back as empty, so that
-// a list holding one is not lost as a whole.
+// An array payload that starts past its own end is refused. One that ends where it starts is
+// an array without elements, which is what writing an empty array gives: it reads back as
+// empty, so that a list this library wrote with one is not refused as a whole.
 bool NoElementLeft(const ReaderHelper& reader, uint64_t payloadEnd) {
     return reader.Offset() > payloadEnd;
 }

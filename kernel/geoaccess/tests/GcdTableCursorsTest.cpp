@@ -15,7 +15,8 @@ namespace {
 
 // A ".gcd" whose global information holds the given areas.
 void WriteGcdWithAreas(FileCache& cache, const WideString& path,
-                       const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& areas) {
+                       const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& areas,
+                       int32_t useCaseVersion = 0x10000) {
     SGcdCreateParams create;
     create.path = path;
     create.params.nTiles = 8;
@@ -25,7 +26,7 @@ void WriteGcdWithAreas(FileCache& cache, const WideString& path,
     create.params.nGlobalDataBytes = 512;
     create.params.nGlobalAreas = 6;
     std::memcpy(create.metaBlock, "gcd identifier..", 16);
-    const int32_t versions[4] = {0x10000, 0x10000, 0x0203, 0x10000};
+    const int32_t versions[4] = {0x10000, 0x10000, 0x0203, useCaseVersion};
     for (int i = 0; i < 4; ++i) {
         for (int b = 0; b < 4; ++b) {
             create.metaBlock[16 + 4 * i + b] = static_cast<uint8_t>(versions[i] >> (8 * b));
@@ -157,6 +158,26 @@ TEST_F(GcdTableCursorsTest, LanguagesAndDataSetInformation) {
     EXPECT_EQ(major, 0);
     EXPECT_EQ(minor, 2);
     EXPECT_EQ(build, 3);
+}
+
+// Meta information records up to version 5 carry no TAGF version: it reads 0.0.0.
+TEST(GcdTableCursorsMetaTest, TagfVersionOfAVersionFiveRecordIsZero) {
+    TempTree tree;
+    auto manager = std::make_unique<CDataAccessManager_Impl>(Wide(tree / "none.ini"));
+    FileCache& cache = *manager->GetFileCache();
+    managertest::WriteLv1(cache, Wide(tree / "de.lv1"));
+    WriteGcdWithAreas(cache, Wide(tree / "de.gcd"), {}, 1); // use-case 1: meta version 5
+    GeoAccessSource source(manager.get());
+    source.Open(Wide(tree / "de"));
+    ASSERT_NE(source.GetGcdDataAccess(), nullptr);
+    ASSERT_EQ(source.GetGcdDataAccess()->GetMetaInfo().GetVersion(), 5);
+    DataSetInfoCursor info;
+    info.SetSource(&source);
+    int32_t major = 9;
+    int32_t minor = 9;
+    int32_t build = 9;
+    ASSERT_EQ(info.GetTagfVersion(major, minor, build), 0);
+    EXPECT_EQ(std::vector<int32_t>({major, minor, build}), std::vector<int32_t>({0, 0, 0}));
 }
 
 TEST(GcdTableCursorsUnboundTest, NoGeocodingAccessAnswersNotOpen) {
