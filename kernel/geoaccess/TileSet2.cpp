@@ -686,10 +686,17 @@ bool TileSet2::WalkRect(PagedVectorPosition& position, uint16_t /*minColumn*/, u
                         uint16_t maxColumn, uint16_t minRow) {
     const PagedVectorPosition end = m_vector.End();
     for (;;) {
-        const uint32_t tile = position == end ? 0 : m_vector.TileAt(position);
+        // The walk ends where the position holds no entry. Tile number 0 is a real tile (column
+        // 0, row 0): taking it for "no entry" would end the walk before the first tile of a
+        // rectangle at the origin and lose every tile inside it.
+        uint32_t tile = 0;
+        uint32_t offset = 0;
+        if (position == end || m_vector.ReadEntry(position, tile, offset) != 0) {
+            break;
+        }
         const uint32_t column = tile >> 16;
         const uint32_t row = tile & 0xFFFF;
-        if (tile == 0 || column > maxColumn) {
+        if (column > maxColumn) {
             break;
         }
         if (minRow <= row && row <= maxRow) {

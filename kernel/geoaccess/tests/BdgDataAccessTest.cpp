@@ -203,12 +203,19 @@ TEST_F(BdgDataAccessTest, UseCaseVersionsOutsideTheClassAreRefused) {
     struct Case {
         int32_t useCase;
         int32_t classic;
+        int32_t paged;
     };
-    for (const Case c : {Case{0xFF, 0}, Case{0x100, 0}, Case{0x20000, geoerr::VersionMismatch}}) {
+    for (const Case c :
+         {Case{0xFF, 0, geoerr::VersionMismatch}, Case{0x100, 0, geoerr::VersionMismatch},
+          Case{0x1FFFF, 0, geoerr::VersionMismatch}, Case{0x20000, geoerr::VersionMismatch, 0},
+          Case{0x2FFFF, geoerr::VersionMismatch, 0}}) {
         SCOPED_TRACE(c.useCase);
         Write<BdgDataAccess>("v.bdg", c.useCase);
         BdgDataAccess access(m_cache.get(), true);
         EXPECT_EQ(access.Initialize(Path("v.bdg")), c.classic);
+        Write<BdgDataAccess2>("v2.bdg", c.useCase);
+        BdgDataAccess2 paged(m_cache.get(), true);
+        EXPECT_EQ(paged.Initialize(Path("v2.bdg")), c.paged);
     }
     EXPECT_EQ(BdgDataAccessBase::ReaderVersionOf(0xFF), 0);
     EXPECT_EQ(BdgDataAccessBase::ReaderVersionOf(0x100), 1);

@@ -205,4 +205,19 @@ TEST_F(TileSet2Test, RectangleWalkSkipsEmptyColumnsWithOneSearchEach) {
     EXPECT_EQ(m_set->Unaccess(), 0);
 }
 
+TEST_F(TileSet2Test, RectangleWalkFindsTheTileAtColumnZeroRowZero) {
+    fixtures::TileDirectoryLayout layout;
+    layout.tiles = {{Tile(0, 0), "o", {}}, {Tile(0, 1), "p", {}}, {Tile(1, 0), "q", {}}};
+    ASSERT_EQ(Open(layout), 0);
+    ASSERT_EQ(m_set->Access(), 0);
+    std::vector<std::string> found;
+    PagedVectorPosition position;
+    for (bool more = m_set->FirstTileInRect(position, 0, 1, 1, 0); more;
+         more = m_set->NextTileInRect(position, 0, 1, 1, 0)) {
+        found.push_back(Payload(position));
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"o", "p", "q"}));
+    EXPECT_EQ(m_set->Unaccess(), 0);
+}
+
 } // namespace
