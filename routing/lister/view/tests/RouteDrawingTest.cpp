@@ -4,6 +4,7 @@
 
 #include "routing/lister/view/RoutingView.h"
 
+#include "common/draw/GdiCanvas.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/sync/BaseTypes.h"
 #include "platform/sync/HandleValue.h"
@@ -13,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -202,6 +206,38 @@ TEST_F(RouteDrawingTest, FlagsSignsAndStationTextsAreDrawn) {
 
 // The map view's output scale is taken as the host set it: one that is no finite number draws
 // as on the screen, one beyond any device's stops at the view's limit; the pass still paints.
+// With draw always on, a route without results still shows its stations: the flags in their
+// kinds' colours and the station texts below them; no route line, no sign.
+TEST_F(RouteDrawingTest, DrawAlwaysShowsTheStationsOfARouteWithoutResults) {
+    ASSERT_EQ(view->put_RouteToConnectTo(nullptr), S_OK);
+    ComPtr<CRoute> planned = CRoute::Create(ExtBSTR(u"planned"));
+    for (const auto& [x, name] : {std::pair{40, u"Home"}, std::pair{240, u"Office"}}) {
+        tStation station;
+        station.XCoord = x;
+        station.Description = ExtBSTR(name);
+        planned->Stations().push_back(std::move(station));
+    }
+    ASSERT_EQ(view->put_RouteToConnectTo(static_cast<rtg::IRoute5*>(planned.Get())), S_OK);
+    view->put_DrawSymbol(ervDrawAlways, VARIANT_TRUE);
+    clip->inserted.clear();
+    const std::vector<HRESULT> answers = PaintPass();
+    EXPECT_EQ(answers, (std::vector<HRESULT>{S_OK, S_OK}));
+    EXPECT_GT(Count(kGreen, 40, kRoadY - 20, 53, kRoadY), 20);
+    EXPECT_GT(Count(kRed, 240, kRoadY - 20, 253, kRoadY), 20);
+    EXPECT_EQ(SignPixels(), 0);
+    // The two station texts, placed in each of the pass's two priorities.
+    ASSERT_EQ(clip->inserted.size(), 4U);
+    EXPECT_GT(clip->inserted[0].top, kRoadY);
+    EXPECT_LT(clip->inserted[0].left, 40);
+    EXPECT_GT(clip->inserted[1].right, 240);
+
+    // Without draw always the same route shows nothing.
+    view->put_DrawSymbol(ervDrawAlways, VARIANT_FALSE);
+    LONG count = -1;
+    PaintPass(&count);
+    EXPECT_EQ(count, 0);
+}
+
 TEST_F(RouteDrawingTest, AnOutputScaleBeyondAnyDeviceStillPaints) {
     const struct {
         double scale;
@@ -362,6 +398,66 @@ TEST_F(ScriptedDrawingTest, NavigationHintBoxesTakeTheColourisedBackground) {
     clip->Clear(); // a new frame: the first box's place is free again
     PaintPass();
     EXPECT_GT(Count(0xFFCFCF, 150, kRoadY - 30, 250, kRoadY), 50);
+}
+
+// A hint box sits above its item's middle point: half widths of 3s plus half of (widest line
+// + 2s), half heights of s plus half of the summed line heights, lifted by 2s and s shorter
+// below; the text is measured in the thin hint font.
+TEST_F(ScriptedDrawingTest, NavigationHintBoxesAreSizedByTheirLines) {
+    view->put_ShowNavigationHints(VARIANT_TRUE, 0, 0, 0, 0);
+    view->put_UseStreetLayerSigns(VARIANT_TRUE);
+    const struct {
+        double scale;
+        const char16_t* text;
+    } cases[] = {{1.0, u"turn right"}, {1.0, u"exit 12\nturn right now"}, {2.0, u"exit"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        map->extraScale = c.scale;
+        Alt().LineItems = {Item(150, 250, 6, 32, c.text)};
+        Alt().NavigationHints = {0};
+        clip->Clear();
+        clip->inserted.clear();
+        PaintPass();
+        ASSERT_EQ(clip->inserted.size(), 1U);
+
+        const double s = c.scale;
+        LOGFONTW font{};
+        font.lfHeight = static_cast<LONG>(-10 * s);
+        font.lfWeight = 100;
+        font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+        HFONT hfont = CreateFontIndirectW(&font);
+        HGDIOBJ oldFont = SelectObject(dc, hfont);
+        const std::u16string text(c.text);
+        LONG widest = 0;
+        LONG height = 0;
+        for (size_t start = 0;;) {
+            const size_t end = text.find(u'\n', start);
+            SIZE size{};
+            GdiCanvas::GetTextExtent(
+                dc,
+                std::u16string_view(text).substr(
+                    start, end == std::u16string::npos ? std::u16string::npos : end - start),
+                size);
+            widest = std::max(widest, size.cx);
+            height += size.cy;
+            if (end == std::u16string::npos) {
+                break;
+            }
+            start = end + 1;
+        }
+        SelectObject(dc, oldFont);
+        DeleteObject(hfont);
+        ASSERT_GT(widest, 0);
+        const auto f = static_cast<LONG>(3 * s + static_cast<LONG>(widest + 2 * s) / 2);
+        const auto g = static_cast<LONG>(s + height / 2);
+        const LONG x = 200;
+        const LONG y = kRoadY;
+        const RECT& box = clip->inserted[0];
+        EXPECT_EQ(box.left, x - f);
+        EXPECT_EQ(box.right, x + f);
+        EXPECT_EQ(box.top, static_cast<LONG>(y - 2 * s - g));
+        EXPECT_EQ(box.bottom, static_cast<LONG>(y - 2 * s + g - s));
+    }
 }
 
 TEST_F(ScriptedDrawingTest, AFailureOfTheCorridorSymbolsStillLeavesTheSignsDrawn) {
