@@ -5,6 +5,8 @@
 #include "routing/base/RtgException.h"
 #include "routing/options/OptionTemplates.h"
 
+#include <limits>
+
 namespace rtg {
 
 namespace {
@@ -165,8 +167,11 @@ HRESULT CRouteOptions::put_MaximumLinkRadius(LONG meters) {
             return S_FALSE;
         }
     }
-    // MaxLinkRad takes metres as a negative number.
-    const HRESULT result = put_MaxLinkRad(-meters);
+    // MaxLinkRad takes metres as a negative number. The most negative radius cannot be negated;
+    // the largest value is as far out of range and gets the same refusal.
+    const LONG negated =
+        meters == std::numeric_limits<LONG>::min() ? std::numeric_limits<LONG>::max() : -meters;
+    const HRESULT result = put_MaxLinkRad(negated);
     if (SUCCEEDED(result)) {
         CSyncLock lock(m_Lock);
         lock.Lock(INFINITE);

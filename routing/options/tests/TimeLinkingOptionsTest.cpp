@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using namespace optionstest;
@@ -54,6 +56,11 @@ TEST_F(TimeLinkingOptionsTest, MaximumLinkRadiusGoesToTheNativeValueInMetres) {
                        u"(HRESULT: -2147024809)");
     EXPECT_EQ(m_Linking->get_MaximumLinkRadius(&value), S_OK);
     EXPECT_EQ(value, 2000) << "a refused value keeps the copy";
+    // The most negative radius has no positive counterpart: refused like any radius out of range.
+    EXPECT_EQ(m_Linking->put_MaximumLinkRadius(std::numeric_limits<LONG>::min()), E_INVALIDARG);
+    EXPECT_EQ(Error(), u"ROUTEOPTIONS.put_MaxLinkRad: Incorrect MaxLinkRad(-65000..0..65) "
+                       u"(HRESULT: -2147024809)");
+    EXPECT_EQ(m_Route->m_General.MaxLinkRad, -2000);
 
     // The kept value answers S_FALSE without calling the native options.
     EXPECT_EQ(m_Linking->put_MaximumLinkRadius(65000), S_OK);
