@@ -133,20 +133,24 @@ int32_t CGcdLineReaderImpl::MoveNext() {
     if (line != kOk) {
         return line;
     }
-    if (m_pos == m_size) {
+    if (m_pos == m_size && m_nGroupIndex != 0) {
         // A group whose header promised further entries is cut by the tile's end.
-        if (m_nGroupIndex != 0) {
-            return Fail(kBadTileData);
-        }
-        m_pos = m_size + 1;
-        return kEndOfTile;
+        return Fail(kBadTileData);
     }
-    if (m_nGroupIndex == 0) {
+    // A group of no entries is used up at once: the next group's header follows it.
+    do {
+        if (m_pos == m_size) {
+            m_pos = m_size + 1;
+            return kEndOfTile;
+        }
+        if (m_nGroupIndex != 0) {
+            break;
+        }
         const int32_t result = ReadHeader();
         if (result != kOk) {
             return Fail(result);
         }
-    }
+    } while (m_nGroupCount == 0);
     FieldReader in(m_pBegin, m_size, m_pos);
     if (!in.Has(kEntryBytes)) {
         return Fail(kBadTileData);

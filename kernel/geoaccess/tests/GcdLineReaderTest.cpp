@@ -224,6 +224,27 @@ TEST_F(GcdLineReaderTest, EmptyAndCutGroups) {
         EXPECT_TRUE(reader->IsEOF());
     }
     group.entries = {{1, 1}};
+    // A group of no entries is used up at once: the next group's header follows it, and its
+    // bytes are not taken for an entry.
+    for (int32_t version : {0, 1, 2}) {
+        SCOPED_TRACE(version);
+        HouseNumberGroup none = group;
+        none.entries = {};
+        none.postcode = "1";
+        HouseNumberGroup next = group;
+        next.entries = {{7, 8}};
+        auto reader = Reader(version, lines,
+                             fixtures::Join({fixtures::HouseNumberGroupBytes(none, version),
+                                             fixtures::HouseNumberGroupBytes(next, version)}));
+        reader->LineReader().SetTileData(m_lines.data(), m_lines.data() + m_lines.size());
+        ASSERT_EQ(reader->MoveFirst(), 0);
+        Utf8String postcode;
+        reader->GetPostcode(postcode);
+        EXPECT_EQ(Str(postcode), "12345");
+        EXPECT_EQ(reader->GetEntryGridX(), 7 + 254 * kColumn);
+        EXPECT_EQ(reader->GetEntryGridY(), 8 + 254 * kRow);
+        EXPECT_EQ(reader->MoveNext(), geoerr::EndOfData);
+    }
     // A postcode of 15 characters does not fit its field.
     group.postcode = std::string(15, '9');
     auto reader = Reader(1, lines, fixtures::HouseNumberGroupBytes(group, 1));
