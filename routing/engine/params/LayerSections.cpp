@@ -354,8 +354,14 @@ bool DynamicSection::ImportItems(ParamVisitor& visitor, bool /*currentOnly*/) {
 }
 
 bool DynamicSection::SetMapping(const std::string& baseSpeeds, const std::string& mappedSpeeds) {
-    const std::vector<std::string> bases = SplitAll(baseSpeeds, ',');
-    const std::vector<std::string> mapped = SplitAll(mappedSpeeds, ',');
+    // An empty text (a list the file leaves out) holds no speeds. Read as one field of 0 it
+    // would pair with a one-speed partner, or with another absent list, and map every speed
+    // to 0.
+    const auto speeds = [](const std::string& text) {
+        return text.empty() ? std::vector<std::string>() : SplitAll(text, ',');
+    };
+    const std::vector<std::string> bases = speeds(baseSpeeds);
+    const std::vector<std::string> mapped = speeds(mappedSpeeds);
     if (bases.size() != mapped.size() || bases.empty()) {
         return false;
     }

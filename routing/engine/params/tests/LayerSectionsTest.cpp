@@ -105,6 +105,31 @@ TEST(DynamicSectionTest, SingleValues) {
               manager.SetValue("DynamicParameter.LimitDynamicSpeedToStaticSpeed", "false"));
 }
 
+// A speed list that is absent counts no speeds: the mapping is refused and kept, however
+// many speeds its partner list holds, and the sections after it are not read.
+TEST(DynamicSectionTest, AnAbsentSpeedListIsRefused) {
+    const char* const bodies[] = {
+        "[DynamicParameter]\nGLVehicleType = Truck\n",
+        "[DynamicParameter]\nGLVehicleType = Truck\nDynStdSpeeds = 50\n",
+        "[DynamicParameter]\nBaseSpeeds = 100\n",
+    };
+    for (const char* body : bodies) {
+        ParamFiles files;
+        ParamManager manager;
+        EXPECT_EQ(0,
+                  manager.ReadFile(files.Versioned(std::string(body) +
+                                                   "[FeatureLayer]\nEnableTimeDependency = true\n"),
+                                   true));
+        EXPECT_EQ("0,255", ValueOf(manager, "DynamicParameter.BaseSpeeds")) << body;
+        EXPECT_EQ("0,255", ValueOf(manager, "DynamicParameter.MappedSpeeds")) << body;
+        EXPECT_EQ(200, manager.Dynamic().Parameter().m_SpeedTable[200]) << body;
+        EXPECT_FALSE(manager.FeatureLayer().EnableTimeDependency) << body;
+    }
+    ParamManager manager;
+    EXPECT_EQ(0, manager.SetValue("DynamicParameter.BaseSpeeds", "100"));
+    EXPECT_EQ("0,255", ValueOf(manager, "DynamicParameter.BaseSpeeds"));
+}
+
 TEST(TollScenarioSectionTest, CountriesThenIds) {
     ParamFiles files;
     ParamManager manager;
