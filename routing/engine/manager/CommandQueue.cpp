@@ -10,6 +10,8 @@
 #include "routing/engine/manager/ClientRegistry.h"
 #include "routing/engine/manager/WorkerContext.h"
 
+#include <algorithm>
+
 namespace rtg {
 
 void EngineCommand::Execute(WorkerContext& context) noexcept {
@@ -84,23 +86,28 @@ int32_t CommandQueue::Post(std::unique_ptr<EngineCommand> command, int32_t* id) 
 }
 
 int32_t CommandQueue::Cancel(int32_t id) {
-    std::lock_guard lock(m_lock);
-    for (size_t i = 0; i < m_queue.size(); ++i) {
-        auto& entry = m_queue[i];
-        if (!entry || entry->Id() != id) {
-            continue;
+    std::unique_ptr<EngineCommand> cancelled;
+    {
+        std::lock_guard lock(m_lock);
+        const auto found = std::find_if(m_queue.begin(), m_queue.end(), [id](const auto& entry) {
+            return entry && entry->Id() == id;
+        });
+        if (found == m_queue.end()) {
+            return E_FAIL;
         }
-        if (i == 0 && m_bFrontRunning) {
+        if (found == m_queue.begin() && m_bFrontRunning) {
             // The running engine call notices the mark at its next progress callback.
             m_context.cancelled.store(true);
             return 1;
         }
         // Still queued (the front too while the worker has not taken it up yet): it is
         // destroyed unrun; the worker drops its null entry when it gets there.
-        entry.reset();
-        return 0;
+        cancelled = std::move(*found);
     }
-    return E_FAIL;
+    // Destroyed outside the lock, as after a run: releasing what the command holds (the
+    // caller's sink, the last reference of a client) may post or cancel.
+    cancelled.reset();
+    return 0;
 }
 
 void CommandQueue::SetLastCommandId(int32_t id) {

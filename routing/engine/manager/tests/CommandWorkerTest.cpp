@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <future>
 #include <stdexcept>
+#include <thread>
 
 namespace rtg {
 namespace {
@@ -130,6 +131,38 @@ TEST_F(CommandWorkerTest, CancellingAQueuedCommandDestroysItUnrunAndTheNextRuns)
     queue.StopAndWait();
     EXPECT_THAT(log.Lines(), ElementsAre("prepare a", "do a", "destroy b", "finish a", "destroy a",
                                          "prepare c", "do c", "finish c", "destroy c"));
+}
+
+// A command whose release reaches back into the queue, as when it holds the last reference of
+// a caller whose end stops the router: cancelling it while queued must not hang.
+TEST_F(CommandWorkerTest, ACancelledCommandMayPostWhileItIsDestroyed) {
+    class PostingOnDestroy : public EngineCommand {
+    public:
+        PostingOnDestroy(CommandLog& log, CommandQueue& queue)
+            : EngineCommand(&log, 1), m_log(log), m_queue(queue) {}
+        ~PostingOnDestroy() override {
+            m_queue.Post(std::make_unique<ScriptedCommand>(m_log, "posted"));
+        }
+
+    private:
+        CommandLog& m_log;
+        CommandQueue& m_queue;
+    };
+    // Kept on the heap: should the cancel hang, the queue is left to the hanging thread.
+    auto* own = new CommandQueue(context);
+    int32_t id = 0;
+    own->Post(std::make_unique<PostingOnDestroy>(log, *own), &id);
+    std::promise<int32_t> answer;
+    auto cancelled = answer.get_future();
+    std::thread([own, id, &answer] { answer.set_value(own->Cancel(id)); }).detach();
+    ASSERT_EQ(cancelled.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "Cancel hung destroying the command";
+    EXPECT_EQ(cancelled.get(), 0);
+    own->Start();
+    own->StopAndWait();
+    EXPECT_THAT(log.Lines(),
+                ElementsAre("prepare posted", "do posted", "finish posted", "destroy posted"));
+    delete own;
 }
 
 TEST_F(CommandWorkerTest, FailuresOfTheWorkReachReportErrorWithTheirCode) {
