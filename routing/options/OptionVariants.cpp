@@ -460,18 +460,39 @@ void ReadCountriesVariant(const VARIANT& in, std::vector<BlockedCountryEntry>& c
             }
         }
     } else if (in.vt == (VT_ARRAY | VT_I4)) {
-        LONG lower = 0;
-        LONG upper = -1;
-        if (in.parray == nullptr || FAILED(SafeArrayGetLBound(in.parray, 1, &lower)) ||
-            FAILED(SafeArrayGetUBound(in.parray, 1, &upper))) {
+        // The caller's array: one code per element in storage order, whatever its dimensions.
+        // Its elements are read as the longs the tag promises only when they are that wide.
+        SAFEARRAY* array = in.parray;
+        if (array == nullptr) {
             return;
         }
-        for (LONG i = lower; i <= upper; ++i) {
-            LONG code = 0;
-            if (SUCCEEDED(SafeArrayGetElement(in.parray, &i, &code))) {
-                AddCountry(countries, static_cast<int16_t>(code));
-            }
+        if (SafeArrayGetElemsize(array) != sizeof(LONG)) {
+            throw ArgumentError(ExtBSTR(u"unknown variant layout"));
         }
+        size_t count = SafeArrayGetDim(array) == 0 ? 0 : 1;
+        for (UINT dim = 1; dim <= SafeArrayGetDim(array); ++dim) {
+            LONG lower = 0;
+            LONG upper = -1;
+            if (FAILED(SafeArrayGetLBound(array, dim, &lower)) ||
+                FAILED(SafeArrayGetUBound(array, dim, &upper))) {
+                return;
+            }
+            count *= upper < lower ? 0 : static_cast<size_t>(int64_t{upper} - lower + 1);
+        }
+        void* data = nullptr;
+        if (count == 0 || FAILED(SafeArrayAccessData(array, &data))) {
+            return;
+        }
+        const auto* codes = static_cast<const LONG*>(data);
+        try {
+            for (size_t i = 0; i < count; ++i) {
+                AddCountry(countries, static_cast<int16_t>(codes[i]));
+            }
+        } catch (...) {
+            SafeArrayUnaccessData(array);
+            throw;
+        }
+        SafeArrayUnaccessData(array);
     } else if ((in.vt & VT_ARRAY) != 0) {
         throw ArgumentError(ExtBSTR(u"unknown variant layout"));
     } else if (const auto code = CountryCodeOf(in)) {

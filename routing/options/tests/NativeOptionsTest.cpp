@@ -417,6 +417,36 @@ TEST_F(NativeOptionsTest, BlockedCountriesReplaceTheListOnlyWhenRead) {
     EXPECT_FALSE(m_Route->m_Modified);
 }
 
+// An array of longs gives one code per element whatever its shape; an array tagged as longs
+// whose elements are not four bytes wide is refused and keeps the list.
+TEST_F(NativeOptionsTest, BlockedCountriesFromAnyArrayOfLongs) {
+    SAFEARRAYBOUND bounds[2] = {{2, 0}, {2, 1}};
+    Var grid;
+    grid.Get().vt = VT_ARRAY | VT_I4;
+    grid.Get().parray = SafeArrayCreate(VT_I4, 2, bounds);
+    const LONG codes[4] = {49, 40, 43, 41};
+    for (LONG row = 0; row < 2; ++row) {
+        for (LONG column = 1; column <= 2; ++column) {
+            LONG indices[2] = {row, column};
+            LONG code = codes[row + 2 * (column - 1)];
+            ASSERT_EQ(SafeArrayPutElement(grid.Get().parray, indices, &code), S_OK);
+        }
+    }
+    EXPECT_EQ(m_Options->put_BlockCountries(grid.Get(), VARIANT_FALSE), S_OK);
+    std::vector<int32_t> read;
+    for (const auto& entry : m_Route->m_General.BlockedCountries) {
+        read.push_back(entry.m_Country);
+    }
+    EXPECT_EQ(read, (std::vector<int32_t>{49, 40, 43, 41}));
+
+    Var wide;
+    wide.Get().vt = VT_ARRAY | VT_I4;
+    wide.Get().parray = SafeArrayCreateVector(VT_R8, 0, 2);
+    EXPECT_EQ(m_Options->put_BlockCountries(wide.Get(), VARIANT_TRUE), E_INVALIDARG);
+    EXPECT_EQ(m_Route->m_General.BlockedCountries.size(), 4u);
+    EXPECT_FALSE(m_Route->m_General.BlockedCountriesPL);
+}
+
 TEST_F(NativeOptionsTest, OptionListsOfSectionsAndGeneralOptions) {
     EXPECT_EQ(m_Options->put_TimeFactor(2, 60), S_OK);
     Var section;
