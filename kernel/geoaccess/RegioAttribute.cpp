@@ -12,9 +12,11 @@ int32_t RegioAttribute::AssignSection(int32_t kind, int32_t fileId, int32_t begi
     if (IsOpen()) {
         return geoerr::AlreadyOpen;
     }
-    if (begin < 0 || end < 0 || int64_t{end} - begin < kRecordSize) {
+    if (begin < 0 || end < begin) {
         return geoerr::SectionTooSmall;
     }
+    // A section too short for the record is still taken: Initialize and Create then answer
+    // NoMemoryGiven, which leaves this optional section closed instead of failing the file.
     m_nFileId = fileId;
     m_nBegin = begin;
     m_nEnd = end;

@@ -2,9 +2,10 @@
 
 #include "kernel/geoaccess/GeoAccessError.h"
 // The region attribute section of an ".lv1" file (reader kind 11): one 128-byte record at the
-// start of its section. Results: 0; geoerr::SectionTooSmall a section or range shorter than 128
-// bytes; geoerr::AlreadyOpen already open; geoerr::NoMemoryGiven no section given;
-// geoerr::CannotModify the record cannot be written. The cache is borrowed; one thread at a time.
+// start of its section. Results: 0; geoerr::SectionTooSmall a range to write shorter than 128
+// bytes; geoerr::AlreadyOpen already open; geoerr::NoMemoryGiven no section given, or one too
+// short for the record; geoerr::CannotModify the record cannot be written. The cache is borrowed;
+// one thread at a time.
 
 #include <cstdint>
 
@@ -17,6 +18,8 @@ public:
 
     explicit RegioAttribute(FileCache* cache) : m_pCache(cache) {}
 
+    // Takes the section of any size (geoerr::SectionTooSmall only for a range that is not one);
+    // one shorter than the record leaves Initialize and Create at geoerr::NoMemoryGiven.
     int32_t AssignSection(int32_t kind, int32_t fileId, int32_t begin, int32_t end);
     // Clears the record buffer and opens.
     int32_t Initialize();

@@ -104,6 +104,20 @@ TEST_F(DataAccessTest, Lv1WithoutOptionalSectionsOpens) {
     EXPECT_EQ(access.Unaccess(), 0);
 }
 
+// The region attribute section is optional: one too short for its record is left closed, and
+// the file is still created and opened.
+TEST_F(DataAccessTest, Lv1WithAShortRegionAttributeSectionOpens) {
+    SCreateParams params = FullParams();
+    params.nBlockBytes = 64;
+    CreateLv1("short.lv1", 2, 0, 0, params);
+    CDataAccess access(0, m_cache.get());
+    ASSERT_EQ(access.Open(Path("short.lv1")), 0);
+    EXPECT_FALSE(access.GetRegioAttribute().IsOpen());
+    ASSERT_EQ(access.Access(), 0);
+    EXPECT_STREQ(access.GetStringPool(0).GetString(1).CStr(), "Ringstrasse");
+    EXPECT_EQ(access.Unaccess(), 0);
+}
+
 TEST_F(DataAccessTest, Lv1WithoutMetaInformationIsRefused) {
     ASSERT_TRUE(WriteSectionFile(*m_cache, Path("nometa.lv1"), {{1, Zeros(8)}, {2, Zeros(16)}}));
     CDataAccess access(0, m_cache.get());
