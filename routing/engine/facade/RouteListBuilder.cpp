@@ -253,7 +253,13 @@ private:
             static_cast<size_t>(index) >= m_sources.response->strings.size()) {
             return ExtBSTR();
         }
-        ExtBSTR text(m_sources.response->strings[static_cast<size_t>(index)].CStr());
+        return ExtBSTR(m_sources.response->strings[static_cast<size_t>(index)].CStr());
+    }
+
+    // A sign text joins its parts with "#"; the list shows them joined with "/". Names and the
+    // second sign text keep their "#".
+    ExtBSTR SignText(int32_t index) const {
+        ExtBSTR text = Text(index);
         text.Replace(ExtBSTR("#"), ExtBSTR("/"));
         return text;
     }
@@ -487,7 +493,7 @@ private:
         entry.m_LocationType = static_cast<int16_t>(routelist::LocationType(m.locationType));
         entry.m_DirInfoNodeType = entry.m_LocationType;
         entry.m_NodeType = entry.m_LocationType;
-        entry.m_SignText = Text(m.signText);
+        entry.m_SignText = SignText(m.signText);
         entry.m_LocationInfo = Text(m.directionText);
         entry.m_NodeText = entry.m_LocationInfo;
         const RouteListSegment& into = response.segments[k];

@@ -90,7 +90,8 @@ public:
         m_stations.push_back(std::move(station));
     }
 
-    void Manoeuvre(int32_t segment, int32_t detailLevel, int32_t kind = 2) {
+    void Manoeuvre(int32_t segment, int32_t detailLevel, int32_t kind = 2,
+                   const char* directionText = "Hamburg") {
         lister::Manoeuvre m;
         m.segment = segment;
         m.nextSegment = segment + 1;
@@ -100,7 +101,7 @@ public:
         m.grade = 1;
         m.locationType = 64;
         m.signText = String("A7#E45");
-        m.directionText = String("Hamburg");
+        m.directionText = String(directionText);
         m_response.manoeuvres.push_back(m);
     }
 
@@ -295,6 +296,26 @@ TEST(RouteListBuilderTest, ManoeuvreFieldsAndImportances) {
     const BuiltRouteList changed = change.Build(change.Sources());
     EXPECT_EQ(9, changed.entries[2].m_Importance);
     EXPECT_EQ(1, changed.entries[3].m_Importance);
+}
+
+TEST(RouteListBuilderTest, OnlyTheSignTextHasItsHashesReplaced) {
+    // "#" separates the parts of a sign text; in names and the second sign text it is a
+    // character like any other.
+    ScriptedRouteList list;
+    list.Add({.length = 10, .time = 1, .name = "Rue #5", .number = "N#7"});
+    list.Add({.length = 20, .time = 2, .name = "Rue #5", .number = "N#7"});
+    list.Add({.length = 30, .time = 3});
+    list.Waypoint(0, 0.0, 0, 0);
+    list.Waypoint(lister::kNone, 0.0, 0, 0);
+    list.Manoeuvre(0, 51, 2, "Exit #12");
+    const BuiltRouteList out = list.Build(list.Sources());
+    ASSERT_EQ(4u, out.entries.size());
+    const RouteListEntry& turn = out.entries[2];
+    EXPECT_EQ("Rue #5\\N#7", Narrow(turn.m_StreetName));
+    EXPECT_EQ("Rue #5\\N#7", Narrow(turn.m_SuccessorRoad));
+    EXPECT_EQ("A7/E45", Narrow(turn.m_SignText));
+    EXPECT_EQ("Exit #12", Narrow(turn.m_LocationInfo));
+    EXPECT_EQ("Exit #12", Narrow(turn.m_NodeText));
 }
 
 // A listing with start and destination manoeuvres: the one from the start waypoint onto the
