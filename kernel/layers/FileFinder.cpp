@@ -36,8 +36,9 @@ FileFinder::FileFinder(const ExtBSTR& pattern, EFindKind kind)
     : m_search(std::make_unique<Search>()) {
     m_search->kind = kind;
     const ExtBSTR extension = ExtensionOf(pattern);
-    if (extension.Length() <= kMaxFilteredExtension && extension.FindChar(u'*') < 0 &&
-        extension.FindChar(u'?') < 0) {
+    // A pattern without an extension checks none, so "ShMem_*" also lists "ShMem_a.b".
+    if (extension.Length() > 0 && extension.Length() <= kMaxFilteredExtension &&
+        extension.FindChar(u'*') < 0 && extension.FindChar(u'?') < 0) {
         m_search->extensionFilter = extension.Length();
     }
     const ExtBSTR nativePattern = pattern.Length() == 0 ? ExtBSTR(u"") : pattern;

@@ -21,7 +21,8 @@ ExtBSTR ExtensionOf(const ExtBSTR& path);
 // separator), in the order the file system gives them; "." and ".." are folders like any
 // other. A pattern whose extension is at most four characters (with its dot) with neither "*"
 // nor "?" only returns entries with an extension of exactly that length, so "*.ezi" never
-// returns "a.ezix". A pattern that matches nothing ends at the first Next.
+// returns "a.ezix"; a pattern without an extension checks none. A pattern that matches nothing
+// ends at the first Next.
 class FileFinder {
 public:
     FileFinder(const ExtBSTR& pattern, EFindKind kind);

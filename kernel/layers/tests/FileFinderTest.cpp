@@ -53,6 +53,12 @@ TEST(FileFinderTest, PatternsAndTheExtensionLength) {
         {u"*.bi?", layers::kFindFiles, {r + u"a.bin"}},
         {u"*.toolong", layers::kFindFiles, {r + u"f.toolong"}},
         {u"*.none", layers::kFindFiles, {}},
+        // No extension in the pattern: no length check either.
+        {u"*",
+         layers::kFindFiles,
+         {r + u"a.bin", r + u"b.bina", r + u"c.txt", r + u"d.ezi", r + u"e.ezix",
+          r + u"f.toolong"}},
+        {u"sub*", layers::kFindDirectories, {r + u"sub.ezi"}},
         {u"*.bin", static_cast<layers::EFindKind>(2), {}},
     };
     for (const Case& c : cases) {

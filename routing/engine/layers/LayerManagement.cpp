@@ -574,12 +574,12 @@ bool CLayerManagement::SetTeleporterAttributeState(int32_t code, int16_t malus, 
 
 namespace {
 
-// A code past the table is refused (false); 0 or below clears every entry.
+// 0 or below clears every entry, a code past the table none; the answer is always true.
 bool ClearState(std::vector<AttributeState>& states, std::atomic<bool>& changed, int32_t code) {
-    if (code >= CLayerManagement::kAttributeCodes) {
-        return false;
-    }
     changed = true;
+    if (code >= CLayerManagement::kAttributeCodes) {
+        return true;
+    }
     if (code <= 0) {
         for (AttributeState& state : states) {
             state.active = false;

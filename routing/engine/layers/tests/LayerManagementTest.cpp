@@ -266,6 +266,14 @@ TEST_F(LayerManagementTest, AttributeStates) {
 
     EXPECT_FALSE(management.SetSegmentAttributeState(255, 1, 1, 1, 1));
     EXPECT_FALSE(management.SetTeleporterAttributeState(255, 1, 1));
+    // Clearing a code past the table changes no state, yet answers true and marks the states
+    // for the next push.
+    management.SetSegmentAttributeState(254, 1, 1, 1, 1);
+    management.m_AttributeStatesChanged = false;
+    EXPECT_TRUE(management.ClearSegmentAttributeState(255));
+    EXPECT_TRUE(management.m_AttributeStatesChanged);
+    EXPECT_TRUE(management.ClearTeleporterAttributeState(300));
+    EXPECT_TRUE(management.m_SegmentAttributeStates[254].active);
     active = true;
     m1 = 77;
     management.GetSegmentAttributeState(255, active, m1, m2, l1, l2);
