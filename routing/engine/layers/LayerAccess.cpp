@@ -753,6 +753,21 @@ int32_t LayerAccess::SetRoutingDirection(uint8_t direction) {
     return 0;
 }
 
+namespace {
+
+int32_t Clamp(uint64_t value) {
+    return value >= static_cast<uint64_t>(kImpassable) ? kImpassable : static_cast<int32_t>(value);
+}
+
+// The static time of a stretch, L times the time per metre, or impassable without a time per
+// metre. 65535 m at 65535 ms a metre is beyond the answer's 31 bits: such a time is
+// impassable rather than wrapped to a negative one.
+int32_t StaticTime(uint16_t length, uint16_t timePerMetre) {
+    return timePerMetre != 0 ? Clamp(uint64_t{length} * timePerMetre) : kImpassable;
+}
+
+} // namespace
+
 uint8_t LayerAccess::GetAverageSpeed(int32_t segmentCode, uint16_t length, uint8_t speed,
                                      uint16_t timePerMetre, const CurrTime& time, int32_t dir) {
     if (m_DynamicParameter.m_bFreeFlow) {
@@ -810,7 +825,7 @@ int32_t LayerAccess::GetTravelTime(int32_t segmentCode, uint16_t length, uint16_
         uint8_t kind = 0;
         const uint8_t v = GetProfileSpeed(segmentCode, 0, time, dir, kind);
         return v != 0 ? static_cast<int32_t>(int64_t{length} * 3600 / v)
-                      : static_cast<int32_t>(length) * timePerMetre;
+                      : Clamp(uint64_t{length} * timePerMetre);
     }
     if (segmentCode < 0) {
         dir = Inverted(dir, true);
@@ -937,14 +952,6 @@ int16_t LayerAccess::FindPhase(const CurrTime& time, int16_t h) {
     return static_cast<int16_t>(lo == hi ? lo : -1);
 }
 
-namespace {
-
-int32_t Clamp(uint64_t value) {
-    return value >= static_cast<uint64_t>(kImpassable) ? kImpassable : static_cast<int32_t>(value);
-}
-
-} // namespace
-
 int32_t LayerAccess::Finish(uint64_t result, int64_t staticTime) const {
     if (m_DynamicParameter.LimitDynamicSpeedToStaticSpeed &&
         static_cast<int64_t>(result) < staticTime) {
@@ -1005,7 +1012,7 @@ int32_t LayerAccess::TravelTimeWalk(WalkDirection direction, int32_t segmentCode
         return 0;
     }
     const bool backward = direction == WalkDirection::Backward;
-    const int64_t staticTime = timePerMetre != 0 ? int64_t{length} * timePerMetre : kImpassable;
+    const int64_t staticTime = StaticTime(length, timePerMetre);
     const uint64_t unitsPerMetre = 10000 / length + 1;
     if (m_pShm == nullptr || segmentCode == 0) {
         return static_cast<int32_t>(staticTime);

@@ -418,6 +418,10 @@ bool IsPlainFileName(const std::string& name) {
 
 namespace {
 
+// Each request receives into a name of its own in the receive folder, not into one shared
+// "Received.File" in the current folder: two requests (of this process or another one using the
+// same folder) would otherwise write the same file at once and each rename the other's data. An
+// empty announced file still writes nothing, so its rename fails as before.
 std::string UniqueReceiveName() {
     static std::atomic<uint32_t> counter{0};
     return "Received.File." + std::to_string(getpid()) + "." + std::to_string(++counter) + "." +

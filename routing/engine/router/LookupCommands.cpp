@@ -193,10 +193,18 @@ CGetFerriesCommand::FerryId CGetFerriesCommand::IdOf(const UniqueGeoID& from,
 }
 
 std::array<int32_t, 2> CGetFerriesCommand::PositionOf(const UniqueGeoID& node) {
-    double x = static_cast<double>(node.tileNumber >> 16U) * 254.0 + node.offset.x;
-    double y = static_cast<double>(node.tileNumber & 0xFFFFU) * 254.0 + node.offset.y;
-    BriskUnitsToMercator(x, y);
-    return {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
+    // The grid position times the unit factor is rounded with halves up before the offset is
+    // taken off. Done in whole millionths: in floating point a product such as 2404771.5 comes
+    // out a hair off the half, and rounding after the offset would turn halves down.
+    constexpr int64_t kFactorMillionths = 4'809'543;
+    static_assert(static_cast<double>(kFactorMillionths) / 1e6 == kBriskUnitFactor);
+    constexpr auto kOffset = static_cast<int64_t>(kBriskUnitOffset);
+    const auto mercator = [](int64_t grid) {
+        return static_cast<int32_t>((grid * kFactorMillionths + 500'000) / 1'000'000 - kOffset);
+    };
+    const int64_t x = int64_t{node.tileNumber >> 16U} * 254 + node.offset.x;
+    const int64_t y = int64_t{node.tileNumber & 0xFFFFU} * 254 + node.offset.y;
+    return {mercator(x), mercator(y)};
 }
 
 void CGetFerriesCommand::MakeResult(const std::vector<FerryInfo>& ferries, VARIANT& out) {

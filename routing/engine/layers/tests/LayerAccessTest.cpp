@@ -72,6 +72,26 @@ TEST_F(LayerAccessFixture, StaticTimesWithoutProfile) {
     // A time outside the layer takes the static time as well, and uses no profile.
     EXPECT_EQ(access.GetTravelTime(kSegment, 120, 10, At(kStart - 5), 0), 1200);
     EXPECT_FALSE(access.WasGLUsed());
+    // A static time beyond what the answer holds (65535 m at 65535 ms a metre) is impassable,
+    // not a wrapped negative time; so with the free-flow flag and with the limit flag.
+    EXPECT_EQ(access.GetTravelTime(20'000'002, 65535, 65535, At(kStart), 0), kImpassable);
+    DynamicParameter parameter;
+    parameter.m_bFreeFlow = true;
+    access.SetDynamicParameter(parameter);
+    EXPECT_EQ(access.GetTravelTime(20'000'002, 65535, 65535, At(kStart), 0), kImpassable);
+    EXPECT_EQ(access.GetTravelTime(20'000'002, 120, 10, At(kStart), 0), 1200);
+}
+
+// With the limit flag a profile time below a static time too large for the answer gives the
+// impassable time, not a wrapped one.
+TEST_F(LayerAccessFixture, LimitToAStaticTimeBeyondTheAnswer) {
+    PutGL(0, kStart, Record(-1, {{1, 50}}));
+    access.SetGLLayerIndex(0, -1);
+    DynamicParameter parameter;
+    parameter.LimitDynamicSpeedToStaticSpeed = true;
+    access.SetDynamicParameter(parameter);
+    EXPECT_EQ(access.GetTravelTime(kSegment, 65535, 65535, At(kStart), 0), kImpassable);
+    EXPECT_TRUE(access.WasGLUsed());
 }
 
 // The average speed of a stretch from its travel time, rounded; a zero length is priced as one

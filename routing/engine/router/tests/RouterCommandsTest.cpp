@@ -1367,6 +1367,26 @@ TEST(LookupResultTest, FerryIdsWithinOneTileAndAcross) {
     EXPECT_EQ(across.low, 0x00110020);
 }
 
+// A node's map position in mercator: the grid position times 4.809543, rounded to the nearest
+// whole number with halves up, less 20015087. 500000 and 1500000 land exactly on a half.
+TEST(LookupResultTest, FerryNodePositionsRoundHalvesUp) {
+    const std::array<std::pair<int32_t, int32_t>, 5> cases{{
+        {0, -20015087},
+        {500000, -17610315},  // 2404771.5
+        {1500000, -12800772}, // 7214314.5
+        {4161786, 1202},
+        {762007, -16350182},
+    }};
+    for (const auto& [grid, mercator] : cases) {
+        const auto tile = static_cast<uint32_t>(grid / 254);
+        const auto offset = static_cast<uint8_t>(grid % 254);
+        const auto position =
+            CGetFerriesCommand::PositionOf(UniqueGeoID(0, tile << 16U | tile, offset, offset, 0));
+        EXPECT_EQ(position[0], mercator) << grid;
+        EXPECT_EQ(position[1], mercator) << grid;
+    }
+}
+
 // A trail of n points (x, y, quality) with the given lower bound of its rows.
 OwnedVariant Trail(const std::vector<std::array<int32_t, 3>>& points, int32_t lowerBound = 0) {
     OwnedVariant out;
