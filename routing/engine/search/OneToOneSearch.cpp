@@ -894,8 +894,10 @@ bool NodeSearch::ChainWayOn(RouterNodeCursor& current, bool restricted, uint8_t 
         if (!current.LinkAt(k, link, uIsFirst)) {
             continue;
         }
-        uint8_t level = levelByte;
-        if (!LevellingPasses(link, tile, level)) {
+        // A link that passes levelling sets the level byte even when it is not driven, as in
+        // the node expansion: a node must level alike whether it is walked or taken from the
+        // heap.
+        if (!LevellingPasses(link, tile, levelByte)) {
             continue;
         }
         const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
@@ -906,7 +908,6 @@ bool NodeSearch::ChainWayOn(RouterNodeCursor& current, bool restricted, uint8_t 
         if (MalusKindForLink(malus) == maluskind::NotAdmissible) {
             continue;
         }
-        levelByte = level;
         return true;
     }
     return false;

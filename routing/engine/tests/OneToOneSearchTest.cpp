@@ -1404,6 +1404,52 @@ TEST_F(OneToOneSearch, ALevelledOutLinkLeavesTheOtherWaysOnOfItsNode) {
     EXPECT_EQ(leg.m_nRouteCost, cost);
 }
 
+// The level byte follows every link that passes levelling, driven or not, whether the node is
+// taken from the heap or walked as a chain: at node 12, twelve tiles from both waypoints, a
+// one-way class-2 side road that cannot be driven lowers it to 2, and the class-5 link on is
+// then out of its scope of 10. Without the side road the route goes through.
+TEST_F(OneToOneSearch, ALinkThatIsNotDrivenStillLowersTheLevelInAChain) {
+    struct Case {
+        const char* name;
+        bool sideRoad;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"blocked side road", true, rtg::routererr::RouteNotFound},
+        {"no side road", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawn d;
+        std::vector<uint32_t> nodes;
+        for (int32_t i = 0; i <= 24; ++i) {
+            nodes.push_back(d.Node(100 + 254 * i));
+        }
+        for (size_t i = 0; i + 1 < nodes.size(); ++i) {
+            if (i == 12 && c.sideRoad) {
+                // One way into node 12: the search cannot drive it, and node 12 keeps a
+                // single way on.
+                const uint32_t side = d.Link(d.Node(100 + 254 * 12, 200), nodes[12], 300, 2U << 12);
+                d.net.edges[side].networkClass = 2;
+            }
+            const uint32_t e = d.Link(nodes[i], nodes[i + 1], 300);
+            d.net.edges[e].networkClass = i == 12 ? 5 : 0;
+        }
+        OpenNetwork(d.net, std::string("chainlevel") + (c.sideRoad ? "side" : "plain"));
+        RouterParameter r = ExactParameters(0);
+        const int16_t scopes[] = {-1, -1, -1, -1, 20, 10, 10, 10};
+        std::copy(std::begin(scopes), std::end(scopes), std::begin(r.NetworkClassLevellingScope));
+        r.AgainstOneWayMalus = 2501;
+        r.BlockedSegmentsMalus = 2501;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        CEngineRoute leg;
+        ASSERT_EQ(Route(nodes[0], nodes[24], leg), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(leg.m_pSegments.size(), 24U);
+        }
+    }
+}
+
 // A chain of nodes with one way on, followed without the heap, stays inside the custom
 // rectangle too: the detour that leaves it is not taken although it is the cheaper way.
 TEST_F(OneToOneSearch, AChainStaysInsideTheCustomRectangle) {
