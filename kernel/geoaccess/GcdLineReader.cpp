@@ -90,8 +90,14 @@ int32_t CGcdLineReaderImpl::NextLine() {
         };
         take();
         while (m_nLineRanges == 0 && m_nLineLinks == 0 && !m_pLine->IsEOF()) {
-            if (m_pLine->MoveNext(nullptr, nullptr) != 0) {
+            // The end of the lines leaves no range (below); any other failure of the line
+            // reader is its own error, passed on like the one of the first move.
+            const int32_t moved = m_pLine->MoveNext(nullptr, nullptr);
+            if (moved == kEndOfTile) {
                 break;
+            }
+            if (moved != 0) {
+                return Fail(moved);
             }
             take();
         }

@@ -157,6 +157,38 @@ TEST_F(GcdLineReaderTest, Version2AddressLinkSides) {
     EXPECT_NE(reader->MoveNext(), 0);
 }
 
+// A line record that is cut while lines without house numbers are passed over is a format
+// error of the line data, not the end of the street's ranges; the reader is then at its end.
+TEST_F(GcdLineReaderTest, ACutLineWhilePassingOverLinesIsAFormatError) {
+    OpenPool();
+    Bytes cutLine = fixtures::EncodeLineV1({.points = {{5, 5}, {6, 6}}});
+    cutLine.resize(1);
+    const Bytes lines = fixtures::Join({
+        fixtures::EncodeLineV1(
+            {.points = {{1, 1}, {2, 2}}, .houseNumbers = Bytes{0x84, 4, 8, 0, 0}}),
+        fixtures::EncodeLineV1({.points = {{3, 3}, {4, 4}}}),
+        cutLine,
+    });
+    HouseNumberGroup group;
+    group.firstCode = group.secondCode = group.grid1Code = group.grid2Code = {0x00};
+    group.postcode = "1";
+    group.entries = {{1, 1}, {2, 2}};
+    for (int32_t version : {0, 1, 2}) {
+        SCOPED_TRACE(version);
+        auto reader = Reader(version, lines, fixtures::HouseNumberGroupBytes(group, version));
+        reader->LineReader().SetTileData(m_lines.data(), m_lines.data() + m_lines.size());
+        ASSERT_EQ(reader->MoveFirst(), 0);
+        EXPECT_EQ(reader->MoveNext(), geoerr::BadTileData);
+        EXPECT_TRUE(reader->IsEOF());
+        // Without the cut line the lines end with no range left for the second entry.
+        const Bytes whole(lines.begin(), lines.end() - static_cast<long>(cutLine.size()));
+        reader = Reader(version, whole, fixtures::HouseNumberGroupBytes(group, version));
+        reader->LineReader().SetTileData(m_lines.data(), m_lines.data() + m_lines.size());
+        ASSERT_EQ(reader->MoveFirst(), 0);
+        EXPECT_EQ(reader->MoveNext(), geoerr::Unknown);
+    }
+}
+
 TEST_F(GcdLineReaderTest, Version0ByteFormsAndEightBytePostcode) {
     OpenPool();
     const Bytes lines = fixtures::EncodeLineV1(
