@@ -121,7 +121,9 @@ void CRouter::RegisterClient(IRouterClient* client, int32_t* clientId, CRouter**
 
 HRESULT CRouter::UnregisterClient(int32_t clientId) {
     std::lock_guard lock(g_routerLock);
-    DeactivateConnection(clientId);
+    // The registry drops the active connection together with its entry. Deactivating by the
+    // id beforehand would, for 0 (never a client's id), end another client's connection
+    // while its command runs, although nothing is unregistered.
     if (!m_registry.Remove(clientId)) {
         return E_FAIL;
     }

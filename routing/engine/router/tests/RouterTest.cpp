@@ -280,6 +280,27 @@ TEST_F(RouterTest, LastUnregistrationLetsQueuedCommandsRunWithoutDeliveringResul
                                                   "Active connection not found"}));
 }
 
+TEST_F(RouterTest, UnregisteringAnUnknownIdLeavesTheRunningCommandsClient) {
+    CRouter* router = Register(client);
+    const int32_t id = lastId;
+    Gate release;
+    std::promise<void> started;
+    EXPECT_CALL(client, OnTimeFactorCalculated(_, 2.0));
+    Post(*router, id, [&](CRouter& r, ScriptCommand& c) {
+        started.set_value();
+        release.Wait();
+        r.DispatchTimeFactor(c.Id(), 2.0);
+    });
+    started.get_future().wait();
+    // 0 is never a client id, and 77 was never given out: neither touches the connection.
+    for (const int32_t unknown : {0, 77}) {
+        EXPECT_EQ(router->UnregisterClient(unknown), E_FAIL) << unknown;
+        EXPECT_EQ(router->Clients().ActiveClient(), &client) << unknown;
+    }
+    release.Open();
+    Drain(*router, id);
+}
+
 TEST_F(RouterTest, ActivatingAnEntryWithoutClientFails) {
     CRouter* router = Register(client);
     router->Clients().Add(90, nullptr);
