@@ -159,6 +159,10 @@ int32_t CRouterImpl::Exit() {
     m_TravelTimes.Bind(&m_Params, nullptr);
     m_pCalcFieldAgency.reset();
     m_pExceptions.reset();
+    // The levelling-scope table and the destination boxes it was built for describe the map
+    // data just let go: the next one-to-many search must build its table anew.
+    m_pOneToMany->scopes = LevellingScopeTable();
+    m_pOneToMany->ForgetDestinationBoxes();
     return routererr::Ok;
 }
 

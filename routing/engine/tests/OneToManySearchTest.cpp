@@ -556,6 +556,26 @@ TEST_F(OneToManySearch, SameDestinationsKeepTheScopeTable) {
     EXPECT_EQ(m_router.OneToMany().scopes.BuildCount(), builds + 1);
 }
 
+// Binding the router to map data again drops the scope table and the destination boxes of
+// the data it was bound to before, even when the scopes stay the same.
+TEST_F(OneToManySearch, InitAgainForgetsTheScopeTable) {
+    Open(39, 1000);
+    RouterParameter r;
+    r.RoutingMode = 0;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    SetDirection(0);
+    C1ToNRouteResponse response;
+    ASSERT_EQ(Run(3, {40, 50}, response), 0);
+    ASSERT_TRUE(m_router.OneToMany().scopes.Built());
+    ASSERT_EQ(m_router.Init(m_set.get()), 0);
+    EXPECT_FALSE(m_router.OneToMany().scopes.Built());
+    EXPECT_EQ(m_router.OneToMany().scopes.BuildCount(), 0u);
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    ASSERT_EQ(Run(4, {40, 50}, response), 0);
+    EXPECT_FALSE(m_router.OneToMany().sameDestinations);
+    EXPECT_EQ(m_router.OneToMany().scopes.BuildCount(), 1u);
+}
+
 TEST(OneToManySettings, TimeLimitInMillisecondsAndTheLimitsFlag) {
     struct Case {
         uint32_t seconds;
