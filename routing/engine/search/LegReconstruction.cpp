@@ -465,6 +465,16 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             if (f == nullptr) {
                 return routererr::InternalError;
             }
+            if (dynamic) {
+                // The crossing takes the time the search stored across it, and the next step
+                // counts from its far end: else the link before it would take the crossing too.
+                if (const uint32_t* time = m_Agency.TravelTime(fi); time != nullptr) {
+                    const int32_t seconds = Seconds(std::abs(rememberedTime - int64_t{*time}));
+                    half.legTime += seconds - half.segments.back().time;
+                    half.segments.back().time = seconds;
+                    rememberedTime = *time;
+                }
+            }
             country = previous.Tile().CountryIndex();
             tile = previous.Tile().TileNumber();
             nodeIndex = previous.NodeIndex();

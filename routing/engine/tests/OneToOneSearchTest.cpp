@@ -1234,6 +1234,38 @@ TEST_F(OneToOneSearch, TimeDependentSegmentTimesFromTheArrivalTimes) {
     ASSERT_EQ(m_router.ClearLayerAccess(), 0);
 }
 
+// A ferry between two links with time-dependent costs: the link after the ferry takes the time
+// from its own entry, not the ferry's crossing a second time, and the leg's time is the sum of
+// its segments.
+TEST_F(OneToOneSearch, TimeDependentSegmentTimesAcrossAFerry) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(60);
+    const uint32_t c = d.Node(200);
+    const uint32_t e = d.Node(240);
+    d.Link(a, b, 300);
+    d.Connection(b, c, fixtures::edgekind::Ferry, 1800, 0);
+    d.Link(c, e, 250);
+    OpenNetwork(d.net, "clockferry", 7);
+    ClockLayer layer;
+    ASSERT_EQ(m_router.SetLayerAccess(&layer), 0);
+    RouterParameter r = ExactParameters(0);
+    r.m_bEnableDynamic = true;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    m_router.TakeCountryData();
+    CEngineRoute leg;
+    ASSERT_EQ(Route(a, e, leg), 0);
+    m_router.ReleaseCountryData();
+    ASSERT_EQ(leg.m_pSegments.size(), 3U);
+    EXPECT_NE(leg.m_pSegments[1].flags & rtg::segmentflag::Ferry, 0);
+    EXPECT_EQ(leg.m_pSegments[0].time, 10);
+    EXPECT_EQ(leg.m_pSegments[1].time, 1800);
+    // Entered at the clock's 1810 s: 10 s and 905 s more.
+    EXPECT_EQ(leg.m_pSegments[2].time, 915);
+    EXPECT_EQ(leg.m_nTotalTime, 10 + 1800 + 915);
+    ASSERT_EQ(m_router.ClearLayerAccess(), 0);
+}
+
 // The one-to-many recalculation times the earlier search's tree with the layer as it is now:
 // a later departure makes the same route take longer, and the seconds are the milliseconds
 // truncated (59999 ms is 59 s).
