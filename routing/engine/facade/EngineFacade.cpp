@@ -33,6 +33,7 @@
 #include "routing/engine/search/FerryAccess.h"
 #include "routing/engine/search/RouterCursors.h"
 #include "routing/toll/CountryInfo.h"
+#include "routing/toll/RouteVehicle.h"
 #include "routing/toll/TollText.h"
 
 #include <algorithm>
@@ -286,7 +287,9 @@ void EngineFacade::ApplyCountryInfo() {
         return;
     }
     m_mapData.SetCountryInfo(m_countryInfo.get());
-    CheckEngineResult(m_countryInfo->SetVehicleParameters(toll::TollVehicleParameter()), "");
+    // A fresh vehicle block: a passenger car with its axles, dimensions and seats.
+    CheckEngineResult(m_countryInfo->SetVehicleParameters(ToTollVehicle(TollVehicleParameter())),
+                      "");
     toll::SCIOptions options;
     const std::string path = m_mapPath.IsEmpty() ? std::string() : AnsiString(m_mapPath).CStr();
     options.m_MapRootPath = path;

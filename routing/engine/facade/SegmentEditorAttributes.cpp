@@ -53,7 +53,10 @@ void ApplyRoadEditorAttributes(const std::vector<SegmentAttributeValue>& attribu
     if (!array.HasData()) {
         throw std::bad_alloc();
     }
-    const int32_t tollCode = vehicleType == kTruckVehicleType ? esacHasTollLKW : esacHasTollPKW;
+    // The extra value comes from the toll code of a lorry or a car; other vehicles take none.
+    const int32_t tollCode = vehicleType == kTruckVehicleType ? esacHasTollLKW
+                             : vehicleType == kCarVehicleType ? esacHasTollPKW
+                                                              : -1;
     for (size_t i = 0; i < attributes.size(); ++i) {
         const SegmentAttributeValue& attribute = attributes[i];
         const auto row = static_cast<int32_t>(i);

@@ -21,6 +21,8 @@ struct SegmentRecord;
 
 // The router's vehicle type of a lorry.
 inline constexpr int32_t kTruckVehicleType = 1;
+// The router's vehicle type of a car.
+inline constexpr int32_t kCarVehicleType = 0;
 
 // Replaces the record's attribute count and array by the attributes, in their order; no
 // attributes leave the count 0 and the array empty.

@@ -76,6 +76,9 @@ void CDistanceManager::UpdateNetState(IUnknown* netState, bool dynamicRequested,
                 return;
             }
         }
+        // Applied only once the net state's update succeeds: a state whose update failed, or
+        // one the engine dropped in between, is applied in full the next time.
+        m_bNetStateApplied = false;
         ComCheck(configuration->put_Time(m_roadEditorTime));
         facade.SetRoadEditorState(attributeSet, SecondsSince1970(m_roadEditorTime));
         // The net state hands its road editor as a pointer-sized integer; it stays the net
@@ -92,6 +95,7 @@ void CDistanceManager::UpdateNetState(IUnknown* netState, bool dynamicRequested,
         roadEditorActive = true;
     } else {
         facade.SetRoadEditor(nullptr);
+        m_bNetStateApplied = false;
     }
 
     if (layers.m_REEnabled != roadEditorActive) {

@@ -18,6 +18,7 @@
 #include "common/bstr/ExtBSTR.h"
 #include "routing/base/TollVehicleParameter.h"
 #include "routing/toll/CountryInfo.h"
+#include "routing/toll/RouteVehicle.h"
 
 #include <cstdint>
 #include <vector>
@@ -29,9 +30,6 @@ class CRouteLister;
 
 // The toll library's message, two blanks and its location.
 ExtBSTR TollErrorText(const toll::TollError& error);
-
-// The toll library's vehicle record of a route vehicle.
-toll::TollVehicleParameter ToTollVehicle(const TollVehicleParameter& vehicle);
 
 // Reads "CountryInfoLog" of section "Rtg" in "Rtg.ini" of the map folder into the lister's
 // toll state (empty when absent), under the "C" number locale of the calling thread.

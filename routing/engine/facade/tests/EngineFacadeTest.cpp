@@ -5,6 +5,7 @@
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/EngineError.h"
+#include "routing/toll/CountryInfo.h"
 #include "testing/FakeEngine.h"
 #include "testing/FakeMatching.h"
 #include "testing/FerryFileWriter.h"
@@ -102,6 +103,19 @@ TEST_F(EngineFacadeTest, SessionOpensOncePerPath) {
 TEST_F(EngineFacadeTest, TheMapDataGetsTheSessionsCountryInformation) {
     OpenSampleMap();
     EXPECT_NE(m_facade.MapData().GetCountryInfo(), nullptr);
+    // It starts with the vehicle of a fresh vehicle block: a passenger car with its axles,
+    // axle weight, dimensions and seats.
+    ASSERT_NE(m_facade.CountryInfo(), nullptr);
+    toll::TollVehicleParameter vehicle;
+    vehicle.axles = 0;
+    ASSERT_EQ(m_facade.CountryInfo()->GetVehicleParameters(vehicle), 0);
+    EXPECT_EQ(vehicle.vehicleType, 1);
+    EXPECT_EQ(vehicle.axles, 2);
+    EXPECT_EQ(vehicle.axleLoad, 920);
+    EXPECT_EQ(vehicle.height, 148);
+    EXPECT_EQ(vehicle.length, 420);
+    EXPECT_EQ(vehicle.width, 179);
+    EXPECT_EQ(vehicle.maxPassengers, 5);
 }
 
 // The ferry files are opened once per session: the lister shares the facade's access to them.

@@ -88,6 +88,13 @@ TEST(SegmentEditorAttributesTest, ClosureCodesSetTheirBitsAndTheVehicleTollCodeT
     EXPECT_EQ(truck.normalSpeed, 40);
     EXPECT_EQ(truck.closures, (1U << 0U) | (1U << 4U));
 
+    // Only a car takes the car's toll value: a pedestrian or a bike takes neither.
+    for (const int32_t other : {2, 3}) {
+        SegmentRecord record;
+        ApplyRoadEditorAttributes(Attributes(), other, record);
+        EXPECT_EQ(record.normalSpeed, 0) << other;
+    }
+
     SegmentRecord lorryClosed;
     ApplyRoadEditorAttributes({{esacIsBlockedForLKW, AttributeValue::Int(1)}}, 0, lorryClosed);
     EXPECT_EQ(lorryClosed.closures, 1U << 2U);

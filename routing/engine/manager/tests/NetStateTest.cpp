@@ -94,9 +94,18 @@ TEST_F(NetStateTest, TheRoadEditorStateReachesTheEngineOnceUntilItChanges) {
     EXPECT_EQ(facade.RoadEditor(), nullptr);
     EXPECT_FALSE(facade.RouterParams().m_bEnableRoadEditor);
     EXPECT_FALSE(manager.Layers().m_REEnabled);
+
+    // The same state once more after the road editor was off: it is applied again.
+    manager.UpdateNetState(Unknown(), false, false);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(facade.RoadEditor()), state->editor);
+    EXPECT_TRUE(facade.RouterParams().m_bEnableRoadEditor);
+    EXPECT_TRUE(manager.Layers().m_REEnabled);
+    EXPECT_EQ(state->updates, 5);
 }
 
-TEST_F(NetStateTest, AFailingNetStateUpdateThrows) {
+TEST_F(NetStateTest, AFailingNetStateUpdateThrowsAndIsTriedAgain) {
+    manager.UpdateNetState(Unknown(), false, true);
+    state->attributeSet = 5;
     state->failUpdate = true;
     try {
         manager.UpdateNetState(Unknown(), false, true);
@@ -105,6 +114,10 @@ TEST_F(NetStateTest, AFailingNetStateUpdateThrows) {
         EXPECT_EQ(std::string(ExtBSTR(error.Message()).ToNarrow()),
                   "Error on roadeditor NetState Update.");
     }
+    // The failed state was never applied: the next calculation updates it.
+    state->failUpdate = false;
+    manager.UpdateNetState(Unknown(), false, true);
+    EXPECT_EQ(state->updates, 3);
 }
 
 TEST_F(NetStateTest, TheDynamicLayerIsActivatedAtTheTimeInTheCalculationsDirection) {
