@@ -653,8 +653,11 @@ HRESULT CoNetState::EnableSegmentAttribute(int32_t attrCode, short malusDir1, sh
 HRESULT CoNetState::DisableSegmentAttribute(int32_t attrCode) {
     Log(ThreadId() + " CoNetState::DisableSegmentAttribute: " + std::to_string(attrCode));
     Debug("CoNetState::DisableSegmentAttribute: " + std::to_string(attrCode));
+    // The layer management takes any code when clearing and marks its tables changed; the net
+    // state's callers are told that a code past the table disables nothing, and nothing is marked.
     return ChangeAttributeState(m_pLayerManagement, [&](rtg::CLayerManagement& management) {
-        return management.ClearSegmentAttributeState(attrCode);
+        return attrCode < rtg::CLayerManagement::kAttributeCodes &&
+               management.ClearSegmentAttributeState(attrCode);
     });
 }
 
@@ -671,7 +674,8 @@ HRESULT CoNetState::DisableFerryAttribute(int32_t attrCode) {
     Log(ThreadId() + " CoNetState::DisableFerryAttribute: " + std::to_string(attrCode));
     Debug("CoNetState::DisableFerryAttribute: " + std::to_string(attrCode));
     return ChangeAttributeState(m_pLayerManagement, [&](rtg::CLayerManagement& management) {
-        return management.ClearTeleporterAttributeState(attrCode);
+        return attrCode < rtg::CLayerManagement::kAttributeCodes &&
+               management.ClearTeleporterAttributeState(attrCode);
     });
 }
 
