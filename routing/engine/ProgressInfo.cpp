@@ -117,7 +117,10 @@ int16_t ProgressInfo::percent() const {
     const int64_t d = m_pTileDiff[m_nLeg];
     const int64_t p = m_pPartDuration[m_nLeg];
     const int64_t b = m_pPartBegin[m_nLeg];
-    const int64_t g = gapInTiles();
+    // A box that is still empty (the other side has not popped anything yet) or a search that
+    // wandered away gives a gap wider than the leg; counted as the leg's start, so that the
+    // percentage stays within the leg's share instead of going negative or wrapping.
+    const int64_t g = std::min<int64_t>(gapInTiles(), d);
     return static_cast<int16_t>(((d - g) * p + d / 2) / d + b);
 }
 

@@ -65,7 +65,8 @@ int32_t WaypointLinkIndex::setupForMatrix(const CLinkDesc* starts, uint32_t star
 
 int32_t WaypointLinkIndex::setupForOneToMany(const C1ToNRouteRequest* request) {
     clear();
-    if (request == nullptr || !request->m_pStart || !request->m_pDestinations) {
+    if (request == nullptr || !request->m_pStart || !request->m_pDestinations ||
+        request->m_nDestinationCount == 0) {
         return kNoStartsOrDestinations;
     }
     m_nStarts = 1;

@@ -84,6 +84,22 @@ TEST(ProgressInfo, PercentFollowsTheGapBetweenTheBoxes) {
     EXPECT_EQ(info.gapInTiles(), 5);
 }
 
+TEST(ProgressInfo, AGapWiderThanTheLegStaysAtTheLegsBeginning) {
+    // The first popped element of a leg: the backward box is still empty, so the boxes seem
+    // tens of thousands of tiles apart. The percentage stays in the leg's own range.
+    const auto links = Waypoints({{0.0, 0.0}, {2540.0, 0.0}, {5080.0, 0.0}});
+    ProgressInfo info;
+    ASSERT_EQ(info.init(3, links.get(), false), 0);
+    info.m_nLeg = 1;
+    info.startLeg();
+    info.forwardBox.Extend(5000, 5000);
+    EXPECT_EQ(info.percent(), 50);
+    info.startLeg();
+    info.forwardBox.Extend(10, 0);
+    info.backwardBox.Extend(40, 0); // 30 tiles apart on a leg of 10
+    EXPECT_EQ(info.percent(), 50);
+}
+
 TEST(ProgressInfo, ReleaseTwiceIsHarmless) {
     const auto links = Waypoints({{0.0, 0.0}, {254.0, 0.0}});
     ProgressInfo info;

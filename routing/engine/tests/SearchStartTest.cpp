@@ -5,6 +5,7 @@
 
 #include "routing/engine/RouterError.h"
 #include "routing/engine/search/CostModel.h"
+#include "routing/engine/search/SupportRecords.h"
 #include "routing/engine/search/WaypointLinkIndex.h"
 
 #include <gtest/gtest.h>
@@ -409,6 +410,14 @@ TEST_F(WaypointLinks, EntriesLeftOutAndFailures) {
         EXPECT_EQ(entries.size(), c.entries);
     }
     EXPECT_EQ(index.setupForMatrix(nullptr, 0, nullptr, 0), -3207);
+    // A one-to-many request without destinations, also one whose array is there but empty.
+    rtg::C1ToNRouteRequest oneToMany;
+    oneToMany.m_pStart = std::make_unique<CLinkDesc>(OnSegment(300.0, 300, 700));
+    EXPECT_EQ(index.setupForOneToMany(&oneToMany), -3207);
+    oneToMany.m_pDestinations = std::make_unique<CLinkDesc[]>(1);
+    EXPECT_EQ(index.setupForOneToMany(&oneToMany), -3207);
+    oneToMany.m_nDestinationCount = 1;
+    EXPECT_EQ(index.setupForOneToMany(&oneToMany), 0);
 }
 
 TEST_F(WaypointLinks, StartAndDestinationAtOnePointMeetWithoutCost) {
