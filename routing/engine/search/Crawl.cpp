@@ -46,14 +46,16 @@ public:
     }
 
     // Start-point levelling: a class with a scope is followed only to nodes within that many
-    // tiles of the start point's tile; every class is tested, class 0 included.
+    // tiles of the start point's tile; every class is tested, class 0 included. Any negative
+    // scope leaves its class unlevelled, as the parameter check and the route searches take
+    // it: tested only against -1, a scope of -2 would close the whole class to the crawl.
     bool CrawlLinkPasses(const RouterLinkCursor& link, const RouterNodeCursor& v) override {
         if (!m_State.UseLevelling) {
             return true;
         }
         const int16_t scope =
             m_Router.Params().GetEffectiveLevellingScope()[link.Link().NetworkClass() & 7];
-        if (scope == -1) {
+        if (scope < 0) {
             return true;
         }
         const auto column = static_cast<int32_t>(v.Tile().TileNumber() >> 16);

@@ -1416,6 +1416,41 @@ TEST_F(OneToManySearch, CrawlLevelsAroundTheStartPoint) {
     }
 }
 
+// A scope below -1 leaves its class unlevelled, as the router's parameter check and the route
+// searches take it: the crawl then follows that class everywhere, as it does with -1.
+TEST_F(OneToManySearch, CrawlLevellingTakesEveryNegativeScopeAsUnlevelled) {
+    Open(48, 10000);
+    const uint32_t start = Pick(1, 49).front();
+    const GeneratedNode& s = m_network.nodes[start];
+    CLinkDesc waypoint = NodeWaypoint(s);
+    waypoint.m_pLinkList[0].m_pLinkPoint =
+        std::make_unique<LinkPoint>(LinkPoint{static_cast<double>(s.x), static_cast<double>(s.y)});
+    std::vector<std::set<uint64_t>> reached;
+    for (const int16_t unlevelled : {int16_t{-1}, int16_t{-2}}) {
+        RouterParameter r;
+        r.DistanceTimeWeighting = 100;
+        for (int16_t& scope : r.NetworkClassLevellingScope) {
+            scope = scope < 0 ? unlevelled : scope;
+        }
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        rtg::IsochroneState state;
+        ASSERT_EQ(
+            state.SetFromRequest(waypoint, rtg::IsochroneState::kTime, {100000}, false, true, true),
+            0);
+        state.UseLevelling = true;
+        rtg::IsochroneCorridorData corridor;
+        rtg::TileReachMap tiles;
+        ASSERT_EQ(rtg::Crawl(m_router, state, &corridor, tiles, 0, waypoint), 0);
+        reached.emplace_back();
+        for (const auto& [key, value] : corridor.reachedNodes) {
+            reached.back().insert(key);
+        }
+    }
+    EXPECT_GT(reached[0].size(), 1u);
+    EXPECT_EQ(reached[1].size(), reached[0].size());
+    EXPECT_TRUE(reached[1] == reached[0]);
+}
+
 } // namespace
 
 // The router's isochrone call: the reached nodes of a time request are the reference's within
