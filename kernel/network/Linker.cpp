@@ -38,15 +38,18 @@ int32_t CLinkerImpl::SetCountryInfo(CCountryInfo* info) {
 int32_t CLinkerImpl::SetParams(const LinkerParameter& parameters) {
     LogText(kChannel, loglevel::Trace, "--> CLinkerImpl::SetParams()");
     LogText(kChannel, loglevel::Debug, parameters.Dump().CStr());
-    if (m_tollFlags) {
-        m_tollFlags->SetEnabled(
-            !(parameters.AllowTollSegments && parameters.AllowVignetteSegments));
-    } else {
+    if (!m_tollFlags) {
         LogText(kChannel, loglevel::Warning, "The TollFlagHandler is not initialized");
     }
     const int32_t result = CheckLinkerParameter(parameters);
     if (result != 0) {
         return result;
+    }
+    // Toll reading follows the set only once it is taken: a refused set must not switch off
+    // the toll and vignette tests that the kept set still asks for.
+    if (m_tollFlags) {
+        m_tollFlags->SetEnabled(
+            !(parameters.AllowTollSegments && parameters.AllowVignetteSegments));
     }
     m_vehicleProfile =
         (parameters.VehicleType >= 0 && parameters.VehicleType <= kHighestVehicleType)

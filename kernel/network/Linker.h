@@ -46,8 +46,9 @@ public:
     int32_t Exit();
     // Stores the object (also a null one); 0, or kNoCountryInfo for null.
     int32_t SetCountryInfo(CCountryInfo* info);
-    // Logs the set, switches toll flag reading on when toll or vignette segments are
-    // excluded, checks the set (CheckLinkerParameter) and takes it; the check's code otherwise.
+    // Logs the set, checks it (CheckLinkerParameter) and takes it, switching toll flag reading
+    // on when toll or vignette segments are excluded; the check's code otherwise, with the
+    // previous set and its toll reading kept.
     int32_t SetParams(const LinkerParameter& parameters);
     // Copies the current set out; linkerr::NullArgument for a null target.
     int32_t GetParams(LinkerParameter* parameters) const;

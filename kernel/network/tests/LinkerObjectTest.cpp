@@ -57,6 +57,13 @@ TEST(LinkerObjectTest, InitMakesTheMapDataCurrentAndTollReadingFollowsTheParamet
     parameters.AllowVignetteSegments = true;
     ASSERT_EQ(linker.SetParams(parameters), 0);
     EXPECT_FALSE(linker.TollFlags()->IsEnabled());
+    // A refused set leaves toll reading as the kept set needs it.
+    parameters.AllowTollSegments = false;
+    ASSERT_EQ(linker.SetParams(parameters), 0);
+    LinkerParameter refused;
+    refused.MaximumDistance = 50001;
+    EXPECT_EQ(linker.SetParams(refused), linkerr::InvalidMaximumDistance);
+    EXPECT_TRUE(linker.TollFlags()->IsEnabled());
     EXPECT_EQ(linker.Exit(), 0);
     EXPECT_EQ(linker.MapData(), nullptr);
     EXPECT_EQ(linker.TollFlags(), nullptr);
