@@ -111,6 +111,7 @@ protected:
     LONG RouteLength(POINT from, POINT to) {
         ComPtr<IStations> stations;
         EXPECT_EQ(m_routing->get_Stations(stations.ReleaseAndGetAddressOf()), S_OK);
+        EXPECT_EQ(stations->Clear(), S_OK);
         for (const POINT& at : {from, to}) {
             const OwnedBstr name("Station");
             EXPECT_EQ(stations->Add(at.x, at.y, name.Get()), S_OK);
@@ -195,10 +196,12 @@ protected:
     // The matrix of road distances between the addresses (town, street): every pair is reached
     // but those from the address at `trapped` (one that no road leads away from), whose cells
     // hold the search's negative code; no road is shorter than the straight line and no detour
-    // through a third address is shorter than the road itself.
+    // through a third address is shorter than the road itself. A ferry crossing adds no road:
+    // a pair with one end at `overTheFerry` holds the length of the route between them, which
+    // leaves the crossing out as well.
     void
     ExpectRoadDistancesBetween(const std::vector<std::pair<const char*, const char*>>& addresses,
-                               LONG trapped = -1) {
+                               LONG trapped = -1, LONG overTheFerry = -1) {
         const auto last = static_cast<LONG>(addresses.size()) - 1;
         const auto stations = apphost::Create<IStations>(CLSID_Stations);
         ASSERT_TRUE(stations);
@@ -237,12 +240,16 @@ protected:
                     EXPECT_LT(Element(durations, i, j), 0);
                     continue;
                 }
-                double straight = 0.0;
-                ASSERT_EQ(m_map.Control()->GetDistance(points[size_t(i)].x, points[size_t(i)].y,
-                                                       points[size_t(j)].x, points[size_t(j)].y,
-                                                       &straight),
-                          S_OK);
-                EXPECT_GE(metres, straight * 0.99);
+                if ((i == overTheFerry) != (j == overTheFerry)) {
+                    EXPECT_EQ(metres, RouteLength(points[size_t(i)], points[size_t(j)]));
+                } else {
+                    double straight = 0.0;
+                    ASSERT_EQ(m_map.Control()->GetDistance(points[size_t(i)].x, points[size_t(i)].y,
+                                                           points[size_t(j)].x, points[size_t(j)].y,
+                                                           &straight),
+                              S_OK);
+                    EXPECT_GE(metres, straight * 0.99);
+                }
                 EXPECT_GT(Element(durations, i, j), 0);
                 // No detour through a third station is shorter than the road itself.
                 for (LONG k = 0; k <= last; ++k) {
@@ -486,7 +493,7 @@ TEST_F(RoutingRouteApp, EveryStreetWithHouseNumbersIsReachedOverTheOneWayStreetA
                                 {"Berlin", "Unter den Linden 5"},
                                 {"Potsdam", "Lindenweg 3"},
                                 {"Rødby", "Vestergade 7"}},
-                               1);
+                               1, 3);
 }
 
 // The matrix's rows are searched one after the other on the same router: each row of the 4 x 4

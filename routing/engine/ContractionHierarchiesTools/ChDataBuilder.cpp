@@ -232,7 +232,8 @@ int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parame
             AddWalkEdges(network, end, ids, entering, uTurnCost, walk, edges);
         }
         // Ferries, piggy-backs and teleporters join connection nodes, which are graph nodes of
-        // their own.
+        // their own. A connection adds its time and cost but no distance: a matrix distance is
+        // the length of the road links, as in the network search's matrix.
         if (nodeClass != 1) {
             continue;
         }
@@ -241,8 +242,8 @@ int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parame
             if (mapper->KxToCh(connection.to, ids) != 0 || ids.size() != 1 || ids[0] == g) {
                 continue;
             }
-            edges.push_back(InputEdge{g, ids[0], connection.price.cost, connection.price.length,
-                                      connection.price.time * 1000});
+            edges.push_back(
+                InputEdge{g, ids[0], connection.price.cost, 0, connection.price.time * 1000});
         }
     }
     ContractionHierarchy hierarchy;

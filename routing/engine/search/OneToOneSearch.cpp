@@ -1127,8 +1127,8 @@ int32_t NodeSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t
             result = routererr::MaximumCostExceeded;
             break;
         }
-        // A ferry counts its duration and length (taken at 36 km/h when none is stored); a
-        // teleporter adds nothing.
+        // The crawl counts a ferry's duration and length (taken at 36 km/h when none is
+        // stored); a teleporter adds nothing.
         const uint32_t stored = ferries ? (side == 0 ? nearFerry : farFerry).StoredLength() : 0U;
         const uint32_t length =
             stored != 0 || !ferries ? stored : static_cast<uint32_t>(duration * 100 / 36);
@@ -1139,11 +1139,14 @@ int32_t NodeSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t
         if (Relax(fi, static_cast<int32_t>(n), farCursor.Position(), 0, kind, side,
                   v.Tile().CountryIndex(), false, false, arrival + duration * 1000)) {
             if constexpr (kOneToMany) {
-                // A ferry's crossing counts when the class mask lets its network class count,
-                // its length included (stored, or at 36 km/h when none is stored); a
-                // teleporter adds nothing.
+                // A ferry's crossing time counts when the class mask lets its network class
+                // count, but only the crawl adds its length: a one-to-many distance is the
+                // length of the road links it admits, as a route's length leaves out its ferry
+                // segments, so a matrix cell agrees with the route filled in for a pair the
+                // matrix could not answer. A teleporter adds nothing.
+                const uint32_t counted = kKind == ExpansionKind::Crawl ? length : 0U;
                 result = CarryTotals(fi, tIndex, ferries && m_pOneToMany->FerryCounts(ferryClass),
-                                     duration * 1000, length, v);
+                                     duration * 1000, counted, v);
                 if (result != 0) {
                     break;
                 }

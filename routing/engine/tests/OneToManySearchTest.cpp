@@ -1215,6 +1215,34 @@ TEST_F(OneToManySearch, AMaskedFerryClassCountsOnlyInTheCost) {
     EXPECT_GT(ferries, 0);
 }
 
+// A ferry adds its crossing time to a one-to-many total but no distance: with every class
+// counted the far port of a cheap ferry (with or without a stored length) is reached at the
+// ferry's duration and a distance of 0.
+TEST_F(OneToManySearch, ACountedFerryAddsItsTimeButNoDistance) {
+    Open(46, 1500);
+    RouterParameter r = Exact(false);
+    r.FerryMalus = -99;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    SetDirection(0);
+    int32_t ferries = 0;
+    for (const fixtures::GeneratedEdge& edge : m_network.edges) {
+        if (edge.kind != fixtures::edgekind::Ferry || edge.from == edge.to || ferries == 4) {
+            continue;
+        }
+        C1ToNRouteResponse response;
+        ASSERT_EQ(Run(edge.from, {edge.to}, response), 0);
+        // Only where the way found is the ferry itself.
+        if (response.m_pTimes[0] != static_cast<int32_t>(edge.duration)) {
+            continue;
+        }
+        ++ferries;
+        SCOPED_TRACE(testing::Message()
+                     << edge.from << " to " << edge.to << ", stored length " << edge.length);
+        EXPECT_EQ(response.m_pLengths[0], 0);
+    }
+    EXPECT_GT(ferries, 0);
+}
+
 // The crawl's refusals and empty starts: a type without accessor gives -3207 before anything
 // is searched; a start whose descriptions name no node seeds nothing.
 // The horizon test: a node whose value equals the horizon is expanded, one above it is
