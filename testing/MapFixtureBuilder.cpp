@@ -308,6 +308,7 @@ struct TileContent {
     std::vector<fixtures::NetworkLink> links;
     std::vector<uint8_t> formsOfWay;    // per link
     std::vector<uint8_t> locationCodes; // per link: route description field 11
+    std::vector<uint8_t> shaped;        // per link: route description field 15 (line has bends)
 };
 
 using Tiles = std::map<uint32_t, TileContent>;
@@ -577,6 +578,7 @@ private:
             m_tiles[number].links.push_back(link);
             m_tiles[number].formsOfWay.push_back(way.formOfWay);
             m_tiles[number].locationCodes.push_back(way.exitText.empty() ? 0 : kMotorwayExit);
+            m_tiles[number].shaped.push_back(piece.bends.empty() ? 0 : 1);
             ++m_built.links;
         }
         // Every port of a ferry in this country is a node, whether or not a road ends there.
@@ -1305,13 +1307,15 @@ private:
                 const fixtures::Point at = Offset(place, node);
                 description.nodes.push_back({at.first, at.second, 0});
             }
-            // Route descriptions carry the form of way (field 6) and the junction location
-            // code (field 11); link values nothing the sketch draws.
+            // Route descriptions carry the form of way (field 6), the junction location code
+            // (field 11) and the shape mark of a line with bends (field 15); link values nothing
+            // the sketch draws.
             description.routeDescriptions.assign(tile.links.size(), 0);
             for (size_t i = 0; i < tile.formsOfWay.size(); ++i) {
                 uint8_t fields[16] = {};
                 fields[5] = tile.formsOfWay[i];
                 fields[10] = tile.locationCodes[i];
+                fields[14] = tile.shaped[i];
                 description.routeDescriptions[i] = fixtures::PackRouteDescription(fields);
             }
             description.linkValues.assign(tile.links.size(), 0);

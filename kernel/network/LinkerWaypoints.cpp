@@ -12,6 +12,7 @@
 #include "kernel/network/LinkerPruning.h"
 #include "kernel/network/LinkerSegmentFilter.h"
 #include "kernel/network/NetLinkIterator.h"
+#include "kernel/network/RouteDescriptionRecord.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/RtgTileAccess.h"
 
@@ -29,6 +30,8 @@ constexpr float kFuzzyUnitsPerMetre = 0.20791996F;
 constexpr uint8_t kIgnoredTollNode = 254;
 constexpr int32_t kStreetNameCandidates = 32767;
 constexpr int32_t kStreetNameFirstRadius = 50;
+// The route description field that marks a segment whose shape lies in the map data.
+constexpr int kShapeField = 15;
 
 void Log(int32_t level, const char* text) {
     LogText(kChannel, level, text);
@@ -403,8 +406,20 @@ int32_t CLinkerImpl::LinkFuzzy(CWaypointDesc& waypoint, CLinkDesc& result) {
                     continue;
                 }
                 NetLinkIterator iterator(CUniqueID(code, tile, 0), true, m_pMapData);
+                // The route descriptions tell which segments have their shape in the map data.
+                RouteDescriptionRecord descriptions;
+                const bool hasDescriptions =
+                    descriptions.Attach(descriptionHolder.Begin(), descriptionHolder.End()) == 0;
                 SegmentNameReader nameReader(m_pMapData);
-                const bool nameReaderOpen = names && nameReader.Open(tile, country) == 0;
+                bool nameReaderTried = false;
+                bool nameReaderOpen = false;
+                const auto openNameReader = [&] {
+                    if (!nameReaderTried) {
+                        nameReaderTried = true;
+                        nameReaderOpen = nameReader.Open(tile, country) == 0;
+                    }
+                    return nameReaderOpen;
+                };
                 ++m_searchedTiles;
                 for (uint16_t link = 0; link < record.LinkCount(); ++link) {
                     iterator.SetLink(link);
@@ -417,19 +432,34 @@ int32_t CLinkerImpl::LinkFuzzy(CWaypointDesc& waypoint, CLinkDesc& result) {
                         continue;
                     }
                     facts.link = iterator.Link();
+                    RouteDescriptionInfo routeDescription;
+                    const bool shaped =
+                        hasDescriptions &&
+                        descriptions.RouteDescriptionOf(link, routeDescription) == 0 &&
+                        routeDescription.Field(kShapeField) != 0;
+                    // A shaped segment is measured along its map-data line, read with its names.
+                    SegmentNameFacts nameFacts;
+                    bool namesRead = false;
+                    std::vector<qorlib::CPointI> line;
+                    if (shaped && openNameReader()) {
+                        nameReader.FindLine({endA.x, endA.y, endA.n}, {endB.x, endB.y, endB.n},
+                                            nameFacts, &line);
+                        namesRead = true;
+                    }
                     SegmentShapeSource source;
                     source.tileOrigin = {tx * kTileUnits, ty * kTileUnits};
                     source.startNode = {tx * kTileUnits + endA.x, ty * kTileUnits + endA.y};
                     source.endNode = {tx * kTileUnits + endB.x, ty * kTileUnits + endB.y};
                     source.tileNumber = tile;
+                    source.shapeExpected = shaped;
+                    source.line = line.empty() ? nullptr : &line;
                     ShapeProjection projection;
                     ++m_projections;
                     if (!ProjectOnShape(GetSegmentShape(source), centre, projection) ||
                         !(projection.distance < radius)) {
                         continue;
                     }
-                    SegmentNameFacts nameFacts;
-                    if (nameReaderOpen) {
+                    if (names && !namesRead && openNameReader()) {
                         nameReader.FindLine({endA.x, endA.y, endA.n}, {endB.x, endB.y, endB.n},
                                             nameFacts);
                     }

@@ -600,6 +600,53 @@ TEST(LinkerSampleMapTest, WaypointsByNameAndByALocationListAcrossTwoCountries) {
     linker.Exit();
 }
 
+// A segment whose line bends is measured along its line, not along the straight way between its
+// end nodes: a location just inside the corner of the L-shaped Winkelweg lies some 15 m from the
+// street and several hundred metres from the chord a-b, both for a segment link and a fuzzy via.
+TEST(LinkerShapedSegmentTest, DistancesFollowTheLineOfABentSegment) {
+    TempTree tree;
+    RtgMapData::SetCurrent(nullptr);
+    auto manager = std::make_unique<CDataAccessManager_Impl>(Wide(tree / "none.ini"));
+    const mapfixture::Sketch sketch = mapfixture::ParseSketch(R"(map:
+  a-----------x
+              |
+              |
+              b
+ways:
+  axb "Winkelweg" class=local bends=x
+countries:
+  49 "Germany" deu columns=0-20
+)");
+    mapfixture::BuildMap(sketch, tree / "", *manager->GetFileCache(), kEquator);
+    RtgMapData set(RtgMapData::modeMapDataWherePresent);
+    ASSERT_EQ(set.Open(manager.get(), Wide(tree / "")), 0);
+    CLinkerImpl linker;
+    ASSERT_EQ(linker.Init(&set), 0);
+    const auto [cx, cy] = mapfixture::GridPosition(sketch, *sketch.FindNode('x'), kEquator);
+    const LinkPoint corner{static_cast<double>(cx - 3), static_cast<double>(cy - 2)};
+
+    CLinkRequest request;
+    request.SetWaypointCount(1);
+    request.m_pWaypointList[0].m_nWaypointType = 1;
+    request.m_pWaypointList[0].SetLocationCount(1);
+    request.m_pWaypointList[0].m_pLocationList[0].SetCoordinate(corner.x, corner.y);
+    CLinkResponse response;
+    ASSERT_EQ(linker.Link(&request, &response), 0);
+    ASSERT_GE(response.m_pLinkDescList[0].m_nLinkCount, 1u);
+    EXPECT_LT(response.m_pLinkDescList[0].m_pLinkList[0].m_dDistance, 30.0) << "segment link";
+
+    request.m_pWaypointList[0].m_nWaypointType = CWaypointDesc::wtFuzzyVia;
+    request.m_pWaypointList[0].m_nFuzzyRadius = 60;
+    request.m_pWaypointList[0].m_pLocationList[0].m_nLinkType = CLocation::ltFuzzy;
+    ASSERT_EQ(linker.Link(&request, &response), 0) << "fuzzy via";
+    ASSERT_EQ(response.m_pLinkDescList[0].m_nLinkCount, 1u);
+    const CStandardLinkDesc& fuzzy = response.m_pLinkDescList[0].m_pLinkList[0];
+    EXPECT_LT(fuzzy.m_dDistance, 30.0);
+    EXPECT_NEAR(fuzzy.m_pLinkPoint->x, corner.x, 4.0);
+    EXPECT_NEAR(fuzzy.m_pLinkPoint->y, cy, 4.0);
+    linker.Exit();
+}
+
 // Road-editor data whose link modifier fails by throwing while the passes of a street-name or
 // smart link run.
 class ThrowingEditor final : public RoadEditorLinkData, public LinkModifier {
