@@ -3,6 +3,8 @@
 #include "routing/engine/search/SupportRecords.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace rtg {
 
@@ -26,16 +28,28 @@ void ExtendByLinkDesc(const CLinkDesc& desc, TileBox& box) {
     }
 }
 
+int32_t ToBoundInt(double v) {
+    if (v >= static_cast<double>(INT32_MAX)) {
+        return INT32_MAX;
+    }
+    if (v <= static_cast<double>(INT32_MIN)) {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(v);
+}
+
 void ExtendBounds(const CLinkDesc* descs, uint32_t count, LinkPointBox& bounds) {
     for (uint32_t d = 0; descs != nullptr && d < count; ++d) {
         const CLinkDesc& desc = descs[d];
         for (uint32_t i = 0; desc.m_pLinkList && i < desc.m_nLinkCount; ++i) {
             const LinkPoint* point = desc.m_pLinkList[i].m_pLinkPoint.get();
-            if (point == nullptr) {
+            // The points are a caller's values: one without a value adds nothing, and one past
+            // the integer range counts as its end (casting it would be undefined).
+            if (point == nullptr || std::isnan(point->x) || std::isnan(point->y)) {
                 continue;
             }
-            const auto x = static_cast<int32_t>(point->x);
-            const auto y = static_cast<int32_t>(point->y);
+            const int32_t x = ToBoundInt(point->x);
+            const int32_t y = ToBoundInt(point->y);
             bounds.minX = std::min(bounds.minX, x);
             bounds.maxX = std::max(bounds.maxX, x);
             bounds.minY = std::min(bounds.minY, y);

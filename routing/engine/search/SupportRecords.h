@@ -49,7 +49,8 @@ void OneToManyStartBox(const CStandardLinkDesc& start, const CLinkDesc* destinat
                        uint32_t destinationCount, TileBox& box);
 
 // The smallest and largest integer coordinates of a set of link points. An empty set keeps
-// the initial values (minima INT32_MAX, maxima INT32_MIN).
+// the initial values (minima INT32_MAX, maxima INT32_MIN). A point without a value (NaN) adds
+// nothing; a coordinate past the integer range counts as the range's end.
 struct LinkPointBox {
     int32_t minX = INT32_MAX;
     int32_t maxX = INT32_MIN;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using namespace rtg;
@@ -64,6 +66,22 @@ TEST(SupportRecords, BoxesCoverEveryNodeOfBothSides) {
     EXPECT_EQ(bounds.maxX, 900);
     EXPECT_EQ(bounds.minY, 1);
     EXPECT_EQ(bounds.maxY, 50);
+}
+
+// A caller's link point far outside the integer range, or without a value, must not turn
+// the bounds into garbage: a coordinate past the range counts as the range's end, a point
+// without a value adds nothing.
+TEST(SupportRecords, BoundsOfPointsOutsideTheIntegerRange) {
+    std::vector<CStandardLinkDesc> links;
+    links.push_back(Link({Tile(1, 1)}, {1e12, -1e12}));
+    links.push_back(Link({Tile(1, 1)}, {std::nan(""), 5.0}));
+    links.push_back(Link({Tile(1, 1)}, {-7.0, 3.0}));
+    const CLinkDesc start = Desc(std::move(links));
+    const LinkPointBox bounds = LinkPointBounds(&start, 1, nullptr, 0);
+    EXPECT_EQ(bounds.minX, -7);
+    EXPECT_EQ(bounds.maxX, INT32_MAX);
+    EXPECT_EQ(bounds.minY, INT32_MIN);
+    EXPECT_EQ(bounds.maxY, 3);
 }
 
 TEST(SupportRecords, SmallerSideSwapsOnlyForAShorterDestinationList) {
