@@ -184,7 +184,8 @@ TEST(RouteListBuilderTest, SegmentsInDrivingOrderWithTheStationsThatEndTheirLegs
         const char* street;
     } expected[] = {
         {0, 0, 1, "A", 10, 0, ""},
-        {100 + 5, 10 + 1, 255, "", -1, 5,
+        // Class 2 after the start station's class 0: capped at 9.
+        {100 + 5, 10 + 1, 9, "", -1, 5,
          "Hauptstra\xC3\x9F"
          "e\\B1"},
         {150 + 7, 15 + 2, 1, "B", 11, 7, "Ring"},
