@@ -121,6 +121,9 @@ public:
         m_out.entries.reserve(n + m_segmentCount + 1);
         m_out.entries.push_back(StationEntry(0));
         m_out.stationPoints.push_back(StationPoint(0));
+        // A station entry has a network class too (0): the road that follows it is compared
+        // with it like with any other previous entry.
+        m_previousClass = m_out.entries.back().m_NetworkClass;
         uint16_t written = 1;
         for (size_t leg = 0; leg + 1 < n; ++leg) {
             const size_t first = legStart[leg];
@@ -128,6 +131,7 @@ public:
             if (first == end) {
                 // The next station lies where this one is: it is passed without road.
                 RouteListEntry entry = StationEntry(leg + 1);
+                m_previousClass = entry.m_NetworkClass;
                 m_out.entries.push_back(std::move(entry));
                 m_out.stationPoints.push_back(StationPoint(leg + 1));
                 m_out.sections.push_back({static_cast<int32_t>(leg + 1), 0, 0});

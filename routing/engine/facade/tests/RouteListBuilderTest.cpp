@@ -184,7 +184,8 @@ TEST(RouteListBuilderTest, SegmentsInDrivingOrderWithTheStationsThatEndTheirLegs
         const char* street;
     } expected[] = {
         {0, 0, 1, "A", 10, 0, ""},
-        {100 + 5, 10 + 1, 255, "", -1, 5,
+        // Class 2 after the start station's class 0: capped at 9.
+        {100 + 5, 10 + 1, 9, "", -1, 5,
          "Hauptstra\xC3\x9F"
          "e\\B1"},
         {150 + 7, 15 + 2, 1, "B", 11, 7, "Ring"},
@@ -270,7 +271,8 @@ TEST(RouteListBuilderTest, ManoeuvreFieldsAndImportances) {
     }
     const BuiltRouteList out = list.Build(list.Sources());
     ASSERT_EQ(7u, out.entries.size());
-    const int32_t importances[] = {255, 4, 12, 12, 255, 1};
+    // The first road (class 2) follows the start station's entry (class 0): capped at 9.
+    const int32_t importances[] = {9, 4, 12, 12, 255, 1};
     for (size_t i = 1; i < out.entries.size(); ++i) {
         EXPECT_EQ(importances[i - 1], out.entries[i].m_Importance) << i;
     }
@@ -286,7 +288,7 @@ TEST(RouteListBuilderTest, ManoeuvreFieldsAndImportances) {
 
     // A change of network class caps the importance at 9.
     ScriptedRouteList change;
-    change.Add({.length = 10, .time = 1});
+    change.Add({.length = 10, .time = 1, .networkClass = 0});
     change.Add({.length = 20, .time = 2, .networkClass = 3});
     change.Add({.length = 30, .time = 3, .networkClass = 3});
     change.Waypoint(0, 0.0, 0, 0);
@@ -294,6 +296,7 @@ TEST(RouteListBuilderTest, ManoeuvreFieldsAndImportances) {
     change.Manoeuvre(0, 51);
     change.Manoeuvre(1, 51);
     const BuiltRouteList changed = change.Build(change.Sources());
+    EXPECT_EQ(255, changed.entries[1].m_Importance); // class 0 like the start station's entry
     EXPECT_EQ(9, changed.entries[2].m_Importance);
     EXPECT_EQ(1, changed.entries[3].m_Importance);
 }
