@@ -7,6 +7,7 @@
 #include "kernel/network/RtgTileAccess.h"
 
 #include <deque>
+#include <unordered_set>
 
 namespace {
 
@@ -109,7 +110,15 @@ int RtgSuperSegmentHelper::GetSuperSegment(const CUniqueEdge& edge, std::vector<
     std::deque<CUniqueEdge> chain;
     chain.push_back(reversed ? MakeEdgeBetweenNodes(ends[1], ends[0])
                              : MakeEdgeBetweenNodes(ends[0], ends[1]));
+    // A link is traversed at most once per pass. In sound data a chain of pass-through nodes
+    // meets no link twice before it comes back to the start link (a ring); damaged references
+    // (both naming the same link) would otherwise bounce between two nodes for ever.
+    const auto key = [](uint32_t tile, uint16_t number) {
+        return (static_cast<uint64_t>(tile) << 16) | number;
+    };
+    std::unordered_set<uint64_t> traversed;
     for (int pass = 0; pass < 2 && ownRead; ++pass) {
+        traversed.clear();
         const int side = pass == (reversed ? 1 : 0) ? 0 : 1;
         uint8_t nodeStep = static_cast<uint8_t>(steps[side]);
         uint16_t node = nodes[side];
@@ -145,6 +154,9 @@ int RtgSuperSegmentHelper::GetSuperSegment(const CUniqueEdge& edge, std::vector<
             }
             if (stored.accessor.TileNumber() == edge.tileNumber && number == startLink) {
                 break; // a ring without junction
+            }
+            if (!traversed.insert(key(stored.accessor.TileNumber(), number)).second) {
+                break;
             }
             const bool fromA = next.NodeA() == node && next.StepA() == storage;
             const uint16_t nextNode = fromA ? next.NodeB() : next.NodeA();

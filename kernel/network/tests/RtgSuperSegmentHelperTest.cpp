@@ -28,7 +28,9 @@ CUniqueEdge Edge(uint32_t tile, XYNOffset from, XYNOffset to) {
 
 // West: junction j0 (10,10), pass-through nodes p1..p4 at x 20..50, junction j5 (60,10); the
 // five links j0-p1, p2-p1, p2-p3, p4-p3, p4-j5 are stored in mixed directions. Junction q0
-// (100,10) leads to the east tile's border node e0 (0,10), which has three links.
+// (100,10) leads to the east tile's border node e0 (0,10), which has three links. Damaged
+// data: junction k0 (150,10) leads to k1 (160,10); k1 and k2 (170,10) are pass-through nodes
+// whose two references both name the link k1-k2.
 class RtgSuperSegmentHelperTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -43,11 +45,14 @@ protected:
             {.value = kPass, .references = {LinkReference(3), LinkReference(4)}},
             {.value = 0, .references = {LinkReference(4)}},
             {.value = 0, .references = {LinkReference(5)}},
+            {.value = 0, .references = {LinkReference(6)}},
+            {.value = kPass, .references = {LinkReference(7), LinkReference(7)}},
+            {.value = kPass, .references = {LinkReference(7), LinkReference(7)}},
         };
-        west.links = {
-            {.nodeA = 0, .nodeB = 1}, {.nodeA = 2, .nodeB = 1},
-            {.nodeA = 2, .nodeB = 3}, {.nodeA = 4, .nodeB = 3},
-            {.nodeA = 4, .nodeB = 5}, {.nodeA = 6, .stepB = fixtures::kStepX, .nodeB = 0}};
+        west.links = {{.nodeA = 0, .nodeB = 1}, {.nodeA = 2, .nodeB = 1},
+                      {.nodeA = 2, .nodeB = 3}, {.nodeA = 4, .nodeB = 3},
+                      {.nodeA = 4, .nodeB = 5}, {.nodeA = 6, .stepB = fixtures::kStepX, .nodeB = 0},
+                      {.nodeA = 7, .nodeB = 8}, {.nodeA = 8, .nodeB = 9}};
         fixtures::NetworkRecord east;
         east.nodes = {{.value = kPass,
                        .references = {LinkReference(5, fixtures::kStepX), LinkReference(0),
@@ -65,7 +70,10 @@ protected:
                                        {40, 10, 0},
                                        {50, 10, 0},
                                        {60, 10, 0},
-                                       {100, 10, 0}}},
+                                       {100, 10, 0},
+                                       {150, 10, 0},
+                                       {160, 10, 0},
+                                       {170, 10, 0}}},
              .link = fixtures::TileLinkValue(0, 1)},
             {.tile = kEast,
              .network = east,
@@ -124,6 +132,17 @@ TEST_F(RtgSuperSegmentHelperTest, BorderEndThroughTheNeighbourTileAndAThreeLinkN
     ASSERT_EQ(edges.size(), 1u);
     EXPECT_EQ(edges[0], Edge(kWest, {100, 10, 0}, {254, 10, 0}));
     EXPECT_EQ(representative, 0);
+}
+
+TEST_F(RtgSuperSegmentHelperTest, ALinkMetTwiceEndsTheWalk) {
+    std::vector<CUniqueEdge> edges;
+    int32_t representative = -1;
+    ASSERT_EQ(
+        m_helper.GetSuperSegment(Edge(kWest, {150, 10, 0}, {160, 10, 0}), edges, representative),
+        0);
+    const std::vector<CUniqueEdge> expected = {Edge(kWest, {150, 10, 0}, {160, 10, 0}),
+                                               Edge(kWest, {160, 10, 0}, {170, 10, 0})};
+    EXPECT_EQ(edges, expected);
 }
 
 TEST_F(RtgSuperSegmentHelperTest, UnknownOffsetWritesNothing) {
