@@ -157,6 +157,9 @@ std::vector<CDataAccess*> OpenMapDataOfFolder(CDataAccessManager_Impl& manager,
     if (!locator.Locate(folder, files)) {
         return list;
     }
+    // A ferry file ("f_???.lv1") holds only ferry courses, which the ferry access reads; it has
+    // no road segments to give attributes of, so like every other map data scan this one passes
+    // it over (the road editor layer's tile list comes from here too).
     for (const WideString& file : files) {
         const ExtPath path(file.CStr());
         if (path.GetExtension() != ExtPath(u".lv1") ||
