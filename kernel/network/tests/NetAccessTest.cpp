@@ -1,5 +1,6 @@
 #include "kernel/network/NetAccess.h"
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/network/NetworkError.h"
 #include "testing/NetworkTestSupport.h"
 #include "testing/SampleMap.h"
@@ -243,6 +244,33 @@ TEST_F(NetAccessTest, SegmentInformationAndTheSpeedTableOfEachCountry) {
     EXPECT_EQ(m_net.GetRouteDescription(CUniqueID(49, kEast, 0), description),
               neterr::LinkOutOfRange)
         << "the east tile has no route descriptions";
+}
+
+// A country without routing parameters has no speed table to load: its segment information
+// fails with the cache's code rather than answer speed 0, and clears the record; the other
+// country still answers.
+TEST_F(NetAccessTest, ASpeedTableThatCannotBeLoadedFailsTheQuery) {
+    fixtures::NetworkRecord single;
+    single.nodes = {{.references = {LinkReference(0)}}, {.references = {LinkReference(0)}}};
+    single.links = {{.nodeA = 0, .nodeB = 1, .length = 20}};
+    nettest::Country austria{.code = 43, .left = 1, .top = 1, .right = 1, .bottom = 1};
+    austria.tiles = {
+        {.tile = kWest, .network = single, .description = {.nodes = {{3, 3, 0}, {4, 4, 0}}}}};
+    nettest::WriteCountry(*m_manager->GetFileCache(), Wide(m_tree / "aut.rtg"), austria);
+    RtgMapData set(RtgMapData::modeRoutingOnly);
+    ASSERT_EQ(set.Open(m_manager.get(), Wide(m_tree / "")), 0);
+    NetAccess net;
+    ASSERT_EQ(net.SetMapData(&set), 0);
+
+    SegmentInfo info;
+    ASSERT_EQ(net.GetSegmentInfo(CUniqueID(49, kWest, 0), info), 0);
+    EXPECT_EQ(info.speed, 30);
+    SegmentInfo austrian;
+    EXPECT_EQ(net.GetSegmentInfo(CUniqueID(43, kWest, 0), austrian), geoerr::CannotReadBuffer);
+    EXPECT_EQ(austrian.length, 0) << "cleared on failure";
+    EXPECT_EQ(austrian.endB, UniqueGeoID());
+    ASSERT_EQ(net.GetSegmentInfo(CUniqueID(49, kWest, 0), info), 0);
+    EXPECT_EQ(info.speed, 30);
 }
 
 TEST_F(NetAccessTest, Teleporters) {
