@@ -6,6 +6,7 @@
 #include "routing/engine/RouterError.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <new>
 
@@ -17,22 +18,38 @@ int32_t TruncatedRoot(int64_t squared) {
     return static_cast<int32_t>(std::sqrt(static_cast<double>(squared)));
 }
 
+// A link point's coordinate as an integer tile index. The points are the caller's: a
+// coordinate past the integer range counts as the range's end (casting it would be undefined).
+int64_t TileIndex(double v) {
+    int32_t units = 0;
+    if (v >= static_cast<double>(INT32_MAX)) {
+        units = INT32_MAX;
+    } else if (v <= static_cast<double>(INT32_MIN)) {
+        units = INT32_MIN;
+    } else {
+        units = static_cast<int32_t>(v);
+    }
+    return units / ProgressInfo::kMapUnitsPerTile;
+}
+
+// A point without a value (NaN) counts as no point.
+const LinkPoint* PointOf(const CStandardLinkDesc& link) {
+    const LinkPoint* p = link.m_pLinkPoint.get();
+    return p == nullptr || std::isnan(p->x) || std::isnan(p->y) ? nullptr : p;
+}
+
 // The tile distance between two link descriptions' link points; INT32_MAX without points.
 int32_t SmallestTileDistance(const CLinkDesc& a, const CLinkDesc& b) {
     int32_t best = INT32_MAX;
     for (uint32_t i = 0; a.m_pLinkList && i < a.m_nLinkCount; ++i) {
-        const LinkPoint* p = a.m_pLinkList[i].m_pLinkPoint.get();
+        const LinkPoint* p = PointOf(a.m_pLinkList[i]);
         for (uint32_t j = 0; p != nullptr && b.m_pLinkList && j < b.m_nLinkCount; ++j) {
-            const LinkPoint* q = b.m_pLinkList[j].m_pLinkPoint.get();
+            const LinkPoint* q = PointOf(b.m_pLinkList[j]);
             if (q == nullptr) {
                 continue;
             }
-            const int64_t dx =
-                static_cast<int64_t>(static_cast<int32_t>(p->x)) / ProgressInfo::kMapUnitsPerTile -
-                static_cast<int64_t>(static_cast<int32_t>(q->x)) / ProgressInfo::kMapUnitsPerTile;
-            const int64_t dy =
-                static_cast<int64_t>(static_cast<int32_t>(p->y)) / ProgressInfo::kMapUnitsPerTile -
-                static_cast<int64_t>(static_cast<int32_t>(q->y)) / ProgressInfo::kMapUnitsPerTile;
+            const int64_t dx = TileIndex(p->x) - TileIndex(q->x);
+            const int64_t dy = TileIndex(p->y) - TileIndex(q->y);
             best = std::min(best, TruncatedRoot(dx * dx + dy * dy));
         }
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -57,6 +59,18 @@ TEST(ProgressInfo, LegsShareByTileDistanceForwardAndBackward) {
             EXPECT_EQ(info.m_pPartDuration[i], c.share[i]) << c.backward << i;
         }
     }
+}
+
+// The link points are the caller's: one past the integer range counts as the range's end, and
+// one without a value counts as no point (the leg keeps the distance of a leg without points).
+TEST(ProgressInfo, LinkPointsOutsideTheIntegerRangeOrWithoutAValue) {
+    const auto links = Waypoints({{1e12, 5.0}, {10.0, 5.0}, {std::nan(""), 5.0}});
+    ProgressInfo info;
+    ASSERT_EQ(info.init(3, links.get(), false), 0);
+    EXPECT_EQ(info.m_pTileDiff[0], INT32_MAX / ProgressInfo::kMapUnitsPerTile);
+    EXPECT_EQ(info.m_pTileDiff[1], INT32_MAX);
+    EXPECT_EQ(info.m_pPartBegin[0], 0);
+    EXPECT_EQ(info.m_pPartBegin[1] + info.m_pPartDuration[1], 100);
 }
 
 TEST(ProgressInfo, PercentFollowsTheGapBetweenTheBoxes) {
