@@ -60,8 +60,9 @@ private:
     bool m_bHandlesValid = false;
 };
 
-// Every ".lv1" file of the folder (not below it; the extension compared case-sensitively),
-// opened read-only and shared by path; files that cannot be opened are left out.
+// Every ".lv1" file of the folder (not below it; the extension compared case-sensitively)
+// except the ferry files (IsFerryFileName), which hold no streets, opened read-only and
+// shared by path; files that cannot be opened are left out.
 std::vector<CDataAccess*> OpenMapDataOfFolder(CDataAccessManager_Impl& manager,
                                               const WideString& folder);
 // Gives every element back to the manager and empties the list.
