@@ -340,10 +340,12 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                     const FerryCursor priced(
                         m_Router.Context(), p.m_bEnableRoadEditor, m_Router.Layer(),
                         CUniqueID(segment.id.country, segment.id.tile, segment.id.index));
-                    segment.time = static_cast<int32_t>(departure.Duration());
-                    const ConnectionPriceInput input{departure.Duration(), departure.StoredLength(),
-                                                     departure.ConnectionType(),
-                                                     departure.AccessWord()};
+                    // The record as the search priced it: the one the road editor changed.
+                    const ConnectionCursor& record =
+                        priced.IsValid() ? static_cast<const ConnectionCursor&>(priced) : departure;
+                    segment.time = static_cast<int32_t>(record.Duration());
+                    const ConnectionPriceInput input{record.Duration(), record.StoredLength(),
+                                                     record.ConnectionType(), record.AccessWord()};
                     int32_t cost = ConnectionCost(p, input);
                     ApplyConnectionMalus(p, input, cost);
                     if (priced.IsValid()) {

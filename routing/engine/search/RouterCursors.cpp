@@ -534,16 +534,22 @@ const uint8_t* ConnectionCursor::RecordAt(uint16_t position, uint16_t& count) co
 
 bool ConnectionCursor::SetRecord(uint16_t position) {
     m_bValid = false;
+    m_pStored = nullptr;
     m_nPosition = position;
     uint16_t count = 0;
     const uint8_t* entry = RecordAt(position, count);
     if (entry == nullptr) {
         return false;
     }
-    m_Record = NetTeleporter::Decode(entry, m_bFerry);
-    m_nTypeByte = m_bFerry ? entry[17] : 0;
+    SetEffectiveRecord(entry);
+    m_pStored = entry;
     m_bValid = true;
     return true;
+}
+
+void ConnectionCursor::SetEffectiveRecord(const uint8_t* entry) {
+    m_Record = NetTeleporter::Decode(entry, m_bFerry);
+    m_nTypeByte = m_bFerry ? entry[17] : 0;
 }
 
 CUniqueID ConnectionCursor::SegmentKey() const {

@@ -419,6 +419,13 @@ public:
     // node.
     bool FindCounterpart(ConnectionCursor& target) const;
 
+protected:
+    // The stored record the cursor stands on (null when not valid).
+    const uint8_t* StoredRecord() const { return m_pStored; }
+    // Reads the fields from another copy of the stored record (one that a road-editor layer
+    // changed); the cursor stays on the stored record's position.
+    void SetEffectiveRecord(const uint8_t* entry);
+
 private:
     const uint8_t* RecordAt(uint16_t position, uint16_t& count) const;
 
@@ -428,6 +435,7 @@ private:
     uint16_t m_nPosition = 0;
     NetTeleporter m_Record;
     uint8_t m_nTypeByte = 0;
+    const uint8_t* m_pStored = nullptr; // inside the tile record
 };
 
 } // namespace rtg

@@ -1211,6 +1211,47 @@ public:
 
 // With time-dependent costs the segments' times are the differences of the arrival times the
 // search stored, so the second of two links, entered 10 s later, takes 15 s.
+// A road-editor layer that gives every ferry a duration of 900 s (code 1, in units of 10 s).
+class FerryDurationLayer final : public rtg::LayerAccess {
+public:
+    FerryDurationLayer() {
+        rtg::AttributeValueTable table;
+        table.ferries[1].active = true;
+        SetAttributeValues(table);
+    }
+    const uint8_t* GetFerryAttributes(const rtg::ElementKey& /*key*/) override { return list; }
+
+    const uint8_t list[4] = {1, 90, 0, 0xFF};
+};
+
+// The road editor's ferry duration prices the crossing, and the leg's ferry segment takes the
+// same duration and cost, so the segments still add up to the route's cost.
+TEST_F(OneToOneSearch, TheRoadEditorsFerryDurationPricesTheCrossingAndItsSegment) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(60);
+    const uint32_t c = d.Node(200);
+    const uint32_t e = d.Node(240);
+    const uint32_t ab = d.Link(a, b, 300);
+    d.Connection(b, c, fixtures::edgekind::Ferry, 1800, 0);
+    const uint32_t ce = d.Link(c, e, 250);
+    OpenNetwork(d.net, "editedferry");
+    FerryDurationLayer layer;
+    ASSERT_EQ(m_router.SetLayerAccess(&layer), 0);
+    RouterParameter r = ExactParameters(0);
+    r.m_bEnableRoadEditor = true;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    CEngineRoute leg;
+    ASSERT_EQ(Route(a, e, leg), 0);
+    ASSERT_EQ(m_router.ClearLayerAccess(), 0);
+    // 100 * 900 / 36 = 2500 m; (900 * 80 + 2500 * 20 / 10 + 5) / 10.
+    const int32_t ferry = 7700;
+    EXPECT_EQ(leg.m_nRouteCost, Price(ab, true) + ferry + Price(ce, true));
+    ASSERT_EQ(leg.m_pSegments.size(), 3U);
+    EXPECT_EQ(leg.m_pSegments[1].time, 900);
+    EXPECT_EQ(leg.m_pSegments[1].cost, ferry);
+}
+
 TEST_F(OneToOneSearch, TimeDependentSegmentTimesFromTheArrivalTimes) {
     Drawn d;
     const uint32_t a = d.Node(10);

@@ -287,6 +287,53 @@ TEST_F(RouterServices, FerryPricesWithRoadEditorAndExceptions) {
     EXPECT_EQ(m_router.FerryExceptionMalus(plain), 100);
 }
 
+// A road-editor layer with a duration (30 units of 10 s) and a length (40 units of 100 m) for
+// every ferry, switched on or off.
+class FerryRecordLayer final : public rtg::LayerAccess {
+public:
+    explicit FerryRecordLayer(bool switchedOn) {
+        rtg::AttributeValueTable table;
+        table.ferries[1].active = switchedOn;
+        table.ferries[2].active = switchedOn;
+        SetAttributeValues(table);
+        m_nActiveRow = 0;
+    }
+    const uint8_t* GetFerryAttributes(const rtg::ElementKey& /*key*/) override { return list; }
+
+    const uint8_t list[7] = {1, 30, 0, 2, 40, 0, 0xFF};
+};
+
+// The searches price the ferry record that the road editor's switched-on codes changed.
+TEST_F(RouterServices, TheFerryCursorReadsTheRecordItsLayerChanged) {
+    const CUniqueID ferry(kGermany, kTile, 0);
+    RouterParameter parameters;
+    parameters.m_bEnableRoadEditor = true;
+    ASSERT_EQ(m_router.SetParams(parameters), 0);
+    FerryRecordLayer changing(true);
+    m_router.SetLayerAccess(&changing);
+    rtg::FerryCursor cursor(m_router.Context(), true, &changing, ferry);
+    ASSERT_TRUE(cursor.IsValid());
+    EXPECT_EQ(cursor.Duration(), 300U);
+    EXPECT_EQ(cursor.StoredLength(), 4000U);
+    rtg::ConnectionEvaluation out;
+    ASSERT_TRUE(m_router.EvaluateConnection(ferry, out));
+    EXPECT_EQ(out.storedLength, 4000);
+    // The other record of the tile is read through the layer too; back on the first, the same.
+    ASSERT_TRUE(cursor.SetFerryRecord(1));
+    EXPECT_EQ(cursor.Duration(), 300U);
+    ASSERT_TRUE(cursor.SetFerryRecord(0));
+    EXPECT_EQ(cursor.StoredLength(), 4000U);
+
+    // Codes that are not switched on, or a cursor without the switch, change nothing.
+    FerryRecordLayer off(false);
+    const rtg::FerryCursor unchanged(m_router.Context(), true, &off, ferry);
+    EXPECT_EQ(unchanged.Duration(), 1800U);
+    EXPECT_EQ(unchanged.StoredLength(), 0U);
+    const rtg::FerryCursor switchedOff(m_router.Context(), false, &changing, ferry);
+    EXPECT_EQ(switchedOff.Duration(), 1800U);
+    m_router.SetLayerAccess(nullptr);
+}
+
 TEST_F(RouterServices, TravelTimesFromTheTimeDependentData) {
     TimeAndFerryLayer layer;
     m_router.SetLayerAccess(&layer);
