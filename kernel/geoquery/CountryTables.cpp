@@ -539,6 +539,10 @@ std::u16string RegionText(int32_t countryNumber, int32_t regionNumber, int32_t c
     if (column < 0 || column >= kRegionColumns) {
         return {};
     }
+    // Country numbers are 16 bits; a wider one has no row (and would overflow the pair key).
+    if (countryNumber < 0 || countryNumber > 0xFFFF) {
+        return {};
+    }
     const auto& byPair = Indexes().byPair;
     const auto found = byPair.find(CountryIndexes::PairKey(countryNumber, regionNumber));
     return found == byPair.end()

@@ -131,7 +131,9 @@ int32_t TableDirectory::Get(std::string_view name, void* destination,
 }
 
 bool TableDirectory::Set(std::string_view name, const void* source, int32_t length) {
-    if (m_data.empty() || length < 0 || name.find('\0') != std::string_view::npos) {
+    // An empty name would store a bare zero byte where the walk ends, hiding this entry and
+    // every one set after it, so it is refused like a name with a zero byte inside.
+    if (m_data.empty() || length < 0 || name.empty() || name.find('\0') != std::string_view::npos) {
         return false;
     }
     int32_t valueAt = 0;

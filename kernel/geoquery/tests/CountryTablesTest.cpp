@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace geoquery {
@@ -61,6 +62,10 @@ TEST(CountryTables, Regions) {
     EXPECT_EQ(RegionText(761, 4, 1), u"VIC");
     EXPECT_EQ(RegionText(200, 0, 0), u"");
     EXPECT_EQ(RegionText(761, 4, 2), u"");
+    // Only 16-bit country numbers have rows.
+    EXPECT_EQ(RegionText(761 + 65536, 4, 0), u"");
+    EXPECT_EQ(RegionText(INT32_MAX, 4, 0), u"");
+    EXPECT_EQ(RegionText(-1, 4, 0), u"");
     EXPECT_EQ(RegionNumberOfText(u"nsw", 761, 1), 3);
     EXPECT_EQ(RegionNumberOfText(u"new south wales", 761, 0), 3);
     EXPECT_EQ(RegionNumberOfText(u"nsw", 100, 1), 0);

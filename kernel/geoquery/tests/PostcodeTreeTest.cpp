@@ -88,6 +88,18 @@ TEST_F(TableDirectoryTest, SetAndGet) {
     EXPECT_TRUE(directory.Valid());
 }
 
+TEST_F(TableDirectoryTest, AnEmptyNameIsRefused) {
+    // Its zero byte would end every walk and hide the entries set after it.
+    TableDirectory directory(16);
+    ASSERT_TRUE(directory.Set("a", "1", 1));
+    EXPECT_FALSE(directory.Set("", "2", 1));
+    ASSERT_TRUE(directory.Set("b", "3", 1));
+    char out = 0;
+    EXPECT_EQ(directory.Get("a", &out, 1), 1);
+    EXPECT_EQ(directory.Get("b", &out, 1), 1);
+    EXPECT_EQ(out, '3');
+}
+
 TEST_F(TableDirectoryTest, StoresItsChainByteForByte) {
     TableDirectory directory(8);
     const int32_t two = 2;

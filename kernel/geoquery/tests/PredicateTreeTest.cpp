@@ -136,6 +136,30 @@ TEST(PredicateTree, ReductionAndFlattening) {
     EXPECT_EQ(ReduceNode(std::move(outerNot)).get(), a);
 }
 
+TEST(PredicateTree, AFactorWithoutPredicate) {
+    // A AND nothing selects nothing; a OR nothing is a.
+    auto conjunction = std::make_unique<AndPredicate>();
+    conjunction->AddChild(std::make_unique<FakeLeaf>(1.0, std::vector<int64_t>{1}));
+    conjunction->AddChild(nullptr);
+    EXPECT_EQ(ReduceNode(std::move(conjunction)), nullptr);
+
+    auto disjunction = std::make_unique<OrPredicate>();
+    auto leaf = std::make_unique<FakeLeaf>(1.0, std::vector<int64_t>{1});
+    GeoPredicate* a = leaf.get();
+    disjunction->AddChild(nullptr);
+    disjunction->AddChild(std::move(leaf));
+    EXPECT_EQ(ReduceNode(std::move(disjunction)).get(), a);
+}
+
+TEST(PredicateTree, NotWalksTheWholeLayer) {
+    NotPredicate node(std::make_unique<FakeLeaf>(1.0, std::vector<int64_t>{1, 2, 3, 4}));
+    node.AddChild(std::make_unique<FakeLeaf>(0.1, std::vector<int64_t>{2, 4}));
+    EXPECT_FALSE(node.AddChild(std::make_unique<FakeLeaf>(0.1, std::vector<int64_t>{1})));
+    EXPECT_EQ(Enumerate(node), (std::vector<int64_t>{1, 3}));
+    EXPECT_EQ(Enumerate(node), (std::vector<int64_t>{1, 3}));
+    EXPECT_DOUBLE_EQ(node.Cost(), 0.101);
+}
+
 TEST(PredicateTree, EmptyNode) {
     OrPredicate node;
     EXPECT_DOUBLE_EQ(node.Cost(), 99999.001);
