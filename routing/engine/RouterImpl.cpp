@@ -342,6 +342,9 @@ int32_t CRouterImpl::ClearExceptionLists() {
     return routererr::Ok;
 }
 
+// The searches' link cursors carry the layer access and apply its road-editor lists to the
+// links they price, the toll codes included (RoadEditorLinkCursor, ReadTollAttributes); the
+// toll flag handler is not the cost's reader of toll flags and has no use for the layer.
 int32_t CRouterImpl::SetLayerAccess(LayerAccess* layer) {
     m_pLayerAccess = layer;
     m_TravelTimes.Bind(&m_Params, layer);
