@@ -163,6 +163,9 @@ int32_t CRouterImpl::Exit() {
     // data just let go: the next one-to-many search must build its table anew.
     m_pOneToMany->scopes = LevellingScopeTable();
     m_pOneToMany->ForgetDestinationBoxes();
+    // The random-pick seed of the link-flag generation, the isochrone corridor data and the
+    // street-name filter are held by the calculation that uses them and end with it, so none
+    // is left for Exit to free.
     return routererr::Ok;
 }
 
