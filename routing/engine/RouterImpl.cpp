@@ -163,6 +163,9 @@ int32_t CRouterImpl::Exit() {
     // data just let go: the next one-to-many search must build its table anew.
     m_pOneToMany->scopes = LevellingScopeTable();
     m_pOneToMany->ForgetDestinationBoxes();
+    // The random-pick seed of the link-flag generation, the isochrone corridor data and the
+    // street-name filter are held by the calculation that uses them and end with it, so none
+    // is left for Exit to free.
     return routererr::Ok;
 }
 
@@ -342,6 +345,9 @@ int32_t CRouterImpl::ClearExceptionLists() {
     return routererr::Ok;
 }
 
+// The searches' link cursors carry the layer access and apply its road-editor lists to the
+// links they price, the toll codes included (RoadEditorLinkCursor, ReadTollAttributes); the
+// toll flag handler is not the cost's reader of toll flags and has no use for the layer.
 int32_t CRouterImpl::SetLayerAccess(LayerAccess* layer) {
     m_pLayerAccess = layer;
     m_TravelTimes.Bind(&m_Params, layer);

@@ -639,14 +639,13 @@ bool LayerAccess::ApplyToSegmentRecord(const uint8_t* list, const uint8_t* recor
     return changed;
 }
 
-bool LayerAccess::ApplyTollFlags(const uint8_t* list, const RouteListEntry& record,
-                                 RouteListEntry* copy, const RouteListEntry*& out) {
-    out = &record;
-    if (list == nullptr || copy == nullptr) {
+bool LayerAccess::TollFlagBits(const uint8_t* list, uint8_t& mask, uint8_t& bits) const {
+    mask = 0;
+    bits = 0;
+    if (list == nullptr) {
         return false;
     }
-    *copy = record;
-    bool changed = false;
+    bool decided = false;
     for (EntryWalk walk(list, ListEnd(list)); const uint8_t* entry = walk.Current(); walk.Next()) {
         const int32_t code = entry[0];
         if (!m_AttributeValues.segments[entry[0]].active) {
@@ -666,15 +665,29 @@ bool LayerAccess::ApplyTollFlags(const uint8_t* list, const RouteListEntry& reco
         default:
             continue;
         }
-        const auto mask = static_cast<uint8_t>(1U << bit);
-        const auto value = static_cast<uint8_t>((entry[1] & 1U) << bit);
-        copy->m_TollFlag = static_cast<uint8_t>((copy->m_TollFlag & ~mask) | value);
-        changed = true;
+        const auto one = static_cast<uint8_t>(1U << bit);
+        mask = static_cast<uint8_t>(mask | one);
+        bits = static_cast<uint8_t>((bits & ~one) | ((entry[1] & 1U) << bit));
+        decided = true;
     }
-    if (changed) {
-        out = copy;
+    return decided;
+}
+
+bool LayerAccess::ApplyTollFlags(const uint8_t* list, const RouteListEntry& record,
+                                 RouteListEntry* copy, const RouteListEntry*& out) {
+    out = &record;
+    if (list == nullptr || copy == nullptr) {
+        return false;
     }
-    return changed;
+    *copy = record;
+    uint8_t mask = 0;
+    uint8_t bits = 0;
+    if (!TollFlagBits(list, mask, bits)) {
+        return false;
+    }
+    copy->m_TollFlag = static_cast<uint8_t>((copy->m_TollFlag & ~mask) | bits);
+    out = copy;
+    return true;
 }
 
 bool LayerAccess::ApplyToFerryRecord(const uint8_t* list, const uint8_t* record, uint8_t* copy,

@@ -109,6 +109,10 @@ public:
     // The same for the toll flags of a route-list segment entry: a switched-on code 7 sets
     // bit 0 (car toll), 8 bit 1 (truck toll) and 49 bit 4 (vignette) to bit 0 of its first
     // value byte.
+    // The toll flag bits that a list's switched-on codes 7, 8 and 49 set (the same bits, each
+    // to bit 0 of its code's first value byte): mask holds the bits the list decides, bits
+    // their values. False, with both 0, when the list decides none.
+    bool TollFlagBits(const uint8_t* list, uint8_t& mask, uint8_t& bits) const;
     bool ApplyTollFlags(const uint8_t* list, const RouteListEntry& record, RouteListEntry* copy,
                         const RouteListEntry*& out);
     // The active layer's data after its 48-byte head, and its size; -5012 without an active

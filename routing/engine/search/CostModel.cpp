@@ -98,14 +98,18 @@ LinkPriceInput LinkPriceInputOf(RouterLinkCursor& link, bool special) {
 
 void ReadTollAttributes(const RouterLinkCursor& link, const VehicleProfile& profile,
                         LinkPriceInput& in) {
-    if ((link.Link().b4 & kTollSegment) == 0) {
-        return;
+    // The road editor's toll codes, where the link's list has any, decide over the record.
+    uint8_t flags = 0;
+    if (!link.RoadEditorTollFlags(flags)) {
+        if ((link.Link().b4 & kTollSegment) == 0) {
+            return;
+        }
+        const uint8_t* entry = nullptr;
+        if (link.Tile().Record().TollFlagsOf(link.LinkIndex(), entry) != 0 || entry == nullptr) {
+            return;
+        }
+        flags = entry[2];
     }
-    const uint8_t* entry = nullptr;
-    if (link.Tile().Record().TollFlagsOf(link.LinkIndex(), entry) != 0 || entry == nullptr) {
-        return;
-    }
-    const uint8_t flags = entry[2];
     in.hasAttributes = true;
     in.toll = profile.IsToll(flags);
     in.vignette = profile.IsVignette(flags);

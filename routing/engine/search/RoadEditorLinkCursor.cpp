@@ -22,6 +22,16 @@ bool RoadEditorLinkCursor::SetLinkWithLayer(uint16_t link) {
         if (m_pLayer->ApplyToSegmentRecord(m_pList, record, copy.data(), effective)) {
             SetEffectiveLink(NetLink::Decode(effective));
         }
+        // Its switched-on toll codes replace those bits of the link's toll flag entry (a link
+        // without one starts from no toll): the toll and vignette maluses read these flags.
+        uint8_t mask = 0;
+        uint8_t bits = 0;
+        if (m_pLayer->TollFlagBits(m_pList, mask, bits)) {
+            const uint8_t* entry = nullptr;
+            const uint8_t stored =
+                Tile().Record().TollFlagsOf(link, entry) == 0 && entry != nullptr ? entry[2] : 0;
+            SetRoadEditorTollFlags(true, static_cast<uint8_t>((stored & ~mask) | bits));
+        }
         // A switched-on length code of the list is the link's length; a negative value is no
         // length and leaves the stored one.
         const uint16_t stored = Length();

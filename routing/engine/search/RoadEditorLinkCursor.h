@@ -22,6 +22,7 @@ public:
     // layer access there is no list to look up, and the base positioning is all there is.
     bool SetLink(uint16_t link) final {
         m_pList = nullptr;
+        SetRoadEditorTollFlags(false, 0);
         if (!m_bEnabled || m_pLayer == nullptr) {
             return RouterLinkCursor::SetLink(link);
         }

@@ -219,6 +219,12 @@ public:
     uint16_t Length() { return m_bLengthKnown ? m_nLength : ReadLength(); }
     // {country code, tile number, link index}.
     CUniqueID SegmentKey() const;
+    // The link's toll flag byte as the road editor leaves it, when its list decides one of the
+    // toll bits; false otherwise (the record's toll flag entry holds).
+    bool RoadEditorTollFlags(uint8_t& flags) const {
+        flags = m_nTollFlags;
+        return m_bTollFlagsSet;
+    }
 
 protected:
     // This class's SetLink, for a derived cursor's own: inline where the searches mostly find
@@ -239,6 +245,11 @@ protected:
     // Replaces the link record that Link() answers for the current link (the road-editor
     // cursor's effective record).
     void SetEffectiveLink(const NetLink& link) { m_Link = link; }
+    // The toll flag byte that RoadEditorTollFlags answers for the current link, or none.
+    void SetRoadEditorTollFlags(bool set, uint8_t flags) {
+        m_bTollFlagsSet = set;
+        m_nTollFlags = flags;
+    }
     // Replaces the length that Length() answers for the current link (the road editor's).
     void SetEffectiveLength(uint16_t length) {
         m_nLength = length;
@@ -258,6 +269,9 @@ private:
     // The current link's length once read.
     bool m_bLengthKnown = false;
     uint16_t m_nLength = 0;
+    // The road editor's toll flag byte of the current link (a road-editor cursor's).
+    bool m_bTollFlagsSet = false;
+    uint8_t m_nTollFlags = 0;
 };
 
 class RouterNodeCursor {

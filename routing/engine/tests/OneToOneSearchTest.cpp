@@ -874,6 +874,77 @@ TEST_F(OneToOneSearch, TollMalusesAvoidTheLinksTheVehiclePaysFor) {
     }
 }
 
+// A road-editor layer that gives one link one toll code (7 car toll, 8 truck toll, 49 vignette)
+// with the value given; the vehicle table switches the code on unless told otherwise.
+class TollLayer final : public rtg::LayerAccess {
+public:
+    TollLayer(rtg::ElementKey link, uint8_t code, uint8_t value, bool active) : m_Link(link) {
+        rtg::AttributeValueTable table;
+        table.segments[code].active = active;
+        SetAttributeValues(table);
+        m_List = {code, value, 0, 0xFF, 0, 0};
+    }
+    const uint8_t* GetSegmentAttributes(uint16_t country, uint32_t tile, uint16_t index) override {
+        return rtg::ElementKey{country, tile, index} == m_Link ? m_List.data() : nullptr;
+    }
+
+private:
+    rtg::ElementKey m_Link;
+    std::array<uint8_t, 6> m_List{};
+};
+
+// The road editor's toll codes replace the link's stored toll flags for the toll and vignette
+// maluses: a toll it lifts no longer blocks the direct link of 1000 m (the way around is
+// 1800 m), a toll it adds does; a code the vehicle table leaves off and a road editor switched
+// off keep the stored flags.
+TEST_F(OneToOneSearch, RoadEditorTollCodesDecideTheTollMaluses) {
+    struct Case {
+        const char* name;
+        std::optional<uint8_t> tollFlags; // stored
+        uint8_t code, value;
+        bool active, roadEditor;
+        int16_t toll, vignette;
+        int32_t length;
+    };
+    const Case cases[] = {
+        {"toll lifted", 0x01, 7, 0, true, true, 2501, 0, 1000},
+        {"toll added", std::nullopt, 7, 1, true, true, 2501, 0, 1800},
+        {"toll kept", 0x01, 7, 1, true, true, 2501, 0, 1800},
+        {"vignette lifted", 0x10, 49, 0, true, true, 0, 2501, 1000},
+        {"vignette added", std::nullopt, 49, 1, true, true, 0, 2501, 1800},
+        {"truck toll lifted, car", 0x01, 8, 0, true, true, 2501, 0, 1800},
+        {"code switched off", 0x01, 7, 0, false, true, 2501, 0, 1800},
+        {"road editor off", 0x01, 7, 0, true, false, 2501, 0, 1800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawn d;
+        const uint32_t a = d.Node(10);
+        const uint32_t b = d.Node(200);
+        const uint32_t around = d.Node(100, 200);
+        const uint32_t ab = d.Link(a, b, 1000);
+        d.Link(a, around, 900);
+        d.Link(around, b, 900);
+        d.net.edges[ab].tollFlags = c.tollFlags;
+        OpenNetwork(d.net, std::string("retoll") + std::to_string(&c - cases));
+        TollLayer layer(rtg::ElementKey{49, m_stored[ab].tile, m_stored[ab].index}, c.code, c.value,
+                        c.active);
+        ASSERT_EQ(m_router.SetLayerAccess(&layer), 0);
+        for (const int32_t mode : {0, 3}) {
+            SCOPED_TRACE(mode);
+            RouterParameter r = ExactParameters(mode);
+            r.m_bEnableRoadEditor = c.roadEditor;
+            r.TollSegmentsMalus = c.toll;
+            r.VignetteSegmentsMalus = c.vignette;
+            ASSERT_EQ(m_router.SetParams(r), 0);
+            CEngineRoute leg;
+            ASSERT_EQ(Route(a, b, leg), 0);
+            EXPECT_EQ(leg.m_nTotalLength, c.length);
+        }
+        ASSERT_EQ(m_router.ClearLayerAccess(), 0);
+    }
+}
+
 // The forbidden-green-zone malus blocks a link whose zone nibble for the driven direction (low
 // along the stored direction, high against it) is below the vehicle's badge; a green badge, a
 // malus of 0 or a link without zone entry leave it open. A truck, for which zones count in
