@@ -215,6 +215,8 @@ bool FindTownForObject(TownRecord& record, CGeoSearch& search, int64_t handle,
                     smallest = distance;
                 }
             }
+            // A name or postcode counts only when the object has one: two missing texts say
+            // nothing about whether the city is the object's town.
             Utf8String cityName;
             city.GetName(language, cityName, found);
             if (!name.empty() && Wide(cityName) == name) {
