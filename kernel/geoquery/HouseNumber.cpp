@@ -367,6 +367,11 @@ void HouseNumberRange(std::u16string_view text, int32_t* first, int32_t* last,
         low = ReadNumber(text.substr(start, end - start));
         high = low;
         size_t next = end + lowSuffix.size();
+        // The second number is a run that begins here or later: the rest of a run begun before
+        // (the digits of a slash suffix after a blank) is not one.
+        while (next < text.size() && IsDigit(text[next]) && IsDigit(text[next - 1])) {
+            ++next;
+        }
         while (next < text.size() && !IsDigit(text[next])) {
             ++next;
         }

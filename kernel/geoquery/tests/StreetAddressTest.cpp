@@ -31,6 +31,8 @@ TEST(HouseNumber, GrammarAndRange) {
         {u"12 E 14", u"", true, 12, 14, u"", u""},
         {u"12 a", u"", true, 12, 12, u"a", u"a"},
         {u"12/1", u"", true, 12, 12, u"/1", u"/1"},
+        // The digits of a slash suffix are not a second number, also after a blank.
+        {u"12 /13", u"", true, 12, 12, u"/13", u"/13"},
         {u"12-14", u"", true, 12, 14, u"", u""},
         {u"12+14", u"", true, 12, 14, u"", u""},
         {u"12 \u00E0 14", u"", true, 12, 14, u"", u""},
