@@ -129,8 +129,17 @@ public:
             const size_t first = legStart[leg];
             const size_t end = legStart[leg + 1];
             if (first == end) {
-                // The next station lies where this one is: it is passed without road.
-                RouteListEntry entry = StationEntry(leg + 1);
+                // The next station lies where this one is: it is passed without road. Past the
+                // last segment it repeats the entry before it, without distance or time.
+                RouteListEntry entry;
+                if (first == m_segmentCount) {
+                    entry = m_out.entries.back();
+                    entry.m_Distance = 0;
+                    entry.m_Time = 0;
+                    MarkStation(entry, leg + 1);
+                } else {
+                    entry = StationEntry(leg + 1);
+                }
                 m_previousClass = entry.m_NetworkClass;
                 m_out.entries.push_back(std::move(entry));
                 m_out.stationPoints.push_back(StationPoint(leg + 1));

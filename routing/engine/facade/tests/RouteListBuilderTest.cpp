@@ -215,6 +215,38 @@ TEST(RouteListBuilderTest, SegmentsInDrivingOrderWithTheStationsThatEndTheirLegs
     EXPECT_EQ(MapX(1000 + 10 * 6), out.entries[3].m_X);
 }
 
+// Stations that no segment reaches any more (here the last one, whose leg starts past the
+// list): each is the entry before it again, without distance or time, named and numbered as the
+// station.
+TEST(RouteListBuilderTest, StationsAfterTheLastSegmentRepeatThePreviousEntry) {
+    ScriptedRouteList list;
+    list.Add({.length = 100, .time = 10, .name = "Ring"});
+    list.Add({.length = 250, .time = 25, .name = "Hafenweg", .number = "B4"});
+    list.Waypoint(0, 100.0, 5, 1);
+    list.Waypoint(2, 200.0, 7, 2);
+    list.Waypoint(2, 300.0, 9, 3);
+    list.Waypoint(2, 400.0, 0, 0);
+    uint16_t count = 0;
+    const BuiltRouteList out = list.Build(list.Sources(), &count);
+    EXPECT_EQ(4, count);
+    ASSERT_EQ(5u, out.entries.size());
+    const RouteListEntry& last = out.entries[2];
+    EXPECT_EQ("B", Narrow(last.m_NodeText));
+    for (size_t i = 3; i < 5; ++i) {
+        const RouteListEntry& e = out.entries[i];
+        EXPECT_EQ(0, e.m_Distance) << i;
+        EXPECT_EQ(0, e.m_Time) << i;
+        EXPECT_EQ(1, e.m_Importance) << i;
+        EXPECT_EQ(std::string(1, static_cast<char>('A' + i - 1)), Narrow(e.m_NodeText)) << i;
+        EXPECT_EQ(static_cast<int32_t>(i) + 9, e.m_StationNumber) << i;
+        EXPECT_EQ("Hafenweg\\B4", Narrow(e.m_StreetName)) << i;
+        EXPECT_EQ(last.m_X, e.m_X) << i;
+        EXPECT_EQ(last.m_NetworkClass, e.m_NetworkClass) << i;
+        EXPECT_EQ(last.m_SegmentType, e.m_SegmentType) << i;
+    }
+    EXPECT_EQ(4u, out.stationPoints.size());
+}
+
 TEST(RouteListBuilderTest, SegmentAndRoadTypesFromClassesAndFlags) {
     const struct {
         uint8_t networkClass;
