@@ -591,8 +591,13 @@ int32_t BufferedLocFile::WriteBytes(const uint8_t* source, uint32_t bufferIndex,
                 CreateBuffer(bufferIndex);
             }
             LocFileBuffer& last = *m_buffers[bufferIndex];
+            // A write begins inside the data or at its end: one further on would leave a gap
+            // of bytes nobody wrote, and is refused before any buffer grows or is added.
+            if (offset > last.m_nLength) {
+                return locerr::BadBufferIndex;
+            }
             // A write that passes the end of the last buffer lengthens it (up to its size).
-            if (end > last.m_nLength && offset <= last.m_nLength) {
+            if (end > last.m_nLength) {
                 last.m_nLength = static_cast<uint32_t>(std::min<uint64_t>(m_nBufferSize, end));
                 last.m_bDirty = true;
             }

@@ -158,6 +158,34 @@ TEST(BufferedLocFile, StringsAppendAtTheirOffsetsAndReadAcrossBuffers) {
     EXPECT_EQ(file.ReadString(text, 16, next), locerr::BadBufferIndex);
 }
 
+// A write must begin inside the data or at its end; one that begins further on is refused
+// and leaves the file as it was, also when it would have run on into a further buffer.
+TEST(BufferedLocFile, AWriteBeginningPastTheEndOfTheDataChangesNothing) {
+    TempTree tree;
+    const std::string path = tree / "f.nam";
+    const uint8_t bytes[5] = {'v', 'w', 'x', 'y', 'z'};
+    const struct {
+        uint32_t offset;
+        uint32_t length;
+    } cases[] = {{6, 5}, {6, 1}, {5, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset << "+" << c.length);
+        {
+            BufferedLocFile file;
+            ASSERT_EQ(file.Create(path, false, 1, 8), 0);
+            uint32_t at = 0;
+            ASSERT_EQ(file.AppendString(Utf8String("abc"), at), 0);
+            EXPECT_EQ(file.WriteBytes(bytes, 0, c.offset, 0, c.length), locerr::BadBufferIndex);
+            EXPECT_EQ(file.DataLength(), 4u);
+            ASSERT_EQ(file.Close(), 0);
+        }
+        const auto stored = FileBytes(path);
+        ASSERT_EQ(stored.size(), 38u);
+        EXPECT_EQ(LittleU32(stored, 10), 4u);
+        EXPECT_EQ(std::memcmp(stored.data() + 34, "abc", 4), 0);
+    }
+}
+
 TEST(BufferedLocFile, UnchangedBytesLeaveBuffersCleanAndFlushRewritesOnlyTheHeader) {
     TempTree tree;
     const std::string path = tree / "f.lan";
