@@ -174,6 +174,115 @@ TEST(AddressLevels, RegionFillTakesTheNameOfItsNameType) {
     EXPECT_STREQ(record.Name.CStr(), "Nordrhein-Westfalen");
 }
 
+// The postcode levels fill their postcode names for every type; the street level reads its
+// phonetic name through the one index it shares with its standard names.
+TEST(AddressLevels, City2AndStreetFillsTakeTheirPostcodesAndRuns) {
+    UnopenedSource map;
+    TempTree tree;
+    for (const char* level : {"City2", "Street"}) {
+        LevelLayout layout;
+        layout.level = level;
+        layout.phonetic = true;
+        layout.entries = {
+            {0x10, {{57, "Aachen", "AKN"}}, "52062", "52000", {}},
+            {0x20, {{1, "Bonn", "BN"}, {2, "Bonna", "BNA"}}, "53111", "53000", {}},
+        };
+        WriteLevel(tree.Root(), layout);
+    }
+    City2PrimaryDataAccess city2;
+    StreetPrimaryDataAccess street;
+    city2.SetDirectory(Dir(tree));
+    street.SetDirectory(Dir(tree));
+    auto flags = Flags();
+    ASSERT_EQ(city2.Open(&map.source, true, false, flags, 0), 0);
+    ASSERT_EQ(flags[5], 1);
+    flags = Flags();
+    ASSERT_EQ(street.Open(&map.source, true, false, flags, 0), 0);
+    ASSERT_EQ(flags[5], 1);
+    PrimaryDataResult<City2Level>* town = nullptr;
+    PrimaryDataResult<StreetLevel>* road = nullptr;
+    ASSERT_EQ(city2.GetRecord(2, 0, town), 0);
+    ASSERT_EQ(street.GetRecord(2, 0, road), 0);
+    const City2Handle townEntry = town->handle;
+    const StreetHandle roadEntry = road->handle;
+    ASSERT_EQ(roadEntry.LanguageIndex, 2u);
+    ASSERT_EQ(roadEntry.Length, 1);
+    ASSERT_EQ(roadEntry.LengthPhoneme, 1);
+
+    struct Case {
+        int32_t type;
+        uint8_t offset;
+        uint8_t lengthPhoneme;
+        int32_t result;
+        const char* name;
+        const char* phonName;
+        int16_t language;
+    } const cases[] = {
+        {1, 1, 1, 0, "Bonna", "", 2},
+        {2, 1, 1, 0, "", "BNA", 2},
+        // A phonetic run shorter than the offset: the language and the postcodes are filled.
+        {2, 1, 0, locerr::GeneralError, "", "", 2},
+        {1, 0, 1, 0, "Bonn", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.type << "/" << int{c.offset} << "/" << int{c.lengthPhoneme});
+        City2Handle t = townEntry;
+        t.LengthPhoneme = c.lengthPhoneme;
+        City2PrimData cityRecord;
+        EXPECT_EQ(city2.Fill(cityRecord, t, c.offset, 0, c.type), c.result);
+        EXPECT_STREQ(cityRecord.Name.CStr(), c.name);
+        EXPECT_STREQ(cityRecord.PhonName.CStr(), c.phonName);
+        EXPECT_EQ(cityRecord.Language, c.language);
+        EXPECT_STREQ(cityRecord.Postcode.CStr(), "53111");
+        EXPECT_STREQ(cityRecord.RepPostcode.CStr(), "53000");
+
+        StreetHandle s = roadEntry;
+        s.LengthPhoneme = c.lengthPhoneme;
+        StreetPrimData streetRecord;
+        EXPECT_EQ(street.Fill(streetRecord, s, c.offset, 0, c.type), c.result);
+        EXPECT_STREQ(streetRecord.Name.CStr(), c.name);
+        EXPECT_STREQ(streetRecord.PhonName.CStr(), c.phonName);
+        EXPECT_EQ(streetRecord.Language, c.language);
+        EXPECT_STREQ(streetRecord.RepPostcode.CStr(), "53000");
+    }
+    // An unknown type: the City2 level refuses it, the street level answers its reads.
+    City2PrimData cityRecord;
+    EXPECT_EQ(city2.Fill(cityRecord, townEntry, 0, 0, 7), locerr::GeneralError);
+    StreetPrimData streetRecord;
+    EXPECT_EQ(street.Fill(streetRecord, roadEntry, 0, 0, 7), 0);
+    EXPECT_STREQ(streetRecord.RepPostcode.CStr(), "53000");
+    EXPECT_EQ(streetRecord.Language, 1);
+}
+
+// Bit 0 of the first byte of the City2 handle file's header extension; true without one.
+TEST(AddressLevels, City2HeaderFlagIsBitZeroOfTheHandleFileExtension) {
+    UnopenedSource map;
+    struct Case {
+        int extension; // -1: none
+        bool flag;
+    } const cases[] = {{-1, true}, {0, false}, {1, true}, {2, false}, {3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        TempTree tree;
+        {
+            City2PrimaryDataAccess writer;
+            writer.SetDirectory(Dir(tree));
+            ASSERT_EQ(writer.CreateFiles({1, 1, 0, 1, 1, 0}, &map.source, 1), 0);
+            if (c.extension >= 0) {
+                const auto byte = static_cast<uint8_t>(c.extension);
+                ASSERT_EQ(writer.S().WriteHeaderExtension(&byte, 1), 0);
+            }
+        }
+        City2PrimaryDataAccess city2;
+        city2.SetDirectory(Dir(tree));
+        auto flags = Flags();
+        city2.Open(&map.source, true, false, flags, 0);
+        ASSERT_EQ(flags[4], 1);
+        EXPECT_EQ(city2.ReadHeaderFlag(), c.flag);
+    }
+}
+
 TEST(AddressLevels, OpenReportsOnlyMandatoryPhoneticAndMultiWordFiles) {
     UnopenedSource map;
     TempTree tree;

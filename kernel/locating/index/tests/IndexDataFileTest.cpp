@@ -86,6 +86,15 @@ TEST(IndexDataFile, FreshRecordFilesHoldOnlyTheEmptyRecordZero) {
     EXPECT_EQ(connectors.ReadFirst(record), locerr::BadBufferIndex);
     ConnectorFile none(".con");
     EXPECT_EQ(none.Read(1, record), locerr::FileNotOpen);
+
+    // A file that cannot be made says so and answers with the failed append of record 0.
+    LogCapture log;
+    LanguageFile lost(".lan");
+    EXPECT_EQ(lost.Create(tree / "missing/City.SN"), locerr::FileNotOpen);
+    if (log.Active()) {
+        EXPECT_TRUE(log.Contains("Error creating file: ")) << log.Text();
+        EXPECT_TRUE(log.Contains("Error writing to file: ")) << log.Text();
+    }
 }
 
 TEST(IndexDataFile, RecordsAreStoredAsTheirLayoutTablesSay) {
