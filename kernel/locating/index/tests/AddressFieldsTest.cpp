@@ -82,6 +82,14 @@ TEST(AddressStringField, WrongFieldKindsAndMethods) {
     for (const int32_t method : {2, 4}) {
         SCOPED_TRACE(method);
         EXPECT_EQ(field.Compare(other, method, 0, 0, nullptr), 42);
+        // The rejected word index leaves the result's match, whose score still meets the
+        // field's minimum.
+        FieldMatch match;
+        match.Score = 30;
+        match.Exact = 1;
+        EXPECT_EQ(field.Compare(other, method, 0, 0, &match), 42);
+        EXPECT_EQ(match.Score, 0);
+        EXPECT_EQ(match.Exact, 1);
     }
     FieldMatch match;
     EXPECT_EQ(field.Compare(other, 0, 0, 0, &match), 0);

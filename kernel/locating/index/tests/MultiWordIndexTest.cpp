@@ -265,11 +265,18 @@ TEST_F(MultiWordIndexTest, SearchIntersectsThePrefixHitsOfEveryWord) {
         SCOPED_TRACE(c.text);
         const IndexHitSet hits = Search(c.text, kRun1First, kRun1Last);
         EXPECT_EQ(HandlesOf(hits), c.hits);
+        EXPECT_EQ(HandlesOf(Search(c.text, kRun1Last, kRun1First)), c.hits) << "swapped range";
         for (const IndexHit& hit : hits) {
             EXPECT_EQ(hit.FieldType, 32);
             EXPECT_EQ(hit.Language, 5);
             EXPECT_EQ(hit.Match.FoundBy, 1);
         }
+    }
+    // The phonetic mode looks the words up in the phonetic names and says so in every hit.
+    const IndexHitSet phonetic = Search("haupt bahn", kRun1First, kRun1Last, 2);
+    EXPECT_EQ(HandlesOf(phonetic), (Handles{1}));
+    for (const IndexHit& hit : phonetic) {
+        EXPECT_EQ(hit.Match.FoundBy, 2);
     }
     IndexHitSet unsupported;
     EXPECT_EQ(m_index->Search(IndexSearchQuery(Utf8String("bahn"), 1, 64, 0, 0), kRun1First,
