@@ -311,6 +311,8 @@ void CDataLocator::WalkArchive(const std::u16string& folder) {
             }
         }
         if (IsAccepted(member)) {
+            // In folder mode a hit is reported by its folder, whether it was found in the
+            // folder or in the archive standing for it: the result is a list of folders.
             AddHit(m_bFolderMode ? folder : folder + hit);
         }
     }

@@ -88,6 +88,16 @@ TEST_F(DataLocatorTest, FolderAndArchiveOfOneNameGiveEachHitOnce) {
                                   "sub/it.lv1", "sub/nl.v2.lv1", "sub/pl.lv1"}));
 }
 
+// "deep" lists no match, so "deep/x" is never walked; "pack" is no folder, yet its archive
+// stands for one and is searched all the same.
+TEST_F(DataLocatorTest, OnlyBelowHitsWalksTheSubFoldersOfFoldersThatListedAMatch) {
+    CDataLocator locator;
+    locator.SetPatternLv();
+    locator.SetRecursive(true);
+    EXPECT_EQ(Run(locator), (Hits{"at.lv1", "ch.lv1", "de.lv1", "pack/pt.lv1", "sub/it.lv1",
+                                  "sub/nl.v2.lv1", "sub/pl.lv1"}));
+}
+
 TEST_F(DataLocatorTest, NameFilterMatchesTheNameUpToItsFirstDot) {
     m_tree.File("sub/nlx.lv1", "x");
     CDataLocator exclude;
