@@ -366,7 +366,17 @@ void HouseNumberRange(std::u16string_view text, int32_t* first, int32_t* last,
         }
         low = ReadNumber(text.substr(start, end - start));
         high = low;
+        // The second number follows the first suffix. Blanks or separators may stand between
+        // the first number and its suffix, so the suffix is looked up rather than assumed right
+        // behind the digits: else the digits of a slash suffix ("12 /1 - 14") would be taken for
+        // the second number.
         size_t next = end + lowSuffix.size();
+        if (!lowSuffix.empty()) {
+            const size_t at = text.find(lowSuffix, end);
+            if (at != std::u16string_view::npos) {
+                next = at + lowSuffix.size();
+            }
+        }
         // The second number is a run that begins here or later: the rest of a run begun before
         // (the digits of a slash suffix after a blank) is not one.
         while (next < text.size() && IsDigit(text[next]) && IsDigit(text[next - 1])) {

@@ -33,6 +33,9 @@ TEST(HouseNumber, GrammarAndRange) {
         {u"12/1", u"", true, 12, 12, u"/1", u"/1"},
         // The digits of a slash suffix are not a second number, also after a blank.
         {u"12 /13", u"", true, 12, 12, u"/13", u"/13"},
+        // Nor is the number inside a slash suffix the second number of the range after it.
+        {u"12 /1 - 14", u"", true, 12, 14, u"/1", u""},
+        {u"12 /1 -14", u"", true, 12, 14, u"/1", u""},
         {u"12-14", u"", true, 12, 14, u"", u""},
         {u"12+14", u"", true, 12, 14, u"", u""},
         {u"12 \u00E0 14", u"", true, 12, 14, u"", u""},
