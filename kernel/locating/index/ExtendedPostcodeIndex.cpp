@@ -294,13 +294,15 @@ ExtendedPostcodeIndex::~ExtendedPostcodeIndex() {
 std::vector<uint8_t> ExtendedPostcodeIndex::EncodeSearchEntry(const Utf8String& text) {
     const size_t textLength =
         text.CStr() != nullptr ? std::char_traits<char>::length(text.CStr()) : 0;
+    // A search entry is only compared by its normalised key, never stored or walked by its
+    // length byte; a text longer than any entry (blanks and separators typed around a
+    // postcode) still finds the keys it normalises to, with the length byte 0.
     const size_t total = kxi::kEntryHead + textLength + kxi::kTextCount;
-    if (total > static_cast<size_t>(kxi::kMaxEntryLength)) {
-        return {};
-    }
     std::vector<uint8_t> entry;
+    entry.reserve(total);
     AppendInt32(entry, -1);
-    entry.push_back(static_cast<uint8_t>(total));
+    entry.push_back(total <= static_cast<size_t>(kxi::kMaxEntryLength) ? static_cast<uint8_t>(total)
+                                                                       : uint8_t{0});
     AppendInt32(entry, 0);
     AppendInt32(entry, 0);
     if (textLength > 0) {
@@ -398,7 +400,7 @@ bool ExtendedPostcodeIndex::Lookup(const Utf8String& text, std::vector<PostcodeI
     }
     results.clear();
     const std::vector<uint8_t> search = EncodeSearchEntry(text);
-    if (search.empty() || m_pCursor->IsDamaged()) {
+    if (m_pCursor->IsDamaged()) {
         return false;
     }
     m_pCursor->StartWalk();

@@ -145,7 +145,7 @@ public:
     BlockTreeCursor* Cursor() const noexcept { return m_pCursor.get(); }
 
     // The search entry of a text: child -1, length, two zero values, the text and five empty
-    // texts; empty when it cannot fit one entry.
+    // texts; the length byte is 0 when the whole is longer than an entry can be.
     static std::vector<uint8_t> EncodeSearchEntry(const Utf8String& text);
     static PostcodeIndexEntry DecodeEntry(const std::vector<uint8_t>& entry);
 

@@ -230,7 +230,7 @@ TEST_F(ExtendedPostcodeIndexTest, DamagedBlocksFindNothingAndAreLoggedOnce) {
     }
 }
 
-TEST_F(ExtendedPostcodeIndexTest, SearchTextThatCannotFitOneEntryFindsNothing) {
+TEST_F(ExtendedPostcodeIndexTest, SearchTextLongerThanAnyKeyFindsNothing) {
     KxiFile file;
     const std::string longest(236, 'a');
     KxiEntry entry = Entry(longest.c_str(), 1);
@@ -248,4 +248,21 @@ TEST_F(ExtendedPostcodeIndexTest, SearchTextThatCannotFitOneEntryFindsNothing) {
         EXPECT_TRUE(Values(text.c_str(), true, &answer).empty());
         EXPECT_FALSE(answer);
     }
+}
+
+TEST_F(ExtendedPostcodeIndexTest, ALongSearchTextIsComparedByItsNormalisedKey) {
+    // Blanks and separators typed around a postcode make the text longer than an entry, but
+    // not its key.
+    ASSERT_TRUE(Open(OneLeaf()));
+    const std::string padded = "AB1 - 2CD" + std::string(300, ' ');
+    bool answer = true;
+    EXPECT_EQ(Values(padded.c_str(), false, &answer), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(Values(("ab1" + std::string(260, '-')).c_str(), true),
+              (std::vector<int32_t>{1, 2, 3}));
+    // The length byte of such a search entry is 0.
+    const std::vector<uint8_t> search =
+        ExtendedPostcodeIndex::EncodeSearchEntry(Utf8String::FromUtf8(padded.c_str()));
+    ASSERT_GT(search.size(), 255U);
+    EXPECT_EQ(search[4], 0);
 }
