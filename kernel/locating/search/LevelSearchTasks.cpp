@@ -6,6 +6,7 @@
 #include "common/log/LogClient.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressFields.h"
+#include "kernel/locating/index/DataLevel.h"
 #include "kernel/locating/index/IndexDatabase.h"
 #include "kernel/locating/index/LocatingError.h"
 #include "kernel/locating/search/SearchSettings.h"
@@ -271,7 +272,9 @@ int32_t LevelSearchTask::RunNameForm(IndexHitSet& hits) {
     const bool textEmpty = query.GetText().IsEmpty();
     int32_t result = 0;
     if (!textEmpty && GetSearchType() != searchtype::kListAll) {
-        result = index->SearchChildren(query, hits);
+        result = index == m_pMultiwordIndex && m_pMultiwordFront != nullptr
+                     ? m_pMultiwordFront->Search(query, hits)
+                     : index->SearchChildren(query, hits);
     }
     result = ListAllWhenAsked(textEmpty, result, hits);
     ThinLevelHits(hits);

@@ -24,6 +24,7 @@
 #include "kernel/locating/search/HitContainers.h"
 #include "kernel/locating/search/SearchTask.h"
 
+class CDataLevel;
 class IndexDatabase;
 
 // Method bits of a level search.
@@ -112,6 +113,9 @@ protected:
     IndexDatabase* m_pPhoneticIndex = nullptr;
     IndexDatabase* m_pMultiwordIndex = nullptr;
     IndexDatabase* m_pMultiwordPhoneticIndex = nullptr;
+    // Searched in place of the multi-word standard index when set: a level in front of it that
+    // hands every query on to it (the town search's alias index). Not owned.
+    CDataLevel* m_pMultiwordFront = nullptr;
     CAddressField* m_pInputField = nullptr;
     bool m_bSearchAllFallback = false;
     bool m_bUseMultiwordIndex = false;

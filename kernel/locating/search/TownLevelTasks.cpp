@@ -3,6 +3,7 @@
 #include <set>
 
 #include "kernel/locating/index/AddressDatabase.h"
+#include "kernel/locating/index/CityAlias.h"
 #include "kernel/locating/index/IndexDatabase.h"
 #include "kernel/locating/index/LocatingError.h"
 #include "kernel/locating/search/SearchSettings.h"
@@ -81,6 +82,13 @@ int32_t TownSearchTask::Execute() {
 void TownSearchTask::SetDatabase(CAddressDatabase* database) {
     SetCombinerTask::SetDatabase(database);
     m_pMainHandleSource = database != nullptr ? &database->Town() : nullptr;
+    // The alias index stands in front of the town-level multi-word index: an alias word is
+    // also searched under the town the alias names. Without aliases the index is searched
+    // directly.
+    m_pMultiwordFront = database != nullptr && m_pMultiwordIndex != nullptr &&
+                                database->AliasIndex().AliasCount() != 0
+                            ? &database->AliasIndex()
+                            : nullptr;
 }
 
 uint32_t TownSearchTask::AlternativeHandle(uint32_t handleId) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -1451,4 +1453,48 @@ TEST(EndToEndSearch, AStreetOfAnotherDataSetFindsTheNumbersOnTheTilesOfItsOwn) {
         }
         EXPECT_TRUE(house);
     }
+}
+
+namespace {
+
+// The sample map with a city alias file beside it: "Spree Athen" is another name of Berlin.
+struct AliasFolder {
+    TempTree tree;
+    AliasFolder() {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        mapfixture::BuildSampleMap(tree.Root() + "/", *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+        std::ofstream(tree / "CityAlias.txt") << "## CITY ALIAS FILE V1.0\n"
+                                              << "Spree Athen~Berlin # the old nickname\n";
+    }
+};
+
+} // namespace
+
+// A town typed by its alias, or by one word of it, finds the town the alias names; the town is
+// rated against the alias, so the whole alias scores as the town's own name does.
+TEST(EndToEndSearch, ATownTypedByItsAliasFindsTheTownItNames) {
+    AliasFolder folder;
+    SampleEngine engine(folder.tree.Root());
+    // The best score of a result that is the town Berlin itself; -1 when there is none.
+    const auto berlin = [&engine](const char* city) {
+        int32_t count = 0;
+        EXPECT_EQ(engine.Search({{"City", city}}, count), 0);
+        int32_t best = -1;
+        for (const Row& row : Rows(engine, count)) {
+            best = row.city == "Berlin" && row.street.empty() ? std::max(best, row.score) : best;
+        }
+        return best;
+    };
+    const int32_t ownName = berlin("Berlin");
+    ASSERT_GT(ownName, 0);
+    for (const char* alias : {"Spree Athen", "spree athen"}) {
+        EXPECT_EQ(berlin(alias), ownName) << alias;
+    }
+    // One word of the alias is rated against the whole alias; a text that is no alias word
+    // (only its start) finds nothing.
+    const int32_t oneWord = berlin("Athen");
+    EXPECT_GT(oneWord, 0);
+    EXPECT_LT(oneWord, ownName);
+    EXPECT_EQ(berlin("Athens"), -1);
 }
