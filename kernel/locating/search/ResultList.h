@@ -67,6 +67,9 @@ public:
     bool HasOverflowed() const noexcept { return m_lengthExceeded; }
     bool HasTimedOut() const noexcept { return m_timeoutOccurred; }
     void SetTimedOut(bool timedOut) noexcept { m_timeoutOccurred = timedOut; }
+    // For the search, whose tasks also report a full list when their record took a held one's
+    // place: a result was lost to the bound either way.
+    void SetOverflowed() noexcept { m_lengthExceeded = true; }
     // Removes every record and clears both flags; entry ids go on counting.
     void Clear();
 

@@ -326,8 +326,13 @@ int32_t CScheduler::ProcessTasks() {
             if (code == locerr::NoFurtherTasks || m_timer.CityTimeoutExpired()) {
                 break;
             }
-            if (code == locerr::ResultListFull && m_settings.StopOnResultListOverflow) {
-                break;
+            if (code == locerr::ResultListFull) {
+                // The list itself marks only a rejected record; one that pushed a weaker record
+                // out lost a result all the same.
+                m_resultList.SetOverflowed();
+                if (m_settings.StopOnResultListOverflow) {
+                    break;
+                }
             }
         }
         if (m_timer.CityTimeoutExpired() || m_timer.StreetTimeoutExpired()) {

@@ -233,8 +233,9 @@ int32_t ReadResultProcessingSettings(const CParameterSet& parameters, bool town,
         read.Bool("GetAllPostcode", s.ReturnAllPostcodes);
         read.Bool("GetAllCity2", s.ReturnAllCity2);
     } else {
-        s.ReturnAllPostcodes = read.LongOr("Penalty.GetAllPostcode", -1) != -1;
-        s.ReturnAllCity2 = read.LongOr("Penalty.GetAllCity2", -1) != -1;
+        // Penalties: any negative value is the disabled step, as -1.
+        s.ReturnAllPostcodes = read.LongOr("Penalty.GetAllPostcode", -1) >= 0;
+        s.ReturnAllCity2 = read.LongOr("Penalty.GetAllCity2", -1) >= 0;
     }
     const int32_t offset = read.LongOr("HNr.Offset", -1);
     s.HNrOffset = static_cast<uint16_t>(std::min(offset, kHNrOffsetMax));

@@ -178,7 +178,7 @@ int CSortingOrder::CompareField(int32_t id, const ResultAddress& a, const Result
     case 24:
         return Three(a.HouseNrEndFormat, b.HouseNrEndFormat);
     case 25:
-        return Text(a.CountryName, b.CountryName);
+        return Text(a.CountryLongName, b.CountryLongName);
     case 26:
         return Text(a.Appendix, b.Appendix);
     case 27:

@@ -1498,3 +1498,38 @@ TEST(EndToEndSearch, ATownTypedByItsAliasFindsTheTownItNames) {
     EXPECT_LT(oneWord, ownName);
     EXPECT_EQ(berlin("Athens"), -1);
 }
+
+// What a person reading the report of a search on the sample map sees: the data set with its
+// version and folder, the result parameters and every result's fields.
+TEST(EndToEndSearch, TheSearchReportShowsTheDataSetAndEveryResult) {
+    SampleEngine engine;
+    int32_t count = 0;
+    ASSERT_EQ(engine.Search({{"City", "Berlin"}, {"Street", "Hauptstraße"}}, count), 0);
+    ASSERT_GE(count, 1);
+    Utf8String text;
+    ASSERT_EQ(engine.Engine().WriteSearchReport(text), 0);
+    const std::string report = Text(text);
+    const std::string line(50, '-');
+    const size_t units = report.find("List of Integration Units\n" + line + "\n");
+    ASSERT_NE(units, std::string::npos);
+    const size_t unitsEnd = report.find("\n\nInput address\n", units);
+    ASSERT_NE(unitsEnd, std::string::npos);
+    const std::string unitLines =
+        report.substr(units + 27 + line.size(), unitsEnd + 1 - (units + 27 + line.size()));
+    // One line per data set: its name, its data version and its folder.
+    CAddressDatabaseList* list = nullptr;
+    engine.Engine().GetDatabaseList(list);
+    int16_t databases = 0;
+    list->GetDatabaseCount(databases);
+    ASSERT_GE(databases, 1);
+    const std::string folder = SampleRoot() + "/";
+    EXPECT_EQ(std::count(unitLines.begin(), unitLines.end(), '\n'), databases) << unitLines;
+    EXPECT_EQ(unitLines.rfind("deu 1.1.0 " + folder + "\n", 0), 0u) << unitLines;
+    EXPECT_NE(
+        report.find("Length                                  : " + std::to_string(count) + "\n"),
+        std::string::npos);
+    EXPECT_NE(
+        report.find("\nResult " + std::to_string(count - 1) + " --------------------------\n"),
+        std::string::npos);
+    EXPECT_EQ(report.find("\nResult " + std::to_string(count) + " "), std::string::npos);
+}

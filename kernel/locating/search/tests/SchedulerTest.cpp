@@ -172,3 +172,63 @@ TEST(CScheduler, ASearchThatThrowsLeavesNothingToTheNextSearch) {
     EXPECT_EQ(street, Utf8String::FromUtf8("Hauptstraße"));
     EXPECT_EQ(number, Utf8String("40"));
 }
+
+namespace {
+
+// After the first task, makes tasks that each find the result list full, as a task does whose
+// record took the place of a weaker one in a full list.
+class FullListFactory : public FollowUpSource {
+public:
+    int32_t executed = 0;
+    int32_t CreateFollowUpTasks(CTask& task, std::vector<std::unique_ptr<CTask>>& list) override {
+        list.clear();
+        if (m_made) {
+            return 0;
+        }
+        m_made = true;
+        for (int32_t i = 0; i < 3; ++i) {
+            auto next = std::make_unique<FullTask>(executed);
+            next->SetTimer(task.GetTimer());
+            list.push_back(std::move(next));
+        }
+        return 0;
+    }
+
+private:
+    class FullTask : public CTask {
+    public:
+        explicit FullTask(int32_t& executed) : m_executed(executed) {}
+        int32_t Execute() override {
+            ++m_executed;
+            return -4601;
+        }
+        int32_t Accept(CTaskFactory& /*factory*/) override { return 0; }
+        int32_t GetTaskType() const override { return ttStreetSearch; }
+        bool IsTownLevel() const override { return false; }
+
+    private:
+        int32_t& m_executed;
+    };
+    bool m_made = false;
+};
+
+} // namespace
+
+// A task that finds the list full marks the overflow, whether its record was taken in a weaker
+// one's place or rejected; the loop stops there only when asked to.
+TEST(CScheduler, ATaskThatFindsTheListFullMarksTheOverflow) {
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stop on overflow" : "go on after an overflow");
+        SchedulerFixture f;
+        FullListFactory full;
+        f.scheduler.SetTaskFactory(&full);
+        f.parameters.SetBool(Utf8String("Engine.StopOnResultListOverflow"), stop);
+        f.parameters.SetLong(Utf8String("Engine.MaxResults"), 100);
+        f.scheduler.Init(&f.map.list, &f.parameters, &f.address);
+        CResultList* result = nullptr;
+        EXPECT_EQ(f.scheduler.Run(result), 0);
+        ASSERT_EQ(result, &f.scheduler.ResultList());
+        EXPECT_TRUE(result->HasOverflowed());
+        EXPECT_EQ(full.executed, stop ? 1 : 3);
+    }
+}

@@ -123,6 +123,9 @@ TEST(ResultProcessingSettings, ReturnAllRulesOffsetAndCopies) {
     ReadResultProcessingSettings(parameters, false, search, s, nullptr);
     EXPECT_FALSE(s.ReturnAllPostcodes);
     EXPECT_TRUE(s.ReturnAllCity2);
+    parameters.SetLong("Penalty.GetAllCity2", -7);
+    ReadResultProcessingSettings(parameters, false, search, s, nullptr);
+    EXPECT_FALSE(s.ReturnAllCity2) << "a negative penalty is -1 like every penalty";
 
     parameters.SetBool("Town.GetAllPostcode", true);
     ReadResultProcessingSettings(parameters, true, search, s, nullptr);

@@ -57,6 +57,20 @@ TEST(SortingOrder, FieldComparisons) {
                            r.CombinedTransport.start.tile = i == 0 ? 0x00010009u : 0x00090001u;
                        }),
               (Strings{"b", "a"}));
+    // "Country" holds the code the country code type gives, "Country.Name" the long name.
+    const char* const countries[][2] = {{"A", "Österreich"}, {"D", "Deutschland"}};
+    EXPECT_EQ(SortedBy("Country.Name", true, {"at", "de"},
+                       [&](ResultAddress& r, size_t i) {
+                           r.CountryName = Utf8String(countries[i][0]);
+                           r.CountryLongName = Utf8String(countries[i][1]);
+                       }),
+              (Strings{"de", "at"}));
+    EXPECT_EQ(SortedBy("Country", true, {"de", "at"},
+                       [&](ResultAddress& r, size_t i) {
+                           r.CountryName = Utf8String(countries[1 - i][0]);
+                           r.CountryLongName = Utf8String(countries[1 - i][1]);
+                       }),
+              (Strings{"at", "de"}));
 }
 
 TEST(SortingOrder, EmptyOrderAndTiesKeepTheListOrder) {
