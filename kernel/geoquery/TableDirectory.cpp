@@ -140,7 +140,9 @@ bool TableDirectory::Set(std::string_view name, const void* source, int32_t leng
     int32_t present = 0;
     const int32_t offset = FindEntry(name, valueAt, present);
     if (offset >= 0 && present == length) {
-        std::memcpy(m_data.data() + valueAt, source, static_cast<size_t>(length));
+        if (length > 0) {
+            std::memcpy(m_data.data() + valueAt, source, static_cast<size_t>(length));
+        }
         return true;
     }
     if (offset >= 0) {
@@ -182,7 +184,11 @@ bool TableDirectory::Load(BlockChain& reader) {
         }
         reader.NextBlock();
     }
+    // A buffer of the same size is kept by Resize with its entries; a load starts empty, so a
+    // chain that fails below leaves no entries of the earlier one behind.
     Resize(static_cast<int32_t>(total), false);
+    m_used = 0;
+    std::fill(m_data.begin(), m_data.end(), 0);
     reader.Rewind();
     if (reader.Begin() == nullptr || reader.End() - reader.Begin() < kLengthBytes) {
         return false;

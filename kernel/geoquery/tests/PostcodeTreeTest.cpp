@@ -140,6 +140,43 @@ TEST_F(TableDirectoryTest, AStoredDirectoryReloadsInOrderAcrossBlocks) {
     EXPECT_EQ(value, big);
 }
 
+// A chain held in memory: blocks of the given payloads.
+class MemoryChain : public BlockChain {
+public:
+    explicit MemoryChain(std::vector<std::vector<uint8_t>> blocks) : m_blocks(std::move(blocks)) {}
+    void Rewind() override { m_at = 0; }
+    void NextBlock() override { ++m_at; }
+    uint8_t* Begin() override { return m_at < m_blocks.size() ? m_blocks[m_at].data() : nullptr; }
+    uint8_t* End() override {
+        return m_at < m_blocks.size() ? m_blocks[m_at].data() + m_blocks[m_at].size() : nullptr;
+    }
+
+private:
+    std::vector<std::vector<uint8_t>> m_blocks;
+    size_t m_at = 0;
+};
+
+TEST_F(TableDirectoryTest, AFailedLoadLeavesNoEntries) {
+    // A chain of 12 payload bytes: the used count, then "a", its length 1 and the value.
+    MemoryChain good({{7, 0, 0, 0, 'a', 0, 1, 0, 0, 0, 'x', 0}});
+    TableDirectory directory(0);
+    ASSERT_TRUE(directory.Load(good));
+    char out = 0;
+    ASSERT_EQ(directory.Get("a", &out, 1), 1);
+    // The same size again, but with a used count the chain cannot hold.
+    MemoryChain damaged({{200, 0, 0, 0, 'a', 0, 1, 0, 0, 0, 'x', 0}});
+    EXPECT_FALSE(directory.Load(damaged));
+    EXPECT_EQ(directory.Used(), 0);
+    EXPECT_EQ(directory.Get("a", &out, 1), -1);
+}
+
+TEST_F(TableDirectoryTest, AnEmptyValueIsOverwrittenInPlace) {
+    TableDirectory directory(16);
+    ASSERT_TRUE(directory.Set("e", nullptr, 0));
+    ASSERT_TRUE(directory.Set("e", nullptr, 0));
+    EXPECT_EQ(directory.Get("e", nullptr, 0), 0);
+}
+
 // A postcode three times in one root leaf: "1-99" odd, "2-98" even, then both.
 PostcodeTreeSketch SingleLeaf() {
     PostcodeTreeSketch sketch;

@@ -1110,7 +1110,11 @@ int32_t LayerAccess::TravelTimeWalk(WalkDirection direction, int32_t segmentCode
         }
         if (last || c >= rest) {
             if (head->speedMode) {
-                return finish(accumulated + 3600 * rest / m_DynamicParameter.MappedSpeed(v));
+                // Less than a metre carried over from a duration-mode layer is none: the segment
+                // was passed at the layers' boundary, also when this phase is closed (speed 0).
+                return finish(rest == 0
+                                  ? accumulated
+                                  : accumulated + 3600 * rest / m_DynamicParameter.MappedSpeed(v));
             }
             // The final duration piece takes the value through the speed table forwards;
             // walking backwards the duration is taken in minutes as it stands.

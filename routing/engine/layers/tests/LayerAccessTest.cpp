@@ -189,6 +189,19 @@ TEST_F(LayerAccessFixture, BothDirectionsOverTwoLayers) {
     }
 }
 
+// A duration-mode layer that leaves less than a metre of a 100 m segment (84 of its 10100
+// units) for a speed-mode layer: the segment is passed at the layers' boundary, whatever the
+// second layer's speed, also when that layer is closed.
+TEST_F(LayerAccessFixture, LessThanAMetreLeftForTheNextLayer) {
+    PutGL(0, kStart, Record(-2, {{0, 0}, {1, 1}}));
+    for (const uint8_t speed : {uint8_t{0}, uint8_t{36}}) {
+        SCOPED_TRACE(speed);
+        PutGL(1, kStart + 3600, Record(-1, {{1, speed}}));
+        access.SetGLLayerIndex(0, 1);
+        EXPECT_EQ(access.GetTravelTime(kSegment, 100, 1, At(kStart + 3540, 500), 0), 59500);
+    }
+}
+
 TEST_F(LayerAccessFixture, PhasesHeadsAndFreeFlow) {
     // Difference-coded starts: (3, a), (2, b), (4, c) start at steps 1, 4 and 6.
     PutGL(0, kStart, Record(3, {{3, 10}, {2, 20}, {4, 30}}));
