@@ -510,8 +510,10 @@ int32_t CPostcodeField::CompareFuzzy(const CPostcodeField& other, int32_t prefix
         int32_t a = 0;
         int32_t b = 0;
         if (ReadNumber(s, a) && ReadNumber(t, b)) {
-            const int64_t larger = std::max(a, b);
-            const int64_t smaller = std::min(a, b);
+            // Signed numbers are compared by their size: with the signs the ratio passes 1 and
+            // the malus turns into a bonus above a full score.
+            const int64_t larger = std::max(std::abs(int64_t{a}), std::abs(int64_t{b}));
+            const int64_t smaller = std::min(std::abs(int64_t{a}), std::abs(int64_t{b}));
             if (larger == 0) {
                 numericMalus = 0;
             } else {

@@ -253,6 +253,8 @@ int32_t BuildStreetHouseNumberVariants(SearchInput& input, CSearchSettings& sett
         settings.StreetHoldsIntersection = !secondStreet.IsEmpty();
     }
 
+    // The complete input's penalty follows whether this street holds a crossing; the flag the
+    // previous search left would tie one search's ranking to the input before it.
     AddCombination(input, enteredStreet, Trimmed(text.HouseNumber), combination::kAsEntered,
                    settings.StreetHoldsIntersection
                        ? settings.PenaltyStreetHNrCombinationUseCompleteInput

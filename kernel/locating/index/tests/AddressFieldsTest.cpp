@@ -293,4 +293,13 @@ TEST(PostcodeField, FuzzyComparison) {
     searched.SetMinimumScore(95);
     searched.Compare(Candidate("12346"), 5, 0, 0, &match);
     EXPECT_EQ(match.Score, 0);
+
+    // Signed numbers (a word set without "-" as separator, or index data) are near by their
+    // size: -12 and -10 stay below a full score instead of passing 100.
+    CPostcodeField negative = Candidate("-12");
+    negative.SetScorer(&scorer);
+    negative.SetMaluses(10, 10, 10, 10, 10);
+    negative.Compare(Candidate("-10"), 5, 0, 0, &match);
+    EXPECT_GE(match.Score, 0);
+    EXPECT_LT(match.Score, 100);
 }
