@@ -86,8 +86,9 @@ struct FactoryFixture {
     FactoryFixture() { factory.Bind(&input, &settings, &results, nullptr); }
 
     void Address(const char* city, const char* postcode, const char* street,
-                 const char* houseNumber) {
+                 const char* houseNumber, const char* state = "") {
         AddressInputObject address;
+        address.SetString("State", Utf8String(state));
         address.SetString("City", Utf8String(city));
         address.SetString("PostalCode", Utf8String(postcode));
         address.SetString("Street", Utf8String(street));
@@ -330,6 +331,21 @@ TEST(CLocatingTaskFactory, AStateOnlyWordChecksEachRegionOnce) {
             EXPECT_EQ(withoutState, 0u);
             EXPECT_EQ(f.list.size(), 2u);
         }
+    }
+}
+
+// Structured input with a state: each distinct region hit gets one check of the typed
+// state, and nothing is started at the penalty of an input without state.
+TEST(CLocatingTaskFactory, ATypedStateIsCheckedOncePerRegion) {
+    FactoryFixture f;
+    f.settings.SearchMethods = 1;
+    f.settings.RegionCheckState = true;
+    f.Address("Berlin", "10115", "", "", "Bayern");
+    auto region = Finished<RegionSearchTask>({Hit(1, 2), Hit(2, 2), Hit(0, 2)});
+    EXPECT_EQ(f.FollowUps(*region), 0);
+    EXPECT_EQ(f.Types(), (std::vector<int32_t>{ttCheckState, ttCheckState}));
+    for (const auto& task : f.list) {
+        EXPECT_LT(task->GetPriority(), 500000000);
     }
 }
 
