@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "kernel/locating/index/RuleTables.h"
 #include "testing/DictionaryTestSupport.h"
 #include "testing/LocatingTestSupport.h"
+#include "testing/TempTree.h"
 
 namespace {
 
@@ -359,4 +362,101 @@ TEST(WordListDictionaries, ACachedAnswerIsTheComputedAnswer) {
             EXPECT_NE(attributes(changed), attributes(plain));
         }
     }
+}
+
+namespace {
+
+// Every code of the built-in special-character table with an id in the order the table lists
+// it, "FRE" (no rows of its own) after them and "UND" 57; `missing` gets none.
+FakeLanguages BuiltInTableLanguages(const std::string& missing = "") {
+    std::map<std::string, int16_t> ids;
+    int16_t next = 100;
+    for (const SpecialCharacterSource& row : BuiltInSpecialCharacters()) {
+        if (ids.count(row.language) == 0 && row.language != missing) {
+            ids[row.language] = next++;
+        }
+    }
+    ids["FRE"] = next;
+    ids["UND"] = 57;
+    return FakeLanguages(ids);
+}
+
+// The special-character dictionary of a database whose table file was built from the built-in
+// rows and is then opened as a stored table.
+struct BuiltInSpecials {
+    explicit BuiltInSpecials(const LanguageResolver& languages) : dictionary(&opened) {
+        built.SetSource(&languages);
+        built.SetDirectory(tree.Root() + "/");
+        EXPECT_EQ(built.Load(true), 0);
+        opened.SetSource(&languages);
+        opened.SetDirectory(tree.Root() + "/");
+        EXPECT_EQ(opened.Load(false), 0);
+        dictionary.Init();
+    }
+    std::string Process(const char* word, uint16_t language) {
+        Utf8String text = Utf8String::FromUtf8(word);
+        dictionary.ProcessSpecialCharacters(text, language);
+        return text.CStr();
+    }
+
+    TempTree tree;
+    SpecialCharacterTable built;
+    SpecialCharacterTable opened;
+    CSpecialCharacterDictionary dictionary;
+};
+
+} // namespace
+
+TEST(SpecialCharacterDictionary, BuiltInTableThroughTheStoredFile) {
+    const FakeLanguages languages = BuiltInTableLanguages();
+    BuiltInSpecials specials(languages);
+    ASSERT_EQ(specials.dictionary.Entries().size(), 731u);
+    const auto id = [&](const char* code) {
+        return static_cast<uint16_t>(*languages.LanguageId(Utf8String(code)));
+    };
+    const struct {
+        const char* language;
+        const char* word;
+        const char* expected;
+    } cases[] = {
+        {"GER",
+         "Stra\xC3\x9F"
+         "e \xC3\xBC"
+         "ber",
+         "Strasse ueber"},
+        {"FRE",
+         "\xC3\xBC"
+         "ber \xC3\xA9t\xC3\xA9",
+         "\xC3\xBC"
+         "ber ete"}, // no UND row for ü
+        {"ICE", "\xC3\x96", "o"},
+        {"NOR", "\xC3\x96", "o"},
+        {"DAN", "\xC3\x96", "O"},
+        {"SWE", "\xC3\x96", "O"},
+        {"FIN", "\xC3\x96", "O"},
+        {"DAN",
+         "\xC3\x85"
+         "rhus",
+         "Aarhus"},
+        {"NOR",
+         "\xC3\x85"
+         "lesund",
+         "Alesund"},
+        {"CZE", "\xC4\x8D\xC3\xAA", "ce"}, // ê through the UND row
+        {"GRE", "\xCE\x86\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1",
+         "\xCE\x91\xCE\xB8\xCE\xB7\xCE\xBD\xCE\xB1"},
+        // Every row, the lowest language id first: German "Ö" before the others' "Ö".
+        {"UND", "\xC3\x96\xC3\x9F\xC4\x8D", "Oessc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.word);
+        EXPECT_EQ(specials.Process(c.word, id(c.language)), c.expected);
+    }
+}
+
+TEST(SpecialCharacterDictionary, ABuiltInRowOfAnUnknownLanguageAppliesToEveryLanguage) {
+    const FakeLanguages languages = BuiltInTableLanguages("GRE");
+    BuiltInSpecials specials(languages);
+    const uint16_t german = static_cast<uint16_t>(*languages.LanguageId(Utf8String("GER")));
+    EXPECT_EQ(specials.Process("\xCE\x86\xC3\x9F", german), "\xCE\x91ss");
 }
