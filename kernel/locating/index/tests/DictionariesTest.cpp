@@ -271,8 +271,7 @@ TEST(PhonemeDictionary, RuleOrderAndKinds) {
 // language's words are rewritten by its own block, in the block's order.
 TEST(PhonemeDictionary, BuiltInRulesGiveTheKeysOfEachLanguage) {
     TempTree tree;
-    const FakeLanguages languages{
-        {{"GER", 7}, {"DAN", 8}, {"ENG", 11}, {"DUT", 9}, {"FRE", 13}}};
+    const FakeLanguages languages{{{"GER", 7}, {"DAN", 8}, {"ENG", 11}, {"DUT", 9}, {"FRE", 13}}};
     PhonemeTable table;
     table.SetSource(&languages);
     table.SetDirectory(tree.Root() + "/");
@@ -284,9 +283,11 @@ TEST(PhonemeDictionary, BuiltInRulesGiveTheKeysOfEachLanguage) {
         uint16_t language;
         const char* key;
     } cases[] = {
-        {"haus", 7, "aus"},      {"schneider", 7, "s-cnaydr"}, {"strasse", 7, "sdras"},
-        {"knight", 11, "nyght"}, {"phone", 11, "phon"},        {"chats", 13, "jad"},
-        {"chateaux", 13, "jaday"}, {"uoy", 9, "ooi"},           {"strasse", 8, "cdracce"},
+        {"haus", 7, "aus"},        {"schneider", 7, "s-cnaydr"},
+        {"strasse", 7, "sdras"},   {"knight", 11, "nyght"},
+        {"phone", 11, "phon"},     {"chats", 13, "jad"},
+        {"chateaux", 13, "jaday"}, {"uoy", 9, "ooi"},
+        {"strasse", 8, "cdracce"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
