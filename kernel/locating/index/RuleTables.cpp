@@ -239,6 +239,12 @@ int32_t PhonemeTable::Load(bool build, const VersionHeader& header) {
                                 std::to_string(size) + " bytes hold " +
                                 std::to_string(m_rows.size()));
             }
+        } else {
+            // A stated size that is shorter than the block's head or longer than the header
+            // extension: the rules cannot be read, and a table left empty without a word would
+            // search with no phonetic rules at all.
+            file.NoteDamage("the rule block states " + std::to_string(size) +
+                            " bytes and cannot be read");
         }
     } else {
         ReadTextItems(file);

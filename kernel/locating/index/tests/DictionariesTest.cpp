@@ -270,6 +270,36 @@ TEST(PhonemeDictionary, RuleOrderAndKinds) {
     }
 }
 
+// The built-in rules as the dictionary loads them from a folder without a stored table: every
+// language's words are rewritten by its own block, in the block's order.
+TEST(PhonemeDictionary, BuiltInRulesGiveTheKeysOfEachLanguage) {
+    TempTree tree;
+    const FakeLanguages languages{{{"GER", 7}, {"DAN", 8}, {"ENG", 11}, {"DUT", 9}, {"FRE", 13}}};
+    PhonemeTable table;
+    table.SetSource(&languages);
+    table.SetDirectory(tree.Root() + "/");
+    ASSERT_EQ(table.Load(false), 0);
+    CPhonemeDictionary phonemes(&table);
+    ASSERT_EQ(phonemes.Init(), 0);
+    const struct {
+        const char* word;
+        uint16_t language;
+        const char* key;
+    } cases[] = {
+        {"haus", 7, "aus"},        {"schneider", 7, "s-cnaydr"},
+        {"strasse", 7, "sdras"},   {"knight", 11, "nyght"},
+        {"phone", 11, "phon"},     {"chats", 13, "jad"},
+        {"chateaux", 13, "jaday"}, {"uoy", 9, "ooi"},
+        {"strasse", 8, "cdracce"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        Utf8String text = Utf8String::FromUtf8(c.word);
+        phonemes.ProcessPhonemes(text, c.language);
+        EXPECT_STREQ(text.CStr(), c.key);
+    }
+}
+
 TEST(DictionaryDb, InitOrderCachesAndEntriesWithSpecialCharacters) {
     LogCapture log;
     // No abbreviation data at all; the affix "Straße" is stored with its special character.
