@@ -852,6 +852,9 @@ void CLocatingTaskFactory::CreateCrossingStreetSearches(IndexSearchTask& task) {
         {searchtype::kPhonetic, s.PenaltyPhoneticIntersectionStreetSearch, true},
         {searchtype::kFuzzy, s.PenaltyFuzzyIntersectionStreetSearch, true}};
     for (const Method& method : city != nullptr ? cityOrder : townOrder) {
+        if (!IsSet(s.SearchMethods, method.bit)) {
+            continue;
+        }
         for (const IndexHit& hit : *hits) {
             if (TimedOut(task)) {
                 break;

@@ -205,8 +205,8 @@ TEST(CLocatingTaskFactory, StreetHitsLeadToResultsAndHouseNumbers) {
 }
 
 // The first street of a crossing leads to searches of the second street in the town where the
-// first was found, one per method and street hit; the second street's own search leads to no
-// further crossing.
+// first was found, one per method switched on and street hit; the second street's own search
+// leads to no further crossing.
 TEST(CLocatingTaskFactory, OnlyTheFirstStreetOfACrossingSearchesTheSecond) {
     FactoryFixture f;
     f.preprocessor.SetIntersectionSeparators(Utf8String::FromUtf8(" / \xC2\xA4"));
@@ -223,13 +223,16 @@ TEST(CLocatingTaskFactory, OnlyTheFirstStreetOfACrossingSearchesTheSecond) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     IndexHit city = Hit(3, 4);
+    // Only the search methods switched on search the second street.
     const struct {
         int32_t kind;
         StreetInputField* field;
+        uint8_t methods;
         size_t crossings;
-    } cases[] = {{4, first, 6}, {8, second, 0}};
+    } cases[] = {{4, first, 7, 6}, {8, second, 7, 0}, {4, first, 1, 2}, {4, first, 6, 4}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", methods " << int{c.methods});
+        f.settings.SearchMethods = c.methods;
         auto street = Finished<StreetSearchTask>({Hit(9, 32), Hit(11, 32)});
         street->SetModes(0, nullptr, c.kind, c.field, nullptr);
         street->Result().City = &city;
