@@ -72,6 +72,13 @@ TEST(PostcodeVariants, ABlankCutsThePaddedFormsAtTheCostOfTheCharactersCut) {
     // Three characters cut: the cutting base plus two increments on top of the 0 base.
     EXPECT_EQ(rows[4], Row("012", 100 + 12, 200 + 24));
     EXPECT_EQ(rows[5], Row("0012", 105 + 12, 207 + 24));
+
+    // The blank's position counts characters: a two-byte letter before it is one character.
+    const auto wide =
+        Rows(PostcodeVariants(Utf8String::FromUtf8("1\xc3\xa4 34"), Settings(), false));
+    ASSERT_EQ(wide.size(), 4u + 10u);
+    EXPECT_EQ(wide[4], Row("01\xc3\xa4", 100 + 12, 200 + 24));
+    EXPECT_EQ(std::get<0>(wide.back()), "00000000001\xc3\xa4");
 }
 
 TEST(PostcodeVariants, AnInfiniteSettingMakesEveryPenaltyThatIncludesItInfinite) {
