@@ -450,4 +450,48 @@ TEST_F(RoadEditorLayerFixture, DamagedOffsetsFindNothing) {
 }
 
 } // namespace
+// Maluses of a caller's own lists: a threshold code sums its run and counts per direction,
+// every other malus code counts when its 16-bit value is not 0, also a code that is
+// directional elsewhere; a ferry's threshold code is skipped when the vehicle fits.
+TEST_F(RoadEditorLayerFixture, MalusesAtTheirThresholds) {
+    SwitchOn(70, 30, 5, 11, 12);
+    SwitchOn(62, 0, 0, 21, 22);
+    SwitchOn(67, 10, 10, 31, 32);
+    struct Case {
+        std::vector<uint8_t> list;
+        int32_t dir;
+        int16_t malus;
+    };
+    for (const Case& c : {
+             Case{{70, 20, 0, 70, 9, 0, 0xFF}, 0, 11}, // run 29 below 30
+             Case{{70, 20, 0, 70, 10, 0, 0xFF}, 0, 0}, // run 30 is not below
+             Case{{70, 20, 0, 70, 10, 0, 0xFF}, 1, 0}, // not present in direction 2
+             Case{{70, 0, 4, 0xFF}, 1, 12},            // present in direction 2 only
+             Case{{62, 0, 5, 0xFF}, 0, 21},            // one int16: present both ways
+             Case{{5, 1, 1, 62, 0, 0, 0xFF}, 1, 0},    // switched off, then value 0
+             Case{{67, 9, 20, 0xFF}, 1, 0},            // second byte 20 not below 10
+             Case{{67, 9, 20, 62, 1, 0, 0xFF}, 0, 31}, // the first that counts wins
+             Case{{70, 40, 0, 62, 1, 0, 0xFF}, 0, 21}, // a threshold not met goes on
+         }) {
+        int16_t malus = -1;
+        access.GetMalus(malus, c.list.data(), false, c.dir);
+        EXPECT_EQ(malus, c.malus) << int{c.list[0]} << " dir " << c.dir;
+        access.GetMalus(malus, c.list.data(), true, 1 - c.dir);
+        EXPECT_EQ(malus, c.malus) << "inverted " << int{c.list[0]};
+    }
+    AttributeValueTable table;
+    table.ferries[70] = {true, 30, 40, 0, 7};
+    table.ferries[21] = {true, 100, 0, 0, 0};
+    access.SetAttributeValues(table);
+    int16_t malus = -1;
+    const uint8_t fits[] = {70, 40, 0, 0xFF};
+    const uint8_t tooLow[] = {70, 35, 0, 0xFF};
+    EXPECT_EQ(access.GetFerryListMalus(malus, fits), 0);
+    EXPECT_EQ(access.GetFerryListMalus(malus, tooLow), 7);
+    const uint8_t light[] = {21, 99, 0, 0xFF};
+    const uint8_t heavy[] = {21, 100, 0, 0xFF};
+    EXPECT_TRUE(access.IsFerryListBlocked(light));
+    EXPECT_FALSE(access.IsFerryListBlocked(heavy));
+}
+
 } // namespace rtg
