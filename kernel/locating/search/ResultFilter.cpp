@@ -50,7 +50,19 @@ bool ResultListFilter::Mark(CResultList& list) {
     const ResultAddress* end = nullptr;
     if (TakeAddedEntries(first, end)) {
         for (const ResultAddress* addition = first; addition != end; ++addition) {
+            // On a full list an addition may take the place of the weakest entry. A marked
+            // entry that leaves so no longer counts: counted, it would make the old entries
+            // look like the whole list, and none of them would go.
+            ResultAddress* weakest = nullptr;
+            const bool full = list.Count() >= list.MaxResults();
+            const bool markedWeakest =
+                full && list.First(weakest) == locerr::NoError && weakest->RemovalMark;
+            const uint32_t weakestSerial = markedWeakest ? weakest->SerialNumber : 0;
             list.AddResult(*addition, kFilterAddMode);
+            if (markedWeakest && (list.First(weakest) != locerr::NoError ||
+                                  weakest->SerialNumber != weakestSerial)) {
+                --marked;
+            }
         }
     }
     return marked == list.Count();

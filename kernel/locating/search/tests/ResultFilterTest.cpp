@@ -128,6 +128,16 @@ TEST(ResultListFilter, NeverEmptiesTheListAndCountsAdditions) {
         withAddition.Apply(list);
         EXPECT_EQ(Scores(list), (std::vector<int32_t>{77}));
     }
+    {
+        // On a full list the added entry takes the place of the weakest, a marked one: the
+        // other old entry still goes.
+        CResultList list;
+        list.SetMaxResults(2);
+        AddTwoResults(list);
+        RemoveAllFilter withAddition(true);
+        withAddition.Apply(list);
+        EXPECT_EQ(Scores(list), (std::vector<int32_t>{77}));
+    }
 }
 
 TEST(ResultListProcessor, RunsEveryFilterInOrderAndNothingOnAnEmptyList) {
