@@ -84,7 +84,9 @@ bool ExactPostcodeFilter::Matches(const ResultAddress& entry) const {
 }
 
 int32_t ExactPostcodeFilter::Collect(ResultAddress& entry) {
-    if (Active() && !m_bFound) {
+    // Without a typed postcode there is nothing to match exactly: a result without postcode
+    // would "match" the empty input and every result with a postcode would go.
+    if (Active() && !m_bFound && !m_inputPostcode.IsEmpty()) {
         m_bFound = Matches(entry);
     }
     return 0;

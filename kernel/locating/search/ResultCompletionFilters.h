@@ -17,7 +17,8 @@
 class CPreprocessor;
 
 // With "Postcode.Exact": when an entry's postcode, without blanks, equals the typed postcode
-// without blanks, the entries whose postcode does not are dropped.
+// without blanks, the entries whose postcode does not are dropped. Without a typed postcode
+// nothing is dropped.
 class ExactPostcodeFilter : public ResultListFilter {
 public:
     explicit ExactPostcodeFilter(CPreprocessor* preprocessor) : m_pPreprocessor(preprocessor) {}

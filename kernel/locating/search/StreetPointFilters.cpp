@@ -215,7 +215,11 @@ int32_t StreetLevelFilter::AfterCollect() {
             entry->PostcodeMatch.score != 100) {
             entry->RemovalMark = true;
         }
-        const bool samePoint = previous != nullptr && std::get<0>(*previous) == std::get<0>(key) &&
+        // A result without street point (-1: a crossing, a combined transport, an extended
+        // postcode) shares no point with another: grouping them would drop unrelated results.
+        const bool placed = std::get<0>(key) != -1 && std::get<1>(key) != -1;
+        const bool samePoint = placed && previous != nullptr &&
+                               std::get<0>(*previous) == std::get<0>(key) &&
                                std::get<1>(*previous) == std::get<1>(key);
         if (!samePoint) {
             groupFirst = entry;

@@ -1,8 +1,9 @@
 #pragma once
 // Result list filters at street level and finer: results on the same street point as a finer
-// result go (and, under all four Pareto treatment settings, street results whose postcode does
-// not match beside a perfect one), and house-number results that repeat a better one go. Also
-// the arithmetic of placing a house number on its section. One search thread.
+// result go (a result without street point shares none; and, under all four Pareto treatment
+// settings, street results whose postcode does not match beside a perfect one), and
+// house-number results that repeat a better one go. Also the arithmetic of placing a house
+// number on its section. One search thread.
 
 #include <cstdint>
 #include <map>

@@ -80,6 +80,16 @@ TEST(ExactPostcodeFilter, KeepsTheEntriesWithTheTypedPostcode) {
         RunFilter(filter, list, input, settings);
         EXPECT_EQ(list.Count(), 2) << "no entry carries the typed postcode";
     }
+    {
+        // Without a typed postcode a result without postcode carries no "exact" postcode.
+        SearchInput town;
+        Type(town, "Berlin", AddressFieldSet::T());
+        CResultList list;
+        list.AddResult(Entry(10, dlCity, "Berlin"), 0);
+        list.AddResult(Entry(20, dlPostcode, "Berlin", "10117"), 0);
+        RunFilter(filter, list, town, settings);
+        EXPECT_EQ(PostcodesOf(list), (std::vector<std::string>{"", "10117"}));
+    }
 }
 
 TEST(FirstWordFilter, PrefersTownsWhoseNameBeginsWithATypedWord) {

@@ -1040,6 +1040,12 @@ TEST(GetAllChildrenOnTheSampleMap, CombinedTransportsAndExtendedPostcodesAreNeve
         filter.Apply(list);
         filter.Finish();
         EXPECT_EQ(list.Count() > 1, c.expanded) << list.Count() << " results";
+        // A second run finds every child in the list already and adds none of them again.
+        const int32_t count = list.Count();
+        filter.Reset();
+        filter.Apply(list);
+        filter.Finish();
+        EXPECT_EQ(list.Count(), count) << "children already listed";
         if (!c.expanded) {
             ResultAddress* kept = nullptr;
             ASSERT_EQ(list.First(kept), 0);

@@ -69,6 +69,16 @@ TEST(StreetLevelFilter, CoarserEntriesOnAFinerOnesStreetPointGo) {
     fill(all);
     RunFilter(filter, all, settings);
     EXPECT_EQ(all.Count(), 3) << "the street entry had no house number given";
+
+    // -1 marks a result that has no street point (a crossing, a combined transport, an
+    // extended postcode): such results lie on no common point, whatever their levels.
+    settings.ReturnAllHNr = false;
+    CResultList unplaced;
+    unplaced.AddResult(OnPoint(10, "crossing", dlIntersection, -1, -1), 0);
+    unplaced.AddResult(OnPoint(20, "transport", dlCombinedTransport, -1, -1), 0);
+    unplaced.AddResult(OnPoint(30, "extended", dlExtendedPostcode, -1, -1), 0);
+    RunFilter(filter, unplaced, settings);
+    EXPECT_EQ(Cities(unplaced), (std::vector<std::string>{"crossing", "transport", "extended"}));
 }
 
 TEST(HouseNumberDuplicateFilter, TheLowerScoreOfTwoEqualEntriesGoes) {
