@@ -1499,6 +1499,19 @@ TEST(EndToEndSearch, ATownTypedByItsAliasFindsTheTownItNames) {
     EXPECT_EQ(berlin("Athens"), -1);
 }
 
+// The alias rules are those of the folder opened last: a folder without an alias file gives its
+// data sets none, not the rules of a folder opened before it.
+TEST(EndToEndSearch, AFolderWithoutAnAliasFileTakesNoAliasesOfAnother) {
+    AliasFolder folder;
+    SampleEngine engine(folder.tree.Root());
+    CAddressDatabaseList* list = nullptr;
+    engine.Engine().GetDatabaseList(list);
+    ASSERT_EQ(list->AliasRules().Rules().size(), 1u);
+    uint32_t group = 0;
+    ASSERT_EQ(list->OpenDatabases(WideString::FromUtf8(SampleRoot().c_str()), 0, group), 0);
+    EXPECT_TRUE(list->AliasRules().Rules().empty());
+}
+
 // What a person reading the report of a search on the sample map sees: the data set with its
 // version and folder, the result parameters and every result's fields.
 TEST(EndToEndSearch, TheSearchReportShowsTheDataSetAndEveryResult) {
