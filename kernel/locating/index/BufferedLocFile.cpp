@@ -603,6 +603,19 @@ int32_t BufferedLocFile::WriteBytes(const uint8_t* source, uint32_t bufferIndex,
             }
         }
         if (bufferIndex == count) {
+            // A write just past the last buffer starts a new one: it must begin at that
+            // buffer's start and follow a full buffer, or bytes nobody wrote would lie between.
+            if (offset != 0) {
+                return locerr::BadBufferIndex;
+            }
+            if (count != 0) {
+                if (m_buffers[count - 1] == nullptr) {
+                    CreateBuffer(count - 1);
+                }
+                if (m_buffers[count - 1]->m_nLength < m_nBufferSize) {
+                    return locerr::BadBufferIndex;
+                }
+            }
             overflow = static_cast<int64_t>(end);
         }
         if (overflow > 0 && bufferIndex + 1 >= count) {

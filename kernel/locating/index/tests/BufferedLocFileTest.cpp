@@ -186,6 +186,34 @@ TEST(BufferedLocFile, AWriteBeginningPastTheEndOfTheDataChangesNothing) {
     }
 }
 
+// So is a write into the buffer after the last one that does not start that buffer right behind
+// a full one.
+TEST(BufferedLocFile, AWriteIntoTheNextBufferLeavingAGapChangesNothing) {
+    TempTree tree;
+    const std::string path = tree / "f.nam";
+    const uint8_t bytes[3] = {'x', 'y', 'z'};
+    const struct {
+        const char* stored;
+        uint32_t offset;
+    } cases[] = {{"abc", 0}, {"abcdefg", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const uint32_t length = static_cast<uint32_t>(std::strlen(c.stored)) + 1;
+        {
+            BufferedLocFile file;
+            ASSERT_EQ(file.Create(path, false, 1, 8), 0);
+            uint32_t at = 0;
+            ASSERT_EQ(file.AppendString(Utf8String(c.stored), at), 0);
+            EXPECT_EQ(file.WriteBytes(bytes, 1, c.offset, 0, 3), locerr::BadBufferIndex);
+            EXPECT_EQ(file.DataLength(), length);
+            ASSERT_EQ(file.Close(), 0);
+        }
+        const auto stored = FileBytes(path);
+        ASSERT_EQ(stored.size(), 34u + length);
+        EXPECT_EQ(LittleU32(stored, 10), length);
+    }
+}
+
 TEST(BufferedLocFile, UnchangedBytesLeaveBuffersCleanAndFlushRewritesOnlyTheHeader) {
     TempTree tree;
     const std::string path = tree / "f.lan";
