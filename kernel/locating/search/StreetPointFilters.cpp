@@ -248,12 +248,21 @@ std::vector<const Utf8String*> SortedNames(const ResultAddress& r) {
             &r.Names[niState],      &r.CountryName,    &r.Names[niHouseNr], &r.Names[niStreet]};
 }
 
+// A result without street point (-1: a crossing, an extended postcode) is told apart by its
+// own position instead; two crossings of the same streets share every name.
+bool Unplaced(const ResultAddress* r) {
+    return r->StreetX == -1 || r->StreetY == -1;
+}
+
 bool Before(const ResultAddress* a, const ResultAddress* b) {
     if (a->StreetX != b->StreetX) {
         return a->StreetX < b->StreetX;
     }
     if (a->StreetY != b->StreetY) {
         return a->StreetY < b->StreetY;
+    }
+    if (Unplaced(a) && (a->CoordX != b->CoordX || a->CoordY != b->CoordY)) {
+        return a->CoordX != b->CoordX ? a->CoordX < b->CoordX : a->CoordY < b->CoordY;
     }
     const auto x = SortedNames(*a);
     const auto y = SortedNames(*b);
@@ -267,6 +276,9 @@ bool Before(const ResultAddress* a, const ResultAddress* b) {
 
 bool Equal(const ResultAddress* a, const ResultAddress* b) {
     if (a->StreetX != b->StreetX || a->StreetY != b->StreetY) {
+        return false;
+    }
+    if (Unplaced(a) && (a->CoordX != b->CoordX || a->CoordY != b->CoordY)) {
         return false;
     }
     const auto x = SortedNames(*a);

@@ -104,4 +104,23 @@ TEST(HouseNumberDuplicateFilter, TheLowerScoreOfTwoEqualEntriesGoes) {
         scores.push_back(entry->TotalScore);
     }
     EXPECT_EQ(scores, (std::vector<int32_t>{20, 30, 40}));
+
+    // Crossings have no street point (-1): two crossings of the same streets in one town are
+    // told apart by their own position, and only one found twice at one place goes.
+    const auto crossing = [](int32_t score, int32_t x) {
+        ResultAddress r = OnPoint(score, "town", dlIntersection, -1, -1);
+        r.CoordX = x;
+        r.CoordY = 100;
+        return r;
+    };
+    CResultList crossings;
+    crossings.AddResult(crossing(10, 256), 0);
+    crossings.AddResult(crossing(20, 512), 0);
+    crossings.AddResult(crossing(30, 512), 0);
+    RunFilter(filter, crossings, settings);
+    scores.clear();
+    for (int32_t code = crossings.First(entry); code == 0; code = crossings.Next(entry)) {
+        scores.push_back(entry->TotalScore);
+    }
+    EXPECT_EQ(scores, (std::vector<int32_t>{10, 30}));
 }
