@@ -386,14 +386,16 @@ void SegmentAddress::LiftDistrict(GeoAccessSource& source, uint32_t tile, int16_
         GeoObjectId parentId;
         CityRecordCursor parent(&source);
         Utf8String parentName;
-        // A record that names itself as its parent is no part of another town.
+        // A record that names itself as its parent is no part of another town. A record of the
+        // name without a parent does not end the walk: a later one of that name may lie below
+        // another town.
         if (cities.HasParent() && cities.GetID(own) == 0 && cities.GetParentRecord(parentId) == 0 &&
             !(parentId == own) && MoveToCity(parent, parentId) &&
             parent.GetName(language, parentName, found) == 0) {
             result.cityDistrict = result.city;
             result.city = parentName;
+            return;
         }
-        return;
     }
 }
 

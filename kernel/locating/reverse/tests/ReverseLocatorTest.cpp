@@ -223,7 +223,33 @@ countries:
 towns:
   "Dorf" country=49 postcodes=54321 at=a
 )";
+    // Two towns of one name in the tile: the nearest town point is read as a district when a
+    // record of its name lies below another town, also when a record of that name without a
+    // parent comes first.
+    const char* const twoOfOneName = R"(map:
+  a------------b
+  |
+  c------------d
+ways:
+  ab "Feldweg" class=local
+  cd class=local
+  ac class=local
+countries:
+  49 "Germany" deu columns=0-20
+towns:
+  "Mitte" country=49 postcodes=11111 at=a
+  "Berlin" country=49 postcodes=10115 at=c
+  "Mitte" country=49 within=Berlin postcodes=10117 at=d
+)";
     const SketchCase cases[] = {
+        {"a parentless town of the name first",
+         twoOfOneName,
+         'a',
+         'b',
+         0.1,
+         3,
+         {"Feldweg", "", "11111", "Berlin", "Mitte", "49", 0},
+         {}},
         {"town its own parent",
          ownParent,
          'a',
