@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "common/log/LogClient.h"
+#include "kernel/geoaccess/CrossingCursor.h"
+#include "kernel/geoaccess/GcxCrossingReader.h"
 #include "kernel/geoaccess/GeoRecordCursors.h"
 #include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/locating/index/AddressDatabase.h"
@@ -280,9 +282,13 @@ void AddToResultListTask::FillCrossing(ResultAddress& address) {
     if (crossing == nullptr) {
         return;
     }
-    // The crossing key holds the place where its streets meet.
-    address.CoordX = Stored(crossing->First);
-    address.CoordY = Stored(crossing->Second);
+    // The key is the crossing record's reference (tile, index); the record holds the place
+    // where its streets meet. A record that cannot be read leaves the coordinates as they were.
+    CrossingCursor cursor(&GetDatabase()->Source());
+    if (cursor.MoveToRecord(static_cast<uint32_t>(crossing->First), crossing->Second) == 0) {
+        address.CoordX = Stored(cursor.GetX());
+        address.CoordY = Stored(cursor.GetY());
+    }
     AdminPosition(address.CityHandle, false, address);
     address.FoundByStreet = kCrossingStreet;
 }

@@ -185,8 +185,23 @@ TEST(LevelSearchTask, ATimedOutSearchReportsTheTimeLimit) {
     FakeSearchClock::Advance(10);
     CityRun run(Sample().ATown().mapName, searchtype::kBinary, true);
     run.task.SetTimer(&timer);
+    IndexHit earlier;
+    earlier.HandleId = 3;
+    run.task.Hits().Hits().Insert(earlier);
     EXPECT_EQ(run.task.Execute(), -4150);
-    EXPECT_TRUE(run.task.Hits().Hits().IsEmpty());
+    // The name form looks at the clock before it clears its hits, the common form after.
+    EXPECT_EQ(Handles(run.task.Hits().Hits()), std::set<uint32_t>{3});
+
+    CAddressCityField field;
+    field.Set(Utf8String::FromUtf8(Sample().ATown().mapName.c_str()), Utf8String(), 48);
+    CommonCitySearch common;
+    common.SetDatabase(Sample().database.get());
+    common.SetSearchInput(static_cast<int32_t>(Sample().Region()), &field, true, 0, nullptr, 1,
+                          nullptr, nullptr);
+    common.SetTimer(&timer);
+    common.Hits().Hits().Insert(earlier);
+    EXPECT_EQ(common.Execute(), -4150);
+    EXPECT_TRUE(common.Hits().Hits().IsEmpty());
 }
 
 TEST(LevelSearchTask, BuildQueryTakesTheNormalisedTextAndTheScoreOfTheFieldKind) {

@@ -11,6 +11,7 @@
 #include "kernel/geoaccess/GcxCrossingReader.h"
 #include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/locating/index/AddressResultDatabase.h"
+#include "kernel/locating/search/AddToResultListTask.h"
 #include "kernel/locating/search/AddressInputObject.h"
 #include "kernel/locating/search/CrossingSearchTask.h"
 #include "kernel/locating/search/ResultListChain.h"
@@ -314,6 +315,28 @@ TEST(ResultChain, ACrossingOfTwoStreetsOfTheSampleMapIsACrossingRecordNamedBFirs
         EXPECT_EQ(address.CrossingHandle.low, crossing.First);
         EXPECT_EQ(address.CrossingHandle.high, crossing.Second);
         EXPECT_EQ(address.Names[niCity], U("Berlin"));
+
+        // Added to the list, the crossing stands where the crossing record puts it, in the
+        // stored unit; it carries no street position.
+        IndexHit country;
+        country.SetSource(2, 1, 48);
+        CResultList list;
+        AddToResultListTask add(false);
+        add.SetDatabase(sample.database.get());
+        add.SetSettings(&settings);
+        add.SetResultList(&list);
+        add.Result().Country = &country;
+        add.Result().Street = &street;
+        add.Result().Crossing = &crossing;
+        add.SetAddress(std::make_unique<ResultAddress>(address));
+        ASSERT_EQ(add.Execute(), 0);
+        ResultAddress* added = nullptr;
+        ASSERT_EQ(list.First(added), 0);
+        EXPECT_EQ(added->CoordX, cursor.GetX() * 256);
+        EXPECT_EQ(added->CoordY, cursor.GetY() * 256);
+        EXPECT_EQ(added->StreetX, -1);
+        EXPECT_EQ(added->StreetY, -1);
+        EXPECT_EQ(added->FoundByStreet, 512);
     }
 
     // No candidate street, or a street without line records: no crossing.
