@@ -51,6 +51,10 @@ void LayerViewPage::Load(IUnknown* object) {
             detail3->get_MaximalLevel(&maximum);
         }
     }
+    // A maximum below 1 means no levels. A detail of another maker may report one below 0;
+    // taken as it is, the level range would run backwards and -maximum overflow for the
+    // smallest number, so the range shrinks to the level 0.
+    maximum = std::max<LONG>(maximum, 0);
     m_maximalLevel = maximum;
     const bool levels = maximum >= 1;
     for (const int32_t id : {kLevelEdit, kLevelSlider, kLevelMinLabel, kLevelMaxLabel}) {

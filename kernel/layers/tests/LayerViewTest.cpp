@@ -44,7 +44,7 @@ public:
         if (out == nullptr) {
             return E_POINTER;
         }
-        *out = ComPtr<IDetail>(detail.Get()).Detach();
+        *out = other ? ComPtr<IDetail>(other).Detach() : ComPtr<IDetail>(detail.Get()).Detach();
         return S_OK;
     }
     HRESULT get_DimmFactor(double* out) override {
@@ -57,6 +57,7 @@ public:
     }
 
     ComPtr<CDetail> detail = MakeComObject<CDetail>();
+    ComPtr<IDetail> other; // a detail of another maker, answered instead when set
     ULONG capabilities = 0;
     bool dimmFails = false;
     int refreshCalls = 0;
@@ -404,6 +405,44 @@ TEST_F(LayerViewPageTest, LevelControlsFollowTheDetail) {
     LONG level = 0;
     m_view->get_Level(&level);
     EXPECT_EQ(level, 2);
+}
+
+// A detail of another maker that reports a maximal level of its own choosing.
+class StatedMaximumDetail final : public ComObject<StatedMaximumDetail, IDetail3> {
+public:
+    HRESULT get_NumRanges(LONG* out) override { return *out = 0, S_OK; }
+    HRESULT get_Ranges(double**, LONG*) override { return E_NOTIMPL; }
+    HRESULT put_Ranges(double*, LONG) override { return E_NOTIMPL; }
+    HRESULT get_ZoomProperty(LONG, LONG**, LONG*) override { return E_NOTIMPL; }
+    HRESULT put_ZoomProperty(LONG, LONG*, LONG) override { return E_NOTIMPL; }
+    HRESULT get_Level(LONG* out) override { return *out = 0, S_OK; }
+    HRESULT put_Level(LONG) override { return E_NOTIMPL; }
+    HRESULT get_ZoomPropertyByRange(LONG, double, LONG*) override { return E_NOTIMPL; }
+    HRESULT get_ZoomPropertyByScale(LONG, INavigate*, LONG*) override { return E_NOTIMPL; }
+    HRESULT get_Factor(double*) override { return E_NOTIMPL; }
+    HRESULT put_Factor(double) override { return E_NOTIMPL; }
+    HRESULT get_MaximalLevel(LONG* out) override { return *out = maximum, S_OK; }
+    HRESULT put_MaximalLevel(LONG) override { return E_NOTIMPL; }
+    LONG maximum = 0;
+};
+
+// A maximum below 1 means the view has no levels, however far below: the level stays 0.
+TEST_F(LayerViewPageTest, MaximumBelowOneLeavesOnlyLevelZero) {
+    for (const LONG maximum : {LONG{0}, LONG{-5}, LONG{INT_MIN}}) {
+        SCOPED_TRACE(maximum);
+        auto stated = MakeComObject<StatedMaximumDetail>();
+        stated->maximum = maximum;
+        m_view->other = ComPtr<IDetail>(stated.Get());
+        m_page.Load(Object());
+        EXPECT_FALSE(m_controls.Enabled(layers::kLevelEdit));
+        EXPECT_EQ(m_controls.ranges[layers::kLevelSlider], (std::pair<int32_t, int32_t>{0, 0}));
+        EXPECT_EQ(m_controls.texts[layers::kLevelMinLabel], u"0");
+        m_controls.texts[layers::kLevelEdit] = u"7";
+        m_page.OnEditLeft(layers::kLevelEdit);
+        EXPECT_EQ(m_controls.texts[layers::kLevelEdit], u"0");
+        EXPECT_EQ(m_controls.positions[layers::kLevelSlider], 0);
+    }
+    m_view->other = nullptr;
 }
 
 TEST_F(LayerViewPageTest, SelectionBoxesNeedSelectionSupport) {
