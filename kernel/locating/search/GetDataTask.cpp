@@ -452,13 +452,40 @@ void GetDataTask::PromoteParentCity(CityRecordCursor& found, bool townFlag,
     }
 }
 
-void GetDataTask::FillStateFromObject(GeoRecordCursor& found, ResultAddress& address) {
-    ObjectHandle start = address.RegionReference;
-    if (!address.CityHandle.IsNone()) {
-        GeoObjectId region;
-        start =
-            found.GetParentID(region) == 0 ? ObjectHandle{region.low, region.high} : ObjectHandle{};
+namespace {
+
+// The region that holds a city record. A main city's parent reference names its region; a
+// district's names the town it is part of, so the region is the one of that town (or of the
+// town above it). A chain that leads back to a town already passed holds no region.
+ObjectHandle RegionOfCity(CityRecordCursor& found) {
+    GeoObjectId parent;
+    GeoObjectId region;
+    if (found.GetParentRecord(parent) != 0 || (parent.low == 0 && parent.high == 0)) {
+        return found.GetParentID(region) == 0 ? ObjectHandle{region.low, region.high}
+                                              : ObjectHandle{};
     }
+    CityRecordCursor town(found.GetSource());
+    std::set<std::pair<int32_t, int32_t>> seen;
+    while (seen.insert({parent.low, parent.high}).second) {
+        GeoObjectId next;
+        if (town.MoveToRecord(static_cast<uint32_t>(parent.low), parent.high) != 0 ||
+            town.GetParentRecord(next) != 0) {
+            return {};
+        }
+        if (next.low == 0 && next.high == 0) {
+            return town.GetParentID(region) == 0 ? ObjectHandle{region.low, region.high}
+                                                 : ObjectHandle{};
+        }
+        parent = next;
+    }
+    return {};
+}
+
+} // namespace
+
+void GetDataTask::FillStateFromObject(CityRecordCursor& found, ResultAddress& address) {
+    const ObjectHandle start =
+        address.CityHandle.IsNone() ? address.RegionReference : RegionOfCity(found);
     FillState(start, address);
 }
 

@@ -111,7 +111,7 @@ private:
     void FillFromHouseNumber(ResultAddress& address);
     void FillFromCrossing(ResultAddress& address);
     void PromoteParentCity(CityRecordCursor& found, bool townFlag, ResultAddress& address);
-    void FillStateFromObject(GeoRecordCursor& found, ResultAddress& address);
+    void FillStateFromObject(CityRecordCursor& found, ResultAddress& address);
     void FillState(const ObjectHandle& start, ResultAddress& address);
     // The state of the region chain from start (chained: the object has a city or a region),
     // as FillState writes it.

@@ -953,7 +953,22 @@ int32_t CLocatingTaskFactory::CreateGetCityHandleFollowUps(GetCityHandleTask& ta
 int32_t CLocatingTaskFactory::CreateGetDataFollowUps(GetDataTask& task) {
     const bool flag = task.IsTownLevel();
     size_t collected = task.ExtraResults().size();
+    // Each result refers to the town input variant its chain searched (-1: the input's own
+    // town fields), which the filters after the rating judge it against.
+    int32_t variant = -1;
+    if (m_pInput != nullptr && task.InputVariant() != nullptr) {
+        const auto& variants = m_pInput->TownVariants;
+        const auto found = std::find_if(variants.begin(), variants.end(), [&](const auto& made) {
+            return made.get() == task.InputVariant();
+        });
+        if (found != variants.end()) {
+            variant = static_cast<int32_t>(found - variants.begin());
+        }
+    }
     const auto rate = [&] {
+        if (ResultAddress* address = task.Address()) {
+            address->InputVariantPosition = variant;
+        }
         RateResultTask* created = nullptr;
         if (Create(task, 0, kRateResultBonus, created, flag) == 0) {
             created->AttachInput(m_pInput);

@@ -1546,3 +1546,69 @@ TEST(EndToEndSearch, TheSearchReportShowsTheDataSetAndEveryResult) {
         std::string::npos);
     EXPECT_EQ(report.find("\nResult " + std::to_string(count) + " "), std::string::npos);
 }
+
+namespace {
+
+// A district within a town of a map with two states.
+struct DistrictStateFolder {
+    TempTree tree;
+    DistrictStateFolder() {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        const char* const sketch = R"(map:
+  a------------b
+  c           d
+ways:
+  ab "Seestraße" class=local hn=1-9,2-10 town=Wedding
+  ac "Uferweg" class=local hn=1-9,2-10 town=Berlin
+  bd "Lindenweg" class=local hn=1-9,2-10 town=Potsdam
+countries:
+  49 "Germany" deu columns=0-20
+towns:
+  "Berlin" country=49 state="Berlin" postcodes=10115 at=c
+  "Potsdam" country=49 state="Brandenburg" postcodes=14467 at=d
+  "Wedding" country=49 within=Berlin postcodes=13347 at=b
+)";
+        mapfixture::BuildMap(mapfixture::ParseSketch(sketch), tree.Root() + "/",
+                             *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+} // namespace
+
+// A district carries the state of the town it lies in, whether it was found as a town, as a
+// district or through its postcode, by the state's code and by the region chain's name.
+TEST(EndToEndSearch, ADistrictCarriesTheStateOfItsTown) {
+    const DistrictStateFolder folder;
+    struct Case {
+        int32_t codeType; // -1 keeps the profile's
+        const char* state;
+    };
+    for (const Case c : {Case{-1, "BE"}, Case{0, "Berlin"}}) {
+        SampleEngine engine(folder.tree.Root());
+        if (c.codeType >= 0) {
+            CLocatingParameters* parameters = nullptr;
+            engine.Engine().GetSearchParameters(parameters);
+            ASSERT_EQ(parameters->SetLong(Utf8String("Region.CodeType"), c.codeType), 0);
+        }
+        const std::initializer_list<std::pair<const char*, const char*>> inputs[] = {
+            {{"City", "Wedding"}},
+            {{"City", "Berlin"}, {"City2", "Wedding"}},
+            {{"PostalCode", "13347"}},
+        };
+        for (const auto& input : inputs) {
+            int32_t count = 0;
+            ASSERT_EQ(engine.Search(input, count), 0);
+            bool found = false;
+            for (const Row& row : Rows(engine, count)) {
+                if (row.city2 == "Wedding") {
+                    found = true;
+                    EXPECT_EQ(row.city, "Berlin");
+                }
+                EXPECT_EQ(row.state, c.state)
+                    << input.begin()->second << " " << row.city2 << " level " << row.level;
+            }
+            EXPECT_TRUE(found) << input.begin()->second << " code type " << c.codeType;
+        }
+    }
+}

@@ -773,3 +773,35 @@ TEST(SingleAffixPenalty, APartOfAffixesOnlyCostsExtraWhenThePairIsSplit) {
     CPreprocessor::SetInstance(nullptr);
     database.Close();
 }
+
+// The result of a chain that searched one of the town input's variants refers to that variant,
+// so that the filters after the rating judge it against the town words it was found by.
+TEST(CLocatingTaskFactory, AResultRefersToTheTownVariantItsChainSearched) {
+    FactoryFixture f;
+    f.settings.SwapAndSplitMode = 3; // swap and split
+    f.Address("Berlin Wedding", "", "", "");
+    ASSERT_GE(f.input.TownVariants.size(), 2u);
+    for (size_t position = 0; position < f.input.TownVariants.size(); ++position) {
+        const TownInputVariant* variant = f.input.TownVariants[position].get();
+        GetDataTask data(false);
+        data.SetSettings(&f.settings);
+        data.SetModes(variant->SwapAndSplitMode, variant, 1, nullptr, nullptr);
+        data.SetDynamicPenalty(0);
+        data.Hits().Hits().Insert(IndexHit());
+        f.list.clear();
+        f.FollowUps(data);
+        ASSERT_EQ(f.Types(), std::vector<int32_t>{ttRateResult});
+        auto& rating = static_cast<RateResultTask&>(*f.list[0]);
+        ASSERT_NE(rating.Address(), nullptr);
+        EXPECT_EQ(rating.Address()->InputVariantPosition, static_cast<int32_t>(position));
+    }
+    // A chain without a variant searched the input's own town fields.
+    GetDataTask data(false);
+    data.SetSettings(&f.settings);
+    data.SetDynamicPenalty(0);
+    data.Hits().Hits().Insert(IndexHit());
+    f.list.clear();
+    f.FollowUps(data);
+    ASSERT_EQ(f.list.size(), 1u);
+    EXPECT_EQ(static_cast<RateResultTask&>(*f.list[0]).Address()->InputVariantPosition, -1);
+}
