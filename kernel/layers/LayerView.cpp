@@ -184,11 +184,13 @@ HRESULT CLayerView::InitPaint(LONG dc, LONG dcInfo, RECT updateRect, ULONG* prio
         return E_POINTER;
     }
     *numPriorities = 0;
+    // A view not yet shown in a map view has no pixels to paint into.
+    if (!m_navigate) {
+        return E_FAIL;
+    }
     return com::Guarded(layers::kSource, [&] {
         RECT pixels{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-        if (m_navigate) {
-            m_navigate->get_PixelRect(&pixels);
-        }
+        m_navigate->get_PixelRect(&pixels);
         double textScale = 1.0;
         ComPtr<IMapView4> view4;
         if (m_mapView && SUCCEEDED(m_mapView->QueryInterface(IID_IMapView4, view4.PutVoid()))) {

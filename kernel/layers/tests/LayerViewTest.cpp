@@ -50,6 +50,10 @@ public:
     HRESULT get_DimmFactor(double* out) override {
         return dimmFails ? E_FAIL : CLayerView::get_DimmFactor(out);
     }
+    HRESULT OnInitPaint(LONG, LONG, RECT, ULONG*, LONG*) override {
+        ++initPaints;
+        return S_OK;
+    }
     void OnBeginPaint(LONG, ULONG) override { ++begins; }
     void OnEndPaint(LONG, ULONG) override { ++ends; }
     void Priorities(std::initializer_list<ULONG> values) {
@@ -61,6 +65,7 @@ public:
     ULONG capabilities = 0;
     bool dimmFails = false;
     int refreshCalls = 0;
+    int initPaints = 0;
     int begins = 0;
     int ends = 0;
 };
@@ -165,6 +170,22 @@ TEST_F(LayerViewTest, PaintWithoutTransformIsAbortedBetweenBeginAndEnd) {
     m_map->hasTransform = true;
     EXPECT_EQ(m_view->Paint(0, 0, RECT{0, 0, 10, 10}, 0), S_OK);
     EXPECT_EQ(m_view->ends, 2);
+}
+
+TEST_F(LayerViewTest, AViewWithoutMapViewNeitherPaintsNorRefreshes) {
+    auto unbound = MakeComObject<TestView>();
+    ULONG priorities[4] = {};
+    LONG count = -1;
+    EXPECT_EQ(unbound->InitPaint(0, 0, RECT{0, 0, 10, 10}, priorities, &count), E_FAIL);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(unbound->initPaints, 0);
+    EXPECT_EQ(unbound->Paint(0, 0, RECT{0, 0, 10, 10}, 0), E_ABORT);
+    EXPECT_EQ(unbound->Refresh(layers::kAllRect), E_ABORT);
+    // Bound, the same view initialises its paint.
+    ASSERT_EQ(unbound->put_MapView(m_map->GetUnknown()), S_OK);
+    EXPECT_EQ(unbound->InitPaint(0, 0, RECT{0, 0, 10, 10}, priorities, &count), S_OK);
+    EXPECT_EQ(unbound->initPaints, 1);
+    EXPECT_EQ(unbound->put_MapView(nullptr), S_OK);
 }
 
 TEST_F(LayerViewTest, StoredStateAppliesItsSixBitsAndTheDimmFactorDefaultsToZero) {
