@@ -51,22 +51,45 @@ int32_t ResultAddress::CharacteristicsMask(int32_t group) const noexcept {
     return static_cast<int32_t>(mask);
 }
 
+namespace {
+uint64_t KeyHandle(const DuplicateKey& key) noexcept {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(key.b)) << 32) |
+           static_cast<uint32_t>(key.a);
+}
+
+int32_t KeyWeight(int32_t d) noexcept {
+    return d == 1 ? 32 : d;
+}
+} // namespace
+
+bool SameDuplicateKey(const DuplicateKey& x, const DuplicateKey& y) noexcept {
+    if (KeyHandle(x) != KeyHandle(y)) {
+        return false;
+    }
+    if (x.c == kDuplicateKeySameObject && y.c == kDuplicateKeySameObject) {
+        return true;
+    }
+    return KeyWeight(x.d) == KeyWeight(y.d) && x.text.Compare(y.text) == 0;
+}
+
 bool DuplicateKeyLess::operator()(const DuplicateKey& x, const DuplicateKey& y) const noexcept {
-    const uint64_t hx =
-        (static_cast<uint64_t>(static_cast<uint32_t>(x.b)) << 32) | static_cast<uint32_t>(x.a);
-    const uint64_t hy =
-        (static_cast<uint64_t>(static_cast<uint32_t>(y.b)) << 32) | static_cast<uint32_t>(y.a);
+    const uint64_t hx = KeyHandle(x);
+    const uint64_t hy = KeyHandle(y);
     if (hx != hy) {
         return hx < hy;
     }
-    // Results of one object found the same way are one address whatever their texts.
-    constexpr int32_t kSameObject = 64;
-    if (x.c == kSameObject && y.c == kSameObject) {
-        return false;
+    // Results of one object found the same way are one address whatever their texts. Those
+    // keys form a class of their own, placed before the others of the object and not ordered
+    // by d or text inside it: comparing d across the classes would let a key of the other class
+    // sort between two keys that count as equal, and the duplicate map would then lose them.
+    // The lookup of the result list matches the two classes against each other itself.
+    const bool sx = x.c == kDuplicateKeySameObject;
+    const bool sy = y.c == kDuplicateKeySameObject;
+    if (sx || sy) {
+        return sx && !sy;
     }
-    auto weight = [](int32_t d) { return d == 1 ? 32 : d; };
-    const int32_t dx = weight(x.d);
-    const int32_t dy = weight(y.d);
+    const int32_t dx = KeyWeight(x.d);
+    const int32_t dy = KeyWeight(y.d);
     if (dx != dy) {
         return dx < dy;
     }

@@ -270,8 +270,17 @@ struct DuplicateKey {
     Utf8String text;
 };
 
-// The order of duplicate keys: handles as unsigned 64-bit numbers; with equal handles two
-// keys whose c is 64 are equal; otherwise d (1 counting as 32), then the text.
+// The c of the keys of results of one object found the same way.
+constexpr int32_t kDuplicateKeySameObject = 64;
+
+// Whether two keys name one address: equal handles, and either both c are
+// kDuplicateKeySameObject or their d (1 counting as 32) and texts are equal.
+bool SameDuplicateKey(const DuplicateKey& x, const DuplicateKey& y) noexcept;
+
+// The order of duplicate keys in the result list's map: handles as unsigned 64-bit numbers;
+// with equal handles the keys whose c is kDuplicateKeySameObject first, all equal; then the
+// others by d (1 counting as 32), then the text. A strict weak order; a key of one class can be
+// the same address as a key of the other (SameDuplicateKey), which the lookup checks itself.
 struct DuplicateKeyLess {
     bool operator()(const DuplicateKey& x, const DuplicateKey& y) const noexcept;
 };

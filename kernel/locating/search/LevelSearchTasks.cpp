@@ -241,8 +241,14 @@ int32_t LevelSearchTask::RunCommonForm(IndexHitSet& hits) {
         if (m_bCountBeforeSearch) {
             int32_t exact = 0;
             int32_t prefix = 0;
-            index->CountChildren(query, exact, prefix);
-            if (exact == 0) {
+            bool counted = true;
+            try {
+                index->CountChildren(query, exact, prefix);
+            } catch (const kx::ErrorCodeException&) {
+                // An index that cannot count says nothing about what the search finds: search.
+                counted = false;
+            }
+            if (counted && exact == 0) {
                 return 0;
             }
         }

@@ -143,6 +143,27 @@ int32_t CResultList::AddResult(const ResultAddress& candidate, int32_t addMode) 
     return result;
 }
 
+CResultList::DuplicateIndex::iterator CResultList::FindDuplicate(DuplicateIndex& index,
+                                                                 const DuplicateKey& key) {
+    auto found = index.find(key);
+    if (found != index.end()) {
+        return found;
+    }
+    // A key found the same way as the object's other results is also the same address as a
+    // key of the other class with its d and text; the map keeps the two classes apart.
+    DuplicateKey other = key;
+    if (key.c == kDuplicateKeySameObject) {
+        other.c = 0;
+        return index.find(other);
+    }
+    other.c = kDuplicateKeySameObject;
+    found = index.find(other);
+    if (found != index.end() && SameDuplicateKey(found->second->second.key, key)) {
+        return found;
+    }
+    return index.end();
+}
+
 bool CResultList::ResolveDuplicate(ResultAddress& candidate, int32_t level, int32_t addMode,
                                    const Utf8String& houseNumberText) {
     const EIndexKind kind = KindOf(level);
@@ -150,7 +171,7 @@ bool CResultList::ResolveDuplicate(ResultAddress& candidate, int32_t level, int3
         return false;
     }
     DuplicateIndex& index = m_duplicates[kind];
-    auto found = index.find(KeyOf(candidate, level, addMode, houseNumberText));
+    auto found = FindDuplicate(index, KeyOf(candidate, level, addMode, houseNumberText));
     if (found == index.end()) {
         return false;
     }

@@ -94,6 +94,8 @@ private:
     using DuplicateIndex = std::map<DuplicateKey, Entries::iterator, DuplicateKeyLess>;
 
     static EIndexKind KindOf(int32_t level) noexcept;
+    // The index entry of a held record that is the same address as key, or the end.
+    static DuplicateIndex::iterator FindDuplicate(DuplicateIndex& index, const DuplicateKey& key);
     static DuplicateKey KeyOf(const ResultAddress& record, int32_t level, int32_t addMode,
                               const Utf8String& houseNumberText);
     void ResolveNames(ResultAddress& record) const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -1610,5 +1611,35 @@ TEST(EndToEndSearch, ADistrictCarriesTheStateOfItsTown) {
             }
             EXPECT_TRUE(found) << input.begin()->second << " code type " << c.codeType;
         }
+    }
+}
+
+// A copy of the map whose town names and town multi-word index were left out: the database
+// opens, and every key the town postcode index looks up cannot be read. The postcode typed
+// with the town is counted before it is searched; a count that cannot be read leaves that
+// search to find what it can, and the search ends with its own answer (nothing placed here)
+// rather than as a whole with "An exception was thrown".
+TEST(EndToEndSearch, APostcodeThatCannotBeCountedLeavesTheSearchItsOwnAnswer) {
+    TempTree tree;
+    {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        mapfixture::BuildSampleMap(tree.Root() + "/", *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+    ASSERT_TRUE(std::filesystem::remove(tree / "Town.N.nam"));
+    for (const char* index : {"Region.Town.MN", "Region.Town.MP"}) {
+        for (const char* kind : {".con", ".idx", ".lst", ".mwe"}) {
+            ASSERT_TRUE(std::filesystem::remove(tree / (std::string(index) + kind)));
+        }
+    }
+    SampleEngine engine(tree.Root());
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 2), 0);
+    for (const char* address : {"10115 Berlin", "Hauptstraße 12, 10115 Berlin"}) {
+        SCOPED_TRACE(address);
+        int32_t count = -1;
+        EXPECT_EQ(engine.Search({{"Address", address}}, count), 0);
+        EXPECT_EQ(count, 0);
     }
 }

@@ -66,6 +66,58 @@ TEST(DuplicateKey, Order) {
     }
 }
 
+// The result list keeps the keys in a map, which needs a strict weak order: no key before
+// itself, and keys that are not ordered either way are interchangeable with every third key.
+TEST(DuplicateKey, OrderIsStrictWeakAndSameAddressKeepsItsPairs) {
+    DuplicateKeyLess less;
+    auto key = [](int32_t c, int32_t d, const char* text) {
+        return DuplicateKey{1, 0, c, d, text};
+    };
+    const DuplicateKey keys[] = {key(64, 2, "x"), key(64, 4, "x"),
+                                 key(0, 3, "x"),  key(64, 1, "y"),
+                                 key(0, 2, "x"),  key(0, 32, "x"),
+                                 key(0, 1, "x"),  key(5, 4, "x"),
+                                 key(0, 3, "w"),  DuplicateKey{2, 0, 64, 3, "x"}};
+    auto equivalent = [&less](const DuplicateKey& x, const DuplicateKey& y) {
+        return !less(x, y) && !less(y, x);
+    };
+    for (const DuplicateKey& x : keys) {
+        EXPECT_FALSE(less(x, x)) << x.c << "/" << x.d;
+        for (const DuplicateKey& y : keys) {
+            EXPECT_FALSE(less(x, y) && less(y, x)) << x.c << "/" << x.d << " " << y.c << "/" << y.d;
+            for (const DuplicateKey& z : keys) {
+                SCOPED_TRACE(testing::Message() << x.c << "/" << x.d << " " << y.c << "/" << y.d
+                                                << " " << z.c << "/" << z.d);
+                if (less(x, y) && less(y, z)) {
+                    EXPECT_TRUE(less(x, z));
+                }
+                if (equivalent(x, y) && equivalent(y, z)) {
+                    EXPECT_TRUE(equivalent(x, z));
+                }
+            }
+        }
+    }
+    // Which pairs name one address.
+    struct Case {
+        const char* what;
+        DuplicateKey x;
+        DuplicateKey y;
+        bool same;
+    } cases[] = {
+        {"c 64 in both, d and text differ", key(64, 2, "x"), key(64, 4, "y"), true},
+        {"one c of 64, d and text equal", key(64, 2, "x"), key(0, 2, "x"), true},
+        {"one c of 64, d differs", key(64, 2, "x"), key(0, 3, "x"), false},
+        {"one c of 64, text differs", key(64, 2, "x"), key(0, 2, "w"), false},
+        {"d 1 and 32 equal", key(0, 1, "x"), key(5, 32, "x"), true},
+        {"other handle", key(64, 2, "x"), DuplicateKey{2, 0, 64, 2, "x"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SameDuplicateKey(c.x, c.y), c.same);
+        EXPECT_EQ(SameDuplicateKey(c.y, c.x), c.same);
+    }
+}
+
 TEST(ResultList, KeyOrderInsertionOrderAndEntryIds) {
     CResultList list;
     list.AddResult(ScoredResult(50, "b"), 0);
@@ -214,6 +266,37 @@ TEST(ResultList, HouseNumberKeysUseFoundByAddModeAndText) {
     EXPECT_FALSE(list.ResolveDuplicate(candidate, dlHNrExact, 7, "5"));
     EXPECT_EQ(list.Count(), 1);
     EXPECT_FALSE(list.ResolveDuplicate(candidate, dlCountry, 2, "5")) << "levels without keys";
+}
+
+// A house number held as found by 64 is the same address as a later one found by 64 in
+// another combination mode, also when a result of the same number found another way is held.
+TEST(ResultList, HouseNumberFoundBy64IsFoundBesideOtherMethods) {
+    auto result = [](int32_t foundBy, int32_t classes) {
+        ResultAddress r = ScoredResult(50, "Ulm");
+        r.DetailLevel = dlHNrExact;
+        r.HouseNrHandle = {3, 0};
+        r.FoundByHouseNr = foundBy;
+        r.Names[niHouseNr] = "5";
+        r.WordClasses = {classes};
+        return r;
+    };
+    CResultList list;
+    ResultAddress other = result(0, 0);
+    ASSERT_FALSE(list.ResolveDuplicate(other, dlHNrExact, 3, "5"));
+    list.AddResult(other, 3);
+    ResultAddress held = result(64, 0);
+    ASSERT_FALSE(list.ResolveDuplicate(held, dlHNrExact, 2, "5")) << "modes 2 and 3 differ";
+    list.AddResult(held, 2);
+
+    ResultAddress candidate = result(64, 1);
+    EXPECT_TRUE(list.ResolveDuplicate(candidate, dlHNrExact, 4, "5"))
+        << "found by 64 like the held one: a duplicate whatever the mode";
+    ResultAddress mixed = result(1, 1);
+    EXPECT_TRUE(list.ResolveDuplicate(mixed, dlHNrExact, 2, "5"))
+        << "the mode and text of the held one found by 64";
+    ResultAddress fresh = result(1, 1);
+    EXPECT_FALSE(list.ResolveDuplicate(fresh, dlHNrExact, 4, "5"));
+    EXPECT_EQ(list.Count(), 2);
 }
 
 TEST(ResultList, CursorRemovesRecordsAndTheirIndexEntries) {
