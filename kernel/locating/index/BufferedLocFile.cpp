@@ -584,6 +584,10 @@ int32_t BufferedLocFile::WriteBytes(const uint8_t* source, uint32_t bufferIndex,
         if (bufferIndex > count || offset > m_nBufferSize) {
             return locerr::BadBufferIndex;
         }
+        // No bytes change nothing; a buffer begun for them would be a slot with no buffer.
+        if (length == 0) {
+            return locerr::NoError;
+        }
         const uint64_t end = uint64_t{offset} + length;
         int64_t overflow = static_cast<int64_t>(end) - m_nBufferSize;
         if (count != 0 && bufferIndex == count - 1) {

@@ -44,6 +44,8 @@ std::pair<int32_t, int32_t> PointAtFraction(const std::vector<std::pair<int32_t,
         sum += lengths[j];
         if (target <= sum) {
             const double u = target - before;
+            // Rounded half up by floor: cutting the fraction after adding 0.5 would move a
+            // point west or south of the origin (negative coordinates) up to one unit off.
             const auto at = [&](int32_t a, int32_t b) {
                 return static_cast<int32_t>(
                     std::floor(a + (static_cast<double>(b) - a) * u / lengths[j] + 0.5));

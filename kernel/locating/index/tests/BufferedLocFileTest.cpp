@@ -214,6 +214,28 @@ TEST(BufferedLocFile, AWriteIntoTheNextBufferLeavingAGapChangesNothing) {
     }
 }
 
+// A write of no bytes changes nothing, also where it would start a buffer: on a new file
+// and right behind a full buffer.
+TEST(BufferedLocFile, AnEmptyWriteChangesNothing) {
+    TempTree tree;
+    const std::string path = tree / "f.nam";
+    const uint8_t bytes[1] = {'x'};
+    for (const char* stored : {"", "abcdefg"}) {
+        SCOPED_TRACE(stored);
+        const uint32_t length = *stored == 0 ? 0 : static_cast<uint32_t>(std::strlen(stored)) + 1;
+        BufferedLocFile file;
+        ASSERT_EQ(file.Create(path, false, 1, 8), 0);
+        if (length != 0) {
+            uint32_t at = 0;
+            ASSERT_EQ(file.AppendString(Utf8String(stored), at), 0);
+        }
+        EXPECT_EQ(file.WriteBytes(bytes, length / 8, 0, 0, 0), 0);
+        EXPECT_EQ(file.DataLength(), length);
+        ASSERT_EQ(file.Close(), 0);
+        EXPECT_EQ(FileBytes(path).size(), 34u + length);
+    }
+}
+
 TEST(BufferedLocFile, UnchangedBytesLeaveBuffersCleanAndFlushRewritesOnlyTheHeader) {
     TempTree tree;
     const std::string path = tree / "f.lan";

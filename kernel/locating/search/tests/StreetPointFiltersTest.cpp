@@ -81,6 +81,46 @@ TEST(StreetLevelFilter, CoarserEntriesOnAFinerOnesStreetPointGo) {
     EXPECT_EQ(Cities(unplaced), (std::vector<std::string>{"crossing", "transport", "extended"}));
 }
 
+// Under all four Pareto treatments, beside a result that matched street, postcode and house
+// number fully, a street result whose postcode does not match the typed postcode goes.
+TEST(StreetLevelFilter, AStreetOfAnotherPostcodeGoesBesideAPerfectResultUnderAllTreatments) {
+    const struct {
+        const char* name;
+        bool allTreatments;
+        bool perfect;
+        const char* typed;
+        int32_t otherStreetScore;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"removed", true, true, "10115", 100, {"perfect"}},
+        {"one treatment off", false, true, "10115", 100, {"perfect", "other"}},
+        {"no perfect result", true, false, "10115", 100, {"perfect", "other"}},
+        {"no postcode typed", true, true, "", 100, {"perfect", "other"}},
+        {"street not matched fully", true, true, "10115", 90, {"perfect", "other"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CResultProcessingSettings settings;
+        for (bool& on : settings.ParetoFilter) {
+            on = true;
+        }
+        settings.ParetoFilter[2] = c.allTreatments;
+        SearchInput input;
+        input.Postcode.SetText(Utf8String(c.typed));
+        CResultList list;
+        ResultAddress perfect = OnPoint(10, "perfect", dlStreet, 5, 5);
+        perfect.PostcodeMatch.score = c.perfect ? 100 : 90;
+        list.AddResult(perfect, 0);
+        ResultAddress other = OnPoint(20, "other", dlStreet, 6, 5);
+        other.PostcodeMatch.score = 80;
+        other.StreetMatch.score = c.otherStreetScore;
+        list.AddResult(other, 0);
+        StreetLevelFilter filter;
+        RunFilter(filter, list, settings, &input);
+        EXPECT_EQ(Cities(list), c.kept);
+    }
+}
+
 TEST(HouseNumberDuplicateFilter, TheLowerScoreOfTwoEqualEntriesGoes) {
     CResultProcessingSettings settings;
     HouseNumberDuplicateFilter filter;
