@@ -171,3 +171,31 @@ TEST_F(ClipTest, MapUnitGridLeavesTheClipOnItsRegion) {
     EXPECT_EQ(Check({5, 5, 6, 6}), S_FALSE);
     EXPECT_EQ(Check({50, 50, 60, 60}), S_OK);
 }
+
+// With the cover grid attached, texts are checked, arranged and inserted on the grid: an
+// arranged text avoids a rectangle in the grid and is then taken there itself.
+TEST_F(ClipTest, TextsArrangeAndInsertOnTheCoverGrid) {
+    auto config = MakePlainConfiguration(1.0, 400, 300);
+    ASSERT_NE(config, nullptr);
+    auto grid = std::make_shared<CCoverGridInPixel>();
+    ASSERT_TRUE(grid->Attach({0, 0, 800, 600}, *config));
+    ASSERT_EQ(clip->SetCoverage(grid.get()), S_OK);
+    ASSERT_EQ(clip->SetArea({0, 0, 800, 600}), S_OK);
+
+    const RECT symbol{400, 300, 416, 316};
+    // Candidate 1 (right, centred) of a 64 x 16 text is {418, 300, 482, 316}: take it.
+    ASSERT_EQ(Insert({418, 300, 482, 316}), S_OK);
+    RECT text{0, 0, 64, 16};
+    ASSERT_EQ(clip->text(&symbol, Flags(clpARRANGE | clpINSERT), &text), S_OK);
+    EXPECT_NE(text.left, 418);       // moved on from the taken candidate
+    EXPECT_EQ(Check(text), S_FALSE); // and inserted on the grid
+
+    // Without arranging, a text whose place is taken is refused and left as it is.
+    RECT taken{420, 302, 440, 312};
+    const RECT before = taken;
+    EXPECT_EQ(clip->text(&symbol, Flags(clpCHECK | clpINSERT), &taken), S_FALSE);
+    EXPECT_EQ(taken.left, before.left);
+    RECT free{40, 40, 60, 50};
+    EXPECT_EQ(clip->text(&symbol, Flags(clpCHECK | clpINSERT), &free), S_OK);
+    EXPECT_EQ(Check(free), S_FALSE);
+}

@@ -127,7 +127,9 @@ HRESULT CClip::RectangleRequest(const RECT& rect, int32_t flags) {
     if (!UsesGrid()) {
         return RegionRequest({Shape::rectangle, rect, nullptr, 0}, flags);
     }
-    // A taken place answers S_FALSE here as it does on the region.
+    // A taken place answers S_FALSE here as it does on the region, not a failure code: the
+    // route drawing skips a place only on S_FALSE, so a failure would have it draw over what
+    // the renderer's labels hold.
     if ((flags & clpCHECK) != 0 && !GridOccupy(rect, 0, m_checkSpace, true, false)) {
         return S_FALSE;
     }
