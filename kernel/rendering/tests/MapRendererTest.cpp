@@ -876,6 +876,12 @@ TEST_F(MapRendererTest, BuildingFilesOfTheFirstKindOnly) {
     ASSERT_EQ(Init(renderer, folder), 0);
     EXPECT_EQ(ImplOf(renderer).RendererCount(), 2);
     renderer.Uninitialize();
+    // A folder without building files draws as one without buildings, whatever was loaded before.
+    std::filesystem::remove(folder + "/c.bdg");
+    ASSERT_EQ(Init(renderer, folder), 0);
+    EXPECT_EQ(ImplOf(renderer).RendererCount(), 1);
+    EXPECT_FALSE(renderer.GetRenderConfiguration()->GetHasBuildings());
+    renderer.Uninitialize();
 }
 
 TEST_F(MapRendererTest, SeaLayerStopsAtLevelSixHeightLayerGoesOn) {
