@@ -929,6 +929,22 @@ TEST_F(MapRendererTest, SeaLayerStopsAtLevelSixHeightLayerGoesOn) {
     renderer.Uninitialize();
 }
 
+TEST_F(MapRendererTest, BandsDrawHeightsAndSeasAfterTheBuiltInLayersWereRemoved) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, Folder("kinds", {"m01.lv1", "height.lv2"})), 0);
+    CMapRendererImpl& impl = ImplOf(renderer);
+    ASSERT_TRUE(renderer.RenderMap(false, true, false, 0, 0));
+    impl.GetHeightLayer()->SetRenderers({dynamic_cast<CMapLevelRenderer*>(impl.RendererAt(0))});
+    impl.GetSeaLayer()->SetRenderers({dynamic_cast<CMapLevelRenderer*>(impl.RendererAt(1))});
+    // A client may remove any layer by its id, the renderer's own ones too.
+    for (const int32_t id : {1, 2, 3, 4, 5, 6}) {
+        EXPECT_TRUE(renderer.RemoveLayer(id));
+    }
+    EXPECT_TRUE(renderer.RenderMap(false, false, false, 0, 50000));
+    EXPECT_FALSE(renderer.RenderMap(false, false, true, 65536, 65536));
+    renderer.Uninitialize();
+}
+
 TEST_F(MapRendererTest, BackgroundLayerSwitchesEveryType) {
     CMapRenderer renderer;
     ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
