@@ -294,10 +294,10 @@ void CMapRendererImpl::DrawBand(bool fast, uint32_t lower, uint32_t upper, bool 
     // The height, sea and ferry lines are drawn unsmoothed.
     ge->SetAntiAliasing(0);
     if (layers && !m_heightLayer->Renderers().empty()) {
-        m_heightLayer->Draw(*m_layerAdmin->Entries().begin()->handles, lo, up, false);
+        m_heightLayer->Draw(m_areaLevelHandles, lo, up, false);
     }
     if (layers && !m_seaLayer->Renderers().empty()) {
-        m_seaLayer->Draw(*m_layerAdmin->Entries().begin()->handles, lo, up, false);
+        m_seaLayer->Draw(m_areaLevelHandles, lo, up, false);
     }
     const double scale = m_config->GetScale();
     const bool ferryLines = scale <= m_config->GetFerryInternationalLine();

@@ -543,6 +543,9 @@ void CMapRendererImpl::ReleaseAll() {
     m_maplevel.clear();
     m_levelAccess.clear();
     m_levelMasks.clear();
+    // The configuration outlives the renderers: with them goes its word that buildings are drawn,
+    // or a later map without building files would draw its borders as if it had some.
+    m_config->SetHasBuildings(false);
     m_labels.reset();
     m_labelGrid.reset();
     m_labelMode = -1;

@@ -243,6 +243,9 @@ private:
     std::map<int32_t, uint8_t> m_dataSetOrder;
 
     std::unique_ptr<CLayerAdmin> m_layerAdmin;
+    // The handle list the renderer hands its height and sea layers: its own, since a client may
+    // remove any registered layer (and with it that layer's list) by id.
+    GeoResultList m_areaLevelHandles{0, 0};
     std::vector<CDataAccess*> m_arrayDA;
     std::unique_ptr<CGeoSearch> m_geoSearch;
     std::unique_ptr<CTownLayer> m_townLayer;

@@ -876,6 +876,12 @@ TEST_F(MapRendererTest, BuildingFilesOfTheFirstKindOnly) {
     ASSERT_EQ(Init(renderer, folder), 0);
     EXPECT_EQ(ImplOf(renderer).RendererCount(), 2);
     renderer.Uninitialize();
+    // A folder without building files draws as one without buildings, whatever was loaded before.
+    std::filesystem::remove(folder + "/c.bdg");
+    ASSERT_EQ(Init(renderer, folder), 0);
+    EXPECT_EQ(ImplOf(renderer).RendererCount(), 1);
+    EXPECT_FALSE(renderer.GetRenderConfiguration()->GetHasBuildings());
+    renderer.Uninitialize();
 }
 
 TEST_F(MapRendererTest, SeaLayerStopsAtLevelSixHeightLayerGoesOn) {
@@ -920,6 +926,22 @@ TEST_F(MapRendererTest, SeaLayerStopsAtLevelSixHeightLayerGoesOn) {
     before = impl.GetHeightLayer()->AreaPasses();
     impl.GetHeightLayer()->Draw(none, 0, 20, false);
     EXPECT_EQ(impl.GetHeightLayer()->AreaPasses() - before, 0);
+    renderer.Uninitialize();
+}
+
+TEST_F(MapRendererTest, BandsDrawHeightsAndSeasAfterTheBuiltInLayersWereRemoved) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, Folder("kinds", {"m01.lv1", "height.lv2"})), 0);
+    CMapRendererImpl& impl = ImplOf(renderer);
+    ASSERT_TRUE(renderer.RenderMap(false, true, false, 0, 0));
+    impl.GetHeightLayer()->SetRenderers({dynamic_cast<CMapLevelRenderer*>(impl.RendererAt(0))});
+    impl.GetSeaLayer()->SetRenderers({dynamic_cast<CMapLevelRenderer*>(impl.RendererAt(1))});
+    // A client may remove any layer by its id, the renderer's own ones too.
+    for (const int32_t id : {1, 2, 3, 4, 5, 6}) {
+        EXPECT_TRUE(renderer.RemoveLayer(id));
+    }
+    EXPECT_TRUE(renderer.RenderMap(false, false, false, 0, 50000));
+    EXPECT_FALSE(renderer.RenderMap(false, false, true, 65536, 65536));
     renderer.Uninitialize();
 }
 
