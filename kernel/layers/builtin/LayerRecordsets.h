@@ -10,8 +10,6 @@
 //   TYPE IN (lower, upper)               town category filter      street category filter
 //   ID IS "..." (a list or "@p")         town IDs from the address identifier engine
 //                                        search engine's map data
-//                                        (identifier engine
-//                                        without one)
 //   other text predicates                town text search          none
 //
 // The engines search through a SearchSource that the recordset makes once, on the first
@@ -20,10 +18,10 @@
 // predicate. The identifier engine reads each handle through the same source; "@p" takes the
 // handles from the recordset's own IGeoParameter value (an IHandleSet2 or a handle array).
 //
-// A town text predicate needs the layer's address search engine: without one (TownSearch::engine
-// null, or the lending town model closed) the factory makes no engine, the condition is missing
-// and the query opens empty (Open answers S_FALSE). Text conditions joined by AND are searched
-// as one address.
+// The town predicates but the category filter need the layer's address search engine: without
+// one (for a text predicate also: the lending town model closed) the factory makes no engine,
+// the condition is missing and the query opens empty (Open answers S_FALSE). Text conditions
+// joined by AND are searched as one address.
 //
 // ISupportErrorInfo answers S_OK for IGeoRecordset and IGeoParameter, S_FALSE otherwise.
 // Recordsets are created by their layer model (IGeoConnection::Execute) with one reference for

@@ -91,8 +91,10 @@ CTownGeoRecordset::CreateRangePredicate(const geoquery::PointList& points, int32
         shape != geoquery::tokRECTANGLE) {
         return nullptr;
     }
+    AddressEngineHolder* engine = nullptr;
+    CSyncMutex* engineLock = nullptr;
     SearchSource* source = Source();
-    if (source == nullptr) {
+    if (!AddressEngine(engine, engineLock) || source == nullptr) {
         return nullptr;
     }
     return std::make_unique<TownRangeEngine>(*source, m_dataLock, points, shape, categoryMin,
@@ -106,8 +108,10 @@ CTownGeoRecordset::CreateNearestPredicate(const POINT& point, int32_t minElement
     int32_t categoryMin = 0;
     int32_t categoryMax = 0;
     GetCategoryRange(categoryMin, categoryMax);
+    AddressEngineHolder* engine = nullptr;
+    CSyncMutex* engineLock = nullptr;
     SearchSource* source = Source();
-    if (source == nullptr) {
+    if (!AddressEngine(engine, engineLock) || source == nullptr) {
         return nullptr;
     }
     return std::make_unique<TownNearestEngine>(*source, m_dataLock, point, categoryMin, categoryMax,
@@ -120,17 +124,12 @@ CTownGeoRecordset::CreateTextPredicate(const std::u16string& value, const std::s
     if (columnToken == geoquery::tokID) {
         AddressEngineHolder* engine = nullptr;
         CSyncMutex* engineLock = nullptr;
-        SearchSource* source = Source();
-        if (AddressEngine(engine, engineLock)) {
-            return std::make_unique<CTownByIdPredicate>(
-                const_cast<std::vector<CDataAccess*>*>(GetLayerData()), Parameter(), value,
-                columnName, columnToken, &engine->Engine(), engineLock, source);
-        }
-        if (source == nullptr) {
+        if (!AddressEngine(engine, engineLock)) {
             return nullptr;
         }
-        return std::make_unique<IdentifierEngine<TownRecord>>(*source, Parameter(), value,
-                                                              columnName, columnToken);
+        return std::make_unique<CTownByIdPredicate>(
+            const_cast<std::vector<CDataAccess*>*>(GetLayerData()), Parameter(), value, columnName,
+            columnToken, &engine->Engine(), engineLock, Source());
     }
     LONG lenderState = 0;
     if (m_search.engine == nullptr || m_search.searchLock == nullptr || !m_lender ||

@@ -10,16 +10,13 @@
 //                           other shapes
 //   CreateNearestPredicate  the town nearest engine
 //   CreateTextPredicate     ID: the towns of the handles, read from the engine's map data
-//                           (TownFromMapData.h), or through the layer's search source when the
-//                           connection has no address search engine; other columns: the town
-//                           text search (TownTextSearch.h)
+//                           (TownFromMapData.h); other columns: the town text search
+//                           (TownTextSearch.h)
 //
-// Range, nearest and the ID fallback read the layer's files through the search source the
-// factory makes; without one they answer null, which the parser reports as a missing predicate.
-// They do not need the address search engine (only the ID predicate uses it, to read the towns
-// from the engine's map data), so a map without an address index still answers area, nearest
-// and ID queries on its towns instead of failing them for want of an engine they never use.
-// A text predicate without the layer's address search engine is missing (LayerRecordsets.h).
+// Every factory but the type filter's first asks the connection for its address search engine
+// and answers null without one, which the parser reports as a missing predicate (the query then
+// opens empty). Range and nearest read the layer's files through the search source the factory
+// makes, and answer null without one too.
 //
 // GetStreetModel: the street layer model of the connection's town model, asked for once (at
 // the first text predicate) and kept until the recordset goes; empty when the connection is no

@@ -413,10 +413,19 @@ int32_t SegmentAddress::ReadStreetFromNetwork(const LinkedSegment& segment,
         OffsetInTile(segment.tile, segment.endX, segment.endY, segment.endNode.offset.n);
     if (country == RtgMapData::kNoCountry || reader.Open(segment.tile, country) != 0 ||
         reader.FindLine({from.x, from.y, from.n}, {to.x, to.y, to.n}, names) != 0 ||
-        !names.lineFound) {
+        !names.lineFound || reader.Reader() == nullptr) {
         LogNotReadable();
         return reverse::kNotReadable;
     }
-    result.street = ToUtf8(names.name.IsEmpty() ? names.secondPoolText : names.name);
+    // The line's name in the result language (the finder's own name is the one of language 0),
+    // else its second name.
+    GeoAccessSource* source = m_linker.Data().GetCountrySource(segment.country);
+    const int16_t language = source != nullptr ? LanguageId(*source) : MARCTransform::kUndefinedId;
+    Utf8String name;
+    int32_t found = 0;
+    if (reader.Reader()->GetName(language, name, found) != 0) {
+        name = Utf8String();
+    }
+    result.street = name.IsEmpty() ? ToUtf8(names.secondPoolText) : name;
     return reverse::kOk;
 }

@@ -4,6 +4,7 @@
 // or MAPLEVEL condition joins the query.
 
 #include "common/variant/VariantArray.h"
+#include "kernel/layers/builtin/LocatingEngineRecordset.h"
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/TownModel.h"
 #include "testing/LayerMapFixture.h"
@@ -42,7 +43,10 @@ std::u16string Where(const std::u16string& query) {
 
 class EdgeTileQuery : public ::testing::Test {
 protected:
+    // The address search is installed as the kernel module installs it on load: the town
+    // layer's predicates need its engine.
     void SetUp() override {
+        InstallAddressSearch(true);
         ASSERT_EQ(CreateComInstance<CTownModel>(nullptr, IID_IGeoConnection, m_towns.PutVoid()),
                   S_OK);
         ASSERT_EQ(CreateComInstance<CStreetModel>(nullptr, IID_IGeoConnection, m_streets.PutVoid()),
@@ -50,6 +54,7 @@ protected:
         ASSERT_EQ(m_map.Open(*m_towns.Get()), S_OK);
         ASSERT_EQ(m_map.Open(*m_streets.Get()), S_OK);
     }
+    void TearDown() override { InstallAddressSearch(false); }
 
     template <class Record>
     std::vector<std::string> Names(IGeoConnection& connection, const std::u16string& query) {

@@ -3,6 +3,7 @@
 
 #include "kernel/layers/builtin/LayerRecordsets.h"
 
+#include "kernel/layers/builtin/LocatingEngineRecordset.h"
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/TownModel.h"
 #include "testing/LayerMapFixture.h"
@@ -63,14 +64,20 @@ private:
 
 class LayerRecordsets : public ::testing::Test {
 protected:
+    // The address search is installed as the kernel module installs it on load: the town
+    // layer's predicates need its engine.
     void SetUp() override {
+        InstallAddressSearch(true);
         m_objects.categories = {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}};
         SetLayerSearchSourceFactoryForTesting([this](const std::vector<CDataAccess*>&) {
             ++m_objects.sources;
             return std::make_unique<RecordingSource>(m_objects);
         });
     }
-    void TearDown() override { SetLayerSearchSourceFactoryForTesting({}); }
+    void TearDown() override {
+        SetLayerSearchSourceFactoryForTesting({});
+        InstallAddressSearch(false);
+    }
 
     template <class Model, class Interface, class Record>
     std::vector<int64_t> Handles(const std::u16string& query, HRESULT expected = S_OK) {

@@ -284,9 +284,12 @@ double Straight(double x1, double y1, double x2, double y2) {
     return std::hypot(x2 - x1, y2 - y1);
 }
 
+// The models over the fixture map, with the address search installed as the kernel module
+// installs it on load (the town layer's predicates need its engine), unless a test says not.
 class TownModelMap : public ::testing::Test {
 protected:
     void SetUp() override {
+        InstallAddressSearch(m_addressSearch);
         SetStraightDistance(&Straight);
         m_town = Make<CTownModel, ITownModel2>();
         m_street = Make<CStreetModel, IStreetModel>();
@@ -297,11 +300,21 @@ protected:
         ASSERT_EQ(m_street->QueryInterface(IID_IGeoConnection, streets.PutVoid()), S_OK);
         ASSERT_EQ(m_map.Open(*streets.Get()), S_OK);
     }
-    void TearDown() override { SetStraightDistance(nullptr); }
+    void TearDown() override {
+        SetStraightDistance(nullptr);
+        InstallAddressSearch(false);
+    }
 
+    bool m_addressSearch = true;
     LayerMap m_map;
     ComPtr<ITownModel2> m_town;
     ComPtr<IStreetModel> m_street;
+};
+
+// The same, on a map without the address search.
+class TownModelMapWithoutAddressSearch : public TownModelMap {
+protected:
+    TownModelMapWithoutAddressSearch() { m_addressSearch = false; }
 };
 
 TEST_F(TownModelMap, APositionIsDescribedByItsNearestTownAndStreet) {
@@ -484,7 +497,7 @@ private:
     }
 };
 
-TEST_F(TownModelMap, TheAddressSearchEntriesNeedTheAddressSearch) {
+TEST_F(TownModelMapWithoutAddressSearch, TheAddressSearchEntriesNeedTheAddressSearch) {
     ComPtr<_ILocatingEngineProvider> provider;
     ASSERT_EQ(m_town->QueryInterface(IID__ILocatingEngineProvider, provider.PutVoid()), S_OK);
     ComPtr<_ILocatingEngineProfileProvider> profiles;
@@ -762,30 +775,61 @@ TEST(TownTextQueries, AQueryWithoutHouseNumbersSendsNoneOfAnEarlierQuery) {
     layers::SetLocatingEngineFactory(nullptr);
 }
 
-// A map without its address search engine cannot search town texts: the condition is
-// missing, the recordset opens empty with S_FALSE, and Execute hands it out.
-TEST_F(TownModelMap, WithoutAnAddressSearchEngineATextConditionIsMissing) {
+// A map without its address search engine has none of the town layer's predicates but the
+// type filter: a text, area, nearest or ID condition is missing, the recordset opens empty
+// with S_FALSE, and Execute hands it out.
+TEST_F(TownModelMapWithoutAddressSearch, TheTownConditionsAreMissing) {
     ComPtr<IGeoConnection> connection;
     ASSERT_EQ(m_town->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
-    const ExtBSTR query(u"SELECT * WHERE TOWN IS \"DORF\"");
-    ComPtr<IGeoRecordset> rows;
-    ASSERT_EQ(connection->Execute(query.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()), S_OK)
-        << ErrorText();
-    ASSERT_TRUE(rows);
-    EXPECT_TRUE(Rows<TownRecord>(*rows.Get()).empty());
+    const POINT a = m_map.nodes[0];
+    // The town's handle, from a model that has the address search.
+    int64_t handle = 0;
+    {
+        InstallAddressSearch(true);
+        ComPtr<IGeoConnection> searching;
+        ASSERT_EQ(CreateComInstance<CTownModel>(nullptr, IID_IGeoConnection, searching.PutVoid()),
+                  S_OK);
+        ASSERT_EQ(m_map.Open(*searching.Get()), S_OK);
+        const ExtBSTR around(LayerMap::Around({m_map.nodes[0], m_map.nodes[2]}).c_str());
+        ComPtr<IGeoRecordset> rows;
+        ASSERT_EQ(searching->Execute(around.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()),
+                  S_OK);
+        const std::vector<TownRecord> found = Rows<TownRecord>(*rows.Get());
+        ASSERT_EQ(found.size(), 1U);
+        handle = found[0].m_handle;
+        rows = nullptr;
+        searching->Close();
+        InstallAddressSearch(false);
+    }
+    const std::u16string queries[] = {
+        u"SELECT * WHERE TOWN IS \"DORF\"",
+        LayerMap::Around({m_map.nodes[0], m_map.nodes[2]}),
+        u"SELECT * WHERE POINT IS (" + Decimal(a.x) + u"," + Decimal(a.y) +
+            u") NUMELEMENTS IN (1, 5)",
+        u"SELECT * WHERE ID IS \"" + Decimal(handle) + u"\"",
+    };
+    for (const std::u16string& text : queries) {
+        SCOPED_TRACE(Narrow(text));
+        const ExtBSTR query(text.c_str());
+        ComPtr<IGeoRecordset> rows;
+        ASSERT_EQ(connection->Execute(query.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()),
+                  S_OK)
+            << ErrorText();
+        ASSERT_TRUE(rows);
+        EXPECT_TRUE(Rows<TownRecord>(*rows.Get()).empty());
 
-    VARIANT source;
-    VariantInit(&source);
-    source.vt = VT_BSTR;
-    source.bstrVal = SysAllocString(query.Get());
-    VARIANT none;
-    VariantInit(&none);
-    EXPECT_EQ(rows->Open(source, none, -1, -1, -1), S_FALSE);
-    VariantClear(&source);
-    VARIANT_BOOL eof = VARIANT_FALSE;
-    EXPECT_EQ(rows->get_EOF(&eof), S_OK);
-    EXPECT_EQ(eof, VARIANT_TRUE);
-    rows = nullptr;
+        VARIANT source;
+        VariantInit(&source);
+        source.vt = VT_BSTR;
+        source.bstrVal = SysAllocString(query.Get());
+        VARIANT none;
+        VariantInit(&none);
+        EXPECT_EQ(rows->Open(source, none, -1, -1, -1), S_FALSE);
+        VariantClear(&source);
+        VARIANT_BOOL eof = VARIANT_FALSE;
+        EXPECT_EQ(rows->get_EOF(&eof), S_OK);
+        EXPECT_EQ(eof, VARIANT_TRUE);
+    }
 }
 
 } // namespace
@@ -830,6 +874,13 @@ std::vector<std::pair<std::u16string, int64_t>> TownsFound(IGeoConnection& towns
 // The town layer's searches give one result per bracketed part of a town point's name, each
 // under its own handle; a plain name gives one.
 TEST(TownModelNameParts, EachBracketedPartOfATownsNameIsAResultOfItsOwn) {
+    // The address search as the kernel module installs it: the town predicates need its engine.
+    struct Installed {
+        Installed() { InstallAddressSearch(true); }
+        ~Installed() { InstallAddressSearch(false); }
+        Installed(const Installed&) = delete;
+        Installed& operator=(const Installed&) = delete;
+    } installed;
     const LayerMap map(kTwoPartsSketch, "ab");
     ComPtr<ITownModel2> town = Make<CTownModel, ITownModel2>();
     ComPtr<IGeoConnection> towns;

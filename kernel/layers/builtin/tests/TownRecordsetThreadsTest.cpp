@@ -4,6 +4,7 @@
 
 #include "kernel/layers/builtin/TownModel.h"
 
+#include "kernel/layers/builtin/LocatingEngineRecordset.h"
 #include "kernel/layers/builtin/TownRecord.h"
 #include "testing/LayerMapFixture.h"
 
@@ -38,7 +39,18 @@ HRESULT OpenQuery(IGeoRecordset& rows, const std::u16string& query) {
     return hr;
 }
 
+// The address search as the kernel module installs it on load: the town layer's predicates need
+// its engine.
+class AddressSearchInstalled {
+public:
+    AddressSearchInstalled() { InstallAddressSearch(true); }
+    ~AddressSearchInstalled() { InstallAddressSearch(false); }
+    AddressSearchInstalled(const AddressSearchInstalled&) = delete;
+    AddressSearchInstalled& operator=(const AddressSearchInstalled&) = delete;
+};
+
 TEST(TownRecordsetThreads, ARecordsetBoundToAnotherModelOutlivesTheModelThatMadeIt) {
+    const AddressSearchInstalled installed;
     LayerMap map;
     ComPtr<IGeoRecordset> rows;
     {

@@ -7,6 +7,7 @@
 #include "interfaces/map/ClipInterfaces.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/layers/Detail.h"
+#include "kernel/layers/builtin/LocatingEngineRecordset.h"
 #include "kernel/layers/builtin/MapSearchSource.h"
 #include "kernel/layers/builtin/TownModel.h"
 #include "kernel/layers/builtin/TownRecord.h"
@@ -129,7 +130,18 @@ towns:
   "Oberursel" country=49 state="Hessen" postcodes=61440 class=8 at=c
 )";
 
-// The town map written into a scratch folder and a town model opened on it.
+// The address search installed as the kernel module installs it on load (the town layer's
+// predicates need its engine) while the object lives.
+class AddressSearchInstalled {
+public:
+    AddressSearchInstalled() { builtinlayers::InstallAddressSearch(true); }
+    ~AddressSearchInstalled() { builtinlayers::InstallAddressSearch(false); }
+    AddressSearchInstalled(const AddressSearchInstalled&) = delete;
+    AddressSearchInstalled& operator=(const AddressSearchInstalled&) = delete;
+};
+
+// The town map written into a scratch folder and a town model opened on it, with the address
+// search installed.
 class TownMap {
 public:
     TownMap() {
@@ -155,7 +167,8 @@ public:
         EXPECT_EQ(connection->Open(path.Get(), nullptr, nullptr, 0), S_OK);
     }
 
-    std::vector<POINT> nodes; // a, b, c in map units
+    AddressSearchInstalled addressSearch; // outlives the model
+    std::vector<POINT> nodes;             // a, b, c in map units
     ComPtr<ILayerModel> model;
 
 private:

@@ -32,10 +32,11 @@ Address AddressOf(const ReverseLocationResult& r) {
 }
 
 // A search as the recordset layer runs it: country code type 7, filter mode 0, German.
-std::vector<Address> Search(ReverseLocator& locator, double x, double y, int32_t type = 7) {
+std::vector<Address> Search(ReverseLocator& locator, double x, double y, int32_t type = 7,
+                            const char* language = "GER") {
     locator.SetCountryCodeType(type);
     locator.SetFilterMode(0);
-    locator.SetResultLanguage("GER");
+    locator.SetResultLanguage(language);
     locator.SetCoordinateX(static_cast<int32_t>(x));
     locator.SetCoordinateY(static_cast<int32_t>(y));
     uint32_t count = 0;
@@ -171,7 +172,8 @@ struct SketchCase {
     char from, to;
     double t, dy;
     Address expected;
-    std::vector<Address> all; // every result when not empty
+    std::vector<Address> all;     // every result when not empty
+    const char* language = "GER"; // the result language
 };
 
 TEST(ReverseLocatorSegments, AddressOfTheLinkedSegment) {
@@ -241,7 +243,38 @@ towns:
   "Berlin" country=49 postcodes=10115 at=c
   "Mitte" country=49 within=Berlin postcodes=10117 at=d
 )";
+    // A road without line record whose network line has an English name besides its own.
+    const char* const englishRoad = R"(map:
+  a------------b
+  |
+  c------------d
+ways:
+  ab "Feldweg" class=local english="Field Way"
+  cd class=local
+  ac class=local
+countries:
+  49 "Germany" deu columns=0-20
+towns:
+  "Dorf" country=49 postcodes=54321 at=a
+)";
     const SketchCase cases[] = {
+        {"no line record, the road's name in the result language",
+         englishRoad,
+         'a',
+         'b',
+         0.5,
+         3,
+         {"Field Way", "", "54321", "Dorf", "", "49", 0},
+         {},
+         "ENG"},
+        {"no line record, the road's name in a language it lacks",
+         englishRoad,
+         'a',
+         'b',
+         0.5,
+         3,
+         {"Feldweg", "", "54321", "Dorf", "", "49", 0},
+         {}},
         {"a parentless town of the name first",
          twoOfOneName,
          'a',
@@ -307,7 +340,7 @@ towns:
         ReverseLocator locator;
         ASSERT_EQ(locator.OpenRoutingData(map.Path()), 0);
         const auto [x, y] = Along(map, c.from, c.to, c.t, c.dy);
-        const std::vector<Address> found = Search(locator, x, y);
+        const std::vector<Address> found = Search(locator, x, y, 7, c.language);
         ASSERT_FALSE(found.empty());
         EXPECT_EQ(found[0], c.expected);
         if (!c.all.empty()) {
