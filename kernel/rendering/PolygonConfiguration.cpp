@@ -541,11 +541,13 @@ void PolygonConfigurationImpl::UpdateForScale(double scale) {
 uint32_t PolygonConfigurationImpl::GetColor(int type) const {
     return EntryOrFirst(m_color, type, kInitialColour);
 }
+// A configuration without frames or hatching answers 0, not the initial colour of an array it
+// does not have.
 uint32_t PolygonConfigurationImpl::GetFrameColor(int type) const {
-    return EntryOrFirst(m_frameColor, type, kInitialColour);
+    return m_hasFrames ? EntryOrFirst(m_frameColor, type, kInitialColour) : 0;
 }
 uint32_t PolygonConfigurationImpl::GetHatchColor(int type) const {
-    return EntryOrFirst(m_hatchColor, type, kInitialColour);
+    return m_hasHatching ? EntryOrFirst(m_hatchColor, type, kInitialColour) : 0;
 }
 int32_t PolygonConfigurationImpl::GetHatchStyle(int type) const {
     return EntryOrFirst(m_hatchStyle, type, 0);

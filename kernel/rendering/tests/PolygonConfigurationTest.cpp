@@ -115,6 +115,12 @@ TEST(HeightConfiguration, DefaultsAndTheMisspelledSectionWins) {
     EXPECT_EQ(heights->GetColor(32), 255u);
     EXPECT_FALSE(heights->HasFrames());
     EXPECT_EQ(heights->GetPattern(1), nullptr);
+    // Without frames there is no frame colour to draw with.
+    EXPECT_EQ(heights->GetFrameColor(5), 0u);
+    PolygonConfigurationImpl plain(nullptr, &changed, 36, 9, false, false, false, false, false,
+                                   false);
+    EXPECT_EQ(plain.GetHatchColor(5), 0u);
+    EXPECT_EQ(plain.GetHatchStyle(5), 0);
 
     heights.Read(*Document("[config.heigth.colorbytype]\n3=11\n[config.height.colorbytype]\n"
                            "3=22\n4=33\n"),

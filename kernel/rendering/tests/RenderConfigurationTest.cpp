@@ -585,6 +585,38 @@ TEST(RenderConfigurationAreas, QuickPassAndCoarseScalesDrawCoarseAreas) {
     EXPECT_EQ(c.GetAreaColors(), c.GetHeightColors());
 }
 
+TEST(RenderConfigurationAreas, SelectionLooksUpLineWidthsAndTheRailStyle) {
+    auto c = Loaded("[config.background]\nborderwidthfactor=2\n"
+                    "[config.background.linestyle]\nLineStyle33=1\nLineStyleKindUpperScale33=2\n"
+                    "LineStyleScale33=9\n"
+                    "[config.background.region.width]\nnumber33=3\nwidth33=5,5,1\n");
+    struct Case {
+        bool quick;
+        double scale;
+        int32_t river, rail, country, federal;
+        int32_t style, override;
+    };
+    // Border widths of the default tables times the factor 2; the rail at 0.5 is 5 wide (3 in
+    // a quick pass with the thin dashed upper kind), 1 wide above scale 8.
+    const Case cases[] = {{false, 0.5, 1, 5, 90, 84, 1, 1},
+                          {true, 0.5, 1, 3, 90, 84, 2, 0},
+                          {false, 10, 1, 1, 6, 12, 2, 0},
+                          {false, 0.21, 1, 5, 200, 194, 1, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.scale);
+        c->SetViewport(k.quick, {0, 0, 100, 100}, k.scale);
+        c->SelectAreaConfiguration(false, 3, 0);
+        EXPECT_EQ(c->GetLineWidth(32), k.river);
+        EXPECT_EQ(c->GetLineWidth(33), k.rail);
+        EXPECT_EQ(c->GetLineWidth(34), k.country);
+        EXPECT_EQ(c->GetLineWidth(35), k.federal);
+        EXPECT_EQ(c->GetAreaLineStyle(), k.style);
+        EXPECT_EQ(c->GetAreaLineStyleOverride(), k.override);
+        EXPECT_DOUBLE_EQ(c->GetCurrentFilterTextArea(), 0.1);
+        EXPECT_DOUBLE_EQ(c->GetCurrentScaleAreaSort(), 50);
+    }
+}
+
 // ---- Output ----
 
 TEST(RenderConfiguration, PrintingSwitchesToTheGdiLabelerAndBack) {

@@ -120,6 +120,15 @@ TEST(TownConfiguration, DetailOffsetLevelsAndVisibility) {
     EXPECT_EQ(town.GetCurrentFont(3), 11); // font 0 becomes 11 with a detail offset
     town.UpdateView(1000, true);
     EXPECT_EQ(town.GetCurrentFont(3), 0);
+
+    // A data level too far below the view level is raised to view level - largest distance;
+    // below view level 5 the raised level stays, even when it is 1.
+    town.SetMaxDeltaLevel(2);
+    const int32_t raised[][2] = {{5, 3}, {7, 5}, {4, 2}, {3, 1}};
+    for (const auto& [view, data] : raised) {
+        town.UpdateLevel(1, view); // town level 15: data level 1
+        EXPECT_EQ(town.GetTownDataLevel(), data) << view;
+    }
 }
 
 TEST(TownConfiguration, SymbolSizesAndDimmedColours) {
