@@ -50,9 +50,11 @@ void CPixelLabelCollector::SetSection(const RECT& rect) {
 }
 
 void CPixelLabelCollector::BeginFrame() {
-    // The thinning grid covers the frame's map rectangle with cells of the default size.
-    m_roadNumbers.Setup(m_configuration.GetMapRect(), this, 0, 1.0,
-                        CRoadNumberGrid::kDefaultCellSize, CRoadNumberGrid::kDefaultCellSize);
+    // The thinning grid covers the frame's map rectangle in the road number grid's cells for
+    // the current scale (the configured cell sizes, in label mode 1 the stable ones).
+    const StreetGridConfiguration& cells = m_configuration.StreetGrid();
+    m_roadNumbers.Setup(m_configuration.GetMapRect(), this, 0, 1.0, cells.GetCellWidth(),
+                        cells.GetCellHeight());
     m_added = 0;
     m_addedAt = 0;
     CLabelCollector::BeginFrame();

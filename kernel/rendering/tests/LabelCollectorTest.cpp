@@ -1,5 +1,6 @@
 #include "kernel/rendering/Bitmap24.h"
 #include "kernel/rendering/PixelLabelCollector.h"
+#include "kernel/rendering/tests/IniText.h"
 #include "platform/base/Utf.h"
 #include "testing/BmpWriter.h"
 #include "testing/PlainRenderConfiguration.h"
@@ -265,6 +266,27 @@ TEST_F(Collector, AreaNamesNearerTheCentreWin) {
     collector->OutputBand(nullptr, {0, 0, 800, 600}, 0, 50000);
     ASSERT_EQ(collector->texts.size(), 1U);
     EXPECT_EQ(collector->textPoints[0].x, 400);
+}
+
+// Road signs are thinned in cells of the configured road number grid: two equal signs 200
+// pixels apart stand in 100-pixel cells, but not in 400-pixel ones.
+TEST_F(Collector, RoadSignsAreThinnedInTheConfiguredCells) {
+    const auto signs = [&] {
+        collector->Flush();
+        collector->BeginFrame();
+        const int32_t before = collector->Labels().Count();
+        for (const POINT at : {POINT{300, 300}, POINT{500, 300}}) {
+            collector->AddPointLabel(lclRoadSign, "A7", at, at, {}, 600, 0, 7, 0);
+        }
+        return collector->Labels().Count() - before;
+    };
+    EXPECT_EQ(signs(), 2);
+    config->StreetGrid().Read(*initext::Document("[config.roadnumbergrid]\ncellwidth=400\n"
+                                                 "cellheight=400\n"),
+                              false);
+    config->StreetGrid().UpdateForScale(config->GetScale(), false);
+    ASSERT_EQ(config->StreetGrid().GetCellWidth(), 400);
+    EXPECT_EQ(signs(), 1);
 }
 
 // In label mode 1 house numbers stand where their pixels are and take their place on the map
