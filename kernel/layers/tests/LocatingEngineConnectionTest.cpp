@@ -211,25 +211,19 @@ TEST_F(LocatingEngineConnectionTest, EziListHoldsTheFolderFirstAndExactExtension
 }
 
 // A folder link back up the tree (or to a folder walked already) is not walked again: each
-// file is listed once and the walk ends. The walker is asked directly here because the map
-// data search of the connection's base walks the same links.
+// file is listed once and Open ends.
 TEST_F(LocatingEngineConnectionTest, EziWalkPassesOverFoldersReachedTwice) {
     fs::create_directory_symlink(m_town, m_town / "sub" / "up");
     fs::create_directory_symlink(m_town / "sub", m_town / "again");
-    const std::string town = m_town.string();
-    const std::u16string wide(town.begin(), town.end());
-    layers::FolderWalker walker(ExtPath(wide.c_str()), ExtBSTR(u"*.ezi"), layers::kFindFiles);
-    std::vector<ExtBSTR> files;
-    ExtBSTR path;
-    while (files.size() < 10 && walker.Next(path)) {
-        files.push_back(path);
-    }
-    const std::vector<std::string> names = Names(files, m_town.filename().string() + "/");
+    ComPtr<TownModel> town = MakeComObject<TownModel>();
+    Bstr path(Town("deu.lv1"));
+    ASSERT_EQ(town->Open(path.value, nullptr, nullptr, 0), S_OK);
+    const std::vector<std::string> names =
+        Names(*town->GetEziFiles(), m_town.filename().string() + "/");
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0], "a.ezi");
     // The one sub-folder is listed under whichever of its two names the listing gives first.
     EXPECT_TRUE(names[1] == "sub/b.EZI" || names[1] == "again/b.EZI") << names[1];
-    EXPECT_FALSE(walker.Next(path));
 }
 
 TEST_F(LocatingEngineConnectionTest, CloseOfANeverOpenedConnectionSucceeds) {
