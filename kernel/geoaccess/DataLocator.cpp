@@ -5,12 +5,15 @@
 #include "common/text/Utf8String.h"
 #include "kernel/geoaccess/KxFileRO.h"
 #include "platform/base/Environment.h"
+#include "platform/fs/NativePath.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace {
 
@@ -162,7 +165,9 @@ bool CDataLocator::Locate(const WideString& folder, std::vector<WideString>& out
     if (!root.empty() && root.back() != u'/') {
         root += u'/';
     }
+    m_walked.clear();
     WalkFolder(root);
+    m_walked.clear();
     if (!m_bRecursive) {
         m_folders.clear();
         std::vector<FileEntry> entries;
@@ -238,6 +243,15 @@ bool CDataLocator::HoldsMatch(const std::u16string& folder, bool lookBelow) {
 }
 
 void CDataLocator::WalkFolder(const std::u16string& folder) {
+    // A folder link can lead back up the tree: walking it again would never end (two such
+    // links double the walk at every level), so each real folder is walked once. An archive
+    // taken as a folder has no real folder and is walked where it stands.
+    std::error_code error;
+    const std::filesystem::path real =
+        std::filesystem::canonical(platform::fs::NativePath(folder), error);
+    if (!error && !m_walked.insert(real.string()).second) {
+        return;
+    }
     std::vector<FileEntry> entries;
     List(folder + m_pattern, entries);
     const bool listedAny = !entries.empty();

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class CDataLocator {
@@ -81,6 +82,8 @@ private:
     bool m_bExcludeMode = true;
     bool m_bLocated = false;
     std::vector<std::u16string> m_hits;
+    // The real folders one Locate has walked, as the file system resolves them.
+    std::unordered_set<std::string> m_walked;
     std::string m_failure;
     WideString m_failedPath;
 };

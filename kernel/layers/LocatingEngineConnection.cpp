@@ -3,8 +3,12 @@
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "kernel/layers/KernelDataAccess.h"
 #include "kernel/layers/KernelError.h"
+#include "platform/fs/NativePath.h"
 
 #include <atomic>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace layers {
@@ -54,6 +58,16 @@ bool IsSelfOrParent(const ExtBSTR& entry, const ExtPath& folder) {
     ExtPath withoutSlash(folder);
     withoutSlash.RemoveTrailingBackslash();
     return entry == withoutSlash;
+}
+
+// The folder as the file system resolves it, links followed; empty when it cannot be.
+std::string FolderIdentity(const ExtBSTR& folder) {
+    const std::u16string_view text(folder.Get() != nullptr ? folder.Get() : u"",
+                                   static_cast<size_t>(folder.Length()));
+    std::error_code error;
+    const std::filesystem::path real =
+        std::filesystem::canonical(platform::fs::NativePath(text), error);
+    return error ? std::string() : real.string();
 }
 
 } // namespace
@@ -134,7 +148,17 @@ LocatingEngineRef::~LocatingEngineRef() {
 // FolderWalker
 
 FolderWalker::FolderWalker(ExtPath folder, ExtBSTR pattern, EFindKind kind)
-    : m_kind(kind), m_pattern(std::move(pattern)), m_folder(std::move(folder)) {
+    : FolderWalker(std::move(folder), std::move(pattern), kind, std::make_shared<Visited>()) {
+    const std::string identity = FolderIdentity(m_folder);
+    if (!identity.empty()) {
+        m_visited->folders.insert(identity);
+    }
+}
+
+FolderWalker::FolderWalker(ExtPath folder, ExtBSTR pattern, EFindKind kind,
+                           std::shared_ptr<Visited> visited)
+    : m_visited(std::move(visited)), m_kind(kind), m_pattern(std::move(pattern)),
+      m_folder(std::move(folder)) {
     m_folder.AddTrailingBackslash();
     m_entries = std::make_unique<FileFinder>(ExtBSTR(m_folder) + m_pattern, kind);
     m_folders = std::make_unique<FileFinder>(ExtBSTR(m_folder) + ExtBSTR(u"*.*"), kFindDirectories);
@@ -168,9 +192,16 @@ bool FolderWalker::NextChild(ExtBSTR& path) {
             m_folders.reset();
             return false;
         }
-        if (!IsSelfOrParent(subFolder, m_folder)) {
-            m_child = std::make_unique<FolderWalker>(ExtPath(subFolder), m_pattern, m_kind);
+        if (IsSelfOrParent(subFolder, m_folder)) {
+            continue;
         }
+        // A folder link can lead back up the tree: walking it again would never end (two
+        // such links double the walk at every level), so each folder is walked once.
+        const std::string identity = FolderIdentity(subFolder);
+        if (!identity.empty() && !m_visited->folders.insert(identity).second) {
+            continue;
+        }
+        m_child = std::make_unique<FolderWalker>(ExtPath(subFolder), m_pattern, m_kind, m_visited);
     }
 }
 

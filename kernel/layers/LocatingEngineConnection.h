@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace layers {
@@ -86,10 +87,17 @@ private:
 };
 
 // Walks a folder and all its sub-folders, depth first, for the entries that match a pattern
-// (files or folders): the matches of a folder come before those of its sub-folders.
+// (files or folders): the matches of a folder come before those of its sub-folders. A folder
+// that the walk reaches a second time (through a link back up the tree or to a folder walked
+// already) is passed over, so the walk ends and lists each entry once.
 class FolderWalker {
 public:
     FolderWalker(ExtPath folder, ExtBSTR pattern, EFindKind kind);
+    // The folders of the whole walk, as resolved; a sub-folder's walker shares its parent's.
+    struct Visited {
+        std::unordered_set<std::string> folders;
+    };
+    FolderWalker(ExtPath folder, ExtBSTR pattern, EFindKind kind, std::shared_ptr<Visited> visited);
     ~FolderWalker();
     FolderWalker(const FolderWalker&) = delete;
     FolderWalker& operator=(const FolderWalker&) = delete;
@@ -99,6 +107,7 @@ public:
 private:
     bool NextChild(ExtBSTR& path);
 
+    std::shared_ptr<Visited> m_visited;
     EFindKind m_kind;
     ExtBSTR m_pattern;
     ExtPath m_folder; // with a trailing "\"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,19 @@ TEST_F(DataLocatorTest, FolderAndArchiveOfOneNameGiveEachHitOnce) {
     locator.SetRecursive(false);
     EXPECT_EQ(Run(locator), (Hits{"at.lv1", "ch.lv1", "de.lv1", "deep/x/es.lv1", "pack/pt.lv1",
                                   "sub/it.lv1", "sub/nl.v2.lv1", "sub/pl.lv1"}));
+}
+
+// A folder link back up the tree is not walked again: the walk ends with the hits of the
+// tree itself.
+TEST_F(DataLocatorTest, FolderLinksBackUpTheTreeAreWalkedOnce) {
+    std::filesystem::create_directory_symlink(m_tree.Root(), m_tree / "sub/up");
+    CDataLocator locator;
+    locator.SetPatternLv();
+    locator.SetRecursive(false);
+    const Hits hits = Run(locator);
+    EXPECT_EQ(hits, (Hits{"at.lv1", "ch.lv1", "de.lv1", "deep/x/es.lv1", "pack/pt.lv1",
+                          "sub/it.lv1", "sub/nl.v2.lv1", "sub/pl.lv1"}))
+        << hits.size() << " hits";
 }
 
 // "deep" lists no match, so "deep/x" is never walked; "pack" is no folder, yet its archive

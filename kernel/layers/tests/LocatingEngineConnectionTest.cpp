@@ -210,6 +210,22 @@ TEST_F(LocatingEngineConnectionTest, EziListHoldsTheFolderFirstAndExactExtension
     EXPECT_TRUE(town->GetEziFiles()->empty());
 }
 
+// A folder link back up the tree (or to a folder walked already) is not walked again: each
+// file is listed once and Open ends.
+TEST_F(LocatingEngineConnectionTest, EziWalkPassesOverFoldersReachedTwice) {
+    fs::create_directory_symlink(m_town, m_town / "sub" / "up");
+    fs::create_directory_symlink(m_town / "sub", m_town / "again");
+    ComPtr<TownModel> town = MakeComObject<TownModel>();
+    Bstr path(Town("deu.lv1"));
+    ASSERT_EQ(town->Open(path.value, nullptr, nullptr, 0), S_OK);
+    const std::vector<std::string> names =
+        Names(*town->GetEziFiles(), m_town.filename().string() + "/");
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "a.ezi");
+    // The one sub-folder is listed under whichever of its two names the listing gives first.
+    EXPECT_TRUE(names[1] == "sub/b.EZI" || names[1] == "again/b.EZI") << names[1];
+}
+
 TEST_F(LocatingEngineConnectionTest, CloseOfANeverOpenedConnectionSucceeds) {
     ComPtr<TownModel> town = MakeComObject<TownModel>();
     EXPECT_EQ(town->Close(), S_OK);
