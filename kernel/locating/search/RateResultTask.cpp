@@ -343,8 +343,13 @@ int32_t RateResultTask::RatePostcode() {
     const int32_t* w = settings.FieldWeights;
     const bool postcodeOutweighs = w[2] > w[0] && w[2] > w[1] && w[2] > w[3] && w[2] > w[4];
     if (Result().Street != nullptr && !postcodeOutweighs) {
-        // Beside a street the representative postcode earns no malus of its own.
-        CPostcodeField& field = m_pInput->Postcode;
+        // Beside a street the representative postcode earns no malus of its own; a postcode
+        // alternative keeps its own maluses.
+        CPostcodeField& field = PostcodeFieldOf(address, *m_pInput);
+        if (&field != &m_pInput->Postcode) {
+            ComparePostcodeWith(field, address, settings.MinPostcodeScore, compared);
+            return compared.score;
+        }
         CPostcodeField::Maluses saved;
         field.GetMaluses(saved.missing0, saved.space, saved.numerical, saved.lengthDifference,
                          saved.repPostcode);
