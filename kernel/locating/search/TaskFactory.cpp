@@ -274,9 +274,9 @@ int32_t CLocatingTaskFactory::Create(CSearchTask& parent, int32_t penalty, int32
     }
     auto task = std::make_unique<Task>(std::forward<Args>(args)...);
     if constexpr (std::is_base_of_v<ResultTask, Task>) {
-        if (task->CopyResultFrom(parent) != 0) {
-            task->CopyFrom(parent);
-        }
+        // The base is copied from any parent; -4502 only says that the parent, not being a
+        // result task, handed on no result address.
+        task->CopyResultFrom(parent);
     } else if constexpr (requires { task->CopyFrom(parent); }) {
         task->CopyFrom(parent);
     }
