@@ -155,6 +155,8 @@ void ResultTask::ReadObjectText(ResultAddress& address) {
         0) {
         return;
     }
+    // Only a value read is written: a failed read yields no text, and writing it would wipe a
+    // fallback postcode the address already holds.
     Utf8String text;
     if (city.GetPostcodeFallback(text) == 0) {
         address.FallbackPostcode = text;
