@@ -151,6 +151,9 @@ struct ResultAddress {
     int32_t FinalPenalty = -1; // -1: infinite
     int32_t SwapAndSplitMode = 128;
     int32_t InputVariantPosition = 0;
+    // The position of the input's postcode alternative the result was found by; -1 for none
+    // (the input's own postcode field).
+    int32_t PostcodeAlternativePosition = -1;
     int32_t StreetHNrCombinationMode = 0;
 
     std::vector<int32_t> WordClasses; // match category per address part; smaller is better

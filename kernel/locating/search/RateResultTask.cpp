@@ -7,6 +7,7 @@
 
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/LocatingStatistics.h"
+#include "kernel/locating/index/PrimData.h"
 #include "kernel/locating/search/ResultComparisons.h"
 #include "kernel/locating/search/ResultFilter.h"
 #include "kernel/locating/search/SearchInput.h"
@@ -269,19 +270,18 @@ int32_t RateResultTask::CompareState() {
     if (m_pInput->State.IsEmpty()) {
         return 100;
     }
-    // The state's text as the input state field holds its own: lower case, one blank between
-    // words, trimmed; compared as a whole.
-    Utf8String state = resultfields::StateName(address);
-    Utf8String input;
-    m_pInput->State.GetProcessedText(input, false, kNoNameLanguage);
-    if (CPreprocessor* preprocessor = CPreprocessor::GetInstance()) {
-        preprocessor->ToLower(state);
-        preprocessor->ProcessWords(state);
+    // A request of the result's state (lower case, one blank between words, trimmed) that the
+    // input's state field compares with itself, as a whole.
+    RegionPrimData record;
+    record.Name = resultfields::StateName(address);
+    CRegionField request;
+    request.SetFromRegionRecord(record);
+    request.Preprocess(ppsLOWERCASE | ppsSEPARATORS | ppsTRIM);
+    FieldMatch result;
+    if (m_pInput->State.Compare(request, comparemethod::kWhole, 0, 0, &result) < 0) {
+        return 0;
     }
-    state.Trim();
-    WordCompareResult result;
-    CompareWords(input, state, false, &result);
-    return result.score;
+    return result.Score;
 }
 
 int32_t RateResultTask::RateTown() {
@@ -343,8 +343,13 @@ int32_t RateResultTask::RatePostcode() {
     const int32_t* w = settings.FieldWeights;
     const bool postcodeOutweighs = w[2] > w[0] && w[2] > w[1] && w[2] > w[3] && w[2] > w[4];
     if (Result().Street != nullptr && !postcodeOutweighs) {
-        // Beside a street the representative postcode earns no malus of its own.
-        CPostcodeField& field = m_pInput->Postcode;
+        // Beside a street the representative postcode earns no malus of its own; a postcode
+        // alternative keeps its own maluses.
+        CPostcodeField& field = PostcodeFieldOf(address, *m_pInput);
+        if (&field != &m_pInput->Postcode) {
+            ComparePostcodeWith(field, address, settings.MinPostcodeScore, compared);
+            return compared.score;
+        }
         CPostcodeField::Maluses saved;
         field.GetMaluses(saved.missing0, saved.space, saved.numerical, saved.lengthDifference,
                          saved.repPostcode);

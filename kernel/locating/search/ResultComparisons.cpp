@@ -197,8 +197,17 @@ void ComparePostcodeWith(const CPostcodeField& field, ResultAddress& address, in
     result = ToWordCompareResult(match);
 }
 
+CPostcodeField& PostcodeFieldOf(const ResultAddress& address, SearchInput& input) {
+    const int32_t at = address.PostcodeAlternativePosition;
+    if (at >= 0 && static_cast<size_t>(at) < input.PostcodeAlternatives.size()) {
+        return input.PostcodeAlternatives[static_cast<size_t>(at)]->Postcode;
+    }
+    return input.Postcode;
+}
+
 void ComparePostcode(ResultAddress& address, SearchInput& input, int32_t minimumScore) {
-    ComparePostcodeWith(input.Postcode, address, minimumScore, address.PostcodeMatch);
+    ComparePostcodeWith(PostcodeFieldOf(address, input), address, minimumScore,
+                        address.PostcodeMatch);
 }
 
 WordCompareResult CompareCityWithField(ResultAddress& address, CAddressStringField& field,

@@ -58,8 +58,11 @@ void BestFieldCompare(CAddressStringField& input, const CAddressStringField& req
 // and house number, each with its field mask and the language it was matched in.
 void BuildResultWordList(ResultAddress& address, CPreprocessor& preprocessor, WordList& words);
 
-// PostcodeMatch := the input postcode field compared fuzzily (method 5, whole field) with the
-// result's PostalCode and FallbackPostcode; "*" is no word separator meanwhile.
+// The postcode field a result is compared with: that of the postcode alternative it was found
+// by, else the input's own postcode field.
+CPostcodeField& PostcodeFieldOf(const ResultAddress& address, SearchInput& input);
+// PostcodeMatch := that field compared fuzzily (method 5, whole field) with the result's
+// PostalCode and FallbackPostcode; "*" is no word separator meanwhile.
 void ComparePostcode(ResultAddress& address, SearchInput& input, int32_t minimumScore);
 // The same comparison of the given postcode field (whose maluses apply) into result.
 void ComparePostcodeWith(const CPostcodeField& field, ResultAddress& address, int32_t minimumScore,

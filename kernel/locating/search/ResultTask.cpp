@@ -79,22 +79,20 @@ ObjectHandle CurrentHandle(const GeoRecordCursor& cursor) {
 }
 
 int32_t ResultTask::CopyResultFrom(CSearchTask& source) {
-    // The kind is checked first: only a result task has a result address to hand on.
-    if (!IsResultTaskType(source.GetTaskType())) {
-        return kInvalidTaskType;
-    }
-    auto* from = dynamic_cast<ResultTask*>(&source);
-    if (from == nullptr) {
-        return kInvalidTaskType;
-    }
+    // The base is taken over from any task; only a result task has a result address and a
+    // creator value to hand on, and any other source is answered with -4502.
     const int32_t result = CopyFrom(source);
+    auto* from = dynamic_cast<ResultTask*>(&source);
     const int32_t mine = GetTaskType();
-    if (mine == ttRateResult || mine == ttAddToResultList) {
+    if (from != nullptr && (mine == ttRateResult || mine == ttAddToResultList)) {
         from->HeldAddress();
         if (from->m_pAddress != m_pAddress) {
             m_pAddress = std::move(from->m_pAddress);
             m_bAddressPromised = false;
         }
+    }
+    if (from == nullptr || !IsResultTaskType(source.GetTaskType())) {
+        return kInvalidTaskType;
     }
     m_nCreatorValue = from->m_nCreatorValue;
     return result;
@@ -157,6 +155,8 @@ void ResultTask::ReadObjectText(ResultAddress& address) {
         0) {
         return;
     }
+    // Only a value read is written: a failed read yields no text, and writing it would wipe a
+    // fallback postcode the address already holds.
     Utf8String text;
     if (city.GetPostcodeFallback(text) == 0) {
         address.FallbackPostcode = text;

@@ -274,9 +274,9 @@ int32_t CLocatingTaskFactory::Create(CSearchTask& parent, int32_t penalty, int32
     }
     auto task = std::make_unique<Task>(std::forward<Args>(args)...);
     if constexpr (std::is_base_of_v<ResultTask, Task>) {
-        if (task->CopyResultFrom(parent) != 0) {
-            task->CopyFrom(parent);
-        }
+        // The base is copied from any parent; -4502 only says that the parent, not being a
+        // result task, handed on no result address.
+        task->CopyResultFrom(parent);
     } else if constexpr (requires { task->CopyFrom(parent); }) {
         task->CopyFrom(parent);
     }
@@ -521,7 +521,10 @@ int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32
     if (hits == nullptr) {
         return 0;
     }
-    const auto globalPostcode = [&](CAddressField* field, int32_t penalty) {
+    // An alternative's search names the alternative as its chain's town input, so that its
+    // results are compared with the postcode they were found by.
+    const auto globalPostcode = [&](CAddressField* field, int32_t penalty,
+                                    CAddressField* townInput) {
         if (field == nullptr || field->IsEmpty()) {
             return;
         }
@@ -535,7 +538,7 @@ int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32
             GlobalPostcodeSearchTask* created = nullptr;
             if (Create(task, penalty, 0, created) == 0) {
                 created->SetSearchInput(static_cast<int32_t>(hit.HandleId), field, false, 0,
-                                        nullptr, 1, nullptr, nullptr);
+                                        nullptr, 1, nullptr, townInput);
                 created->SetSearchType(searchtype::kBinary);
             }
         }
@@ -565,7 +568,7 @@ int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32
             }
         }
     }
-    globalPostcode(&m_pInput->Postcode, pen(s.PenaltyBinaryGlobalPostcodeSearch));
+    globalPostcode(&m_pInput->Postcode, pen(s.PenaltyBinaryGlobalPostcodeSearch), nullptr);
     // Town-level searches over a postcode with the town field, then over the postcode alone;
     // `extra` is added to every penalty.
     const int32_t townMethods[][2] = {{searchtype::kBinary, s.PenaltyBinarySearch},
@@ -623,7 +626,8 @@ int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32
         for (const auto& alternative : m_pInput->PostcodeAlternatives) {
             const int32_t extra = alternative->GlobalPostcodePenalty;
             globalPostcode(&alternative->Postcode,
-                           AddPenalty(pen(s.PenaltyBinaryGlobalPostcodeSearch), extra));
+                           AddPenalty(pen(s.PenaltyBinaryGlobalPostcodeSearch), extra),
+                           &alternative->Postcode);
             if (!alternative->Postcode.IsEmpty()) {
                 townLevel(alternative->Postcode, extra);
             }
@@ -965,9 +969,21 @@ int32_t CLocatingTaskFactory::CreateGetDataFollowUps(GetDataTask& task) {
             variant = static_cast<int32_t>(found - variants.begin());
         }
     }
+    // ... and to the postcode alternative it was found by (-1: the input's own postcode).
+    int32_t alternative = -1;
+    if (m_pInput != nullptr && task.TownInput() != nullptr) {
+        const auto& alternatives = m_pInput->PostcodeAlternatives;
+        const auto found =
+            std::find_if(alternatives.begin(), alternatives.end(),
+                         [&](const auto& made) { return &made->Postcode == task.TownInput(); });
+        if (found != alternatives.end()) {
+            alternative = static_cast<int32_t>(found - alternatives.begin());
+        }
+    }
     const auto rate = [&] {
         if (ResultAddress* address = task.Address()) {
             address->InputVariantPosition = variant;
+            address->PostcodeAlternativePosition = alternative;
         }
         RateResultTask* created = nullptr;
         if (Create(task, 0, kRateResultBonus, created, flag) == 0) {

@@ -704,7 +704,9 @@ std::multiset<std::string> BerlinWithoutTheTownLevel(const ChildrenFolder& folde
 // the districts its city lists; a district without a postcode of its own is left out. Without
 // a typed postcode the town stays beside its children; with one the town goes and its
 // postcodes stand for it, its first one too. Each result comes once, though the binary, fuzzy
-// and phonetic city searches all find the town.
+// and phonetic city searches all find the town. A typed postcode that a form of it finds
+// directly (here "10118" cut short) gives the postcode result of that form instead, scored
+// against the form, which outranks the town and its children.
 TEST(EndToEndSearch, ATownOfTheCitySearchIsExpandedIntoItsPostcodesAndDistrictsWithPostcodes) {
     const struct {
         bool expand;
@@ -712,9 +714,9 @@ TEST(EndToEndSearch, ATownOfTheCitySearchIsExpandedIntoItsPostcodesAndDistrictsW
         std::multiset<std::string> expected;
     } cases[] = {
         {false, "", {"10115//3"}},
-        {false, "10118", {"10115//3"}},
+        {false, "10118", {"10115//5"}},
         {true, "", {"10115//3", "10115//5", "10117//5", "13347/Wedding/5"}},
-        {true, "10118", {"10115//5", "10117//5", "13347/Wedding/5"}},
+        {true, "10118", {"10115//5"}},
     };
     const ChildrenFolder folder;
     for (const auto& c : cases) {
@@ -844,6 +846,30 @@ TEST(EndToEndSearch, APostcodeTypedWithoutItsLeadingZeroFindsTheTown) {
         }
         EXPECT_TRUE(found) << "mode " << mode << ", " << count << " results";
     }
+}
+
+// A town found by a form of the typed postcode is scored against that form, not against the
+// text typed: Potsdam, found by "01467" for a typed "1467", earns the full postcode score.
+TEST(EndToEndSearch, ATownFoundByAPostcodeFormIsScoredAgainstThatForm) {
+    LeadingZeroFolder folder;
+    SampleEngine engine(folder.tree.Root());
+    int32_t count = 0;
+    ASSERT_EQ(engine.Search({{"PostalCode", "1467"}}, count), 0);
+    CResultSet* results = nullptr;
+    engine.Engine().GetResultSet(results);
+    int32_t score = -1;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(count) && score < 0; ++i) {
+        const CResultFieldSet* fields = nullptr;
+        Utf8String city;
+        Utf8String postcode;
+        if (results->GetResult(i, fields) == 0 &&
+            fields->GetString(Utf8String("City"), city) == 0 && Text(city) == "Potsdam" &&
+            fields->GetString(Utf8String("PostalCode"), postcode) == 0 &&
+            Text(postcode) == "01467") {
+            fields->GetLong(Utf8String("Score.PostalCodeScore"), score);
+        }
+    }
+    EXPECT_EQ(score, 100) << count << " results";
 }
 
 // The ferry's name typed in one line comes back as the connection itself (detail level 12)

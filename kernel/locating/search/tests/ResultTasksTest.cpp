@@ -115,9 +115,13 @@ TEST(ResultTask, GetDataCopiedFromGetDataKeepsItsOwnAddress) {
     EXPECT_EQ(source.Address(), theirs);
 }
 
-TEST(ResultTask, CopyFromATaskThatIsNoResultTaskChangesNothing) {
+// From a task that is no result task only the base is copied: the call answers -4502, and the
+// task keeps its own result address and creator value.
+TEST(ResultTask, CopyFromATaskThatIsNoResultTaskTakesOverTheBaseOnly) {
     ProbeTask street(ttStreetSearch);
     street.SetDynamicPenalty(33);
+    const CSearchSettings settings;
+    street.SetSettings(&settings);
     RateResultTask rate(false);
     rate.SetAddress(std::make_unique<ResultAddress>());
     ResultAddress* own = rate.Address();
@@ -125,7 +129,8 @@ TEST(ResultTask, CopyFromATaskThatIsNoResultTaskChangesNothing) {
     EXPECT_EQ(rate.CopyResultFrom(street), -4502);
     EXPECT_EQ(rate.Address(), own);
     EXPECT_EQ(rate.CreatorValue(), 5);
-    EXPECT_NE(rate.GetDynamicPenalty(), 0);
+    EXPECT_EQ(rate.GetSettings(), &settings);
+    EXPECT_EQ(rate.GetDynamicPenalty(), 0);
 }
 
 TEST(ResultTask, CombinedTransportTextOnlyForCombinedTransports) {

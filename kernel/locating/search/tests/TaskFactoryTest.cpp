@@ -805,3 +805,32 @@ TEST(CLocatingTaskFactory, AResultRefersToTheTownVariantItsChainSearched) {
     ASSERT_EQ(f.list.size(), 1u);
     EXPECT_EQ(static_cast<RateResultTask&>(*f.list[0]).Address()->InputVariantPosition, -1);
 }
+
+// The result of a chain that started from a postcode alternative refers to that alternative,
+// so that its postcode is compared with the form it was found by.
+TEST(CLocatingTaskFactory, AResultRefersToThePostcodeAlternativeItWasFoundBy) {
+    FactoryFixture f;
+    f.Address("Berlin", "10118", "", "");
+    ASSERT_GE(f.input.PostcodeAlternatives.size(), 2u);
+    const auto positionOf = [&](CAddressField* townInput) {
+        GetDataTask data(false);
+        data.SetSettings(&f.settings);
+        data.SetModes(CSearchTask::kNoSwapAndSplitMode, nullptr, 1, nullptr, townInput);
+        data.SetDynamicPenalty(0);
+        data.Hits().Hits().Insert(IndexHit());
+        f.list.clear();
+        f.FollowUps(data);
+        EXPECT_EQ(f.Types(), std::vector<int32_t>{ttRateResult});
+        const auto* rating = f.list.empty() ? nullptr : static_cast<RateResultTask*>(&*f.list[0]);
+        return rating != nullptr && rating->Address() != nullptr
+                   ? rating->Address()->PostcodeAlternativePosition
+                   : -2;
+    };
+    for (size_t position = 0; position < f.input.PostcodeAlternatives.size(); ++position) {
+        EXPECT_EQ(positionOf(&f.input.PostcodeAlternatives[position]->Postcode),
+                  static_cast<int32_t>(position));
+    }
+    // A chain of the input's own postcode, or of none, refers to no alternative.
+    EXPECT_EQ(positionOf(&f.input.Postcode), -1);
+    EXPECT_EQ(positionOf(nullptr), -1);
+}
