@@ -350,8 +350,8 @@ int SetTextAlign(uint8_t code, CGraphicEngineBase* e) {
     default:
         break;
     }
-    ::SetTextAlign(e->m_dc, align);
-    return static_cast<int>(align);
+    // Like every engine's entry, answers the alignment in force before.
+    return static_cast<int>(::SetTextAlign(e->m_dc, align));
 }
 int ReturnZero8(uint8_t, CGraphicEngineBase*) {
     return 0;
