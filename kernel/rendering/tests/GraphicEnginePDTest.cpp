@@ -51,6 +51,16 @@ TEST_F(PDEngine, AFillOfTheWholeViewReachesTheLastColumnAndRow) {
     }
 }
 
+TEST_F(PDEngine, ClearFillsTheWholeViewWithTheFillColourAndNoFrame) {
+    t.SetPenColour(RGB(255, 0, 0), &m_engine);
+    t.FillRect({0, 0}, {100, 100}, &m_engine);
+    t.SetFillColour(RGB(0, 0, 255), &m_engine);
+    t.Clear(&m_engine);
+    for (const auto& [x, row] : {std::pair{0, 0}, {99, 0}, {0, 99}, {99, 99}, {50, 50}}) {
+        EXPECT_EQ(At(x, row), RGB(0, 0, 255)) << x << "," << row;
+    }
+}
+
 TEST_F(PDEngine, BlendedFillMixesTowardsTheFillColour) {
     t.SetFillColour(RGB(0, 0, 255), &m_engine);
     t.SetPenColour(RGB(255, 0, 0), &m_engine);
