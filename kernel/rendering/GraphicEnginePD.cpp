@@ -350,8 +350,8 @@ int SetTextAlign(uint8_t code, CGraphicEngineBase* e) {
     default:
         break;
     }
-    ::SetTextAlign(e->m_dc, align);
-    return static_cast<int>(align);
+    // Like every engine's entry, answers the alignment in force before.
+    return static_cast<int>(::SetTextAlign(e->m_dc, align));
 }
 int ReturnZero8(uint8_t, CGraphicEngineBase*) {
     return 0;
@@ -361,9 +361,12 @@ int GetAntiAliasing(CGraphicEngineBase*) {
 }
 void SetReferencePoint(const RECT&, CGraphicEngineBase*) {}
 int Clear(CGraphicEngineBase* e) {
+    // Without a pen of its own the context's pen (black unless a caller chose another) would
+    // frame the view; with the null pen one more column and row reach the view's last ones.
+    Selection pen = NullPen(e->m_dc);
     Selection brush = BrushSelection(e->m_dc, e->m_fillColour);
-    return Rectangle(e->m_dc, e->m_viewRect.left, e->m_viewRect.top, e->m_viewRect.right,
-                     e->m_viewRect.bottom);
+    return Rectangle(e->m_dc, e->m_viewRect.left, e->m_viewRect.top, e->m_viewRect.right + 1,
+                     e->m_viewRect.bottom + 1);
 }
 void GetPixelEntry(RasterPoint p, uint32_t* value, CGraphicEngineBase* e) {
     if (value != nullptr) {

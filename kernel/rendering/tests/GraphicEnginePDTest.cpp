@@ -51,6 +51,16 @@ TEST_F(PDEngine, AFillOfTheWholeViewReachesTheLastColumnAndRow) {
     }
 }
 
+TEST_F(PDEngine, ClearFillsTheWholeViewWithTheFillColourAndNoFrame) {
+    t.SetPenColour(RGB(255, 0, 0), &m_engine);
+    t.FillRect({0, 0}, {100, 100}, &m_engine);
+    t.SetFillColour(RGB(0, 0, 255), &m_engine);
+    t.Clear(&m_engine);
+    for (const auto& [x, row] : {std::pair{0, 0}, {99, 0}, {0, 99}, {99, 99}, {50, 50}}) {
+        EXPECT_EQ(At(x, row), RGB(0, 0, 255)) << x << "," << row;
+    }
+}
+
 TEST_F(PDEngine, BlendedFillMixesTowardsTheFillColour) {
     t.SetFillColour(RGB(0, 0, 255), &m_engine);
     t.SetPenColour(RGB(255, 0, 0), &m_engine);
@@ -67,13 +77,24 @@ TEST_F(PDEngine, TextAlignCodes) {
         uint8_t code;
         int align;
     };
-    const Case cases[] = {{17, 0},         {18, TA_CENTER},
-                          {20, TA_RIGHT},  {34, TA_BASELINE | TA_CENTER},
-                          {65, TA_BOTTOM}, {68, TA_BOTTOM | TA_RIGHT},
+    const Case cases[] = {{17, 0},
+                          {18, TA_CENTER},
+                          {20, TA_RIGHT},
+                          {33, TA_BASELINE},
+                          {34, TA_BASELINE | TA_CENTER},
+                          {36, TA_BASELINE | TA_RIGHT},
+                          {65, TA_BOTTOM},
+                          {66, TA_BOTTOM | TA_CENTER},
+                          {68, TA_BOTTOM | TA_RIGHT},
                           {99, 0}};
+    // Each call sets the mapped alignment and, as every engine's entry does, answers the one
+    // before it.
+    UINT previous = GetTextAlign(m_engine.GetHDC());
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.code));
-        EXPECT_EQ(t.SetTextAlign(c.code, &m_engine), c.align);
+        EXPECT_EQ(t.SetTextAlign(c.code, &m_engine), static_cast<int>(previous));
+        EXPECT_EQ(GetTextAlign(m_engine.GetHDC()), static_cast<UINT>(c.align));
+        previous = GetTextAlign(m_engine.GetHDC());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/text/Base64.h"
 #include "testing/BmpFileWriter.h"
+#include "testing/BmpWriter.h"
 #include "testing/PaletteBmpWriter.h"
 #include "testing/PictureFileWriter.h"
 #include "testing/PngWriter.h"
@@ -124,6 +125,13 @@ TEST(ImageLoading, BitmapMemoryOfAnotherDepthIsRaisedTo24Bits) {
     EXPECT_EQ(raised->GetBitCount(), 24);
     EXPECT_EQ(PixelsOf(*raised),
               (std::vector<uint32_t>{0x00FF00, 0xFF8000, 0x000000, 0x000000, 0xFF8000, 0x00FF00}));
+
+    // A deeper image is lowered to 24 bits with its colours kept.
+    const auto deep =
+        LoadImage24FromBitmapMemory(fixtures::BmpFileBytes(kWidth, kHeight, Picture(), 32));
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(deep->GetBitCount(), 24);
+    EXPECT_EQ(PixelsOf(*deep), BottomUp(Picture()));
 
     const auto bytes = fixtures::WriteBmp24({kWidth, kHeight, Picture()});
     const auto same = LoadImage24FromBitmapMemory(bytes);
