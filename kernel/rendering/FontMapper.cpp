@@ -26,10 +26,11 @@ bool DesktopFontSmoothing() {
 }
 
 bool SameFont(const FontRecord& r, const FontFields& f) {
-    return strcasecmp(r.faceName.data(), f.faceName) == 0 && r.size == f.size &&
-           r.weight == f.weight && r.underline == f.underline && r.strikeOut == f.strikeOut &&
-           r.italic == f.italic && r.halo == f.halo && r.noGdi == f.noGdi &&
-           r.antiAliased == f.antiAliased;
+    // A missing face name is stored as an empty one, so it is compared as one.
+    const char* face = f.faceName != nullptr ? f.faceName : "";
+    return strcasecmp(r.faceName.data(), face) == 0 && r.size == f.size && r.weight == f.weight &&
+           r.underline == f.underline && r.strikeOut == f.strikeOut && r.italic == f.italic &&
+           r.halo == f.halo && r.noGdi == f.noGdi && r.antiAliased == f.antiAliased;
 }
 
 } // namespace

@@ -150,8 +150,18 @@ void CGDILabeler::MeasureLabel(LabelRecord* label, int32_t* width, int32_t* heig
         return;
     }
     SelectFont(label->fontIndex, 0);
-    GetTextExtent(label->text.c_str(), label->length, width, height, label);
-    label->extent = {m_lastWidth, m_lastHeight};
+    int32_t w = 0;
+    int32_t h = 0;
+    GetTextExtent(label->text.c_str(), label->length, &w, &h, label);
+    // The extent just answered: the measured size, or the failure extent when measuring
+    // failed. The last stored size would be that of the label measured before this one.
+    label->extent = {w, h};
+    if (width != nullptr) {
+        *width = w;
+    }
+    if (height != nullptr) {
+        *height = h;
+    }
 }
 
 POINT CGDILabeler::Place(POINT anchor, int32_t width, int32_t height, uint8_t alignment) const {

@@ -25,6 +25,10 @@ TEST(FontMapper, ReusesAFontWhateverTheLetterCase) {
     FontFields attribute = Arial();
     attribute.attribute = 8; // not compared
     EXPECT_EQ(mapper.AddFont(attribute, true, 0), first);
+    // A font without a face name is stored with an empty one and found again as such.
+    const int32_t unnamed = mapper.AddFont(Arial(nullptr), false, 0);
+    EXPECT_STREQ(mapper.Group(0).At(unnamed).faceName.data(), "");
+    EXPECT_EQ(mapper.AddFont(Arial(nullptr), true, 0), unnamed);
 }
 
 TEST(FontMapper, The33rdFontGrowsTheGroupAndKeepsTheFirst32) {

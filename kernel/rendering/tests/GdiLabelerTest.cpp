@@ -142,6 +142,22 @@ TEST(GdiLabeler, FailedMeasurementGivesFiveByThree) {
     labeler.GetTextExtent(u"x", 1, &w, &h, nullptr); // no context
     EXPECT_EQ(w, 5);
     EXPECT_EQ(h, 3);
+
+    // A label whose measurement fails keeps the failure extent, not the size of the label
+    // measured before it.
+    ASSERT_EQ(mapper.AddFont(Font(0), true, 0), 0);
+    gdi_test::Canvas canvas(200, 100);
+    labeler.SetDC(canvas.Dc(), 0, 0, 200, 100);
+    LabelRecord measured;
+    measured.text = u"Hafenstrasse";
+    labeler.MeasureLabel(&measured, &w, &h);
+    ASSERT_GT(measured.extent.width, 5);
+    labeler.SetDC(nullptr, 0, 0, 0, 0);
+    LabelRecord failed;
+    failed.text = u"Nord";
+    labeler.MeasureLabel(&failed, &w, &h);
+    EXPECT_EQ(failed.extent.width, 5);
+    EXPECT_EQ(failed.extent.height, 3);
 }
 
 } // namespace
