@@ -383,10 +383,14 @@ int CGraphicEngineQuil::DrawBitmapScaled(RasterPoint p, const uint32_t* pixels, 
                                          int32_t h, const uint8_t* transparent,
                                          CGraphicEngineBase* engine) {
     RasterCore* core = CoreOf(engine);
-    if (core == nullptr || pixels == nullptr || w <= 0 || h <= 0) {
+    if (core == nullptr) {
         return 0;
     }
+    // The anchor stays centred for the bitmaps drawn after this one, drawn or not.
     core->SetAnchorFlags(kCentredAnchor);
+    if (pixels == nullptr || w <= 0 || h <= 0) {
+        return 0;
+    }
     const double scale = engine->m_scaleFactor;
     if (std::fabs(1.0 - scale) < kUnscaledTolerance) {
         core->DrawPixels(p, pixels, w, h, transparent);

@@ -106,6 +106,28 @@ TEST(GraphicEngineQuil, ScaledBitmapsAreCentredOnThePoint) {
     }
 }
 
+TEST(GraphicEngineQuil, ScaledBitmapsLeaveTheAnchorCentredEvenWhenNothingIsDrawn) {
+    // The anchor stays with the core for later bitmaps, so it is set before any pixel check.
+    const std::vector<uint32_t> symbol(4, kRed);
+    struct Case {
+        const char* what;
+        const uint32_t* pixels;
+        int32_t w;
+        int32_t h;
+    };
+    for (const Case c : {Case{"no pixels", nullptr, 2, 2}, Case{"width 0", symbol.data(), 0, 2},
+                         Case{"height 0", symbol.data(), 2, 0}}) {
+        SCOPED_TRACE(c.what);
+        CGraphicEngineQuil engine;
+        ASSERT_EQ(engine.Initialize({0, 0, 10, 10}), 0);
+        const EngineFunctionTable& t = CGraphicEngineQuil::Table();
+        t.SetAnchorFlags(0, &engine);
+        EXPECT_EQ(t.DrawBitmapScaled({5, 5}, c.pixels, c.w, c.h, nullptr, &engine), 0);
+        EXPECT_EQ(t.SetAnchorFlags(0, &engine), CGraphicEngineQuil::kCentredAnchor);
+        EXPECT_EQ(CountPixels(engine, kRed), 0);
+    }
+}
+
 TEST(GraphicEngineQuil, VeryLongPolylinesAreDrawnInPieces) {
     CGraphicEngineQuil engine;
     ASSERT_EQ(engine.Initialize({0, 0, 100, 100}), 0);
