@@ -8,6 +8,7 @@
 #include "interfaces/map/LocatorInterfaces.h"
 #include "interfaces/map/MapControlInterfaces.h"
 #include "kernel/geoaccess/FileCache.h"
+#include "kernel/layers/builtin/LocatingEngineRecordset.h"
 #include "kernel/map/control/MapControl.h"
 #include "kernel/tools/KernelModule.h"
 #include "platform/com/ClassFactory.h"
@@ -70,6 +71,9 @@ protected:
         : m_host(HostOptions(m_held, shape)) {}
 
     void SetUp() override {
+        // The kernel module installs its address search when it loads; the classes served here
+        // are the module's own, so the host does the same.
+        builtinlayers::InstallAddressSearch(true);
         {
             FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
             m_map = mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
@@ -86,6 +90,7 @@ protected:
         m_control = nullptr;
         m_ole = nullptr;
         m_host.PumpUntilIdle();
+        builtinlayers::InstallAddressSearch(false);
     }
 
     // Creates the control, activates it in the host window and, when asked, opens the map.
