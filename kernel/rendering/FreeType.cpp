@@ -234,9 +234,11 @@ void CFreeType::SizeCacheRow(int32_t slot, int32_t glyphs) {
         wanted = kCacheRowLength;
     if (wanted == length)
         return;
+    // The row loses its glyphs, but strings measured and not yet drawn share them (a rotated
+    // label is laid out again from them when drawn): they stay until the strings are dropped.
     for (GlyphRecord& record : row)
         if (record.image != nullptr)
-            FT_Done_Glyph(record.image);
+            m_retiredGlyphs.push_back(record.image);
     row.assign(static_cast<size_t>(wanted), GlyphRecord{});
 }
 
@@ -433,6 +435,9 @@ void CFreeType::ReleaseSlotImages() {
                 image = nullptr;
             }
     std::fill(m_slotLength.begin(), m_slotLength.end(), 0);
+    for (FT_Glyph image : m_retiredGlyphs)
+        FT_Done_Glyph(image);
+    m_retiredGlyphs.clear();
 }
 
 void CFreeType::ReleaseExtraBitmaps() {

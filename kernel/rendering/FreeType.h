@@ -197,6 +197,9 @@ private:
     PixelBox m_drawn;
 
     std::vector<std::vector<GlyphRecord>> m_glyphCache;
+    // Glyphs a resized cache row let go while laid-out strings may still point at them: they
+    // are released with the strings.
+    std::vector<FT_Glyph> m_retiredGlyphs;
     int32_t m_cacheRow = -1; // the current slot's row, -1 = none
     std::array<uint8_t, kSizeTable> m_sizeTable{};
 

@@ -3,6 +3,7 @@
 #include "kernel/rendering/GlyphBlender.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -45,8 +46,12 @@ int CreateBlitBitmap(int32_t mode, int32_t grays, int32_t width, int32_t rows, B
     out->rows = rows;
     out->mode = mode;
     out->grays = grays;
-    if (mode == bmRgb24)
+    if (mode == bmRgb24) {
+        // Rows whose bytes pass the signed pitch cannot be described, let alone allocated.
+        if (width > INT32_MAX / 3)
+            return Fail(beOutOfMemory, beOutOfMemory);
         out->pitch = 3 * width;
+    }
     const size_t bytes =
         static_cast<size_t>(out->pitch < 0 ? -out->pitch : out->pitch) * static_cast<size_t>(rows);
     if (bytes > 0) {

@@ -322,3 +322,32 @@ TEST_F(TextFixture, ALabelNamingAReleasedBitmapLeavesTheNextLabelAsItIsAlone) {
         EXPECT_EQ(measureAndDraw(mediumText), alone);
     }
 }
+
+// A font registered for a slot while a rotated label of that slot waits between measuring and
+// drawing: the registration resizes the slot's glyph cache, and the waiting label is still
+// drawn, the same as one measured after it.
+TEST_F(TextFixture, ARegistrationBetweenMeasuringAndDrawingKeepsTheLabelsGlyphs) {
+    const std::u16string text = u"Weg";
+    const auto drawn = [&](bool registerBetween) {
+        m_engine.ResetStrings(1.0);
+        m_engine.SelectFont(m_font, 1, false, false);
+        m_engine.SetCharSize(10.0, 96, 1);
+        Fill(0x00FFFFFF);
+        LabelRecord label;
+        label.angle = 30;
+        int32_t width = 0;
+        int32_t height = 0;
+        m_engine.MeasureText(&label, text.c_str(), 3, &width, &height);
+        if (registerBetween) {
+            const int32_t before = m_engine.CacheRowLength(1);
+            int32_t index = -1;
+            EXPECT_EQ(m_engine.RegisterFont("Liberation Sans", 1, &index, false, false), 0);
+            EXPECT_NE(m_engine.CacheRowLength(1), before);
+        }
+        m_engine.DrawText(&label, text.c_str(), 3, 150, 60);
+        return Picture();
+    };
+    const std::vector<uint32_t> before = drawn(true);
+    EXPECT_LT(Count(before, 0x00FFFFFF), before.size());
+    EXPECT_EQ(before, drawn(false));
+}

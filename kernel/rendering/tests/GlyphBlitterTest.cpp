@@ -279,6 +279,10 @@ TEST(GlyphBlitter, BadArgumentsAndModes) {
     EXPECT_EQ(GetBlitLastError(), -2);
     EXPECT_EQ(CreateBlitBitmap(13, 256, 4, 4, &bitmap), -2);
     EXPECT_EQ(CreateBlitBitmap(7, 256, -1, 4, &bitmap), -2);
+    // A width whose rows of three bytes a pixel pass the pitch's range is never allocated.
+    EXPECT_EQ(CreateBlitBitmap(7, 256, 0x30000000, 1, &bitmap), -1);
+    EXPECT_EQ(GetBlitLastError(), -1);
+    EXPECT_EQ(bitmap.buffer, nullptr);
     ASSERT_EQ(CreateBlitBitmap(7, 256, 4, 2, &bitmap), 0);
     EXPECT_EQ(bitmap.pitch, 12);
     EXPECT_EQ(bitmap.buffer[23], 0);
