@@ -1,5 +1,9 @@
 #include "kernel/rendering/MapBdgRenderer.h"
 
+#include "kernel/geoaccess/FileFrame.h"
+#include "kernel/rendering/CountryBackgroundConfigurations.h"
+#include "kernel/rendering/RenderConfiguration.h"
+
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "testing/BuildingRecordWriter.h"
@@ -265,6 +269,55 @@ TEST_F(BuildingHelperTest, DrawWalksTheVisibleTilesInTheAreaBand) {
     renderer->m_visibleTiles = {2, 1, 2, 1};
     renderer->Draw(80, 150);
     EXPECT_EQ(pixel(390, 300), kWhite);
+}
+
+// A building file belongs to a country: its buildings draw with that country's area lists,
+// and their names are labelled in that country's font.
+TEST_F(BuildingHelperTest, BuildingsDrawWithTheirCountrysAreaLists) {
+    constexpr uint32_t kWhite = 0xFFFFFF;
+    constexpr uint32_t kDefaultFill = 0x336633;
+    constexpr uint32_t kCountryFill = 0x993399;
+    constexpr uint16_t kCountry = 49;
+    std::unique_ptr<CRenderConfiguration> config = MakePlainConfiguration(1.0, 508.0, 404.0);
+    ASSERT_NE(config, nullptr);
+    config->Backgrounds().Ensure(kCountry, true);
+    for (const auto& [code, colour] : {std::pair{0, kDefaultFill}, {kCountry, kCountryFill}}) {
+        PolygonConfigurationImpl& list = config->GetBackgroundConfiguration(code)->Impl();
+        list.SetColor(colour, 3);
+        list.SetVisible(true, 3);
+        list.UpdateForScale(1.0);
+    }
+    ASSERT_NE(config->GetBackgroundConfiguration(kCountry), config->GetBackgroundConfiguration(0));
+    CGraphicEngineManager* ge = config->GetGraphicEngineManager();
+    ge->SetPenColour(kWhite);
+    ge->FillRect({0, 0}, {800, 600});
+
+    // Column 1, row 1: a building at pixels 380 .. 400, in a file of country 49.
+    const Bytes tile =
+        BuildingTile({Building({{60000, 25600}, {65024, 25600}, {65024, 51200}, {60000, 51200}})});
+    WriteBuildingFile("a.bdg", 0x00010001, &tile);
+    {
+        const uint8_t code[4] = {kCountry, 0, 0, 0};
+        FileFrame frame(false, m_cache.get());
+        ASSERT_EQ(frame.Open(Path("a.bdg")), 0);
+        const int32_t meta = frame.GetSectionOffset(CDataAccessBase::kCommonMetaSection);
+        ASSERT_GE(meta, 0);
+        constexpr int32_t kDataSetIdOffset = 44;
+        ASSERT_EQ(m_cache->WriteBytes(frame.GetFileId(), code, meta + kDataSetIdOffset, 4), 0);
+        ASSERT_EQ(frame.Close(), 0);
+    }
+    BuildingDataAccessHelper helper(EBuildingFileKind::bfClassic);
+    ASSERT_EQ(helper.CreateMapBdgRenderer(1, {Path("a.bdg")}, m_cache.get()), 1);
+    std::unique_ptr<MapBdgRenderer> renderer =
+        helper.create(0, config.get(), nullptr, &m_rects, &m_rects, &m_points, &m_points, 1);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->m_category, kCountry);
+    renderer->m_visibleTiles = {1, 1, 1, 1};
+    renderer->m_drawNow = 1;
+    renderer->Draw(80, 150);
+    uint32_t value = 0;
+    ge->Table().GetPixel({390, 300}, &value, ge->ActiveEngine());
+    EXPECT_EQ(value & 0xFFFFFF, kCountryFill);
 }
 
 // A building drawn across the border between tiles 100 and 101 (map x 25654) in a sketch: the
