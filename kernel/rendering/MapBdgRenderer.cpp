@@ -68,6 +68,8 @@ int32_t MapBdgRenderer::Initialize(std::unique_ptr<BdgDataAccessBase> access,
         return -1;
     }
     m_level = LevelOfMask(levelMask);
+    // The file's data set: it selects the country's area lists and the labels' country font.
+    m_category = m_access->GetCommonMetaInfo().GetDataSetId();
     ReadTileBounds(levelMask);
     m_reader = m_access->CreateRecordReader();
     m_open = 1;
@@ -307,6 +309,7 @@ void MapBdgRenderer::AddBuildingLabel(int type, const std::vector<POINT>& outlin
     style.font = list.GetFont();
     style.textColour = frame;
     style.frameColour = frame;
+    style.countryValue = m_category;
     m_labelCollector->AddTextLabel(outline.data(), static_cast<int32_t>(outline.size()), false,
                                    name, style, kBuildingLabelPriority, kBuildingLabelClass,
                                    m_rank);

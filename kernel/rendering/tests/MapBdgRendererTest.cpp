@@ -1,6 +1,12 @@
 #include "kernel/rendering/MapBdgRenderer.h"
 
+#include "kernel/geoaccess/FileFrame.h"
+#include "kernel/rendering/CountryBackgroundConfigurations.h"
+#include "kernel/rendering/RenderConfiguration.h"
+
+#include "kernel/rendering/CoverGrid.h"
 #include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/PixelLabelCollector.h"
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "testing/BuildingRecordWriter.h"
 #include "testing/DataAccessTestSupport.h"
@@ -10,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +30,10 @@ protected:
 
     // A classic building file with one tile, written by the system's writer: by default the
     // records of one building at column 1, row 2.
+    // With makeTile, the tile's data is made from the pool offset of the name "Rathaus".
     void WriteBuildingFile(const std::string& name, uint32_t tileNumber = 0x00010002,
-                           const Bytes* tileData = nullptr) {
+                           const Bytes* tileData = nullptr,
+                           const std::function<Bytes(int32_t)>& makeTile = {}) {
         SCreateParams params;
         params.nTiles = 1;
         params.nTileDataBytes = 400;
@@ -37,11 +46,14 @@ protected:
         ASSERT_EQ(access.Create(Path(name), params, values), 0);
         ASSERT_EQ(access.CDataAccessBase::Access(), 0);
         access.GetAttributeEncodings().Set({1, Utf8String("kind"), 1});
+        access.GetAttributeEncodings().Set({3, Utf8String("name"), 18});
+        const int32_t offset = access.GetStringPool().InsertString(std::string("Rathaus"));
         fixtures::BuildingRecord building;
         building.offsets = {{0, 0}, {800, 0}, {800, 500}};
         building.heights = {0, 0, 0};
-        const Bytes payload =
-            tileData != nullptr ? *tileData : fixtures::BuildBuildingRecords({building});
+        const Bytes payload = makeTile   ? makeTile(offset)
+                              : tileData ? *tileData
+                                         : fixtures::BuildBuildingRecords({building});
         ASSERT_EQ(access.GetTileSet().InsertTile(tileNumber, payload.data(),
                                                  static_cast<int32_t>(payload.size())),
                   0);
@@ -265,6 +277,72 @@ TEST_F(BuildingHelperTest, DrawWalksTheVisibleTilesInTheAreaBand) {
     renderer->m_visibleTiles = {2, 1, 2, 1};
     renderer->Draw(80, 150);
     EXPECT_EQ(pixel(390, 300), kWhite);
+}
+
+// A building file belongs to a country: its buildings draw with that country's area lists,
+// and their names are labelled in that country's font.
+TEST_F(BuildingHelperTest, BuildingsDrawWithTheirCountrysAreaLists) {
+    constexpr uint32_t kWhite = 0xFFFFFF;
+    constexpr uint32_t kDefaultFill = 0x336633;
+    constexpr uint32_t kCountryFill = 0x993399;
+    constexpr uint16_t kCountry = 49;
+    std::unique_ptr<CRenderConfiguration> config = MakePlainConfiguration(1.0, 508.0, 404.0);
+    ASSERT_NE(config, nullptr);
+    config->Backgrounds().Ensure(kCountry, true);
+    for (const auto& [code, colour] : {std::pair{0, kDefaultFill}, {kCountry, kCountryFill}}) {
+        PolygonConfigurationImpl& list = config->GetBackgroundConfiguration(code)->Impl();
+        list.SetColor(colour, 3);
+        list.SetVisible(true, 3);
+        list.UpdateForScale(1.0);
+    }
+    ASSERT_NE(config->GetBackgroundConfiguration(kCountry), config->GetBackgroundConfiguration(0));
+    CGraphicEngineManager* ge = config->GetGraphicEngineManager();
+    ge->SetPenColour(kWhite);
+    ge->FillRect({0, 0}, {800, 600});
+
+    PolygonConfigurationImpl& country = config->GetBackgroundConfiguration(kCountry)->Impl();
+    country.SetNameVisible(true, 3);
+    country.UpdateForScale(1.0);
+    ASSERT_TRUE(country.IsNameShown(3));
+    auto grid = std::make_shared<CCoverGridInPixel>();
+    ASSERT_TRUE(grid->Attach({0, 0, 800, 600}, *config));
+    CPixelLabelCollector labels(*config, grid);
+    labels.BeginFrame();
+
+    // Column 1, row 1: the building "Rathaus" at pixels 380 .. 400, in a file of country 49.
+    WriteBuildingFile("a.bdg", 0x00010001, nullptr, [](int32_t name) {
+        fixtures::BuildingRecord building =
+            Building({{60000, 25600}, {65024, 25600}, {65024, 51200}, {60000, 51200}});
+        building.values.push_back({3, name, 18});
+        return BuildingTile({building});
+    });
+    {
+        const uint8_t code[4] = {kCountry, 0, 0, 0};
+        FileFrame frame(false, m_cache.get());
+        ASSERT_EQ(frame.Open(Path("a.bdg")), 0);
+        const int32_t meta = frame.GetSectionOffset(CDataAccessBase::kCommonMetaSection);
+        ASSERT_GE(meta, 0);
+        constexpr int32_t kDataSetIdOffset = 44;
+        ASSERT_EQ(m_cache->WriteBytes(frame.GetFileId(), code, meta + kDataSetIdOffset, 4), 0);
+        ASSERT_EQ(frame.Close(), 0);
+    }
+    BuildingDataAccessHelper helper(EBuildingFileKind::bfClassic);
+    ASSERT_EQ(helper.CreateMapBdgRenderer(1, {Path("a.bdg")}, m_cache.get()), 1);
+    std::unique_ptr<MapBdgRenderer> renderer =
+        helper.create(0, config.get(), &labels, &m_rects, &m_rects, &m_points, &m_points, 1);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->m_category, kCountry);
+    renderer->m_visibleTiles = {1, 1, 1, 1};
+    renderer->m_drawNow = 1;
+    renderer->Draw(80, 150);
+    uint32_t value = 0;
+    ge->Table().GetPixel({390, 300}, &value, ge->ActiveEngine());
+    EXPECT_EQ(value & 0xFFFFFF, kCountryFill);
+    ASSERT_EQ(labels.Labels().Count(), 1);
+    const LabelRecord& label = labels.Labels().At(0);
+    EXPECT_EQ(label.text, u"Rathaus");
+    EXPECT_EQ(label.labelKind, MapBdgRenderer::kBuildingLabelClass);
+    EXPECT_EQ(label.countryValue, kCountry);
 }
 
 // A building drawn across the border between tiles 100 and 101 (map x 25654) in a sketch: the
