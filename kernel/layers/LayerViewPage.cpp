@@ -107,20 +107,24 @@ void LayerViewPage::OnSliderMoved() {
 }
 
 void LayerViewPage::OnEditLeft(int32_t id) {
-    int32_t limit = 0;
-    int32_t slider = 0;
     if (id == kLevelEdit) {
-        limit = m_maximalLevel;
-        slider = kLevelSlider;
+        const int32_t value =
+            std::clamp(m_controls.GetText(id).ToLong(), -m_maximalLevel, m_maximalLevel);
+        m_controls.SetText(id, ExtBSTR(value));
+        m_controls.SetSliderPosition(kLevelSlider, value);
     } else if (id == kDimmEdit) {
-        limit = kPercent;
-        slider = kDimmSlider;
-    } else {
-        return;
+        // The edit shows the view's factor with its fraction of a percent (12.5 for 0.125);
+        // read as a whole number, merely leaving the edit would cut that off, and the next
+        // apply would store the cut value.
+        double typed = m_controls.GetText(id).ToDouble();
+        if (std::isnan(typed)) {
+            typed = 0; // as for a text that is no number
+        }
+        const double value =
+            std::clamp(typed, static_cast<double>(-kPercent), static_cast<double>(kPercent));
+        m_controls.SetText(id, ExtBSTR(value));
+        m_controls.SetSliderPosition(kDimmSlider, static_cast<int32_t>(std::lround(value)));
     }
-    const int32_t value = std::clamp(m_controls.GetText(id).ToLong(), -limit, limit);
-    m_controls.SetText(id, ExtBSTR(value));
-    m_controls.SetSliderPosition(slider, value);
 }
 
 void LayerViewPage::EnableDependentBoxes() {

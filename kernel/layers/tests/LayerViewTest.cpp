@@ -402,6 +402,26 @@ TEST_F(LayerViewPageTest, DimmEditIsClampedAndAppliedAsAFactor) {
     EXPECT_EQ(m_controls.texts[layers::kDimmEdit], u"100");
 }
 
+// Leaving the dim edit keeps a fraction of a percent the view holds: only a number outside the
+// range is changed.
+TEST_F(LayerViewPageTest, LeavingTheDimmEditKeepsAFractionOfAPercent) {
+    ASSERT_EQ(m_view->put_DimmFactor(0.125), S_OK);
+    m_page.Load(Object());
+    EXPECT_EQ(m_controls.texts[layers::kDimmEdit], u"12.5");
+    EXPECT_EQ(m_controls.positions[layers::kDimmSlider], 13);
+    m_page.OnEditLeft(layers::kDimmEdit);
+    EXPECT_EQ(m_controls.texts[layers::kDimmEdit], u"12.5");
+    EXPECT_EQ(m_controls.positions[layers::kDimmSlider], 13);
+    m_page.Apply(Object());
+    double dimm = 0;
+    m_view->get_DimmFactor(&dimm);
+    EXPECT_DOUBLE_EQ(dimm, 0.125);
+    m_controls.texts[layers::kDimmEdit] = u"-140.5";
+    m_page.OnEditLeft(layers::kDimmEdit);
+    EXPECT_EQ(m_controls.texts[layers::kDimmEdit], u"-100");
+    EXPECT_EQ(m_controls.positions[layers::kDimmSlider], -100);
+}
+
 TEST_F(LayerViewPageTest, LevelControlsFollowTheDetail) {
     m_page.Load(Object()); // a detail without ranges: no levels
     for (int32_t id : {layers::kLevelEdit, layers::kLevelSlider, layers::kLevelMinLabel,

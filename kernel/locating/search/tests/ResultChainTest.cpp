@@ -451,3 +451,48 @@ TEST(ResultChain, TheDatabaseTellsWhichStreetsHaveHouseNumbers) {
     EXPECT_EQ(view.MapSource(), &sample.database->Source());
     EXPECT_EQ(view.Database(), sample.database.get());
 }
+
+// A town found alone is placed on its town record: the record's position, its postcode and
+// the mark that the postcode came with the town.
+TEST(ResultChain, ATownResultTakesItsPlaceAndPostcodeFromTheTownRecord) {
+    SampleIndex& sample = SharedSampleIndex();
+    CPreprocessor& preprocessor = sample.database->Preprocessor();
+    CPreprocessor::SetInstance(&preprocessor);
+    AddressInputObject object;
+    object.SetString("City", U("Berlin"));
+    SearchInput input;
+    ASSERT_EQ(input.TransferInput(inputmode::kFields, object, preprocessor, {}), 0);
+    IndexHit city = HitOf(sample.Find("Region.City.SN", "Berlin"), 4);
+    IndexHit country;
+    country.SetSource(2, 1, 48);
+    CSearchSettings settings = StreetChainSettings();
+    SampleResultDatabase resultDatabase;
+    CResultList list;
+    ResultChain chain;
+    chain.database = sample.database.get();
+    chain.settings = &settings;
+    chain.input = &input;
+    chain.list = &list;
+    chain.resultDatabase = &resultDatabase;
+    chain.hits.Country = &country;
+    chain.hits.City = &city;
+
+    EXPECT_EQ(chain.Run(), 1);
+    ASSERT_EQ(list.Count(), 1);
+    ResultAddress* result = nullptr;
+    ASSERT_EQ(list.First(result), 0);
+    ASSERT_EQ(result->DetailLevel, dlCity);
+    ASSERT_FALSE(result->CityHandle.IsNone());
+    CityRecordCursor town(&sample.database->Source());
+    ASSERT_EQ(
+        town.MoveToRecord(static_cast<uint32_t>(result->CityHandle.low), result->CityHandle.high),
+        0);
+    EXPECT_EQ(result->CoordX, town.GetX() * 256);
+    EXPECT_EQ(result->CoordY, town.GetY() * 256);
+    Utf8String postcode;
+    ASSERT_EQ(town.GetPostcodeFallback(postcode), 0);
+    EXPECT_EQ(PostalCode(*result), postcode);
+    EXPECT_EQ(result->FoundByPostcode, 8);
+    EXPECT_EQ(result->StreetX, -1);
+    EXPECT_EQ(result->TownIndexHandle, static_cast<int32_t>(city.HandleId));
+}
