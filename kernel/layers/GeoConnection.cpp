@@ -323,6 +323,8 @@ HRESULT CLayerGeoConnection::OpenConnection(BSTR connectionString, BSTR userId, 
         m_pManager = manager;
         m_accesses.reserve(files.size());
         m_totalRect.SetEmpty();
+        // The country table is built anew for the files of this Open: kept from an earlier
+        // folder, it would list countries the open data does not have.
         auto countries = std::make_unique<CCountryData>();
         for (const WideString& file : files) {
             if (IsFerryFileName(std::u16string(file.CStr(), static_cast<size_t>(file.Length())))) {
