@@ -371,7 +371,10 @@ HRESULT CLayerGeoConnection::CloseConnection() noexcept {
 }
 
 void CLayerGeoConnection::PublishCountries() {
-    // One property for the life of the connection; each Open writes the list anew.
+    // One property for the life of the connection; each Open writes the list anew. A property
+    // per Open would leave a growing row of empty "AvailableCountries" entries behind the first
+    // (the value is only ever written into the first of a name), which a client walking the
+    // collection would list; a client holding the property sees the fresh list either way.
     const ExtBSTR name(kAvailableCountries);
     VARIANT key;
     VariantInit(&key);
