@@ -323,6 +323,8 @@ HRESULT CLayerGeoConnection::OpenConnection(BSTR connectionString, BSTR userId, 
         m_pManager = manager;
         m_accesses.reserve(files.size());
         m_totalRect.SetEmpty();
+        // The country table is built anew for the files of this Open: kept from an earlier
+        // folder, it would list countries the open data does not have.
         auto countries = std::make_unique<CCountryData>();
         for (const WideString& file : files) {
             if (IsFerryFileName(std::u16string(file.CStr(), static_cast<size_t>(file.Length())))) {
@@ -369,7 +371,10 @@ HRESULT CLayerGeoConnection::CloseConnection() noexcept {
 }
 
 void CLayerGeoConnection::PublishCountries() {
-    // One property for the life of the connection; each Open writes the list anew.
+    // One property for the life of the connection; each Open writes the list anew. A property
+    // per Open would leave a growing row of empty "AvailableCountries" entries behind the first
+    // (the value is only ever written into the first of a name), which a client walking the
+    // collection would list; a client holding the property sees the fresh list either way.
     const ExtBSTR name(kAvailableCountries);
     VARIANT key;
     VariantInit(&key);

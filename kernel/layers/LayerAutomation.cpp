@@ -557,7 +557,9 @@ HRESULT CLayerImpl::GetReferencePoint(VARIANT id, LONG* x, LONG* y, VARIANT_BOOL
     return OnModel<ILayerCommando>(found, [&](ILayerCommando* commando) {
         LONG high = 0;
         ULONG low = 0;
-        if (x == nullptr || y == nullptr || !layers::ReadObjectIdentifier(id, high, low)) {
+        // The identifier is read as the layer's own collections read it (two VARIANT halves
+        // or a plain number), not by the map control's wider rule.
+        if (x == nullptr || y == nullptr || !layers::ReadPairIdentifier(id, high, low)) {
             return E_INVALIDARG;
         }
         POINT point{0, 0};
@@ -592,7 +594,7 @@ HRESULT CLayerImpl::GetDescription(VARIANT id, LONG mode, BSTR* description, VAR
     return OnModel<ILayerCommando>(found, [&](ILayerCommando* commando) {
         LONG high = 0;
         ULONG low = 0;
-        if (!layers::ReadObjectIdentifier(id, high, low)) {
+        if (!layers::ReadPairIdentifier(id, high, low)) {
             return E_INVALIDARG;
         }
         return commando->GetDescription(high, static_cast<LONG>(low), mode, description);

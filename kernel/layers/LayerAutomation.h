@@ -9,7 +9,9 @@
 // search and command methods set their flag false first; a model without the interface, or a
 // failing or throwing call, gives S_FALSE with the flag false and the out values untouched.
 // RectangleSearch searches the polygon (left, top), (left, bottom), (right, bottom),
-// (right, top). Object identifiers are arrays of two VT_I4 halves, as the collections use them.
+// (right, top). Object identifiers are read as the collections read them (ReadPairIdentifier):
+// an array of two VT_I4 halves, or a plain number for (0, n); a shorter array or a typed array
+// gives S_FALSE without a call to the model.
 // Late-bound callers find the members by name and call them through Invoke: properties by
 // DISPATCH_PROPERTYGET and DISPATCH_PROPERTYPUT (a put of a read-only one, or an unknown id,
 // answers DISP_E_MEMBERNOTFOUND), methods with their arguments in order, the out values written

@@ -36,11 +36,12 @@ void MakeObjectIdentifier(LONG high, ULONG low, VARIANT* out);
 // element counts as absent) or a plain number (the low half; high is 0 for both); false when
 // they do not convert to VT_I4. The arrays may be arrays of VARIANT or typed arrays of numbers
 // or texts (a host's Long array [5, 17]); the first dimension is read. The map control's
-// collections and the layer object's commands read identifiers this way.
+// collections read identifiers this way.
 bool ReadObjectIdentifier(const VARIANT& geoObject, LONG& high, ULONG& low);
-// The halves as the layer's collections take them: an array of VARIANT gives both halves, its
-// element at the lower bound and the next one, each present, not empty and converting to VT_I4;
-// any other value is the low half with high 0. False for anything else.
+// The halves as the layer's collections and the layer object's commands take them: an array of
+// VARIANT gives both halves, its element at the lower bound and the next one, each present, not
+// empty and converting to VT_I4; any other value is the low half with high 0. False for anything
+// else.
 bool ReadPairIdentifier(const VARIANT& geoObject, LONG& high, ULONG& low);
 
 // IDispatch's part of the geo-object collections: names and calls.

@@ -200,8 +200,7 @@ protected:
 std::unique_ptr<ScratchFolder> GeoConnectionTest::s_scratch;
 
 // The rows of "AvailableCountries": id and vehicle code.
-std::vector<std::pair<int, std::u16string>> Countries(TestModel& model) {
-    std::vector<std::pair<int, std::u16string>> rows;
+ComPtr<IGeoProperty> CountriesProperty(TestModel& model) {
     ComPtr<IGeoProperties> properties;
     EXPECT_EQ(model.get_Properties(properties.ReleaseAndGetAddressOf()), S_OK);
     VARIANT key;
@@ -211,7 +210,13 @@ std::vector<std::pair<int, std::u16string>> Countries(TestModel& model) {
     ComPtr<IGeoProperty> property;
     EXPECT_EQ(properties->get_Item(key, property.ReleaseAndGetAddressOf()), S_OK);
     VariantClear(&key);
-    if (!property) {
+    return property;
+}
+
+// The rows of a country list property: id and code.
+std::vector<std::pair<int, std::u16string>> CountryRows(IGeoProperty* property) {
+    std::vector<std::pair<int, std::u16string>> rows;
+    if (property == nullptr) {
         return rows;
     }
     VARIANT value;
@@ -229,6 +234,10 @@ std::vector<std::pair<int, std::u16string>> Countries(TestModel& model) {
     }
     VariantClear(&value);
     return rows;
+}
+
+std::vector<std::pair<int, std::u16string>> Countries(TestModel& model) {
+    return CountryRows(CountriesProperty(model).Get());
 }
 
 TEST_F(GeoConnectionTest, EmptyConnectionStringIsRefusedAndLeavesItClosed) {
@@ -435,12 +444,16 @@ TEST_F(GeoConnectionTest, ReopenOnAnotherFolderRebuildsTheCountries) {
     ComPtr<TestModel> model = NewModel();
     Bstr two(Path("two"));
     ASSERT_EQ(model->Open(two.value, nullptr, nullptr, 0), S_OK);
+    // A client that keeps the property across the reopen reads the fresh list from it.
+    const ComPtr<IGeoProperty> held = CountriesProperty(*model);
+    ASSERT_GT(CountryRows(held.Get()).size(), 1U);
     ASSERT_EQ(model->Close(), S_OK);
     Bstr denmark(Path("denmark"));
     ASSERT_EQ(model->Open(denmark.value, nullptr, nullptr, 0), S_OK);
     const auto rows = Countries(*model);
     ASSERT_EQ(rows.size(), 1U);
     EXPECT_EQ(rows[0].first, 45);
+    EXPECT_EQ(CountryRows(held.Get()), rows);
     ComPtr<IGeoProperties> properties;
     ASSERT_EQ(model->get_Properties(properties.ReleaseAndGetAddressOf()), S_OK);
     LONG count = 0;

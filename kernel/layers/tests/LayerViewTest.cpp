@@ -3,6 +3,7 @@
 // a transform, and the settings loaded from the layer model's ini file.
 
 #include "kernel/layers/LayerView.h"
+#include "common/variant/VariantArray.h"
 #include "kernel/layers/Detail.h"
 #include "kernel/layers/LayerAutomation.h"
 #include "kernel/layers/LayerViewPage.h"
@@ -18,6 +19,7 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -716,6 +718,103 @@ TEST_F(LayerAutomationTest, LateBoundCallsReachTheMembers) {
               DISP_E_MEMBERNOTFOUND);
     VariantClear(&found);
     VariantClear(&result);
+}
+
+// A layer model with commands that records the handle it was asked about.
+class CommandoModel : public CLayerModel<CommandoModel, ILayerCommando> {
+public:
+    CommandoModel() : CLayerModel(&layertest::CLSID_TestModel) {}
+    HRESULT get_TotalRect(RECT*) override { return E_NOTIMPL; }
+    HRESULT get_Categories(LONG*, LONG*) override { return E_NOTIMPL; }
+    HRESULT PolygonSearch(POINT*, LONG, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT EllipseSearch(RECT, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT NearestSearch(POINT, LONG, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT IntersectionSearch(POINT*, LONG, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT TextSearch(LONG, BSTR, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT GetDescription(LONG high, LONG low, LONG, BSTR* description) override {
+        asked.emplace_back(high, low);
+        *description = SysAllocString(u"object");
+        return S_OK;
+    }
+    HRESULT GetReferencePoint(LONG high, LONG low, POINT* point) override {
+        asked.emplace_back(high, low);
+        *point = POINT{high, low};
+        return S_OK;
+    }
+    HRESULT GetMinimalBoundingRect(VARIANT, RECT*) override { return E_NOTIMPL; }
+
+    std::vector<std::pair<LONG, LONG>> asked;
+};
+
+// An identifier array of VARIANT holding the given elements (VT_EMPTY for a missing one).
+VARIANT VariantElements(const std::vector<VARIANT>& elements) {
+    VARIANT out;
+    VariantInit(&out);
+    auto array = VariantArray::CreateArray(out, static_cast<int32_t>(elements.size()));
+    for (size_t i = 0; i < elements.size(); ++i) {
+        array->SetAt(elements[i], static_cast<int32_t>(i));
+    }
+    return out;
+}
+
+// A typed SAFEARRAY of VT_I4, as a host's Long array.
+VARIANT LongArray(const std::vector<LONG>& values) {
+    VARIANT out;
+    VariantInit(&out);
+    SAFEARRAYBOUND bound{static_cast<ULONG>(values.size()), 0};
+    out.parray = SafeArrayCreate(VT_I4, 1, &bound);
+    out.vt = VT_ARRAY | VT_I4;
+    for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) {
+        LONG value = values[static_cast<size_t>(i)];
+        SafeArrayPutElement(out.parray, &i, &value);
+    }
+    return out;
+}
+
+// The commands take the identifier as the layer's collections do: an array of two VARIANT
+// halves, or a plain number (0, n). A shorter array, an empty half or a typed array reaches no
+// model call: S_FALSE, the flag false and the out values as they were.
+TEST_F(LayerAutomationTest, CommandsReadTheIdentifierAsAPair) {
+    auto model = MakeComObject<CommandoModel>();
+    auto layer = Layer(model.Get());
+    VARIANT empty;
+    VariantInit(&empty);
+    VARIANT pair;
+    layers::MakeObjectIdentifier(5, 50, &pair);
+    struct Case {
+        const char* name;
+        VARIANT id;
+        bool read;
+        std::pair<LONG, LONG> handle;
+    };
+    Case cases[] = {
+        {"pair", pair, true, {5, 50}},
+        {"number", Long(99), true, {0, 99}},
+        {"one element", VariantElements({Long(98)}), false, {}},
+        {"empty low half", VariantElements({Long(6), empty}), false, {}},
+        {"typed array", LongArray({5, 17}), false, {}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->asked.clear();
+        VARIANT_BOOL found = VARIANT_FALSE;
+        LONG x = -1;
+        LONG y = -1;
+        EXPECT_EQ(layer->GetReferencePoint(c.id, &x, &y, &found), c.read ? S_OK : S_FALSE);
+        EXPECT_EQ(found, c.read ? VARIANT_TRUE : VARIANT_FALSE);
+        using Handle = std::pair<LONG, LONG>;
+        const Handle untouched{-1, -1};
+        EXPECT_EQ(Handle(x, y), c.read ? c.handle : untouched);
+        BSTR description = nullptr;
+        EXPECT_EQ(layer->GetDescription(c.id, 0, &description, &found), c.read ? S_OK : S_FALSE);
+        EXPECT_EQ(found, c.read ? VARIANT_TRUE : VARIANT_FALSE);
+        EXPECT_EQ(description != nullptr, c.read);
+        SysFreeString(description);
+        const std::vector<Handle> asked =
+            c.read ? std::vector<Handle>{c.handle, c.handle} : std::vector<Handle>{};
+        EXPECT_EQ(model->asked, asked);
+        VariantClear(&c.id);
+    }
 }
 
 TEST_F(LayerAutomationTest, StateProperties) {
