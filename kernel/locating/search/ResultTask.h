@@ -224,8 +224,9 @@ public:
 
     // Makes this task the follow-up of source: CopyFrom, then the creator value; a RateResult
     // or AddToResultList task also takes over the source's result address (the source loses
-    // it). A source that is not a result task (GetData, RateResult, AddToResultList) gives
-    // -4502 and changes nothing.
+    // it). From a source that is not a result task (GetData, RateResult, AddToResultList) only
+    // the CopyFrom part is taken: the call gives -4502 and keeps this task's result address and
+    // creator value.
     int32_t CopyResultFrom(CSearchTask& source);
     // The owned result address, leaving none.
     std::unique_ptr<ResultAddress> DetachResultAddress() {

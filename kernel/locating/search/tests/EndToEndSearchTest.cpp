@@ -1640,6 +1640,51 @@ TEST(EndToEndSearch, ADistrictCarriesTheStateOfItsTown) {
     }
 }
 
+// A district without postcodes is shown under its town: found as a town or as a district of
+// its town, the district fills the City2 field, its town the City field, and the result is one
+// of district level.
+TEST(EndToEndSearch, ADistrictWithoutPostcodesIsADistrictOfItsTown) {
+    TempTree tree;
+    {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        const char* const sketch = R"(map:
+  a------------b
+  c
+ways:
+  ab "Seestraße" class=local hn=1-9,2-10 town=Moabit
+  ac "Uferweg" class=local hn=1-9,2-10 town=Berlin
+countries:
+  49 "Germany" deu columns=0-20
+towns:
+  "Berlin" country=49 state="Berlin" postcodes=10115 at=c
+  "Moabit" country=49 within=Berlin at=b
+)";
+        mapfixture::BuildMap(mapfixture::ParseSketch(sketch), tree.Root() + "/",
+                             *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+    SampleEngine engine(tree.Root());
+    const std::initializer_list<std::pair<const char*, const char*>> inputs[] = {
+        {{"City", "Moabit"}},
+        {{"City", "Berlin"}, {"City2", "Moabit"}},
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(std::string(input.begin()->second) + " " + std::to_string(input.size()));
+        int32_t count = 0;
+        ASSERT_EQ(engine.Search(input, count), 0);
+        bool found = false;
+        for (const Row& row : Rows(engine, count)) {
+            if (row.city2 != "Moabit") {
+                continue;
+            }
+            found = true;
+            EXPECT_EQ(row.city, "Berlin");
+            EXPECT_EQ(row.level, dlCity2);
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
 // A copy of the map whose town names and town multi-word index were left out: the database
 // opens, and every key the town postcode index looks up cannot be read. The postcode typed
 // with the town is counted before it is searched; a count that cannot be read leaves that
