@@ -342,7 +342,7 @@ int32_t CMapRendererImpl::FindStreetAt(POINT map, int32_t argument, ObjectHandle
         streetLevel = i;
     }
     const std::vector<LayerHit> hits =
-        m_streetLayer->NearestSearch(map.x, map.y, 1, argument, static_cast<uint16_t>(streetLevel));
+        m_streetLayer->NearestSearch(map.x, map.y, argument, static_cast<uint16_t>(streetLevel));
     if (hits.empty()) {
         return -1;
     }

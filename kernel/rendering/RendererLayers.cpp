@@ -251,16 +251,57 @@ uint8_t CStreetLayer::GetByteOption() const {
     return m_config != nullptr ? static_cast<uint8_t>(m_config->GetStreetDetail()) : 0;
 }
 
-std::vector<LayerHit> CStreetLayer::NearestSearch(double x, double y, uint8_t level, int32_t count,
+std::vector<LayerHit> CStreetLayer::NearestSearch(double x, double y, int32_t count,
                                                   uint16_t maxCategory) {
-    return Nearest(m_search, m_config, geosearch::kLines, geosearch::kLineHandles, x, y, level,
-                   count, maxCategory);
+    if (m_config == nullptr) {
+        return {};
+    }
+    return Nearest(m_search, m_config, geosearch::kLines, geosearch::kLineHandles, x, y,
+                   static_cast<uint8_t>(m_config->GetLevel()), count, maxCategory);
+}
+
+std::vector<ObjectHandle> CStreetLayer::FormSearch(int32_t form, const double* rect,
+                                                   const qorlib::CPointF* points, uint16_t count,
+                                                   uint16_t maxCategory) {
+    std::vector<ObjectHandle> handles;
+    if (m_search == nullptr || m_config == nullptr) {
+        return handles;
+    }
+    GeoResultList list(geosearch::kLines, geosearch::kLineHandles);
+    if (m_search->FormSearch(form, 0, maxCategory, list, rect, points, count, false,
+                             static_cast<uint8_t>(m_config->GetLevel())) != 0) {
+        return handles;
+    }
+    handles.reserve(list.GetCount());
+    for (uint32_t i = 0; i < list.GetCount(); ++i) {
+        handles.push_back(list.HandleAt(i));
+    }
+    return handles;
+}
+
+std::vector<ObjectHandle> CStreetLayer::RectangleSearch(const double (&rect)[4],
+                                                        uint16_t maxCategory) {
+    return FormSearch(geosearch::kFormRectangle, rect, nullptr, 0, maxCategory);
+}
+
+std::vector<ObjectHandle> CStreetLayer::EllipseSearch(const double (&rect)[4],
+                                                      uint16_t maxCategory) {
+    return FormSearch(geosearch::kFormEllipse, rect, nullptr, 0, maxCategory);
+}
+
+std::vector<ObjectHandle> CStreetLayer::PolygonSearch(const qorlib::CPointF* points, uint16_t count,
+                                                      uint16_t maxCategory) {
+    return FormSearch(geosearch::kFormPolygon, nullptr, points, count, maxCategory);
+}
+
+bool CStreetLayer::FindObject(ObjectHandle handle, GeoDataCursor& cursor) {
+    return m_search != nullptr && m_search->FindLineByHandle(handle, cursor);
 }
 
 bool CStreetLayer::GetObjectPosition(ObjectHandle handle, POINT& position) {
     GeoDataCursor cursor;
-    if (m_search == nullptr || !m_search->FindLineByHandle(handle, cursor) ||
-        cursor.LineReader() == nullptr || cursor.LineReader()->GetPoints() == nullptr) {
+    if (!FindObject(handle, cursor) || cursor.LineReader() == nullptr ||
+        cursor.LineReader()->GetPoints() == nullptr) {
         return false;
     }
     const int32_t* points = cursor.LineReader()->GetPoints();
@@ -271,8 +312,7 @@ bool CStreetLayer::GetObjectPosition(ObjectHandle handle, POINT& position) {
 
 bool CStreetLayer::GetObjectName(ObjectHandle handle, std::string& name, int32_t language) {
     GeoDataCursor cursor;
-    if (m_search == nullptr || !m_search->FindLineByHandle(handle, cursor) ||
-        cursor.LineReader() == nullptr) {
+    if (!FindObject(handle, cursor) || cursor.LineReader() == nullptr) {
         return false;
     }
     Utf8String text;

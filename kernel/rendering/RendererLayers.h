@@ -91,14 +91,31 @@ public:
     void Draw(GeoResultList& /*handles*/, int32_t /*lower*/, int32_t /*upper*/,
               bool /*finalPass*/) override {}
 
-    // The streets nearest to the map point, of the line categories up to maxCategory.
-    std::vector<LayerHit> NearestSearch(double x, double y, uint8_t level, int32_t count,
+    // The searches run at the configuration's view level. NearestSearch: the streets nearest to
+    // the map point inside the view's map rectangle, of the line categories up to maxCategory.
+    std::vector<LayerHit> NearestSearch(double x, double y, int32_t count,
                                         uint16_t maxCategory = UINT8_MAX);
+    // The streets inside or touching a rectangle, the ellipse that a rectangle bounds (each
+    // {left, top, right, bottom} in map units) or a polygon (closing edge implied); nothing for
+    // a form the geo search cannot serve.
+    std::vector<ObjectHandle> RectangleSearch(const double (&rect)[4],
+                                              uint16_t maxCategory = UINT8_MAX);
+    std::vector<ObjectHandle> EllipseSearch(const double (&rect)[4],
+                                            uint16_t maxCategory = UINT8_MAX);
+    std::vector<ObjectHandle> PolygonSearch(const qorlib::CPointF* points, uint16_t count,
+                                            uint16_t maxCategory = UINT8_MAX);
+    // Positions the cursor on the street a handle names; false when the geo search does not
+    // find it.
+    bool FindObject(ObjectHandle handle, GeoDataCursor& cursor);
     bool GetObjectPosition(ObjectHandle handle, POINT& position);
     // The street's name in the map language `language` (0: its default name).
     bool GetObjectName(ObjectHandle handle, std::string& name, int32_t language = 0);
 
 private:
+    std::vector<ObjectHandle> FormSearch(int32_t form, const double* rect,
+                                         const qorlib::CPointF* points, uint16_t count,
+                                         uint16_t maxCategory);
+
     CGeoSearch* m_search; // borrowed
 };
 

@@ -2,6 +2,7 @@
 
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GeoDataCursor.h"
 #include "kernel/geoaccess/ObjectHandle.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/LabelCollector.h"
@@ -248,6 +249,58 @@ TEST_F(MapRendererSampleTest, TownAndStreetAtAPixel) {
     std::string names;
     ASSERT_TRUE(towns->GetObjectNames(hits[0].handle, names));
     EXPECT_EQ(names, std::to_string(GetHandleDataSetId(hits[0].handle)));
+}
+
+// The names of the streets of a search's handles, read through the street layer.
+std::set<std::string> StreetNames(CStreetLayer& streets, const std::vector<ObjectHandle>& found) {
+    std::set<std::string> names;
+    for (const ObjectHandle handle : found) {
+        std::string name;
+        EXPECT_TRUE(streets.GetObjectName(handle, name));
+        names.insert(name);
+    }
+    return names;
+}
+
+TEST_F(MapRendererSampleTest, StreetLayerFindsTheStreetsInsideAForm) {
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    CStreetLayer& streets = *ImplOf(m_renderer).GetStreetLayer();
+    // Unter den Linden ends at f (column 12, row 6). The box reaches 2 units west of f and
+    // rises from just below the street: it holds the end of the street, while the ellipse it
+    // bounds passes north-east of it. So does the triangle over the box's diagonal.
+    const double fx = MapX(12);
+    const double fy = MapY(6);
+    const double box[4] = {fx - 2, fy + 19, fx + 40, fy - 1};
+    const qorlib::CPointF corner[] = {{fx - 2, fy + 19}, {fx + 40, fy + 19}, {fx + 40, fy - 1}};
+    // A triangle across Hauptstraße between b and c, and a box far from every street.
+    const double bx = MapX(10);
+    const double by = MapY(4);
+    const qorlib::CPointF across[] = {{bx - 6, by - 6}, {bx + 6, by - 6}, {bx, by + 6}};
+    const double ex = MapX(22);
+    const double ey = MapY(7);
+    const double empty[4] = {ex - 8, ey + 8, ex + 8, ey - 8};
+    const std::set<std::string> none;
+    EXPECT_EQ(StreetNames(streets, streets.RectangleSearch(box)),
+              std::set<std::string>{"Unter den Linden"});
+    EXPECT_EQ(StreetNames(streets, streets.EllipseSearch(box)), none);
+    EXPECT_EQ(StreetNames(streets, streets.PolygonSearch(corner, 3)), none);
+    EXPECT_EQ(StreetNames(streets, streets.PolygonSearch(across, 3)),
+              std::set<std::string>{"Hauptstraße"});
+    EXPECT_EQ(StreetNames(streets, streets.RectangleSearch(empty)), none);
+    // A form the geo search cannot serve finds nothing.
+    EXPECT_TRUE(streets.PolygonSearch(nullptr, 0).empty());
+
+    // The found street is read through the geo search; a handle of 0 names nothing.
+    const std::vector<ObjectHandle> found = streets.RectangleSearch(box);
+    ASSERT_EQ(found.size(), 1U);
+    GeoDataCursor cursor;
+    ASSERT_TRUE(streets.FindObject(found[0], cursor));
+    ASSERT_NE(cursor.LineReader(), nullptr);
+    POINT first{};
+    ASSERT_TRUE(streets.GetObjectPosition(found[0], first));
+    EXPECT_EQ(first.y, static_cast<int32_t>(fy));
+    GeoDataCursor nothing;
+    EXPECT_FALSE(streets.FindObject(0, nothing));
 }
 
 TEST_F(MapRendererSampleTest, OverviewInsetUnlessFixedLevelOutput) {
