@@ -290,13 +290,15 @@ void CMapRendererImpl::DrawBand(bool fast, uint32_t lower, uint32_t upper, bool 
     CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
     const auto lo = static_cast<int32_t>(lower);
     const auto up = static_cast<int32_t>(upper);
+    // The registered layers stay off the inset (EndFrame); its heights and seas are part of
+    // the map it shows and are drawn from the inset's own renderer lists.
     const bool layers = !m_drawingOverview;
     // The height, sea and ferry lines are drawn unsmoothed.
     ge->SetAntiAliasing(0);
-    if (layers && !m_heightLayer->Renderers().empty()) {
+    if (!m_heightLayer->Renderers().empty()) {
         m_heightLayer->Draw(m_areaLevelHandles, lo, up, false);
     }
-    if (layers && !m_seaLayer->Renderers().empty()) {
+    if (!m_seaLayer->Renderers().empty()) {
         m_seaLayer->Draw(m_areaLevelHandles, lo, up, false);
     }
     const double scale = m_config->GetScale();
@@ -473,6 +475,7 @@ bool CMapRendererImpl::InitializeOverview() {
 void CMapRendererImpl::DrawOverview(bool fast) {
     CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
     m_drawingOverview = true;
+    ge->UseAlternateProjection(false);
     double cx = 0;
     double cy = 0;
     ge->GetMapCenter(cx, cy);
@@ -489,6 +492,13 @@ void CMapRendererImpl::DrawOverview(bool fast) {
         std::max(7.0, std::min(15.0 * factor, m_widestFactor * width / std::max(ovWidth, 1)));
     ge->PushRasterEngine(m_overviewEngine.get());
     ge->SetBirdView(0);
+    // The inset has a projection of its own over its own device rectangle, so that the main
+    // view's centre lies in the inset's middle (on the main projection it would lie where the
+    // section's middle is, outside the small inset) and the main projection stays as it is.
+    ge->UseAlternateProjection(true);
+    if (MapProjection* projection = ge->GetProjection()) {
+        projection->SetDeviceRect(m_overviewRect);
+    }
     ge->SetView({cx, cy}, ovFactor, 0);
     m_config->SectionGuard().SetPixelRect(m_overviewRect);
     RenderMap(fast, true, true, 0, kLastMapPriority);
@@ -526,6 +536,7 @@ void CMapRendererImpl::DrawOverview(bool fast) {
     ge->Line({w - 2, 1}, {1, 1});
 
     ge->PopRasterEngine();
+    ge->UseAlternateProjection(false);
     ge->SetView({cx, cy}, factor, rotation);
     m_config->SetViewport(false, m_section, factor);
     m_drawingOverview = false;

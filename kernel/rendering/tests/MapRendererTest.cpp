@@ -17,6 +17,7 @@
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
 #include "testing/SampleMap.h"
+#include "testing/TwoLevelMap.h"
 
 #include <gtest/gtest.h>
 
@@ -926,6 +927,39 @@ TEST_F(MapRendererTest, SeaLayerStopsAtLevelSixHeightLayerGoesOn) {
     before = impl.GetHeightLayer()->AreaPasses();
     impl.GetHeightLayer()->Draw(none, 0, 20, false);
     EXPECT_EQ(impl.GetHeightLayer()->AreaPasses() - before, 0);
+    renderer.Uninitialize();
+}
+
+// The inset is a small map of its own: it draws the height levels of its level as the main
+// view draws those of its own.
+TEST_F(MapRendererTest, TheInsetDrawsTheHeightsOfItsLevel) {
+    const std::string folder = m_tree / "insetheights";
+    std::filesystem::create_directories(folder);
+    mapfixture::WriteTwoLevelMap(folder, *m_cache);
+    std::filesystem::copy_file(folder + "/deu.lv1", folder + "/h_deu.lv1");
+    std::filesystem::copy_file(folder + "/deu.lv2", folder + "/h_deu.lv2");
+    using Map = mapfixture::TwoLevelMap;
+    const int32_t x = Map::kColumn * mapfixture::kTileUnits;
+    const int32_t y = Map::kRow * mapfixture::kTileUnits;
+    CMapRenderer renderer;
+    renderer.GetRenderConfiguration()->SetTotalRect({x - 20000, y + 20000, x + 20000, y - 20000});
+    ASSERT_EQ(Init(renderer, folder), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 300, 200}), 0);
+    renderer.SetScaleFactor(1);
+    renderer.SetCenter((Map::kStreetFromX + Map::kStreetToX) / 2.0,
+                       (Map::kStreetFromY + Map::kStreetToY) / 2.0);
+    renderer.SetFrameCache(false);
+    CMapRendererImpl& impl = ImplOf(renderer);
+    const auto heightPasses = [&](bool overview) {
+        renderer.SetOverview(overview);
+        const int32_t before = impl.GetHeightLayer()->AreaPasses();
+        EXPECT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+        return impl.GetHeightLayer()->AreaPasses() - before;
+    };
+    const int32_t main = heightPasses(false);
+    ASSERT_GT(main, 0);
+    EXPECT_GT(heightPasses(true), main) << "the inset drew no height level";
+    EXPECT_EQ(impl.InsetsDrawn(), 1);
     renderer.Uninitialize();
 }
 
