@@ -97,8 +97,8 @@ ClassRow Presenter(const char* name, REFCLSID clsid) {
 
 // The classes besides the interactors and presenters that may be created inside an outer
 // object: the map model, the object enumerator, the locator, the town, street and polyline layers'
-// models and views, the polyline view's label page, and the nine pages of the map view and its
-// interactors.
+// models and views, the layer view page, the polyline view's label page, and the nine pages of
+// the map view and its interactors.
 const char* const kAggregatable[] = {"Cartavion5.Kernel.MapModel",
                                      "Cartavion5.Kernel.EnumUnknown",
                                      "Cartavion5.Kernel.Locator",
@@ -107,6 +107,7 @@ const char* const kAggregatable[] = {"Cartavion5.Kernel.MapModel",
                                      "Cartavion5.Kernel.Polyline.Model",
                                      "Cartavion5.Kernel.Town.View",
                                      "Cartavion5.Kernel.PolyLine.View",
+                                     "Cartavion5.Kernel.LayerView.PropertyPage",
                                      "Cartavion5.Kernel.PolyLine.PropertyPage",
                                      "Cartavion5.Kernel.MapView.PropertyPage",
                                      "Cartavion5.Kernel.Navigation.PropertyPage",

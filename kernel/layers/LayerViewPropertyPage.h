@@ -32,13 +32,17 @@
 #include <memory>
 #include <vector>
 
-class CLayerViewPropertyPage final : public ComObject<CLayerViewPropertyPage, IPropertyPage>,
-                                     private layers::PageDialog::Listener {
+class CLayerViewPropertyPage : public ComObject<CLayerViewPropertyPage, IPropertyPage>,
+                               private layers::PageDialog::Listener {
 public:
     CLayerViewPropertyPage();
     ~CLayerViewPropertyPage() override;
 
-    // The creator for the class's factory; no aggregation.
+    // A layer module that lists the page among its views' pages may make it part of an object
+    // of its own.
+    static constexpr bool kAggregatable = true;
+
+    // The creator for the class's factory.
     static HRESULT Create(IUnknown* outer, REFIID riid, void** ppv) noexcept;
 
     // IPropertyPage

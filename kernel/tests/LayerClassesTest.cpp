@@ -51,7 +51,9 @@ TEST(KernelLayerClasses, EnumeratorAndDetailAreServed) {
     EXPECT_EQ(ranges, 0);
 }
 
-TEST(KernelLayerClasses, LayerViewPropertyPageIsServedWithoutAggregation) {
+// A layer module lists the page among its views' pages and may make it part of an object of
+// its own: the inner page answers its interface, which then speaks for the outer object.
+TEST(KernelLayerClasses, LayerViewPropertyPageIsServedAndAggregatable) {
     const ClassEntry* page = EntryOf(MakeGuid("698561E7-47AF-4268-BC59-33663B6839DC"));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(std::u16string(page->registration.description),
@@ -60,8 +62,20 @@ TEST(KernelLayerClasses, LayerViewPropertyPageIsServedWithoutAggregation) {
     ComPtr<IPropertyPage> object;
     ASSERT_EQ(page->create(nullptr, IID_IPropertyPage, object.PutVoid()), S_OK);
     EXPECT_EQ(object->IsPageDirty(), S_FALSE);
+
+    const ClassEntry* detail = EntryOf(CLSID_Detail);
+    ASSERT_NE(detail, nullptr);
+    ComPtr<IDetail> outer;
+    ASSERT_EQ(detail->create(nullptr, IID_IDetail, outer.PutVoid()), S_OK);
     ComPtr<IUnknown> inner;
-    EXPECT_EQ(page->create(object.Get(), IID_IUnknown, inner.PutVoid()), CLASS_E_NOAGGREGATION);
+    ASSERT_EQ(page->create(outer.Get(), IID_IUnknown, inner.PutVoid()), S_OK);
+    ComPtr<IPropertyPage> part;
+    ASSERT_EQ(inner->QueryInterface(IID_IPropertyPage, part.PutVoid()), S_OK);
+    EXPECT_EQ(part->IsPageDirty(), S_FALSE);
+    ComPtr<IDetail> back;
+    EXPECT_EQ(part->QueryInterface(IID_IDetail, back.PutVoid()), S_OK);
+    EXPECT_EQ(back.Get(), outer.Get());
+    EXPECT_EQ(page->create(outer.Get(), IID_IPropertyPage, part.PutVoid()), E_INVALIDARG);
 }
 
 TEST(KernelLayerClasses, TheTownStreetAndPolylineModelsAreServedAndAggregatable) {
