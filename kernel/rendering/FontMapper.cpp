@@ -2,6 +2,8 @@
 
 #include "common/os/RegistryKey.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 
@@ -10,6 +12,15 @@ namespace {
 constexpr int32_t kFaceNameUnits = 31;
 constexpr int32_t kFreeTypeKind = 0;
 constexpr DWORD kSmoothingUnits = 8;
+
+// Toward zero, held at the ends of a font height's range: the print correction comes from the
+// configuration and the scale from the host, so their product may lie far outside it.
+LONG TruncateHeight(double v) {
+    if (!(v == v)) {
+        return 0;
+    }
+    return static_cast<LONG>(std::clamp(v, double{INT32_MIN}, double{INT32_MAX}));
+}
 
 bool DesktopFontSmoothing() {
     HKEY key = nullptr;
@@ -120,9 +131,9 @@ void FontGroup::CreateFont(FontRecord& record) const {
         record.font = nullptr;
     }
     auto logFont = std::make_unique<LOGFONTW>();
-    logFont->lfHeight = static_cast<LONG>(record.size * m_settings->scale);
+    logFont->lfHeight = TruncateHeight(record.size * m_settings->scale);
     if (m_settings->print != 0 && m_settings->printCorrection != 1.0 && m_settings->scale != 1.0) {
-        logFont->lfHeight = static_cast<LONG>(m_settings->printCorrection * logFont->lfHeight);
+        logFont->lfHeight = TruncateHeight(m_settings->printCorrection * logFont->lfHeight);
     }
     logFont->lfWeight = record.weight;
     logFont->lfItalic = record.italic;

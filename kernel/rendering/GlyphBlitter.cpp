@@ -98,8 +98,6 @@ int BlitGlyph(BlitBitmap* target, const BlitBitmap* source, int32_t x, int32_t y
     }
     if (target->mode != bmRgb24)
         return Fail(beBadSourceMode, beBadArgument);
-    if (source->mode != bmMono && source->mode != bmGray)
-        return Fail(beBadSourceMode, beBadArgument);
     if (source->mode == bmGray && source->grays < 2)
         return 0;
     // One-bit sources are read in whole bytes.
@@ -109,6 +107,9 @@ int BlitGlyph(BlitBitmap* target, const BlitBitmap* source, int32_t x, int32_t y
     if (width == 0 || rows == 0 || int64_t{x} + width <= 0 || x >= target->width ||
         int64_t{y} + rows <= 0 || y >= target->rows)
         return 0;
+    // Only a visible glyph is drawn by its mode, so only a visible one can fail by it.
+    if (source->mode != bmMono && source->mode != bmGray)
+        return Fail(beBadSourceMode, beBadArgument);
     const int64_t firstCol = x < 0 ? -int64_t{x} : 0;
     const int64_t firstRow = y < 0 ? -int64_t{y} : 0;
     const int64_t lastCol = std::min<int64_t>(width, int64_t{target->width} - x);

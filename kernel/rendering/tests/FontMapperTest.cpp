@@ -94,6 +94,22 @@ TEST(FontMapper, ScaleAndPrintCorrectionRecreateTheFonts) {
     }
 }
 
+TEST(FontMapper, HeightsBeyondTheFontRangeAreHeldAtItsEnd) {
+    // A configured print correction or an output scale far out of range gives the largest
+    // height a font can take, not an undefined conversion.
+    CFontMapper mapper;
+    mapper.AddFont(Arial("Arial", -13), true, 0);
+    mapper.SetPrintFlag(1);
+    mapper.SetPrintCorrection(1e12);
+    mapper.SetScale(2);
+    FontRecord* record = nullptr;
+    ASSERT_TRUE(mapper.GetFont(0, 0, &record));
+    EXPECT_EQ(record->logFont->lfHeight, INT32_MIN);
+    mapper.SetPrintFlag(0);
+    mapper.SetScale(1e300);
+    EXPECT_EQ(record->logFont->lfHeight, INT32_MIN);
+}
+
 TEST(FontMapper, MapStyleGrowsTheGroupListInStepsOfTwo) {
     CFontMapper mapper;
     mapper.AddFont(Arial(), true, 0);

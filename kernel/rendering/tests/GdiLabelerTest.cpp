@@ -134,6 +134,45 @@ TEST(GdiLabeler, MeasuresFirstAndDrawsTheHaloInFourPasses) {
     EXPECT_EQ(label.extent.width, 40);
 }
 
+TEST(GdiLabeler, KindsAndOutputFlagsShiftTheAnchor) {
+    // Scale 1.6: rounded 2, truncated 1. Clip {0, 10, 200, 110}: 100 rows, or 120 counted from
+    // the device origin in direct output. Code 99 leaves the anchor where it is.
+    struct Case {
+        const char* what;
+        int32_t kind;
+        uint8_t print;
+        uint8_t direct;
+        int32_t x;
+        int32_t y;
+    };
+    const Case cases[] = {{"plain", 0, 0, 0, 100, 60},
+                          {"kind 3", 3, 0, 0, 102, 59},
+                          {"kind 4 printed", 4, 1, 0, 100, 60},
+                          {"kind 3 direct", 3, 0, 1, 100, 79},
+                          {"kind 4 printed direct", 4, 1, 1, 98, 80},
+                          {"kind 0 direct", 0, 0, 1, 100, 80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFontMapper mapper;
+        ASSERT_EQ(mapper.AddFont(Font(0), true, 0), 0);
+        gdi_test::Canvas canvas(200, 120);
+        RecordingLabeler labeler(&mapper, nullptr);
+        labeler.SetScale(1.6);
+        labeler.SetPrintFlag(c.print);
+        labeler.SetDirectDeviceFlag(c.direct);
+        labeler.SetDC(canvas.Dc(), 0, 10, 200, 110);
+        LabelRecord label;
+        label.text = u"Hafen";
+        label.alignment = 99;
+        label.labelKind = c.kind;
+        label.extent = {40, 12};
+        labeler.DrawLabel(100, 40, &label);
+        ASSERT_EQ(labeler.calls.size(), 1u);
+        EXPECT_EQ(labeler.calls[0].x, c.x);
+        EXPECT_EQ(labeler.calls[0].y, c.y);
+    }
+}
+
 TEST(GdiLabeler, FailedMeasurementGivesFiveByThree) {
     CFontMapper mapper;
     CGDILabeler labeler(&mapper, nullptr);

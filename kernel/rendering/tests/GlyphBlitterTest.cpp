@@ -288,6 +288,8 @@ TEST(GlyphBlitter, BadArgumentsAndModes) {
     EXPECT_EQ(bitmap.buffer[23], 0);
     EXPECT_EQ(BlitGlyph(nullptr, &bitmap, 0, 0, 0), -1);
     Source palette(bmRgb24, 256, 1, 1, 3, {1, 2, 3});
+    EXPECT_EQ(BlitGlyph(&bitmap, &palette.bitmap, 4, 0, 0), 0); // wholly right: nothing to draw
+    EXPECT_EQ(GetBlitLastError(), -2);                          // still the missing target's
     EXPECT_EQ(BlitGlyph(&bitmap, &palette.bitmap, 0, 0, 0), -2);
     EXPECT_EQ(GetBlitLastError(), -4);
     ReleaseBlitBitmap(&bitmap);

@@ -145,3 +145,26 @@ TEST(GraphicEngineQuil, VeryLongPolylinesAreDrawnInPieces) {
 }
 
 } // namespace
+
+TEST(GraphicEngineQuil, ScaledBitmapsKeepTheirRowOrderAndTransparentColour) {
+    // Bottom row red, top row blue, a transparent white border column on the right; the
+    // scaled symbol must stand the same way up as the unscaled one and keep its holes.
+    constexpr uint32_t kBlue = 0x0000FF;
+    constexpr uint32_t kWhite = 0xFFFFFF;
+    const uint8_t transparent[3] = {0xFF, 0xFF, 0xFF};
+    const std::vector<uint32_t> symbol = {kRed, kRed, kWhite, kBlue, kBlue, kWhite};
+    for (const double scale : {1.0, 4.0}) {
+        SCOPED_TRACE(scale);
+        CGraphicEngineQuil engine;
+        ASSERT_EQ(engine.Initialize({0, 0, 60, 60}), 0);
+        engine.SetScale(scale);
+        const EngineFunctionTable& t = CGraphicEngineQuil::Table();
+        t.SetFillColour(0x000000, &engine);
+        t.Clear(&engine);
+        t.DrawBitmapScaled({30, 30}, symbol.data(), 3, 2, transparent, &engine);
+        const RasterRect red = Ink(engine, kRed);
+        const RasterRect blue = Ink(engine, kBlue);
+        EXPECT_LT(red.y, blue.y);
+        EXPECT_EQ(CountPixels(engine, kWhite), 0);
+    }
+}
