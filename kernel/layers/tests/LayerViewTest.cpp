@@ -817,6 +817,19 @@ TEST_F(LayerAutomationTest, CommandsReadTheIdentifierAsAPair) {
     }
 }
 
+// Type names the model class its presenter gives, as text in braces.
+TEST_F(LayerAutomationTest, TypeIsThePresentersModelClassInBraces) {
+    auto model = MakeComObject<TestModel>();
+    auto presenter = MakeComObject<layertest::TestPresenter>();
+    ASSERT_EQ(model->put_LayerPresenter(presenter.Get()), S_OK);
+    auto layer = Layer(model.Get());
+    BSTR text = nullptr;
+    ASSERT_EQ(layer->get_Type(&text), S_OK);
+    EXPECT_EQ(std::u16string(text), u"{0B7D3E51-6C2A-4F0E-9A77-2B7C1D0E5A11}");
+    SysFreeString(text);
+    model->put_LayerPresenter(nullptr);
+}
+
 TEST_F(LayerAutomationTest, StateProperties) {
     auto model = MakeComObject<TestModel>();
     auto layer = Layer(model.Get());
