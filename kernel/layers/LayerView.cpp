@@ -275,7 +275,12 @@ HRESULT CLayerView::put_DimmFactor(double value) {
     return S_OK;
 }
 
-HRESULT CLayerView::get_PaintFilter(IHandleSet**) {
+// The base view has no paint filter: success without a set, and the caller's pointer cleared
+// so that whatever it held before is never taken for the set.
+HRESULT CLayerView::get_PaintFilter(IHandleSet** out) {
+    if (out != nullptr) {
+        *out = nullptr;
+    }
     return S_OK;
 }
 HRESULT CLayerView::put_PaintFilter(IHandleSet*) {

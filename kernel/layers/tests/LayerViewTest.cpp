@@ -817,6 +817,39 @@ TEST_F(LayerAutomationTest, CommandsReadTheIdentifierAsAPair) {
     }
 }
 
+// Type names the model class its presenter gives, as text in braces.
+TEST_F(LayerAutomationTest, TypeIsThePresentersModelClassInBraces) {
+    auto model = MakeComObject<TestModel>();
+    auto presenter = MakeComObject<layertest::TestPresenter>();
+    ASSERT_EQ(model->put_LayerPresenter(presenter.Get()), S_OK);
+    auto layer = Layer(model.Get());
+    BSTR text = nullptr;
+    ASSERT_EQ(layer->get_Type(&text), S_OK);
+    EXPECT_EQ(std::u16string(text), u"{0B7D3E51-6C2A-4F0E-9A77-2B7C1D0E5A11}");
+    SysFreeString(text);
+    model->put_LayerPresenter(nullptr);
+}
+
+// The base view has no paint filter: it answers success without a set, and its layer's paint
+// filter objects are an empty collection that takes nothing.
+TEST_F(LayerAutomationTest, TheBaseViewsPaintFilterIsEmpty) {
+    IHandleSet* filter = reinterpret_cast<IHandleSet*>(&filter); // a caller's stale pointer
+    EXPECT_EQ(m_view->get_PaintFilter(&filter), S_OK);
+    EXPECT_EQ(filter, nullptr);
+
+    auto model = MakeComObject<TestModel>();
+    auto layer = Layer(model.Get());
+    ComPtr<IGeoObjects> objects;
+    ASSERT_EQ(layer->get_PaintFilterObjects(objects.ReleaseAndGetAddressOf()), S_OK);
+    LONG count = 5;
+    EXPECT_EQ(objects->get_count(&count), S_OK);
+    EXPECT_EQ(count, 0);
+    VARIANT item;
+    EXPECT_EQ(objects->get_Item(Long(0), &item), S_FALSE);
+    EXPECT_EQ(objects->Add(Long(1)), S_FALSE);
+    EXPECT_EQ(objects->Remove(Long(0)), S_FALSE);
+}
+
 TEST_F(LayerAutomationTest, StateProperties) {
     auto model = MakeComObject<TestModel>();
     auto layer = Layer(model.Get());

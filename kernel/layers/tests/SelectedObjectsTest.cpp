@@ -140,6 +140,21 @@ VARIANT LongArray(const std::vector<LONG>& values) {
     return out;
 }
 
+// An array of VARIANT {high, low} whose bounds start at `lower`, as a host's Array(...) may.
+VARIANT PairFrom(LONG lower, LONG high, LONG low) {
+    VARIANT out;
+    VariantInit(&out);
+    SAFEARRAYBOUND bound{2, lower};
+    out.parray = SafeArrayCreate(VT_VARIANT, 1, &bound);
+    out.vt = VT_ARRAY | VT_VARIANT;
+    for (LONG i = 0; i < 2; ++i) {
+        VARIANT half = Number(i == 0 ? high : low);
+        LONG index = lower + i;
+        SafeArrayPutElement(out.parray, &index, &half);
+    }
+    return out;
+}
+
 // Add takes a plain number (0, n) or an array of two VARIANT halves; a shorter array, an empty
 // half or a typed array is refused and leaves the set (and its listeners) alone.
 TEST_F(SelectedObjectsTest, AddNumberOrPairAndTheEnumeratorIsASnapshot) {
@@ -158,6 +173,7 @@ TEST_F(SelectedObjectsTest, AddNumberOrPairAndTheEnumeratorIsASnapshot) {
     Case cases[] = {
         {"number", Number(99), S_OK},
         {"pair", pair, S_OK},
+        {"pair from 1", PairFrom(1, 4, 40), S_OK},
         {"empty", empty, E_INVALIDARG},
         {"one element", VariantElements({Number(98)}), E_INVALIDARG},
         {"empty low half", VariantElements({Number(6), empty}), E_INVALIDARG},
@@ -178,7 +194,8 @@ TEST_F(SelectedObjectsTest, AddNumberOrPairAndTheEnumeratorIsASnapshot) {
     ComPtr<IUnknown> after;
     ASSERT_EQ(m_objects->get__NewEnum(after.ReleaseAndGetAddressOf()), S_OK);
     // The set keeps its handles sorted.
-    EXPECT_EQ(Listed(after.Get()), (std::vector<Handle>{{0, 99}, {5, 50}, {7, 70}, {8, 80}}));
+    EXPECT_EQ(Listed(after.Get()),
+              (std::vector<Handle>{{0, 99}, {4, 40}, {5, 50}, {7, 70}, {8, 80}}));
 }
 
 TEST_F(SelectedObjectsTest, RemoveAndClear) {
