@@ -301,6 +301,17 @@ TEST_F(MapRendererSampleTest, StreetLayerFindsTheStreetsInsideAForm) {
     EXPECT_EQ(first.y, static_cast<int32_t>(fy));
     GeoDataCursor nothing;
     EXPECT_FALSE(streets.FindObject(0, nothing));
+    // A handle of the same tile whose index lies past the tile's streets names no street: it
+    // has neither a position nor a name (not those of the tile's last street).
+    const ObjectHandle past = MakeObjectHandle(GetHandleTile(found[0]), objecthandle::kMaxIndex,
+                                               GetHandleDataSetId(found[0]), -1);
+    ASSERT_NE(past, 0U);
+    POINT nowhere{-7, -7};
+    EXPECT_FALSE(streets.GetObjectPosition(past, nowhere));
+    EXPECT_EQ(nowhere.x, -7);
+    std::string pastName = "kept";
+    EXPECT_FALSE(streets.GetObjectName(past, pastName));
+    EXPECT_EQ(pastName, "kept");
 }
 
 TEST_F(MapRendererSampleTest, OverviewInsetUnlessFixedLevelOutput) {
