@@ -355,9 +355,20 @@ void CMapRendererImpl::DrawBand(bool fast, uint32_t lower, uint32_t upper, bool 
             });
         }
         const bool buildings = HasBuildings();
+        // Each record is drawn with the area settings of its country (its drawing group): the
+        // walk selects them whenever the country changes from one record to the next.
+        const int32_t level = m_config->GetLevel();
+        int32_t selected = 0;
+        auto selectCountry = [&](const CAreaRecord& record) {
+            if (record.drawingGroup != selected) {
+                selected = record.drawingGroup;
+                m_config->SelectAreaConfiguration(false, level, selected);
+            }
+        };
         bool firstBorder = true;
         for (int32_t p = 0; p < m_areaPolygon->Count(); ++p) {
             const CAreaRecord& record = m_areaPolygon->RecordAt(p);
+            selectCountry(record);
             if (record.areaType != kBorderType) {
                 m_areaPolygon->DrawArea(record);
             } else if (!buildings && (!fine || firstBorder)) {
@@ -367,9 +378,14 @@ void CMapRendererImpl::DrawBand(bool fast, uint32_t lower, uint32_t upper, bool 
         }
         drawLate();
         if (buildings) {
+            // The building renderers select their own country's settings: the walk starts
+            // from the default ones again.
+            m_config->SelectAreaConfiguration(false, level, 0);
+            selected = 0;
             for (int32_t p = 0; p < m_areaPolygon->Count(); ++p) {
                 const CAreaRecord& record = m_areaPolygon->RecordAt(p);
                 if (record.areaType == kBorderType) {
+                    selectCountry(record);
                     m_areaPolygon->DrawArea(record);
                 }
             }

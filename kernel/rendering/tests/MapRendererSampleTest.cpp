@@ -223,6 +223,36 @@ TEST_F(MapRendererSampleTest, BandCallsAndOneCallGiveTheSamePicture) {
     EXPECT_TRUE(steps == Picture());
 }
 
+// The areas of a country with area settings of its own are drawn with those settings, not with
+// the default ones.
+TEST_F(MapRendererSampleTest, AreasDrawWithTheirCountrysAreaSettings) {
+    CRenderConfiguration& config = *m_renderer.GetRenderConfiguration();
+    CMapRendererImpl& impl = ImplOf(m_renderer);
+    // Every country of the map's files gets water of a colour of its own.
+    constexpr uint32_t kCountryWater = 0x336699;
+    std::set<int32_t> countries;
+    for (int32_t i = 0; i < impl.RendererCount(); ++i) {
+        countries.insert(impl.RendererAt(i)->m_category);
+    }
+    countries.erase(0);
+    ASSERT_FALSE(countries.empty());
+    for (const int32_t country : countries) {
+        config.Backgrounds().Ensure(country, true);
+        ASSERT_NE(config.GetBackgroundConfiguration(country), config.GetBackgroundConfiguration(0));
+        PolygonConfigurationImpl& own = config.GetBackgroundConfiguration(country)->Impl();
+        own.SetColor(kCountryWater, 7);
+        own.UpdateForScale(kScale);
+    }
+    ASSERT_NE(config.GetBackgroundConfiguration(0)->Impl().GetColor(7), kCountryWater);
+    config.SetChanged(true);
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    const std::vector<uint32_t> picture = Picture();
+    ASSERT_EQ(picture.size(), static_cast<size_t>(kWidth) * kHeight);
+    POINT lake = PixelOf(MapX(12), (MapY(8) + MapY(9)) / 2);
+    lake.y += 12;
+    EXPECT_EQ(picture[static_cast<size_t>(lake.y) * kWidth + lake.x], Rgb(kCountryWater));
+}
+
 TEST_F(MapRendererSampleTest, TownAndStreetAtAPixel) {
     ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
     // Berlin's town point lies at b (column 6, row 4), on Hauptstraße.
