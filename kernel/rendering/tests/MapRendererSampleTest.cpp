@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -210,6 +211,39 @@ TEST_F(MapRendererSampleTest, LabelModeOneLabelsTheMapToo) {
         }
     }
     EXPECT_GT(dark, 100);
+}
+
+// Labels fixed to the map are placed on a grid that reaches past the view by the tiles the
+// drawn levels read around it, plus one tile, so that a label near the edge takes the same
+// place whichever part of it is in view. Labels fixed to the view use the view.
+TEST_F(MapRendererSampleTest, LabelGridReachesPastTheViewOnlyInLabelModeOne) {
+    CMapRendererImpl& impl = ImplOf(m_renderer);
+    CRenderConfiguration& config = *m_renderer.GetRenderConfiguration();
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, false, 0, 0));
+    const RECT view{0, 0, kWidth, kHeight};
+    ASSERT_NE(impl.GetLabelGrid(), nullptr);
+    const RECT plain = impl.GetLabelGrid()->Rect();
+    EXPECT_EQ(plain.left, view.left);
+    EXPECT_EQ(plain.top, view.top);
+    EXPECT_EQ(plain.right, view.right);
+    EXPECT_EQ(plain.bottom, view.bottom);
+    EXPECT_FALSE(m_renderer.RenderMap(false, false, true, 65536, 65536));
+
+    config.SetLabelMode(1);
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, false, 0, 0));
+    // One tile of the view's level in pixels.
+    const auto tile =
+        static_cast<LONG>(std::lround(config.GetLevelCellSize(config.GetLevel()) / kScale));
+    ASSERT_GT(tile, 0);
+    const RECT grid = impl.GetLabelGrid()->Rect();
+    EXPECT_LE(grid.left, view.left - tile);
+    EXPECT_LE(grid.top, view.top - tile);
+    EXPECT_GE(grid.right, view.right + tile);
+    EXPECT_GE(grid.bottom, view.bottom + tile);
+    // Whole tiles only.
+    EXPECT_EQ((view.left - grid.left) % tile, 0);
+    EXPECT_EQ((grid.bottom - view.bottom) % tile, 0);
+    EXPECT_FALSE(m_renderer.RenderMap(false, false, true, 65536, 65536));
 }
 
 TEST_F(MapRendererSampleTest, BandCallsAndOneCallGiveTheSamePicture) {
