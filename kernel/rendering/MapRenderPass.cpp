@@ -12,6 +12,8 @@
 #include "kernel/rendering/RenderConfiguration.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <mutex>
 
 namespace {
@@ -227,7 +229,8 @@ void CMapRendererImpl::PrepareFrame(bool fast, bool /*inset*/) {
         }
         tiles = {tiles.left / 4, tiles.top / 4, tiles.right / 4, tiles.bottom / 4};
     }
-    m_labelGrid->Attach(pixels, *m_config);
+    m_labelGrid->Attach(m_config->GetLabelMode() == 1 ? LabelModeOneGridRect(pixels) : pixels,
+                        *m_config);
     m_labels->BeginFrame();
 
     std::vector<CMapLevelRenderer*> heights;
@@ -252,6 +255,41 @@ void CMapRendererImpl::PrepareFrame(bool fast, bool /*inset*/) {
     ge->SetRasterOp(0);
     ge->FillRect({pixels.left, pixels.top},
                  {pixels.right - pixels.left, pixels.bottom - pixels.top});
+}
+
+// Labels fixed to the map take their places on a grid over the view and the tiles that the
+// chosen plain levels read around it for their labels and lines (in tiles, on each side, the
+// most any of them reads), plus one tile on every side.
+RECT CMapRendererImpl::LabelModeOneGridRect(const RECT& pixels) const {
+    const auto empty = [](const RECT& r) { return r.left > r.right || r.bottom > r.top; };
+    int64_t left = 0;
+    int64_t top = 0;
+    int64_t right = 0;
+    int64_t bottom = 0;
+    for (int32_t i = 0; i < m_levels.Count(); ++i) {
+        const CMapBaseRenderer* renderer = m_levels.Get(i);
+        const RECT& visible = renderer->VisibleTiles();
+        if (!renderer->HasNoKind() || empty(visible)) {
+            continue;
+        }
+        for (const RECT* around : {&renderer->LabelTiles(), &renderer->OuterTiles()}) {
+            if (empty(*around)) {
+                continue;
+            }
+            left = std::max<int64_t>(left, int64_t{visible.left} - around->left);
+            top = std::max<int64_t>(top, int64_t{around->top} - visible.top);
+            right = std::max<int64_t>(right, int64_t{around->right} - visible.right);
+            bottom = std::max<int64_t>(bottom, int64_t{visible.bottom} - around->bottom);
+        }
+    }
+    const double scale = m_config->GetScale();
+    const int64_t tile =
+        scale > 0 ? std::llround(m_config->GetLevelCellSize(m_config->GetLevel()) / scale) : 0;
+    const auto at = [](int64_t value) {
+        return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    };
+    return {at(pixels.left - tile * (left + 1)), at(pixels.top - tile * (top + 1)),
+            at(pixels.right + tile * (right + 1)), at(pixels.bottom + tile * (bottom + 1))};
 }
 
 void CMapRendererImpl::SelectLevelRenderers(bool fast, const RECT& tiles, int32_t offset) {
@@ -355,9 +393,20 @@ void CMapRendererImpl::DrawBand(bool fast, uint32_t lower, uint32_t upper, bool 
             });
         }
         const bool buildings = HasBuildings();
+        // Each record is drawn with the area settings of its country (its drawing group): the
+        // walk selects them whenever the country changes from one record to the next.
+        const int32_t level = m_config->GetLevel();
+        int32_t selected = 0;
+        auto selectCountry = [&](const CAreaRecord& record) {
+            if (record.drawingGroup != selected) {
+                selected = record.drawingGroup;
+                m_config->SelectAreaConfiguration(false, level, selected);
+            }
+        };
         bool firstBorder = true;
         for (int32_t p = 0; p < m_areaPolygon->Count(); ++p) {
             const CAreaRecord& record = m_areaPolygon->RecordAt(p);
+            selectCountry(record);
             if (record.areaType != kBorderType) {
                 m_areaPolygon->DrawArea(record);
             } else if (!buildings && (!fine || firstBorder)) {
@@ -367,9 +416,14 @@ void CMapRendererImpl::DrawBand(bool fast, uint32_t lower, uint32_t upper, bool 
         }
         drawLate();
         if (buildings) {
+            // The building renderers select their own country's settings: the walk starts
+            // from the default ones again.
+            m_config->SelectAreaConfiguration(false, level, 0);
+            selected = 0;
             for (int32_t p = 0; p < m_areaPolygon->Count(); ++p) {
                 const CAreaRecord& record = m_areaPolygon->RecordAt(p);
                 if (record.areaType == kBorderType) {
+                    selectCountry(record);
                     m_areaPolygon->DrawArea(record);
                 }
             }

@@ -187,6 +187,7 @@ private:
     void Reset();
     void PrepareFrame(bool fast, bool inset);
     void SelectLevelRenderers(bool fast, const RECT& tiles, int32_t offset);
+    RECT LabelModeOneGridRect(const RECT& pixels) const;
     bool TryReuseFrame();
     void DrawBand(bool fast, uint32_t lower, uint32_t upper, bool inset);
     // Fast frames draw without smoothing; the others with the configured smoothing.

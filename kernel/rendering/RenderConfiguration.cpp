@@ -940,6 +940,12 @@ int32_t CRenderConfiguration::GetLineWidth(int lineType) const {
     return at >= 0 && at < 4 ? m_lineWidth[static_cast<size_t>(at)] : 0;
 }
 
+int32_t CRenderConfiguration::GetLevelCellSize(int32_t level) const {
+    return level >= 1 && level <= static_cast<int32_t>(m_levelCellSize.size())
+               ? m_levelCellSize[static_cast<size_t>(level - 1)]
+               : 0;
+}
+
 void CRenderConfiguration::SelectAreaConfiguration(bool heights, int level, int32_t countryCode) {
     constexpr int kFirst = PolygonConfigurationImpl::kFirstLineType;
     constexpr int kRail = PolygonConfigurationImpl::kRailType;

@@ -346,6 +346,8 @@ public:
 
     double GetScale() const { return m_scale; }
     int32_t GetLevel() const { return m_level; }
+    // The edge of one tile of a level (1 to 7) in map units; 0 for another level.
+    int32_t GetLevelCellSize(int32_t level) const;
     bool GetQuickPass() const { return m_quickPass; }
     const RECT& GetPixelRect() const { return m_pixelRect; }
     const RECT& GetMapRect() const { return m_mapRect; }

@@ -300,8 +300,11 @@ bool CStreetLayer::FindObject(ObjectHandle handle, GeoDataCursor& cursor) {
 
 bool CStreetLayer::GetObjectPosition(ObjectHandle handle, POINT& position) {
     GeoDataCursor cursor;
+    // The geo search positions a handle whose index lies past its tile's streets at the end of
+    // the tile; the reader then still holds the tile's last street, which the handle does not
+    // name.
     if (!FindObject(handle, cursor) || cursor.LineReader() == nullptr ||
-        cursor.LineReader()->GetPoints() == nullptr) {
+        cursor.LineReader()->IsEOF() || cursor.LineReader()->GetPoints() == nullptr) {
         return false;
     }
     const int32_t* points = cursor.LineReader()->GetPoints();
@@ -312,7 +315,9 @@ bool CStreetLayer::GetObjectPosition(ObjectHandle handle, POINT& position) {
 
 bool CStreetLayer::GetObjectName(ObjectHandle handle, std::string& name, int32_t language) {
     GeoDataCursor cursor;
-    if (!FindObject(handle, cursor) || cursor.LineReader() == nullptr) {
+    // As for the position: a handle past its tile's streets has no name.
+    if (!FindObject(handle, cursor) || cursor.LineReader() == nullptr ||
+        cursor.LineReader()->IsEOF()) {
         return false;
     }
     Utf8String text;

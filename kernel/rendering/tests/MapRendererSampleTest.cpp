@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -212,6 +213,39 @@ TEST_F(MapRendererSampleTest, LabelModeOneLabelsTheMapToo) {
     EXPECT_GT(dark, 100);
 }
 
+// Labels fixed to the map are placed on a grid that reaches past the view by the tiles the
+// drawn levels read around it, plus one tile, so that a label near the edge takes the same
+// place whichever part of it is in view. Labels fixed to the view use the view.
+TEST_F(MapRendererSampleTest, LabelGridReachesPastTheViewOnlyInLabelModeOne) {
+    CMapRendererImpl& impl = ImplOf(m_renderer);
+    CRenderConfiguration& config = *m_renderer.GetRenderConfiguration();
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, false, 0, 0));
+    const RECT view{0, 0, kWidth, kHeight};
+    ASSERT_NE(impl.GetLabelGrid(), nullptr);
+    const RECT plain = impl.GetLabelGrid()->Rect();
+    EXPECT_EQ(plain.left, view.left);
+    EXPECT_EQ(plain.top, view.top);
+    EXPECT_EQ(plain.right, view.right);
+    EXPECT_EQ(plain.bottom, view.bottom);
+    EXPECT_FALSE(m_renderer.RenderMap(false, false, true, 65536, 65536));
+
+    config.SetLabelMode(1);
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, false, 0, 0));
+    // One tile of the view's level in pixels.
+    const auto tile =
+        static_cast<LONG>(std::lround(config.GetLevelCellSize(config.GetLevel()) / kScale));
+    ASSERT_GT(tile, 0);
+    const RECT grid = impl.GetLabelGrid()->Rect();
+    EXPECT_LE(grid.left, view.left - tile);
+    EXPECT_LE(grid.top, view.top - tile);
+    EXPECT_GE(grid.right, view.right + tile);
+    EXPECT_GE(grid.bottom, view.bottom + tile);
+    // Whole tiles only.
+    EXPECT_EQ((view.left - grid.left) % tile, 0);
+    EXPECT_EQ((grid.bottom - view.bottom) % tile, 0);
+    EXPECT_FALSE(m_renderer.RenderMap(false, false, true, 65536, 65536));
+}
+
 TEST_F(MapRendererSampleTest, BandCallsAndOneCallGiveTheSamePicture) {
     m_renderer.SetFrameCache(false);
     ASSERT_TRUE(m_renderer.RenderMap(false, true, false, 0, 0));
@@ -221,6 +255,36 @@ TEST_F(MapRendererSampleTest, BandCallsAndOneCallGiveTheSamePicture) {
     m_renderer.GetRenderConfiguration()->SetChanged(true);
     ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
     EXPECT_TRUE(steps == Picture());
+}
+
+// The areas of a country with area settings of its own are drawn with those settings, not with
+// the default ones.
+TEST_F(MapRendererSampleTest, AreasDrawWithTheirCountrysAreaSettings) {
+    CRenderConfiguration& config = *m_renderer.GetRenderConfiguration();
+    CMapRendererImpl& impl = ImplOf(m_renderer);
+    // Every country of the map's files gets water of a colour of its own.
+    constexpr uint32_t kCountryWater = 0x336699;
+    std::set<int32_t> countries;
+    for (int32_t i = 0; i < impl.RendererCount(); ++i) {
+        countries.insert(impl.RendererAt(i)->m_category);
+    }
+    countries.erase(0);
+    ASSERT_FALSE(countries.empty());
+    for (const int32_t country : countries) {
+        config.Backgrounds().Ensure(country, true);
+        ASSERT_NE(config.GetBackgroundConfiguration(country), config.GetBackgroundConfiguration(0));
+        PolygonConfigurationImpl& own = config.GetBackgroundConfiguration(country)->Impl();
+        own.SetColor(kCountryWater, 7);
+        own.UpdateForScale(kScale);
+    }
+    ASSERT_NE(config.GetBackgroundConfiguration(0)->Impl().GetColor(7), kCountryWater);
+    config.SetChanged(true);
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    const std::vector<uint32_t> picture = Picture();
+    ASSERT_EQ(picture.size(), static_cast<size_t>(kWidth) * kHeight);
+    POINT lake = PixelOf(MapX(12), (MapY(8) + MapY(9)) / 2);
+    lake.y += 12;
+    EXPECT_EQ(picture[static_cast<size_t>(lake.y) * kWidth + lake.x], Rgb(kCountryWater));
 }
 
 TEST_F(MapRendererSampleTest, TownAndStreetAtAPixel) {
@@ -301,6 +365,17 @@ TEST_F(MapRendererSampleTest, StreetLayerFindsTheStreetsInsideAForm) {
     EXPECT_EQ(first.y, static_cast<int32_t>(fy));
     GeoDataCursor nothing;
     EXPECT_FALSE(streets.FindObject(0, nothing));
+    // A handle of the same tile whose index lies past the tile's streets names no street: it
+    // has neither a position nor a name (not those of the tile's last street).
+    const ObjectHandle past = MakeObjectHandle(GetHandleTile(found[0]), objecthandle::kMaxIndex,
+                                               GetHandleDataSetId(found[0]), -1);
+    ASSERT_NE(past, 0U);
+    POINT nowhere{-7, -7};
+    EXPECT_FALSE(streets.GetObjectPosition(past, nowhere));
+    EXPECT_EQ(nowhere.x, -7);
+    std::string pastName = "kept";
+    EXPECT_FALSE(streets.GetObjectName(past, pastName));
+    EXPECT_EQ(pastName, "kept");
 }
 
 TEST_F(MapRendererSampleTest, OverviewInsetUnlessFixedLevelOutput) {

@@ -979,6 +979,50 @@ TEST_F(MapRendererTest, BandsDrawHeightsAndSeasAfterTheBuiltInLayersWereRemoved)
     renderer.Uninitialize();
 }
 
+TEST_F(MapRendererTest, StreetLayerSwitchesMarkTheConfigurationChanged) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    CRenderConfiguration& config = *renderer.GetRenderConfiguration();
+    CStreetLayer* layer = ImplOf(renderer).GetStreetLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetPriorities(), (std::vector<int32_t>{149, 1000}));
+    struct Case {
+        const char* what;
+        void (*set)(CStreetLayer&);
+        bool lines;
+        bool names;
+    };
+    const Case cases[] = {
+        {"all off", [](CStreetLayer& l) { l.SetVisible(false, -1); }, false, false},
+        {"names on", [](CStreetLayer& l) { l.Invalidate(1); }, false, true},
+        {"lines on", [](CStreetLayer& l) { l.InvalidateSecond(true); }, true, true},
+        {"names off", [](CStreetLayer& l) { l.Invalidate(0); }, true, false},
+        {"all on", [](CStreetLayer& l) { l.SetVisible(true, -1); }, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        config.SetChanged(false);
+        c.set(*layer);
+        EXPECT_TRUE(config.IsChanged());
+        EXPECT_EQ(config.GetShowStreetLine(), c.lines);
+        EXPECT_EQ(config.GetShowStreetName(), c.names);
+        EXPECT_EQ(layer->ThirdSwitch(), c.lines);
+        EXPECT_EQ(layer->SecondSwitch(), c.names);
+        EXPECT_EQ(layer->IsVisible(-1), c.lines || c.names);
+    }
+    config.SetChanged(false);
+    layer->SetValue(0.25);
+    EXPECT_TRUE(config.IsChanged());
+    EXPECT_DOUBLE_EQ(config.GetStreetDimFactor(), 0.25);
+    EXPECT_DOUBLE_EQ(layer->GetValue(), 0.25);
+    config.SetChanged(false);
+    layer->SetByteOption(static_cast<uint8_t>(-2)); // the detail offset is signed
+    EXPECT_TRUE(config.IsChanged());
+    EXPECT_EQ(config.GetStreetDetail(), -2);
+    EXPECT_EQ(layer->GetByteOption(), static_cast<uint8_t>(-2));
+    renderer.Uninitialize();
+}
+
 TEST_F(MapRendererTest, BackgroundLayerSwitchesEveryType) {
     CMapRenderer renderer;
     ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
