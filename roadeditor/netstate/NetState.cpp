@@ -18,6 +18,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/sync/SyncObjects.h"
 #include "roadeditor/core/MapDataSnippets.h"
 #include "roadeditor/core/RoadEditorImpl.h"
@@ -84,11 +85,18 @@ inline constexpr CLSID kRouteListerClass = MakeGuid("272D8BE8-D8D4-497C-8B7A-F18
 template <typename Body> HRESULT AttachGuarded(Body&& body) noexcept {
     return netstate::StepGuarded(std::forward<Body>(body));
 }
+template <typename Line, typename Body> HRESULT AttachGuarded(Line&& line, Body&& body) noexcept {
+    return netstate::StepGuarded(std::forward<Line>(line), std::forward<Body>(body));
+}
 
 } // namespace
 
 void netstate::Log(const std::string& text, int32_t level) {
     LogText(reobjects::kLogChannel, level, text.c_str());
+}
+
+void netstate::Log(const char* text, int32_t level) {
+    LogText(reobjects::kLogChannel, level, text);
 }
 
 void netstate::Debug(const std::string& text) noexcept {
@@ -413,9 +421,9 @@ HRESULT CoNetState::put_Connection(VARIANT connection) {
         hr = reobjects::Report(E_INVALIDARG, IID_INetState,
                                "Variant type VT_BSTR or VT_EMPTY or VT_NULL expected");
     } else {
-        const std::u16string text =
-            connection.vt == VT_BSTR ? com::BstrText(connection.bstrVal) : std::u16string();
         hr = AttachGuarded([&] {
+            const std::u16string text =
+                connection.vt == VT_BSTR ? com::BstrText(connection.bstrVal) : std::u16string();
             CSyncLock lock(m_StateLock);
             lock.Lock(INFINITE);
             if (text.empty()) {
@@ -470,10 +478,13 @@ HRESULT CoNetState::put_LayerFilePath(BSTR path) {
         return E_UNEXPECTED;
     }
     Log("CoNetState::put_LayerFilePath BEGIN");
-    Debug("CoNetState::put_LayerFilePath: " + Utf8(com::BstrText(path)));
-    const HRESULT hr = reobjects::Guarded(IID_INetState, [&] {
-        return m_pLayerManagement->SetRELayerPath(Utf8(com::BstrText(path))) ? S_OK : E_INVALIDARG;
-    });
+    const HRESULT hr = reobjects::Guarded(
+        IID_INetState,
+        [&] { Debug("CoNetState::put_LayerFilePath: " + Utf8(com::BstrText(path))); },
+        [&] {
+            return m_pLayerManagement->SetRELayerPath(Utf8(com::BstrText(path))) ? S_OK
+                                                                                 : E_INVALIDARG;
+        });
     Log("CoNetState::put_LayerFilePath END");
     return hr;
 }
@@ -626,24 +637,29 @@ HRESULT CoNetState::InterfaceSupportsErrorInfo(REFIID riid) {
 
 namespace {
 
-// Sets or clears one attribute's state in the layer management: the step answers whether the
-// management took the change (E_FAIL when not); E_UNEXPECTED while no management is attached.
-template <typename Step>
-HRESULT ChangeAttributeState(rtg::CLayerManagement* management, Step&& step) {
-    if (management == nullptr) {
-        return E_UNEXPECTED;
-    }
-    return reobjects::Guarded(IID_INetState, [&] { return step(*management) ? S_OK : E_FAIL; });
+// Sets or clears one attribute's state in the layer management after the method's trace lines:
+// the step answers whether the management took the change (E_FAIL when not); E_UNEXPECTED while
+// no management is attached.
+template <typename Line, typename Step>
+HRESULT ChangeAttributeState(rtg::CLayerManagement* management, Line&& line, Step&& step) {
+    return reobjects::Guarded(IID_INetState, line, [&] {
+        if (management == nullptr) {
+            return E_UNEXPECTED;
+        }
+        return step(*management) ? S_OK : E_FAIL;
+    });
 }
 
 } // namespace
 
 HRESULT CoNetState::EnableSegmentAttribute(int32_t attrCode, short malusDir1, short malusDir2,
                                            short valueDir1, short valueDir2) {
-    const std::string numbers = Numbers({attrCode, malusDir1, malusDir2, valueDir1, valueDir2});
-    Log(ThreadId() + " CoNetState::EnableSegmentAttribute: " + numbers);
-    Debug("CoNetState::EnableSegmentAttribute: " + numbers);
-    return ChangeAttributeState(m_pLayerManagement, [&](rtg::CLayerManagement& management) {
+    const auto line = [&] {
+        const std::string numbers = Numbers({attrCode, malusDir1, malusDir2, valueDir1, valueDir2});
+        Log(ThreadId() + " CoNetState::EnableSegmentAttribute: " + numbers);
+        Debug("CoNetState::EnableSegmentAttribute: " + numbers);
+    };
+    return ChangeAttributeState(m_pLayerManagement, line, [&](rtg::CLayerManagement& management) {
         return management.SetSegmentAttributeState(attrCode, malusDir1, malusDir2,
                                                    static_cast<uint16_t>(valueDir1),
                                                    static_cast<uint16_t>(valueDir2));
@@ -651,29 +667,35 @@ HRESULT CoNetState::EnableSegmentAttribute(int32_t attrCode, short malusDir1, sh
 }
 
 HRESULT CoNetState::DisableSegmentAttribute(int32_t attrCode) {
-    Log(ThreadId() + " CoNetState::DisableSegmentAttribute: " + std::to_string(attrCode));
-    Debug("CoNetState::DisableSegmentAttribute: " + std::to_string(attrCode));
+    const auto line = [&] {
+        Log(ThreadId() + " CoNetState::DisableSegmentAttribute: " + std::to_string(attrCode));
+        Debug("CoNetState::DisableSegmentAttribute: " + std::to_string(attrCode));
+    };
     // The layer management takes any code when clearing and marks its tables changed; the net
     // state's callers are told that a code past the table disables nothing, and nothing is marked.
-    return ChangeAttributeState(m_pLayerManagement, [&](rtg::CLayerManagement& management) {
+    return ChangeAttributeState(m_pLayerManagement, line, [&](rtg::CLayerManagement& management) {
         return attrCode < rtg::CLayerManagement::kAttributeCodes &&
                management.ClearSegmentAttributeState(attrCode);
     });
 }
 
 HRESULT CoNetState::EnableFerryAttribute(int32_t attrCode, short malus, short value) {
-    Log(ThreadId() + " CoNetState::EnableFerryAttribute: " + Numbers({attrCode, malus, value}));
-    Debug("CoNetState::EnableFerryAttribute: " + Numbers({attrCode, malus, value}));
-    return ChangeAttributeState(m_pLayerManagement, [&](rtg::CLayerManagement& management) {
+    const auto line = [&] {
+        Log(ThreadId() + " CoNetState::EnableFerryAttribute: " + Numbers({attrCode, malus, value}));
+        Debug("CoNetState::EnableFerryAttribute: " + Numbers({attrCode, malus, value}));
+    };
+    return ChangeAttributeState(m_pLayerManagement, line, [&](rtg::CLayerManagement& management) {
         return management.SetTeleporterAttributeState(attrCode, malus,
                                                       static_cast<uint16_t>(value));
     });
 }
 
 HRESULT CoNetState::DisableFerryAttribute(int32_t attrCode) {
-    Log(ThreadId() + " CoNetState::DisableFerryAttribute: " + std::to_string(attrCode));
-    Debug("CoNetState::DisableFerryAttribute: " + std::to_string(attrCode));
-    return ChangeAttributeState(m_pLayerManagement, [&](rtg::CLayerManagement& management) {
+    const auto line = [&] {
+        Log(ThreadId() + " CoNetState::DisableFerryAttribute: " + std::to_string(attrCode));
+        Debug("CoNetState::DisableFerryAttribute: " + std::to_string(attrCode));
+    };
+    return ChangeAttributeState(m_pLayerManagement, line, [&](rtg::CLayerManagement& management) {
         return attrCode < rtg::CLayerManagement::kAttributeCodes &&
                management.ClearTeleporterAttributeState(attrCode);
     });
@@ -715,8 +737,8 @@ HRESULT CoNetState::get_AttributeSet(LONG* pVal) {
 }
 
 HRESULT CoNetState::put_AttributeSet(LONG newVal) {
-    Log("CoNetState::put_AttributeSet: " + std::to_string(newVal));
-    return reobjects::Guarded(IID_INetState, [&] {
+    const auto line = [&] { Log("CoNetState::put_AttributeSet: " + std::to_string(newVal)); };
+    return reobjects::Guarded(IID_INetState, line, [&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
         Debug("CoNetState::put_AttributeSet: " + std::to_string(newVal));
@@ -759,11 +781,13 @@ std::vector<CoNetState::AttributeSetEntry> CoNetState::AttributeSets() const {
 
 HRESULT CoNetState::AddAdditionalAttributeSet(BSTR path, BSTR attributeSetName,
                                               VARIANT_BOOL isMostImportant) {
-    const std::string folder = Utf8(com::BstrText(path));
-    const std::string name = Utf8(com::BstrText(attributeSetName));
-    Log("--> CoNetState::AddAdditionalAttributeSet:  " + folder + " - " + name);
-    Debug("CoNetState::AddAdditionalAttributeSet: " + folder + " - " + name);
-    const HRESULT hr = reobjects::Guarded(IID_INetState, [&] {
+    const auto line = [&] {
+        const std::string folder = Utf8(com::BstrText(path));
+        const std::string name = Utf8(com::BstrText(attributeSetName));
+        Log("--> CoNetState::AddAdditionalAttributeSet:  " + folder + " - " + name);
+        Debug("CoNetState::AddAdditionalAttributeSet: " + folder + " - " + name);
+    };
+    const HRESULT hr = reobjects::Guarded(IID_INetState, line, [&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
         const AnsiString setName = reobjects::Narrow(attributeSetName);
@@ -796,9 +820,12 @@ HRESULT CoNetState::AddAdditionalAttributeSet(BSTR path, BSTR attributeSetName,
 }
 
 HRESULT CoNetState::RemoveAdditionalAttributeSet(BSTR attributeSetName) {
-    Log("CoNetState::RemoveAdditionalAttributeSet: " + Utf8(com::BstrText(attributeSetName)));
-    Debug("CoNetState::RemoveAdditionalAttributeSet: " + Utf8(com::BstrText(attributeSetName)));
-    return reobjects::Guarded(IID_INetState, [&] {
+    const auto line = [&] {
+        const std::string name = Utf8(com::BstrText(attributeSetName));
+        Log("CoNetState::RemoveAdditionalAttributeSet: " + name);
+        Debug("CoNetState::RemoveAdditionalAttributeSet: " + name);
+    };
+    return reobjects::Guarded(IID_INetState, line, [&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
         const AnsiString setName = reobjects::Narrow(attributeSetName);
@@ -813,12 +840,16 @@ HRESULT CoNetState::RemoveAdditionalAttributeSet(BSTR attributeSetName) {
 }
 
 HRESULT CoNetState::put_AttributeSetCollisionStrategy(int32_t newVal) {
-    Log("CoNetState::put_AttributeSetCollisionStrategy: " + std::to_string(newVal));
-    Debug("CoNetState::put_AttributeSetCollisionStrategy: " + std::to_string(newVal));
-    CSyncLock lock(m_StateLock);
-    lock.Lock(INFINITE);
-    m_CollisionStrategy = newVal;
-    return S_OK;
+    const auto line = [&] {
+        Log("CoNetState::put_AttributeSetCollisionStrategy: " + std::to_string(newVal));
+        Debug("CoNetState::put_AttributeSetCollisionStrategy: " + std::to_string(newVal));
+    };
+    return reobjects::Guarded(IID_INetState, line, [&] {
+        CSyncLock lock(m_StateLock);
+        lock.Lock(INFINITE);
+        m_CollisionStrategy = newVal;
+        return S_OK;
+    });
 }
 
 HRESULT CoNetState::get_AttributeSetCollisionStrategy(int32_t* pVal) {
@@ -963,14 +994,16 @@ template <typename Call> void RunMapUpdateCall(Call&& call) {
 // when there are any, the line "<method> Invalid <what> found: n" and a result array of fields
 // values per record, which fill writes row by row. S_OK with VT_EMPTY when all are valid.
 template <typename Record, typename Collect, typename Fill>
-HRESULT RunCheck(const std::string& method, const char* what, LONG attrSetID, VARIANT* out,
+HRESULT RunCheck(const char* method, const char* what, LONG attrSetID, VARIANT* out,
                  CSyncMutex& stateLock, int32_t fields, Collect&& collect, Fill&& fill) {
     if (out == nullptr) {
         return E_POINTER;
     }
-    Log("--> " + method + ":  " + std::to_string(attrSetID));
-    Debug(method + " BEGIN: " + std::to_string(attrSetID));
-    const HRESULT hr = AttachGuarded([&] {
+    const auto line = [&] {
+        Log(std::string("--> ") + method + ":  " + std::to_string(attrSetID));
+        Debug(method + std::string(" BEGIN: ") + std::to_string(attrSetID));
+    };
+    const HRESULT hr = AttachGuarded(line, [&] {
         CSyncLock lock(stateLock);
         lock.Lock(INFINITE);
         std::vector<Record> invalid;
@@ -978,8 +1011,9 @@ HRESULT RunCheck(const std::string& method, const char* what, LONG attrSetID, VA
         VARIANT result;
         VariantInit(&result);
         if (!invalid.empty()) {
-            Debug(method + " Num invalid: " + std::to_string(invalid.size()));
-            Log(method + " Invalid " + what + " found: " + std::to_string(invalid.size()));
+            Debug(method + std::string(" Num invalid: ") + std::to_string(invalid.size()));
+            Log(method + std::string(" Invalid ") + what +
+                " found: " + std::to_string(invalid.size()));
             auto rows = MakeResultArray(result, fields, static_cast<int32_t>(invalid.size()));
             if (!rows) {
                 throw std::bad_alloc();
@@ -989,10 +1023,14 @@ HRESULT RunCheck(const std::string& method, const char* what, LONG attrSetID, VA
             }
         }
         *out = result;
-        Debug(method + " END: " + std::to_string(attrSetID));
+        Debug(method + std::string(" END: ") + std::to_string(attrSetID));
         return S_OK;
     });
-    Log("<-- " + method);
+    // The closing line leaves the answer and its error info as they are.
+    (void)com::QuietGuarded(S_OK, [&] {
+        Log(std::string("<-- ") + method);
+        return S_OK;
+    });
     return hr;
 }
 
@@ -1050,12 +1088,14 @@ HRESULT CoNetState::CheckFerries(LONG attrSetID, VARIANT* invalidFerrys) {
 HRESULT CoNetState::RelocateSegment(LONG attrSetID, LONG invalidSegmentIDHi,
                                     LONG invalidSegmentIDLo, LONG invalidSegmentKXOffsets,
                                     LONG validSegmentIDHi, LONG validSegmentIDLo) {
-    const std::string numbers =
-        Numbers({invalidSegmentIDHi, invalidSegmentIDLo, invalidSegmentKXOffsets, validSegmentIDHi,
-                 validSegmentIDLo});
-    Log("CoNetState::RelocateSegment: " + numbers);
-    Debug("CoNetState::RelocateSegment: " + numbers);
-    return AttachGuarded([&] {
+    const auto line = [&] {
+        const std::string numbers =
+            Numbers({invalidSegmentIDHi, invalidSegmentIDLo, invalidSegmentKXOffsets,
+                     validSegmentIDHi, validSegmentIDLo});
+        Log("CoNetState::RelocateSegment: " + numbers);
+        Debug("CoNetState::RelocateSegment: " + numbers);
+    };
+    return AttachGuarded(line, [&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
         RoadEditorImpl& core = AttachedCore();
@@ -1072,12 +1112,14 @@ HRESULT CoNetState::RelocateFerry(LONG attrSetID, LONG invalidSegmentIDHi, LONG 
                                   LONG invalidCountryCodeTo, LONG validSegmentIDHi,
                                   LONG validSegmentIDLo, LONG validSegmentKXOffsets,
                                   LONG validCountryCodeFrom, LONG validCountryCodeTo) {
-    const std::string numbers =
-        Numbers({invalidSegmentIDHi, invalidSegmentIDLo, invalidSegmentKXOffsets, validSegmentIDHi,
-                 validSegmentIDLo});
-    Log("CoNetState::RelocateFerry: " + numbers);
-    Debug("CoNetState::RelocateFerry: " + numbers);
-    return AttachGuarded([&] {
+    const auto line = [&] {
+        const std::string numbers =
+            Numbers({invalidSegmentIDHi, invalidSegmentIDLo, invalidSegmentKXOffsets,
+                     validSegmentIDHi, validSegmentIDLo});
+        Log("CoNetState::RelocateFerry: " + numbers);
+        Debug("CoNetState::RelocateFerry: " + numbers);
+    };
+    return AttachGuarded(line, [&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
         RoadEditorImpl& core = AttachedCore();
@@ -1099,10 +1141,12 @@ HRESULT CoNetState::RelocateFerry(LONG attrSetID, LONG invalidSegmentIDHi, LONG 
 
 HRESULT CoNetState::DeleteSegment(LONG attrSetID, LONG segmentIDHi, LONG segmentIDLo,
                                   LONG segmentKXOffsets) {
-    const std::string numbers = Numbers({segmentIDHi, segmentIDLo, segmentKXOffsets});
-    Log("CoNetState::DeleteSegment: " + numbers);
-    Debug("CoNetState::DeleteSegment: " + numbers);
-    return AttachGuarded([&] {
+    const auto line = [&] {
+        const std::string numbers = Numbers({segmentIDHi, segmentIDLo, segmentKXOffsets});
+        Log("CoNetState::DeleteSegment: " + numbers);
+        Debug("CoNetState::DeleteSegment: " + numbers);
+    };
+    return AttachGuarded(line, [&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
         RoadEditorImpl& core = AttachedCore();
@@ -1114,10 +1158,12 @@ HRESULT CoNetState::DeleteSegment(LONG attrSetID, LONG segmentIDHi, LONG segment
 
 HRESULT CoNetState::DeleteFerry(LONG attrSetID, LONG segmentIDHi, LONG segmentIDLo,
                                 LONG segmentKXOffsets, LONG countryCodeFrom, LONG countryCodeTo) {
-    const std::string numbers = Numbers({segmentIDHi, segmentIDLo, segmentKXOffsets});
-    Log("CoNetState::DeleteFerry: " + numbers);
-    Debug("CoNetState::DeleteFerry: " + numbers);
-    return AttachGuarded([&] {
+    const auto line = [&] {
+        const std::string numbers = Numbers({segmentIDHi, segmentIDLo, segmentKXOffsets});
+        Log("CoNetState::DeleteFerry: " + numbers);
+        Debug("CoNetState::DeleteFerry: " + numbers);
+    };
+    return AttachGuarded(line, [&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
         RoadEditorImpl& core = AttachedCore();
@@ -1131,15 +1177,15 @@ HRESULT CoNetState::DeleteFerry(LONG attrSetID, LONG segmentIDHi, LONG segmentID
 }
 
 HRESULT CoNetState::put_MaxLayerSize(LONG newVal) {
-    Log("CoNetState::put_MaxLayerSize: " + std::to_string(newVal));
-    if (m_pLayerManagement == nullptr) {
-        return E_UNEXPECTED;
-    }
-    // Sizes beyond what 32 bits of bytes hold are refused rather than wrapped.
-    if (newVal < 0 || newVal > INT32_MAX / kBytesPerUnit) {
-        return E_INVALIDARG;
-    }
-    return reobjects::Guarded(IID_INetState, [&] {
+    const auto line = [&] { Log("CoNetState::put_MaxLayerSize: " + std::to_string(newVal)); };
+    return reobjects::Guarded(IID_INetState, line, [&] {
+        if (m_pLayerManagement == nullptr) {
+            return E_UNEXPECTED;
+        }
+        // Sizes beyond what 32 bits of bytes hold are refused rather than wrapped.
+        if (newVal < 0 || newVal > INT32_MAX / kBytesPerUnit) {
+            return E_INVALIDARG;
+        }
         m_pLayerManagement->SetRELayerSize(newVal * kBytesPerUnit);
         return S_OK;
     });
@@ -1157,11 +1203,13 @@ HRESULT CoNetState::get_MaxLayerSize(LONG* val) {
 }
 
 HRESULT CoNetState::put_MaxNumLayersInCache(LONG newVal) {
-    Log("CoNetState::put_MaxNumLayersInCache: " + std::to_string(newVal));
-    if (m_pLayerManagement == nullptr) {
-        return E_UNEXPECTED;
-    }
-    return reobjects::Guarded(IID_INetState, [&] {
+    const auto line = [&] {
+        Log("CoNetState::put_MaxNumLayersInCache: " + std::to_string(newVal));
+    };
+    return reobjects::Guarded(IID_INetState, line, [&] {
+        if (m_pLayerManagement == nullptr) {
+            return E_UNEXPECTED;
+        }
         return m_pLayerManagement->SetRELayerMaxCount(newVal) ? S_OK : E_INVALIDARG;
     });
 }
@@ -1178,9 +1226,11 @@ HRESULT CoNetState::get_MaxNumLayersInCache(LONG* val) {
 }
 
 HRESULT CoNetState::put_MaxNumLayersInLayerPath(LONG newVal) {
-    Log("CoNetState::put_MaxNumLayersInLayerPath: " + std::to_string(newVal));
-    m_LayersInLayerPath = newVal;
-    return reobjects::Guarded(IID_INetState, [&] {
+    const auto line = [&] {
+        Log("CoNetState::put_MaxNumLayersInLayerPath: " + std::to_string(newVal));
+    };
+    return reobjects::Guarded(IID_INetState, line, [&] {
+        m_LayersInLayerPath = newVal;
         if (m_pLayerBuilder) {
             reobjects::CheckCore(m_pLayerBuilder->LimitLayers(newVal));
         }

@@ -158,8 +158,10 @@ HRESULT CoNetState::AddAdditionalMatchingAttributeSets(BSTR path, VARIANT_BOOL i
     if (listOfAttributeSetsAdded == nullptr) {
         return E_POINTER;
     }
-    Log("CoNetState::AddAdditionalMatchingAttributeSets: " + Utf8(com::BstrText(path)));
-    return reobjects::Guarded(IID_INetState, [&] {
+    const auto line = [&] {
+        Log("CoNetState::AddAdditionalMatchingAttributeSets: " + Utf8(com::BstrText(path)));
+    };
+    return reobjects::Guarded(IID_INetState, line, [&] {
         {
             CSyncLock lock(m_StateLock);
             lock.Lock(INFINITE);

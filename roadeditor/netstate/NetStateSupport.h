@@ -17,8 +17,11 @@ namespace netstate {
 inline constexpr int32_t kInfo = 300;
 inline constexpr int32_t kDetail = 50;
 
-// Every line is formatted once and written as it stands.
+// Every line is formatted once and written as it stands. A line built from the call's values is
+// built inside the method's guard (the guards' line argument), so that nothing is built before
+// it; a fixed line needs no building.
 void Log(const std::string& text, int32_t level = kInfo);
+void Log(const char* text, int32_t level = kInfo);
 // A debugger line: the text and a line break, for a debugger attached to the process. A line
 // that cannot be made is skipped.
 void Debug(const std::string& text) noexcept;
@@ -34,6 +37,7 @@ public:
 };
 
 // Runs a body that may fail with a step's text; anything else as the module's guard maps it.
+// With line, the method's trace lines are written first, inside the guard.
 template <typename Body> HRESULT StepGuarded(Body&& body) noexcept {
     return reobjects::Guarded(IID_INetState, [&]() -> HRESULT {
         try {
@@ -41,6 +45,12 @@ template <typename Body> HRESULT StepGuarded(Body&& body) noexcept {
         } catch (const StepError& e) {
             return reobjects::Report(E_FAIL, IID_INetState, e.what());
         }
+    });
+}
+template <typename Line, typename Body> HRESULT StepGuarded(Line&& line, Body&& body) noexcept {
+    return StepGuarded([&]() -> HRESULT {
+        line();
+        return body();
     });
 }
 

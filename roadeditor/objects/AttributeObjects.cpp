@@ -262,10 +262,12 @@ CUniqueEdge CoSegmentAttributeManager::FindSegment(LONG segmentIDHi, LONG segmen
 HRESULT CoSegmentAttributeManager::AddSegmentAttributeDirect(
     LONG segmentIDHi, LONG segmentIDLo, ESegmentAttributeCode code, VARIANT valueDir1,
     VARIANT valueDir2, ITimePeriod2* validityTime, LONG attrSetID, ISegmentAttribute** newAttr) {
-    reobjects::DebugLine(
-        "CoSegmentAttributeManager::AddSegmentAttributeDirect: " + std::to_string(segmentIDHi) +
-        "/" + std::to_string(segmentIDLo) + " - " + std::to_string(static_cast<int32_t>(code)));
-    return Guarded(IID_ISegmentAttributeManager, [&] {
+    const auto line = [&] {
+        reobjects::DebugLine(
+            "CoSegmentAttributeManager::AddSegmentAttributeDirect: " + std::to_string(segmentIDHi) +
+            "/" + std::to_string(segmentIDLo) + " - " + std::to_string(static_cast<int32_t>(code)));
+    };
+    return Guarded(IID_ISegmentAttributeManager, line, [&] {
         RoadEditor& core = Core();
         const CUniqueEdge edge = FindSegment(segmentIDHi, segmentIDLo);
         reobjects::DebugLine("CoSegmentAttributeManager::AddSegmentAttributeDirect: " +
@@ -285,12 +287,14 @@ HRESULT CoSegmentAttributeManager::AddSegmentAttributeDirect(
 }
 
 HRESULT CoSegmentAttributeManager::GetSegmentAttribute(LONG id, ISegmentAttribute** attribute) {
-    reobjects::DebugLine("CoSegmentAttributeManager::GetSegmentAttribute - ID: " +
-                         std::to_string(id));
     if (attribute == nullptr) {
         return E_POINTER;
     }
-    return Guarded(IID_ISegmentAttributeManager, [&] {
+    const auto line = [&] {
+        reobjects::DebugLine("CoSegmentAttributeManager::GetSegmentAttribute - ID: " +
+                             std::to_string(id));
+    };
+    return Guarded(IID_ISegmentAttributeManager, line, [&] {
         SegmentAttributeValue record;
         reobjects::CheckCore(Core().GetSegmentAttribute(id, record));
         ComPtr<CoSegmentAttribute> object = MakeComObject<CoSegmentAttribute>();
@@ -305,12 +309,15 @@ HRESULT CoSegmentAttributeManager::GetSegmentAttributes(LONG segmentIDHi, LONG s
     if (attributes == nullptr) {
         return E_POINTER;
     }
-    const auto key = static_cast<int64_t>(uint64_t{static_cast<uint32_t>(segmentIDHi)} << 32 |
-                                          static_cast<uint32_t>(segmentIDLo));
-    reobjects::DebugLine("CoSegmentAttributeManager::GetSegmentAttributes: " + std::to_string(key));
-    reobjects::DebugLine("CoSegmentAttributeManager::GetSegmentAttributes: " +
-                         std::to_string(segmentIDHi) + "/" + std::to_string(segmentIDLo));
-    return Guarded(IID_ISegmentAttributeManager, [&] {
+    const auto line = [&] {
+        const auto key = static_cast<int64_t>(uint64_t{static_cast<uint32_t>(segmentIDHi)} << 32 |
+                                              static_cast<uint32_t>(segmentIDLo));
+        reobjects::DebugLine("CoSegmentAttributeManager::GetSegmentAttributes: " +
+                             std::to_string(key));
+        reobjects::DebugLine("CoSegmentAttributeManager::GetSegmentAttributes: " +
+                             std::to_string(segmentIDHi) + "/" + std::to_string(segmentIDLo));
+    };
+    return Guarded(IID_ISegmentAttributeManager, line, [&] {
         RoadEditor& core = Core();
         const CUniqueEdge edge = FindSegment(segmentIDHi, segmentIDLo);
         reobjects::DebugLine("CoSegmentAttributeManager::GetSegmentAttributes: " + EdgeText(edge));
@@ -322,12 +329,14 @@ HRESULT CoSegmentAttributeManager::GetSegmentAttributes(LONG segmentIDHi, LONG s
 }
 
 HRESULT CoSegmentAttributeManager::GetAttributedSegments(LONG attrSetID, VARIANT* segments) {
-    reobjects::DebugLine("CoSegmentAttributeManager::GetAttributedSegments - AttrSetID: " +
-                         std::to_string(attrSetID));
     if (segments == nullptr) {
         return E_POINTER;
     }
-    return Guarded(IID_ISegmentAttributeManager, [&] {
+    const auto line = [&] {
+        reobjects::DebugLine("CoSegmentAttributeManager::GetAttributedSegments - AttrSetID: " +
+                             std::to_string(attrSetID));
+    };
+    return Guarded(IID_ISegmentAttributeManager, line, [&] {
         std::vector<CUniqueEdge> keys;
         reobjects::CheckCore(Core().GetAttributedSegments(attrSetID, keys));
         VARIANT result;
@@ -348,9 +357,11 @@ HRESULT CoSegmentAttributeManager::GetAttributedSegments(LONG attrSetID, VARIANT
 }
 
 HRESULT CoSegmentAttributeManager::DeleteSegmentAttribute(LONG id) {
-    reobjects::DebugLine("CoSegmentAttributeManager::DeleteSegmentAttribute - ID: " +
-                         std::to_string(id));
-    return Guarded(IID_ISegmentAttributeManager, [&] {
+    const auto line = [&] {
+        reobjects::DebugLine("CoSegmentAttributeManager::DeleteSegmentAttribute - ID: " +
+                             std::to_string(id));
+    };
+    return Guarded(IID_ISegmentAttributeManager, line, [&] {
         reobjects::CheckCore(Core().DeleteSegmentAttribute(id));
         return S_OK;
     });

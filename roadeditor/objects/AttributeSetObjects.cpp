@@ -208,19 +208,19 @@ HRESULT CoAttributeSetManager::GetAllAttributeSets(VARIANT* sets) {
 }
 
 HRESULT CoAttributeSetManager::GenerateLayerFiles(LONG attributeSetID, BSTR path, BSTR baseName) {
-    const int pathLength = path == nullptr ? 0 : static_cast<int>(SysStringLen(path));
-    const int nameLength = baseName == nullptr ? 0 : static_cast<int>(SysStringLen(baseName));
-    const AnsiString narrowPath = reobjects::Narrow(path);
-    const AnsiString narrowName = reobjects::Narrow(baseName);
-    // The line is formatted once and written as it stands.
-    const std::string pathText = narrowPath.IsEmpty() ? std::string() : narrowPath.CStr();
-    const std::string nameText = narrowName.IsEmpty() ? std::string() : narrowName.CStr();
-    const std::string line =
-        "--> CoAttributeSetManager::GenerateLayerFiles: " + std::to_string(attributeSetID) + "/" +
-        pathText.substr(0, static_cast<size_t>(pathLength)) + "/" +
-        nameText.substr(0, static_cast<size_t>(nameLength));
-    LogText(reobjects::kLogChannel, loglevel::Trace, line.c_str());
     const HRESULT hr = Guarded(IID_IAttributeSet, [&] {
+        const int pathLength = path == nullptr ? 0 : static_cast<int>(SysStringLen(path));
+        const int nameLength = baseName == nullptr ? 0 : static_cast<int>(SysStringLen(baseName));
+        const AnsiString narrowPath = reobjects::Narrow(path);
+        const AnsiString narrowName = reobjects::Narrow(baseName);
+        // The line is formatted once and written as it stands.
+        const std::string pathText = narrowPath.IsEmpty() ? std::string() : narrowPath.CStr();
+        const std::string nameText = narrowName.IsEmpty() ? std::string() : narrowName.CStr();
+        const std::string line =
+            "--> CoAttributeSetManager::GenerateLayerFiles: " + std::to_string(attributeSetID) +
+            "/" + pathText.substr(0, static_cast<size_t>(pathLength)) + "/" +
+            nameText.substr(0, static_cast<size_t>(nameLength));
+        LogText(reobjects::kLogChannel, loglevel::Trace, line.c_str());
         if (m_builder == nullptr) {
             throw reobjects::NotAttached();
         }

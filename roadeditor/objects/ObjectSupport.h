@@ -74,6 +74,15 @@ template <typename Body> HRESULT Guarded(REFIID iid, Body&& body) noexcept {
     const com::ErrorSource source{iid, u"", S_OK, &kObjectReporting};
     return com::Guarded(source, std::forward<Body>(body));
 }
+// As above for a method that traces its call: line writes the method's log and debugger lines
+// and runs first, inside the guard, so a line that cannot be built fails as the body would.
+template <typename Line, typename Body>
+HRESULT Guarded(REFIID iid, Line&& line, Body&& body) noexcept {
+    return Guarded(iid, [&]() -> HRESULT {
+        line();
+        return body();
+    });
+}
 
 // VARIANT <-> directional value. ToAttributeValue throws ArgumentError("Invalid VARIANT
 // type") for a type it does not take.

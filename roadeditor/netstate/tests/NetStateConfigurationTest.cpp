@@ -1,6 +1,7 @@
 // The net state's configuration over the routing module's real layer management: attribute
 // switches, cache limits, the time of consideration and the answers without a layer management.
 
+#include "kernel/geoaccess/tests/FailingAllocator.h"
 #include "platform/base/Environment.h"
 #include "roadeditor/netstate/NetState.h"
 #include "routing/engine/layers/LayerManagement.h"
@@ -8,6 +9,8 @@
 #include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -159,6 +162,46 @@ TEST_F(NetStateConfigurationTest, WithoutLayerManagement) {
     EXPECT_EQ(fresh->put_MaxNumLayersInLayerPath(4), S_OK);
     ASSERT_EQ(fresh->get_MaxNumLayersInLayerPath(&value), S_OK);
     EXPECT_EQ(value, 4);
+}
+
+// A trace line that cannot be built (the heap exhausted while the method formats it) is the
+// method's failure, answered by its guard, and the method changes nothing.
+TEST_F(NetStateConfigurationTest, ALineThatCannotBeBuiltFailsTheCallInsteadOfEscapingIt) {
+    const struct {
+        const char* method;
+        std::function<HRESULT(CoNetState&)> call;
+    } cases[] = {
+        {"EnableSegmentAttribute",
+         [](CoNetState& s) { return s.EnableSegmentAttribute(5, 9, 9, 9, 9); }},
+        {"DisableFerryAttribute", [](CoNetState& s) { return s.DisableFerryAttribute(5); }},
+        {"put_AttributeSet", [](CoNetState& s) { return s.put_AttributeSet(7); }},
+        {"put_AttributeSetCollisionStrategy",
+         [](CoNetState& s) { return s.put_AttributeSetCollisionStrategy(2); }},
+        {"put_MaxNumLayersInCache", [](CoNetState& s) { return s.put_MaxNumLayersInCache(9); }},
+        {"put_MaxNumLayersInLayerPath",
+         [](CoNetState& s) { return s.put_MaxNumLayersInLayerPath(9); }},
+        {"DeleteSegment", [](CoNetState& s) { return s.DeleteSegment(1, 2, 3, 4); }},
+    };
+    for (const auto& c : cases) {
+        HRESULT hr = S_OK;
+        bool fired = false;
+        {
+            failalloc::FailingAllocation failing(1);
+            hr = c.call(*state);
+            fired = failing.Fired();
+        }
+        EXPECT_TRUE(fired) << c.method;
+        EXPECT_EQ(hr, E_FAIL) << c.method;
+    }
+    EXPECT_FALSE(Segment(5).active);
+    LONG value = 0;
+    ASSERT_EQ(state->get_MaxNumLayersInCache(&value), S_OK);
+    EXPECT_EQ(value, 2);
+    ASSERT_EQ(state->get_MaxNumLayersInLayerPath(&value), S_OK);
+    EXPECT_EQ(value, 30);
+    int32_t strategy = -1;
+    ASSERT_EQ(state->get_AttributeSetCollisionStrategy(&strategy), S_OK);
+    EXPECT_NE(strategy, 2);
 }
 
 } // namespace

@@ -50,38 +50,28 @@ const char* EngineErrorShortText(int32_t code, int32_t& publicCode) {
     }
 }
 
-std::string& EngineErrorDetail() {
-    // Per thread: the detail is written and read on the call that fails, and routers of one
-    // process run their engine calls on threads of their own at the same time.
-    thread_local std::string detail;
-    return detail;
-}
-
-KXError::Parts KXError::Describe(int32_t code) {
+KXError::Parts KXError::Describe(int32_t code, const std::string& detail) {
     Parts parts{};
-    parts.message = std::string("KX Error: ") + EngineErrorShortText(code, parts.publicCode) +
-                    EngineErrorDetail();
-    EngineErrorDetail().clear();
+    parts.message =
+        std::string("KX Error: ") + EngineErrorShortText(code, parts.publicCode) + detail;
     return parts;
 }
 
-KXError::KXError(int32_t code, const std::string& context) : KXError(context, Describe(code)) {}
+KXError::KXError(int32_t code, const std::string& context, const std::string& detail)
+    : KXError(context, Describe(code, detail)) {}
 
 KXError::KXError(const std::string& context, const Parts& parts)
     : RtgException(ExtBSTR(context.c_str()), parts.publicCode, ExtBSTR(parts.message.c_str())) {}
 
-int32_t CheckEngineResult(int32_t code, const std::string& context) {
-    // A detail written for a code that raises no KXError must not reach a later, unrelated one.
+int32_t CheckEngineResult(int32_t code, const std::string& context, const std::string& detail) {
     if (code == enginecode::Ok || code == enginecode::RouteFound ||
         code == enginecode::EmptyRoute) {
-        EngineErrorDetail().clear();
         return code;
     }
     if (code == enginecode::UserAborted) {
-        EngineErrorDetail().clear();
         throw RtgCancelException();
     }
-    throw KXError(code, context);
+    throw KXError(code, context, detail);
 }
 
 } // namespace rtg

@@ -1,12 +1,11 @@
 #pragma once
 // The engine facade's error handling: the short texts and public codes of the engine codes it
-// names, the detail text that the next KXError takes into its message, and the check that
-// turns an engine code into a normal return or an exception.
+// names, and the check that turns an engine code into a normal return or an exception.
 //
-// The detail text is kept per thread: it is written and read on the call that fails, and
-// routers of one process may fail on their own threads at the same time. A code that raises
-// no KXError (0, 3502, -3206, the cancel) clears it too, so that the section detail written
-// for an empty route never reaches a later, unrelated error. A failure of the map data
+// The detail of a failure (the files, waypoints or section it concerns) travels with its code:
+// the caller hands it to the check or the KXError that raises it, so no state outlives the call
+// and routers failing on their own threads at the same time each name their own. A code that
+// raises no KXError (0, 3502, -3206, the cancel) drops its detail. A failure of the map data
 // access (codes -1000 to -1999, a damaged or missing file) keeps that library's own text
 // instead of "unknown kx-error", so that the caller learns which fault it met; its code is
 // passed on unchanged as for every other code.
@@ -34,14 +33,11 @@ inline constexpr int32_t NotLinked = -3120;
 // the map data access (-1000 to -1999) its text there, otherwise "unknown kx-error".
 const char* EngineErrorShortText(int32_t code, int32_t& publicCode);
 
-// The detail appended to the next KXError's message raised on the same thread.
-std::string& EngineErrorDetail();
-
-// An engine failure: location = the context, message "KX Error: " + short text + the detail
-// (which is cleared), code = the public code.
+// An engine failure: location = the context, message "KX Error: " + short text + detail,
+// code = the public code.
 class KXError : public RtgException {
 public:
-    KXError(int32_t code, const std::string& context);
+    KXError(int32_t code, const std::string& context, const std::string& detail = {});
 
 private:
     struct Parts {
@@ -49,11 +45,11 @@ private:
         std::string message;
     };
     KXError(const std::string& context, const Parts& parts);
-    static Parts Describe(int32_t code);
+    static Parts Describe(int32_t code, const std::string& detail);
 };
 
 // 0, 3502 and -3206 come back unchanged; -3503 throws RtgCancelException; every other code
-// throws KXError(code, context). The detail is cleared either way.
-int32_t CheckEngineResult(int32_t code, const std::string& context);
+// throws KXError(code, context, detail).
+int32_t CheckEngineResult(int32_t code, const std::string& context, const std::string& detail = {});
 
 } // namespace rtg

@@ -192,16 +192,16 @@ bool EngineFacade::InitSession(const WideString& mapPath) {
     CheckEngineResult(m_lister->Exit(), "exit routelister");
 
     const int32_t opened = m_mapData.Open(RoutingDataAccess().Get(), m_mapPath);
+    std::string openDetail;
     if (opened == neterr::DuplicateCountry) {
         // Both files of the one country code, so that the copy can be found and taken away.
-        EngineErrorDetail() = " (" + std::string(Utf8String(m_mapData.DuplicateFirst()).CStr()) +
-                              " and " +
-                              std::string(Utf8String(m_mapData.DuplicateSecond()).CStr()) + ")";
+        openDetail = " (" + std::string(Utf8String(m_mapData.DuplicateFirst()).CStr()) + " and " +
+                     std::string(Utf8String(m_mapData.DuplicateSecond()).CStr()) + ")";
     } else if (opened != 0 && m_mapData.LastPath().Length() > 0) {
         // The file that could not be opened, so that a damaged one can be named.
-        EngineErrorDetail() = " (" + std::string(Utf8String(m_mapData.LastPath()).CStr()) + ")";
+        openDetail = " (" + std::string(Utf8String(m_mapData.LastPath()).CStr()) + ")";
     }
-    CheckEngineResult(opened, "init RtgMapData");
+    CheckEngineResult(opened, "init RtgMapData", openDetail);
     CheckEngineResult(m_linker->Init(&m_mapData), "init linker");
     CheckEngineResult(m_router->Init(&m_mapData), "init router");
     CheckEngineResult(m_lister->Init(&m_mapData), "init lister");
@@ -465,11 +465,12 @@ bool EngineFacade::LinkWaypoints(bool quiet, const LinkerParameter* parameters) 
     const int32_t code = m_linker->Link(&m_linkRequest, &m_linkResponse);
     m_linkMarks.assign(m_linkResponse.m_nLinkDescCount, false);
     FailOnDamage(mark, "");
+    std::string detail;
     if (code == enginecode::NotLinked) {
         if (quiet) {
             return false;
         }
-        std::string detail = " |";
+        detail = " |";
         for (uint32_t i = 0; i < m_linkResponse.m_nLinkDescCount; ++i) {
             if (m_linkResponse.m_pLinkDescList[i].m_nResult != 0) {
                 if (detail.size() > 2) {
@@ -478,9 +479,9 @@ bool EngineFacade::LinkWaypoints(bool quiet, const LinkerParameter* parameters) 
                 detail += std::to_string(i + 1);
             }
         }
-        EngineErrorDetail() = detail + "|";
+        detail += "|";
     }
-    CheckEngineResult(code, "");
+    CheckEngineResult(code, "", detail);
     m_linkMarks = LinkMarksOf(m_linkResponse);
     return true;
 }
@@ -551,13 +552,12 @@ int32_t EngineFacade::CalcRoute(int32_t direction, bool takeLinked,
     const RtgMapData::DamageMark mark = m_mapData.MarkDamage();
     const int32_t code = m_router->CalcRoute(&m_routeRequest, &m_routeResult, 0);
     FailOnDamage(mark, "KX:R:CalcRoute()");
-    if (code < 0) {
-        EngineErrorDetail() = " for section  |" + std::to_string(m_currentSection) + "|";
-    }
     if (code == enginecode::EmptyRoute) {
         m_routeResult.Clear();
     }
-    return CheckEngineResult(code, "KX:R:CalcRoute()");
+    return CheckEngineResult(code, "KX:R:CalcRoute()",
+                             code < 0 ? " for section  |" + std::to_string(m_currentSection) + "|"
+                                      : std::string());
 }
 
 void EngineFacade::FailOnDamage(const RtgMapData::DamageMark& mark,
@@ -567,8 +567,7 @@ void EngineFacade::FailOnDamage(const RtgMapData::DamageMark& mark,
     if (!m_mapData.DamageSince(mark, code, path)) {
         return;
     }
-    EngineErrorDetail() = " (" + std::string(Utf8String(path).CStr()) + ")";
-    throw KXError(code, context);
+    throw KXError(code, context, " (" + std::string(Utf8String(path).CStr()) + ")");
 }
 
 int32_t EngineFacade::CalcMatrix(std::vector<CLinkDesc> sources,

@@ -13,6 +13,7 @@
 #include "routing/lister/view/RoutingRecordSet.h"
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace rtg {
@@ -145,6 +146,24 @@ HRESULT CRoutingDispatch::Guard(const char16_t* text, bool endsTask, REFIID iid,
                 m_busyTask = dtNone;
             }
             throw;
+        }
+    });
+}
+
+template <typename Body>
+HRESULT CRoutingDispatch::GuardInitialized(const char16_t* text, bool endsTask, REFIID iid,
+                                           EDispatchTask task, Body&& body) noexcept {
+    return Guard(text, endsTask, iid, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT hr = EnsureInitialized(task);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        if constexpr (std::is_invocable_v<Body&, CSyncLock&>) {
+            return body(lock);
+        } else {
+            return body();
         }
     });
 }
@@ -366,14 +385,8 @@ void CRoutingDispatch::CompleteWaiting(HRESULT result) {
 }
 
 HRESULT CRoutingDispatch::CalcRoute(VARIANT_BOOL adaptStations) {
-    return Guard(u"Unknown Error in CalcRoute.", true, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        HRESULT hr = EnsureInitialized(dtRoute);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        hr = StartCalculation(false, true);
+    return GuardInitialized(u"Unknown Error in CalcRoute.", true, dtRoute, [&]() -> HRESULT {
+        HRESULT hr = StartCalculation(false, true);
         if (FAILED(hr)) {
             return hr;
         }
@@ -386,30 +399,17 @@ HRESULT CRoutingDispatch::CalcRoute(VARIANT_BOOL adaptStations) {
 }
 
 HRESULT CRoutingDispatch::CalcRouteAsync(VARIANT_BOOL adaptStations) {
-    return Guard(u"Unknown Error in CalcRouteAsync", true, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        const HRESULT hr =
-            EnsureInitialized(adaptStations == VARIANT_TRUE ? dtRouteAdapt : dtRouteAsync);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        return StartCalculation(false, false);
-    });
+    return GuardInitialized(u"Unknown Error in CalcRouteAsync", true,
+                            adaptStations == VARIANT_TRUE ? dtRouteAdapt : dtRouteAsync,
+                            [&]() -> HRESULT { return StartCalculation(false, false); });
 }
 
 HRESULT CRoutingDispatch::CalcDistance(LONG* distance, LONG* duration) {
     if (distance == nullptr || duration == nullptr) {
         return E_POINTER;
     }
-    return Guard(u"Unknown Error in CalcDistance.", true, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        HRESULT hr = EnsureInitialized(dtDistance);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        hr = StartCalculation(true, true);
+    return GuardInitialized(u"Unknown Error in CalcDistance.", true, dtDistance, [&]() -> HRESULT {
+        HRESULT hr = StartCalculation(true, true);
         if (FAILED(hr)) {
             return hr;
         }
@@ -423,52 +423,36 @@ HRESULT CRoutingDispatch::CalcDistance(LONG* distance, LONG* duration) {
 }
 
 HRESULT CRoutingDispatch::CalcDistanceAsync() {
-    return Guard(u"Unknown Error in CalcDistance.", true, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        const HRESULT hr = EnsureInitialized(dtDistance);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        return StartCalculation(true, false);
-    });
+    return GuardInitialized(u"Unknown Error in CalcDistance.", true, dtDistance,
+                            [&]() -> HRESULT { return StartCalculation(true, false); });
 }
 
 HRESULT CRoutingDispatch::CalcNextAltRoute() {
-    return Guard(u"Unknown Error in CalcNextAltRoute.", true, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        HRESULT hr = EnsureInitialized(dtAltRoute);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        m_waiting = true;
-        if (FAILED(hr = m_routeLister->CalcNextAltRoute(m_route.Get(), TRUE))) {
-            return ReportDispatchError(u"Alternative route could not be calculated.", hr);
-        }
-        return WaitForCompletion();
-    });
+    return GuardInitialized(
+        u"Unknown Error in CalcNextAltRoute.", true, dtAltRoute, [&]() -> HRESULT {
+            m_waiting = true;
+            const HRESULT hr = m_routeLister->CalcNextAltRoute(m_route.Get(), TRUE);
+            if (FAILED(hr)) {
+                return ReportDispatchError(u"Alternative route could not be calculated.", hr);
+            }
+            return WaitForCompletion();
+        });
 }
 
 HRESULT CRoutingDispatch::CalcAltRouteAsync() {
-    return Guard(u"Unknown Error in CalcAltRouteAsync", true, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        HRESULT hr = EnsureInitialized(dtAltRoute);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        hr = m_routeLister->CalcNextAltRoute(m_route.Get(), TRUE);
-        if (SUCCEEDED(hr)) {
-            return S_OK;
-        }
-        m_busyTask = dtNone;
-        constexpr HRESULT kNoMoreAlternatives = -2001;
-        if (hr == kNoMoreAlternatives) {
-            return hr;
-        }
-        return ReportDispatchError(u"Unknown Error in CalcAltRouteAsync", E_FAIL);
-    });
+    return GuardInitialized(
+        u"Unknown Error in CalcAltRouteAsync", true, dtAltRoute, [&]() -> HRESULT {
+            HRESULT hr = m_routeLister->CalcNextAltRoute(m_route.Get(), TRUE);
+            if (SUCCEEDED(hr)) {
+                return S_OK;
+            }
+            m_busyTask = dtNone;
+            constexpr HRESULT kNoMoreAlternatives = -2001;
+            if (hr == kNoMoreAlternatives) {
+                return hr;
+            }
+            return ReportDispatchError(u"Unknown Error in CalcAltRouteAsync", E_FAIL);
+        });
 }
 
 HRESULT CRoutingDispatch::CancelRouting() {
@@ -486,13 +470,7 @@ HRESULT CRoutingDispatch::CancelRouting() {
 }
 
 HRESULT CRoutingDispatch::ResetRoute() {
-    return Guard(u"Unknown Error in ResetRoute", true, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        const HRESULT hr = EnsureInitialized(dtNone);
-        if (FAILED(hr)) {
-            return hr;
-        }
+    return GuardInitialized(u"Unknown Error in ResetRoute", true, dtNone, [&]() -> HRESULT {
         m_numRoutes = 0;
         return m_routeLister->ResetRoute(m_route.Get(), TRUE, 0);
     });
@@ -631,13 +609,7 @@ HRESULT CRoutingDispatch::put_Stations(IStations* newVal) {
     if (newVal == nullptr) {
         return E_INVALIDARG;
     }
-    return Guard(nullptr, false, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        const HRESULT hr = EnsureInitialized(dtNone);
-        if (FAILED(hr)) {
-            return hr;
-        }
+    return GuardInitialized(nullptr, false, dtNone, [&]() -> HRESULT {
         if (m_ownStations != nullptr) {
             m_ownStations->SetSink(nullptr);
             m_ownStations = nullptr;
@@ -676,13 +648,7 @@ HRESULT CRoutingDispatch::put_DrawRoute(LONG altRoute, VARIANT_BOOL newVal) {
     if (altRoute < 0 || altRoute >= kAlternatives) {
         return E_INVALIDARG;
     }
-    return Guard(u"Unknown Error in put_DrawRoute.", true, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        HRESULT hr = EnsureInitialized(dtNone);
-        if (FAILED(hr)) {
-            return hr;
-        }
+    return GuardInitialized(u"Unknown Error in put_DrawRoute.", true, dtNone, [&]() -> HRESULT {
         std::array<bool, 5> drawn{};
         if (FAILED(DrawnRoutes(drawn))) {
             return ReportDispatchError(u"Route could not be set for drawing.", E_FAIL);
@@ -703,7 +669,7 @@ HRESULT CRoutingDispatch::put_DrawRoute(LONG altRoute, VARIANT_BOOL newVal) {
             LONG at = k + 1;
             SafeArrayPutElement(mask.Get().parray, &at, &flag);
         }
-        hr = m_view->put_RoutesToDraw(mask.Get());
+        HRESULT hr = m_view->put_RoutesToDraw(mask.Get());
         return FAILED(hr) ? ReportDispatchError(u"Route could not be set for drawing.", hr) : hr;
     });
 }
@@ -769,20 +735,15 @@ HRESULT CRoutingDispatch::get_DrawCorridorObjects(VARIANT_BOOL* v) {
 }
 
 HRESULT CRoutingDispatch::PutExpansion(bool alternative, LONG value, const char16_t* error) {
-    return Guard(nullptr, false, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        HRESULT hr = EnsureInitialized(dtNone);
-        if (FAILED(hr)) {
-            return hr;
-        }
+    return GuardInitialized(nullptr, false, dtNone, [&]() -> HRESULT {
         LONG basis = 0;
         LONG others = 0;
         if (FAILED(m_view->get_RouteExpansion(&basis, &others))) {
             return ReportDispatchError(error, E_FAIL);
         }
         (alternative ? others : basis) = value;
-        if (FAILED(hr = m_view->put_RouteExpansion(basis, others))) {
+        const HRESULT hr = m_view->put_RouteExpansion(basis, others);
+        if (FAILED(hr)) {
             return ReportDispatchError(error, E_FAIL);
         }
         return hr;
@@ -859,13 +820,7 @@ HRESULT CRoutingDispatch::get_SignColors(LONG roadTyp, ULONG* textColor, ULONG* 
 }
 
 HRESULT CRoutingDispatch::put_SignColors(LONG roadTyp, ULONG textColor, ULONG backColor) {
-    return Guard(u"Unknown Error in PutSignColors", false, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        const HRESULT hr = EnsureInitialized(dtNone);
-        if (FAILED(hr)) {
-            return hr;
-        }
+    return GuardInitialized(u"Unknown Error in PutSignColors", false, dtNone, [&]() -> HRESULT {
         SignColorArrays colors;
         if (FAILED(colors.Read(*m_view))) {
             return ReportDispatchError(u"Sign colors could not be set.", E_FAIL);
@@ -888,13 +843,7 @@ HRESULT CRoutingDispatch::get_SurroundingRect(LONG altRoute, LONG* left, LONG* t
     if (left == nullptr || top == nullptr || right == nullptr || bottom == nullptr) {
         return E_POINTER;
     }
-    return Guard(nullptr, false, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        const HRESULT hr = EnsureInitialized(dtNone);
-        if (FAILED(hr)) {
-            return hr;
-        }
+    return GuardInitialized(nullptr, false, dtNone, [&]() -> HRESULT {
         RECT rect{};
         if (FAILED(m_route->GetSurroundingRect(altRoute, &rect))) {
             return ReportDispatchError(u"Surrounding rect could not be retrieved.", E_FAIL);
@@ -908,13 +857,7 @@ HRESULT CRoutingDispatch::get_SurroundingRect(LONG altRoute, LONG* left, LONG* t
 }
 
 HRESULT CRoutingDispatch::put_TimeFactor(LONG newVal) {
-    return Guard(nullptr, false, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        const HRESULT hr = EnsureInitialized(dtNone);
-        if (FAILED(hr)) {
-            return hr;
-        }
+    return GuardInitialized(nullptr, false, dtNone, [&]() -> HRESULT {
         ComPtr<ITimeOptions> time;
         if (FAILED(m_route->QueryInterface(IID_ITimeOptions, time.PutVoid()))) {
             return E_FAIL;
@@ -938,41 +881,31 @@ HRESULT CRoutingDispatch::get_TimeFactor(LONG* pVal) {
 }
 
 HRESULT CRoutingDispatch::CalcTimeFactor(LONG costPerKm, LONG costPerHour) {
-    return Guard(u"Unknown Error in CalcTimeFactor", true, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        HRESULT hr = EnsureInitialized(dtTimeFactor);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        m_timeFactor = -2;
-        m_waiting = true;
-        if (FAILED(m_routeLister->CalcTimeFactor(costPerKm, costPerHour))) {
-            return ReportDispatchError(u"Error during timeFactor calculation.", E_FAIL);
-        }
-        hr = WaitForCompletion();
-        if (FAILED(hr)) {
-            return hr;
-        }
-        lock.Unlock();
-        return put_TimeFactor(m_timeFactor);
-    });
+    return GuardInitialized(
+        u"Unknown Error in CalcTimeFactor", true, dtTimeFactor, [&](CSyncLock& lock) -> HRESULT {
+            m_timeFactor = -2;
+            m_waiting = true;
+            if (FAILED(m_routeLister->CalcTimeFactor(costPerKm, costPerHour))) {
+                return ReportDispatchError(u"Error during timeFactor calculation.", E_FAIL);
+            }
+            HRESULT hr = WaitForCompletion();
+            if (FAILED(hr)) {
+                return hr;
+            }
+            lock.Unlock();
+            return put_TimeFactor(m_timeFactor);
+        });
 }
 
 HRESULT CRoutingDispatch::put_OptimizeSequenceMode(SHORT newVal) {
-    return Guard(u"Unknown Error in PutOptimizeSequenceMode", false, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        HRESULT hr = EnsureInitialized(dtNone);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        hr = m_routeOptions->put_OptimizeSequenceMode(newVal);
-        if (SUCCEEDED(hr)) {
-            m_optimizeSequenceMode = newVal;
-        }
-        return hr;
-    });
+    return GuardInitialized(u"Unknown Error in PutOptimizeSequenceMode", false, dtNone,
+                            [&]() -> HRESULT {
+                                HRESULT hr = m_routeOptions->put_OptimizeSequenceMode(newVal);
+                                if (SUCCEEDED(hr)) {
+                                    m_optimizeSequenceMode = newVal;
+                                }
+                                return hr;
+                            });
 }
 
 HRESULT CRoutingDispatch::get_OptimizeSequenceMode(SHORT* pVal) {
@@ -986,19 +919,14 @@ HRESULT CRoutingDispatch::get_OptimizeSequenceMode(SHORT* pVal) {
 }
 
 HRESULT CRoutingDispatch::put_TouristicFactor(LONG newVal) {
-    return Guard(u"Unknown Error in put_TouristicFactor", false, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        HRESULT hr = EnsureInitialized(dtNone);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        hr = m_routeOptions->put_TourFactor(0, newVal);
-        if (SUCCEEDED(hr)) {
-            m_touristicFactor = newVal;
-        }
-        return hr;
-    });
+    return GuardInitialized(u"Unknown Error in put_TouristicFactor", false, dtNone,
+                            [&]() -> HRESULT {
+                                HRESULT hr = m_routeOptions->put_TourFactor(0, newVal);
+                                if (SUCCEEDED(hr)) {
+                                    m_touristicFactor = newVal;
+                                }
+                                return hr;
+                            });
 }
 
 HRESULT CRoutingDispatch::get_TouristicFactor(LONG* pVal) {
@@ -1016,13 +944,7 @@ HRESULT CRoutingDispatch::put_SpeedTable(SHORT hiWyF, SHORT hiWyM, SHORT hiWyS, 
                                          SHORT countyM, SHORT countyS, SHORT cityF, SHORT cityM,
                                          SHORT cityS, SHORT ferry1, SHORT ferry2,
                                          SHORT residentRestricted) {
-    return Guard(u"Unknown Error in PutSpeedTable", false, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        const HRESULT init = EnsureInitialized(dtNone);
-        if (FAILED(init)) {
-            return init;
-        }
+    return GuardInitialized(u"Unknown Error in PutSpeedTable", false, dtNone, [&]() -> HRESULT {
         const std::array<SHORT, 12> roads{hiWyF,   hiWyM,   hiWyS,   federalF, federalM, federalS,
                                           countyF, countyM, countyS, cityF,    cityM,    cityS};
         const HRESULT first =
@@ -1047,14 +969,8 @@ HRESULT CRoutingDispatch::put_SpeedTable(SHORT hiWyF, SHORT hiWyM, SHORT hiWyS, 
 HRESULT CRoutingDispatch::put_Closings(VARIANT_BOOL truck, VARIANT_BOOL over28t,
                                        VARIANT_BOOL hazardMaterials, VARIANT_BOOL hazard2Water,
                                        VARIANT_BOOL routeBy77a) {
-    return Guard(u"Unknown Error in PutClosings", false, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        HRESULT hr = EnsureInitialized(dtNone);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        hr =
+    return GuardInitialized(u"Unknown Error in PutClosings", false, dtNone, [&]() -> HRESULT {
+        const HRESULT hr =
             m_routeOptions->put_Closings(truck, over28t, hazardMaterials, hazard2Water, routeBy77a);
         if (SUCCEEDED(hr)) {
             m_closings = {truck == VARIANT_TRUE, over28t == VARIANT_TRUE,
@@ -1070,63 +986,50 @@ HRESULT CRoutingDispatch::CheckConnection(LONG x, LONG y, LONG dir, LONG* newX, 
     if (newX == nullptr || newY == nullptr || connectable == nullptr) {
         return E_POINTER;
     }
-    return Guard(u"Unknown Error in CheckConnection", true, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        HRESULT hr = EnsureInitialized(dtConnection);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        m_waiting = true;
-        if (FAILED(m_routeLister->CheckConnection(m_route.Get(), tStation::kNoNode, x, y, dir))) {
-            return ReportDispatchError(u"Unknown Error in CheckConnection", E_FAIL);
-        }
-        hr = WaitForCompletion();
-        if (FAILED(hr)) {
-            return hr;
-        }
-        if (hr == kConnectionMoved) {
-            *connectable = VARIANT_TRUE;
-            *newX = m_connectionX;
-            *newY = m_connectionY;
+    return GuardInitialized(
+        u"Unknown Error in CheckConnection", true, dtConnection, [&]() -> HRESULT {
+            m_waiting = true;
+            if (FAILED(
+                    m_routeLister->CheckConnection(m_route.Get(), tStation::kNoNode, x, y, dir))) {
+                return ReportDispatchError(u"Unknown Error in CheckConnection", E_FAIL);
+            }
+            HRESULT hr = WaitForCompletion();
+            if (FAILED(hr)) {
+                return hr;
+            }
+            if (hr == kConnectionMoved) {
+                *connectable = VARIANT_TRUE;
+                *newX = m_connectionX;
+                *newY = m_connectionY;
+                return S_OK;
+            }
+            *connectable = m_connectionX == 0 ? VARIANT_TRUE : VARIANT_FALSE;
+            if (m_connectionX == 0) {
+                *newX = x;
+                *newY = y;
+            }
             return S_OK;
-        }
-        *connectable = m_connectionX == 0 ? VARIANT_TRUE : VARIANT_FALSE;
-        if (m_connectionX == 0) {
-            *newX = x;
-            *newY = y;
-        }
-        return S_OK;
-    });
+        });
 }
 
 HRESULT CRoutingDispatch::CheckConnectionAsync(LONG x, LONG y, LONG dir) {
-    return Guard(u"Unknown Error in CheckConnection", true, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        const HRESULT hr = EnsureInitialized(dtConnection);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        if (FAILED(m_routeLister->CheckConnection(m_route.Get(), tStation::kNoNode, x, y, dir))) {
-            return ReportDispatchError(u"Unknown Error in CheckConnection", E_FAIL);
-        }
-        return S_OK;
-    });
+    return GuardInitialized(
+        u"Unknown Error in CheckConnection", true, dtConnection, [&]() -> HRESULT {
+            if (FAILED(
+                    m_routeLister->CheckConnection(m_route.Get(), tStation::kNoNode, x, y, dir))) {
+                return ReportDispatchError(u"Unknown Error in CheckConnection", E_FAIL);
+            }
+            return S_OK;
+        });
 }
 HRESULT CRoutingDispatch::CalcTimeFactorAsync(LONG costPerKm, LONG costPerHour) {
-    return Guard(u"Unknown Error in CalcTimeFactor", true, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        const HRESULT hr = EnsureInitialized(dtTimeFactor);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        if (FAILED(m_routeLister->CalcTimeFactor(costPerKm, costPerHour))) {
-            return ReportDispatchError(u"Error during timeFactor calculation.", E_FAIL);
-        }
-        return S_OK;
-    });
+    return GuardInitialized(
+        u"Unknown Error in CalcTimeFactor", true, dtTimeFactor, [&]() -> HRESULT {
+            if (FAILED(m_routeLister->CalcTimeFactor(costPerKm, costPerHour))) {
+                return ReportDispatchError(u"Error during timeFactor calculation.", E_FAIL);
+            }
+            return S_OK;
+        });
 }
 // The view's matrix settings (its IDistanceMatrix node) handed to the route lister before a
 // matrix is calculated.
@@ -1172,41 +1075,30 @@ HRESULT CRoutingDispatch::CalcDistanceMatrix(VARIANT startStations, VARIANT dest
     if (distances == nullptr || durations == nullptr) {
         return E_POINTER;
     }
-    return Guard(u"Unknown Error in CalcDistanceMatrix", true, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        const HRESULT init = EnsureInitialized(dtMatrix);
-        if (FAILED(init)) {
-            return init;
-        }
-        ComPtr<_ISyncCommands> sync;
-        if (FAILED(HandMatrixSettings()) ||
-            FAILED(m_routeLister->QueryInterface(IID__ISyncCommands, sync.PutVoid()))) {
-            return ReportDispatchError(u"Unknown Error in CalcDistanceMatrix", E_FAIL);
-        }
-        OwnedBstr error;
-        const HRESULT hr = sync->CalcDistanceMatrixSync(m_route.Get(), startStations, destStations,
-                                                        distances, durations, error.Out());
-        const std::u16string text =
-            error.Get() != nullptr ? std::u16string(error.Get()) : std::u16string();
-        if (FAILED(hr)) {
-            return ReportDispatchError(text.c_str(), hr);
-        }
-        // The route lister raises no OnMatrixCalculated for a matrix it calculated
-        // synchronously: the task ends here.
-        EndTask(dtMatrix);
-        return hr;
-    });
+    return GuardInitialized(
+        u"Unknown Error in CalcDistanceMatrix", true, dtMatrix, [&]() -> HRESULT {
+            ComPtr<_ISyncCommands> sync;
+            if (FAILED(HandMatrixSettings()) ||
+                FAILED(m_routeLister->QueryInterface(IID__ISyncCommands, sync.PutVoid()))) {
+                return ReportDispatchError(u"Unknown Error in CalcDistanceMatrix", E_FAIL);
+            }
+            OwnedBstr error;
+            const HRESULT hr = sync->CalcDistanceMatrixSync(
+                m_route.Get(), startStations, destStations, distances, durations, error.Out());
+            const std::u16string text =
+                error.Get() != nullptr ? std::u16string(error.Get()) : std::u16string();
+            if (FAILED(hr)) {
+                return ReportDispatchError(text.c_str(), hr);
+            }
+            // The route lister raises no OnMatrixCalculated for a matrix it calculated
+            // synchronously: the task ends here.
+            EndTask(dtMatrix);
+            return hr;
+        });
 }
 
 HRESULT CRoutingDispatch::CalcDistanceMatrixAsync(VARIANT startStations, VARIANT destStations) {
-    return Guard(u"Unknown Error in CalcMatrixAsync", true, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        const HRESULT init = EnsureInitialized(dtMatrix);
-        if (FAILED(init)) {
-            return init;
-        }
+    return GuardInitialized(u"Unknown Error in CalcMatrixAsync", true, dtMatrix, [&]() -> HRESULT {
         if (FAILED(HandMatrixSettings()) ||
             FAILED(m_routeLister->CalcDistanceMatrix(m_route.Get(), startStations, destStations))) {
             return ReportDispatchError(u"Unknown Error in CalcMatrixAsync", E_FAIL);
@@ -1262,81 +1154,54 @@ HRESULT CRoutingDispatch::get_Closings(VARIANT_BOOL* truck, VARIANT_BOOL* over28
 }
 
 HRESULT CRoutingDispatch::put_DateTime(DATE dateTime, VARIANT_BOOL start) {
-    return Guard(u"Unknown Error in put_DateTime", true, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        const HRESULT hr = EnsureInitialized(dtNone);
-        return FAILED(hr) ? hr : m_routeOptions->put_DateTime(dateTime, start);
+    return GuardInitialized(u"Unknown Error in put_DateTime", true, dtNone, [&]() -> HRESULT {
+        return m_routeOptions->put_DateTime(dateTime, start);
     });
 }
 
 HRESULT CRoutingDispatch::put_AddCountryInfo(VARIANT_BOOL newVal) {
-    return Guard(u"Unknown Error in put_AddCountryInfo", false, IID_IRoutingDispatch2,
-                 [&]() -> HRESULT {
-                     CSyncLock lock(m_lock);
-                     lock.Lock(INFINITE);
-                     const HRESULT hr = EnsureInitialized(dtNone);
-                     return FAILED(hr) ? hr : m_routeOptions->AddCountryInfo(newVal);
-                 });
+    return GuardInitialized(u"Unknown Error in put_AddCountryInfo", false, IID_IRoutingDispatch2,
+                            dtNone,
+                            [&]() -> HRESULT { return m_routeOptions->AddCountryInfo(newVal); });
 }
 
 // The result queries answer what the route lister answers for the facade's route, its error
 // info included.
 HRESULT CRoutingDispatch::GetCountryListSingle(LONG alt, VARIANT* result) {
-    return Guard(
-        u"Unknown Error in GetCountryListSingle", false, IID_IRoutingDispatch2, [&]() -> HRESULT {
-            CSyncLock lock(m_lock);
-            lock.Lock(INFINITE);
-            const HRESULT hr = EnsureInitialized(dtNone);
-            return FAILED(hr) ? hr
-                              : m_routeLister->GetCountryListSingle(m_route.Get(), alt, result);
-        });
+    return GuardInitialized(u"Unknown Error in GetCountryListSingle", false, IID_IRoutingDispatch2,
+                            dtNone, [&]() -> HRESULT {
+                                return m_routeLister->GetCountryListSingle(m_route.Get(), alt,
+                                                                           result);
+                            });
 }
 
 HRESULT CRoutingDispatch::GetCountryListSummedUp(LONG alt, VARIANT* result) {
-    return Guard(
-        u"Unknown Error in GetCountryListSummedUp", false, IID_IRoutingDispatch2, [&]() -> HRESULT {
-            CSyncLock lock(m_lock);
-            lock.Lock(INFINITE);
-            const HRESULT hr = EnsureInitialized(dtNone);
-            return FAILED(hr) ? hr
-                              : m_routeLister->GetCountryListSumedUp(m_route.Get(), alt, result);
-        });
+    return GuardInitialized(u"Unknown Error in GetCountryListSummedUp", false,
+                            IID_IRoutingDispatch2, dtNone, [&]() -> HRESULT {
+                                return m_routeLister->GetCountryListSumedUp(m_route.Get(), alt,
+                                                                            result);
+                            });
 }
 
 HRESULT CRoutingDispatch::GetPauseInfo(LONG altRoute, LONG* buffer, LONG* prescribed,
                                        LONG* respite) {
-    return Guard(u"Unknown Error in GetPauseInfo", false, IID_IRoutingDispatch2, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        const HRESULT hr = EnsureInitialized(dtNone);
-        return FAILED(hr) ? hr
-                          : m_routeLister->GetPauseInfo(m_route.Get(), altRoute, buffer, prescribed,
-                                                        respite);
-    });
+    return GuardInitialized(u"Unknown Error in GetPauseInfo", false, IID_IRoutingDispatch2, dtNone,
+                            [&]() -> HRESULT {
+                                return m_routeLister->GetPauseInfo(m_route.Get(), altRoute, buffer,
+                                                                   prescribed, respite);
+                            });
 }
 
 HRESULT CRoutingDispatch::GetSectionInfo(LONG altRoute, LONG section, VARIANT* result) {
-    return Guard(
-        u"Unknown Error in GetSectionInfo", false, IID_IRoutingDispatch2, [&]() -> HRESULT {
-            CSyncLock lock(m_lock);
-            lock.Lock(INFINITE);
-            const HRESULT hr = EnsureInitialized(dtNone);
-            return FAILED(hr)
-                       ? hr
-                       : m_routeLister->GetSectionInfo(m_route.Get(), altRoute, section, result);
+    return GuardInitialized(
+        u"Unknown Error in GetSectionInfo", false, IID_IRoutingDispatch2, dtNone, [&]() -> HRESULT {
+            return m_routeLister->GetSectionInfo(m_route.Get(), altRoute, section, result);
         });
 }
 // The sequence's result arrives as OnStationsOptimizedExt; a refused start leaves the facade
 // idle with the lister's failure.
 HRESULT CRoutingDispatch::OptimizeStationSequenceExt(VARIANT stations, VARIANT options) {
-    return Guard(nullptr, true, IID_IRoutingDispatch2, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        const HRESULT hr = EnsureInitialized(dtSequence);
-        if (FAILED(hr)) {
-            return hr;
-        }
+    return GuardInitialized(nullptr, true, IID_IRoutingDispatch2, dtSequence, [&]() -> HRESULT {
         const HRESULT started =
             m_routeLister->OptimizeStationSequenceExt(m_route.Get(), stations, options);
         if (FAILED(started)) {
@@ -1349,41 +1214,30 @@ HRESULT CRoutingDispatch::OptimizeStationSequenceExt(VARIANT stations, VARIANT o
 // respite values are. The first failure of the two option calls is the answer.
 HRESULT CRoutingDispatch::put_Pause(LONG buffer, LONG prescribedDriveTime, LONG prescribedTime,
                                     LONG respiteDriveTime, LONG respiteTime) {
-    return Guard(u"Unknown Error in put_Pause", false, IID_IRoutingDispatch2, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        const HRESULT hr = EnsureInitialized(dtNone);
-        if (FAILED(hr)) {
-            return hr;
-        }
-        const VARIANT_BOOL use =
-            prescribedDriveTime > 0 && prescribedTime > 0 ? VARIANT_TRUE : VARIANT_FALSE;
-        const HRESULT first =
-            m_routeOptions->put_Pause(use, prescribedTime, prescribedDriveTime, buffer);
-        const VARIANT_BOOL respite =
-            respiteDriveTime > 0 && respiteTime > 0 ? VARIANT_TRUE : VARIANT_FALSE;
-        const HRESULT second =
-            m_routeOptions->put_Pause2(VARIANT_FALSE, respite, respiteTime, respiteDriveTime);
-        // Both calls are made; a refusal of either is answered (the first one's before the
-        // second's) rather than S_OK, which would tell the host a pause rule was set that the
-        // route never got.
-        if (FAILED(first)) {
-            return first;
-        }
-        return FAILED(second) ? second : S_OK;
-    });
+    return GuardInitialized(
+        u"Unknown Error in put_Pause", false, IID_IRoutingDispatch2, dtNone, [&]() -> HRESULT {
+            const VARIANT_BOOL use =
+                prescribedDriveTime > 0 && prescribedTime > 0 ? VARIANT_TRUE : VARIANT_FALSE;
+            const HRESULT first =
+                m_routeOptions->put_Pause(use, prescribedTime, prescribedDriveTime, buffer);
+            const VARIANT_BOOL respite =
+                respiteDriveTime > 0 && respiteTime > 0 ? VARIANT_TRUE : VARIANT_FALSE;
+            const HRESULT second =
+                m_routeOptions->put_Pause2(VARIANT_FALSE, respite, respiteTime, respiteDriveTime);
+            // Both calls are made; a refusal of either is answered (the first one's before the
+            // second's) rather than S_OK, which would tell the host a pause rule was set that the
+            // route never got.
+            if (FAILED(first)) {
+                return first;
+            }
+            return FAILED(second) ? second : S_OK;
+        });
 }
 
 // The matching's outcome arrives as OnRoadMatchingCriticals, OnListed or OnError, whichever
 // comes first.
 HRESULT CRoutingDispatch::DoRoadMatching(VARIANT trail) {
-    return Guard(nullptr, true, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        const HRESULT hr = EnsureInitialized(dtRoadMatching);
-        if (FAILED(hr)) {
-            return hr;
-        }
+    return GuardInitialized(nullptr, true, dtRoadMatching, [&]() -> HRESULT {
         LONG count = 0;
         m_stations->get_Count(&count);
         OwnedVariant stations;
@@ -1408,13 +1262,7 @@ HRESULT CRoutingDispatch::DoRoadMatching(VARIANT trail) {
 
 // The matched segment arrives as OnSegmentMatched.
 HRESULT CRoutingDispatch::MatchSegment(VARIANT points) {
-    return Guard(nullptr, true, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        const HRESULT hr = EnsureInitialized(dtSegmentMatch);
-        if (FAILED(hr)) {
-            return hr;
-        }
+    return GuardInitialized(nullptr, true, dtSegmentMatch, [&]() -> HRESULT {
         ComPtr<IRoadMatching2> matching;
         HRESULT started = m_routeLister->QueryInterface(IID_IRoadMatching2, matching.PutVoid());
         if (SUCCEEDED(started)) {
@@ -1430,13 +1278,7 @@ HRESULT CRoutingDispatch::MatchSegment(VARIANT points) {
 // The lister calculates with the isochrone options of the facade's route; the result arrives
 // as OnIsochronesCalculated.
 HRESULT CRoutingDispatch::CalcIsochrones() {
-    return Guard(nullptr, true, [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        const HRESULT hr = EnsureInitialized(dtIsochrones);
-        if (FAILED(hr)) {
-            return hr;
-        }
+    return GuardInitialized(nullptr, true, dtIsochrones, [&]() -> HRESULT {
         const HRESULT started = m_routeLister->CalcIsochrones(m_route.Get());
         if (FAILED(started)) {
             return ReportDispatchError(u"Isochrone calculation could not be started.", started);

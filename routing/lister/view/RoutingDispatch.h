@@ -219,6 +219,18 @@ private:
     HRESULT Guard(const char16_t* text, bool endsTask, Body&& body) noexcept {
         return Guard(text, endsTask, IID_IRoutingDispatch, static_cast<Body&&>(body));
     }
+    // As Guard, with the member's preamble inside it: takes the facade's lock, then
+    // EnsureInitialized(task) (whose failure is the answer), then runs body under the lock;
+    // a body that takes a CSyncLock& is handed the lock, to let go of it before it calls out.
+    template <typename Body>
+    HRESULT GuardInitialized(const char16_t* text, bool endsTask, REFIID iid, EDispatchTask task,
+                             Body&& body) noexcept;
+    template <typename Body>
+    HRESULT GuardInitialized(const char16_t* text, bool endsTask, EDispatchTask task,
+                             Body&& body) noexcept {
+        return GuardInitialized(text, endsTask, IID_IRoutingDispatch, task,
+                                static_cast<Body&&>(body));
+    }
     HRESULT EnsureInitialized(EDispatchTask task);
     // The steps of the initialisation after the busy check.
     HRESULT InitializeRouting();

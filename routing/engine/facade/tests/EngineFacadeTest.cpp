@@ -389,9 +389,7 @@ TEST_F(EngineFacadeTest, UnlinkableWaypointsAreNamed) {
     const LinkPoint far{a.x, a.y - 1.0e6};
     const std::vector<LinkPoint> points = {a, far, At('c'), far};
     Waypoints(points);
-    EngineErrorDetail().clear();
     EXPECT_FALSE(m_facade.LinkWaypoints(true));
-    EXPECT_EQ("", EngineErrorDetail());
 
     Waypoints(points);
     try {
@@ -401,24 +399,22 @@ TEST_F(EngineFacadeTest, UnlinkableWaypointsAreNamed) {
         EXPECT_EQ(-18, error.Code());
         EXPECT_EQ("KX Error: one or more waypoints could not be linked |2,4|", MessageOf(error));
     }
-    EXPECT_EQ("", EngineErrorDetail());
 }
 
-// Two engine calls failing at once on two threads each name their own detail.
+// Two engine calls failing at once on two threads each name their own detail, and a code that
+// raises nothing takes no detail along to a later failure.
 TEST(EngineErrorTest, EachThreadsFailureCarriesItsOwnDetail) {
     std::mutex lock;
     std::condition_variable turn;
     int step = 0;
     std::string second;
-    EngineErrorDetail() = " (first)";
     std::thread other([&] {
         std::unique_lock held(lock);
-        EngineErrorDetail() = " (second)";
         step = 1;
         turn.notify_all();
         turn.wait(held, [&] { return step == 2; });
         try {
-            CheckEngineResult(-3231, "other");
+            CheckEngineResult(-3231, "other", " (second)");
         } catch (const RtgException& error) {
             second = MessageOf(error);
         }
@@ -428,7 +424,7 @@ TEST(EngineErrorTest, EachThreadsFailureCarriesItsOwnDetail) {
         std::unique_lock held(lock);
         turn.wait(held, [&] { return step == 1; });
         try {
-            CheckEngineResult(-3231, "this");
+            CheckEngineResult(-3231, "this", " (first)");
         } catch (const RtgException& error) {
             first = MessageOf(error);
         }
@@ -438,6 +434,14 @@ TEST(EngineErrorTest, EachThreadsFailureCarriesItsOwnDetail) {
     other.join();
     EXPECT_EQ(first, "KX Error: intern error of kx::routing (first)");
     EXPECT_EQ(second, "KX Error: intern error of kx::routing (second)");
+
+    EXPECT_EQ(enginecode::EmptyRoute, CheckEngineResult(enginecode::EmptyRoute, "", " (lost)"));
+    try {
+        CheckEngineResult(-3231, "later");
+        FAIL();
+    } catch (const RtgException& error) {
+        EXPECT_EQ("KX Error: intern error of kx::routing", MessageOf(error));
+    }
 }
 
 TEST(LinkMarksTest, MainNodeAndTollStationLinksFromTheThirdEntryOn) {
@@ -505,8 +509,6 @@ TEST_F(RouteCodesTest, EmptyRouteReturnsWithoutRouteObject) {
     EXPECT_EQ(enginecode::EmptyRoute, m_facade.CalcRoute(0, true, nullptr));
     EXPECT_EQ(nullptr, m_facade.RouteResult().m_pRoute);
     EXPECT_EQ(2u, m_facade.RouteRequest().m_nWaypointCount);
-    // The section detail of the empty route does not reach a later error.
-    EXPECT_EQ("", EngineErrorDetail());
 }
 
 TEST_F(RouteCodesTest, FailureNamesTheSection) {
