@@ -243,6 +243,12 @@ TEST_F(MapRendererSampleTest, LabelGridReachesPastTheViewOnlyInLabelModeOne) {
     EXPECT_LE(grid.top, view.top - tile);
     EXPECT_GE(grid.right, view.right + tile);
     EXPECT_GE(grid.bottom, view.bottom + tile);
+    // A level reads labels from two tiles left of its visible ones and one tile past them on
+    // the other sides: the grid takes those tiles besides the one tile more.
+    EXPECT_LE(grid.left, view.left - 3 * tile);
+    EXPECT_LE(grid.top, view.top - 2 * tile);
+    EXPECT_GE(grid.right, view.right + 2 * tile);
+    EXPECT_GE(grid.bottom, view.bottom + 2 * tile);
     // Whole tiles only.
     EXPECT_EQ((view.left - grid.left) % tile, 0);
     EXPECT_EQ((grid.bottom - view.bottom) % tile, 0);
