@@ -232,6 +232,13 @@ void CMapRendererImpl::PrepareFrame(bool fast, bool /*inset*/) {
     m_labelGrid->Attach(m_config->GetLabelMode() == 1 ? LabelModeOneGridRect(pixels) : pixels,
                         *m_config);
     m_labels->BeginFrame();
+    // The labeler starts its frame too (the FreeType labeler drops the layouts of the frame
+    // before and takes the current output scale), then labels on the drawing in the frame's
+    // pixel rectangle.
+    if (CLabeler* labeler = ge->GetLabeler()) {
+        labeler->RescaleFonts();
+        labeler->SetDC(ge->GetHDC(), pixels.left, pixels.top, pixels.right, pixels.bottom);
+    }
 
     std::vector<CMapLevelRenderer*> heights;
     std::vector<CMapLevelRenderer*> seas;

@@ -4,6 +4,8 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GeoDataCursor.h"
 #include "kernel/geoaccess/ObjectHandle.h"
+#include "kernel/rendering/FreeType.h"
+#include "kernel/rendering/FreeTypeLabeler.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/LabelCollector.h"
 #include "kernel/rendering/PixelLabelCollector.h"
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -240,6 +243,12 @@ TEST_F(MapRendererSampleTest, LabelGridReachesPastTheViewOnlyInLabelModeOne) {
     EXPECT_LE(grid.top, view.top - tile);
     EXPECT_GE(grid.right, view.right + tile);
     EXPECT_GE(grid.bottom, view.bottom + tile);
+    // A level reads labels from two tiles left of its visible ones and one tile past them on
+    // the other sides: the grid takes those tiles besides the one tile more.
+    EXPECT_LE(grid.left, view.left - 3 * tile);
+    EXPECT_LE(grid.top, view.top - 2 * tile);
+    EXPECT_GE(grid.right, view.right + 2 * tile);
+    EXPECT_GE(grid.bottom, view.bottom + 2 * tile);
     // Whole tiles only.
     EXPECT_EQ((view.left - grid.left) % tile, 0);
     EXPECT_EQ((grid.bottom - view.bottom) % tile, 0);
@@ -376,6 +385,35 @@ TEST_F(MapRendererSampleTest, StreetLayerFindsTheStreetsInsideAForm) {
     std::string pastName = "kept";
     EXPECT_FALSE(streets.GetObjectName(past, pastName));
     EXPECT_EQ(pastName, "kept");
+}
+
+// Each frame starts the labeler's frame: the FreeType labeler lays the frame's labels out
+// afresh instead of keeping the layouts of every frame before.
+TEST_F(MapRendererSampleTest, EachFrameStartsTheLabelersFrame) {
+    const char* old = std::getenv("CARTAVION_FONT_FOLDER");
+    const std::string kept = old != nullptr ? old : "";
+    setenv("CARTAVION_FONT_FOLDER", "/usr/share/fonts/truetype/liberation2", 1);
+    CRenderConfiguration& config = *m_renderer.GetRenderConfiguration();
+    const bool made = config.SetLabeler(2);
+    if (old != nullptr) {
+        setenv("CARTAVION_FONT_FOLDER", kept.c_str(), 1);
+    } else {
+        unsetenv("CARTAVION_FONT_FOLDER");
+    }
+    ASSERT_TRUE(made);
+    auto* labeler =
+        dynamic_cast<CFreeTypeLabeler*>(m_renderer.GetGraphicEngineManager()->GetLabeler());
+    ASSERT_NE(labeler, nullptr);
+    ASSERT_NE(labeler->Engine(), nullptr);
+    std::vector<int32_t> used;
+    for (int frame = 0; frame < 3; ++frame) {
+        config.SetChanged(true);
+        ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+        used.push_back(labeler->Engine()->UsedSlots());
+    }
+    ASSERT_GT(used[0], 0) << "the frame drew no label";
+    EXPECT_EQ(used[1], used[0]);
+    EXPECT_EQ(used[2], used[0]);
 }
 
 TEST_F(MapRendererSampleTest, OverviewInsetUnlessFixedLevelOutput) {
