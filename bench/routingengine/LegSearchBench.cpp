@@ -23,11 +23,12 @@
 // and the modes of a band share one pair set: the leg record meets what it recorded. A route
 // server is asked pairs it has not seen. BM_LegFresh runs the kinds the record serves (UNI, BI,
 // KSTAR, KBISTAR, exact settings) on pairs no search of the process has met, drawn from their
-// own seed per band, mode and repetition, with the record off and then on (record:0, record:1)
-// on the same pairs; before a run with the record on, other pairs fill the record until it takes
-// no more. Same counters as the rows above (the optimum is the plain Dijkstra's, no reference),
-// and the record's replayed nodes per query. LEG_RECORD=0 or 1 in the environment sets the
-// record off or on for the other rows (else they run with the router's default).
+// own seed per band, mode and repetition, the same pairs with the record off (record:0), on and
+// full of other pairs (record:1: before the run other pairs fill it until it takes no more) and
+// on but emptied before the run (record:2: what recording fresh pairs costs). Same counters as the
+// rows above (the optimum is the plain Dijkstra's, no reference), and the record's replayed nodes
+// per query. LEG_RECORD=0 or 1 in the environment sets the record off or on for the other rows
+// (else they run with the router's default).
 
 #include "bench/routingengine/MillionNodeNetwork.h"
 #include "bench/routingengine/PlainDijkstra.h"
@@ -383,6 +384,10 @@ BENCHMARK(BM_LegDefaults)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// A fresh search of a band is not repeated: more pairs than the seeded ones, for steadier
+// medians of the short ones.
+constexpr int kFreshPairsPerBand[] = {48, 24, 8};
+
 // Pairs no search of the process has met: their own seed, the bands' distances, none of the
 // seeded pairs and none drawn twice, each reached (the plain Dijkstra's cost is the optimum).
 class FreshPairs {
@@ -391,7 +396,7 @@ public:
     // and the one with it on take the same pairs.
     const std::vector<Pair>& Of(int band, int mode, int run) {
         std::vector<Pair>& pairs = m_Sets[{band, mode, run}];
-        while (pairs.size() < size_t(kPairsPerBand[band])) {
+        while (pairs.size() < size_t(kFreshPairsPerBand[band])) {
             pairs.push_back(Draw(band));
         }
         return pairs;
@@ -455,13 +460,14 @@ int FillRecord() {
     return searches;
 }
 
-// Fresh pairs, the record off (record:0) and on (record:1), in the kinds it serves.
+// Fresh pairs in the kinds the record serves: the record off (record:0), on and full of other
+// pairs (record:1), on and emptied before the run, recording the pairs as they come (record:2).
 void BM_LegFresh(benchmark::State& state) {
     Files();
     const int band = static_cast<int>(state.range(0));
     const int mode = static_cast<int>(state.range(1));
-    const bool record = state.range(2) != 0;
-    static std::map<std::tuple<int, int, bool>, int> runs;
+    const int64_t record = state.range(2);
+    static std::map<std::tuple<int, int, int64_t>, int> runs;
     const int run = runs[{band, mode, record}]++;
     const std::vector<Pair>& pairs = Fresh().Of(band, mode, run);
     rtg::CRouterImpl& router = Router();
@@ -471,15 +477,18 @@ void BM_LegFresh(benchmark::State& state) {
     }
     rtg::LegExpansionMemo& memo = router.LegExpansions();
     const bool replays = memo.Replays();
-    memo.SetReplays(record);
-    state.counters["fill_searches"] = record ? double(FillRecord()) : 0.0;
+    memo.SetReplays(record != 0);
+    if (record == 2) {
+        memo.Forget();
+    }
+    state.counters["fill_searches"] = record == 1 ? double(FillRecord()) : 0.0;
     state.counters["record_full"] = memo.Full() ? 1.0 : 0.0;
     MeasureLegs(state, pairs);
     state.counters["record_mb"] = double(memo.MemoryBytes()) / double(1 << 20);
     memo.SetReplays(replays);
 }
 BENCHMARK(BM_LegFresh)
-    ->ArgsProduct({{0, 1, 2}, {0, 1, 4, 5}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 4, 5}, {0, 1, 2}})
     ->ArgNames({"band", "mode", "record"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
