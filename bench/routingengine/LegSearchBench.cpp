@@ -26,9 +26,10 @@
 // own seed per band, mode and repetition, the same pairs with the record off (record:0), on and
 // full of other pairs (record:1: before the run other pairs fill it until it takes no more) and
 // on but emptied before the run (record:2: what recording fresh pairs costs). Same counters as the
-// rows above (the optimum is the plain Dijkstra's, no reference), and the record's replayed nodes
-// per query. LEG_RECORD=0 or 1 in the environment sets the record off or on for the other rows
-// (else they run with the router's default).
+// rows above (the optimum is the plain Dijkstra's, no reference), the record's replayed nodes
+// per query, and unlike_first: the pairs whose settled nodes or heap pops differ from the same
+// pairs' first search under another record row. LEG_RECORD=0 or 1 in the environment sets the
+// record off or on for the other rows (else they run with the router's default).
 
 #include "bench/routingengine/MillionNodeNetwork.h"
 #include "bench/routingengine/PlainDijkstra.h"
@@ -169,7 +170,9 @@ int64_t RouteCost(const rtg::CEngineRoute& leg) {
 // The router's leg searches on the pairs under the parameters set. Found and failed searches
 // are counted apart: a failed search is never timed as a success. Pairs without the reference's
 // time (the fresh ones) get no reference figures.
-void MeasureLegs(benchmark::State& state, const std::vector<Pair>& pairs) {
+// counts, when given, takes each pair's settled nodes and heap pops (-1 when not found).
+void MeasureLegs(benchmark::State& state, const std::vector<Pair>& pairs,
+                 std::vector<std::pair<double, double>>* counts = nullptr) {
     rtg::CRouterImpl& router = Router();
     const fixtures::GeneratedNetwork& net = MillionNodes();
     double replayed = 0;
@@ -208,6 +211,10 @@ void MeasureLegs(benchmark::State& state, const std::vector<Pair>& pairs) {
             referenceMs += pair.referenceMs;
             referenceSettled += double(pair.referenceSettled);
             const rtg::LegStatistics& s = router.LastLegStatistics();
+            if (counts != nullptr) {
+                counts->resize(pairs.size(), {-1.0, -1.0});
+                (*counts)[k] = {double(s.expandedNodes), double(s.heapPops)};
+            }
             settled += s.expandedNodes;
             pops += s.heapPops;
             stale += s.stalePops;
@@ -483,7 +490,18 @@ void BM_LegFresh(benchmark::State& state) {
     }
     state.counters["fill_searches"] = record == 1 ? double(FillRecord()) : 0.0;
     state.counters["record_full"] = memo.Full() ? 1.0 : 0.0;
-    MeasureLegs(state, pairs);
+    // The pairs whose settled nodes or heap pops differ from their first search (under
+    // another record row): the record must not change them.
+    static std::map<std::tuple<int, int, int>, std::vector<std::pair<double, double>>> first;
+    std::vector<std::pair<double, double>> counts;
+    MeasureLegs(state, pairs, &counts);
+    counts.resize(pairs.size(), {-1.0, -1.0});
+    auto [known, fresh] = first.try_emplace({band, mode, run}, counts);
+    int unlike = 0;
+    for (size_t k = 0; !fresh && k < counts.size(); ++k) {
+        unlike += counts[k] != known->second[k] ? 1 : 0;
+    }
+    state.counters["unlike_first"] = double(unlike);
     state.counters["record_mb"] = double(memo.MemoryBytes()) / double(1 << 20);
     memo.SetReplays(replays);
 }
