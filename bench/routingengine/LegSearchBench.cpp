@@ -18,6 +18,18 @@
 // cost of an empty search (start and destination at one node: agency reset, heaps, seeding) is
 // measured on its own. The network, its files and the reference's answers are made once,
 // outside the timed loops.
+//
+// The rows above replay, from their second repetition on, the very searches the first one made,
+// and the modes of a band share one pair set: the leg record meets what it recorded. A route
+// server is asked pairs it has not seen. BM_LegFresh runs the kinds the record serves (UNI, BI,
+// KSTAR, KBISTAR, exact settings) on pairs no search of the process has met, drawn from their
+// own seed per band, mode and repetition, the same pairs with the record off (record:0), on and
+// full of other pairs (record:1: before the run other pairs fill it until it takes no more) and
+// on but emptied before the run (record:2: what recording fresh pairs costs). Same counters as the
+// rows above (the optimum is the plain Dijkstra's, no reference), the record's replayed nodes
+// per query, and unlike_first: the pairs whose settled nodes or heap pops differ from the same
+// pairs' first search under another record row. LEG_RECORD=0 or 1 in the environment sets the
+// record off or on for the other rows (else they run with the router's default).
 
 #include "bench/routingengine/MillionNodeNetwork.h"
 #include "bench/routingengine/PlainDijkstra.h"
@@ -30,9 +42,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,6 +68,11 @@ rtg::CRouterImpl& Router() {
     static rtg::CRouterImpl& router = []() -> rtg::CRouterImpl& {
         rtg::CRouterImpl& r = benchnet::Router();
         r.TakeCountryData();
+        // LEG_RECORD=0 or 1 runs the rows other than BM_LegFresh with the leg record off or on
+        // in place of the router's default.
+        if (const char* record = std::getenv("LEG_RECORD"); record != nullptr && *record != 0) {
+            r.LegExpansions().SetReplays(*record != '0');
+        }
         return r;
     }();
     return router;
@@ -89,6 +111,20 @@ benchnet::PlainDijkstra& Plain() {
     return plain;
 }
 
+// The band of a pair by its straight-line distance.
+int BandOf(const fixtures::GeneratedNetwork& net, uint32_t from, uint32_t to) {
+    constexpr double kLimits[kBands + 1] = {0.0, 10000.0, 80000.0, 1e12};
+    const auto& a = net.nodes[from];
+    const auto& b = net.nodes[to];
+    const double metres = std::hypot(double(a.x) - b.x, double(a.y) - b.y) *
+                          fixtures::MetresPerMapUnitAt(uint32_t(a.y));
+    int band = 0;
+    while (band < kBands && metres >= kLimits[band + 1]) {
+        ++band;
+    }
+    return band;
+}
+
 // The seeded pairs of each band with the reference's optimum (node-based, exact parameters).
 const std::vector<Pair>& Pairs(int band) {
     static const std::vector<std::vector<Pair>> bands = [] {
@@ -97,7 +133,6 @@ const std::vector<Pair>& Pairs(int band) {
         std::vector<std::vector<Pair>> out(kBands);
         std::mt19937 random(2026);
         std::uniform_int_distribution<uint32_t> pick(0, uint32_t(net.nodes.size() - 1));
-        const double limits[kBands + 1] = {0.0, 10000.0, 80000.0, 1e12};
         int filled = 0;
         for (int attempt = 0; attempt < 200000 && filled < kBands; ++attempt) {
             const uint32_t from = pick(random);
@@ -106,14 +141,7 @@ const std::vector<Pair>& Pairs(int band) {
             if (attempt % 3 == 0) {
                 to = std::min<uint32_t>(uint32_t(net.nodes.size() - 1), from + 1 + to % 200);
             }
-            const auto& a = net.nodes[from];
-            const auto& b = net.nodes[to];
-            const double metres = std::hypot(double(a.x) - b.x, double(a.y) - b.y) *
-                                  fixtures::MetresPerMapUnitAt(uint32_t(a.y));
-            int pairBand = 0;
-            while (pairBand < kBands && metres >= limits[pairBand + 1]) {
-                ++pairBand;
-            }
+            const int pairBand = BandOf(net, from, to);
             if (from == to || out[pairBand].size() >= size_t(kPairsPerBand[pairBand])) {
                 continue;
             }
@@ -139,17 +167,15 @@ int64_t RouteCost(const rtg::CEngineRoute& leg) {
     return sum;
 }
 
-// Found and failed searches are counted apart: a failed search is never timed as a success.
-void RunLegs(benchmark::State& state, const rtg::RouterParameter& parameters) {
-    Files();
-    const int band = static_cast<int>(state.range(0));
-    const std::vector<Pair>& pairs = Pairs(band);
+// The router's leg searches on the pairs under the parameters set. Found and failed searches
+// are counted apart: a failed search is never timed as a success. Pairs without the reference's
+// time (the fresh ones) get no reference figures.
+// counts, when given, takes each pair's settled nodes and heap pops (-1 when not found).
+void MeasureLegs(benchmark::State& state, const std::vector<Pair>& pairs,
+                 std::vector<std::pair<double, double>>* counts = nullptr) {
     rtg::CRouterImpl& router = Router();
-    if (router.SetParams(parameters) != 0 || pairs.empty()) {
-        state.SkipWithError("no parameters or no pairs");
-        return;
-    }
     const fixtures::GeneratedNetwork& net = MillionNodes();
+    double replayed = 0;
     std::vector<double> over;
     double settled = 0;
     double pops = 0;
@@ -169,6 +195,7 @@ void RunLegs(benchmark::State& state, const rtg::RouterParameter& parameters) {
             const CLinkDesc destination = NodeWaypoint(net.nodes[pair.to], 2);
             const rtg::Continuation none;
             rtg::CEngineRoute leg;
+            const uint64_t replayedBefore = router.LegExpansions().ReplayedNodes();
             const auto begin = std::chrono::steady_clock::now();
             const int32_t result = router.Calc1To1Intern(none, start, none, destination, leg, {});
             const double ms = Since(begin);
@@ -178,11 +205,16 @@ void RunLegs(benchmark::State& state, const rtg::RouterParameter& parameters) {
                 failedMs += ms;
                 continue;
             }
+            replayed += double(router.LegExpansions().ReplayedNodes() - replayedBefore);
             answered[k] = true;
             engineMs += ms;
             referenceMs += pair.referenceMs;
             referenceSettled += double(pair.referenceSettled);
             const rtg::LegStatistics& s = router.LastLegStatistics();
+            if (counts != nullptr) {
+                counts->resize(pairs.size(), {-1.0, -1.0});
+                (*counts)[k] = {double(s.expandedNodes), double(s.heapPops)};
+            }
             settled += s.expandedNodes;
             pops += s.heapPops;
             stale += s.stalePops;
@@ -217,12 +249,16 @@ void RunLegs(benchmark::State& state, const rtg::RouterParameter& parameters) {
     if (found > 0) {
         const double n = double(found);
         state.counters["ms_per_query"] = engineMs / n;
-        state.counters["reference_ms"] = referenceMs / n;
-        state.counters["speedup"] = engineMs > 0 ? referenceMs / engineMs : 0.0;
+        if (referenceMs > 0) {
+            state.counters["reference_ms"] = referenceMs / n;
+            state.counters["speedup"] = engineMs > 0 ? referenceMs / engineMs : 0.0;
+            state.counters["reference_us_per_settled"] =
+                referenceSettled > 0 ? 1000.0 * referenceMs / referenceSettled : 0.0;
+        }
         state.counters["settled"] = settled / n;
         state.counters["us_per_settled"] = settled > 0 ? 1000.0 * engineMs / settled : 0.0;
-        state.counters["reference_us_per_settled"] =
-            referenceSettled > 0 ? 1000.0 * referenceMs / referenceSettled : 0.0;
+        // The node expansions the leg record replayed per query.
+        state.counters["replayed"] = replayed / n;
         const double enginePerSettled = settled > 0 ? 1000.0 * engineMs / settled : 0.0;
         const double plainPerSettled = plainSettled > 0 ? 1000.0 * plainMs / plainSettled : 0.0;
         const double plainQueryMs = plainMs / double(std::max<int64_t>(plainQueries, 1));
@@ -250,6 +286,16 @@ void RunLegs(benchmark::State& state, const rtg::RouterParameter& parameters) {
     state.counters["decoded_tiles"] = double(decoded.Tiles());
     state.counters["decoded_mb"] = double(decoded.Bytes()) / double(1 << 20);
     state.SetItemsProcessed(queries);
+}
+
+void RunLegs(benchmark::State& state, const rtg::RouterParameter& parameters) {
+    Files();
+    const std::vector<Pair>& pairs = Pairs(static_cast<int>(state.range(0)));
+    if (Router().SetParams(parameters) != 0 || pairs.empty()) {
+        state.SkipWithError("no parameters or no pairs");
+        return;
+    }
+    MeasureLegs(state, pairs);
 }
 
 // The reference alone on each band's pairs, its adjacency priced before the loop.
@@ -342,6 +388,126 @@ void BM_LegDefaults(benchmark::State& state) {
 BENCHMARK(BM_LegDefaults)
     ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4, 5}})
     ->ArgNames({"band", "mode"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A fresh search of a band is not repeated: more pairs than the seeded ones, for steadier
+// medians of the short ones.
+constexpr int kFreshPairsPerBand[] = {48, 24, 8};
+
+// Pairs no search of the process has met: their own seed, the bands' distances, none of the
+// seeded pairs and none drawn twice, each reached (the plain Dijkstra's cost is the optimum).
+class FreshPairs {
+public:
+    // The pairs of a band's run of a mode, drawn when first asked: the run with the record off
+    // and the one with it on take the same pairs.
+    const std::vector<Pair>& Of(int band, int mode, int run) {
+        std::vector<Pair>& pairs = m_Sets[{band, mode, run}];
+        while (pairs.size() < size_t(kFreshPairsPerBand[band])) {
+            pairs.push_back(Draw(band));
+        }
+        return pairs;
+    }
+    // A pair of the band for filling the record, never one of the measured ones.
+    Pair Filler(int band) { return Draw(band); }
+
+private:
+    std::mt19937 m_Random{4049};
+    std::set<std::pair<uint32_t, uint32_t>> m_Drawn;
+    std::map<std::tuple<int, int, int>, std::vector<Pair>> m_Sets;
+
+    Pair Draw(int band) {
+        if (m_Drawn.empty()) {
+            for (int b = 0; b < kBands; ++b) {
+                for (const Pair& seeded : Pairs(b)) {
+                    m_Drawn.insert({seeded.from, seeded.to});
+                }
+            }
+        }
+        const fixtures::GeneratedNetwork& net = MillionNodes();
+        std::uniform_int_distribution<uint32_t> pick(0, uint32_t(net.nodes.size() - 1));
+        for (uint64_t attempt = 0;; ++attempt) {
+            const uint32_t from = pick(m_Random);
+            uint32_t to = pick(m_Random);
+            // As the seeded pairs: a near node now and then, or local pairs are rare.
+            if (attempt % 3 == 0) {
+                to = std::min<uint32_t>(uint32_t(net.nodes.size() - 1), from + 1 + to % 200);
+            }
+            if (from == to || BandOf(net, from, to) != band || !m_Drawn.insert({from, to}).second) {
+                continue;
+            }
+            const int64_t cost = Plain().Search(from, to);
+            if (cost >= 0) {
+                return Pair{from, to, cost, 0.0, 0};
+            }
+        }
+    }
+};
+
+FreshPairs& Fresh() {
+    static FreshPairs fresh;
+    return fresh;
+}
+
+// Searches other regional and country-wide pairs under the parameters set until the record
+// takes no more (or kMostFillers searches): how many it took.
+int FillRecord() {
+    constexpr int kMostFillers = 64;
+    rtg::CRouterImpl& router = Router();
+    const fixtures::GeneratedNetwork& net = MillionNodes();
+    int searches = 0;
+    while (searches < kMostFillers && !router.LegExpansions().Full()) {
+        const Pair pair = Fresh().Filler(1 + searches % 2);
+        const rtg::Continuation none;
+        rtg::CEngineRoute leg;
+        router.Calc1To1Intern(none, NodeWaypoint(net.nodes[pair.from], 0), none,
+                              NodeWaypoint(net.nodes[pair.to], 2), leg, {});
+        ++searches;
+    }
+    return searches;
+}
+
+// Fresh pairs in the kinds the record serves: the record off (record:0), on and full of other
+// pairs (record:1), on and emptied before the run, recording the pairs as they come (record:2).
+void BM_LegFresh(benchmark::State& state) {
+    Files();
+    const int band = static_cast<int>(state.range(0));
+    const int mode = static_cast<int>(state.range(1));
+    const int64_t record = state.range(2);
+    static std::map<std::tuple<int, int, int64_t>, int> runs;
+    const int run = runs[{band, mode, record}]++;
+    const std::vector<Pair>& pairs = Fresh().Of(band, mode, run);
+    rtg::CRouterImpl& router = Router();
+    if (router.SetParams(Exact(mode)) != 0) {
+        state.SkipWithError("no parameters");
+        return;
+    }
+    rtg::LegExpansionMemo& memo = router.LegExpansions();
+    const bool replays = memo.Replays();
+    memo.SetReplays(record != 0);
+    if (record == 2) {
+        memo.Forget();
+    }
+    state.counters["fill_searches"] = record == 1 ? double(FillRecord()) : 0.0;
+    state.counters["record_full"] = memo.Full() ? 1.0 : 0.0;
+    // The pairs whose settled nodes or heap pops differ from their first search (under
+    // another record row): the record must not change them.
+    static std::map<std::tuple<int, int, int>, std::vector<std::pair<double, double>>> first;
+    std::vector<std::pair<double, double>> counts;
+    MeasureLegs(state, pairs, &counts);
+    counts.resize(pairs.size(), {-1.0, -1.0});
+    auto [known, fresh] = first.try_emplace({band, mode, run}, counts);
+    int unlike = 0;
+    for (size_t k = 0; !fresh && k < counts.size(); ++k) {
+        unlike += counts[k] != known->second[k] ? 1 : 0;
+    }
+    state.counters["unlike_first"] = double(unlike);
+    state.counters["record_mb"] = double(memo.MemoryBytes()) / double(1 << 20);
+    memo.SetReplays(replays);
+}
+BENCHMARK(BM_LegFresh)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 4, 5}, {0, 1, 2}})
+    ->ArgNames({"band", "mode", "record"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
