@@ -31,11 +31,11 @@ int64_t SizedRecordBytes(size_t payload) {
 }
 
 // The first tile whose number is >= tile; 0 at the end or when the table cannot tell.
-uint32_t SeekTile(TileSetBase& table, uint32_t tile) {
+uint32_t SeekTile(TileSetBase& table, uint32_t tile, TileLookupMemo& memo) {
     if (!table.IsOpen()) {
         return 0;
     }
-    const int32_t position = table.FindTile(tile);
+    const int32_t position = table.FindTile(tile, memo);
     TileEntry entry;
     if (position < 0 || position >= table.UsedCount() || table.ReadEntry(position, entry) != 0) {
         return 0;
@@ -44,11 +44,11 @@ uint32_t SeekTile(TileSetBase& table, uint32_t tile) {
 }
 
 // The position of exactly this tile, or -1.
-int32_t ExactTile(TileSetBase& table, uint32_t tile) {
+int32_t ExactTile(TileSetBase& table, uint32_t tile, TileLookupMemo& memo) {
     if (tile == 0 || !table.IsOpen()) {
         return -1;
     }
-    const int32_t position = table.FindTile(tile);
+    const int32_t position = table.FindTile(tile, memo);
     TileEntry entry;
     if (position < 0 || position >= table.UsedCount() || table.ReadEntry(position, entry) != 0 ||
         entry.tile != tile) {
@@ -57,10 +57,16 @@ int32_t ExactTile(TileSetBase& table, uint32_t tile) {
     return position;
 }
 
+// The same for a lookup of no handle (the writers'): a search.
+int32_t ExactTile(TileSetBase& table, uint32_t tile) {
+    TileLookupMemo none;
+    return ExactTile(table, tile, none);
+}
+
 // The first tile from key on inside the rectangle (x in [xMin, xMax], y in [yMin, yMax]).
 uint32_t FirstInRange(TileSetBase& table, uint64_t key, const GcdTileHandle& range) {
     while (key <= 0xFFFFFFFFu) {
-        const uint32_t tile = SeekTile(table, static_cast<uint32_t>(key));
+        const uint32_t tile = SeekTile(table, static_cast<uint32_t>(key), range.lookups);
         if (tile == 0) {
             return 0;
         }
@@ -242,7 +248,7 @@ int32_t GcdTileSetImpl_v0::LockTileSec(const GcdTileHandle* handle, int32_t sect
             return geoerr::OutOfMemory;
         }
     }
-    const int32_t position = ExactTile(m_table, handle->tile);
+    const int32_t position = ExactTile(m_table, handle->tile, handle->lookups);
     if (position < 0) {
         return 0;
     }
@@ -284,7 +290,7 @@ int32_t GcdTileSetImpl_v0::UpdateTileSection(GcdTileHandle* handle, int32_t sect
     if (handle == nullptr || length < 0) {
         return geoerr::NoSuchTile;
     }
-    const int32_t position = ExactTile(m_table, handle->tile);
+    const int32_t position = ExactTile(m_table, handle->tile, handle->lookups);
     if (position < 0) {
         return geoerr::NoSuchTile;
     }
@@ -332,10 +338,10 @@ int32_t GcdTileSetImpl_v0::GetTileByID(GcdHandlePtr& handle, uint32_t tile) {
     }
     // The handle stands on the first tile at or after the number, or at the end (tile 0).
     handle->tile = 0;
-    if (!m_table.IsOpen() || m_table.FindTile(tile) < 0) {
+    if (!m_table.IsOpen() || m_table.FindTile(tile, handle->lookups) < 0) {
         return geoerr::Unknown;
     }
-    handle->tile = SeekTile(m_table, tile);
+    handle->tile = SeekTile(m_table, tile, handle->lookups);
     return 0;
 }
 
@@ -648,8 +654,9 @@ int32_t GcdTileSetImpl_v1::LockTileSec(const GcdTileHandle* base, int32_t sectio
     const bool fromC = UsesC() && section != 1;
     TileSetBase& table = section == 1 ? m_b : (fromC ? m_c.Plain() : m_a);
     const uint32_t current = section == 1 ? handle->tileB : (fromC ? handle->tileC : handle->tileA);
-    const int32_t position =
-        tile != 0 && current == tile && section < kEmptySection ? ExactTile(table, tile) : -1;
+    const int32_t position = tile != 0 && current == tile && section < kEmptySection
+                                 ? ExactTile(table, tile, handle->lookups)
+                                 : -1;
     if (position >= 0) {
         if (!lock) {
             try {
@@ -720,7 +727,7 @@ int32_t GcdTileSetImpl_v1::UpdateTileSection(GcdTileHandle* base, int32_t sectio
     }
     const uint32_t tile = handle->tile;
     TileSetBase& table = section == 1 ? m_b : m_a;
-    const int32_t position = ExactTile(table, tile);
+    const int32_t position = ExactTile(table, tile, handle->lookups);
     std::vector<uint8_t> record;
     if (section == 1) {
         record.assign(bytes, bytes + length);
@@ -771,7 +778,7 @@ int32_t GcdTileSetImpl_v1::UpdateTileSection(GcdTileHandle* base, int32_t sectio
         return 0;
     }
     // The same record in table C; a new tile's record goes to category 0.
-    int32_t positionC = ExactTile(m_c.Plain(), tile);
+    int32_t positionC = ExactTile(m_c.Plain(), tile, handle->lookups);
     result = positionC >= 0 ? m_c.ReplaceRecord(positionC, record.data(), size)
                             : m_c.InsertTile(tile, record.data(), size, &positionC, 0);
     if (result == 0) {
@@ -795,11 +802,11 @@ int32_t GcdTileSetImpl_v1::GetTileByID(GcdHandlePtr& base, uint32_t tile) {
     Handle* handle = AsHandle(base.get());
     uint32_t found[2] = {};
     if (UsesC()) {
-        handle->tileB = found[0] = SeekTile(m_b, tile);
-        handle->tileC = found[1] = SeekTile(m_c.Plain(), tile);
+        handle->tileB = found[0] = SeekTile(m_b, tile, handle->lookups);
+        handle->tileC = found[1] = SeekTile(m_c.Plain(), tile, handle->lookups);
     } else {
-        handle->tileA = found[0] = SeekTile(m_a, tile);
-        handle->tileB = found[1] = SeekTile(m_b, tile);
+        handle->tileA = found[0] = SeekTile(m_a, tile, handle->lookups);
+        handle->tileB = found[1] = SeekTile(m_b, tile, handle->lookups);
     }
     if (found[0] == tile || found[1] == tile) {
         handle->tile = tile;
@@ -958,7 +965,7 @@ int32_t GcdTileSetImpl_v1::RecordBlock(const GcdTileHandle* base, int32_t sectio
         handle->tileC != handle->tile) {
         return -1;
     }
-    const int32_t position = ExactTile(m_c.Plain(), handle->tile);
+    const int32_t position = ExactTile(m_c.Plain(), handle->tile, handle->lookups);
     TileEntry entry;
     if (position < 0 || m_c.ReadEntry(position, entry) != 0 || entry.offset < 0) {
         return -1;

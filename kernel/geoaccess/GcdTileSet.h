@@ -56,6 +56,9 @@ struct GcdTileHandle {
     virtual ~GcdTileHandle() = default;
     uint32_t tile = 0;                               // the tile the handle stands on (0: none)
     uint16_t xMin = 0, yMax = 0, xMax = 0, yMin = 0; // the rectangle of a range walk
+    // The handle's last tile lookups in the set's tables: a handle finds its tile in each of
+    // them to test it, then again to lock or change its record.
+    mutable TileLookupMemo lookups;
 };
 
 using GcdHandlePtr = std::unique_ptr<GcdTileHandle>;

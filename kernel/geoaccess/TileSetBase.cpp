@@ -27,23 +27,6 @@ TileEntry DecodeEntry(const uint8_t* bytes) {
     return TileEntry{GetUInt32(bytes), static_cast<int32_t>(GetUInt32(bytes + 4))};
 }
 
-// The last few tiles each thread looked up, by table. A lookup asks for the tiles of a few
-// tables in turn, and for the same tile again and again (a record's tile is found to test it
-// and found again to read it). An answer taken from here is proved against the list before it
-// is given (FindTile), so a table changed, closed or replaced at the same address since gives
-// no wrong answer, only a search.
-struct FoundTile {
-    const TileSetBase* table = nullptr;
-    uint32_t tile = 0;
-    int32_t position = -1;
-};
-struct FoundTiles {
-    static constexpr size_t kCount = 4;
-    FoundTile entries[kCount];
-    size_t next = 0;
-};
-thread_local FoundTiles t_found;
-
 // The list ascends: the position is the first entry at or above the tile exactly when the
 // entry before it lies below the tile and the entry at it (none at the end position) does not.
 bool IsFirstAtOrAbove(TileSetBase& table, int32_t position, uint32_t tile) {
@@ -448,16 +431,27 @@ int32_t TileSetBase::ReadEntries(int32_t first, std::span<TileEntry> entries, si
     return 0;
 }
 
-int32_t TileSetBase::FindTile(uint32_t tile) {
+int32_t TileSetBase::FindTile(uint32_t tile, TileLookupMemo& memo) {
     if (!IsOpen()) {
         return geoerr::NotOpen;
     }
-    FoundTiles& memo = t_found;
-    for (const FoundTile& found : memo.entries) {
+    for (const TileLookupMemo::Found& found : memo.entries) {
         if (found.table == this && found.tile == tile &&
             IsFirstAtOrAbove(*this, found.position, tile)) {
             return found.position;
         }
+    }
+    const int32_t position = FindTile(tile);
+    if (position >= 0) {
+        memo.entries[memo.next] = TileLookupMemo::Found{this, tile, position};
+        memo.next = (memo.next + 1) % TileLookupMemo::kCount;
+    }
+    return position;
+}
+
+int32_t TileSetBase::FindTile(uint32_t tile) {
+    if (!IsOpen()) {
+        return geoerr::NotOpen;
     }
     int32_t low = 0;
     int32_t high = m_nUsed;
@@ -474,8 +468,6 @@ int32_t TileSetBase::FindTile(uint32_t tile) {
             high = middle;
         }
     }
-    memo.entries[memo.next] = FoundTile{this, tile, low};
-    memo.next = (memo.next + 1) % FoundTiles::kCount;
     return low;
 }
 

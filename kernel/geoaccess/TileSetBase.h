@@ -69,6 +69,24 @@ struct SPreloadRequest {
     uint8_t list = 0;
 };
 
+class TileSetBase;
+
+// The last few tiles one reader looked up, by table: a reader that asks for the tiles of a few
+// tables in turn, and for the same tile again and again (a record's tile found to test it and
+// found again to read it), keeps one and passes it to FindTile. An answer taken from it is
+// proved against the list before it is given, so a table changed, closed or replaced at the
+// same address since gives no wrong answer, only a search. Belongs to one reader on one thread.
+struct TileLookupMemo {
+    struct Found {
+        const TileSetBase* table = nullptr;
+        uint32_t tile = 0;
+        int32_t position = -1;
+    };
+    static constexpr size_t kCount = 4;
+    Found entries[kCount];
+    size_t next = 0;
+};
+
 class TileSetBase {
 public:
     // Preload flags: the whole tile list, and the used tile data with the requested tiles.
@@ -136,8 +154,10 @@ public:
     // ReadEntry's for the next one when that is fewer than asked for.
     int32_t ReadEntries(int32_t first, std::span<TileEntry> entries, size_t& read);
     // The position of the first entry whose tile number is >= tile (the end position when
-    // none is), or a negative code.
+    // none is), or a negative code. The second form answers a lookup the reader made before
+    // from its memo, and remembers the answer of a search there.
     int32_t FindTile(uint32_t tile);
+    int32_t FindTile(uint32_t tile, TileLookupMemo& memo);
     // Locks the tile's record [data begin + offset, data begin + next offset).
     int32_t LockTileData(int32_t position, CachePointer& pointer, const uint8_t*& begin,
                          const uint8_t*& end);

@@ -72,6 +72,8 @@ public:
 
     // Stores the set in either case; NoMapData when null.
     virtual int32_t SetMapData(const RtgMapData* set);
+    // The set last given (borrowed), or null.
+    const RtgMapData* MapData() const { return m_pSet; }
     // "0.0.1" into a non-empty text; EmptyVersionText (text unchanged) for an empty one.
     virtual int32_t GetVersion(AnsiString& text) const;
     virtual int32_t Reserved(int32_t first, int32_t second);

@@ -71,8 +71,7 @@ LinkTollFlags LinkTollFlags::Decode(const uint8_t* entry) {
 
 NetLinkIterator::NetLinkIterator(const CUniqueID& id, bool applyOverrides, const RtgMapData* set,
                                  const layer::DynamicLayerRequest* request)
-    : m_pSet(set != nullptr ? set : RtgMapData::Current()), m_nCountryCode(id.code),
-      m_bApply(applyOverrides), m_pRequest(request) {
+    : m_pSet(set), m_nCountryCode(id.code), m_bApply(applyOverrides), m_pRequest(request) {
     MoveTo(m_pSet != nullptr ? m_pSet->FindRtgDataByCountry(id.code) : nullptr, id.number);
     SetLink(id.index);
 }

@@ -72,9 +72,9 @@ struct LinkTollFlags {
 
 class NetLinkIterator {
 public:
-    // Stands on link id.index of the tile id.number of country id.code of the set (null: the
-    // module's current set). With a request, each link's dynamic layer values are asked for.
-    NetLinkIterator(const CUniqueID& id, bool applyOverrides, const RtgMapData* set = nullptr,
+    // Stands on link id.index of the tile id.number of country id.code of the set (null: none,
+    // no tile). With a request, each link's dynamic layer values are asked for.
+    NetLinkIterator(const CUniqueID& id, bool applyOverrides, const RtgMapData* set,
                     const layer::DynamicLayerRequest* request = nullptr);
     NetLinkIterator(const NetLinkIterator&) = delete;
     NetLinkIterator& operator=(const NetLinkIterator&) = delete;

@@ -35,8 +35,8 @@ public:
 
     // Takes the requested name; on success the name is rewritten as its tokens joined by "/".
     int32_t Init(const WideString& name);
-    // The routing map data set whose lines IsPlausible reads (borrowed; null: none); until it
-    // is given, the module's current one.
+    // The routing map data set whose lines IsPlausible reads (borrowed; null: none); none
+    // until it is given.
     void SetMapData(const RtgMapData* set) { m_reader.UseSet(set); }
     void Reset();
 
@@ -71,5 +71,5 @@ private:
     WideString m_segmentNames;
     std::vector<AnsiString> m_segmentTokens;
     bool m_hasTokens = false;
-    SegmentNameReader m_reader;
+    SegmentNameReader m_reader{nullptr};
 };

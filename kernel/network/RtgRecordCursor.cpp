@@ -53,10 +53,6 @@ void RtgRecordCursor::AttachCountryData(CRtgDataAccess* data) {
     }
 }
 
-void RtgRecordCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
-    MoveTo(RtgMapData::Current(), tile, countryIndex);
-}
-
 void RtgRecordCursor::MoveTo(const RtgMapData* set, uint32_t tile, uint16_t countryIndex) {
     Release();
     if (countryIndex != m_nCountryIndex || m_pCountryData == nullptr) {
@@ -216,11 +212,6 @@ void RtgSegmentRecord::SelectLink(uint16_t link) {
 
 void RtgSegmentRecord::AssignAndStepDown(const RtgRecordCursor& from, uint8_t step, uint16_t link) {
     m_cursor.AssignAndStepDown(from, step);
-    SelectLink(link);
-}
-
-void RtgSegmentRecord::MoveTo(uint32_t tile, uint16_t countryIndex, uint16_t link) {
-    m_cursor.MoveTo(tile, countryIndex);
     SelectLink(link);
 }
 

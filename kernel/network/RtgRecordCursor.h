@@ -1,7 +1,5 @@
 #pragma once
-// Cursors over the routing tiles of a routing map data set: the one a positioning call names,
-// or the module's current one (RtgMapData::Current()) for the two MoveTo forms without a set,
-// kept for the readers outside the search:
+// Cursors over the routing tiles of the routing map data set a positioning call names:
 //
 // - RtgRecordCursor: a country (its routing data kept in use while the cursor holds it), a
 //   tile of it and one locked record of that tile. MoveTo, Assign and the AssignAndStep forms
@@ -41,9 +39,8 @@ public:
     void AttachCountryData(CRtgDataAccess* data);
     void DetachCountryData() { AttachCountryData(nullptr); }
     // Stands on the tile of a country of the set (null: none, the cursor is then invalid) and
-    // locks its network record; the form without a set reads the current one.
+    // locks its network record.
     void MoveTo(const RtgMapData* set, uint32_t tile, uint16_t countryIndex);
-    void MoveTo(uint32_t tile, uint16_t countryIndex);
     // Locks the network record of the tile when valid; 0 or the read's code.
     int32_t LoadRecordData();
     // Gives the locked record up; the cursor keeps its country, tile and validity, so it can
@@ -56,7 +53,7 @@ public:
     // invalid without record.
     void AssignAndStepUp(const RtgRecordCursor& other, uint8_t step);
     void AssignAndStepDown(const RtgRecordCursor& other, uint8_t step);
-    // Stands on the tile where an accessor of a country of the current set stands, without
+    // Stands on the tile where an accessor of a country stands, without
     // locking its record: for a caller that keeps a copy of the record and the accessor it was
     // read through. Valid as after a read of an existing tile; LoadRecordData locks the record.
     void PlaceAt(const RtgTileAccessor& accessor, uint16_t countryIndex);
@@ -151,7 +148,6 @@ public:
     RtgSegmentRecord() = default;
     // Stands on link `link` of the tile that the cursor reaches by the step.
     void AssignAndStepDown(const RtgRecordCursor& from, uint8_t step, uint16_t link);
-    void MoveTo(uint32_t tile, uint16_t countryIndex, uint16_t link);
     void MoveTo(const RtgMapData* set, uint32_t tile, uint16_t countryIndex, uint16_t link);
 
     bool IsValid() const { return m_bLinkValid; }

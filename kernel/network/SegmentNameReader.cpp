@@ -11,9 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 
-SegmentNameReader::SegmentNameReader() = default;
-
-SegmentNameReader::SegmentNameReader(const RtgMapData* set) : m_pSet(set), m_bCurrentSet(false) {}
+SegmentNameReader::SegmentNameReader(const RtgMapData* set) : m_pSet(set) {}
 
 SegmentNameReader::~SegmentNameReader() {
     Close();
@@ -22,7 +20,6 @@ SegmentNameReader::~SegmentNameReader() {
 void SegmentNameReader::UseSet(const RtgMapData* set) {
     Close();
     m_pSet = set;
-    m_bCurrentSet = false;
 }
 
 void SegmentNameReader::Unbind() {
@@ -45,8 +42,7 @@ int32_t SegmentNameReader::Open(uint32_t tile, uint16_t countryIndex) {
     }
     if (m_pHeld == nullptr || countryIndex != m_nCountry) {
         Close();
-        const RtgMapData* set = m_bCurrentSet ? RtgMapData::Current() : m_pSet;
-        CDataAccess* mapData = set != nullptr ? set->GetMapData(countryIndex) : nullptr;
+        CDataAccess* mapData = m_pSet != nullptr ? m_pSet->GetMapData(countryIndex) : nullptr;
         if (mapData == nullptr || mapData->Access() != 0) {
             return geoerr::Unknown;
         }

@@ -1,6 +1,6 @@
 #pragma once
 // Reads the map-data line of a network segment: the ".lv1" map data of the segment's country
-// (from the routing map data set it is given, or the module's current one) and a line reader bound
+// (from the routing map data set it is given) and a line reader bound
 // to the line records of the segment's tile. The map data stay in use from Open until Close,
 // another country's Open or the destructor; the tile's records stay locked while the reader is
 // bound to them.
@@ -25,8 +25,6 @@ class TileDataLock;
 
 class SegmentNameReader {
 public:
-    // Reads the countries of the module's current set.
-    SegmentNameReader();
     // Reads the countries of the set (borrowed; null: none, every Open fails).
     explicit SegmentNameReader(const RtgMapData* set);
     ~SegmentNameReader();
@@ -50,7 +48,6 @@ private:
     void Unbind();
 
     const RtgMapData* m_pSet = nullptr;
-    bool m_bCurrentSet = true;
     CDataAccessBase* m_pHeld = nullptr; // in use while held; owned by the data access manager
     std::unique_ptr<CLineReader> m_reader;
     std::unique_ptr<TileHandle> m_handle;

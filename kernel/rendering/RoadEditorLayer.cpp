@@ -83,6 +83,7 @@ int32_t RoadEditorLayer::Initialize(CMapRenderer* renderer, CDataAccessManager_I
         m_mapData = OpenMapDataOfFolder(*manager, m_folder);
         m_manager = manager;
         m_net = std::make_unique<NetAccess>();
+        // The layer draws the attributes of the routing network the application has open.
         const RtgMapData* set = RtgMapData::Current();
         if (set == nullptr) {
             return kNoRoutingData;

@@ -27,9 +27,10 @@ CUniqueEdge RoutingFlagOverlay::EdgeOf(const SegmentKey& key) {
     return edge;
 }
 
-bool RoutingFlagOverlay::ReadFlags(const CUniqueID& link, RoutingFlagSet& flags) {
+bool RoutingFlagOverlay::ReadFlags(const RtgMapData* set, const CUniqueID& link,
+                                   RoutingFlagSet& flags) {
     flags = RoutingFlagSet();
-    const NetLinkIterator it(link, false);
+    const NetLinkIterator it(link, false, set);
     if (!it.IsValid()) {
         return false;
     }
@@ -102,7 +103,7 @@ bool RoutingFlagOverlay::FlagsOfEdge(RoadEditorLayer& layer, const CUniqueEdge& 
         return false;
     }
     RoutingFlagSet flags;
-    if (!ReadFlags(link, flags)) {
+    if (!ReadFlags(layer.m_net->MapData(), link, flags)) {
         return false;
     }
     layer.m_labelText.clear();

@@ -22,6 +22,7 @@
 #include <string>
 
 struct CUniqueID;
+class RtgMapData;
 
 // The routing flags of one link.
 struct RoutingFlagSet {
@@ -41,9 +42,9 @@ public:
     // The edge a segment key names: the key's category is the data set (the country code of
     // the routing network), its tile and its two ends with their attribute bytes.
     static CUniqueEdge EdgeOf(const SegmentKey& key);
-    // The routing flags of a link of the module's current routing map data set; false when
-    // the link cannot be read.
-    static bool ReadFlags(const CUniqueID& link, RoutingFlagSet& flags);
+    // The routing flags of a link of the routing map data set (borrowed); false when the link
+    // cannot be read.
+    static bool ReadFlags(const RtgMapData* set, const CUniqueID& link, RoutingFlagSet& flags);
     // Writes the text of the flags whose styles are visible at the scale and, for the set
     // flags among them, the style's pen and width factor into the record (the combined style's
     // when two or more are drawn). True when any visible flag is set.

@@ -257,11 +257,12 @@ TEST_F(TileSetBaseTest, DeleteAndReplaceMoveTheDataAndOffsets) {
     EXPECT_EQ(ReadSection(*m_cache, Path("del.lv1"), 2), Zeros(40));
 }
 
-// Lookups of the same few tiles again, between inserts and deletes that move the entries under
-// them: each answer is the first position at or above the tile in the list as it is now, also
-// where the same lookup before the change gave another.
+// Lookups of the same few tiles again through one reader's memo, between inserts and deletes that
+// move the entries under them: each answer is the first position at or above the tile in the list
+// as it is now, also where the same lookup before the change gave another.
 TEST_F(TileSetBaseTest, RepeatedLookupsFollowTheListAsItChanges) {
     NewTable("find.lv1", 6, 20);
+    TileLookupMemo memo;
     const auto firstAtOrAbove = [this](uint32_t tile) {
         int32_t position = 0;
         while (position < m_table->EndPosition() && Entry(position).tile < tile) {
@@ -272,7 +273,7 @@ TEST_F(TileSetBaseTest, RepeatedLookupsFollowTheListAsItChanges) {
     const auto probe = [&](const char* step) {
         for (int round = 0; round < 2; ++round) {
             for (const uint32_t tile : {15u, 45u, 75u}) {
-                EXPECT_EQ(m_table->FindTile(tile), firstAtOrAbove(tile))
+                EXPECT_EQ(m_table->FindTile(tile, memo), firstAtOrAbove(tile))
                     << step << ", tile " << tile << ", round " << round;
             }
         }
@@ -289,9 +290,9 @@ TEST_F(TileSetBaseTest, RepeatedLookupsFollowTheListAsItChanges) {
     ASSERT_EQ(Insert(80, "z"), 0);
     ASSERT_EQ(m_table->DeleteTile(10), 0);
     probe("front deleted, one behind");
-    EXPECT_EQ(m_table->FindTile(60), 1);
-    EXPECT_EQ(m_table->FindTile(80), 2);
-    EXPECT_EQ(m_table->FindTile(90), m_table->EndPosition());
+    EXPECT_EQ(m_table->FindTile(60, memo), 1);
+    EXPECT_EQ(m_table->FindTile(80, memo), 2);
+    EXPECT_EQ(m_table->FindTile(90, memo), m_table->EndPosition());
 }
 
 // Records: 4090 bytes fit the first 4096-byte lock with their 2-byte prefix, 4095 bytes need a

@@ -149,3 +149,19 @@ private:
     Utf8String m_rangeSeparators;
     DictionaryDb* m_pDictionaryDb = nullptr;
 };
+
+// Registers an instance on the calling thread while it lives, and gives the registration that
+// was there before back when it goes, also when an exception passes.
+class ScopedPreprocessorInstance {
+public:
+    explicit ScopedPreprocessorInstance(CPreprocessor* instance) noexcept
+        : m_pPrevious(CPreprocessor::GetInstance()) {
+        CPreprocessor::SetInstance(instance);
+    }
+    ~ScopedPreprocessorInstance() { CPreprocessor::SetInstance(m_pPrevious); }
+    ScopedPreprocessorInstance(const ScopedPreprocessorInstance&) = delete;
+    ScopedPreprocessorInstance& operator=(const ScopedPreprocessorInstance&) = delete;
+
+private:
+    CPreprocessor* m_pPrevious; // borrowed
+};

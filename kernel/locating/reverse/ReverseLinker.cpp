@@ -123,7 +123,7 @@ int32_t ReverseLinker::ReadLinkedSegment(uint32_t i, const CLinkResponse& respon
             return reverse::kNotReadable;
         }
         RtgSegmentRecord record;
-        record.MoveTo(segment.tile, country, segment.linkIndex);
+        record.MoveTo(set, segment.tile, country, segment.linkIndex);
         if (!record.IsValid()) {
             return reverse::kNotReadable;
         }

@@ -405,7 +405,7 @@ int32_t SegmentAddress::ReadStreetFromNetwork(const LinkedSegment& segment,
     const uint16_t country = set != nullptr
                                  ? set->FindCountryIndex(static_cast<uint16_t>(segment.country))
                                  : RtgMapData::kNoCountry;
-    SegmentNameReader reader;
+    SegmentNameReader reader(set);
     SegmentNameFacts names;
     const XYNOffset from =
         OffsetInTile(segment.tile, segment.beginX, segment.beginY, segment.beginNode.offset.n);

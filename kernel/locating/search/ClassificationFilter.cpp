@@ -171,8 +171,7 @@ int32_t ClassificationFilter::Collect(ResultAddress& entry) {
     if (m_input == nullptr) {
         return 0;
     }
-    CPreprocessor* previous = CPreprocessor::GetInstance();
-    CPreprocessor::SetInstance(m_pPreprocessor);
+    const ScopedPreprocessorInstance registered(m_pPreprocessor);
     // The entry is judged with its own database's preprocessing data, as the search that found
     // it: without them "Hauptstrasse" would not be the exact match of "Hauptstraße" that the
     // search took it for.
@@ -189,7 +188,6 @@ int32_t ClassificationFilter::Collect(ResultAddress& entry) {
     if (entry.AddressClassification == 4) {
         ++m_nExact;
     }
-    CPreprocessor::SetInstance(previous);
     return 0;
 }
 

@@ -83,16 +83,16 @@ protected:
 };
 
 TEST_F(NetLinkIteratorTest, WithoutModifierTheStoredLinkIsHandedOut) {
-    NetLinkIterator it({kCountry, kTile, 1}, true);
+    NetLinkIterator it({kCountry, kTile, 1}, true, m_set.get());
     ASSERT_TRUE(it.IsValid());
     EXPECT_EQ(&it.AppliedLink(), &it.StoredLink());
     EXPECT_EQ(it.Link().CarBlocking(), 1);
     EXPECT_EQ(it.Length(), 3000) << "long length from block 3";
     EXPECT_EQ(it.Id(), CUniqueID(kCountry, kTile, 1));
 
-    NetLinkIterator missing({kCountry, kTile, 2}, true);
+    NetLinkIterator missing({kCountry, kTile, 2}, true, m_set.get());
     EXPECT_FALSE(missing.IsValid());
-    NetLinkIterator noCountry({45, kTile, 0}, true);
+    NetLinkIterator noCountry({45, kTile, 0}, true, m_set.get());
     EXPECT_FALSE(noCountry.IsValid());
 }
 
@@ -120,20 +120,20 @@ TEST_F(NetLinkIteratorTest, OverridesApplyOnlyForActiveCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_modifier.Set(c.link, c.list);
-        NetLinkIterator it({kCountry, kTile, c.link}, true);
+        NetLinkIterator it({kCountry, kTile, c.link}, true, m_set.get());
         EXPECT_EQ(&it.AppliedLink() != &it.StoredLink(), c.overridden);
         EXPECT_EQ(it.Link().CarBlocking(), c.carBlocking);
         EXPECT_EQ(it.Link().Toll(), c.toll);
         EXPECT_EQ(it.Length(), c.length);
-        NetLinkIterator plain({kCountry, kTile, c.link}, false);
+        NetLinkIterator plain({kCountry, kTile, c.link}, false, m_set.get());
         EXPECT_EQ(&plain.AppliedLink(), &plain.StoredLink()) << "overrides not asked for";
         m_modifier.lists.clear();
     }
 }
 
 TEST_F(NetLinkIteratorTest, AssignTakesTheOtherLink) {
-    NetLinkIterator a({kCountry, kTile, 1}, false);
-    NetLinkIterator b({kCountry, kTile, 0}, true);
+    NetLinkIterator a({kCountry, kTile, 1}, false, m_set.get());
+    NetLinkIterator b({kCountry, kTile, 0}, true, m_set.get());
     b.Assign(a);
     EXPECT_EQ(b.LinkNumber(), 1);
     EXPECT_EQ(b.Length(), 3000);
@@ -152,8 +152,8 @@ TEST(LinkTollFlags, CopyKeepsTheTargetsHighBits) {
 }
 
 TEST_F(NetLinkIteratorTest, TollFlagsFollowTheirSources) {
-    NetLinkIterator tolled({kCountry, kTile, 1}, false);
-    NetLinkIterator free({kCountry, kTile, 0}, false);
+    NetLinkIterator tolled({kCountry, kTile, 1}, false, m_set.get());
+    NetLinkIterator free({kCountry, kTile, 0}, false, m_set.get());
     TollFlagHandler handler(m_set.get());
     LinkTollFlags out;
 

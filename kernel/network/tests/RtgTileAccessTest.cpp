@@ -265,16 +265,16 @@ TEST_F(NetworkMapTest, RecordCursorsHoldTheirCountryInUse) {
     const uint16_t france = m_set->FindCountryIndex(33);
     {
         RtgRecordCursor cursor;
-        cursor.MoveTo(k57, m_germany);
+        cursor.MoveTo(m_set.get(), k57, m_germany);
         ASSERT_TRUE(cursor.IsValid());
         EXPECT_EQ(UseState(m_germany), 2);
-        cursor.MoveTo(k58, m_germany);
+        cursor.MoveTo(m_set.get(), k58, m_germany);
         EXPECT_TRUE(cursor.IsValid());
         EXPECT_EQ(UseState(m_germany), 2) << "one use for both moves";
         NetworkTileRecord record;
         ASSERT_EQ(record.Attach(cursor.Record(), cursor.RecordEnd()), 0);
         EXPECT_EQ(record.LinkCount(), 1);
-        cursor.MoveTo(TileNumber(1, 1), france);
+        cursor.MoveTo(m_set.get(), TileNumber(1, 1), france);
         EXPECT_TRUE(cursor.IsValid());
         EXPECT_EQ(UseState(m_germany), 0) << "moving to another country gives the first back";
         EXPECT_EQ(UseState(france), 2);
@@ -300,7 +300,7 @@ TEST_F(NetworkMapTest, RecordCursorsHoldTheirCountryInUse) {
         EXPECT_EQ(description.Record(), nullptr);
         EXPECT_EQ(description.CountryData() != nullptr, c.holdsCountry);
         RtgRecordCursor network;
-        network.MoveTo(c.tile, c.country);
+        network.MoveTo(m_set.get(), c.tile, c.country);
         EXPECT_FALSE(network.IsValid());
         EXPECT_EQ(network.Record(), nullptr);
     }
@@ -363,7 +363,7 @@ TEST_F(NetworkMapTest, NodeCursorsResolveTheirLinks) {
 
 TEST_F(NetworkMapTest, SegmentEndPositions) {
     RtgSegmentRecord segment;
-    segment.MoveTo(k58, m_germany, 0);
+    segment.MoveTo(m_set.get(), k58, m_germany, 0);
     ASSERT_TRUE(segment.IsValid());
     XYNOffset from;
     XYNOffset to;
@@ -382,7 +382,7 @@ TEST_F(NetworkMapTest, SegmentEndPositions) {
     EXPECT_EQ(fy, 8 * 254 + 60);
     EXPECT_EQ(ty, 9 * 254);
 
-    segment.MoveTo(k57, m_germany, 2);
+    segment.MoveTo(m_set.get(), k57, m_germany, 2);
     segment.GetSegmentEndGridPositions(fx, fy, fn, tx, ty, tn);
     EXPECT_EQ(tx, 5 * 254) << "an end without node keeps 0, 0, 0";
     EXPECT_EQ(ty, 7 * 254);

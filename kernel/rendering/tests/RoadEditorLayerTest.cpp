@@ -434,7 +434,7 @@ TEST_F(RoadEditorLayerTest, FlagsReadFromTheRoutingNetwork) {
         CUniqueID link;
         ASSERT_EQ(net.FindSegment(to, from, link), 0);
         RoutingFlagSet flags;
-        ASSERT_TRUE(RoutingFlagOverlay::ReadFlags(link, flags));
+        ASSERT_TRUE(RoutingFlagOverlay::ReadFlags(m_set.get(), link, flags));
         EXPECT_EQ(flags.delivery, c.expected.delivery);
         EXPECT_EQ(flags.emergency, c.expected.emergency);
         EXPECT_EQ(flags.winter, c.expected.winter);

@@ -1,7 +1,11 @@
 #include "kernel/locating/reverse/ReverseLocator.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/locating/reverse/ReverseLinker.h"
 #include "kernel/locating/reverse/ReverseLocatingData.h"
 #include "kernel/locating/reverse/SegmentAddress.h"
+#include "kernel/network/Linker.h"
+#include "kernel/network/LinkerTypes.h"
+#include "kernel/network/RtgMapData.h"
 #include "testing/LocatingTestSupport.h"
 #include "testing/ReverseTestSupport.h"
 
@@ -346,6 +350,106 @@ towns:
         if (!c.all.empty()) {
             EXPECT_EQ(found, c.all);
         }
+    }
+}
+
+// Two maps open at once, A opened last and so current (the linker's open makes its set the
+// current one): a search on B reads B's own data. The two networks differ in the one tile they
+// share, so a read through A finds A's road or none.
+TEST(ReverseLocatorSegments, TwoOpenMapsEachReadsItsOwn) {
+    const char* const sketchB = R"(map:
+  a------------b
+  |
+  c------------d
+ways:
+  ab "Birkenweg" class=local hn=1-9,2-10 town=Bdorf
+  cd "Buchenweg" class=local town=Bdorf
+  ac class=local
+countries:
+  49 "Germany" deu columns=0-20
+towns:
+  "Bdorf" country=49 postcodes=22222 at=a
+)";
+    const char* const sketchA = R"(map:
+  d-----e
+ways:
+  de "Amselweg" class=local town=Adorf
+countries:
+  49 "Germany" deu columns=0-20
+towns:
+  "Adorf" country=49 postcodes=11111 at=e
+)";
+    ReverseMapFolder mapB(sketchB);
+    ReverseLocator locatorB;
+    ASSERT_EQ(locatorB.OpenRoutingData(mapB.Path()), 0);
+    ReverseMapFolder mapA(sketchA);
+    ReverseLocator locatorA;
+    ASSERT_EQ(locatorA.OpenRoutingData(mapA.Path()), 0);
+    ASSERT_EQ(RtgMapData::Current(), locatorA.Data()->MapData());
+
+    const std::pair<double, double> onB = Along(mapB, 'a', 'b', 0.5, 3);
+    // The linked segments of B's linker, each once with its end nodes and once as a bare
+    // segment link whose ends come from the network record.
+    auto linked = [&](bool bare) {
+        ReverseLinker linker(*locatorB.Data(), locatorB.Parameters());
+        CLinkerImpl* real = locatorB.Data()->Linker();
+        linker.SetLinkFunctionForTesting([real, bare](CLinkRequest& q, CLinkResponse& r) {
+            const int32_t code = real->Link(&q, &r);
+            for (uint32_t w = 0; bare && w < r.m_nLinkDescCount; ++w) {
+                for (uint32_t i = 0; i < r.m_pLinkDescList[w].m_nLinkCount; ++i) {
+                    r.m_pLinkDescList[w].m_pLinkList[i].m_pGeoEnds.reset();
+                }
+            }
+            return code;
+        });
+        std::vector<std::array<int32_t, 4>> ends;
+        linker.SetSegmentFunctionForTesting([&ends](ReverseLinker&, const LinkedSegment& s) {
+            ends.push_back({s.beginX, s.beginY, s.endX, s.endY});
+        });
+        EXPECT_EQ(linker.Link(onB.first, onB.second), 0);
+        return ends;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"node link: the line address of B's road",
+         [&] {
+             const std::vector<Address> found = Search(locatorB, onB.first, onB.second);
+             ASSERT_FALSE(found.empty());
+             EXPECT_EQ(found[0], (Address{"Birkenweg", "5", "22222", "Bdorf", "", "49", 0}));
+         }},
+        {"segment link: the ends of B's network record",
+         [&] {
+             const auto [ax, ay] = mapB.At('a');
+             const auto [bx, by] = mapB.At('b');
+             const std::array<int32_t, 4> road{ax, ay, bx, by};
+             const auto bare = linked(true);
+             ASSERT_FALSE(bare.empty());
+             for (const auto& ends : bare) {
+                 EXPECT_EQ(ends, road);
+             }
+             EXPECT_EQ(linked(false), bare);
+         }},
+        {"street name: B's road without line record, named by the network",
+         [&] {
+             const auto [bx, by] = Along(mapB, 'c', 'd', 0.5, -3);
+             const std::vector<Address> found = Search(locatorB, bx, by);
+             ASSERT_FALSE(found.empty());
+             EXPECT_EQ(found[0], (Address{"Buchenweg", "", "22222", "Bdorf", "", "49", 2}));
+         }},
+        {"A, the current one, reads its own too",
+         [&] {
+             const auto [ax, ay] = Along(mapA, 'd', 'e', 0.5, 3);
+             const std::vector<Address> found = Search(locatorA, ax, ay);
+             ASSERT_FALSE(found.empty());
+             EXPECT_EQ(found[0], (Address{"Amselweg", "", "11111", "Adorf", "", "49", 2}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.check();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -194,4 +195,28 @@ TEST(ClassificationFilter, TownsOfOneNameAreEachClassifiedByTheirOwnScore) {
         }
         EXPECT_EQ(townClasses(list), expected) << (reversed ? "low score first" : "good first");
     }
+}
+
+// A preprocessor whose dictionary steps fail by throwing, as an allocation that fails may.
+struct ThrowingPreprocessor : CPreprocessor {
+    int32_t ProcessAffixes(WordList&, uint16_t, int32_t, bool) override { Fail(); }
+    int32_t ProcessAbbreviations(WordList&, uint16_t, int32_t) override { Fail(); }
+    int32_t ProcessPhonemes(WordList&, uint16_t) override { Fail(); }
+    [[noreturn]] static void Fail() { throw std::runtime_error("preprocessing failed"); }
+};
+
+// The filter judges each entry with its own preprocessor, registered for the judgement; the
+// thread's registration before it is back afterwards, also when an exception ends the judgement.
+TEST(ClassificationFilter, TheThreadsPreprocessorIsBackAfterAnExceptionPasses) {
+    Classification run({{"City", "Berlin"}, {"Street", "Hauptstraße"}, {"HouseNr", "12"}});
+    ThrowingPreprocessor throwing;
+    ClassificationFilter filter(&throwing);
+    filter.SetSettings(&run.settings);
+    filter.SetInput(&run.input);
+    filter.Reset();
+    CResultList list;
+    list.AddResult(Found(10, "Berlin", "Hauptstraße", "12"), 0);
+    ASSERT_EQ(CPreprocessor::GetInstance(), &run.preprocessor);
+    EXPECT_THROW(filter.Apply(list), std::runtime_error);
+    EXPECT_EQ(CPreprocessor::GetInstance(), &run.preprocessor);
 }
