@@ -441,6 +441,15 @@ TEST_F(MapRendererSampleTest, OverviewInsetUnlessFixedLevelOutput) {
     EXPECT_EQ(ImplOf(m_renderer).InsetsDrawn(), 1);
 }
 
+TEST_F(MapRendererSampleTest, AnUnchangedFrameWithTheInsetIsServedFromTheSavedCopies) {
+    m_renderer.SetOverview(true);
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    const std::vector<uint32_t> first = Picture();
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_EQ(ImplOf(m_renderer).ReusedFrames(), 1);
+    EXPECT_EQ(Picture(), first);
+}
+
 } // namespace
 
 #include "kernel/rendering/KXPolygonLayer.h"

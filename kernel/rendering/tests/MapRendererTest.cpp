@@ -426,10 +426,15 @@ TEST_F(MapRendererTest, RenderProtocolAndFrameCache) {
     EXPECT_EQ(ge->GetLabeler()->GetDC(), ge->GetHDC());
     EXPECT_EQ(ge->GetLabeler()->GetClipRect().right, 200);
     EXPECT_EQ(ge->GetLabeler()->GetClipRect().bottom, 100);
+    // A fast frame keeps the grown work buffers; the next whole frame that is not fast trims
+    // them back to their start sizes.
+    impl.AreaStore()->Resize(5000);
+    impl.Coord2d()->Resize(500);
     EXPECT_TRUE(renderer.RenderMap(true, true, true, 0, 50000));
+    EXPECT_EQ(impl.AreaStore()->Capacity(), 5000);
+    EXPECT_EQ(impl.Coord2d()->Capacity(), 500);
     EXPECT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
     EXPECT_EQ(impl.ReusedFrames(), 1);
-    // After a whole frame that is not fast, the work buffers are back at their start sizes.
     EXPECT_EQ(impl.Segments().capacity(), 25000U);
     EXPECT_EQ(impl.Points().capacity(), 20000U);
     EXPECT_EQ(impl.AreaStore()->Capacity(), 3000);
