@@ -363,7 +363,7 @@ TEST(ReverseLocatorSegments, TwoOpenMapsEachReadsItsOwn) {
   c------------d
 ways:
   ab "Birkenweg" class=local hn=1-9,2-10 town=Bdorf
-  cd "Buchenweg" class=local town=Bdorf
+  cd "Buchenweg" class=local
   ac class=local
 countries:
   49 "Germany" deu columns=0-20
@@ -437,7 +437,7 @@ towns:
              const auto [bx, by] = Along(mapB, 'c', 'd', 0.5, -3);
              const std::vector<Address> found = Search(locatorB, bx, by);
              ASSERT_FALSE(found.empty());
-             EXPECT_EQ(found[0], (Address{"Buchenweg", "", "22222", "Bdorf", "", "49", 2}));
+             EXPECT_EQ(found[0], (Address{"Buchenweg", "", "22222", "Bdorf", "", "49", 0}));
          }},
         {"A, the current one, reads its own too",
          [&] {
