@@ -71,7 +71,7 @@ int32_t CRouterImpl::Init(RtgMapData* mapData) {
     Exit();
     SettingsChanged();
     m_pMapData = mapData;
-    m_Context = SearchContext(mapData, m_pTilePool.get());
+    m_Context = SearchContext(mapData, m_Scratch.pool.get());
     const uint16_t countries = mapData != nullptr ? mapData->CountryCount() : 0;
     m_pTollFlagHandler = std::make_unique<TollFlagHandler>(mapData);
     m_CountryAllowed.assign(countries, true);
@@ -100,8 +100,8 @@ int32_t CRouterImpl::Init(RtgMapData* mapData) {
     }
     int32_t result = routererr::Ok;
     try {
-        m_pCalcFieldAgency = std::make_unique<BucketCalcFieldAgency>(false, false, false);
-        result = m_pCalcFieldAgency->Init(50000, 1, 1000000);
+        m_Scratch.agency = std::make_unique<BucketCalcFieldAgency>(false, false, false);
+        result = m_Scratch.agency->Init(50000, 1, 1000000);
     } catch (const std::bad_alloc&) {
         LogText(kChannel, loglevel::Error,
                 "Not enough memory to create object m_pCalcFieldAgency.");
@@ -154,10 +154,10 @@ int32_t CRouterImpl::Exit() {
     ReleaseCountryData();
     m_pTollFlagHandler.reset();
     m_pMapData = nullptr;
-    m_Context = SearchContext(nullptr, m_pTilePool.get());
+    m_Context = SearchContext(nullptr, m_Scratch.pool.get());
     m_pLayerAccess = nullptr;
     m_TravelTimes.Bind(&m_Params, nullptr);
-    m_pCalcFieldAgency.reset();
+    m_Scratch.agency.reset();
     m_pExceptions.reset();
     // The levelling-scope table and the destination boxes it was built for describe the map
     // data just let go: the next one-to-many search must build its table anew.
@@ -498,7 +498,7 @@ int32_t CRouterImpl::Set1ToNParams(const C1ToNRoutingParam* parameters) {
 
 int32_t CRouterImpl::Calc1ToNRoute(const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
                                    int32_t /*progress*/) {
-    return rtg::Calc1ToNRoute(*this, *m_pOneToMany, request, response, {});
+    return rtg::Calc1ToNRoute(*this, m_Scratch, *m_pOneToMany, request, response, {});
 }
 
 int32_t CRouterImpl::CalcIsochrone(const CIsochroneRouteRequest* request,
@@ -980,7 +980,7 @@ int32_t CRouterImpl::Calc1To1Intern(const Continuation& startContinuation, const
                                     const Continuation& destinationContinuation,
                                     const CLinkDesc& destination, CEngineRoute& leg,
                                     const LinkCallback& callback) {
-    if (!m_pCalcFieldAgency) {
+    if (!m_Scratch.agency) {
         LogText(kChannel, loglevel::Error, "Internal error.");
         return routererr::InternalError;
     }
@@ -1000,15 +1000,16 @@ int32_t CRouterImpl::Calc1To1Intern(const Continuation& startContinuation, const
     if (settings.enableDynamic && !settings.dynamicWithFreeFlowSpeed) {
         effective.bidirectional = false;
     }
-    int32_t result = m_pCalcFieldAgency->Reset(m_Params.m_bEnableDynamic, false, false);
+    int32_t result = m_Scratch.agency->Reset(m_Params.m_bEnableDynamic, false, false);
     if (result == routererr::Ok) {
-        OneToOneSearch search(*this, effective, startContinuation, start, destinationContinuation,
-                              destination, callback, settings.isDestTime);
+        OneToOneSearch search(*this, m_Scratch, effective, startContinuation, start,
+                              destinationContinuation, destination, callback, settings.isDestTime);
         search.SetNodeIdentifiers(m_bLegNodeIds, m_bLegGeoNodeIds);
         search.SetSettings(&settings);
         MeetingRecord meeting;
-        result = RunLegSearch(config, settings, search, m_StartSeeds, m_DestinationSeeds, meeting,
-                              leg, m_LegStatistics, m_LegHeaps);
+        result =
+            RunLegSearch(config, settings, search, m_Scratch.startSeeds, m_Scratch.destinationSeeds,
+                         meeting, leg, m_LegStatistics, m_Scratch.heaps);
     }
     m_Params = saved;
     return result;

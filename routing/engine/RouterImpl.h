@@ -37,6 +37,7 @@
 #include "routing/engine/search/RouterCursors.h"
 #include "routing/engine/search/RouterExceptions.h"
 #include "routing/engine/search/SearchContext.h"
+#include "routing/engine/search/SearchScratch.h"
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/TravelTimeModel.h"
 
@@ -296,7 +297,10 @@ public:
     const MapBox& Box() const { return m_MapBox; }
     uint32_t FirstDistanceBand() const { return m_nFirstBand; }
     const std::vector<double>& DistanceTable() const { return m_DistanceTable; }
-    BucketCalcFieldAgency* CalcFieldAgency() const { return m_pCalcFieldAgency.get(); }
+    BucketCalcFieldAgency* CalcFieldAgency() const { return m_Scratch.agency.get(); }
+    // The working room the router's search calls are given: its agency, heaps, seeds and
+    // tile-record pool, kept from one call to the next.
+    SearchScratch& Scratch() { return m_Scratch; }
     const RouterExceptions* Exceptions() const { return m_pExceptions.get(); }
     TollFlagHandler* Tolls() const { return m_pTollFlagHandler.get(); }
     LayerAccess* Layer() const { return m_pLayerAccess; }
@@ -353,10 +357,10 @@ private:
                            const CMatrixRowSink* sink, int32_t progress);
 
     RtgMapData* m_pMapData = nullptr; // borrowed from the engine facade
-    // The tile records the router's searches share (one search's scope at a time, nested
-    // searches in it), and the context that names it with the map data.
-    std::unique_ptr<TileRecordPool> m_pTilePool = std::make_unique<TileRecordPool>();
-    SearchContext m_Context{nullptr, m_pTilePool.get()};
+    // The room of the router's searches, with the tile records they share (one search's scope
+    // at a time, nested searches in it), and the context that names that pool with the map data.
+    SearchScratch m_Scratch;
+    SearchContext m_Context{nullptr, m_Scratch.pool.get()};
     std::vector<bool> m_CountryAllowed;
     MapBox m_MapBox;
     uint32_t m_nFirstBand = 0;
@@ -365,7 +369,6 @@ private:
     bool m_bBidirectional = true;
     bool m_bEstimate = true;
     bool m_bKBest = true;
-    std::unique_ptr<BucketCalcFieldAgency> m_pCalcFieldAgency;
     std::unique_ptr<RouterExceptions> m_pExceptions;
     std::unique_ptr<TollFlagHandler> m_pTollFlagHandler;
     LayerAccess* m_pLayerAccess = nullptr; // borrowed from the layer management
@@ -389,10 +392,7 @@ private:
     LegStatistics m_LegStatistics;
     SegmentMalusMemo m_SegmentMaluses;
     LegExpansionMemo m_LegExpansions;
-    LegHeaps m_LegHeaps;
     RouteGraphTimes m_RouteGraphTimes;
-    std::vector<SeedListEntry> m_StartSeeds;
-    std::vector<SeedListEntry> m_DestinationSeeds;
     bool m_bLegNodeIds = true;
     bool m_bLegGeoNodeIds = false;
     std::string m_PreferredStreetNames;

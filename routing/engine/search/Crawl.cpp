@@ -27,10 +27,10 @@ uint64_t KeyOf(const RouterNodeCursor& node) {
 
 class CrawlRun final : public OneToManyExpansion, public CrawlExpansion {
 public:
-    CrawlRun(CRouterImpl& router, const IsochroneState& state, IsochroneCorridorData* corridor,
-             uint8_t side)
-        : m_Router(router), m_State(state), m_pCorridor(corridor),
-          m_Agency(*router.CalcFieldAgency()), m_nSide(side) {}
+    CrawlRun(CRouterImpl& router, SearchScratch& scratch, const IsochroneState& state,
+             IsochroneCorridorData* corridor, uint8_t side)
+        : m_Router(router), m_State(state), m_pCorridor(corridor), m_Agency(*scratch.agency),
+          m_nSide(side) {}
 
     // The crawl's levelling is its own; the one-to-many questions have fixed answers.
     bool LevellingPasses(uint8_t /*networkClass*/, bool /*keepsLevel*/, uint32_t /*tileNumber*/,
@@ -127,10 +127,11 @@ private:
 
 } // namespace
 
-int32_t Crawl(CRouterImpl& router, const IsochroneState& state, IsochroneCorridorData* corridor,
-              TileReachMap& tileReach, uint8_t side, const CLinkDesc& start,
-              CrawlStatistics* statistics, const Continuation* continuations) {
-    BucketCalcFieldAgency* agency = router.CalcFieldAgency();
+int32_t Crawl(CRouterImpl& router, SearchScratch& scratch, const IsochroneState& state,
+              IsochroneCorridorData* corridor, TileReachMap& tileReach, uint8_t side,
+              const CLinkDesc& start, CrawlStatistics* statistics,
+              const Continuation* continuations) {
+    BucketCalcFieldAgency* agency = scratch.agency.get();
     if (agency == nullptr) {
         LogText("Router", loglevel::Error, "Internal error.");
         return routererr::InternalError;
@@ -148,8 +149,8 @@ int32_t Crawl(CRouterImpl& router, const IsochroneState& state, IsochroneCorrido
     config.bidirectional = false;
     config.estimate = false;
     config.kBest = false;
-    CrawlRun run(router, state, corridor, side);
-    CrawlSearch search(router, config, run, run);
+    CrawlRun run(router, scratch, state, corridor, side);
+    CrawlSearch search(router, scratch, config, run, run);
     MeetingRecord meeting;
     std::vector<SeedListEntry> seeds;
     if (result == 0) {

@@ -47,7 +47,7 @@ int32_t CalcIsochrone(CRouterImpl& router, const CIsochroneRouteRequest& request
         router.TileReach().clear();
         result = state.SetFromRequest(request);
         if (result == 0) {
-            result = Crawl(router, state, corridor.get(), router.TileReach(),
+            result = Crawl(router, router.Scratch(), state, corridor.get(), router.TileReach(),
                            static_cast<uint8_t>(request.m_nDirection != 0 ? 1 : 0),
                            request.m_pWaypoints[0]);
         }

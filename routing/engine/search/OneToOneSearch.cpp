@@ -97,13 +97,14 @@ RouteElementId ElementOf(const SearchContext& context, uint16_t countryIndex, ui
 
 } // namespace expansion
 
-SearchTree::SearchTree(CRouterImpl& router)
+SearchTree::SearchTree(CRouterImpl& router, SearchScratch& scratch)
     : m_TileRecords(*router.Context().pool, router.Context().blocks), m_Router(router),
-      m_Agency(*router.CalcFieldAgency()) {}
+      m_Agency(*scratch.agency) {}
 
-NodeSearch::NodeSearch(CRouterImpl& router, const CalcInfo& config, const LinkCallback& callback,
-                       OneToManyExpansion* oneToMany, CrawlExpansion* crawl)
-    : SearchTree(router), m_Config(config), m_Callback(callback),
+NodeSearch::NodeSearch(CRouterImpl& router, SearchScratch& scratch, const CalcInfo& config,
+                       const LinkCallback& callback, OneToManyExpansion* oneToMany,
+                       CrawlExpansion* crawl)
+    : SearchTree(router, scratch), m_Config(config), m_Callback(callback),
       m_Network(router, config.estimate ? &m_Estimate : nullptr, config.kBest),
       m_ExpandLink(router.Params().m_bEnableRoadEditor, router.Layer()),
       m_PassLink(router.Params().m_bEnableRoadEditor, router.Layer()),
@@ -138,12 +139,12 @@ NodeSearch::NodeSearch(CRouterImpl& router, const CalcInfo& config, const LinkCa
 
 NodeSearch::~NodeSearch() = default;
 
-OneToOneSearch::OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
+OneToOneSearch::OneToOneSearch(CRouterImpl& router, SearchScratch& scratch, const CalcInfo& config,
                                const Continuation& startContinuation, const CLinkDesc& start,
                                const Continuation& destinationContinuation,
                                const CLinkDesc& destination, const LinkCallback& callback,
                                bool isDestTime)
-    : NodeSearch(router, config, callback, nullptr, nullptr),
+    : NodeSearch(router, scratch, config, callback, nullptr, nullptr),
       m_StartContinuation(startContinuation), m_Start(start),
       m_DestinationContinuation(destinationContinuation), m_Destination(destination),
       m_bIsDestTime(isDestTime) {
@@ -161,14 +162,14 @@ OneToOneSearch::OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
     }
 }
 
-OneToManyTreeSearch::OneToManyTreeSearch(CRouterImpl& router, const CalcInfo& config,
-                                         OneToManyExpansion& expansion,
+OneToManyTreeSearch::OneToManyTreeSearch(CRouterImpl& router, SearchScratch& scratch,
+                                         const CalcInfo& config, OneToManyExpansion& expansion,
                                          const LinkCallback& callback)
-    : NodeSearch(router, config, callback, &expansion, nullptr) {}
+    : NodeSearch(router, scratch, config, callback, &expansion, nullptr) {}
 
-CrawlSearch::CrawlSearch(CRouterImpl& router, const CalcInfo& config, OneToManyExpansion& oneToMany,
-                         CrawlExpansion& crawl)
-    : NodeSearch(router, config, NoLinkCallback(), &oneToMany, &crawl) {}
+CrawlSearch::CrawlSearch(CRouterImpl& router, SearchScratch& scratch, const CalcInfo& config,
+                         OneToManyExpansion& oneToMany, CrawlExpansion& crawl)
+    : NodeSearch(router, scratch, config, NoLinkCallback(), &oneToMany, &crawl) {}
 
 // ---------------------------------------------------------------------------------------------
 // The network as seeding and the same-segment check read it.

@@ -243,7 +243,7 @@ int32_t RouteCorridor::Run(int32_t direction, int32_t type, int32_t horizon) {
                 m_pData.reset();
             }
         }
-        result = Crawl(m_Router, state, Data(), m_Router.TileReach(),
+        result = Crawl(m_Router, m_Router.Scratch(), state, Data(), m_Router.TileReach(),
                        static_cast<uint8_t>(direction != 0 ? 1 : 0), start, nullptr,
                        m_Restrictions.data());
     }
@@ -265,7 +265,8 @@ int32_t ExtractReachableObjects(CRouterImpl& router, RouteCorridor& corridor,
     response.m_Chosen.assign(count, 0);
     response.m_Origin.assign(count, CUniqueID());
     const IsochroneCorridorData* data = corridor.Data();
-    BucketCalcFieldAgency* agency = router.CalcFieldAgency();
+    SearchScratch& scratch = router.Scratch();
+    BucketCalcFieldAgency* agency = scratch.agency.get();
     const RtgMapData* map = router.MapData();
     if (data == nullptr || agency == nullptr || map == nullptr) {
         return 0;
@@ -275,7 +276,7 @@ int32_t ExtractReachableObjects(CRouterImpl& router, RouteCorridor& corridor,
     const bool byDistance = state.type == IsochroneState::kDistance;
     const auto side = static_cast<uint8_t>(corridor.Direction() != 0 ? 1 : 0);
     // The crawl's tree, read back from each reached object.
-    SearchTree tree(router);
+    SearchTree tree(router, scratch);
     int32_t result = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const CLinkDesc& object = request.m_Objects[i];

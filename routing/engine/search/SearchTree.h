@@ -7,7 +7,7 @@
 // search that ran before; the searches read their own through it.
 //
 // While the object lives, the route search's cursors share the tile records they read. It
-// lives on the router's thread; the router and its calc-field agency must outlive it.
+// lives on the router's thread; the router and the scratch must outlive it.
 
 #include "routing/engine/search/BucketCalcFieldAgency.h"
 #include "routing/engine/search/RouterCursors.h"
@@ -18,10 +18,12 @@
 namespace rtg {
 
 class CRouterImpl;
+struct SearchScratch;
 
 class SearchTree {
 public:
-    explicit SearchTree(CRouterImpl& router);
+    // The tree in the scratch's agency, read through the scratch's tile-record pool.
+    SearchTree(CRouterImpl& router, SearchScratch& scratch);
     SearchTree(const SearchTree&) = delete;
     SearchTree& operator=(const SearchTree&) = delete;
 
