@@ -51,10 +51,7 @@ constexpr uint16_t kEmptyReference = 0x3FFF;
 
 } // namespace
 
-CRouterImpl::CRouterImpl()
-    : m_Params(RouterParameter()), m_pOneToMany(std::make_unique<OneToManyState>()) {
-    m_TravelTimes.Bind(&m_Params, nullptr);
-}
+CRouterImpl::CRouterImpl() : m_pOneToMany(std::make_unique<OneToManyState>()) {}
 
 CRouterImpl::~CRouterImpl() {
     Exit();
@@ -88,16 +85,16 @@ int32_t CRouterImpl::Init(RtgMapData* mapData) {
     }
     const uint32_t firstBand = static_cast<uint32_t>(m_MapBox.minY) / kBandHeight;
     const uint32_t lastBand = static_cast<uint32_t>(m_MapBox.maxY) / kBandHeight;
-    m_nFirstBand = firstBand;
-    m_DistanceTable.clear();
+    std::vector<double> distances;
     if (lastBand >= firstBand) {
-        m_DistanceTable.reserve(lastBand - firstBand + 1);
+        distances.reserve(lastBand - firstBand + 1);
         for (uint32_t b = firstBand; b <= lastBand; ++b) {
             const uint32_t y = b * static_cast<uint32_t>(kBandHeight);
-            m_DistanceTable.push_back(
+            distances.push_back(
                 std::min(MetresPerMapUnit(y), MetresPerMapUnit(y + kBandHeight - 1)));
         }
     }
+    m_Prices.SetDistanceTable(firstBand, std::move(distances));
     int32_t result = routererr::Ok;
     try {
         m_Scratch.agency = std::make_unique<BucketCalcFieldAgency>(false, false, false);
@@ -155,8 +152,7 @@ int32_t CRouterImpl::Exit() {
     m_pTollFlagHandler.reset();
     m_pMapData = nullptr;
     m_Context = SearchContext(nullptr, m_Scratch.pool.get());
-    m_pLayerAccess = nullptr;
-    m_TravelTimes.Bind(&m_Params, nullptr);
+    m_Prices.SetLayer(nullptr);
     m_Scratch.agency.reset();
     m_pExceptions.reset();
     // The levelling-scope table and the destination boxes it was built for describe the map
@@ -226,7 +222,7 @@ int32_t CRouterImpl::SetParams(const RouterParameter& parameters) {
             mode == routingmode::Bi || mode == routingmode::Bistar || mode == routingmode::Kbistar;
         m_bEstimate = mode >= routingmode::Astar && mode <= routingmode::Kbistar;
         m_bKBest = mode == routingmode::Kstar || mode == routingmode::Kbistar;
-        m_TravelTimes.Bind(&m_Params, m_pLayerAccess);
+        m_TravelTimes.Bind(&m_Params, m_Prices.Layer());
     } catch (const kx::RouterLogicException& e) {
         result = e.ErrorCode();
     }
@@ -349,15 +345,13 @@ int32_t CRouterImpl::ClearExceptionLists() {
 // links they price, the toll codes included (RoadEditorLinkCursor, ReadTollAttributes); the
 // toll flag handler is not the cost's reader of toll flags and has no use for the layer.
 int32_t CRouterImpl::SetLayerAccess(LayerAccess* layer) {
-    m_pLayerAccess = layer;
-    m_TravelTimes.Bind(&m_Params, layer);
+    m_Prices.SetLayer(layer);
     SettingsChanged();
     return routererr::Ok;
 }
 
 int32_t CRouterImpl::ClearLayerAccess() {
-    m_pLayerAccess = nullptr;
-    m_TravelTimes.Bind(&m_Params, nullptr);
+    m_Prices.SetLayer(nullptr);
     SettingsChanged();
     return routererr::Ok;
 }
@@ -635,7 +629,7 @@ int16_t CRouterImpl::FerryExceptionMalus(const FerryCursor& ferry) const {
 }
 
 bool CRouterImpl::EvaluateConnection(const CUniqueID& connection, ConnectionEvaluation& out) const {
-    const FerryCursor ferry(m_Context, m_Params.m_bEnableRoadEditor, m_pLayerAccess, connection);
+    const FerryCursor ferry(m_Context, m_Params.m_bEnableRoadEditor, m_Prices.Layer(), connection);
     if (!ferry.IsValid()) {
         return false;
     }
@@ -671,7 +665,7 @@ void CRouterImpl::GetNextNode(NetworkNode& out, const SearchSegment& segment, in
 
 bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
                                 const LevellingTest& levelling) {
-    RoadEditorLinkCursor link(m_Params.m_bEnableRoadEditor, m_pLayerAccess);
+    RoadEditorLinkCursor link(m_Params.m_bEnableRoadEditor, m_Prices.Layer());
     return PassesThrough(node, field, levelByte, levelling, link, nullptr);
 }
 
@@ -917,13 +911,14 @@ bool CRouterImpl::CheckRoute(const CRouteDescription& description) {
 }
 
 void CRouterImpl::PrepareDynamicLayer() {
-    if (m_pLayerAccess == nullptr) {
+    LayerAccess* layer = m_Prices.Layer();
+    if (layer == nullptr) {
         return;
     }
-    if (!m_pLayerAccess->HasGLLayer()) {
+    if (!layer->HasGLLayer()) {
         m_Params.m_bEnableDynamic = false;
     }
-    DynamicParameter dynamic = m_pLayerAccess->GetDynamicParameter();
+    DynamicParameter dynamic = layer->GetDynamicParameter();
     if (m_Params.EnableDynamicWithFreeFlowSpeed) {
         m_Params.m_bEnableDynamic = true;
         m_TravelTimes.SetUseDynamic(true);
@@ -934,7 +929,7 @@ void CRouterImpl::PrepareDynamicLayer() {
         }
         dynamic.m_bFreeFlow = false;
     }
-    m_pLayerAccess->SetDynamicParameter(dynamic);
+    layer->SetDynamicParameter(dynamic);
 }
 
 int32_t CRouterImpl::CheckDynamicTravelTimeSteps() const {
@@ -1002,7 +997,7 @@ int32_t CRouterImpl::Calc1To1Intern(const Continuation& startContinuation, const
     }
     int32_t result = m_Scratch.agency->Reset(m_Params.m_bEnableDynamic, false, false);
     if (result == routererr::Ok) {
-        OneToOneSearch search(*this, m_Scratch, effective, startContinuation, start,
+        OneToOneSearch search(*this, m_Prices, m_Scratch, effective, startContinuation, start,
                               destinationContinuation, destination, callback, settings.isDestTime);
         search.SetNodeIdentifiers(m_bLegNodeIds, m_bLegGeoNodeIds);
         search.SetSettings(&settings);

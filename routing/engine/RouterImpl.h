@@ -33,6 +33,7 @@
 #include "routing/engine/search/LegExpansionMemo.h"
 #include "routing/engine/search/LegSearch.h"
 #include "routing/engine/search/OneToOneSearch.h"
+#include "routing/engine/search/PriceSet.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 #include "routing/engine/search/RouterCursors.h"
 #include "routing/engine/search/RouterExceptions.h"
@@ -263,17 +264,17 @@ public:
     void ReleaseDynamicData();
 
     // Accessors for the searches.
-    const PrecomputedRouterParameter& Params() const { return m_Params; }
+    // What the router's searches price the network with: its parameters, the allowed
+    // countries, the layer, the estimate's table and the memos kept from search to search.
+    const PriceSet& Prices() const { return m_Prices; }
+    const PrecomputedRouterParameter& Params() const { return m_Prices.Params(); }
     // The segment maluses the router's searches work out, kept from one search to the next and
     // bound to the parameters as they are now.
-    SegmentMalusMemo& SegmentMaluses() {
-        m_SegmentMaluses.BindTo(m_Params);
-        return m_SegmentMaluses;
-    }
+    SegmentMalusMemo& SegmentMaluses() { return m_Prices.SegmentMaluses(); }
     // What the router's leg searches record of their expansions for the next ones, with its
     // binding to the inputs of the recorded prices.
-    LegExpansionMemo& LegExpansions() { return m_LegExpansions; }
-    const LegExpansionMemo& LegExpansions() const { return m_LegExpansions; }
+    LegExpansionMemo& LegExpansions() { return m_Prices.LegExpansions(); }
+    const LegExpansionMemo& LegExpansions() const { return m_Prices.LegExpansions(); }
     void SetCostWeights(int32_t time, int32_t distance) {
         m_Params.SetCostWeights(time, distance);
         SettingsChanged();
@@ -291,19 +292,19 @@ public:
     bool UsesEstimate() const { return m_bEstimate; }
     bool IsKBest() const { return m_bKBest; }
     bool IsCountryAllowed(uint16_t countryIndex) const {
-        return countryIndex < m_CountryAllowed.size() && m_CountryAllowed[countryIndex];
+        return m_Prices.IsCountryAllowed(countryIndex);
     }
-    const std::vector<bool>& CountryPermissions() const { return m_CountryAllowed; }
+    const std::vector<bool>& CountryPermissions() const { return m_Prices.CountryPermissions(); }
     const MapBox& Box() const { return m_MapBox; }
-    uint32_t FirstDistanceBand() const { return m_nFirstBand; }
-    const std::vector<double>& DistanceTable() const { return m_DistanceTable; }
+    uint32_t FirstDistanceBand() const { return m_Prices.FirstDistanceBand(); }
+    const std::vector<double>& DistanceTable() const { return m_Prices.DistanceTable(); }
     BucketCalcFieldAgency* CalcFieldAgency() const { return m_Scratch.agency.get(); }
     // The working room the router's search calls are given: its agency, heaps, seeds and
     // tile-record pool, kept from one call to the next.
     SearchScratch& Scratch() { return m_Scratch; }
     const RouterExceptions* Exceptions() const { return m_pExceptions.get(); }
     TollFlagHandler* Tolls() const { return m_pTollFlagHandler.get(); }
-    LayerAccess* Layer() const { return m_pLayerAccess; }
+    LayerAccess* Layer() const { return m_Prices.Layer(); }
     RtgMapData* MapData() const { return m_pMapData; }
     // What the router's searches and their cursors read the network through: its map data, the
     // blocks that set keeps decoded and the router's tile-record pool. Valid from Init on, at a
@@ -318,7 +319,7 @@ public:
         m_nRouteTotal2 = second;
     }
     virtual bool HasQueryClient() const { return m_bQueryClient; }
-    TravelTimeModel& TravelTimes() { return m_TravelTimes; }
+    TravelTimeModel& TravelTimes() { return m_Prices.TravelTimes(); }
     // The one-to-many search's settings and the state it keeps from call to call.
     OneToManyState& OneToMany() { return *m_pOneToMany; }
     // Counts the changes of what prices and bounds a search: map data, parameters, allowed
@@ -361,17 +362,17 @@ private:
     // at a time, nested searches in it), and the context that names that pool with the map data.
     SearchScratch m_Scratch;
     SearchContext m_Context{nullptr, m_Scratch.pool.get()};
-    std::vector<bool> m_CountryAllowed;
+    // The router's prices, and the parts of them the router edits in place.
+    PriceSet m_Prices;
+    PrecomputedRouterParameter& m_Params = m_Prices.EditParams();
+    std::vector<bool>& m_CountryAllowed = m_Prices.EditCountryPermissions();
+    TravelTimeModel& m_TravelTimes = m_Prices.TravelTimes();
     MapBox m_MapBox;
-    uint32_t m_nFirstBand = 0;
-    std::vector<double> m_DistanceTable;
-    PrecomputedRouterParameter m_Params;
     bool m_bBidirectional = true;
     bool m_bEstimate = true;
     bool m_bKBest = true;
     std::unique_ptr<RouterExceptions> m_pExceptions;
     std::unique_ptr<TollFlagHandler> m_pTollFlagHandler;
-    LayerAccess* m_pLayerAccess = nullptr; // borrowed from the layer management
     ViaFunction m_Via;
     uint32_t m_nProgressFrequency = kDefaultProgressFrequency;
     uint64_t m_nSettingsSerial = 0;
@@ -386,12 +387,9 @@ private:
     bool m_bQueryClient = false;
     IsochroneState m_IsochroneState;
     TileReachMap m_TileReach;
-    TravelTimeModel m_TravelTimes;
     ProgressInfo* m_pProgressInfo = nullptr; // borrowed from the route calculator
     int32_t m_nLegTime = 0;
     LegStatistics m_LegStatistics;
-    SegmentMalusMemo m_SegmentMaluses;
-    LegExpansionMemo m_LegExpansions;
     RouteGraphTimes m_RouteGraphTimes;
     bool m_bLegNodeIds = true;
     bool m_bLegGeoNodeIds = false;

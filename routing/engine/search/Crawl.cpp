@@ -150,7 +150,7 @@ int32_t Crawl(CRouterImpl& router, SearchScratch& scratch, const IsochroneState&
     config.estimate = false;
     config.kBest = false;
     CrawlRun run(router, scratch, state, corridor, side);
-    CrawlSearch search(router, scratch, config, run, run);
+    CrawlSearch search(router, router.Prices(), scratch, config, run, run);
     MeetingRecord meeting;
     std::vector<SeedListEntry> seeds;
     if (result == 0) {

@@ -518,7 +518,8 @@ int32_t Calc1ToNIntern(CRouterImpl& router, SearchScratch& scratch, OneToManySta
     config.startBox = state.startBox;
     const LinkCallback noCallback;
     OneToManyRun run(router, scratch, state, solutions);
-    OneToManyTreeSearch search(router, scratch, config, run, callback ? callback : noCallback);
+    OneToManyTreeSearch search(router, router.Prices(), scratch, config, run,
+                               callback ? callback : noCallback);
     run.SetSearch(&search, side);
     MatrixExpansionMemo* replaying = nullptr;
     if (state.matrixMemo != nullptr && search.SetExpansionMemo(state.matrixMemo)) {
