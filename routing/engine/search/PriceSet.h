@@ -27,6 +27,16 @@ class LayerAccess;
 class PriceSet {
 public:
     PriceSet() : m_Params(RouterParameter()) { m_TravelTimes.Bind(&m_Params, nullptr); }
+    // Another set of prices: base's countries, layer and estimate's table with the parameters
+    // given, the travel-time model bound to them and the layer with base's model's switches,
+    // and memos of its own, empty.
+    PriceSet(const PriceSet& base, const PrecomputedRouterParameter& params)
+        : m_Params(params), m_CountryAllowed(base.m_CountryAllowed), m_pLayer(base.m_pLayer),
+          m_nFirstBand(base.m_nFirstBand), m_DistanceTable(base.m_DistanceTable) {
+        m_TravelTimes.Bind(&m_Params, m_pLayer);
+        m_TravelTimes.SetUseDynamic(base.m_TravelTimes.UsesDynamic());
+        m_TravelTimes.SetUseRoadEditorSpeeds(base.m_TravelTimes.UsesRoadEditorSpeeds());
+    }
     PriceSet(const PriceSet&) = delete;
     PriceSet& operator=(const PriceSet&) = delete;
 
