@@ -979,7 +979,6 @@ int32_t CRouterImpl::Calc1To1Intern(const Continuation& startContinuation, const
         LogText(kChannel, loglevel::Error, "Internal error.");
         return routererr::InternalError;
     }
-    const PrecomputedRouterParameter saved = m_Params;
     CalcInfo config = CalcInfo::ForMode(m_Params.RoutingMode);
     config.startBox = WaypointBox(start);
     config.destinationBox = WaypointBox(destination);
@@ -1006,7 +1005,6 @@ int32_t CRouterImpl::Calc1To1Intern(const Continuation& startContinuation, const
             RunLegSearch(config, settings, search, m_Scratch.startSeeds, m_Scratch.destinationSeeds,
                          meeting, leg, m_LegStatistics, m_Scratch.heaps);
     }
-    m_Params = saved;
     return result;
 }
 

@@ -215,9 +215,9 @@ public:
                        SegmentMalusMemo* memo);
     // The search of one leg from the start waypoint to the destination waypoint, each with its
     // continuation record (the neighbouring leg's node and segment, when valid), into leg: the
-    // configuration of the routing mode with the waypoints' tile boxes, the parameter set saved
-    // and restored, the calc fields reset. 0, -3206 with the two-entry empty route, -3211
-    // "Route not found.", -3503 "Canceled." or the codes of OneToOneSearch.
+    // configuration of the routing mode with the waypoints' tile boxes, the calc fields reset;
+    // the leg is priced with the router's prices as they are. 0, -3206 with the two-entry empty
+    // route, -3211 "Route not found.", -3503 "Canceled." or the codes of OneToOneSearch.
     int32_t Calc1To1Intern(const Continuation& startContinuation, const CLinkDesc& start,
                            const Continuation& destinationContinuation,
                            const CLinkDesc& destination, CEngineRoute& leg,
