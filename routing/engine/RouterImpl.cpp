@@ -573,7 +573,8 @@ int16_t CRouterImpl::RoadEditorMalus(const RoadEditorLinkCursor& link, bool alon
     return link.Layer()->GetMalus(malus, link.AttributeList(), false, dir);
 }
 
-int16_t CRouterImpl::ExceptionMalus(const RoadEditorLinkCursor& link, bool along,
+int16_t CRouterImpl::ExceptionMalus(const PrecomputedRouterParameter& p,
+                                    const RoadEditorLinkCursor& link, bool along,
                                     bool streetNameMatched) const {
     MalusAccumulator acc;
     if (m_pExceptions) {
@@ -584,29 +585,31 @@ int16_t CRouterImpl::ExceptionMalus(const RoadEditorLinkCursor& link, bool along
             acc.Add(entry.AverageMalus());
         }
     }
-    if (m_Params.m_bEnableRoadEditor) {
+    if (p.m_bEnableRoadEditor) {
         const int16_t roadEditor = RoadEditorMalus(link, along);
         if (roadEditor != 0) {
             acc.Add(MalusValue(roadEditor).Get());
         }
     }
-    if (streetNameMatched && m_Params.StreetNameSegmentsCost < 0) {
-        acc.Add(m_Params.StreetNameSegmentsMalus);
+    if (streetNameMatched && p.StreetNameSegmentsCost < 0) {
+        acc.Add(p.StreetNameSegmentsMalus);
     }
     return acc.Average();
 }
 
-bool CRouterImpl::IsConnectionBlocked(const FerryCursor& ferry) const {
-    if (m_Params.m_bEnableRoadEditor && ferry.Enabled() && ferry.AttributeList() != nullptr &&
+bool CRouterImpl::IsConnectionBlocked(const PrecomputedRouterParameter& p,
+                                      const FerryCursor& ferry) const {
+    if (p.m_bEnableRoadEditor && ferry.Enabled() && ferry.AttributeList() != nullptr &&
         ferry.Layer()->IsFerryListBlocked(ferry.AttributeList())) {
         return true;
     }
     const ConnectionPriceInput input{ferry.Duration(), ferry.StoredLength(), ferry.ConnectionType(),
                                      ferry.AccessWord()};
-    return ConnectionBlocked(m_Params, input);
+    return ConnectionBlocked(p, input);
 }
 
-int16_t CRouterImpl::FerryExceptionMalus(const FerryCursor& ferry) const {
+int16_t CRouterImpl::FerryExceptionMalus(const PrecomputedRouterParameter& p,
+                                         const FerryCursor& ferry) const {
     const bool roadEditor = ferry.Enabled() && ferry.AttributeList() != nullptr;
     int16_t layerMalus = 0;
     if (roadEditor) {
@@ -622,7 +625,7 @@ int16_t CRouterImpl::FerryExceptionMalus(const FerryCursor& ferry) const {
         }
     }
     // A road-editor malus counts in the average even when it is 0.
-    if (m_Params.m_bEnableRoadEditor && roadEditor) {
+    if (p.m_bEnableRoadEditor && roadEditor) {
         acc.Add(MalusValue(layerMalus).Get());
     }
     return acc.Average();
@@ -669,7 +672,8 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
     return PassesThrough(node, field, levelByte, levelling, link, nullptr);
 }
 
-bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
+bool CRouterImpl::PassesThrough(const PrecomputedRouterParameter& p, RouterNodeCursor& node,
+                                const CalcField& field, uint8_t levelByte,
                                 const LevellingTest& levelling, RoadEditorLinkCursor& link,
                                 SegmentMalusMemo* memo) {
     if (field.IsUTurnPermitted()) {
@@ -683,8 +687,7 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
         return false;
     }
     const uint8_t side = field.Side();
-    const bool bothBlocked =
-        m_Params.AgainstOneWayMalus == kBlocked && m_Params.BlockedSegmentsMalus == kBlocked;
+    const bool bothBlocked = p.AgainstOneWayMalus == kBlocked && p.BlockedSegmentsMalus == kBlocked;
     // The entering link is read once: the summaries written below are bytes, which the
     // compiler would otherwise take for possible writes to the field and read it again.
     const uint16_t enteredIndex = field.LinkIndex();
@@ -697,7 +700,7 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
     const auto isContinuation = [&node, &continues](uint8_t k) {
         return continues(node.LinkReference(k));
     };
-    const bool keptAccess = memo != nullptr && !m_Params.SpecialSegments();
+    const bool keptAccess = memo != nullptr && !p.SpecialSegments();
     int32_t counting = 0;
     // Without a levelling answer that could end the look, the answer does not depend on the
     // order in which the continuations are read.
@@ -729,7 +732,7 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
             const auto accessWord =
                 static_cast<uint16_t>((summary & linksummary::kAccessNibble) << 12);
             const uint8_t direction = (summary & linksummary::kAlong) != 0 ? 0 : 1;
-            return !memo->AccessBlocks(m_Params, accessWord, side, direction);
+            return !memo->AccessBlocks(p, accessWord, side, direction);
         };
         // Reads the link of entry k and keeps its summary unless the entry is never kept;
         // a link that does not read is left unknown, to be read again.
@@ -803,17 +806,16 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
         // Leaving through the first node drives a forward search along the stored direction.
         const uint8_t direction = along ? 0 : 1;
         if (roadEditorData) {
-            return SegmentMalus(m_Params, LinkMalusInputOf(*cursor, m_Params), side, direction) !=
-                   kBlocked;
+            return SegmentMalus(p, LinkMalusInputOf(*cursor, p), side, direction) != kBlocked;
         }
         if (!bothBlocked) {
             return true;
         }
         if (keptAccess) {
-            return !memo->AccessBlocks(m_Params, record.w1, side, direction);
+            return !memo->AccessBlocks(p, record.w1, side, direction);
         }
-        return !AccessAddsBlocking(m_Params, LinkMalusInputOf(*cursor, m_Params.SpecialSegments()),
-                                   side, direction);
+        return !AccessAddsBlocking(p, LinkMalusInputOf(*cursor, p.SpecialSegments()), side,
+                                   direction);
     };
     if (unordered) {
         // The links in the node's own tile come first, and a neighbouring tile is stepped into

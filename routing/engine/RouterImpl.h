@@ -182,7 +182,12 @@ public:
     bool EvaluateConnection(const CUniqueID& connection, ConnectionEvaluation& out) const;
     // The dynamic malus of a ferry or piggy-back connection, an average of its exception-list
     // entry and its road-editor malus (counted even when 0).
-    int16_t FerryExceptionMalus(const FerryCursor& ferry) const;
+    int16_t FerryExceptionMalus(const FerryCursor& ferry) const {
+        return FerryExceptionMalus(m_Params, ferry);
+    }
+    // The same with the parameters p in place of the router's (a search's own prices).
+    int16_t FerryExceptionMalus(const PrecomputedRouterParameter& p,
+                                const FerryCursor& ferry) const;
     // The road-editor malus of the cursor's link driven along (or against) its stored
     // direction: 2501 when the layer blocks it for the vehicle, else its list's malus; 0 when
     // the cursor's switch is off or the link has no list.
@@ -191,9 +196,16 @@ public:
     // by country index, tile and link), its road-editor malus when not 0 (with the router's
     // road-editor switch) and the street-name malus when the link's name matched.
     int16_t ExceptionMalus(const RoadEditorLinkCursor& link, bool along,
-                           bool streetNameMatched) const;
+                           bool streetNameMatched) const {
+        return ExceptionMalus(m_Params, link, along, streetNameMatched);
+    }
+    int16_t ExceptionMalus(const PrecomputedRouterParameter& p, const RoadEditorLinkCursor& link,
+                           bool along, bool streetNameMatched) const;
     // Whether the road-editor layer blocks the connection or the cost model does.
-    bool IsConnectionBlocked(const FerryCursor& ferry) const;
+    bool IsConnectionBlocked(const FerryCursor& ferry) const {
+        return IsConnectionBlocked(m_Params, ferry);
+    }
+    bool IsConnectionBlocked(const PrecomputedRouterParameter& p, const FerryCursor& ferry) const;
     // A node of the segment: its first node when (dir is 0) differs from the direction bit,
     // its second node otherwise. An invalid segment is logged ("Error in GetNextNode(): segment is
     // not valid (...)") and gives a cleared node.
@@ -212,7 +224,13 @@ public:
     // first (from its kept block, when it has one and no road-editor list can apply).
     bool PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
                        const LevellingTest& levelling, RoadEditorLinkCursor& link,
-                       SegmentMalusMemo* memo);
+                       SegmentMalusMemo* memo) {
+        return PassesThrough(m_Params, node, field, levelByte, levelling, link, memo);
+    }
+    // The same with the parameters p in place of the router's (a search's own prices).
+    bool PassesThrough(const PrecomputedRouterParameter& p, RouterNodeCursor& node,
+                       const CalcField& field, uint8_t levelByte, const LevellingTest& levelling,
+                       RoadEditorLinkCursor& link, SegmentMalusMemo* memo);
     // The search of one leg from the start waypoint to the destination waypoint, each with its
     // continuation record (the neighbouring leg's node and segment, when valid), into leg: the
     // configuration of the routing mode with the waypoints' tile boxes, the calc fields reset;

@@ -349,7 +349,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                     int32_t cost = ConnectionCost(p, input);
                     ApplyConnectionMalus(p, input, cost);
                     if (priced.IsValid()) {
-                        ApplyMalus(m_Router.FerryExceptionMalus(priced), cost);
+                        ApplyMalus(m_Router.FerryExceptionMalus(m_Prices.Params(), priced), cost);
                     }
                     segment.cost = cost;
                 } else {
@@ -395,7 +395,8 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                 } else {
                     ApplyMalus(fixed, cost);
                 }
-                const int16_t exception = m_Router.ExceptionMalus(link, along, false);
+                const int16_t exception =
+                    m_Router.ExceptionMalus(m_Prices.Params(), link, along, false);
                 if (exception != kBlocked) {
                     ApplyMalus(exception, cost);
                 }
@@ -503,8 +504,8 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             LogText(kChannel, loglevel::Error, "Internal error.");
             return routererr::InternalError;
         }
-        if (m_Router.IsConnectionBlocked(ferry) ||
-            m_Router.FerryExceptionMalus(ferry) == kBlocked) {
+        if (m_Router.IsConnectionBlocked(m_Prices.Params(), ferry) ||
+            m_Router.FerryExceptionMalus(m_Prices.Params(), ferry) == kBlocked) {
             return routererr::RouteNotFound;
         }
         const ConnectionPriceInput input{ferry.Duration(), ferry.StoredLength(),
@@ -521,7 +522,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
         segment.length = static_cast<uint16_t>(std::min<uint32_t>(ferry.StoredLength(), 0xFFFF));
         int32_t cost = ConnectionCost(p, input);
         ApplyConnectionMalus(p, input, cost);
-        ApplyMalus(m_Router.FerryExceptionMalus(ferry), cost);
+        ApplyMalus(m_Router.FerryExceptionMalus(m_Prices.Params(), ferry), cost);
         segment.cost = cost;
         // The node at the other end of the connection from the seed.
         const bool seedAtRecord = ferry.Tile().TileNumber() == tile &&
@@ -576,7 +577,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
         if (fixed != kBlocked) {
             ApplyMalus(fixed, cost);
         }
-        const int16_t exception = m_Router.ExceptionMalus(link, along, false);
+        const int16_t exception = m_Router.ExceptionMalus(m_Prices.Params(), link, along, false);
         if (exception != kBlocked) {
             ApplyMalus(exception, cost);
         }

@@ -251,7 +251,7 @@ bool SearchNetwork::PartialSegment(const CUniqueID& segment, const CUniqueID& no
     const PrecomputedRouterParameter& p = m_Prices.Params();
     staticMalus =
         SegmentMalus(p, LinkPriceInputOf(link, p), side, DirectionArg(side, drivingAlong));
-    dynamicMalus = m_Router.ExceptionMalus(link, drivingAlong, false);
+    dynamicMalus = m_Router.ExceptionMalus(m_Prices.Params(), link, drivingAlong, false);
     against = nodeIsFirst;
     return true;
 }
@@ -342,7 +342,7 @@ int16_t SearchNetwork::DynamicMalus(const CUniqueID& segment, bool along) {
     if (!PositionLink(m_Router.Context(), link, segment)) {
         return kBlocked;
     }
-    return m_Router.ExceptionMalus(link, along, false);
+    return m_Router.ExceptionMalus(m_Prices.Params(), link, along, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -653,7 +653,8 @@ bool NodeSearch::PriceLinkFully(RoadEditorLinkCursor& link, bool drivingAlong, u
     cost = LinkCost(timeMs, length, p.TimeWeight(), p.DistanceWeight());
     nameMatched = StreetNameMatches(link);
     ApplyMalus(fixed, cost);
-    const int16_t dynamic = m_Router.ExceptionMalus(link, drivingAlong, nameMatched);
+    const int16_t dynamic =
+        m_Router.ExceptionMalus(m_Prices.Params(), link, drivingAlong, nameMatched);
     const int32_t dynamicKind = MalusKind(dynamic, p.AdditionalBlocking());
     if (dynamicKind == maluskind::NotAdmissible) {
         return false;
@@ -868,8 +869,8 @@ int32_t NodeSearch::ExpandNodeLinks(RouterNodeCursor& u, CalcField& t, uint8_t s
             OfferMeeting(v, *f, fi, own, other, meeting);
             if constexpr (kKind != ExpansionKind::Crawl) {
                 const LevellingTest& levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
-                if (m_Router.PassesThrough(v, *f, levelByte, levelling, m_PassLink,
-                                           &m_SegmentMaluses)) {
+                if (m_Router.PassesThrough(m_Prices.Params(), v, *f, levelByte, levelling,
+                                           m_PassLink, &m_SegmentMaluses)) {
                     return ExpandChain<kKind>(v, fi, side, levelByte, heap, meeting);
                 }
             }
@@ -1008,8 +1009,8 @@ int32_t NodeSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex, ui
         }
         CalcField* nf = m_Agency.Field(ni);
         const LevellingTest& levelling = PassLevelling(next.Tile().TileNumber(), levelByte);
-        const bool passes =
-            m_Router.PassesThrough(next, *nf, levelByte, levelling, m_PassLink, &m_SegmentMaluses);
+        const bool passes = m_Router.PassesThrough(m_Prices.Params(), next, *nf, levelByte,
+                                                   levelling, m_PassLink, &m_SegmentMaluses);
         if (!passes) {
             if (result = Push(heap, next, ni); result != 0) {
                 return false;
@@ -1078,14 +1079,14 @@ int32_t NodeSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t
         uint8_t ferryClass = 0;
         if (ferries) {
             const FerryCursor& deciding = side == 0 ? nearFerry : farFerry;
-            if (m_Router.IsConnectionBlocked(deciding)) {
+            if (m_Router.IsConnectionBlocked(m_Prices.Params(), deciding)) {
                 continue;
             }
             const ConnectionPriceInput input{deciding.Duration(), deciding.StoredLength(),
                                              deciding.ConnectionType(), deciding.AccessWord()};
             c = ConnectionCost(p, input);
             ApplyConnectionMalus(p, input, c);
-            const int16_t m = m_Router.FerryExceptionMalus(deciding);
+            const int16_t m = m_Router.FerryExceptionMalus(m_Prices.Params(), deciding);
             if (m == kBlocked) {
                 continue;
             }
