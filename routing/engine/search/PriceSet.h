@@ -29,10 +29,16 @@ public:
     PriceSet() : m_Params(RouterParameter()) { m_TravelTimes.Bind(&m_Params, nullptr); }
     // Another set of prices: base's countries, layer and estimate's table with the parameters
     // given, the travel-time model bound to them and the layer with base's model's switches,
-    // and memos of its own, empty.
+    // and a leg record of its own, empty. Where the parameters price segment maluses and access
+    // as base's do (say, other cost weights alone), the set works with base's segment malus memo,
+    // and base must outlive it; else with a memo of its own.
     PriceSet(const PriceSet& base, const PrecomputedRouterParameter& params)
         : m_Params(params), m_CountryAllowed(base.m_CountryAllowed), m_pLayer(base.m_pLayer),
-          m_nFirstBand(base.m_nFirstBand), m_DistanceTable(base.m_DistanceTable) {
+          m_nFirstBand(base.m_nFirstBand), m_DistanceTable(base.m_DistanceTable),
+          m_pSegmentMaluses(SegmentMalusMemo::InputsOf(params) ==
+                                    SegmentMalusMemo::InputsOf(base.m_Params)
+                                ? base.m_pSegmentMaluses
+                                : &m_SegmentMaluses) {
         m_TravelTimes.Bind(&m_Params, m_pLayer);
         m_TravelTimes.SetUseDynamic(base.m_TravelTimes.UsesDynamic());
         m_TravelTimes.SetUseRoadEditorSpeeds(base.m_TravelTimes.UsesRoadEditorSpeeds());
@@ -54,8 +60,8 @@ public:
 
     // The segment maluses the searches work out, bound to the set's parameters as they are now.
     SegmentMalusMemo& SegmentMaluses() const {
-        m_SegmentMaluses.BindTo(m_Params);
-        return m_SegmentMaluses;
+        m_pSegmentMaluses->BindTo(m_Params);
+        return *m_pSegmentMaluses;
     }
     TravelTimeModel& TravelTimes() const { return m_TravelTimes; }
     LegExpansionMemo& LegExpansions() const { return m_LegExpansions; }
@@ -80,6 +86,7 @@ private:
     uint32_t m_nFirstBand = 0;
     std::vector<double> m_DistanceTable;
     mutable SegmentMalusMemo m_SegmentMaluses;
+    SegmentMalusMemo* m_pSegmentMaluses = &m_SegmentMaluses; // the own memo or base's
     mutable TravelTimeModel m_TravelTimes;
     mutable LegExpansionMemo m_LegExpansions;
 };
