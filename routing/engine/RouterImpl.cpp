@@ -51,10 +51,7 @@ constexpr uint16_t kEmptyReference = 0x3FFF;
 
 } // namespace
 
-CRouterImpl::CRouterImpl()
-    : m_Params(RouterParameter()), m_pOneToMany(std::make_unique<OneToManyState>()) {
-    m_TravelTimes.Bind(&m_Params, nullptr);
-}
+CRouterImpl::CRouterImpl() : m_pOneToMany(std::make_unique<OneToManyState>()) {}
 
 CRouterImpl::~CRouterImpl() {
     Exit();
@@ -71,7 +68,7 @@ int32_t CRouterImpl::Init(RtgMapData* mapData) {
     Exit();
     SettingsChanged();
     m_pMapData = mapData;
-    m_Context = SearchContext(mapData, m_pTilePool.get());
+    m_Context = SearchContext(mapData, m_Scratch.pool.get());
     const uint16_t countries = mapData != nullptr ? mapData->CountryCount() : 0;
     m_pTollFlagHandler = std::make_unique<TollFlagHandler>(mapData);
     m_CountryAllowed.assign(countries, true);
@@ -88,20 +85,20 @@ int32_t CRouterImpl::Init(RtgMapData* mapData) {
     }
     const uint32_t firstBand = static_cast<uint32_t>(m_MapBox.minY) / kBandHeight;
     const uint32_t lastBand = static_cast<uint32_t>(m_MapBox.maxY) / kBandHeight;
-    m_nFirstBand = firstBand;
-    m_DistanceTable.clear();
+    std::vector<double> distances;
     if (lastBand >= firstBand) {
-        m_DistanceTable.reserve(lastBand - firstBand + 1);
+        distances.reserve(lastBand - firstBand + 1);
         for (uint32_t b = firstBand; b <= lastBand; ++b) {
             const uint32_t y = b * static_cast<uint32_t>(kBandHeight);
-            m_DistanceTable.push_back(
+            distances.push_back(
                 std::min(MetresPerMapUnit(y), MetresPerMapUnit(y + kBandHeight - 1)));
         }
     }
+    m_Prices.SetDistanceTable(firstBand, std::move(distances));
     int32_t result = routererr::Ok;
     try {
-        m_pCalcFieldAgency = std::make_unique<BucketCalcFieldAgency>(false, false, false);
-        result = m_pCalcFieldAgency->Init(50000, 1, 1000000);
+        m_Scratch.agency = std::make_unique<BucketCalcFieldAgency>(false, false, false);
+        result = m_Scratch.agency->Init(50000, 1, 1000000);
     } catch (const std::bad_alloc&) {
         LogText(kChannel, loglevel::Error,
                 "Not enough memory to create object m_pCalcFieldAgency.");
@@ -154,10 +151,9 @@ int32_t CRouterImpl::Exit() {
     ReleaseCountryData();
     m_pTollFlagHandler.reset();
     m_pMapData = nullptr;
-    m_Context = SearchContext(nullptr, m_pTilePool.get());
-    m_pLayerAccess = nullptr;
-    m_TravelTimes.Bind(&m_Params, nullptr);
-    m_pCalcFieldAgency.reset();
+    m_Context = SearchContext(nullptr, m_Scratch.pool.get());
+    m_Prices.SetLayer(nullptr);
+    m_Scratch.agency.reset();
     m_pExceptions.reset();
     // The levelling-scope table and the destination boxes it was built for describe the map
     // data just let go: the next one-to-many search must build its table anew.
@@ -226,7 +222,7 @@ int32_t CRouterImpl::SetParams(const RouterParameter& parameters) {
             mode == routingmode::Bi || mode == routingmode::Bistar || mode == routingmode::Kbistar;
         m_bEstimate = mode >= routingmode::Astar && mode <= routingmode::Kbistar;
         m_bKBest = mode == routingmode::Kstar || mode == routingmode::Kbistar;
-        m_TravelTimes.Bind(&m_Params, m_pLayerAccess);
+        m_TravelTimes.Bind(&m_Params, m_Prices.Layer());
     } catch (const kx::RouterLogicException& e) {
         result = e.ErrorCode();
     }
@@ -349,15 +345,13 @@ int32_t CRouterImpl::ClearExceptionLists() {
 // links they price, the toll codes included (RoadEditorLinkCursor, ReadTollAttributes); the
 // toll flag handler is not the cost's reader of toll flags and has no use for the layer.
 int32_t CRouterImpl::SetLayerAccess(LayerAccess* layer) {
-    m_pLayerAccess = layer;
-    m_TravelTimes.Bind(&m_Params, layer);
+    m_Prices.SetLayer(layer);
     SettingsChanged();
     return routererr::Ok;
 }
 
 int32_t CRouterImpl::ClearLayerAccess() {
-    m_pLayerAccess = nullptr;
-    m_TravelTimes.Bind(&m_Params, nullptr);
+    m_Prices.SetLayer(nullptr);
     SettingsChanged();
     return routererr::Ok;
 }
@@ -498,7 +492,7 @@ int32_t CRouterImpl::Set1ToNParams(const C1ToNRoutingParam* parameters) {
 
 int32_t CRouterImpl::Calc1ToNRoute(const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
                                    int32_t /*progress*/) {
-    return rtg::Calc1ToNRoute(*this, *m_pOneToMany, request, response, {});
+    return rtg::Calc1ToNRoute(*this, m_Scratch, *m_pOneToMany, request, response, {});
 }
 
 int32_t CRouterImpl::CalcIsochrone(const CIsochroneRouteRequest* request,
@@ -579,7 +573,8 @@ int16_t CRouterImpl::RoadEditorMalus(const RoadEditorLinkCursor& link, bool alon
     return link.Layer()->GetMalus(malus, link.AttributeList(), false, dir);
 }
 
-int16_t CRouterImpl::ExceptionMalus(const RoadEditorLinkCursor& link, bool along,
+int16_t CRouterImpl::ExceptionMalus(const PrecomputedRouterParameter& p,
+                                    const RoadEditorLinkCursor& link, bool along,
                                     bool streetNameMatched) const {
     MalusAccumulator acc;
     if (m_pExceptions) {
@@ -590,29 +585,31 @@ int16_t CRouterImpl::ExceptionMalus(const RoadEditorLinkCursor& link, bool along
             acc.Add(entry.AverageMalus());
         }
     }
-    if (m_Params.m_bEnableRoadEditor) {
+    if (p.m_bEnableRoadEditor) {
         const int16_t roadEditor = RoadEditorMalus(link, along);
         if (roadEditor != 0) {
             acc.Add(MalusValue(roadEditor).Get());
         }
     }
-    if (streetNameMatched && m_Params.StreetNameSegmentsCost < 0) {
-        acc.Add(m_Params.StreetNameSegmentsMalus);
+    if (streetNameMatched && p.StreetNameSegmentsCost < 0) {
+        acc.Add(p.StreetNameSegmentsMalus);
     }
     return acc.Average();
 }
 
-bool CRouterImpl::IsConnectionBlocked(const FerryCursor& ferry) const {
-    if (m_Params.m_bEnableRoadEditor && ferry.Enabled() && ferry.AttributeList() != nullptr &&
+bool CRouterImpl::IsConnectionBlocked(const PrecomputedRouterParameter& p,
+                                      const FerryCursor& ferry) const {
+    if (p.m_bEnableRoadEditor && ferry.Enabled() && ferry.AttributeList() != nullptr &&
         ferry.Layer()->IsFerryListBlocked(ferry.AttributeList())) {
         return true;
     }
     const ConnectionPriceInput input{ferry.Duration(), ferry.StoredLength(), ferry.ConnectionType(),
                                      ferry.AccessWord()};
-    return ConnectionBlocked(m_Params, input);
+    return ConnectionBlocked(p, input);
 }
 
-int16_t CRouterImpl::FerryExceptionMalus(const FerryCursor& ferry) const {
+int16_t CRouterImpl::FerryExceptionMalus(const PrecomputedRouterParameter& p,
+                                         const FerryCursor& ferry) const {
     const bool roadEditor = ferry.Enabled() && ferry.AttributeList() != nullptr;
     int16_t layerMalus = 0;
     if (roadEditor) {
@@ -628,14 +625,14 @@ int16_t CRouterImpl::FerryExceptionMalus(const FerryCursor& ferry) const {
         }
     }
     // A road-editor malus counts in the average even when it is 0.
-    if (m_Params.m_bEnableRoadEditor && roadEditor) {
+    if (p.m_bEnableRoadEditor && roadEditor) {
         acc.Add(MalusValue(layerMalus).Get());
     }
     return acc.Average();
 }
 
 bool CRouterImpl::EvaluateConnection(const CUniqueID& connection, ConnectionEvaluation& out) const {
-    const FerryCursor ferry(m_Context, m_Params.m_bEnableRoadEditor, m_pLayerAccess, connection);
+    const FerryCursor ferry(m_Context, m_Params.m_bEnableRoadEditor, m_Prices.Layer(), connection);
     if (!ferry.IsValid()) {
         return false;
     }
@@ -671,11 +668,12 @@ void CRouterImpl::GetNextNode(NetworkNode& out, const SearchSegment& segment, in
 
 bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
                                 const LevellingTest& levelling) {
-    RoadEditorLinkCursor link(m_Params.m_bEnableRoadEditor, m_pLayerAccess);
+    RoadEditorLinkCursor link(m_Params.m_bEnableRoadEditor, m_Prices.Layer());
     return PassesThrough(node, field, levelByte, levelling, link, nullptr);
 }
 
-bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
+bool CRouterImpl::PassesThrough(const PrecomputedRouterParameter& p, RouterNodeCursor& node,
+                                const CalcField& field, uint8_t levelByte,
                                 const LevellingTest& levelling, RoadEditorLinkCursor& link,
                                 SegmentMalusMemo* memo) {
     if (field.IsUTurnPermitted()) {
@@ -689,8 +687,7 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
         return false;
     }
     const uint8_t side = field.Side();
-    const bool bothBlocked =
-        m_Params.AgainstOneWayMalus == kBlocked && m_Params.BlockedSegmentsMalus == kBlocked;
+    const bool bothBlocked = p.AgainstOneWayMalus == kBlocked && p.BlockedSegmentsMalus == kBlocked;
     // The entering link is read once: the summaries written below are bytes, which the
     // compiler would otherwise take for possible writes to the field and read it again.
     const uint16_t enteredIndex = field.LinkIndex();
@@ -703,7 +700,7 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
     const auto isContinuation = [&node, &continues](uint8_t k) {
         return continues(node.LinkReference(k));
     };
-    const bool keptAccess = memo != nullptr && !m_Params.SpecialSegments();
+    const bool keptAccess = memo != nullptr && !p.SpecialSegments();
     int32_t counting = 0;
     // Without a levelling answer that could end the look, the answer does not depend on the
     // order in which the continuations are read.
@@ -735,7 +732,7 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
             const auto accessWord =
                 static_cast<uint16_t>((summary & linksummary::kAccessNibble) << 12);
             const uint8_t direction = (summary & linksummary::kAlong) != 0 ? 0 : 1;
-            return !memo->AccessBlocks(m_Params, accessWord, side, direction);
+            return !memo->AccessBlocks(p, accessWord, side, direction);
         };
         // Reads the link of entry k and keeps its summary unless the entry is never kept;
         // a link that does not read is left unknown, to be read again.
@@ -809,17 +806,16 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
         // Leaving through the first node drives a forward search along the stored direction.
         const uint8_t direction = along ? 0 : 1;
         if (roadEditorData) {
-            return SegmentMalus(m_Params, LinkMalusInputOf(*cursor, m_Params), side, direction) !=
-                   kBlocked;
+            return SegmentMalus(p, LinkMalusInputOf(*cursor, p), side, direction) != kBlocked;
         }
         if (!bothBlocked) {
             return true;
         }
         if (keptAccess) {
-            return !memo->AccessBlocks(m_Params, record.w1, side, direction);
+            return !memo->AccessBlocks(p, record.w1, side, direction);
         }
-        return !AccessAddsBlocking(m_Params, LinkMalusInputOf(*cursor, m_Params.SpecialSegments()),
-                                   side, direction);
+        return !AccessAddsBlocking(p, LinkMalusInputOf(*cursor, p.SpecialSegments()), side,
+                                   direction);
     };
     if (unordered) {
         // The links in the node's own tile come first, and a neighbouring tile is stepped into
@@ -917,13 +913,14 @@ bool CRouterImpl::CheckRoute(const CRouteDescription& description) {
 }
 
 void CRouterImpl::PrepareDynamicLayer() {
-    if (m_pLayerAccess == nullptr) {
+    LayerAccess* layer = m_Prices.Layer();
+    if (layer == nullptr) {
         return;
     }
-    if (!m_pLayerAccess->HasGLLayer()) {
+    if (!layer->HasGLLayer()) {
         m_Params.m_bEnableDynamic = false;
     }
-    DynamicParameter dynamic = m_pLayerAccess->GetDynamicParameter();
+    DynamicParameter dynamic = layer->GetDynamicParameter();
     if (m_Params.EnableDynamicWithFreeFlowSpeed) {
         m_Params.m_bEnableDynamic = true;
         m_TravelTimes.SetUseDynamic(true);
@@ -934,7 +931,7 @@ void CRouterImpl::PrepareDynamicLayer() {
         }
         dynamic.m_bFreeFlow = false;
     }
-    m_pLayerAccess->SetDynamicParameter(dynamic);
+    layer->SetDynamicParameter(dynamic);
 }
 
 int32_t CRouterImpl::CheckDynamicTravelTimeSteps() const {
@@ -980,11 +977,10 @@ int32_t CRouterImpl::Calc1To1Intern(const Continuation& startContinuation, const
                                     const Continuation& destinationContinuation,
                                     const CLinkDesc& destination, CEngineRoute& leg,
                                     const LinkCallback& callback) {
-    if (!m_pCalcFieldAgency) {
+    if (!m_Scratch.agency) {
         LogText(kChannel, loglevel::Error, "Internal error.");
         return routererr::InternalError;
     }
-    const PrecomputedRouterParameter saved = m_Params;
     CalcInfo config = CalcInfo::ForMode(m_Params.RoutingMode);
     config.startBox = WaypointBox(start);
     config.destinationBox = WaypointBox(destination);
@@ -1000,17 +996,17 @@ int32_t CRouterImpl::Calc1To1Intern(const Continuation& startContinuation, const
     if (settings.enableDynamic && !settings.dynamicWithFreeFlowSpeed) {
         effective.bidirectional = false;
     }
-    int32_t result = m_pCalcFieldAgency->Reset(m_Params.m_bEnableDynamic, false, false);
+    int32_t result = m_Scratch.agency->Reset(m_Params.m_bEnableDynamic, false, false);
     if (result == routererr::Ok) {
-        OneToOneSearch search(*this, effective, startContinuation, start, destinationContinuation,
-                              destination, callback, settings.isDestTime);
+        OneToOneSearch search(*this, m_Prices, m_Scratch, effective, startContinuation, start,
+                              destinationContinuation, destination, callback, settings.isDestTime);
         search.SetNodeIdentifiers(m_bLegNodeIds, m_bLegGeoNodeIds);
         search.SetSettings(&settings);
         MeetingRecord meeting;
-        result = RunLegSearch(config, settings, search, m_StartSeeds, m_DestinationSeeds, meeting,
-                              leg, m_LegStatistics, m_LegHeaps);
+        result =
+            RunLegSearch(config, settings, search, m_Scratch.startSeeds, m_Scratch.destinationSeeds,
+                         meeting, leg, m_LegStatistics, m_Scratch.heaps);
     }
-    m_Params = saved;
     return result;
 }
 

@@ -33,10 +33,12 @@
 #include "routing/engine/search/LegExpansionMemo.h"
 #include "routing/engine/search/LegSearch.h"
 #include "routing/engine/search/OneToOneSearch.h"
+#include "routing/engine/search/PriceSet.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 #include "routing/engine/search/RouterCursors.h"
 #include "routing/engine/search/RouterExceptions.h"
 #include "routing/engine/search/SearchContext.h"
+#include "routing/engine/search/SearchScratch.h"
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/TravelTimeModel.h"
 
@@ -180,7 +182,12 @@ public:
     bool EvaluateConnection(const CUniqueID& connection, ConnectionEvaluation& out) const;
     // The dynamic malus of a ferry or piggy-back connection, an average of its exception-list
     // entry and its road-editor malus (counted even when 0).
-    int16_t FerryExceptionMalus(const FerryCursor& ferry) const;
+    int16_t FerryExceptionMalus(const FerryCursor& ferry) const {
+        return FerryExceptionMalus(m_Params, ferry);
+    }
+    // The same with the parameters p in place of the router's (a search's own prices).
+    int16_t FerryExceptionMalus(const PrecomputedRouterParameter& p,
+                                const FerryCursor& ferry) const;
     // The road-editor malus of the cursor's link driven along (or against) its stored
     // direction: 2501 when the layer blocks it for the vehicle, else its list's malus; 0 when
     // the cursor's switch is off or the link has no list.
@@ -189,9 +196,16 @@ public:
     // by country index, tile and link), its road-editor malus when not 0 (with the router's
     // road-editor switch) and the street-name malus when the link's name matched.
     int16_t ExceptionMalus(const RoadEditorLinkCursor& link, bool along,
-                           bool streetNameMatched) const;
+                           bool streetNameMatched) const {
+        return ExceptionMalus(m_Params, link, along, streetNameMatched);
+    }
+    int16_t ExceptionMalus(const PrecomputedRouterParameter& p, const RoadEditorLinkCursor& link,
+                           bool along, bool streetNameMatched) const;
     // Whether the road-editor layer blocks the connection or the cost model does.
-    bool IsConnectionBlocked(const FerryCursor& ferry) const;
+    bool IsConnectionBlocked(const FerryCursor& ferry) const {
+        return IsConnectionBlocked(m_Params, ferry);
+    }
+    bool IsConnectionBlocked(const PrecomputedRouterParameter& p, const FerryCursor& ferry) const;
     // A node of the segment: its first node when (dir is 0) differs from the direction bit,
     // its second node otherwise. An invalid segment is logged ("Error in GetNextNode(): segment is
     // not valid (...)") and gives a cleared node.
@@ -210,12 +224,18 @@ public:
     // first (from its kept block, when it has one and no road-editor list can apply).
     bool PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
                        const LevellingTest& levelling, RoadEditorLinkCursor& link,
-                       SegmentMalusMemo* memo);
+                       SegmentMalusMemo* memo) {
+        return PassesThrough(m_Params, node, field, levelByte, levelling, link, memo);
+    }
+    // The same with the parameters p in place of the router's (a search's own prices).
+    bool PassesThrough(const PrecomputedRouterParameter& p, RouterNodeCursor& node,
+                       const CalcField& field, uint8_t levelByte, const LevellingTest& levelling,
+                       RoadEditorLinkCursor& link, SegmentMalusMemo* memo);
     // The search of one leg from the start waypoint to the destination waypoint, each with its
     // continuation record (the neighbouring leg's node and segment, when valid), into leg: the
-    // configuration of the routing mode with the waypoints' tile boxes, the parameter set saved
-    // and restored, the calc fields reset. 0, -3206 with the two-entry empty route, -3211
-    // "Route not found.", -3503 "Canceled." or the codes of OneToOneSearch.
+    // configuration of the routing mode with the waypoints' tile boxes, the calc fields reset;
+    // the leg is priced with the router's prices as they are. 0, -3206 with the two-entry empty
+    // route, -3211 "Route not found.", -3503 "Canceled." or the codes of OneToOneSearch.
     int32_t Calc1To1Intern(const Continuation& startContinuation, const CLinkDesc& start,
                            const Continuation& destinationContinuation,
                            const CLinkDesc& destination, CEngineRoute& leg,
@@ -262,17 +282,17 @@ public:
     void ReleaseDynamicData();
 
     // Accessors for the searches.
-    const PrecomputedRouterParameter& Params() const { return m_Params; }
+    // What the router's searches price the network with: its parameters, the allowed
+    // countries, the layer, the estimate's table and the memos kept from search to search.
+    const PriceSet& Prices() const { return m_Prices; }
+    const PrecomputedRouterParameter& Params() const { return m_Prices.Params(); }
     // The segment maluses the router's searches work out, kept from one search to the next and
     // bound to the parameters as they are now.
-    SegmentMalusMemo& SegmentMaluses() {
-        m_SegmentMaluses.BindTo(m_Params);
-        return m_SegmentMaluses;
-    }
+    SegmentMalusMemo& SegmentMaluses() { return m_Prices.SegmentMaluses(); }
     // What the router's leg searches record of their expansions for the next ones, with its
     // binding to the inputs of the recorded prices.
-    LegExpansionMemo& LegExpansions() { return m_LegExpansions; }
-    const LegExpansionMemo& LegExpansions() const { return m_LegExpansions; }
+    LegExpansionMemo& LegExpansions() { return m_Prices.LegExpansions(); }
+    const LegExpansionMemo& LegExpansions() const { return m_Prices.LegExpansions(); }
     void SetCostWeights(int32_t time, int32_t distance) {
         m_Params.SetCostWeights(time, distance);
         SettingsChanged();
@@ -290,16 +310,19 @@ public:
     bool UsesEstimate() const { return m_bEstimate; }
     bool IsKBest() const { return m_bKBest; }
     bool IsCountryAllowed(uint16_t countryIndex) const {
-        return countryIndex < m_CountryAllowed.size() && m_CountryAllowed[countryIndex];
+        return m_Prices.IsCountryAllowed(countryIndex);
     }
-    const std::vector<bool>& CountryPermissions() const { return m_CountryAllowed; }
+    const std::vector<bool>& CountryPermissions() const { return m_Prices.CountryPermissions(); }
     const MapBox& Box() const { return m_MapBox; }
-    uint32_t FirstDistanceBand() const { return m_nFirstBand; }
-    const std::vector<double>& DistanceTable() const { return m_DistanceTable; }
-    BucketCalcFieldAgency* CalcFieldAgency() const { return m_pCalcFieldAgency.get(); }
+    uint32_t FirstDistanceBand() const { return m_Prices.FirstDistanceBand(); }
+    const std::vector<double>& DistanceTable() const { return m_Prices.DistanceTable(); }
+    BucketCalcFieldAgency* CalcFieldAgency() const { return m_Scratch.agency.get(); }
+    // The working room the router's search calls are given: its agency, heaps, seeds and
+    // tile-record pool, kept from one call to the next.
+    SearchScratch& Scratch() { return m_Scratch; }
     const RouterExceptions* Exceptions() const { return m_pExceptions.get(); }
     TollFlagHandler* Tolls() const { return m_pTollFlagHandler.get(); }
-    LayerAccess* Layer() const { return m_pLayerAccess; }
+    LayerAccess* Layer() const { return m_Prices.Layer(); }
     RtgMapData* MapData() const { return m_pMapData; }
     // What the router's searches and their cursors read the network through: its map data, the
     // blocks that set keeps decoded and the router's tile-record pool. Valid from Init on, at a
@@ -314,7 +337,7 @@ public:
         m_nRouteTotal2 = second;
     }
     virtual bool HasQueryClient() const { return m_bQueryClient; }
-    TravelTimeModel& TravelTimes() { return m_TravelTimes; }
+    TravelTimeModel& TravelTimes() { return m_Prices.TravelTimes(); }
     // The one-to-many search's settings and the state it keeps from call to call.
     OneToManyState& OneToMany() { return *m_pOneToMany; }
     // Counts the changes of what prices and bounds a search: map data, parameters, allowed
@@ -353,22 +376,21 @@ private:
                            const CMatrixRowSink* sink, int32_t progress);
 
     RtgMapData* m_pMapData = nullptr; // borrowed from the engine facade
-    // The tile records the router's searches share (one search's scope at a time, nested
-    // searches in it), and the context that names it with the map data.
-    std::unique_ptr<TileRecordPool> m_pTilePool = std::make_unique<TileRecordPool>();
-    SearchContext m_Context{nullptr, m_pTilePool.get()};
-    std::vector<bool> m_CountryAllowed;
+    // The room of the router's searches, with the tile records they share (one search's scope
+    // at a time, nested searches in it), and the context that names that pool with the map data.
+    SearchScratch m_Scratch;
+    SearchContext m_Context{nullptr, m_Scratch.pool.get()};
+    // The router's prices, and the parts of them the router edits in place.
+    PriceSet m_Prices;
+    PrecomputedRouterParameter& m_Params = m_Prices.EditParams();
+    std::vector<bool>& m_CountryAllowed = m_Prices.EditCountryPermissions();
+    TravelTimeModel& m_TravelTimes = m_Prices.TravelTimes();
     MapBox m_MapBox;
-    uint32_t m_nFirstBand = 0;
-    std::vector<double> m_DistanceTable;
-    PrecomputedRouterParameter m_Params;
     bool m_bBidirectional = true;
     bool m_bEstimate = true;
     bool m_bKBest = true;
-    std::unique_ptr<BucketCalcFieldAgency> m_pCalcFieldAgency;
     std::unique_ptr<RouterExceptions> m_pExceptions;
     std::unique_ptr<TollFlagHandler> m_pTollFlagHandler;
-    LayerAccess* m_pLayerAccess = nullptr; // borrowed from the layer management
     ViaFunction m_Via;
     uint32_t m_nProgressFrequency = kDefaultProgressFrequency;
     uint64_t m_nSettingsSerial = 0;
@@ -383,16 +405,10 @@ private:
     bool m_bQueryClient = false;
     IsochroneState m_IsochroneState;
     TileReachMap m_TileReach;
-    TravelTimeModel m_TravelTimes;
     ProgressInfo* m_pProgressInfo = nullptr; // borrowed from the route calculator
     int32_t m_nLegTime = 0;
     LegStatistics m_LegStatistics;
-    SegmentMalusMemo m_SegmentMaluses;
-    LegExpansionMemo m_LegExpansions;
-    LegHeaps m_LegHeaps;
     RouteGraphTimes m_RouteGraphTimes;
-    std::vector<SeedListEntry> m_StartSeeds;
-    std::vector<SeedListEntry> m_DestinationSeeds;
     bool m_bLegNodeIds = true;
     bool m_bLegGeoNodeIds = false;
     std::string m_PreferredStreetNames;

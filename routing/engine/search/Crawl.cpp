@@ -27,10 +27,10 @@ uint64_t KeyOf(const RouterNodeCursor& node) {
 
 class CrawlRun final : public OneToManyExpansion, public CrawlExpansion {
 public:
-    CrawlRun(CRouterImpl& router, const IsochroneState& state, IsochroneCorridorData* corridor,
-             uint8_t side)
-        : m_Router(router), m_State(state), m_pCorridor(corridor),
-          m_Agency(*router.CalcFieldAgency()), m_nSide(side) {}
+    CrawlRun(const PriceSet& prices, SearchScratch& scratch, const IsochroneState& state,
+             IsochroneCorridorData* corridor, uint8_t side)
+        : m_Prices(prices), m_State(state), m_pCorridor(corridor), m_Agency(*scratch.agency),
+          m_nSide(side) {}
 
     // The crawl's levelling is its own; the one-to-many questions have fixed answers.
     bool LevellingPasses(uint8_t /*networkClass*/, bool /*keepsLevel*/, uint32_t /*tileNumber*/,
@@ -54,7 +54,7 @@ public:
             return true;
         }
         const int16_t scope =
-            m_Router.Params().GetEffectiveLevellingScope()[link.Link().NetworkClass() & 7];
+            m_Prices.Params().GetEffectiveLevellingScope()[link.Link().NetworkClass() & 7];
         if (scope < 0) {
             return true;
         }
@@ -70,7 +70,7 @@ public:
         if (m_State.type == IsochroneState::kCost) {
             return priced;
         }
-        const PrecomputedRouterParameter& p = m_Router.Params();
+        const PrecomputedRouterParameter& p = m_Prices.Params();
         return LinkCost(timeMs, length, p.TimeWeight(), p.DistanceWeight());
     }
 
@@ -82,7 +82,7 @@ public:
             const auto flags = m_pCorridor->linkFlags.find(CrawlNodeKey(
                 link.Tile().CountryIndex(), link.Tile().TileNumber(), link.LinkIndex()));
             if (flags != m_pCorridor->linkFlags.end()) {
-                flags->second = m_Router.Params().Profile().MarkReached(flags->second, m_nSide);
+                flags->second = m_Prices.Params().Profile().MarkReached(flags->second, m_nSide);
             }
         }
         RecordSegment(fromField, u, v, length, static_cast<uint32_t>(timeMs));
@@ -118,7 +118,7 @@ private:
                                   });
     }
 
-    CRouterImpl& m_Router;
+    const PriceSet& m_Prices;
     const IsochroneState& m_State;
     IsochroneCorridorData* m_pCorridor;
     BucketCalcFieldAgency& m_Agency;
@@ -127,10 +127,11 @@ private:
 
 } // namespace
 
-int32_t Crawl(CRouterImpl& router, const IsochroneState& state, IsochroneCorridorData* corridor,
-              TileReachMap& tileReach, uint8_t side, const CLinkDesc& start,
-              CrawlStatistics* statistics, const Continuation* continuations) {
-    BucketCalcFieldAgency* agency = router.CalcFieldAgency();
+int32_t Crawl(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch,
+              const IsochroneState& state, IsochroneCorridorData* corridor, TileReachMap& tileReach,
+              uint8_t side, const CLinkDesc& start, CrawlStatistics* statistics,
+              const Continuation* continuations) {
+    BucketCalcFieldAgency* agency = scratch.agency.get();
     if (agency == nullptr) {
         LogText("Router", loglevel::Error, "Internal error.");
         return routererr::InternalError;
@@ -148,12 +149,12 @@ int32_t Crawl(CRouterImpl& router, const IsochroneState& state, IsochroneCorrido
     config.bidirectional = false;
     config.estimate = false;
     config.kBest = false;
-    CrawlRun run(router, state, corridor, side);
-    CrawlSearch search(router, config, run, run);
+    CrawlRun run(prices, scratch, state, corridor, side);
+    CrawlSearch search(router, prices, scratch, config, run, run);
     MeetingRecord meeting;
     std::vector<SeedListEntry> seeds;
     if (result == 0) {
-        result = InitQueue(router.Params(), search.Network(), *agency, continuations, false, start,
+        result = InitQueue(prices.Params(), search.Network(), *agency, continuations, false, start,
                            false, side, heap, seeds, meeting);
     }
     // The seeds start with the approach to their node.
@@ -165,7 +166,7 @@ int32_t Crawl(CRouterImpl& router, const IsochroneState& state, IsochroneCorrido
         for (CalcField* f = first != 0 ? agency->Field(fi) : nullptr; f != nullptr;) {
             if (f->IsReached() && f->IsSeed() && f->Cost() == seed.cost) {
                 if (uint32_t* time = agency->TravelTime(fi);
-                    time != nullptr && !router.Params().m_bEnableDynamic) {
+                    time != nullptr && !prices.Params().m_bEnableDynamic) {
                     *time = static_cast<uint32_t>(seed.timeMs);
                 }
                 if (uint32_t* distance = agency->RouteDistance(fi); distance != nullptr) {

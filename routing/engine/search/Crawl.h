@@ -38,6 +38,8 @@ namespace rtg {
 struct Continuation;
 
 class CRouterImpl;
+class PriceSet;
+struct SearchScratch;
 
 // A node by {country index, tile, node index} as one 64-bit key.
 inline uint64_t CrawlNodeKey(uint16_t countryIndex, uint32_t tile, uint16_t node) {
@@ -110,8 +112,10 @@ struct CrawlStatistics {
 
 // continuations: none, or one per standard link description of start (a start that
 // continues a path, seeded as entered by the path's segment).
-int32_t Crawl(CRouterImpl& router, const IsochroneState& state, IsochroneCorridorData* corridor,
-              TileReachMap& tileReach, uint8_t side, const CLinkDesc& start,
-              CrawlStatistics* statistics = nullptr, const Continuation* continuations = nullptr);
+// The crawl prices with the prices given and runs in the scratch's agency.
+int32_t Crawl(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch,
+              const IsochroneState& state, IsochroneCorridorData* corridor, TileReachMap& tileReach,
+              uint8_t side, const CLinkDesc& start, CrawlStatistics* statistics = nullptr,
+              const Continuation* continuations = nullptr);
 
 } // namespace rtg

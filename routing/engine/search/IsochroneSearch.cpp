@@ -22,9 +22,6 @@ constexpr const char* kChannel = "Router";
 int32_t CalcIsochrone(CRouterImpl& router, const CIsochroneRouteRequest& request,
                       CIsochroneRouteResponse& response) {
     LogText(kChannel, loglevel::Trace, "--> CRouterImpl::CalcIsochrone()");
-    const OneToManySettings savedSettings = router.OneToMany().settings;
-    const int32_t savedTimeWeight = router.Params().TimeWeight();
-    const int32_t savedDistanceWeight = router.Params().DistanceWeight();
     std::unique_ptr<IsochroneCorridorData> corridor(new (std::nothrow) IsochroneCorridorData);
     if (!corridor) {
         LogText(kChannel, loglevel::Error,
@@ -39,17 +36,21 @@ int32_t CalcIsochrone(CRouterImpl& router, const CIsochroneRouteRequest& request
     IsochroneState& state = router.Isochrones();
     int32_t result = 0;
     try {
+        // A time or distance limit prices the crawl by that alone; the router's own prices
+        // stay as they are for the routes after the isochrone.
+        PrecomputedRouterParameter parameters = router.Params();
         if (request.m_nLimitType == IsochroneState::kTime) {
-            router.SetCostWeights(100, 0);
+            parameters.SetCostWeights(100, 0);
         } else if (request.m_nLimitType == IsochroneState::kDistance) {
-            router.SetCostWeights(0, 100);
+            parameters.SetCostWeights(0, 100);
         }
+        const PriceSet prices(router.Prices(), parameters);
         router.TileReach().clear();
         result = state.SetFromRequest(request);
         if (result == 0) {
-            result = Crawl(router, state, corridor.get(), router.TileReach(),
-                           static_cast<uint8_t>(request.m_nDirection != 0 ? 1 : 0),
-                           request.m_pWaypoints[0]);
+            result = Crawl(
+                router, prices, router.Scratch(), state, corridor.get(), router.TileReach(),
+                static_cast<uint8_t>(request.m_nDirection != 0 ? 1 : 0), request.m_pWaypoints[0]);
         }
         if (result == 0) {
             IsochroneBuilder builder(state, *corridor, router.TileReach(), router.MapData());
@@ -62,10 +63,6 @@ int32_t CalcIsochrone(CRouterImpl& router, const CIsochroneRouteRequest& request
         response = CIsochroneRouteResponse();
     }
     corridor.reset();
-    // The weights go back too: a route calculated next without new parameters is priced as
-    // it was before the isochrone.
-    router.SetCostWeights(savedTimeWeight, savedDistanceWeight);
-    router.OneToMany().settings = savedSettings;
     router.ReleaseCountryData();
     LogText(kChannel, loglevel::Trace, "<-- CRouterImpl::CalcIsochrone()");
     return result;

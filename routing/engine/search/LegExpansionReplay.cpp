@@ -72,7 +72,7 @@ void OneToOneSearch::OfferReplayedMeeting(uint32_t tile, uint16_t node, bool res
     const TileKey key = m_pMemo->KeyOf(tile);
     UpdateMeeting(MeetingNode{key.country, key.tile, node}, s, static_cast<int16_t>(fi - own),
                   false, otherFirst, m_Agency.Field(other), nullptr,
-                  m_Router.Params().EffectiveUTurnCost(), meeting);
+                  m_Prices.Params().EffectiveUTurnCost(), meeting);
 }
 
 bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, CalcField& t,
@@ -135,7 +135,7 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
     m_Estimate.SetCurrentSide(side);
     m_nExpandedIndex = element.calcFieldIndex;
     result = 0;
-    const PrecomputedRouterParameter& p = m_Router.Params();
+    const PrecomputedRouterParameter& p = m_Prices.Params();
     const int32_t tCost = t.Cost();
     // The reference of the link the node was entered by, as a relaxation keeps it (the link's
     // index and, in the top two bits, its offset); none when entered otherwise.
@@ -278,7 +278,7 @@ OneToOneSearch::PriceRecordedUTurn(const PriorityQueueElement& element, const Ca
     bool uIsFirst = false;
     if (k == u.LinkCount() || !u.LinkAt(k, link, uIsFirst) ||
         !(uIsFirst ? v.ToSecondNode(link) : v.ToFirstNode(link)) ||
-        (RectangleRestricts() && Outside(m_Router.Params().TileRect(), v.Tile().TileNumber()))) {
+        (RectangleRestricts() && Outside(m_Prices.Params().TileRect(), v.Tile().TileNumber()))) {
         return undrivable();
     }
     int32_t cost = 0;
@@ -360,7 +360,7 @@ bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcFi
     m_pLegMemo->CountReplayed();
     m_Estimate.SetCurrentSide(side);
     m_nExpandedIndex = element.calcFieldIndex;
-    const PrecomputedRouterParameter& p = m_Router.Params();
+    const PrecomputedRouterParameter& p = m_Prices.Params();
     const TileKey uKey{u.Tile().CountryIndex(), u.Tile().TileNumber()};
     const int32_t eu = EstimateAt(u);
     const int32_t tCost = t.Cost();
@@ -476,7 +476,8 @@ bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcFi
                 OfferMeeting(v, *f, fi, own, other, meeting);
             }
             const LevellingTest& levelling = PassLevelling(vKey.tile, level);
-            if (m_Router.PassesThrough(v, *f, level, levelling, m_PassLink, &m_SegmentMaluses)) {
+            if (m_Router.PassesThrough(m_Prices.Params(), v, *f, level, levelling, m_PassLink,
+                                       &m_SegmentMaluses)) {
                 r.flags |= Relaxation::kPasses;
                 if (recording) {
                     r.chain = RecordChain(v, vLink, vOffset, side, level);

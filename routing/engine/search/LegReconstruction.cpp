@@ -64,7 +64,7 @@ int32_t OneToOneSearch::FindSeed(uint8_t side, uint16_t countryIndex, uint32_t t
 
 void OneToOneSearch::MakeRouteLink(const CLinkDesc& waypoint, const SeedListEntry& seed,
                                    CRouteLink& routeLink) const {
-    rtg::MakeRouteLink(m_Router.Params(), waypoint, seed.description, routeLink);
+    rtg::MakeRouteLink(m_Prices.Params(), waypoint, seed.description, routeLink);
 }
 
 CalcField* SearchTree::ChooseChainField(RouterNodeCursor& node, CalcField* base,
@@ -74,7 +74,7 @@ CalcField* SearchTree::ChooseChainField(RouterNodeCursor& node, CalcField* base,
 
 CalcField* SearchTree::ChooseChainFieldAt(const RouterNodeCursor& node, CalcField* base,
                                           uint8_t out, uint8_t side) {
-    const NodeTurns turns(m_Router.Params(), node);
+    const NodeTurns turns(m_Prices.Params(), node);
     const uint16_t outReference = out < node.LinkCount() ? node.LinkReference(out) : 0;
     CalcField* best = nullptr;
     int64_t bestCost = 0;
@@ -95,7 +95,7 @@ CalcField* SearchTree::ChooseChainFieldAt(const RouterNodeCursor& node, CalcFiel
         int64_t cost = p->Cost() + static_cast<int64_t>(extra);
         if (byLink && (outReference & CalcField::kLinkIndexMask) == p->LinkIndex() &&
             (outReference >> 14) == p->TileOffset()) {
-            cost += m_Router.Params().EffectiveUTurnCost();
+            cost += m_Prices.Params().EffectiveUTurnCost();
         }
         if (best == nullptr || cost < bestCost || (cost == bestCost && byLink)) {
             best = p;
@@ -161,7 +161,7 @@ int32_t SearchTree::TraceBack(const RouterNodeCursor& v, bool check, const Route
         if (from.FindLinkTo(current, link)) {
             RouterNodeCursor first;
             const bool along = first.ToFirstNode(link) && first.IsSameNode(from);
-            const PrecomputedRouterParameter& p = m_Router.Params();
+            const PrecomputedRouterParameter& p = m_Prices.Params();
             if (SegmentMalus(p, LinkPriceInputOf(link, p), side, DirectionArg(side, along)) ==
                 kBlocked) {
                 outNode = IdOf(current);
@@ -231,15 +231,15 @@ bool SearchTree::FinalTurnAllowed(const RouterNodeCursor& v, const CalcField& fi
     if (entering >= v.LinkCount() || leaving >= v.LinkCount()) {
         return true;
     }
-    const NodeTurns turns(m_Router.Params(), v);
+    const NodeTurns turns(m_Prices.Params(), v);
     return side == 0 ? turns.TurnAllowed(entering, leaving, extra)
                      : turns.TurnAllowed(leaving, entering, extra);
 }
 
 void OneToOneSearch::ListBlockedLink(const RouteElementId& id, const RoadEditorLinkCursor& link,
                                      bool along, int16_t staticMalus, int16_t dynamicMalus) {
-    const PrecomputedRouterParameter& p = m_Router.Params();
-    LayerAccess* layer = m_Router.Layer();
+    const PrecomputedRouterParameter& p = m_Prices.Params();
+    LayerAccess* layer = m_Prices.Layer();
     const auto against = static_cast<uint8_t>(along ? 0 : 1);
     if (dynamicMalus == kBlocked && layer != nullptr && link.AttributeList() != nullptr) {
         std::map<int32_t, int32_t> restrictions;
@@ -264,7 +264,7 @@ void OneToOneSearch::ListBlockedLink(const RouteElementId& id, const RoadEditorL
 int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                                     const CLinkDesc& waypoint, CRouteLink& routeLink,
                                     HalfRoute& half) {
-    const PrecomputedRouterParameter& p = m_Router.Params();
+    const PrecomputedRouterParameter& p = m_Prices.Params();
     const RtgMapData* map = m_Router.MapData();
     if (map == nullptr) {
         return routererr::InternalError;
@@ -300,7 +300,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
         half.segments.reserve(kReservedSteps);
         RouterNodeCursor current;
         RouterNodeCursor previous;
-        RoadEditorLinkCursor link(p.m_bEnableRoadEditor, m_Router.Layer());
+        RoadEditorLinkCursor link(p.m_bEnableRoadEditor, m_Prices.Layer());
         bool walking = false;
         while (!f->IsSeed()) {
             const bool directionBit = f->IsAgainstDirection();
@@ -338,7 +338,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                     (departure.ConnectionType() << segmentflag::ConnectionTypeShift));
                 if (ferry) {
                     const FerryCursor priced(
-                        m_Router.Context(), p.m_bEnableRoadEditor, m_Router.Layer(),
+                        m_Router.Context(), p.m_bEnableRoadEditor, m_Prices.Layer(),
                         CUniqueID(segment.id.country, segment.id.tile, segment.id.index));
                     // The record as the search priced it: the one the road editor changed.
                     const ConnectionCursor& record =
@@ -349,7 +349,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                     int32_t cost = ConnectionCost(p, input);
                     ApplyConnectionMalus(p, input, cost);
                     if (priced.IsValid()) {
-                        ApplyMalus(m_Router.FerryExceptionMalus(priced), cost);
+                        ApplyMalus(m_Router.FerryExceptionMalus(m_Prices.Params(), priced), cost);
                     }
                     segment.cost = cost;
                 } else {
@@ -373,7 +373,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                                        link.Tile().TileNumber(), link.LinkIndex());
                 const uint16_t length = link.Length();
                 segment.length = length;
-                TravelTimeModel& times = m_Router.TravelTimes();
+                TravelTimeModel& times = m_Prices.TravelTimes();
                 times.LoadLink(link);
                 int32_t timeMs = times.Time(0, length, along ? 1 : 0);
                 if (timeMs == TravelTimeModel::kImpassableTime) {
@@ -395,7 +395,8 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                 } else {
                     ApplyMalus(fixed, cost);
                 }
-                const int16_t exception = m_Router.ExceptionMalus(link, along, false);
+                const int16_t exception =
+                    m_Router.ExceptionMalus(m_Prices.Params(), link, along, false);
                 if (exception != kBlocked) {
                     ApplyMalus(exception, cost);
                 }
@@ -496,15 +497,15 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
     if (side == 0 && candidate != nullptr &&
         candidate->m_nLinkType == CLocation::ltCombinedTransport && candidate->m_pElementId) {
         // The start lies on a connection: the route begins with it.
-        const FerryCursor ferry(m_Router.Context(), p.m_bEnableRoadEditor, m_Router.Layer(),
+        const FerryCursor ferry(m_Router.Context(), p.m_bEnableRoadEditor, m_Prices.Layer(),
                                 *candidate->m_pElementId);
         ConnectionCursor counterpart(true);
         if (!ferry.IsValid() || !ferry.FindCounterpart(counterpart)) {
             LogText(kChannel, loglevel::Error, "Internal error.");
             return routererr::InternalError;
         }
-        if (m_Router.IsConnectionBlocked(ferry) ||
-            m_Router.FerryExceptionMalus(ferry) == kBlocked) {
+        if (m_Router.IsConnectionBlocked(m_Prices.Params(), ferry) ||
+            m_Router.FerryExceptionMalus(m_Prices.Params(), ferry) == kBlocked) {
             return routererr::RouteNotFound;
         }
         const ConnectionPriceInput input{ferry.Duration(), ferry.StoredLength(),
@@ -521,7 +522,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
         segment.length = static_cast<uint16_t>(std::min<uint32_t>(ferry.StoredLength(), 0xFFFF));
         int32_t cost = ConnectionCost(p, input);
         ApplyConnectionMalus(p, input, cost);
-        ApplyMalus(m_Router.FerryExceptionMalus(ferry), cost);
+        ApplyMalus(m_Router.FerryExceptionMalus(m_Prices.Params(), ferry), cost);
         segment.cost = cost;
         // The node at the other end of the connection from the seed.
         const bool seedAtRecord = ferry.Tile().TileNumber() == tile &&
@@ -537,7 +538,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
     }
     if (candidate != nullptr && candidate->m_nLinkType == CLocation::ltSegment &&
         candidate->m_pElementId) {
-        RoadEditorLinkCursor link(p.m_bEnableRoadEditor, m_Router.Layer());
+        RoadEditorLinkCursor link(p.m_bEnableRoadEditor, m_Prices.Layer());
         RouterNodeCursor first;
         RouterNodeCursor second;
         if (!PositionLink(m_Router.Context(), link, *candidate->m_pElementId) ||
@@ -555,7 +556,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                                link.Tile().TileNumber(), link.LinkIndex());
         const int32_t partial = seed.nodeEntry == 0 ? candidate->m_nLength1 : candidate->m_nLength2;
         segment.length = Metres16(partial);
-        TravelTimeModel& times = m_Router.TravelTimes();
+        TravelTimeModel& times = m_Prices.TravelTimes();
         times.LoadLink(link);
         int32_t timeMs = times.Time(0, segment.length, along ? 1 : 0);
         if (timeMs == TravelTimeModel::kImpassableTime) {
@@ -576,7 +577,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
         if (fixed != kBlocked) {
             ApplyMalus(fixed, cost);
         }
-        const int16_t exception = m_Router.ExceptionMalus(link, along, false);
+        const int16_t exception = m_Router.ExceptionMalus(m_Prices.Params(), link, along, false);
         if (exception != kBlocked) {
             ApplyMalus(exception, cost);
         }

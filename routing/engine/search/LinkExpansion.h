@@ -193,7 +193,7 @@ inline bool NodeSearch::Relax(CalcField* f, uint32_t fi, int32_t n, uint16_t lin
     f->SetChainWord(chain);
     f->SetEntryKind(kind);
     f->SetCountryIndex(countryIndex);
-    if (m_Router.Params().m_bEnableDynamic) {
+    if (m_Prices.Params().m_bEnableDynamic) {
         if (uint32_t* time = m_Agency.TravelTime(fi); time != nullptr) {
             *time = static_cast<uint32_t>(arrivalMs);
         }
@@ -268,7 +268,7 @@ inline int32_t NodeSearch::MemoRun(uint32_t tile, uint8_t side, uint32_t& own, u
 
 [[gnu::always_inline]] inline int16_t
 NodeSearch::StaticSegmentMalus(const RouterLinkCursor& link, uint8_t side, bool drivingAlong) {
-    const PrecomputedRouterParameter& p = m_Router.Params();
+    const PrecomputedRouterParameter& p = m_Prices.Params();
     const NetLink& record = link.Link();
     // The kept maluses know no segment attributes: a toll or vignette segment is priced whole
     // while a toll, vignette or extra-toll malus is in force, and every link while the
@@ -283,11 +283,11 @@ NodeSearch::StaticSegmentMalus(const RouterLinkCursor& link, uint8_t side, bool 
 
 // Inline, as the expansions ask these once a node; every file that calls them includes this one.
 inline bool SearchTree::Chains() const {
-    return m_Router.Params().ConsiderBannedTurns;
+    return m_Prices.Params().ConsiderBannedTurns;
 }
 
 inline bool NodeSearch::RectangleRestricts() const {
-    const int32_t mode = m_Router.Params().RectangleRestrictionMode;
+    const int32_t mode = m_Prices.Params().RectangleRestrictionMode;
     // The one-to-many search restricts in the automatic mode too.
     return mode == rectanglemode::Custom ||
            (m_pOneToMany != nullptr && m_pCrawl == nullptr && mode == rectanglemode::Auto);
@@ -313,7 +313,7 @@ inline bool NodeSearch::RectangleRestricts() const {
     }
     // Static times and maluses alone: no exception, road-editor or street-name malus (the
     // dynamic malus is 0) and no additional time.
-    const PrecomputedRouterParameter& p = m_Router.Params();
+    const PrecomputedRouterParameter& p = m_Prices.Params();
     nameMatched = false;
     const NetLink& record = link.Link();
     const int16_t fixed = StaticSegmentMalus(link, side, drivingAlong);
@@ -321,7 +321,7 @@ inline bool NodeSearch::RectangleRestricts() const {
         return false;
     }
     const uint16_t length = link.Length();
-    timeMs = m_Router.TravelTimes().StaticTime(record.b4, length);
+    timeMs = m_Prices.TravelTimes().StaticTime(record.b4, length);
     if (timeMs == TravelTimeModel::kImpassableTime) {
         return false;
     }
@@ -338,7 +338,7 @@ NodeSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side, u
     using expansion::Outside;
     using expansion::PositionOf;
     using expansion::TurnRestricted;
-    const PrecomputedRouterParameter& p = m_Router.Params();
+    const PrecomputedRouterParameter& p = m_Prices.Params();
     const uint32_t uTile = u.Tile().TileNumber();
     const bool enteredByLink = t != nullptr && t->EntryKind() == EEntryKind::eekLink;
     const bool uRestricted = Chains() && TurnRestricted(u.FlagByte());
@@ -434,7 +434,7 @@ NodeSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side, u
 template <typename Enter, typename Ends, typename Step>
 [[gnu::always_inline]] inline int32_t
 NodeSearch::WalkChain(uint8_t side, uint8_t& levelByte, Enter&& enter, Ends&& ends, Step&& step) {
-    const PrecomputedRouterParameter& p = m_Router.Params();
+    const PrecomputedRouterParameter& p = m_Prices.Params();
     // A chain stays inside the rectangle as the node expansion does.
     const bool rectangle = RectangleRestricts();
     RouterNodeCursor& current = m_ChainCurrent;

@@ -22,6 +22,7 @@
 #include "kernel/network/RtgTileAccess.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterImpl.h"
+#include "routing/engine/RouterLogicException.h"
 #include "routing/engine/search/Crawl.h"
 #include "routing/engine/search/LinkFlagSave.h"
 #include "routing/engine/search/RouterCursors.h"
@@ -173,10 +174,26 @@ private:
     std::vector<std::pair<uint32_t, uint16_t>> m_Tiles;
 };
 
+// The prices of the parameters with base's countries, layer and estimate table, the travel-time
+// model bound to them and the layer; 0, or the code of a refused set (out untouched).
+int32_t MakePrices(const PriceSet& base, const RouterParameter& parameters,
+                   std::unique_ptr<PriceSet>& out) {
+    try {
+        auto prices = std::make_unique<PriceSet>(base, PrecomputedRouterParameter(parameters));
+        prices->TravelTimes().Bind(&prices->Params(), prices->Layer());
+        out = std::move(prices);
+    } catch (const kx::RouterLogicException& e) {
+        return e.ErrorCode();
+    }
+    return routererr::Ok;
+}
+
 class RouterCountries final : public LinkFlagCountries {
 public:
-    RouterCountries(CRouterImpl& router, const CLinkFlagRequest& request)
-        : m_Router(router), m_Request(request) {}
+    // The crawls price with prices (a set of the generation's own) until a vehicle is selected.
+    RouterCountries(CRouterImpl& router, std::unique_ptr<PriceSet> prices,
+                    const CLinkFlagRequest& request)
+        : m_Router(router), m_pPrices(std::move(prices)), m_Request(request) {}
     virtual ~RouterCountries() = default;
     RouterCountries(const RouterCountries&) = delete;
     RouterCountries& operator=(const RouterCountries&) = delete;
@@ -239,11 +256,11 @@ public:
         return SaveLinkFlags(countries);
     }
 
+    // The crawls after it price for the vehicle; a refused set leaves the prices as they were.
     int32_t SelectVehicle(uint8_t vehicle) override {
-        RouterParameter parameters;
-        m_Router.GetParams(parameters);
+        RouterParameter parameters = static_cast<const RouterParameter&>(m_pPrices->Params());
         parameters.VehicleType = vehicle;
-        return m_Router.SetParams(parameters);
+        return MakePrices(*m_pPrices, parameters, m_pPrices);
     }
 
     void SetLinkFlagMode(bool on) override { m_Router.Isochrones().linkFlagMode = on; }
@@ -263,8 +280,8 @@ public:
         }
         int32_t result = 0;
         if (start != nullptr) {
-            result = rtg::Crawl(m_Router, m_Router.Isochrones(), m_pCorridor.get(),
-                                m_Router.TileReach(), side, *start);
+            result = rtg::Crawl(m_Router, *m_pPrices, m_Router.Scratch(), m_Router.Isochrones(),
+                                m_pCorridor.get(), m_Router.TileReach(), side, *start);
         }
         reached = m_pCorridor ? static_cast<uint32_t>(m_pCorridor->reachedNodes.size()) : 0U;
         return result;
@@ -389,6 +406,7 @@ private:
     }
 
     CRouterImpl& m_Router;
+    std::unique_ptr<PriceSet> m_pPrices;
     const CLinkFlagRequest& m_Request;
     uint16_t m_nCountry = 0;
     std::unique_ptr<IsochroneCorridorData> m_pCorridor;
@@ -404,16 +422,17 @@ int32_t GenerateLinkFlags(CRouterImpl& router, const CLinkFlagRequest& request,
                           CLinkFlagResponse& response, CLinkFlagProgress* sink) {
     LogText(kChannel, loglevel::Trace, "--> CRouterImpl::GenerateLinkFlags()");
     router.TakeCountryData();
-    RouterParameter savedParameters;
-    router.GetParams(savedParameters);
     const IsochroneState savedState = router.Isochrones();
     int32_t result = 0;
     try {
-        RouterParameter parameters = savedParameters;
+        // The generation prices with a set of its own; the router's prices stay as they are.
+        RouterParameter parameters;
+        router.GetParams(parameters);
         parameters.BlockedSegmentsMalus = 2501;
         parameters.ConsiderBannedTurns = true;
         parameters.RoutingMode = 0; // one-sided, without estimate or k-best
-        result = router.SetParams(parameters);
+        std::unique_ptr<PriceSet> prices;
+        result = MakePrices(router.Prices(), parameters, prices);
         IsochroneState& state = router.Isochrones();
         state.maximumHorizon = 2147483647;
         state.horizons.clear();
@@ -422,8 +441,7 @@ int32_t GenerateLinkFlags(CRouterImpl& router, const CLinkFlagRequest& request,
         state.SelectAccessors();
         state.isochroneFlag = false;
         state.UseLevelling = false;
-        router.TravelTimes().Bind(&router.Params(), router.Layer());
-        RouterCountries countries(router, request);
+        RouterCountries countries(router, std::move(prices), request);
         if (result == 0) {
             result = RunLinkFlagGeneration(countries, request, sink);
         }
@@ -452,7 +470,6 @@ int32_t GenerateLinkFlags(CRouterImpl& router, const CLinkFlagRequest& request,
         result = routererr::Unexpected;
     }
     router.ReleaseCountryData();
-    router.SetParams(savedParameters);
     router.Isochrones() = savedState;
     LogText(kChannel, loglevel::Trace, "<-- CRouterImpl::GenerateLinkFlags()");
     return result;

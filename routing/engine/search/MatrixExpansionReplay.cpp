@@ -62,7 +62,7 @@ bool NodeSearch::SetExpansionMemo(MatrixExpansionMemo* memo) {
     const bool usable = memo != nullptr && m_pOneToMany != nullptr &&
                         !m_pOneToMany->HasCorridor() && m_pCrawl == nullptr && m_bStaticPrices &&
                         m_bLevellingUnlimited && !m_Config.estimate &&
-                        !m_Router.Params().m_bEnableDynamic && !m_Callback;
+                        !m_Prices.Params().m_bEnableDynamic && !m_Callback;
     m_pMemo = usable ? memo : nullptr;
     return usable;
 }
@@ -170,7 +170,8 @@ bool NodeSearch::RelaxedPasses(RouterNodeCursor& v, uint8_t side, uint16_t link,
     entered.SetLinkReference(link, offset);
     entered.SetChainWord(0);
     const LevellingTest& levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
-    return m_Router.PassesThrough(v, entered, levelByte, levelling, m_PassLink, &m_SegmentMaluses);
+    return m_Router.PassesThrough(m_Prices.Params(), v, entered, levelByte, levelling, m_PassLink,
+                                  &m_SegmentMaluses);
 }
 
 int32_t NodeSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t side,
@@ -181,7 +182,7 @@ int32_t NodeSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t si
                                 t.EntryKind() == EEntryKind::eekLink,
                                 t.LinkIndex(),
                                 t.TileOffset(),
-                                m_Router.Params().ConsiderBannedTurns && t.IsUTurnPermitted()};
+                                m_Prices.Params().ConsiderBannedTurns && t.IsUTurnPermitted()};
     __builtin_prefetch(entered.totals.time);
     __builtin_prefetch(entered.totals.distance);
     // The labels the relaxations reach in runs the row knows, their totals, and the chains
@@ -231,7 +232,7 @@ int32_t NodeSearch::ReplayRelaxation(MatrixExpansionMemo::KeptRelaxation& r,
                                      const ReplayedEntry& entered, uint8_t side, uint8_t& levelByte,
                                      Heap& heap, MeetingRecord& meeting) {
     using Relaxation = MatrixExpansionMemo::Relaxation;
-    const PrecomputedRouterParameter& p = m_Router.Params();
+    const PrecomputedRouterParameter& p = m_Prices.Params();
     const bool chains = Chains();
     const int32_t tCost = entered.cost;
     const BucketCalcFieldAgency::Totals& tTotals = entered.totals;
@@ -379,8 +380,8 @@ bool NodeSearch::RecordChainSteps(uint16_t enteredLink, uint8_t enteredOffset, u
         entered.SetLinkReference(step.link, step.offset);
         entered.SetChainWord(move.restricted ? CalcField::kUTurnPermitted : 0);
         const LevellingTest& levelling = PassLevelling(next.Tile().TileNumber(), levelByte);
-        const bool passes = m_Router.PassesThrough(next, entered, levelByte, levelling, m_PassLink,
-                                                   &m_SegmentMaluses);
+        const bool passes = m_Router.PassesThrough(m_Prices.Params(), next, entered, levelByte,
+                                                   levelling, m_PassLink, &m_SegmentMaluses);
         if (passes) {
             step.flags |= ChainStep::kPasses;
         }

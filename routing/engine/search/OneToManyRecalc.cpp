@@ -157,7 +157,7 @@ int32_t WaypointToSegmentTime(CRouterImpl& router, const CLinkDesc& waypoint,
 int32_t Recalc1ToNRoute(CRouterImpl& router, const C1ToNRouteRequest* request,
                         const C1ToNRouteResponse* previous, std::vector<int32_t>* times) {
     if (request == nullptr || previous == nullptr || times == nullptr || !request->m_pStart ||
-        router.CalcFieldAgency() == nullptr) {
+        router.Scratch().agency == nullptr) {
         LogText(kChannel, loglevel::Error, "Internal error.");
         return routererr::InternalError;
     }
@@ -170,7 +170,7 @@ int32_t Recalc1ToNRoute(CRouterImpl& router, const C1ToNRouteRequest* request,
 
     ExpansionSolution solutions;
     int32_t result = solutions.init(n);
-    SearchNetwork network(router);
+    SearchNetwork network(router, router.Prices());
     WaypointLinkIndex index(router.Params(), network, network);
     if (result == 0) {
         result = index.setupForOneToMany(request);

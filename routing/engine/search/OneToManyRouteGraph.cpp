@@ -35,15 +35,16 @@ bool IndexOf(const SearchContext& context, uint16_t code, uint16_t& countryIndex
 
 } // namespace
 
-RouteGraphAssembler::RouteGraphAssembler(CRouterImpl& router, SearchTree& search, uint8_t side,
-                                         const CLinkDesc& start, const CLinkDesc* destinations,
+RouteGraphAssembler::RouteGraphAssembler(CRouterImpl& router, SearchScratch& scratch,
+                                         SearchTree& search, uint8_t side, const CLinkDesc& start,
+                                         const CLinkDesc* destinations,
                                          const std::vector<SeedListEntry>& seeds,
                                          const ExpansionSolution& solutions,
                                          const std::vector<int32_t>& reachedCandidate,
                                          OneToManyDetails& out)
-    : m_Context(router.Context()), m_Search(search), m_Agency(*router.CalcFieldAgency()),
-      m_nSide(side), m_Start(start), m_pDestinations(destinations), m_Seeds(seeds),
-      m_Solutions(solutions), m_ReachedCandidate(reachedCandidate), m_Out(out) {}
+    : m_Context(router.Context()), m_Search(search), m_Agency(*scratch.agency), m_nSide(side),
+      m_Start(start), m_pDestinations(destinations), m_Seeds(seeds), m_Solutions(solutions),
+      m_ReachedCandidate(reachedCandidate), m_Out(out) {}
 
 int32_t RouteGraphAssembler::run() {
     m_Out.Clear();

@@ -31,13 +31,15 @@ namespace rtg {
 class CRouterImpl;
 class SearchTree;
 class BucketCalcFieldAgency;
+struct SearchScratch;
 
 class RouteGraphAssembler {
 public:
     // reachedCandidate: per destination the link description by which its search solution
     // was reached (-1: none).
-    RouteGraphAssembler(CRouterImpl& router, SearchTree& search, uint8_t side,
-                        const CLinkDesc& start, const CLinkDesc* destinations,
+    // The tree is read from the scratch's agency, which the search filled.
+    RouteGraphAssembler(CRouterImpl& router, SearchScratch& scratch, SearchTree& search,
+                        uint8_t side, const CLinkDesc& start, const CLinkDesc* destinations,
                         const std::vector<SeedListEntry>& seeds, const ExpansionSolution& solutions,
                         const std::vector<int32_t>& reachedCandidate, OneToManyDetails& out);
 

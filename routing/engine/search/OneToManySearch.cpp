@@ -51,9 +51,10 @@ TileBox SingleCandidateBox(const CLinkDesc& waypoint) {
 // bookkeeping.
 class OneToManyRun final : public OneToManyExpansion {
 public:
-    OneToManyRun(CRouterImpl& router, OneToManyState& state, ExpansionSolution& solutions)
-        : m_Router(router), m_State(state), m_Agency(*router.CalcFieldAgency()),
-          m_Solutions(solutions), m_Filter(state.settings.Parameters()),
+    OneToManyRun(CRouterImpl& router, SearchScratch& scratch, OneToManyState& state,
+                 ExpansionSolution& solutions)
+        : m_Router(router), m_State(state), m_Agency(*scratch.agency), m_Solutions(solutions),
+          m_Filter(state.settings.Parameters()),
           m_pScopes(router.Params().GetEffectiveLevellingScope()),
           m_ReachedCandidate(static_cast<size_t>(std::max(solutions.m_nCount, 0)), -1) {
         m_bEveryLinkCounts = EveryLinkCounts(m_Filter);
@@ -313,9 +314,9 @@ int32_t RegisterDestinationSegments(const WaypointLinkIndex& index, OneToManyRun
     return 0;
 }
 
-int32_t AttachDestinationFields(SearchNetwork& network, CRouterImpl& router, uint8_t side,
+int32_t AttachDestinationFields(SearchNetwork& network, CRouterImpl& router,
+                                BucketCalcFieldAgency& agency, uint8_t side,
                                 OneToManyState& state) {
-    BucketCalcFieldAgency& agency = *router.CalcFieldAgency();
     const RtgMapData* map = router.MapData();
     const bool chains = router.Params().ConsiderBannedTurns;
     state.ring.assign(state.segments.size(), 0);
@@ -376,9 +377,8 @@ int32_t AttachDestinationFields(SearchNetwork& network, CRouterImpl& router, uin
 }
 
 // Gives every seed field its piece's distance and time and offers it to the destinations.
-int32_t FinishSeeds(CRouterImpl& router, const CLinkDesc& start,
+int32_t FinishSeeds(CRouterImpl& router, BucketCalcFieldAgency& agency, const CLinkDesc& start,
                     const std::vector<SeedListEntry>& seeds, uint8_t side, OneToManyRun& run) {
-    BucketCalcFieldAgency& agency = *router.CalcFieldAgency();
     for (const SeedListEntry& seed : seeds) {
         uint32_t first = 0;
         uint32_t other = 0;
@@ -484,11 +484,12 @@ bool AllocateResponse(C1ToNRouteResponse& response, uint32_t count) {
     return true;
 }
 
-int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direction,
-                       const C1ToNRouteRequest& request, std::vector<CostTime>& results,
-                       const LinkCallback& callback, OneToManyDetails* details) {
+int32_t Calc1ToNIntern(CRouterImpl& router, SearchScratch& scratch, OneToManyState& state,
+                       int16_t direction, const C1ToNRouteRequest& request,
+                       std::vector<CostTime>& results, const LinkCallback& callback,
+                       OneToManyDetails* details) {
     LogText(kChannel, loglevel::Trace, "--> CRouterImpl::Calc1ToNIntern()");
-    BucketCalcFieldAgency* agency = router.CalcFieldAgency();
+    BucketCalcFieldAgency* agency = scratch.agency.get();
     if (agency == nullptr) {
         LogText(kChannel, loglevel::Error, "Internal error.");
         return routererr::InternalError;
@@ -516,8 +517,9 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
     config.kBest = false;
     config.startBox = state.startBox;
     const LinkCallback noCallback;
-    OneToManyRun run(router, state, solutions);
-    OneToManyTreeSearch search(router, config, run, callback ? callback : noCallback);
+    OneToManyRun run(router, scratch, state, solutions);
+    OneToManyTreeSearch search(router, router.Prices(), scratch, config, run,
+                               callback ? callback : noCallback);
     run.SetSearch(&search, side);
     MatrixExpansionMemo* replaying = nullptr;
     if (state.matrixMemo != nullptr && search.SetExpansionMemo(state.matrixMemo)) {
@@ -537,7 +539,7 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
                                              router.Context());
     }
     if (result == 0) {
-        result = AttachDestinationFields(search.Network(), router, side, state);
+        result = AttachDestinationFields(search.Network(), router, *agency, side, state);
     }
     if (result == 0 && state.settings.Parameters().PrecomputeDestinationScopes &&
         !(state.sameDestinations && state.scopes.BuildCount() > 0)) {
@@ -549,7 +551,7 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
         result = InitQueue(router.Params(), search.Network(), *agency, nullptr, true,
                            *request.m_pStart, false, side, heap, seeds, meeting);
         if (result == 0) {
-            result = FinishSeeds(router, *request.m_pStart, seeds, side, run);
+            result = FinishSeeds(router, *agency, *request.m_pStart, seeds, side, run);
         }
     }
     OneToManyStatistics& statistics = state.statistics;
@@ -619,7 +621,7 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
         }
     }
     if (result == 0 && details != nullptr) {
-        RouteGraphAssembler assembler(router, search, side, *request.m_pStart,
+        RouteGraphAssembler assembler(router, scratch, search, side, *request.m_pStart,
                                       request.m_pDestinations.get(), seeds, solutions,
                                       run.ReachedCandidates(), *details);
         result = assembler.run();
@@ -634,8 +636,9 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
     return result;
 }
 
-int32_t Calc1ToNRoute(CRouterImpl& router, OneToManyState& state, const C1ToNRouteRequest* request,
-                      C1ToNRouteResponse* response, const LinkCallback& callback) {
+int32_t Calc1ToNRoute(CRouterImpl& router, SearchScratch& scratch, OneToManyState& state,
+                      const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
+                      const LinkCallback& callback) {
     LogText(kChannel, loglevel::Trace, "--> CRouterImpl::Calc1ToNRoute()");
     if (request == nullptr || response == nullptr) {
         LogText(kChannel, loglevel::Error, "Internal error.");
@@ -662,9 +665,10 @@ int32_t Calc1ToNRoute(CRouterImpl& router, OneToManyState& state, const C1ToNRou
             ++state.requests;
             std::vector<CostTime> results;
             OneToManyDetails details;
-            result = Calc1ToNIntern(
-                router, state, static_cast<int16_t>(state.settings.Parameters().RoutingDir),
-                *request, results, callback, request->m_bNodeIDsWanted ? &details : nullptr);
+            result = Calc1ToNIntern(router, scratch, state,
+                                    static_cast<int16_t>(state.settings.Parameters().RoutingDir),
+                                    *request, results, callback,
+                                    request->m_bNodeIDsWanted ? &details : nullptr);
             if (result == 0 && !AllocateResponse(*response, n)) {
                 result = routererr::OutOfMemory;
             }

@@ -97,19 +97,20 @@ RouteElementId ElementOf(const SearchContext& context, uint16_t countryIndex, ui
 
 } // namespace expansion
 
-SearchTree::SearchTree(CRouterImpl& router)
+SearchTree::SearchTree(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch)
     : m_TileRecords(*router.Context().pool, router.Context().blocks), m_Router(router),
-      m_Agency(*router.CalcFieldAgency()) {}
+      m_Prices(prices), m_Agency(*scratch.agency) {}
 
-NodeSearch::NodeSearch(CRouterImpl& router, const CalcInfo& config, const LinkCallback& callback,
+NodeSearch::NodeSearch(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch,
+                       const CalcInfo& config, const LinkCallback& callback,
                        OneToManyExpansion* oneToMany, CrawlExpansion* crawl)
-    : SearchTree(router), m_Config(config), m_Callback(callback),
-      m_Network(router, config.estimate ? &m_Estimate : nullptr, config.kBest),
-      m_ExpandLink(router.Params().m_bEnableRoadEditor, router.Layer()),
-      m_PassLink(router.Params().m_bEnableRoadEditor, router.Layer()),
-      m_ChainLink(router.Params().m_bEnableRoadEditor, router.Layer()),
+    : SearchTree(router, prices, scratch), m_Config(config), m_Callback(callback),
+      m_Network(router, prices, config.estimate ? &m_Estimate : nullptr, config.kBest),
+      m_ExpandLink(prices.Params().m_bEnableRoadEditor, prices.Layer()),
+      m_PassLink(prices.Params().m_bEnableRoadEditor, prices.Layer()),
+      m_ChainLink(prices.Params().m_bEnableRoadEditor, prices.Layer()),
       m_StreetNames(router.PreferredStreetNames()), m_pOneToMany(oneToMany), m_pCrawl(crawl),
-      m_SegmentMaluses(router.SegmentMaluses()) {
+      m_SegmentMaluses(prices.SegmentMaluses()) {
     // Cursors positioned by tile read through the router's context.
     for (RouterNodeCursor* cursor :
          {&m_ExpandedNode, &m_ExpandNext, &m_ChainCurrent, &m_ChainNext, &m_ReplayNode}) {
@@ -120,7 +121,7 @@ NodeSearch::NodeSearch(CRouterImpl& router, const CalcInfo& config, const LinkCa
     }
     m_bLevellingUnlimited = true;
     for (int32_t c = 1; c < kNetworkClasses; ++c) {
-        m_bLevellingUnlimited = m_bLevellingUnlimited && router.Params().IsUnlimitedLevelling(c);
+        m_bLevellingUnlimited = m_bLevellingUnlimited && prices.Params().IsUnlimitedLevelling(c);
     }
     if (!m_bLevellingUnlimited) {
         // Small enough for the function's own storage, and made once rather than per relaxation.
@@ -138,44 +139,47 @@ NodeSearch::NodeSearch(CRouterImpl& router, const CalcInfo& config, const LinkCa
 
 NodeSearch::~NodeSearch() = default;
 
-OneToOneSearch::OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
-                               const Continuation& startContinuation, const CLinkDesc& start,
-                               const Continuation& destinationContinuation,
+OneToOneSearch::OneToOneSearch(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch,
+                               const CalcInfo& config, const Continuation& startContinuation,
+                               const CLinkDesc& start, const Continuation& destinationContinuation,
                                const CLinkDesc& destination, const LinkCallback& callback,
                                bool isDestTime)
-    : NodeSearch(router, config, callback, nullptr, nullptr),
+    : NodeSearch(router, prices, scratch, config, callback, nullptr, nullptr),
       m_StartContinuation(startContinuation), m_Start(start),
       m_DestinationContinuation(destinationContinuation), m_Destination(destination),
       m_bIsDestTime(isDestTime) {
     // What the router's leg searches recorded holds for this one only while everything its
     // prices were worked out from is the same.
-    LegExpansionMemo& memo = router.LegExpansions();
+    LegExpansionMemo& memo = prices.LegExpansions();
     memo.Bind(router, m_bStaticPrices, m_bLevellingUnlimited);
     // The record holds static prices under unlimited levelling; a link callback sees every
     // link the expansion takes, and the estimate is replayed one value a tile. The first
     // search under a binding records nothing: it runs as one without the record.
     if (memo.Replays() && memo.Replaying() && m_bStaticPrices && m_bLevellingUnlimited &&
-        !m_Callback && !router.Params().m_bEnableDynamic && (!config.estimate || config.kBest)) {
+        !m_Callback && !prices.Params().m_bEnableDynamic && (!config.estimate || config.kBest)) {
         m_pLegMemo = &memo;
         memo.BeginSearch();
     }
 }
 
-OneToManyTreeSearch::OneToManyTreeSearch(CRouterImpl& router, const CalcInfo& config,
+OneToManyTreeSearch::OneToManyTreeSearch(CRouterImpl& router, const PriceSet& prices,
+                                         SearchScratch& scratch, const CalcInfo& config,
                                          OneToManyExpansion& expansion,
                                          const LinkCallback& callback)
-    : NodeSearch(router, config, callback, &expansion, nullptr) {}
+    : NodeSearch(router, prices, scratch, config, callback, &expansion, nullptr) {}
 
-CrawlSearch::CrawlSearch(CRouterImpl& router, const CalcInfo& config, OneToManyExpansion& oneToMany,
+CrawlSearch::CrawlSearch(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch,
+                         const CalcInfo& config, OneToManyExpansion& oneToMany,
                          CrawlExpansion& crawl)
-    : NodeSearch(router, config, NoLinkCallback(), &oneToMany, &crawl) {}
+    : NodeSearch(router, prices, scratch, config, NoLinkCallback(), &oneToMany, &crawl) {}
 
 // ---------------------------------------------------------------------------------------------
 // The network as seeding and the same-segment check read it.
 
-SearchNetwork::SearchNetwork(CRouterImpl& router, const GoalEstimate* estimate, bool kBest)
+SearchNetwork::SearchNetwork(CRouterImpl& router, const PriceSet& prices,
+                             const GoalEstimate* estimate, bool kBest)
     : m_TileRecords(*router.Context().pool, router.Context().blocks), m_Router(router),
-      m_pEstimate(estimate), m_bKBest(kBest) {}
+      m_Prices(prices), m_pEstimate(estimate), m_bKBest(kBest) {}
 
 bool SearchNetwork::CountryIndex(uint16_t code, uint16_t& index) const {
     const RtgMapData* map = m_Router.MapData();
@@ -187,7 +191,7 @@ bool SearchNetwork::CountryIndex(uint16_t code, uint16_t& index) const {
 }
 
 bool SearchNetwork::CountryAllowed(uint16_t countryIndex) const {
-    return m_Router.IsCountryAllowed(countryIndex);
+    return m_Prices.IsCountryAllowed(countryIndex);
 }
 
 uint8_t SearchNetwork::NodeFlags(const CUniqueID& node) {
@@ -231,7 +235,7 @@ bool SearchNetwork::LinkReference(const CUniqueID& node, const CUniqueID& segmen
 bool SearchNetwork::PartialSegment(const CUniqueID& segment, const CUniqueID& node, uint8_t side,
                                    uint32_t partialLength, int32_t fromMs, int32_t& timeMs,
                                    int16_t& staticMalus, int16_t& dynamicMalus, bool& against) {
-    RoadEditorLinkCursor link(m_Router.Params().m_bEnableRoadEditor, m_Router.Layer());
+    RoadEditorLinkCursor link(m_Prices.Params().m_bEnableRoadEditor, m_Prices.Layer());
     if (!PositionLink(m_Router.Context(), link, segment)) {
         return false;
     }
@@ -239,15 +243,15 @@ bool SearchNetwork::PartialSegment(const CUniqueID& segment, const CUniqueID& no
     const bool nodeIsFirst = first.ToFirstNode(link) && IdOf(first) == node;
     // Side 0 drives from the point to the node, side 1 from the node to the point.
     const bool drivingAlong = side == 0 ? !nodeIsFirst : nodeIsFirst;
-    m_Router.TravelTimes().LoadLink(link);
-    timeMs = m_Router.TravelTimes().Time(fromMs, Metres16(partialLength), drivingAlong ? 1 : 0);
+    m_Prices.TravelTimes().LoadLink(link);
+    timeMs = m_Prices.TravelTimes().Time(fromMs, Metres16(partialLength), drivingAlong ? 1 : 0);
     if (timeMs == TravelTimeModel::kImpassableTime) {
         return false;
     }
-    const PrecomputedRouterParameter& p = m_Router.Params();
+    const PrecomputedRouterParameter& p = m_Prices.Params();
     staticMalus =
         SegmentMalus(p, LinkPriceInputOf(link, p), side, DirectionArg(side, drivingAlong));
-    dynamicMalus = m_Router.ExceptionMalus(link, drivingAlong, false);
+    dynamicMalus = m_Router.ExceptionMalus(m_Prices.Params(), link, drivingAlong, false);
     against = nodeIsFirst;
     return true;
 }
@@ -320,8 +324,8 @@ int32_t SearchNetwork::TravelTime(const CUniqueID& segment, bool along, uint32_t
     if (!PositionLink(m_Router.Context(), link, segment)) {
         return TravelTimeModel::kImpassableTime;
     }
-    m_Router.TravelTimes().LoadLink(link);
-    return m_Router.TravelTimes().Time(startMs, Metres16(length), along ? 1 : 0);
+    m_Prices.TravelTimes().LoadLink(link);
+    return m_Prices.TravelTimes().Time(startMs, Metres16(length), along ? 1 : 0);
 }
 
 int16_t SearchNetwork::StaticMalus(const CUniqueID& segment, bool along) {
@@ -329,32 +333,32 @@ int16_t SearchNetwork::StaticMalus(const CUniqueID& segment, bool along) {
     if (!PositionLink(m_Router.Context(), link, segment)) {
         return kBlocked;
     }
-    const PrecomputedRouterParameter& p = m_Router.Params();
+    const PrecomputedRouterParameter& p = m_Prices.Params();
     return SegmentMalus(p, LinkPriceInputOf(link, p), 0, DirectionArg(0, along));
 }
 
 int16_t SearchNetwork::DynamicMalus(const CUniqueID& segment, bool along) {
-    RoadEditorLinkCursor link(m_Router.Params().m_bEnableRoadEditor, m_Router.Layer());
+    RoadEditorLinkCursor link(m_Prices.Params().m_bEnableRoadEditor, m_Prices.Layer());
     if (!PositionLink(m_Router.Context(), link, segment)) {
         return kBlocked;
     }
-    return m_Router.ExceptionMalus(link, along, false);
+    return m_Router.ExceptionMalus(m_Prices.Params(), link, along, false);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The driver's hooks.
 
 int32_t OneToOneSearch::FindSameSegmentRoute(MeetingRecord& meeting, CEngineRoute& leg) {
-    return rtg::FindSameSegmentRoute(m_Router.Params(), m_Network, m_Start, m_Destination, meeting,
+    return rtg::FindSameSegmentRoute(m_Prices.Params(), m_Network, m_Start, m_Destination, meeting,
                                      leg);
 }
 
 int32_t OneToOneSearch::PrepareEstimate() {
-    m_Estimate.SetDistanceTable(&m_Router.DistanceTable(), m_Router.FirstDistanceBand());
+    m_Estimate.SetDistanceTable(&m_Prices.DistanceTable(), m_Prices.FirstDistanceBand());
     m_Estimate.SetMode(m_Config.bidirectional, m_Config.kBest);
     m_Estimate.SetCurrentSide(!m_Config.bidirectional && m_bIsDestTime ? 1 : 0);
     const int32_t result = m_Estimate.Prepare(
-        m_Router.Params(), {m_Router.Exceptions(), m_Router.Layer(), m_StreetNames.IsActive()},
+        m_Prices.Params(), {m_Router.Exceptions(), m_Prices.Layer(), m_StreetNames.IsActive()},
         m_Start, m_Destination);
     if (m_pSettings != nullptr) {
         m_pSettings->kBestOffset = m_Estimate.KBestOffset();
@@ -367,7 +371,7 @@ int32_t OneToOneSearch::Seed(uint8_t side, bool targetsOnly, Heap& heap,
     m_pSeeds[side] = &seeds;
     m_bStaticPrices = StaticPrices();
     const Continuation& continuation = side == 0 ? m_StartContinuation : m_DestinationContinuation;
-    return InitQueue(m_Router.Params(), m_Network, m_Agency, &continuation, true,
+    return InitQueue(m_Prices.Params(), m_Network, m_Agency, &continuation, true,
                      side == 0 ? m_Start : m_Destination, targetsOnly, side, heap, seeds, meeting);
 }
 
@@ -386,7 +390,7 @@ int32_t OneToOneSearch::EvaluateMeetingNodes(MeetingRecord& meeting) {
         const bool valid = PositionNode(m_Router.Context(), node, seed.countryIndex,
                                         seed.tileNumber, seed.nodeIndex);
         const bool restricted = valid && Chains() && TurnRestricted(node.FlagByte());
-        const NodeTurns turns(m_Router.Params(), node);
+        const NodeTurns turns(m_Prices.Params(), node);
         EvaluateMeetingAtNode(MeetingNode{seed.countryIndex, seed.tileNumber, seed.nodeIndex},
                               m_Agency.Field(forward + seed.nodeIndex), m_Agency.Field(forward),
                               m_Agency.Field(backward + seed.nodeIndex), m_Agency.Field(backward),
@@ -616,21 +620,21 @@ bool NodeSearch::StreetNameMatches(const RoadEditorLinkCursor& link) {
 }
 
 int32_t NodeSearch::PreferredStreetCost(bool nameMatched, int32_t cost) const {
-    const int32_t fixed = m_Router.Params().StreetNameSegmentsCost;
+    const int32_t fixed = m_Prices.Params().StreetNameSegmentsCost;
     return nameMatched && fixed > 0 ? fixed : cost;
 }
 
 bool NodeSearch::StaticPrices() const {
-    const PrecomputedRouterParameter& p = m_Router.Params();
+    const PrecomputedRouterParameter& p = m_Prices.Params();
     return !p.SpecialSegments() && !p.m_bEnableRoadEditor && m_Router.Exceptions() == nullptr &&
-           !m_StreetNames.IsActive() && m_Router.TravelTimes().IsStatic();
+           !m_StreetNames.IsActive() && m_Prices.TravelTimes().IsStatic();
 }
 
 bool NodeSearch::PriceLinkFully(RoadEditorLinkCursor& link, bool drivingAlong, uint8_t side,
                                 int64_t fromMs, int32_t& cost, int32_t& timeMs, bool& nameMatched) {
-    const PrecomputedRouterParameter& p = m_Router.Params();
+    const PrecomputedRouterParameter& p = m_Prices.Params();
     nameMatched = false;
-    TravelTimeModel& times = m_Router.TravelTimes();
+    TravelTimeModel& times = m_Prices.TravelTimes();
     const int16_t fixed =
         SegmentMalus(p, LinkPriceInputOf(link, p), side, DirectionArg(side, drivingAlong));
     if (MalusKindForLink(fixed) == maluskind::NotAdmissible) {
@@ -649,7 +653,8 @@ bool NodeSearch::PriceLinkFully(RoadEditorLinkCursor& link, bool drivingAlong, u
     cost = LinkCost(timeMs, length, p.TimeWeight(), p.DistanceWeight());
     nameMatched = StreetNameMatches(link);
     ApplyMalus(fixed, cost);
-    const int16_t dynamic = m_Router.ExceptionMalus(link, drivingAlong, nameMatched);
+    const int16_t dynamic =
+        m_Router.ExceptionMalus(m_Prices.Params(), link, drivingAlong, nameMatched);
     const int32_t dynamicKind = MalusKind(dynamic, p.AdditionalBlocking());
     if (dynamicKind == maluskind::NotAdmissible) {
         return false;
@@ -687,7 +692,7 @@ bool NodeSearch::LevellingPasses(const RouterLinkCursor& link, uint32_t tileNumb
         return tileLevelBits != 0 ||
                m_pOneToMany->LevellingPasses(networkClass, keepsLevel, tileNumber, levelByte);
     }
-    return PassesLevelling(m_Router.Params(), networkClass, keepsLevel, tileLevelBits, tileNumber,
+    return PassesLevelling(m_Prices.Params(), networkClass, keepsLevel, tileLevelBits, tileNumber,
                            m_Config.startBox, m_Config.destinationBox, levelByte);
 }
 
@@ -708,7 +713,7 @@ int32_t NodeSearch::CarryTotals(uint32_t fi, const BucketCalcFieldAgency::Totals
     const BucketCalcFieldAgency::Totals to = m_Agency.TotalsOf(fi);
     if (to.time != nullptr && from.time != nullptr) {
         // With time-dependent costs the array holds the arrival time, whatever the filters.
-        if (m_Router.Params().m_bEnableDynamic) {
+        if (m_Prices.Params().m_bEnableDynamic) {
             *to.time = static_cast<uint32_t>(*from.time + timeMs);
         } else {
             *to.time = *from.time + (counts ? static_cast<uint32_t>(timeMs) : 0U);
@@ -743,11 +748,11 @@ void NodeSearch::OfferMeeting(const RouterNodeCursor& v, const CalcField& s, uin
     }
     const bool restricted = Chains() && TurnRestricted(v.FlagByte());
     // Only a node with turn chains has its turns asked for.
-    const NodeTurns turns(m_Router.Params(), v, restricted);
+    const NodeTurns turns(m_Prices.Params(), v, restricted);
     UpdateMeeting(MeetingNode{v.Tile().CountryIndex(), v.Tile().TileNumber(), v.NodeIndex()}, s,
                   static_cast<int16_t>(fi - own), restricted, m_Agency.Field(other + v.NodeIndex()),
                   m_Agency.Field(other), restricted ? &turns : nullptr,
-                  m_Router.Params().EffectiveUTurnCost(), meeting);
+                  m_Prices.Params().EffectiveUTurnCost(), meeting);
 }
 
 int32_t NodeSearch::Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi) {
@@ -772,7 +777,7 @@ template <NodeSearch::ExpansionKind kKind>
 int32_t NodeSearch::ExpandNodeLinks(RouterNodeCursor& u, CalcField& t, uint8_t side,
                                     uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
     constexpr bool kOneToMany = kKind != ExpansionKind::Plain;
-    const PrecomputedRouterParameter& p = m_Router.Params();
+    const PrecomputedRouterParameter& p = m_Prices.Params();
     const bool dynamic = p.m_bEnableDynamic;
     const uint32_t tIndex = m_nExpandedIndex;
     int64_t arrival = 0;
@@ -864,8 +869,8 @@ int32_t NodeSearch::ExpandNodeLinks(RouterNodeCursor& u, CalcField& t, uint8_t s
             OfferMeeting(v, *f, fi, own, other, meeting);
             if constexpr (kKind != ExpansionKind::Crawl) {
                 const LevellingTest& levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
-                if (m_Router.PassesThrough(v, *f, levelByte, levelling, m_PassLink,
-                                           &m_SegmentMaluses)) {
+                if (m_Router.PassesThrough(m_Prices.Params(), v, *f, levelByte, levelling,
+                                           m_PassLink, &m_SegmentMaluses)) {
                     return ExpandChain<kKind>(v, fi, side, levelByte, heap, meeting);
                 }
             }
@@ -878,7 +883,7 @@ int32_t NodeSearch::ExpandNodeLinks(RouterNodeCursor& u, CalcField& t, uint8_t s
 bool NodeSearch::ChainWayOn(RouterNodeCursor& current, bool restricted, uint8_t enteringPosition,
                             uint8_t side, uint8_t& levelByte, RoadEditorLinkCursor& link,
                             bool& uIsFirst, int32_t& turnCost) {
-    const PrecomputedRouterParameter& p = m_Router.Params();
+    const PrecomputedRouterParameter& p = m_Prices.Params();
     const NodeTurns turns(p, current, restricted);
     const uint32_t tile = current.Tile().TileNumber();
     for (uint8_t k = 0; k < current.LinkCount(); ++k) {
@@ -918,7 +923,7 @@ int32_t NodeSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex, ui
                                 uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
     static_assert(kKind == ExpansionKind::Plain || kKind == ExpansionKind::OneToMany);
     constexpr bool kOneToMany = kKind == ExpansionKind::OneToMany;
-    const PrecomputedRouterParameter& p = m_Router.Params();
+    const PrecomputedRouterParameter& p = m_Prices.Params();
     RouterNodeCursor& current = m_ChainCurrent;
     current.Tile().Assign(start.Tile());
     current.SetNode(start.NodeIndex());
@@ -1004,8 +1009,8 @@ int32_t NodeSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex, ui
         }
         CalcField* nf = m_Agency.Field(ni);
         const LevellingTest& levelling = PassLevelling(next.Tile().TileNumber(), levelByte);
-        const bool passes =
-            m_Router.PassesThrough(next, *nf, levelByte, levelling, m_PassLink, &m_SegmentMaluses);
+        const bool passes = m_Router.PassesThrough(m_Prices.Params(), next, *nf, levelByte,
+                                                   levelling, m_PassLink, &m_SegmentMaluses);
         if (!passes) {
             if (result = Push(heap, next, ni); result != 0) {
                 return false;
@@ -1030,7 +1035,7 @@ template <NodeSearch::ExpansionKind kKind>
 int32_t NodeSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t side, bool ferries,
                                       Heap& heap, MeetingRecord& meeting) {
     constexpr bool kOneToMany = kKind != ExpansionKind::Plain;
-    const PrecomputedRouterParameter& p = m_Router.Params();
+    const PrecomputedRouterParameter& p = m_Prices.Params();
     const RtgMapData* map = m_Router.MapData();
     if (map == nullptr) {
         return 0;
@@ -1047,8 +1052,8 @@ int32_t NodeSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t
     int32_t result = 0;
     for (uint8_t i = 0; result == 0 && i < list.count && list.index >= 0; ++i) {
         const auto position = static_cast<uint16_t>(list.index + i);
-        FerryCursor nearFerry(p.m_bEnableRoadEditor, m_Router.Layer());
-        FerryCursor farFerry(p.m_bEnableRoadEditor, m_Router.Layer());
+        FerryCursor nearFerry(p.m_bEnableRoadEditor, m_Prices.Layer());
+        FerryCursor farFerry(p.m_bEnableRoadEditor, m_Prices.Layer());
         ConnectionCursor nearTeleporter(false);
         ConnectionCursor farTeleporter(false);
         ConnectionCursor& nearCursor =
@@ -1062,7 +1067,7 @@ int32_t NodeSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t
             continue;
         }
         const uint16_t farCountry = map->FindCountryIndex(nearCursor.Record().countryB);
-        if (farCountry == RtgMapData::kNoCountry || !m_Router.IsCountryAllowed(farCountry) ||
+        if (farCountry == RtgMapData::kNoCountry || !m_Prices.IsCountryAllowed(farCountry) ||
             !nearCursor.FindCounterpart(farCursor)) {
             continue;
         }
@@ -1074,14 +1079,14 @@ int32_t NodeSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t
         uint8_t ferryClass = 0;
         if (ferries) {
             const FerryCursor& deciding = side == 0 ? nearFerry : farFerry;
-            if (m_Router.IsConnectionBlocked(deciding)) {
+            if (m_Router.IsConnectionBlocked(m_Prices.Params(), deciding)) {
                 continue;
             }
             const ConnectionPriceInput input{deciding.Duration(), deciding.StoredLength(),
                                              deciding.ConnectionType(), deciding.AccessWord()};
             c = ConnectionCost(p, input);
             ApplyConnectionMalus(p, input, c);
-            const int16_t m = m_Router.FerryExceptionMalus(deciding);
+            const int16_t m = m_Router.FerryExceptionMalus(m_Prices.Params(), deciding);
             if (m == kBlocked) {
                 continue;
             }

@@ -26,7 +26,7 @@
 // into the matrix's memo and replays them. CrawlSearch: the cost-limited crawl's side.
 //
 // A search lives for one leg, row or crawl on the router's thread; the router, the waypoints,
-// the expansions it is given and the router's calc-field agency must outlive it.
+// the expansions it is given, the prices and the scratch it works in must outlive it.
 
 #include "kernel/network/LinkerTypes.h"
 #include "routing/engine/EngineRoute.h"
@@ -39,9 +39,11 @@
 #include "routing/engine/search/MatrixExpansionMemo.h"
 #include "routing/engine/search/Meeting.h"
 #include "routing/engine/search/OneToManyExpansion.h"
+#include "routing/engine/search/PriceSet.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 #include "routing/engine/search/RouterCursors.h"
 #include "routing/engine/search/SearchNetwork.h"
+#include "routing/engine/search/SearchScratch.h"
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/SearchTree.h"
 
@@ -84,8 +86,9 @@ protected:
 
     // oneToMany: the one-to-many expansion (null: the leg's); crawl: the crawl's link test and
     // cost (null: none; with oneToMany set as well).
-    NodeSearch(CRouterImpl& router, const CalcInfo& config, const LinkCallback& callback,
-               OneToManyExpansion* oneToMany, CrawlExpansion* crawl);
+    NodeSearch(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch,
+               const CalcInfo& config, const LinkCallback& callback, OneToManyExpansion* oneToMany,
+               CrawlExpansion* crawl);
 
     // Expands the element's settled node (with its connections) on side into heap, as the
     // search's kind does; field is the element's.
@@ -398,10 +401,10 @@ protected:
 // The search of one leg, as the driver runs it through LegSearchHooks.
 class OneToOneSearch final : public NodeSearch, public LegSearchHooks {
 public:
-    OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
-                   const Continuation& startContinuation, const CLinkDesc& start,
-                   const Continuation& destinationContinuation, const CLinkDesc& destination,
-                   const LinkCallback& callback, bool isDestTime);
+    OneToOneSearch(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch,
+                   const CalcInfo& config, const Continuation& startContinuation,
+                   const CLinkDesc& start, const Continuation& destinationContinuation,
+                   const CLinkDesc& destination, const LinkCallback& callback, bool isDestTime);
 
     // LegSearchHooks.
     int32_t FindSameSegmentRoute(MeetingRecord& meeting, CEngineRoute& leg) override;
@@ -524,7 +527,8 @@ int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, OneToO
 // callback is not called by this expansion; a row given one keeps no matrix memo.
 class OneToManyTreeSearch final : public NodeSearch {
 public:
-    OneToManyTreeSearch(CRouterImpl& router, const CalcInfo& config, OneToManyExpansion& expansion,
+    OneToManyTreeSearch(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch,
+                        const CalcInfo& config, OneToManyExpansion& expansion,
                         const LinkCallback& callback);
 
     // Expands the element's settled node on side into heap (none: nothing to expand).
@@ -538,8 +542,8 @@ public:
 // link test and cost (crawl), which one object usually gives both.
 class CrawlSearch final : public NodeSearch {
 public:
-    CrawlSearch(CRouterImpl& router, const CalcInfo& config, OneToManyExpansion& oneToMany,
-                CrawlExpansion& crawl);
+    CrawlSearch(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch,
+                const CalcInfo& config, OneToManyExpansion& oneToMany, CrawlExpansion& crawl);
 
     // Expands the element's settled node on side into heap (none: nothing to expand).
     int32_t Expand(const PriorityQueueElement& element, uint8_t side, uint8_t& levelByte,

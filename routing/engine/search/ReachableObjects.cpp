@@ -213,22 +213,22 @@ int32_t RouteCorridor::Run(int32_t direction, int32_t type, int32_t horizon) {
     if (m_nFilled == 0) {
         return kNoStart;
     }
-    const OneToManySettings savedSettings = m_Router.OneToMany().settings;
-    const int32_t savedTimeWeight = m_Router.Params().TimeWeight();
-    const int32_t savedDistanceWeight = m_Router.Params().DistanceWeight();
     CLinkDesc start;
     start.m_nLinkCount = m_nFilled;
     start.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(m_nFilled);
     for (uint32_t i = 0; i < m_nFilled; ++i) {
         start.m_pLinkList[i] = m_cLinkDesc.m_pLinkList[i];
     }
-    if (type == IsochroneState::kDistance) {
-        m_Router.SetCostWeights(0, 100);
-    } else {
-        m_Router.SetCostWeights(100, 0);
-    }
     m_Router.TakeCountryData();
     m_Router.PrepareDynamicLayer();
+    // The crawl is priced by distance or time alone; the router's own prices stay as they are.
+    PrecomputedRouterParameter parameters = m_Router.Params();
+    if (type == IsochroneState::kDistance) {
+        parameters.SetCostWeights(0, 100);
+    } else {
+        parameters.SetCostWeights(100, 0);
+    }
+    const PriceSet prices(m_Router.Prices(), parameters);
     m_Router.TileReach().clear();
     IsochroneState& state = m_Router.Isochrones();
     int32_t result = state.SetFromRequest(start, type, {horizon}, true, false, true);
@@ -243,12 +243,10 @@ int32_t RouteCorridor::Run(int32_t direction, int32_t type, int32_t horizon) {
                 m_pData.reset();
             }
         }
-        result = Crawl(m_Router, state, Data(), m_Router.TileReach(),
+        result = Crawl(m_Router, prices, m_Router.Scratch(), state, Data(), m_Router.TileReach(),
                        static_cast<uint8_t>(direction != 0 ? 1 : 0), start, nullptr,
                        m_Restrictions.data());
     }
-    m_Router.SetCostWeights(savedTimeWeight, savedDistanceWeight);
-    m_Router.OneToMany().settings = savedSettings;
     m_Router.ReleaseCountryData();
     return result;
 }
@@ -265,7 +263,8 @@ int32_t ExtractReachableObjects(CRouterImpl& router, RouteCorridor& corridor,
     response.m_Chosen.assign(count, 0);
     response.m_Origin.assign(count, CUniqueID());
     const IsochroneCorridorData* data = corridor.Data();
-    BucketCalcFieldAgency* agency = router.CalcFieldAgency();
+    SearchScratch& scratch = router.Scratch();
+    BucketCalcFieldAgency* agency = scratch.agency.get();
     const RtgMapData* map = router.MapData();
     if (data == nullptr || agency == nullptr || map == nullptr) {
         return 0;
@@ -275,7 +274,7 @@ int32_t ExtractReachableObjects(CRouterImpl& router, RouteCorridor& corridor,
     const bool byDistance = state.type == IsochroneState::kDistance;
     const auto side = static_cast<uint8_t>(corridor.Direction() != 0 ? 1 : 0);
     // The crawl's tree, read back from each reached object.
-    SearchTree tree(router);
+    SearchTree tree(router, router.Prices(), scratch);
     int32_t result = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const CLinkDesc& object = request.m_Objects[i];

@@ -4,7 +4,7 @@
 // goal estimate it gives each seed its potential, without one 0.
 //
 // While the object lives, the route search's cursors share the tile records they read. It lives
-// on the router's thread; the router, and the estimate it is given, must outlive it.
+// on the router's thread; the router, the prices and the estimate it is given must outlive it.
 
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/TileRecordPool.h"
@@ -15,13 +15,15 @@ namespace rtg {
 
 class CRouterImpl;
 class GoalEstimate;
+class PriceSet;
 
 class SearchNetwork final : public SeedNetwork, public SameSegmentNetwork {
 public:
     // estimate: the prepared goal estimate the seeds' potentials come from (null: none); kBest:
     // the estimate of a node is its tile's, as the k-best modes take it.
-    explicit SearchNetwork(CRouterImpl& router, const GoalEstimate* estimate = nullptr,
-                           bool kBest = false);
+    // prices: what the network is priced with (the router's own, as a rule).
+    SearchNetwork(CRouterImpl& router, const PriceSet& prices,
+                  const GoalEstimate* estimate = nullptr, bool kBest = false);
 
     // SeedNetwork.
     bool CountryIndex(uint16_t code, uint16_t& index) const override;
@@ -52,6 +54,7 @@ public:
 private:
     TileRecordPool::Scope m_TileRecords;
     CRouterImpl& m_Router;
+    const PriceSet& m_Prices;
     const GoalEstimate* m_pEstimate;
     bool m_bKBest;
 };

@@ -7,7 +7,7 @@
 // search that ran before; the searches read their own through it.
 //
 // While the object lives, the route search's cursors share the tile records they read. It
-// lives on the router's thread; the router and its calc-field agency must outlive it.
+// lives on the router's thread; the router, the prices and the scratch must outlive it.
 
 #include "routing/engine/search/BucketCalcFieldAgency.h"
 #include "routing/engine/search/RouterCursors.h"
@@ -18,10 +18,13 @@
 namespace rtg {
 
 class CRouterImpl;
+class PriceSet;
+struct SearchScratch;
 
 class SearchTree {
 public:
-    explicit SearchTree(CRouterImpl& router);
+    // The tree in the scratch's agency, priced with the prices given.
+    SearchTree(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch);
     SearchTree(const SearchTree&) = delete;
     SearchTree& operator=(const SearchTree&) = delete;
 
@@ -68,6 +71,7 @@ protected:
     // The cursors share the tile records they read (declared first: it ends last).
     TileRecordPool::Scope m_TileRecords;
     CRouterImpl& m_Router;
+    const PriceSet& m_Prices;
     BucketCalcFieldAgency& m_Agency;
 };
 
