@@ -2,7 +2,7 @@
 # clashes with another source of its target in a way that cmake/UnityGroups.py does not see
 # (say, a name it cannot read as declared), so the two cannot share a translation unit.
 set(CARTAVION_UNITY_EXCLUDED
-    kernel/geoaccess/LineReader.cpp
+    kernel/geoaccess/records/LineReader.cpp
     kernel/geoaccess/tests/FailingAllocator.cpp
     kernel/geoquery/GeoQueryLexer.cpp
     kernel/layers/builtin/MapSearchSource.cpp

@@ -1,8 +1,8 @@
 #include "testing/BuildingFileWriter.h"
 
-#include "kernel/geoaccess/BdgDataAccess.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/FileFrame.h"
+#include "kernel/geoaccess/access/BdgDataAccess.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/cache/FileFrame.h"
 #include "testing/TileDirectoryWriter.h"
 
 #include <stdexcept>

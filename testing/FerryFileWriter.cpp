@@ -1,6 +1,6 @@
 #include "testing/FerryFileWriter.h"
 
-#include "kernel/geoaccess/StringPool.h"
+#include "kernel/geoaccess/records/StringPool.h"
 #include "testing/Lv1LevelWriter.h"
 
 #include <map>

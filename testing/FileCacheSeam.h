@@ -3,7 +3,7 @@
 // of the tests cross page boundaries (the shipped cache takes 2^16 and more). No shipped header
 // declares this; the cache befriends the struct for the tests.
 
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 
 #include <cstdint>
 

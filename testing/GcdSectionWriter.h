@@ -1,6 +1,6 @@
 #pragma once
 // Writers of the file-wide tables of a geocoding data file, for tests and fuzz seeds: affix and
-// abbreviation tables and the map information text, as kernel/geoaccess/GcdGlobalSections.h
+// abbreviation tables and the map information text, as kernel/geoaccess/gcd/GcdGlobalSections.h
 // lays them out. A count may be given apart from the entries to write tables that do not
 // match it.
 
@@ -36,7 +36,7 @@ struct ByteReference {
     uint16_t index = 0;
 };
 
-// A region record of ".gcd" tiles (kernel/geoaccess/GcdRegionReader.h).
+// A region record of ".gcd" tiles (kernel/geoaccess/gcd/GcdRegionReader.h).
 struct RegionRecord {
     uint8_t x = 0;
     uint8_t y = 0;
@@ -75,7 +75,7 @@ struct PostcodeEntry {
     std::vector<uint8_t> position{};
 };
 
-// A city record of ".gcd" tiles (kernel/geoaccess/GcdCityReader.h). The count is written in
+// A city record of ".gcd" tiles (kernel/geoaccess/gcd/GcdCityReader.h). The count is written in
 // postcode mode 2 (bytes of 255, then the rest).
 struct CityRecord {
     uint8_t x = 0;
@@ -100,7 +100,7 @@ struct CityRecord {
 };
 std::vector<uint8_t> CityRecordBytes(const CityRecord& record, int version);
 
-// A house-number group of ".gcd" tiles (kernel/geoaccess/GcdLineReader.h). Version 0 takes the
+// A house-number group of ".gcd" tiles (kernel/geoaccess/gcd/GcdLineReader.h). Version 0 takes the
 // byte forms and cuts or pads the postcode to 8 bytes; versions 1 and 2 take the delta code
 // bytes of each reference and grid position and end the postcode with its NUL.
 struct HouseNumberGroup {
@@ -120,8 +120,9 @@ struct HouseNumberGroup {
 };
 std::vector<uint8_t> HouseNumberGroupBytes(const HouseNumberGroup& group, int version);
 
-// A 56-byte combined transport record of ".lv1" files (kernel/geoaccess/CombinedTransportReader.h)
-// and the block around records: version word and count (default: the records).
+// A 56-byte combined transport record of ".lv1" files
+// (kernel/geoaccess/cursors/CombinedTransportReader.h) and the block around records: version word
+// and count (default: the records).
 struct CombinedTransportRecord {
     uint32_t tileL = 0;
     uint8_t offsetL[3] = {};

@@ -4,7 +4,7 @@
 // std::runtime_error when a file cannot be written or the set cannot be opened. Header only;
 // one thread.
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "testing/DataAccessTestSupport.h"
 #include "testing/RoadNetworkGenerator.h"

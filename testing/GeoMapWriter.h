@@ -5,8 +5,8 @@
 // file's tile range (its grid extent) is that of the tiles given, unless set. Header-only, so
 // that only programs linking the map data access need it.
 
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/FixtureBytes.h"
 #include "testing/MapRecordWriter.h"
 

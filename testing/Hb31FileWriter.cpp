@@ -4,7 +4,7 @@
 #include <fstream>
 #include <map>
 
-#include "kernel/geoaccess/KeyValueData.h"
+#include "kernel/geoaccess/tiles/KeyValueData.h"
 #include "routing/emissions/HbefaDataFile.h"
 
 namespace fixtures {

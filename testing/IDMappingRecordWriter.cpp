@@ -1,8 +1,8 @@
 #include "testing/IDMappingRecordWriter.h"
 
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/FileFrame.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/cache/FileFrame.h"
 #include "testing/RtgFileWriter.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "testing/LayerFolderWriter.h"
 
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/MapFixtureBuilder.h"
 
 #include <filesystem>

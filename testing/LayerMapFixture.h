@@ -10,7 +10,7 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "interfaces/kernel/GeoInterfaces.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/layers/builtin/MapSearchSource.h"
 #include "kernel/layers/builtin/StreetRecord.h"
 #include "platform/com/SafeArray.h"

@@ -1,7 +1,7 @@
 #include "testing/Lv1LevelWriter.h"
 
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/FixtureBytes.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "common/component/ObjectLifetime.h"
 #include "interfaces/map/LocatorInterfaces.h"
 #include "interfaces/map/MapControlInterfaces.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/layers/builtin/LocatingEngineRecordset.h"
 #include "kernel/map/control/MapControl.h"
 #include "kernel/tools/KernelModule.h"

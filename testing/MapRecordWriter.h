@@ -2,7 +2,7 @@
 // Writers of the packed tile records of the map data files, for tests and fuzz seeds: line
 // records of versions 0 and 1, area and point records, crossing records and the raw bytes of a
 // string pool section. Each takes a readable description and returns the record's bytes as
-// the layout tables of the readers give them (kernel/geoaccess/LineReader.h, AreaReader.h,
+// the layout tables of the readers give them (kernel/geoaccess/records/LineReader.h, AreaReader.h,
 // PointReader.h, GcxCrossingReader.h).
 
 #include <cstdint>

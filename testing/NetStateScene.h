@@ -11,7 +11,7 @@
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/map/Cvn5MapPresenter.h"
 #include "interfaces/map/MapInterfaces.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/base/Utf.h"
 #include "platform/com/ClassFactory.h"

@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/FileFrame.h"
-#include "kernel/geoaccess/KeyValueData.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/cache/FileFrame.h"
+#include "kernel/geoaccess/tiles/KeyValueData.h"
 #include "testing/FixtureBytes.h"
 
 namespace fixtures {

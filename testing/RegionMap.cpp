@@ -1,8 +1,8 @@
 #include "testing/RegionMap.h"
 
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/SampleMap.h"
 

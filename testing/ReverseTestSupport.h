@@ -3,7 +3,7 @@
 // into a temporary folder and opened through a data access manager the test lends to the
 // reverse locating library (and takes back when done).
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/reverse/ReverseLocatingData.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"

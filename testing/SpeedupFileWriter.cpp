@@ -1,7 +1,7 @@
 #include "testing/SpeedupFileWriter.h"
 
 #include "common/text/Utf8String.h"
-#include "kernel/geoaccess/SpeedupFile.h"
+#include "kernel/geoaccess/cache/SpeedupFile.h"
 #include "testing/FixtureBytes.h"
 
 namespace fixtures {

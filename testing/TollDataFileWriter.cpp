@@ -4,14 +4,14 @@
 
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/DataAccessBase.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/FileFrame.h"
-#include "kernel/geoaccess/GlobalInfo.h"
 #include "kernel/geoaccess/MARCTransform.h"
-#include "kernel/geoaccess/StringPool.h"
-#include "kernel/geoaccess/TileSetBase.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/access/DataAccessBase.h"
+#include "kernel/geoaccess/access/GlobalInfo.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/cache/FileFrame.h"
+#include "kernel/geoaccess/records/StringPool.h"
+#include "kernel/geoaccess/tiles/TileSetBase.h"
 
 #include <cstring>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "testing/TwoLevelMap.h"
 
-#include "kernel/geoaccess/StringPool.h"
+#include "kernel/geoaccess/records/StringPool.h"
 #include "testing/Lv1LevelWriter.h"
 #include "testing/MapRecordWriter.h"
 

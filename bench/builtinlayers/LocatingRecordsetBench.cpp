@@ -8,7 +8,7 @@
 
 #include "common/coord/MercatorGrid.h"
 #include "common/variant/VariantArray.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/layers/builtin/LocatingEngineRecordset.h"
 #include "kernel/layers/builtin/TownModel.h"
 #include "platform/com/Bstr.h"

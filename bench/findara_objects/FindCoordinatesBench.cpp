@@ -11,7 +11,7 @@
 #include "interfaces/geocoder/GeocoderInterfaces.h"
 #include "interfaces/kernel/GeoInterfaces.h"
 #include "interfaces/kernel/LocatingEngineInterfaces.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"

@@ -4,7 +4,7 @@
 // test may build its own map. items_per_second counts builds.
 
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
 

@@ -8,7 +8,7 @@
 
 #include "common/coord/MercatorGrid.h"
 #include "common/variant/VariantArray.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/geoquery/LocatingEngineSearch.h"
 #include "kernel/geoquery/ReverseLocatingSearch.h"
 #include "kernel/geoquery/SearchProfiles.h"

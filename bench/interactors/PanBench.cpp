@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/layers/EnumUnknown.h"
 #include "kernel/map/interactors/PanningInteractor.h"
 #include "kernel/map/view/ExtMapView.h"

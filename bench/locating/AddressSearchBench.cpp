@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressDatabaseList.h"
 #include "kernel/locating/index/LocatingStatistics.h"

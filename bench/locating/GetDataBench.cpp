@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cursors/LineRecordCursor.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressLevels.h"
 #include "kernel/locating/search/GetDataTask.h"

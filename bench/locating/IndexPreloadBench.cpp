@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/SpeedupFile.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/cache/SpeedupFile.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressDatabaseList.h"
 #include "kernel/locating/index/IndexDatabase.h"

@@ -17,7 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabaseList.h"
 #include "kernel/locating/reverse/ReverseLocatingData.h"
 #include "kernel/locating/reverse/ReverseLocator.h"

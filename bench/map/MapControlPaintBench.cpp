@@ -10,8 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include "interfaces/map/MapControlInterfaces.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/map/control/MapControl.h"
 #include "kernel/rendering/MapRenderer.h"
 #include "kernel/rendering/RenderConfiguration.h"

@@ -11,7 +11,7 @@
 #include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "interfaces/routing/RoutingDispatchInterfaces.h"
 #include "interfaces/routing/StationObjectInterfaces.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"

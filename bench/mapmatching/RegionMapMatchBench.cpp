@@ -7,7 +7,7 @@
 // pass matches the whole trace with a fresh matcher. Counters: positions per second, the trace's
 // length, and the tiles looked up and links examined per position.
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/mapmatching/MapMatcherImpl.h"
 #include "testing/BuildPaths.h"

@@ -3,7 +3,7 @@
 // segment between the edge's ends, reads its information and asks the road-editor layers.
 // Each tile holds a 5 x 5 grid of nodes joined by 40 links. items_per_second counts edges.
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RoadEditorAccess.h"
 #include "kernel/network/SegmentAttributeCodes.h"

@@ -2,7 +2,7 @@
 // snippets between consecutive nodes of its ways that lie in one tile, searched 10,000 times
 // in turn; the time per snippet is the figure of interest.
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "roadeditor/core/NetworkChainSearch.h"
 #include "testing/MapFixtureBuilder.h"

@@ -5,8 +5,8 @@
 // the areas are kept for the frame rather than drawn at once), as a frame does.
 
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/rendering/GeoObjectCollector.h"
 #include "kernel/rendering/MapLevelRenderer.h"
 #include "kernel/rendering/PixelLabelCollector.h"

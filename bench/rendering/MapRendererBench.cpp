@@ -4,8 +4,8 @@
 // raster core's wide polylines and polygon fill in the same colours and widths (no settings,
 // no map reading, no labels).
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/MapRenderer.h"
 #include "kernel/rendering/PolygonConfiguration.h"

@@ -13,8 +13,8 @@
 // blocks of about 20 ms within the timed loop, so that both meet the same load of the machine;
 // the first frame of each block, drawn from cold caches, is left out of the ratio.
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/MapRenderer.h"
 #include "kernel/rendering/RasterEngine.h"

@@ -18,7 +18,7 @@
 // loops.
 
 #include "bench/routingengine/MatrixCellDigest.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/MatrixRecords.h"

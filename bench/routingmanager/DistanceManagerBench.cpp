@@ -3,8 +3,8 @@
 // progress meter and the client registry to a client over a scripted long search. The engine
 // and the client are stand-ins that do nothing and succeed.
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "routing/engine/C1ToNRoutingParam.h"
 #include "routing/engine/IsochroneRecords.h"
 #include "routing/engine/MatrixRecords.h"

@@ -5,8 +5,8 @@
 // carries a closure, a height limit and a toll.
 
 #include "common/draw/GdiBitmap.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/layers/Detail.h"
 #include "kernel/layers/streetview/StreetView.h"
 #include "kernel/rendering/MapRenderer.h"

@@ -12,7 +12,7 @@
 
 #include "common/text/WideString.h"
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/KxFileRO.h"
+#include "kernel/geoaccess/cache/KxFileRO.h"
 #include "testing/KxArchiveWriter.h"
 
 namespace {

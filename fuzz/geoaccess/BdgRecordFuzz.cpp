@@ -4,7 +4,7 @@
 // be read outside the input (the sanitizers watch).
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/BdgRecords.h"
+#include "kernel/geoaccess/records/BdgRecords.h"
 #include "testing/BuildingRecordWriter.h"
 
 #include <algorithm>

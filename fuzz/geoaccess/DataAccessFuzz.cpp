@@ -7,9 +7,9 @@
 // object.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/CountryData.h"
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/access/CountryData.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "platform/fs/TextCodec.h"
 #include "testing/FileCacheSeam.h"
 #include "testing/ScratchFolder.h"

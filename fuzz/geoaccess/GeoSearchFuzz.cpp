@@ -9,9 +9,9 @@
 
 #include "common/module/ModuleGlobals.h"
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/GeoDataCursor.h"
-#include "kernel/geoaccess/GeoSearch.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/cursors/GeoDataCursor.h"
+#include "kernel/geoaccess/cursors/GeoSearch.h"
 #include "platform/fs/TextCodec.h"
 #include "testing/GeoMapWriter.h"
 #include "testing/MapRecordWriter.h"

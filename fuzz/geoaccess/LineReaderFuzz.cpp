@@ -6,7 +6,7 @@
 // sanitizers report any read past its end.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/LineReader.h"
+#include "kernel/geoaccess/records/LineReader.h"
 #include "testing/MapRecordWriter.h"
 
 #include <cstddef>

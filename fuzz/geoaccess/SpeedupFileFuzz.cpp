@@ -9,7 +9,7 @@
 
 #include "common/text/WideString.h"
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/SpeedupFile.h"
+#include "kernel/geoaccess/cache/SpeedupFile.h"
 #include "testing/SpeedupFileWriter.h"
 
 namespace {

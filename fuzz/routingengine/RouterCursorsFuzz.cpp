@@ -6,8 +6,8 @@
 // locked record (ASan), and every country use taken must be given back.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
 #include "routing/engine/search/RouterCursors.h"
 #include "testing/CommonMetaInfoWriter.h"
 #include "testing/DataAccessTestSupport.h"

@@ -7,7 +7,7 @@
 
 #include "common/coord/MercatorGrid.h"
 #include "common/variant/VariantArray.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ServerModule.h"

@@ -5,7 +5,7 @@
 //
 // Threads: plain functions.
 
-#include "kernel/geoaccess/BdgRecords.h"
+#include "kernel/geoaccess/records/BdgRecords.h"
 
 #include <cstdint>
 #include <vector>

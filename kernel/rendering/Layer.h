@@ -20,7 +20,7 @@
 // them); each entry owns its result list. Layers borrow the render configuration.
 // Threads: under the render lock, except the facade's add and remove, which callers serialise.
 
-#include "kernel/geoaccess/GeoSearch.h"
+#include "kernel/geoaccess/cursors/GeoSearch.h"
 
 #include <cstdint>
 #include <list>

@@ -11,7 +11,7 @@
 #include "kernel/rendering/TileAreas.h"
 #include "platform/base/Utf.h"
 
-#include "kernel/geoaccess/TileWalk.h"
+#include "kernel/geoaccess/tiles/TileWalk.h"
 
 #include <algorithm>
 #include <initializer_list>

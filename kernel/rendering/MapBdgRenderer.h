@@ -23,7 +23,7 @@
 // Threads: only under the renderer's render lock.
 
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/BdgDataAccess.h"
+#include "kernel/geoaccess/access/BdgDataAccess.h"
 #include "kernel/rendering/GeoObjectCollector.h"
 #include "kernel/rendering/LevelCollection.h"
 

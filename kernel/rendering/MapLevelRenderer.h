@@ -28,7 +28,7 @@
 // the hook block belong to the map renderer, which outlives its level renderers.
 // Threads: only under the renderer's render lock.
 
-#include "kernel/geoaccess/Lv1TileBlock.h"
+#include "kernel/geoaccess/records/Lv1TileBlock.h"
 #include "kernel/rendering/LevelCollection.h"
 #include "kernel/rendering/LevelLabels.h"
 #include "kernel/rendering/LineRecord.h"

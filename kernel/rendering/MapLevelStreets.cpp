@@ -2,9 +2,9 @@
 // outer tiles with their labels, drawing casings, inner lines and the hook styles, and handing
 // the towns and motorway junctions of the label tiles to the label collector.
 
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/LineReader.h"
-#include "kernel/geoaccess/PointReader.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/records/LineReader.h"
+#include "kernel/geoaccess/records/PointReader.h"
 #include "kernel/rendering/GeoObjectCollector.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/LabelCollector.h"

@@ -1,9 +1,9 @@
 #include "kernel/rendering/MapRendererImpl.h"
 
 #include "common/log/LogClient.h"
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataLocator.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataLocator.h"
 #include "kernel/rendering/CoverGrid.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/MapBdgRenderer.h"

@@ -1,10 +1,10 @@
 // The view and query operations of the map renderer: scale, rotation, centre, section, layers,
 // traces, town and street lookups and the segment collection requests.
 
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/LineReader.h"
-#include "kernel/geoaccess/Lv1TileBlock.h"
-#include "kernel/geoaccess/TileWalk.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/records/LineReader.h"
+#include "kernel/geoaccess/records/Lv1TileBlock.h"
+#include "kernel/geoaccess/tiles/TileWalk.h"
 #include "kernel/rendering/Bitmap24.h"
 #include "kernel/rendering/GeoObjectCollector.h"
 #include "kernel/rendering/GraphicEngineManager.h"

@@ -17,7 +17,7 @@
 // the trace layer owns its traces. Threads: under the render lock (trace add and remove are
 // serialised by the caller).
 
-#include "kernel/geoaccess/GeoSearch.h"
+#include "kernel/geoaccess/cursors/GeoSearch.h"
 #include "kernel/rendering/Layer.h"
 #include "kernel/rendering/LineTiler.h"
 

@@ -5,7 +5,7 @@
 #include "kernel/rendering/RoadEditorLayer.h"
 
 #include "common/os/PathHelpers.h"
-#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/access/DataAccess.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/SegmentAttributeSources.h"

@@ -5,7 +5,7 @@
 // replaced. Exit code 0, or 1 with a message on standard error.
 
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/LayerFolderWriter.h"
 #include "testing/SampleMap.h"

@@ -1,6 +1,6 @@
-#include "kernel/geoaccess/AreaReader.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/PointReader.h"
+#include "kernel/geoaccess/records/AreaReader.h"
+#include "kernel/geoaccess/records/PointReader.h"
 #include "kernel/geoaccess/tests/NamePoolFixture.h"
 #include "testing/MapRecordWriter.h"
 

@@ -1,4 +1,4 @@
-#include "kernel/geoaccess/BdgDataAccess.h"
+#include "kernel/geoaccess/access/BdgDataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "testing/BuildingRecordWriter.h"
 #include "testing/DataAccessTestSupport.h"

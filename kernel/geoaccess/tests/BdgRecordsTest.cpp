@@ -1,4 +1,4 @@
-#include "kernel/geoaccess/BdgRecords.h"
+#include "kernel/geoaccess/records/BdgRecords.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "testing/BuildingRecordWriter.h"
 #include "testing/CacheTestSupport.h"

@@ -1,5 +1,5 @@
-#include "kernel/geoaccess/CombinedTransports.h"
-#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/cursors/CombinedTransports.h"
+#include "kernel/geoaccess/access/DataAccess.h"
 #include "testing/DataAccessTestSupport.h"
 #include "testing/GcdSectionWriter.h"
 

@@ -1,4 +1,4 @@
-#include "kernel/geoaccess/DataLocator.h"
+#include "kernel/geoaccess/access/DataLocator.h"
 #include "common/text/Utf8String.h"
 #include "testing/CacheTestSupport.h"
 #include "testing/KxArchiveWriter.h"

@@ -1,6 +1,6 @@
-#include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/SpeedupFile.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/cache/SpeedupFile.h"
 #include "testing/CacheTestSupport.h"
 #include "testing/FileCacheSeam.h"
 #include "testing/KxArchiveWriter.h"

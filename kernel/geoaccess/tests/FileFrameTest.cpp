@@ -1,6 +1,6 @@
-#include "kernel/geoaccess/FileFrame.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileFrame.h"
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/CacheTestSupport.h"
 #include "testing/FileCacheSeam.h"
 

@@ -1,4 +1,4 @@
-#include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/access/GcdDataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "testing/DataAccessTestSupport.h"
 #include "testing/GcdSectionWriter.h"

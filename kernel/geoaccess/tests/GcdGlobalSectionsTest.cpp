@@ -1,4 +1,4 @@
-#include "kernel/geoaccess/GcdGlobalSections.h"
+#include "kernel/geoaccess/gcd/GcdGlobalSections.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "testing/GcdSectionWriter.h"
 

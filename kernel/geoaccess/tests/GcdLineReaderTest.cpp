@@ -1,4 +1,4 @@
-#include "kernel/geoaccess/GcdLineReader.h"
+#include "kernel/geoaccess/gcd/GcdLineReader.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/NamePoolFixture.h"
 #include "testing/GcdSectionWriter.h"

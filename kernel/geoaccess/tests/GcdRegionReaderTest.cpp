@@ -1,4 +1,4 @@
-#include "kernel/geoaccess/GcdRegionReader.h"
+#include "kernel/geoaccess/gcd/GcdRegionReader.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/NamePoolFixture.h"
 #include "testing/GcdSectionWriter.h"

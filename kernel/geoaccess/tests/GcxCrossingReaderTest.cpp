@@ -1,4 +1,4 @@
-#include "kernel/geoaccess/GcxCrossingReader.h"
+#include "kernel/geoaccess/records/GcxCrossingReader.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "testing/MapRecordWriter.h"
 

@@ -1,7 +1,7 @@
-#include "kernel/geoaccess/GeoDataCursor.h"
+#include "kernel/geoaccess/cursors/GeoDataCursor.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/LineReader.h"
 #include "kernel/geoaccess/UniqueEdge.h"
+#include "kernel/geoaccess/records/LineReader.h"
 #include "testing/ManagerTestSupport.h"
 #include "testing/MapRecordWriter.h"
 

@@ -1,4 +1,4 @@
-#include "kernel/geoaccess/KxFileRO.h"
+#include "kernel/geoaccess/cache/KxFileRO.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "kernel/geoaccess/LineReader.h"
+#include "kernel/geoaccess/records/LineReader.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/NamePoolFixture.h"
 #include "testing/MapRecordWriter.h"

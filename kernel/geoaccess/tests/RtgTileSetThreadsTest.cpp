@@ -1,6 +1,6 @@
 #include "common/module/ModuleGlobals.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
-#include "kernel/geoaccess/TileSet2.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
+#include "kernel/geoaccess/tiles/TileSet2.h"
 #include "testing/DataAccessTestSupport.h"
 #include "testing/FileCacheSeam.h"
 #include "testing/RtgFileWriter.h"

@@ -1,4 +1,4 @@
-#include "kernel/geoaccess/TileSet2.h"
+#include "kernel/geoaccess/tiles/TileSet2.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "testing/DataAccessTestSupport.h"
 #include "testing/FileCacheSeam.h"

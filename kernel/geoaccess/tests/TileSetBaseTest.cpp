@@ -1,7 +1,7 @@
-#include "kernel/geoaccess/TileSetBase.h"
+#include "kernel/geoaccess/tiles/TileSetBase.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/PreloadJob.h"
-#include "kernel/geoaccess/SectionReader.h"
+#include "kernel/geoaccess/cache/PreloadJob.h"
+#include "kernel/geoaccess/cache/SectionReader.h"
 #include "testing/DataAccessTestSupport.h"
 #include "testing/FileCacheSeam.h"
 

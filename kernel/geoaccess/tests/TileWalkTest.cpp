@@ -1,7 +1,7 @@
-#include "kernel/geoaccess/TileWalk.h"
-#include "kernel/geoaccess/FileFrame.h"
+#include "kernel/geoaccess/tiles/TileWalk.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/SectionReader.h"
+#include "kernel/geoaccess/cache/FileFrame.h"
+#include "kernel/geoaccess/cache/SectionReader.h"
 #include "testing/DataAccessTestSupport.h"
 #include "testing/FileCacheSeam.h"
 

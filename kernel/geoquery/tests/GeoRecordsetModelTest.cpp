@@ -3,7 +3,7 @@
 
 #include "kernel/geoquery/tests/FakeLayer.h"
 
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/layers/GeoConnection.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/variant/VariantArray.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/geoquery/LocatingEngineSearch.h"
 #include "kernel/locating/index/AddressDatabaseList.h"
 #include "kernel/locating/index/LocatingError.h"

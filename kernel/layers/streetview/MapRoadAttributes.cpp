@@ -1,6 +1,6 @@
 #include "kernel/layers/streetview/MapRoadAttributes.h"
 
-#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/access/DataAccess.h"
 #include "kernel/layers/streetview/SegmentAttributeStyles.h"
 #include "kernel/layers/streetview/StreetRenderer.h"
 #include "kernel/network/RoadEditorAccess.h"

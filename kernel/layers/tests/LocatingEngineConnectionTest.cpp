@@ -1,6 +1,6 @@
 #include "kernel/layers/LocatingEngineConnection.h"
 
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
 

@@ -7,7 +7,7 @@
 #include "common/bstr/ExtPath.h"
 #include "common/coord/MercatorGrid.h"
 #include "common/ini/IniDocument.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "kernel/layers/KernelDataAccess.h"
 #include "kernel/map/view/MapView.h"
 #include "kernel/rendering/GraphicEngineManager.h"

@@ -1,5 +1,5 @@
-#include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/PlanarGeometry.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/LinkDescriptions.h"
 #include "kernel/network/Linker.h"
 #include "kernel/network/LinkerError.h"

@@ -1,6 +1,6 @@
 #include "kernel/network/NetAccess.h"
-#include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/NetworkError.h"
 #include "testing/NetworkTestSupport.h"
 #include "testing/SampleMap.h"

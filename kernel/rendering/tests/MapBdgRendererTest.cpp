@@ -1,6 +1,6 @@
 #include "kernel/rendering/MapBdgRenderer.h"
 
-#include "kernel/geoaccess/FileFrame.h"
+#include "kernel/geoaccess/cache/FileFrame.h"
 #include "kernel/rendering/CountryBackgroundConfigurations.h"
 #include "kernel/rendering/RenderConfiguration.h"
 

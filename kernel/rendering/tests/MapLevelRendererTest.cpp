@@ -1,6 +1,6 @@
 #include "kernel/rendering/MapLevelRenderer.h"
 
-#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/access/DataAccess.h"
 #include "kernel/rendering/GeoObjectCollector.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/PolygonConfiguration.h"

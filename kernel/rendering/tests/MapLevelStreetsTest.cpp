@@ -2,7 +2,7 @@
 // street's casing and inner line, the labels it hands to the label collector, and the town and
 // junction labels of a tile's points.
 
-#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/access/DataAccess.h"
 #include "kernel/rendering/GeoObjectCollector.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/MapLevelRenderer.h"

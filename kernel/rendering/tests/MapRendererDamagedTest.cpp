@@ -5,8 +5,8 @@
 #include "kernel/rendering/MapRenderer.h"
 
 #include "common/log/LogClient.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/RasterEngine.h"
 #include "kernel/rendering/RenderConfiguration.h"

@@ -3,8 +3,8 @@
 
 #include "kernel/rendering/MapRenderer.h"
 
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "testing/DataAccessTestSupport.h"

@@ -1,9 +1,9 @@
 #include "kernel/rendering/MapRenderer.h"
 
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/GeoDataCursor.h"
-#include "kernel/geoaccess/ObjectHandle.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/ObjectHandle.h"
+#include "kernel/geoaccess/cursors/GeoDataCursor.h"
 #include "kernel/rendering/FreeType.h"
 #include "kernel/rendering/FreeTypeLabeler.h"
 #include "kernel/rendering/GraphicEngineManager.h"

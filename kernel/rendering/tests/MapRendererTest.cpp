@@ -1,6 +1,6 @@
 #include "kernel/rendering/MapRenderer.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/LevelCollection.h"
 #include "kernel/rendering/MapLevelRenderer.h"

@@ -3,7 +3,7 @@
 
 #include "kernel/rendering/MapRenderer.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/rendering/LabelCollector.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "kernel/rendering/tests/MapRendererTestAccess.h"

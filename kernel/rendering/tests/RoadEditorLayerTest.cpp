@@ -1,6 +1,6 @@
 #include "kernel/rendering/RoadEditorLayer.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/rendering/GraphicEngineManager.h"

@@ -1,6 +1,6 @@
 #include "roadeditor/core/NetworkChainSearch.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/NetworkRecordWriter.h"

@@ -3,7 +3,7 @@
 
 #include "roadeditor/core/RoadEditorImpl.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "testing/BuildPaths.h"
 #include "testing/MapFixtureBuilder.h"

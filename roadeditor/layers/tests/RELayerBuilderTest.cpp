@@ -4,7 +4,7 @@
 #include "roadeditor/layers/RELayerBuilder.h"
 
 #include "common/ini/IniDocument.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "roadeditor/core/RoadEditorImpl.h"

@@ -4,7 +4,7 @@
 #include "roadeditor/objects/RoadEditorObjects.h"
 
 #include "common/variant/VariantArray.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/base/Utf.h"

@@ -1,6 +1,6 @@
 #include "routing/emissions/HbefaDataFile.h"
 
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/Hb31FileWriter.h"
 #include "testing/TempTree.h"
 

@@ -12,7 +12,7 @@
 #include "routing/emissions/Hbefa31Calculator.h"
 
 #include "interfaces/routing/RouteListFields.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/base/Environment.h"
 #include "platform/com/SafeArray.h"

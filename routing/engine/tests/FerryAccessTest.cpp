@@ -5,7 +5,7 @@
 
 #include "routing/engine/search/FerryAccess.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "testing/CacheTestSupport.h"
 #include "testing/FerryFileWriter.h"
 

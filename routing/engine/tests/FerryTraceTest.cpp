@@ -4,7 +4,7 @@
 
 #include "routing/engine/search/FerryTrace.h"
 
-#include "kernel/geoaccess/LineReader.h"
+#include "kernel/geoaccess/records/LineReader.h"
 #include "testing/MapRecordWriter.h"
 
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 #include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
 #include "testing/NetworkTestSupport.h"
 #include "testing/RoadNetworkGenerator.h"
 

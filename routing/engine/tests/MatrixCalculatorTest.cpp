@@ -12,7 +12,7 @@
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "testing/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -16,9 +16,9 @@
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "testing/RoadNetworkGenerator.h"
 #include "testing/RtgFileWriter.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "routing/engine/tests/NodeWaypoint.h"
 #include "testing/NetworkTestSupport.h"
 

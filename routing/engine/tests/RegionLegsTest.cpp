@@ -5,7 +5,7 @@
 // through the towns and villages. Listed by the engine's route lister, a route shows the
 // region's speed limits and bridges.
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/RouterImpl.h"

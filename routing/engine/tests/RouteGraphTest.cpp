@@ -4,7 +4,7 @@
 
 #include "routing/engine/RouteGraph.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/OneToManySearch.h"

@@ -5,8 +5,8 @@
 
 #include "routing/engine/RouterImpl.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
 #include "platform/fs/FileSystem.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"

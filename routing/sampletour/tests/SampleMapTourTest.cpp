@@ -7,8 +7,8 @@
 
 #include "interfaces/sequencing/TourRecords.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "platform/base/Environment.h"
 #include "platform/dynlib/DynamicLibrary.h"
 #include "routing/engine/facade/EngineFacade.h"

@@ -3,7 +3,7 @@
 
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "testing/TempTree.h"
 #include "testing/TollFolderWriter.h"
 

@@ -10,7 +10,7 @@
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
 #include "interfaces/routing/RouteListFields.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/NetworkError.h"
 #include "kernel/network/RtgMapData.h"

@@ -6,7 +6,7 @@
 
 #include "kernel/layers/builtin/LocatingEngineRecordset.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/LocFileAccess.h"
 #include "platform/com/Variant.h"
 #include "testing/AddressIndexBuilder.h"

@@ -6,8 +6,8 @@
 
 #include "common/coord/MercatorGrid.h"
 #include "common/draw/GdiBitmap.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/StringPool.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/records/StringPool.h"
 #include "kernel/layers/streetview/tests/StreetViewTestSupport.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/MapRenderer.h"

@@ -5,7 +5,7 @@
 #include "common/draw/GdiBitmap.h"
 #include "interfaces/map/Cvn5MapPresenter.h"
 #include "interfaces/map/MapInterfaces.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/layers/streetview/MapRoadAttributes.h"
 #include "kernel/layers/streetview/tests/RoadEditorFakes.h"
 #include "kernel/layers/streetview/tests/StreetViewTestSupport.h"

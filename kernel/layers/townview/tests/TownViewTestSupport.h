@@ -5,7 +5,7 @@
 // the bands it is asked to draw.
 
 #include "interfaces/map/ClipInterfaces.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/layers/Detail.h"
 #include "kernel/layers/builtin/LocatingEngineRecordset.h"
 #include "kernel/layers/builtin/MapSearchSource.h"

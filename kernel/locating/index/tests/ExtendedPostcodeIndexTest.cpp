@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/LocatingTestSupport.h"
 #include "testing/PostcodeIndexWriter.h"
 

@@ -4,10 +4,10 @@
 #include <map>
 #include <memory>
 
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/GcdDataAccess.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/GcdDataAccess.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "kernel/locating/index/AddressLevels.h"
 #include "kernel/locating/index/LocatingError.h"
 #include "testing/FixtureBytes.h"

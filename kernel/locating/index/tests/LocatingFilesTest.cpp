@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/BufferedLocFile.h"
 #include "kernel/locating/index/LocFileAccess.h"
 #include "testing/AddressIndexWriter.h"

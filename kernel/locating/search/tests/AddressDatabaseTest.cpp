@@ -12,11 +12,11 @@
 #include <memory>
 #include <set>
 
-#include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
-#include "kernel/geoaccess/GeoRecordCursors.h"
-#include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
+#include "kernel/geoaccess/cursors/GeoRecordCursors.h"
+#include "kernel/geoaccess/cursors/LineRecordCursor.h"
 #include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/LocatingFiles.h"
 #include "kernel/locating/search/ExtendedPostcodeSearchTask.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/geoaccess/PlanarGeometry.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cursors/LineRecordCursor.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressDatabaseList.h"
 #include "kernel/locating/index/Dictionaries.h"

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressFields.h"
 #include "kernel/locating/search/RegionSearchTask.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/LocatingStatistics.h"
 #include "kernel/locating/search/MultiwordFrequencyTask.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressLevels.h"
 #include "kernel/locating/search/PrioQueue.h"

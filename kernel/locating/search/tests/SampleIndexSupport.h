@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/IndexedMapSupport.h"

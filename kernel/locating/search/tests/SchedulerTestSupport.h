@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabaseList.h"
 #include "kernel/locating/search/ParameterSet.h"
 #include "kernel/locating/search/ResultSet.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/Preprocessor.h"
 #include "kernel/locating/search/AddToResultListTask.h"

@@ -7,7 +7,7 @@
 #include "kernel/map/pages/PrintPreview.h"
 
 #include "interfaces/map/MapViewInterfaces.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Printer.h"
 #include "platform/image/Image.h"

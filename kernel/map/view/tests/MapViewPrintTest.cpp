@@ -2,7 +2,7 @@
 // window's picture, metafiles in one pass, the restored view after a failed print, the limits
 // of the stripe loop, and the export into picture files.
 
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/ServerModule.h"

@@ -3,7 +3,7 @@
 
 #include "common/bstr/ExtPath.h"
 #include "common/coord/MercatorGrid.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/geoquery/AddressInput.h"
 #include "kernel/layers/GeoLanguage.h"
 #include "kernel/rendering/CoverGrid.h"

@@ -6,7 +6,7 @@
 
 #include "routing/engine/ch/RouterChNetwork.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/TileRecordPool.h"
 #include "testing/NetworkTestSupport.h"

@@ -9,8 +9,8 @@
 
 #include "routing/engine/facade/EngineFacade.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "platform/base/Environment.h"
 #include "routing/engine/ContractionHierarchiesTools/ChDataBuilder.h"
 #include "routing/engine/IsochroneRecords.h"

@@ -4,8 +4,8 @@
 
 #include "routing/engine/facade/EngineFacade.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "routing/engine/ContractionHierarchiesTools/ChDataBuilder.h"
 #include "routing/engine/ch/ChRouter.h"
 #include "routing/engine/facade/EngineError.h"

@@ -1,8 +1,8 @@
 #include "routing/engine/facade/EngineFacade.h"
 
 #include "interfaces/routing/SegmentReadFields.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/EngineError.h"
 #include "routing/toll/CountryInfo.h"

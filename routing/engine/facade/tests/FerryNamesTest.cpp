@@ -4,8 +4,8 @@
 
 #include "routing/engine/facade/FerryNames.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "kernel/network/RtgMapData.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/ScratchFolder.h"

@@ -1,6 +1,6 @@
 #include "common/variant/VariantArray.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "platform/com/SafeArray.h"
 #include "routing/engine/IsochroneRecords.h"
 #include "routing/engine/MercatorToBriskUnits.h"

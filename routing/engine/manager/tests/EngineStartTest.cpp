@@ -1,7 +1,7 @@
 #include "routing/engine/manager/DistanceManager.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "platform/com/ErrorInfo.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/manager/ClientRegistry.h"

@@ -2,8 +2,8 @@
 // distance over a segment list and the polyline of a segment record built from its pieces.
 
 #include "common/variant/VariantArray.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "kernel/network/RoadEditorAccess.h"
 #include "kernel/network/SegmentAttribute.h"
 #include "routing/base/RtgException.h"

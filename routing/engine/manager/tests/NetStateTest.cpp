@@ -1,8 +1,8 @@
 #include "routing/engine/manager/DistanceManager.h"
 
 #include "interfaces/roadeditor/NetStateInterfaces.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "platform/com/ComObject.h"
 #include "routing/base/RtgException.h"
 #include "testing/FakeEngine.h"

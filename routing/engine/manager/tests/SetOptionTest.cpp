@@ -1,8 +1,8 @@
 #include "routing/engine/manager/DistanceManager.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "kernel/geoaccess/MARCTransform.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/manager/ProgressMeter.h"

@@ -2,8 +2,8 @@
 
 #include "routing/engine/router/tests/IDMappingFixture.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/RtgTileAccess.h"

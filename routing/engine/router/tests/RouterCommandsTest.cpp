@@ -1,8 +1,8 @@
 #include "routing/engine/router/RouterCommands.h"
 
 #include "common/variant/VariantArray.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "platform/dynlib/DynamicLibrary.h"

@@ -1,7 +1,7 @@
 #include "routing/engine/router/Router.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "routing/engine/router/RouterCommands.h"
 #include "testing/FakeEngine.h"
 #include "testing/FakeRouterClient.h"

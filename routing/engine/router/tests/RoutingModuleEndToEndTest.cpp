@@ -8,8 +8,8 @@
 #include "routing/engine/router/Router.h"
 
 #include "interfaces/routing/RouteListerInterfaces.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/base/Environment.h"
 #include "platform/base/SharedObject.h"

@@ -5,8 +5,8 @@
 #include "routing/lister/bridge/RouterBridge.h"
 
 #include "interfaces/routing/SegmentReadFields.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "platform/com/SafeArray.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/EngineFacade.h"
