@@ -10,8 +10,8 @@ set(CARTAVION_UNITY_EXCLUDED
     kernel/locating/index/tests/MapRecordReaderTest.cpp
     kernel/locating/index/tests/TermCursorsTest.cpp
     kernel/network/RouteDescriptionRecord.cpp
-    kernel/rendering/PixelLabelCollector.cpp
-    kernel/rendering/SignShape.cpp
+    kernel/rendering/labels/PixelLabelCollector.cpp
+    kernel/rendering/labels/SignShape.cpp
     platform/gdi/Text.cpp
     roadeditor/core/RoadEditorImpl.cpp
     routing/toll/TollScenarios.cpp

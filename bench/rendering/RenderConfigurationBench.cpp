@@ -1,6 +1,6 @@
 // Loading a "render.ini" of about 2000 keys (file read, parse and every key applied), and the
 // derivation of the view state that runs before every frame.
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 #include "testing/RenderIniText.h"
 #include "testing/ScratchFolder.h"
 

@@ -7,7 +7,7 @@
 #include "common/ini/IniDocument.h"
 #include "common/text/Base64.h"
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/rendering/PolygonConfiguration.h"
+#include "kernel/rendering/configuration/PolygonConfiguration.h"
 #include "testing/BmpWriter.h"
 #include "testing/PictureFileWriter.h"
 #include "testing/ScratchFolder.h"

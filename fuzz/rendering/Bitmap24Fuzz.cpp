@@ -2,7 +2,7 @@
 // header). A picture that loads holds width * height pixels that all lie in the input.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/rendering/Bitmap24.h"
+#include "kernel/rendering/raster/Bitmap24.h"
 #include "testing/BmpWriter.h"
 #include "testing/PaletteBmpWriter.h"
 

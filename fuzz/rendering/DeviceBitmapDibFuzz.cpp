@@ -4,7 +4,7 @@
 // helper must answer null or a DIB whose rows fit its block, and never read outside it.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/rendering/DeviceBitmapOutput.h"
+#include "kernel/rendering/raster/DeviceBitmapOutput.h"
 #include "testing/BmpWriter.h"
 
 #include <cstddef>

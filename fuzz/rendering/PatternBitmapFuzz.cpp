@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/rendering/PatternBitmap.h"
+#include "kernel/rendering/raster/PatternBitmap.h"
 #include "testing/BmpWriter.h"
 
 namespace {

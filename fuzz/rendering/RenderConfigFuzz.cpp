@@ -6,7 +6,7 @@
 
 #include "common/ini/IniDocument.h"
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 #include "testing/RenderIniText.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "kernel/layers/streetview/SegmentAttributeStyles.h"
 #include "kernel/layers/streetview/StreetRenderer.h"
 #include "kernel/network/RoadEditorAccess.h"
-#include "kernel/rendering/RoutingFlagOverlay.h"
+#include "kernel/rendering/renderer/RoutingFlagOverlay.h"
 
 #include <algorithm>
 #include <string>

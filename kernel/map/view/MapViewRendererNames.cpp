@@ -12,7 +12,7 @@
 #include "kernel/geoquery/CountryTables.h"
 #include "kernel/map/MapPresenter.h"
 #include "kernel/map/view/MapView.h"
-#include "kernel/rendering/RendererLayers.h"
+#include "kernel/rendering/renderer/RendererLayers.h"
 #include "platform/base/Utf.h"
 #include "platform/com/OwnedBstr.h"
 

@@ -1,4 +1,4 @@
-#include "kernel/rendering/Bitmap24.h"
+#include "kernel/rendering/raster/Bitmap24.h"
 
 #include "common/text/AnsiString.h"
 #include "common/text/Base64.h"

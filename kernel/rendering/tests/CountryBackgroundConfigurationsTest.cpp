@@ -1,4 +1,4 @@
-#include "kernel/rendering/CountryBackgroundConfigurations.h"
+#include "kernel/rendering/configuration/CountryBackgroundConfigurations.h"
 
 #include "common/ini/IniDocument.h"
 #include "common/text/Base64.h"

@@ -1,4 +1,4 @@
-#include "kernel/rendering/DeviceBitmapOutput.h"
+#include "kernel/rendering/raster/DeviceBitmapOutput.h"
 
 #include "testing/BmpWriter.h"
 

@@ -1,7 +1,7 @@
-#include "kernel/rendering/FreeType.h"
-#include "kernel/rendering/FontHandle.h"
-#include "kernel/rendering/GlyphBlender.h"
+#include "kernel/rendering/engines/FreeType.h"
 #include "kernel/rendering/LabelRecord.h"
+#include "kernel/rendering/engines/FontHandle.h"
+#include "kernel/rendering/raster/GlyphBlender.h"
 
 #include "common/log/LogClient.h"
 #include "testing/FontCollectionWriter.h"

@@ -4,8 +4,8 @@
 
 #include "common/text/AnsiString.h"
 #include "common/text/Base64.h"
-#include "kernel/rendering/HatchPattern.h"
-#include "kernel/rendering/PatternBitmap.h"
+#include "kernel/rendering/raster/HatchPattern.h"
+#include "kernel/rendering/raster/PatternBitmap.h"
 #include "kernel/rendering/tests/RasterCanvas.h"
 #include "testing/BmpFileWriter.h"
 

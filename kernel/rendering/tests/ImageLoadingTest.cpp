@@ -1,4 +1,4 @@
-#include "kernel/rendering/ImageLoading.h"
+#include "kernel/rendering/engines/ImageLoading.h"
 
 #include "common/text/Base64.h"
 #include "testing/BmpFileWriter.h"

@@ -1,5 +1,5 @@
-#include "kernel/rendering/Bitmap24.h"
-#include "kernel/rendering/PixelLabelCollector.h"
+#include "kernel/rendering/labels/PixelLabelCollector.h"
+#include "kernel/rendering/raster/Bitmap24.h"
 #include "kernel/rendering/tests/IniText.h"
 #include "platform/base/Utf.h"
 #include "testing/BmpWriter.h"

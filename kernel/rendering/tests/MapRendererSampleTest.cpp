@@ -1,15 +1,15 @@
-#include "kernel/rendering/MapRenderer.h"
+#include "kernel/rendering/renderer/MapRenderer.h"
 
 #include "kernel/geoaccess/access/DataAccess.h"
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/geoaccess/access/ObjectHandle.h"
 #include "kernel/geoaccess/cursors/GeoDataCursor.h"
-#include "kernel/rendering/FreeType.h"
-#include "kernel/rendering/FreeTypeLabeler.h"
-#include "kernel/rendering/GraphicEngineManager.h"
-#include "kernel/rendering/LabelCollector.h"
-#include "kernel/rendering/PixelLabelCollector.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
+#include "kernel/rendering/engines/FreeType.h"
+#include "kernel/rendering/engines/FreeTypeLabeler.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
+#include "kernel/rendering/labels/LabelCollector.h"
+#include "kernel/rendering/labels/PixelLabelCollector.h"
 #include "kernel/rendering/tests/MapRendererTestAccess.h"
 #include "platform/base/Environment.h"
 #include "platform/base/Utf.h"
@@ -443,7 +443,7 @@ TEST_F(MapRendererSampleTest, OverviewInsetUnlessFixedLevelOutput) {
 
 } // namespace
 
-#include "kernel/rendering/KXPolygonLayer.h"
+#include "kernel/rendering/renderer/KXPolygonLayer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "kernel/rendering/PolygonConfiguration.h"
+#include "kernel/rendering/configuration/PolygonConfiguration.h"
 
 #include "common/ini/IniDocument.h"
 #include "common/text/Base64.h"
-#include "kernel/rendering/WoodlandPattern.h"
+#include "kernel/rendering/raster/WoodlandPattern.h"
 #include "testing/BmpFileWriter.h"
 #include "testing/PaletteBmpWriter.h"
 #include "testing/ScratchFolder.h"

@@ -1,6 +1,6 @@
 #include "common/ini/IniDocument.h"
 #include "common/text/Base64.h"
-#include "kernel/rendering/CountryBackgroundConfigurations.h"
+#include "kernel/rendering/configuration/CountryBackgroundConfigurations.h"
 #include "testing/BmpFileWriter.h"
 #include "testing/ScratchFolder.h"
 

@@ -1,4 +1,4 @@
-#include "kernel/rendering/TileAreas.h"
+#include "kernel/rendering/renderer/TileAreas.h"
 
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "testing/MapRecordWriter.h"

@@ -7,8 +7,8 @@
 
 #include "kernel/layers/Detail.h"
 #include "kernel/layers/LayerViewPage.h"
-#include "kernel/rendering/CountryBackgroundConfigurations.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/CountryBackgroundConfigurations.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 #include "platform/com/Memory.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/window/Choosers.h"

@@ -9,7 +9,7 @@
 #include "interfaces/map/MapInterfaces.h"
 #include "kernel/layers/Detail.h"
 #include "kernel/layers/streetview/StreetView.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 #include "testing/FakeMapView.h"
 #include "testing/FakeNotUsed.h"
 #include "testing/MapAssemblyFakes.h"

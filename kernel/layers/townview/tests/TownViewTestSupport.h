@@ -12,7 +12,7 @@
 #include "kernel/layers/builtin/TownModel.h"
 #include "kernel/layers/builtin/TownRecord.h"
 #include "kernel/layers/townview/TownView.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 #include "testing/LinearTransform.h"
 #include "testing/MapAssemblyFakes.h"
 #include "testing/MapFixtureBuilder.h"

@@ -2,7 +2,7 @@
 // of the test clock, a normal repaint at the end, and a new target taken from the frame shown.
 
 #include "kernel/geoaccess/cache/FileCache.h"
-#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/PaintDoubles.h"
 #include "testing/SampleMap.h"

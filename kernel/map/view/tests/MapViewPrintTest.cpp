@@ -3,7 +3,7 @@
 // of the stripe loop, and the export into picture files.
 
 #include "kernel/geoaccess/cache/FileCache.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/ServerModule.h"
 #include "platform/gdi/Metafile.h"
