@@ -5,7 +5,7 @@
 #include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/geoaccess/cache/FileFrame.h"
 #include "testing/CacheTestSupport.h"
-#include "testing/FixtureBytes.h"
+#include "testing/writers/FixtureBytes.h"
 
 #include <cstdint>
 #include <initializer_list>

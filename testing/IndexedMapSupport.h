@@ -4,6 +4,6 @@
 
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabase.h"
-#include "testing/AddressIndexBuilder.h"
+#include "testing/builders/AddressIndexBuilder.h"
 
 using addressindex::RelationFilesOf;

@@ -15,8 +15,8 @@
 #include "kernel/layers/builtin/StreetRecord.h"
 #include "platform/com/SafeArray.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
 
 #include <gtest/gtest.h>
 

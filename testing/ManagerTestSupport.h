@@ -5,7 +5,7 @@
 #include "kernel/geoaccess/access/DataAccess.h"
 #include "kernel/geoaccess/access/GcdDataAccess.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/RtgFileWriter.h"
+#include "testing/writers/RtgFileWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -14,11 +14,11 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/window/OleControl.h"
-#include "testing/LayerFolderWriter.h"
 #include "testing/MapViewHost.h"
-#include "testing/RecordingControlSink.h"
-#include "testing/SampleMap.h"
 #include "testing/SelectionServerInProcess.h"
+#include "testing/builders/LayerFolderWriter.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/RecordingControlSink.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

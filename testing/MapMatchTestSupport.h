@@ -6,9 +6,9 @@
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/mapmatching/MapMatcherTypes.h"
-#include "testing/GpsTraceGenerator.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/GpsTraceGenerator.h"
+#include "testing/builders/MapFixtureBuilder.h"
 
 #include <algorithm>
 

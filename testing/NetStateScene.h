@@ -24,10 +24,10 @@
 #include "testing/BuildPaths.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/FixtureCheck.h"
-#include "testing/LayerManagementFakes.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/RoadEditorDatabase.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/doubles/LayerManagementFakes.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,9 +5,9 @@
 
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/reverse/ReverseLocatingData.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/TempTree.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <memory>
 #include <string>

@@ -13,10 +13,10 @@
 #include "kernel/layers/builtin/TownModel.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Variant.h"
-#include "testing/AddressIndexBuilder.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <benchmark/benchmark.h>
 

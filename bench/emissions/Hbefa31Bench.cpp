@@ -4,8 +4,8 @@
 // Counters: segments per second and data file reads per segment.
 #include "kernel/geoaccess/cache/FileCache.h"
 #include "routing/emissions/Hbefa31Calculator.h"
-#include "testing/Hb31FileWriter.h"
-#include "testing/HeightsFileWriter.h"
+#include "testing/writers/Hb31FileWriter.h"
+#include "testing/writers/HeightsFileWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -17,12 +17,12 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/ServerModule.h"
-#include "testing/AddressIndexBuilder.h"
-#include "testing/MapRootWriter.h"
 #include "testing/PrivateRegistry.h"
-#include "testing/RecordingLog.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/RecordingLog.h"
+#include "testing/writers/MapRootWriter.h"
 
 #include <benchmark/benchmark.h>
 

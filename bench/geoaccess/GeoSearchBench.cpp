@@ -8,8 +8,8 @@
 #include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/geoaccess/cursors/GeoSearch.h"
 #include "platform/fs/TextCodec.h"
-#include "testing/GeoMapWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/GeoMapWriter.h"
 
 #include <benchmark/benchmark.h>
 

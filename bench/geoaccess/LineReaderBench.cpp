@@ -4,7 +4,7 @@
 // records.
 
 #include "kernel/geoaccess/records/LineReader.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <benchmark/benchmark.h>
 

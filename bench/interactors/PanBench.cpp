@@ -12,7 +12,7 @@
 #include "kernel/tools/Transform.h"
 #include "platform/com/ClassFactory.h"
 #include "testing/MapViewHost.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/SampleMap.h"
 
 #include <memory>
 #include <string>

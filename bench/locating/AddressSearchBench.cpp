@@ -25,9 +25,9 @@
 #include "kernel/locating/search/LocatingEngine.h"
 #include "kernel/locating/search/ParameterSet.h"
 #include "kernel/locating/search/ResultSet.h"
-#include "testing/AddressIndexBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 namespace {
 

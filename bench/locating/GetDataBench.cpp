@@ -15,9 +15,9 @@
 #include "kernel/locating/search/GetDataTask.h"
 #include "kernel/locating/search/SearchSettings.h"
 #include "testing/IndexedMapSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapSketch.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/MapSketch.h"
 
 namespace {
 

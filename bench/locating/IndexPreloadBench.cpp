@@ -21,10 +21,10 @@
 #include "kernel/locating/index/IndexDatabase.h"
 #include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/Preprocessor.h"
-#include "testing/AddressIndexBuilder.h"
-#include "testing/AddressIndexWriter.h"
 #include "testing/ScratchFolder.h"
-#include "testing/SpeedupFileWriter.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/writers/AddressIndexWriter.h"
+#include "testing/writers/SpeedupFileWriter.h"
 
 namespace {
 

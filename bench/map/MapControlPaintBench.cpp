@@ -19,10 +19,10 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/window/OleControl.h"
 #include "platform/window/Window.h"
-#include "testing/LayerFolderWriter.h"
 #include "testing/MapViewHost.h"
-#include "testing/RecordingControlSink.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/LayerFolderWriter.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/RecordingControlSink.h"
 
 #include <algorithm>
 #include <chrono>

@@ -7,8 +7,8 @@
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/Linker.h"
 #include "kernel/network/RtgMapData.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,11 +8,11 @@
 #include "kernel/network/RoadEditorAccess.h"
 #include "kernel/network/SegmentAttributeCodes.h"
 #include "kernel/network/SegmentAttributeSources.h"
-#include "testing/CommonMetaInfoWriter.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/NetworkRecordWriter.h"
-#include "testing/RtgFileWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/CommonMetaInfoWriter.h"
+#include "testing/writers/NetworkRecordWriter.h"
+#include "testing/writers/RtgFileWriter.h"
 
 #include <benchmark/benchmark.h>
 

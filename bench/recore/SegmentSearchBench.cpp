@@ -5,9 +5,9 @@
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "roadeditor/core/NetworkChainSearch.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <benchmark/benchmark.h>
 

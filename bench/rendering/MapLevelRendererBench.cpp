@@ -11,10 +11,10 @@
 #include "kernel/rendering/labels/PixelLabelCollector.h"
 #include "kernel/rendering/renderer/GeoObjectCollector.h"
 #include "kernel/rendering/renderer/MapLevelRenderer.h"
-#include "testing/Lv1LevelWriter.h"
-#include "testing/MapRecordWriter.h"
 #include "testing/PlainRenderConfiguration.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/Lv1LevelWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <benchmark/benchmark.h>
 

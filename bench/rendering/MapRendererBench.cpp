@@ -11,10 +11,10 @@
 #include "kernel/rendering/engines/GraphicEngineManager.h"
 #include "kernel/rendering/raster/RasterCore.h"
 #include "kernel/rendering/renderer/MapRenderer.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapSketch.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/MapSketch.h"
+#include "testing/builders/SampleMap.h"
 
 #include <benchmark/benchmark.h>
 

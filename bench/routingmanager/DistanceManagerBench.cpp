@@ -17,9 +17,9 @@
 #include "routing/engine/manager/RouterClient.h"
 #include "routing/engine/manager/WorkerContext.h"
 #include "routing/engine/search/FerryAccess.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <benchmark/benchmark.h>
 

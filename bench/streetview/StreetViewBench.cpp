@@ -13,10 +13,10 @@
 #include "kernel/rendering/renderer/MapRenderer.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/dynlib/DynamicLibrary.h"
-#include "testing/FakeMapView.h"
-#include "testing/MapAssemblyFakes.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/FakeMapView.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "testing/TempTree.h"
-#include "testing/TollFolderWriter.h"
+#include "testing/writers/TollFolderWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // writer into it, to be passed as the corpus.
 #include "kernel/geoaccess/cache/FileCache.h"
 #include "routing/emissions/HbefaDataFile.h"
-#include "testing/Hb31FileWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/Hb31FileWriter.h"
 
 #include <cstdint>
 #include <cstdio>

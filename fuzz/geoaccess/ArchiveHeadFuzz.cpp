@@ -13,7 +13,7 @@
 #include "common/text/WideString.h"
 #include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/cache/KxFileRO.h"
-#include "testing/KxArchiveWriter.h"
+#include "testing/writers/KxArchiveWriter.h"
 
 namespace {
 

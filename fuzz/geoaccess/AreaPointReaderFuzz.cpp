@@ -6,7 +6,7 @@
 #include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/records/AreaReader.h"
 #include "kernel/geoaccess/records/PointReader.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,8 +11,8 @@
 #include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/geoaccess/tiles/KeyValueData.h"
 #include "platform/fs/TextCodec.h"
-#include "testing/FileCacheSeam.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/FileCacheSeam.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -5,7 +5,7 @@
 
 #include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/records/BdgRecords.h"
-#include "testing/BuildingRecordWriter.h"
+#include "testing/writers/BuildingRecordWriter.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -11,8 +11,8 @@
 #include "kernel/geoaccess/access/DataAccess.h"
 #include "kernel/geoaccess/cache/FileCache.h"
 #include "platform/fs/TextCodec.h"
-#include "testing/FileCacheSeam.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/FileCacheSeam.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,8 +8,8 @@
 #include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/geoaccess/cache/FileFrame.h"
 #include "platform/fs/TextCodec.h"
-#include "testing/FileCacheSeam.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/FileCacheSeam.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include "kernel/geoaccess/access/GcdDataAccess.h"
 #include "kernel/geoaccess/cache/FileCache.h"
 #include "platform/fs/TextCodec.h"
-#include "testing/FileCacheSeam.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/FileCacheSeam.h"
 
 #include <algorithm>
 #include <cstddef>

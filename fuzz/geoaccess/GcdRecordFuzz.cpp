@@ -12,8 +12,8 @@
 #include "kernel/geoaccess/gcd/GcdGlobalSections.h"
 #include "kernel/geoaccess/gcd/GcdLineReader.h"
 #include "kernel/geoaccess/gcd/GcdRegionReader.h"
-#include "testing/GcdSectionWriter.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/GcdSectionWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -13,9 +13,9 @@
 #include "kernel/geoaccess/cursors/GeoDataCursor.h"
 #include "kernel/geoaccess/cursors/GeoSearch.h"
 #include "platform/fs/TextCodec.h"
-#include "testing/GeoMapWriter.h"
-#include "testing/MapRecordWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/GeoMapWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <algorithm>
 #include <cstddef>

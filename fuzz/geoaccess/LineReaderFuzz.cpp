@@ -7,7 +7,7 @@
 
 #include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/records/LineReader.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,8 +9,8 @@
 #include "kernel/geoaccess/access/RtgDataAccess.h"
 #include "kernel/geoaccess/cache/FileCache.h"
 #include "platform/fs/TextCodec.h"
-#include "testing/FileCacheSeam.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/FileCacheSeam.h"
 
 #include <algorithm>
 #include <array>

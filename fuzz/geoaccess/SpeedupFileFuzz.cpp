@@ -10,7 +10,7 @@
 #include "common/text/WideString.h"
 #include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/cache/SpeedupFile.h"
-#include "testing/SpeedupFileWriter.h"
+#include "testing/writers/SpeedupFileWriter.h"
 
 namespace {
 

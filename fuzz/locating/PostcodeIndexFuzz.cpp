@@ -16,8 +16,8 @@
 #include "fuzz/FuzzSeeds.h"
 #include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/locating/index/ExtendedPostcodeIndex.h"
-#include "testing/PostcodeIndexWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/PostcodeIndexWriter.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "common/text/Base64.h"
 #include "fuzz/FuzzSeeds.h"
 #include "kernel/rendering/configuration/PolygonConfiguration.h"
-#include "testing/BmpWriter.h"
-#include "testing/PictureFileWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/BmpWriter.h"
+#include "testing/writers/PictureFileWriter.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 
 #include "fuzz/FuzzSeeds.h"
 #include "kernel/rendering/raster/Bitmap24.h"
-#include "testing/BmpWriter.h"
-#include "testing/PaletteBmpWriter.h"
+#include "testing/writers/BmpWriter.h"
+#include "testing/writers/PaletteBmpWriter.h"
 
 #include <cstdlib>
 

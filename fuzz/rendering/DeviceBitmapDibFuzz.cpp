@@ -5,7 +5,7 @@
 
 #include "fuzz/FuzzSeeds.h"
 #include "kernel/rendering/raster/DeviceBitmapOutput.h"
-#include "testing/BmpWriter.h"
+#include "testing/writers/BmpWriter.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "kernel/rendering/engines/FontHandle.h"
 #include "kernel/rendering/raster/GlyphBlitter.h"
 #include "testing/ScratchFolder.h"
-#include "testing/Type1FontWriter.h"
+#include "testing/writers/Type1FontWriter.h"
 
 #include <cstdio>
 #include <string>

@@ -10,7 +10,7 @@
 
 #include "fuzz/FuzzSeeds.h"
 #include "kernel/rendering/raster/PatternBitmap.h"
-#include "testing/BmpWriter.h"
+#include "testing/writers/BmpWriter.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/facade/EngineFacade.h"
 #include "routing/engine/router/IDMappingAccess.h"
-#include "testing/IDMappingRecordWriter.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/writers/IDMappingRecordWriter.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "testing/MapFixtureBuilder.h"
+#include "testing/builders/MapFixtureBuilder.h"
 
 #include "kernel/geoaccess/access/CountryData.h"
 #include "kernel/geoaccess/access/DataAccess.h"
@@ -12,8 +12,8 @@
 #include "kernel/geoaccess/records/Lv1TileBlock.h"
 #include "kernel/network/LinkerChecks.h"
 #include "kernel/network/RtgMapData.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "testing/RegionMapCache.h"
+#include "testing/builders/RegionMapCache.h"
 
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/access/DataAccessManager.h"

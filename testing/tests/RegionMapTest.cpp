@@ -1,4 +1,4 @@
-#include "testing/RegionMap.h"
+#include "testing/builders/RegionMap.h"
 
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/access/DataAccessManager.h"

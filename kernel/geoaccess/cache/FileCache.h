@@ -248,7 +248,7 @@ public:
     bool SetPageSizeExp(uint8_t exponent);
 
 private:
-    // The tests' seam (testing/FileCacheSeam.h) reaches the smaller pages below.
+    // The tests' seam (testing/doubles/FileCacheSeam.h) reaches the smaller pages below.
     friend struct FileCacheSeam;
     // Pages of 2^exponent bytes for exponent in [smallest, 20], only while no file is open.
     bool SetPageSizeExpFrom(uint8_t exponent, uint8_t smallest);

@@ -2,7 +2,7 @@
 #include "kernel/geoaccess/records/AreaReader.h"
 #include "kernel/geoaccess/records/PointReader.h"
 #include "kernel/geoaccess/tests/NamePoolFixture.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

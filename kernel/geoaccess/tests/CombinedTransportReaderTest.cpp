@@ -2,7 +2,7 @@
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/access/DataAccess.h"
 #include "kernel/geoaccess/tests/NamePoolFixture.h"
-#include "testing/GcdSectionWriter.h"
+#include "testing/writers/GcdSectionWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "testing/ManagerTestSupport.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "kernel/geoaccess/cache/CachePointer.h"
 #include "platform/base/OpenFaults.h"
 #include "testing/CacheTestSupport.h"
-#include "testing/FileCacheSeam.h"
+#include "testing/doubles/FileCacheSeam.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/CacheTestSupport.h"
-#include "testing/FileCacheSeam.h"
+#include "testing/doubles/FileCacheSeam.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/geoaccess/access/GcdDataAccess.h"
 #include "kernel/geoaccess/access/GeoAccessSource.h"
-#include "testing/GcdSectionWriter.h"
 #include "testing/ManagerTestSupport.h"
+#include "testing/writers/GcdSectionWriter.h"
 
 #include <gtest/gtest.h>
 

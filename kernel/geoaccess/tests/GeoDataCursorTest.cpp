@@ -3,7 +3,7 @@
 #include "kernel/geoaccess/UniqueEdge.h"
 #include "kernel/geoaccess/records/LineReader.h"
 #include "testing/ManagerTestSupport.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

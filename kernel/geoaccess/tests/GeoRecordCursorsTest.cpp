@@ -3,9 +3,9 @@
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/geoaccess/access/GcdDataAccess.h"
 #include "kernel/geoaccess/access/GeoAccessSource.h"
-#include "testing/FixtureBytes.h"
-#include "testing/GcdSectionWriter.h"
 #include "testing/ManagerTestSupport.h"
+#include "testing/writers/FixtureBytes.h"
+#include "testing/writers/GcdSectionWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/text/WideString.h"
-#include "testing/KxArchiveWriter.h"
+#include "testing/writers/KxArchiveWriter.h"
 
 namespace {
 

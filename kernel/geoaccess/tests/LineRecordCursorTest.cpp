@@ -5,11 +5,11 @@
 #include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "kernel/geoaccess/cursors/LineTracer.h"
 #include "kernel/geoaccess/gcd/LineRecordMarks.h"
-#include "testing/FixtureBytes.h"
-#include "testing/GcdSectionWriter.h"
 #include "testing/ManagerTestSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/writers/FixtureBytes.h"
+#include "testing/writers/GcdSectionWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

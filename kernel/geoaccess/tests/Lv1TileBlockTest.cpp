@@ -3,8 +3,8 @@
 #include "kernel/geoaccess/records/AreaReader.h"
 #include "kernel/geoaccess/records/LineReader.h"
 #include "kernel/geoaccess/records/PointReader.h"
-#include "testing/FixtureBytes.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/FixtureBytes.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

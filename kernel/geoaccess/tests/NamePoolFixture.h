@@ -5,7 +5,7 @@
 #include "kernel/geoaccess/cache/SectionReader.h"
 #include "kernel/geoaccess/records/StringPool.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

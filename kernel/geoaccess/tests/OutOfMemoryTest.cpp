@@ -15,8 +15,8 @@
 #include "kernel/geoaccess/records/StringPool.h"
 #include "kernel/geoaccess/tests/FailingAllocator.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/FileCacheSeam.h"
 #include "testing/ManagerTestSupport.h"
+#include "testing/doubles/FileCacheSeam.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/geoaccess/gcd/RegionTypes.h"
 #include "testing/CacheTestSupport.h"
-#include "testing/FileCacheSeam.h"
-#include "testing/KxArchiveWriter.h"
+#include "testing/doubles/FileCacheSeam.h"
+#include "testing/writers/KxArchiveWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "kernel/geoaccess/access/RtgDataAccess.h"
 #include "kernel/geoaccess/tiles/TileSet2.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/FileCacheSeam.h"
-#include "testing/RtgFileWriter.h"
-#include "testing/TileDirectoryWriter.h"
+#include "testing/doubles/FileCacheSeam.h"
+#include "testing/writers/RtgFileWriter.h"
+#include "testing/writers/TileDirectoryWriter.h"
 
 #include <gtest/gtest.h>
 

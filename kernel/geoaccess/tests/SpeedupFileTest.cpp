@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/SpeedupFileWriter.h"
+#include "testing/writers/SpeedupFileWriter.h"
 
 namespace {
 

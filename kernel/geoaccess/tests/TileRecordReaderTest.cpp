@@ -4,7 +4,7 @@
 #include "kernel/geoaccess/records/GcxCrossingReader.h"
 #include "kernel/geoaccess/records/LineReader.h"
 #include "kernel/geoaccess/records/PointReader.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

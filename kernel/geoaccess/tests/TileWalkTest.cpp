@@ -3,7 +3,7 @@
 #include "kernel/geoaccess/cache/FileFrame.h"
 #include "kernel/geoaccess/cache/SectionReader.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/FileCacheSeam.h"
+#include "testing/doubles/FileCacheSeam.h"
 
 #include <gtest/gtest.h>
 

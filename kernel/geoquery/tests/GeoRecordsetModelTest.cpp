@@ -5,8 +5,8 @@
 
 #include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/layers/GeoConnection.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

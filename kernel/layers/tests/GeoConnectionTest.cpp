@@ -4,8 +4,8 @@
 #include "common/variant/VariantArray.h"
 #include "kernel/geoaccess/cache/FileCache.h"
 #include "platform/com/ErrorInfo.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "kernel/map/MapModel.h"
 #include "kernel/map/tests/MapTestSupport.h"
 #include "platform/base/LanguageId.h"
-#include "testing/MapAssemblyFakes.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <gtest/gtest.h>
 

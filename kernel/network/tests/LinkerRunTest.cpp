@@ -5,9 +5,9 @@
 #include "kernel/network/LinkerError.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RoadEditorLinkData.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/NetworkTestSupport.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "kernel/network/LinkerSegmentRules.h"
 #include "kernel/network/NetLinkIterator.h"
 #include "kernel/network/PlausibleSteetNames.h"
-#include "testing/MapRecordWriter.h"
-#include "testing/NetworkRecordWriter.h"
+#include "testing/writers/MapRecordWriter.h"
+#include "testing/writers/NetworkRecordWriter.h"
 
 #include <gtest/gtest.h>
 

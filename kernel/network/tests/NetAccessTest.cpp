@@ -3,7 +3,7 @@
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/NetworkError.h"
 #include "testing/NetworkTestSupport.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgTileAccess.h"
 #include "testing/NetworkTestSupport.h"
-#include "testing/RoutingFileDamage.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/writers/RoutingFileDamage.h"
 
 #include <gtest/gtest.h>
 

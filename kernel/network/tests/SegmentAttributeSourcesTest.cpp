@@ -5,7 +5,7 @@
 #include "kernel/network/RoadEditorAccess.h"
 #include "kernel/network/SegmentAttributeCodes.h"
 #include "testing/NetworkTestSupport.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

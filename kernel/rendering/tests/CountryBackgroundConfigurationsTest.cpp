@@ -2,7 +2,7 @@
 
 #include "common/ini/IniDocument.h"
 #include "common/text/Base64.h"
-#include "testing/BmpFileWriter.h"
+#include "testing/writers/BmpFileWriter.h"
 
 #include "kernel/rendering/tests/IniText.h"
 

@@ -4,9 +4,9 @@
 #include "kernel/rendering/raster/GlyphBlender.h"
 
 #include "common/log/LogClient.h"
-#include "testing/FontCollectionWriter.h"
 #include "testing/TempTree.h"
-#include "testing/Type1FontWriter.h"
+#include "testing/writers/FontCollectionWriter.h"
+#include "testing/writers/Type1FontWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "kernel/rendering/raster/HatchPattern.h"
 #include "kernel/rendering/raster/PatternBitmap.h"
 #include "kernel/rendering/tests/RasterCanvas.h"
-#include "testing/BmpFileWriter.h"
+#include "testing/writers/BmpFileWriter.h"
 
 using namespace rastertest;
 

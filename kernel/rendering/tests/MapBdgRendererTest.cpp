@@ -8,11 +8,11 @@
 #include "kernel/rendering/engines/GraphicEngineManager.h"
 #include "kernel/rendering/labels/CoverGrid.h"
 #include "kernel/rendering/labels/PixelLabelCollector.h"
-#include "testing/BuildingRecordWriter.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapSketch.h"
 #include "testing/PlainRenderConfiguration.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/MapSketch.h"
+#include "testing/writers/BuildingRecordWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "kernel/rendering/engines/GraphicEngineManager.h"
 #include "kernel/rendering/renderer/GeoObjectCollector.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapSketch.h"
 #include "testing/PlainRenderConfiguration.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/MapSketch.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include "kernel/rendering/renderer/GeoObjectCollector.h"
 #include "kernel/rendering/renderer/MapLevelRenderer.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapSketch.h"
 #include "testing/PlainRenderConfiguration.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/MapSketch.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include "kernel/rendering/raster/RasterEngine.h"
 #include "platform/base/Environment.h"
 #include "testing/CacheTestSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/PngWriter.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/writers/PngWriter.h"
 
 #include <gtest/gtest.h>
 

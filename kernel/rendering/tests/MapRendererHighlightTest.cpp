@@ -8,7 +8,7 @@
 #include "kernel/rendering/configuration/RenderConfiguration.h"
 #include "kernel/rendering/engines/GraphicEngineManager.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/TwoLevelMap.h"
+#include "testing/builders/TwoLevelMap.h"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 #include "platform/base/Utf.h"
 #include "platform/image/Image.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/PngWriter.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/writers/PngWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -10,14 +10,14 @@
 #include "kernel/rendering/tests/MapRendererTestAccess.h"
 #include "platform/base/Utf.h"
 #include "platform/sync/Clock.h"
-#include "testing/BmpWriter.h"
-#include "testing/BuildingFileWriter.h"
 #include "testing/DataAccessTestSupport.h"
 #include "testing/GdiTestSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapSketch.h"
-#include "testing/SampleMap.h"
-#include "testing/TwoLevelMap.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/MapSketch.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/builders/TwoLevelMap.h"
+#include "testing/writers/BmpWriter.h"
+#include "testing/writers/BuildingFileWriter.h"
 
 #include <gtest/gtest.h>
 

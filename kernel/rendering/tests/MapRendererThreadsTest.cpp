@@ -8,8 +8,8 @@
 #include "kernel/rendering/labels/LabelCollector.h"
 #include "kernel/rendering/tests/MapRendererTestAccess.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "kernel/rendering/renderer/RoutingFlagOverlay.h"
 #include "kernel/rendering/tests/MapRendererTestAccess.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapSketch.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/MapSketch.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "testing/BuildPaths.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/PostgresFixture.h"
 #include "testing/RoadEditorDatabase.h"
 #include "testing/ScratchFolder.h"
 #include "testing/SqliteFixture.h"
+#include "testing/builders/MapFixtureBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include "kernel/network/RtgMapData.h"
 #include "roadeditor/core/RoadEditorImpl.h"
 #include "testing/BuildPaths.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/RoadEditorDatabase.h"
 #include "testing/ScratchFolder.h"
 #include "testing/SqliteFixture.h"
+#include "testing/builders/MapFixtureBuilder.h"
 
 #include <gtest/gtest.h>
 

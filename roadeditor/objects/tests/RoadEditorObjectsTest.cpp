@@ -15,10 +15,10 @@
 #include "roadeditor/objects/ObjectSupport.h"
 #include "testing/BuildPaths.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/RoadEditorDatabase.h"
 #include "testing/ScratchFolder.h"
 #include "testing/SqliteFixture.h"
+#include "testing/builders/MapFixtureBuilder.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "testing/CacheTestSupport.h"
-#include "testing/FerryFileWriter.h"
+#include "testing/writers/FerryFileWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "routing/engine/search/FerryTrace.h"
 
 #include "kernel/geoaccess/records/LineReader.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/geoaccess/access/RtgDataAccess.h"
 #include "testing/NetworkTestSupport.h"
-#include "testing/RoadNetworkGenerator.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "routing/engine/search/SupportRecords.h"
 #include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
-#include "testing/RoadNetworkGenerator.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "testing/NetworkTestSupport.h"

@@ -14,7 +14,7 @@
 #include "routing/engine/tests/NodeWaypoint.h"
 #include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
-#include "testing/RoadNetworkGenerator.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/geoaccess/access/RtgDataAccess.h"

@@ -7,7 +7,7 @@
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/geoaccess/access/RtgDataAccess.h"
 #include "testing/NetworkTestSupport.h"
-#include "testing/RecordingLog.h"
+#include "testing/doubles/RecordingLog.h"
 
 #include <gtest/gtest.h>
 

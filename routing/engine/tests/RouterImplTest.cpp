@@ -11,7 +11,7 @@
 #include "platform/base/Environment.h"
 #include "routing/engine/RouterError.h"
 #include "testing/NetworkTestSupport.h"
-#include "testing/RecordingLog.h"
+#include "testing/doubles/RecordingLog.h"
 
 #include <gtest/gtest.h>
 

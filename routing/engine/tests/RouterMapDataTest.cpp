@@ -7,8 +7,8 @@
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/tests/NodeWaypoint.h"
 #include "testing/NetworkTestSupport.h"
-#include "testing/RoadNetworkGenerator.h"
 #include "testing/TempTree.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
 #include <gtest/gtest.h>
 

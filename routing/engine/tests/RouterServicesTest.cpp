@@ -11,8 +11,8 @@
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 #include "testing/NetworkTestSupport.h"
-#include "testing/RecordingLog.h"
-#include "testing/RtgFileWriter.h"
+#include "testing/doubles/RecordingLog.h"
+#include "testing/writers/RtgFileWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "routing/engine/lister/RouteLister.h"
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/FerryAccess.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/lister/NetAccessListerNetwork.h"
 #include "routing/engine/lister/RouteListerImpl.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

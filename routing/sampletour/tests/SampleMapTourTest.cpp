@@ -13,10 +13,10 @@
 #include "platform/dynlib/DynamicLibrary.h"
 #include "routing/engine/facade/EngineFacade.h"
 #include "testing/BuildPaths.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
 #include "testing/SequencingInstance.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/geoaccess/cache/CachePointer.h"
 #include "testing/TempTree.h"
-#include "testing/TollDataFileWriter.h"
+#include "testing/writers/TollDataFileWriter.h"
 
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"

@@ -20,10 +20,10 @@
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/lister/RouteListerImpl.h"
 #include "testing/PathrelRouteHost.h"
-#include "testing/SampleMap.h"
-#include "testing/SampleMapToll.h"
 #include "testing/ScratchFolder.h"
 #include "testing/TempTree.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/builders/SampleMapToll.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/geoaccess/cache/CachePointer.h"
 #include "testing/TempTree.h"
-#include "testing/TollDataFileWriter.h"
+#include "testing/writers/TollDataFileWriter.h"
 
 #include <gtest/gtest.h>
 

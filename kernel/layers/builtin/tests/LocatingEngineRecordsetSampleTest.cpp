@@ -22,11 +22,11 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/Variant.h"
-#include "testing/AddressIndexBuilder.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/RecordingLog.h"
-#include "testing/SampleMap.h"
 #include "testing/TempTree.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/RecordingLog.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/LocFileAccess.h"
 #include "platform/com/Variant.h"
-#include "testing/AddressIndexBuilder.h"
-#include "testing/AddressIndexDamage.h"
 #include "testing/LayerMapFixture.h"
-#include "testing/SampleMap.h"
 #include "testing/TempTree.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/writers/AddressIndexDamage.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include "kernel/geoaccess/access/ObjectHandle.h"
 #include "kernel/geoaccess/cursors/GeoRecordCursors.h"
 #include "kernel/geoaccess/cursors/GeoSearch.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/TempTree.h"
+#include "testing/builders/MapFixtureBuilder.h"
 
 #include <gtest/gtest.h>
 

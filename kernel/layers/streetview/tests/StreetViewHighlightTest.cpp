@@ -13,11 +13,11 @@
 #include "kernel/rendering/renderer/MapRenderer.h"
 #include "platform/com/Persist.h"
 #include "platform/com/PropertyBag.h"
-#include "testing/Lv1LevelWriter.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapRecordWriter.h"
-#include "testing/MapSketch.h"
 #include "testing/TempTree.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/MapSketch.h"
+#include "testing/writers/Lv1LevelWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -16,9 +16,9 @@
 #include "platform/com/Persist.h"
 #include "platform/com/PropertyBag.h"
 #include "testing/CacheTestSupport.h"
-#include "testing/FakeNotUsed.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapSketch.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/MapSketch.h"
+#include "testing/doubles/FakeNotUsed.h"
 
 #include <gtest/gtest.h>
 

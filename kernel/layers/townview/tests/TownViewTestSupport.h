@@ -13,12 +13,12 @@
 #include "kernel/layers/builtin/TownRecord.h"
 #include "kernel/layers/townview/TownView.h"
 #include "kernel/rendering/configuration/RenderConfiguration.h"
-#include "testing/LinearTransform.h"
-#include "testing/MapAssemblyFakes.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/NavigatingMapView.h"
 #include "testing/ScratchFolder.h"
 #include "testing/SelectionServerInProcess.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/doubles/LinearTransform.h"
+#include "testing/doubles/MapAssemblyFakes.h"
+#include "testing/doubles/NavigatingMapView.h"
 
 #include <filesystem>
 #include <string>

@@ -8,9 +8,9 @@
 #include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "kernel/locating/index/LocatingError.h"
 #include "kernel/locating/index/tests/LocFileTestSupport.h"
-#include "testing/AddressIndexWriter.h"
 #include "testing/LocatingTestSupport.h"
 #include "testing/TempTree.h"
+#include "testing/writers/AddressIndexWriter.h"
 
 using namespace addressindex;
 

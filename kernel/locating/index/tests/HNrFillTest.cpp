@@ -10,10 +10,10 @@
 #include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "kernel/locating/index/AddressLevels.h"
 #include "kernel/locating/index/LocatingError.h"
-#include "testing/FixtureBytes.h"
-#include "testing/GcdSectionWriter.h"
 #include "testing/ManagerTestSupport.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/FixtureBytes.h"
+#include "testing/writers/GcdSectionWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 namespace {
 

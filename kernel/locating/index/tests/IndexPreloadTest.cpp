@@ -26,11 +26,11 @@
 #include "kernel/locating/index/IndexDatabase.h"
 #include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/Preprocessor.h"
-#include "testing/AddressIndexBuilder.h"
-#include "testing/AddressIndexWriter.h"
-#include "testing/FileCacheSeam.h"
-#include "testing/SpeedupFileWriter.h"
 #include "testing/TempTree.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/doubles/FileCacheSeam.h"
+#include "testing/writers/AddressIndexWriter.h"
+#include "testing/writers/SpeedupFileWriter.h"
 
 namespace {
 

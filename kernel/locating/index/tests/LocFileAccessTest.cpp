@@ -16,8 +16,8 @@
 #include "kernel/geoaccess/cache/SpeedupFile.h"
 #include "kernel/locating/index/BufferedLocFile.h"
 #include "kernel/locating/index/LocatingError.h"
-#include "testing/AddressIndexWriter.h"
 #include "testing/TempTree.h"
+#include "testing/writers/AddressIndexWriter.h"
 
 using namespace addressindex;
 

@@ -14,8 +14,8 @@
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/BufferedLocFile.h"
 #include "kernel/locating/index/LocFileAccess.h"
-#include "testing/AddressIndexWriter.h"
 #include "testing/TempTree.h"
+#include "testing/writers/AddressIndexWriter.h"
 
 using namespace addressindex;
 

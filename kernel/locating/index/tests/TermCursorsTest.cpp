@@ -11,8 +11,8 @@
 #include "kernel/geoaccess/access/GcdDataAccess.h"
 #include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "kernel/locating/index/Dictionaries.h"
-#include "testing/GcdSectionWriter.h"
 #include "testing/ManagerTestSupport.h"
+#include "testing/writers/GcdSectionWriter.h"
 
 namespace {
 

@@ -24,13 +24,13 @@
 #include "kernel/locating/search/SearchInput.h"
 #include "kernel/locating/search/SearchSettings.h"
 #include "kernel/locating/search/TaskFactory.h"
-#include "testing/AddressIndexBuilder.h"
-#include "testing/AddressIndexWriter.h"
 #include "testing/IndexedMapSupport.h"
 #include "testing/LocatingTestSupport.h"
-#include "testing/PostcodeIndexWriter.h"
-#include "testing/SampleMap.h"
 #include "testing/TempTree.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/writers/AddressIndexWriter.h"
+#include "testing/writers/PostcodeIndexWriter.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "kernel/locating/search/tests/SearchTaskTestSupport.h"
 #include "testing/IndexedMapSupport.h"
 #include "testing/LocatingTestSupport.h"
-#include "testing/PostcodeIndexWriter.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/writers/PostcodeIndexWriter.h"
 
 using namespace resultfields;
 

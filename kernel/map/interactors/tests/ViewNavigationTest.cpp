@@ -3,7 +3,7 @@
 #include "kernel/map/interactors/tests/InteractorViewFixture.h"
 
 #include "kernel/geoaccess/cache/FileCache.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/SampleMap.h"
 
 namespace interactortest {
 namespace {

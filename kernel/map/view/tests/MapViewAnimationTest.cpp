@@ -3,9 +3,9 @@
 
 #include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/rendering/engines/GraphicEngineManager.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/PaintDoubles.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/PaintDoubles.h"
 
 #include <algorithm>
 #include <cmath>

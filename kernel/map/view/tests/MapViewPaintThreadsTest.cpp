@@ -5,8 +5,8 @@
 #include "platform/com/Persist.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/sync/Threads.h"
-#include "testing/PaintDoubles.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/PaintDoubles.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "platform/gdi/Printer.h"
 #include "platform/image/Image.h"
 #include "testing/MetafileReader.h"
-#include "testing/PaintDoubles.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/PaintDoubles.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -11,10 +11,10 @@
 #include "kernel/rendering/configuration/TownConfiguration.h"
 #include "kernel/rendering/engines/GraphicEngineManager.h"
 #include "kernel/rendering/labels/CoverGrid.h"
-#include "testing/BmpFileWriter.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/PaintDoubles.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/PaintDoubles.h"
+#include "testing/writers/BmpFileWriter.h"
 
 #include <filesystem>
 #include <fstream>

@@ -14,7 +14,7 @@
 #include "testing/NetworkTestSupport.h"
 #include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
-#include "testing/RoadNetworkGenerator.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "kernel/geoaccess/tiles/KeyValueData.h"
 #include "routing/engine/layers/LayerAccess.h"
-#include "testing/KxArchiveWriter.h"
 #include "testing/LayerBlockFixture.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/KxArchiveWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/fs/FileSystem.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

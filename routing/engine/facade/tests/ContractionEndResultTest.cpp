@@ -15,9 +15,9 @@
 #include "routing/engine/ContractionHierarchiesTools/ChDataBuilder.h"
 #include "routing/engine/IsochroneRecords.h"
 #include "routing/engine/ch/ChRouter.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include "routing/engine/ContractionHierarchiesTools/ChDataBuilder.h"
 #include "routing/engine/ch/ChRouter.h"
 #include "routing/engine/facade/EngineError.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

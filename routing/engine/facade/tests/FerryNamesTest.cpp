@@ -7,8 +7,8 @@
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "kernel/network/RtgMapData.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
 
 #include <gtest/gtest.h>
 

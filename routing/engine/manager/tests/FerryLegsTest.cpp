@@ -10,10 +10,10 @@
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/manager/DistanceManager.h"
-#include "testing/FakeEngine.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/FakeEngine.h"
 
 #include <gtest/gtest.h>
 

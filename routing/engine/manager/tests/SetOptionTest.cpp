@@ -7,10 +7,10 @@
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/manager/ProgressMeter.h"
 #include "routing/engine/manager/WorkerContext.h"
-#include "testing/FakeEngine.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/FakeEngine.h"
 
 #include <gtest/gtest.h>
 

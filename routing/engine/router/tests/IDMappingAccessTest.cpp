@@ -8,9 +8,9 @@
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/RtgTileAccess.h"
 #include "routing/engine/facade/EngineFacade.h"
-#include "testing/IDMappingRecordWriter.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/writers/IDMappingRecordWriter.h"
 
 #include <gtest/gtest.h>
 

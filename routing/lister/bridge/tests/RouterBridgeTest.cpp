@@ -12,8 +12,8 @@
 #include "routing/engine/facade/EngineFacade.h"
 #include "routing/lister/core/RouteLister.h"
 #include "testing/ListerFixture.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
 
 #include <gtest/gtest.h>
 
