@@ -49,14 +49,14 @@ endfunction()
 
 # add_art_bitmap(<var> <name> <writer source>)
 # A picture drawn by code: builds the program <name>_art_writer from the writer source, whose
-# main writes its picture with fixtures::WriteIconArt (testing/IconArt.h), and runs it at build
+# main writes its picture with fixtures::WriteIconArt (testing/writers/IconArt.h), and runs it at build
 # time. <var> receives the BMP file it writes, ${CMAKE_CURRENT_BINARY_DIR}/<name>.bmp, for
 # add_module_resources in the same folder. Writer sources end in .cc, so that no library's
 # *.cpp pattern picks them up.
 function(add_art_bitmap var name source)
     set(writer ${name}_art_writer)
-    add_executable(${writer} ${source} ${CMAKE_SOURCE_DIR}/testing/IconArt.cpp
-        ${CMAKE_SOURCE_DIR}/testing/PaletteBmpWriter.cpp ${CMAKE_SOURCE_DIR}/testing/FixtureBytes.cpp)
+    add_executable(${writer} ${source} ${CMAKE_SOURCE_DIR}/testing/writers/IconArt.cpp
+        ${CMAKE_SOURCE_DIR}/testing/writers/PaletteBmpWriter.cpp ${CMAKE_SOURCE_DIR}/testing/writers/FixtureBytes.cpp)
     cartavion_target_defaults(${writer})
     set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}.bmp)
     add_custom_command(OUTPUT ${out}

@@ -2,7 +2,7 @@
 # clashes with another source of its target in a way that cmake/UnityGroups.py does not see
 # (say, a name it cannot read as declared), so the two cannot share a translation unit.
 set(CARTAVION_UNITY_EXCLUDED
-    kernel/geoaccess/LineReader.cpp
+    kernel/geoaccess/records/LineReader.cpp
     kernel/geoaccess/tests/FailingAllocator.cpp
     kernel/geoquery/GeoQueryLexer.cpp
     kernel/layers/builtin/MapSearchSource.cpp
@@ -10,8 +10,8 @@ set(CARTAVION_UNITY_EXCLUDED
     kernel/locating/index/tests/MapRecordReaderTest.cpp
     kernel/locating/index/tests/TermCursorsTest.cpp
     kernel/network/RouteDescriptionRecord.cpp
-    kernel/rendering/PixelLabelCollector.cpp
-    kernel/rendering/SignShape.cpp
+    kernel/rendering/labels/PixelLabelCollector.cpp
+    kernel/rendering/labels/SignShape.cpp
     platform/gdi/Text.cpp
     roadeditor/core/RoadEditorImpl.cpp
     routing/toll/TollScenarios.cpp

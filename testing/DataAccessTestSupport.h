@@ -2,10 +2,10 @@
 // Files of sections for the data access tests: a version-4 frame written by the frame code
 // with each section's bytes given, and little-endian byte building for expected contents.
 
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/FileFrame.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/cache/FileFrame.h"
 #include "testing/CacheTestSupport.h"
-#include "testing/FixtureBytes.h"
+#include "testing/writers/FixtureBytes.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "kernel/locating/index/Dictionaries.h"
-#include "testing/AddressIndexWriter.h"
-#include "testing/FakeTermCursors.h"
 #include "testing/LocatingTestSupport.h"
 #include "testing/TempTree.h"
+#include "testing/doubles/FakeTermCursors.h"
+#include "testing/writers/AddressIndexWriter.h"
 
 inline constexpr uint16_t kTestGerman = 7;
 inline constexpr uint16_t kTestDutch = 9;

@@ -5,8 +5,8 @@
 
 #include "common/bstr/ExtPath.h"
 #include "geocoder/Geocoder.h"
-#include "testing/GeocoderKernelFakes.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/GeocoderKernelFakes.h"
 
 #include <filesystem>
 #include <fstream>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "kernel/locating/index/EntryIndex.h"
-#include "testing/AddressIndexWriter.h"
+#include "testing/writers/AddressIndexWriter.h"
 
 struct FakeKey {
     std::string key;

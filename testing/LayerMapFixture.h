@@ -10,13 +10,13 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "interfaces/kernel/GeoInterfaces.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/layers/builtin/MapSearchSource.h"
 #include "kernel/layers/builtin/StreetRecord.h"
 #include "platform/com/SafeArray.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
 
 #include <gtest/gtest.h>
 

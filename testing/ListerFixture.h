@@ -4,8 +4,8 @@
 
 #include "routing/lister/core/RouteLister.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/ListerFakes.h"
-#include "testing/ScriptedRouter.h"
+#include "testing/doubles/ListerFakes.h"
+#include "testing/doubles/ScriptedRouter.h"
 
 #include <gtest/gtest.h>
 

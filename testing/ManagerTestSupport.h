@@ -2,10 +2,10 @@
 // Map data and routing data files for the data access manager's tests, written by the
 // system's own Create (".lv1") and by the routing data writer of testing/ (".rtg").
 
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/access/GcdDataAccess.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/RtgFileWriter.h"
+#include "testing/writers/RtgFileWriter.h"
 
 #include <gtest/gtest.h>
 

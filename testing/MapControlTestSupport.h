@@ -7,18 +7,18 @@
 #include "common/component/ObjectLifetime.h"
 #include "interfaces/map/LocatorInterfaces.h"
 #include "interfaces/map/MapControlInterfaces.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/layers/builtin/LocatingEngineRecordset.h"
 #include "kernel/map/control/MapControl.h"
 #include "kernel/tools/KernelModule.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/window/OleControl.h"
-#include "testing/LayerFolderWriter.h"
 #include "testing/MapViewHost.h"
-#include "testing/RecordingControlSink.h"
-#include "testing/SampleMap.h"
 #include "testing/SelectionServerInProcess.h"
+#include "testing/builders/LayerFolderWriter.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/RecordingControlSink.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

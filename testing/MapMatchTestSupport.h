@@ -3,12 +3,12 @@
 // (one map unit about 4.81 m; a column of the drawing 16 units, a row 32) with link lengths in
 // metres, opened as a routing map data set; node keys and GPS inputs at sketch nodes.
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/mapmatching/MapMatcherTypes.h"
-#include "testing/GpsTraceGenerator.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/GpsTraceGenerator.h"
+#include "testing/builders/MapFixtureBuilder.h"
 
 #include <algorithm>
 

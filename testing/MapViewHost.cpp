@@ -2,7 +2,7 @@
 
 #include "platform/base/Environment.h"
 #include "platform/base/ProcessContext.h"
-#include "testing/PngWriter.h"
+#include "testing/writers/PngWriter.h"
 
 #include <cstdlib>
 #include <filesystem>

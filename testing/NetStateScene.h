@@ -11,7 +11,7 @@
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/map/Cvn5MapPresenter.h"
 #include "interfaces/map/MapInterfaces.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/base/Utf.h"
 #include "platform/com/ClassFactory.h"
@@ -24,10 +24,10 @@
 #include "testing/BuildPaths.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/FixtureCheck.h"
-#include "testing/LayerManagementFakes.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/RoadEditorDatabase.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/doubles/LayerManagementFakes.h"
 
 #include <algorithm>
 #include <cctype>

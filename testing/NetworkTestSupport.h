@@ -4,11 +4,11 @@
 // record writer, and the common meta information with the country code, tile rectangle and
 // green-zone flag byte from the common meta information writer.
 
-#include "testing/CommonMetaInfoWriter.h"
 #include "testing/DataAccessTestSupport.h"
 #include "testing/ManagerTestSupport.h"
-#include "testing/NetworkRecordWriter.h"
-#include "testing/RtgFileWriter.h"
+#include "testing/writers/CommonMetaInfoWriter.h"
+#include "testing/writers/NetworkRecordWriter.h"
+#include "testing/writers/RtgFileWriter.h"
 
 #include <string>
 #include <vector>

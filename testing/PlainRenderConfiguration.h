@@ -2,7 +2,7 @@
 // A render configuration whose projection has a plain scale: the map point (x, y) lies at pixel
 // ((x - centreX) / scale + 400, (y - centreY) / scale + 300) of an 800 x 600 view.
 
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 
 #include <memory>
 

@@ -7,7 +7,7 @@
 //
 // Plain functions over plain values; any thread may run its own.
 
-#include "testing/RoadNetworkGenerator.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
 #include <cstdint>
 #include <vector>

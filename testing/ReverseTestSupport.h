@@ -3,11 +3,11 @@
 // into a temporary folder and opened through a data access manager the test lends to the
 // reverse locating library (and takes back when done).
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/reverse/ReverseLocatingData.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/TempTree.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <memory>
 #include <string>

@@ -12,8 +12,8 @@
 #include "platform/com/TextConvert.h"
 #include "testing/GeoIndexFixture.h"
 #include "testing/MapControlTestSupport.h"
-#include "testing/RecordingLog.h"
 #include "testing/SqliteFixture.h"
+#include "testing/doubles/RecordingLog.h"
 
 #include <filesystem>
 #include <string>

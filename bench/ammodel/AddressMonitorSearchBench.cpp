@@ -7,13 +7,13 @@
 #include "addressmonitor/model/AMModel.h"
 #include "common/variant/VariantArray.h"
 #include "platform/com/TextConvert.h"
-#include "testing/AMGeocoderFakes.h"
 #include "testing/GeoIndexFixture.h"
-#include "testing/MapAssemblyFakes.h"
 #include "testing/PostgresFixture.h"
-#include "testing/ScaledDistanceTransform.h"
 #include "testing/ScratchFolder.h"
 #include "testing/SqliteFixture.h"
+#include "testing/doubles/AMGeocoderFakes.h"
+#include "testing/doubles/MapAssemblyFakes.h"
+#include "testing/doubles/ScaledDistanceTransform.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,15 +13,15 @@
 #include "addressmonitor/view/AMView.h"
 #include "platform/com/TextConvert.h"
 #include "platform/gdi/Gdi.h"
-#include "testing/FakeConverter.h"
-#include "testing/FakeMapView.h"
 #include "testing/GeoIndexFixture.h"
-#include "testing/MapAssemblyFakes.h"
 #include "testing/PostgresFixture.h"
-#include "testing/RasterTileWriter.h"
 #include "testing/ScratchFolder.h"
 #include "testing/SelectionServerInProcess.h"
 #include "testing/SqliteFixture.h"
+#include "testing/doubles/FakeConverter.h"
+#include "testing/doubles/FakeMapView.h"
+#include "testing/doubles/MapAssemblyFakes.h"
+#include "testing/writers/RasterTileWriter.h"
 
 #include <benchmark/benchmark.h>
 

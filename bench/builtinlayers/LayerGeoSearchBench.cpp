@@ -5,7 +5,7 @@
 
 #include "kernel/layers/builtin/LayerGeoSearch.h"
 #include "kernel/layers/builtin/TownRecord.h"
-#include "testing/RecordingGeoRecordset.h"
+#include "testing/doubles/RecordingGeoRecordset.h"
 
 #include <benchmark/benchmark.h>
 

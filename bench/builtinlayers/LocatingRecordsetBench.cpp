@@ -8,15 +8,15 @@
 
 #include "common/coord/MercatorGrid.h"
 #include "common/variant/VariantArray.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/layers/builtin/LocatingEngineRecordset.h"
 #include "kernel/layers/builtin/TownModel.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Variant.h"
-#include "testing/AddressIndexBuilder.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 #include "kernel/layers/builtin/TownConversion.h"
 #include "kernel/layers/builtin/TownOrdering.h"
 #include "kernel/layers/builtin/TownRecord.h"
-#include "testing/AddressEngineDoubles.h"
+#include "testing/doubles/AddressEngineDoubles.h"
 
 #include <benchmark/benchmark.h>
 

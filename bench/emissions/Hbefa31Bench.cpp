@@ -2,10 +2,10 @@
 // (four level-of-service lookups per segment) and a lorry between two load steps (eight), with
 // the data files and the heights file written once; and the heights lookup per point.
 // Counters: segments per second and data file reads per segment.
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "routing/emissions/Hbefa31Calculator.h"
-#include "testing/Hb31FileWriter.h"
-#include "testing/HeightsFileWriter.h"
+#include "testing/writers/Hb31FileWriter.h"
+#include "testing/writers/HeightsFileWriter.h"
 
 #include <benchmark/benchmark.h>
 

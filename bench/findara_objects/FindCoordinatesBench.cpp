@@ -11,18 +11,18 @@
 #include "interfaces/geocoder/GeocoderInterfaces.h"
 #include "interfaces/kernel/GeoInterfaces.h"
 #include "interfaces/kernel/LocatingEngineInterfaces.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/ServerModule.h"
-#include "testing/AddressIndexBuilder.h"
-#include "testing/MapRootWriter.h"
 #include "testing/PrivateRegistry.h"
-#include "testing/RecordingLog.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/RecordingLog.h"
+#include "testing/writers/MapRootWriter.h"
 
 #include <benchmark/benchmark.h>
 

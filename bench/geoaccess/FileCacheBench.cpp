@@ -4,7 +4,7 @@
 // items_per_second is the hits of all threads together.
 
 #include "common/module/ModuleGlobals.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "platform/fs/TextCodec.h"
 #include "testing/ScratchFolder.h"
 

@@ -4,12 +4,12 @@
 // at the map's centre and from outside the map. items_per_second counts searches.
 
 #include "common/module/ModuleGlobals.h"
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/GeoSearch.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/cursors/GeoSearch.h"
 #include "platform/fs/TextCodec.h"
-#include "testing/GeoMapWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/GeoMapWriter.h"
 
 #include <benchmark/benchmark.h>
 

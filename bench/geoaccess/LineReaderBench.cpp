@@ -3,8 +3,8 @@
 // values each: one pass of MoveFirst and MoveNext to the tile's end. items_per_second counts
 // records.
 
-#include "kernel/geoaccess/LineReader.h"
-#include "testing/MapRecordWriter.h"
+#include "kernel/geoaccess/records/LineReader.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <benchmark/benchmark.h>
 

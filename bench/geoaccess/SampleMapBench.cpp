@@ -1,12 +1,12 @@
-// Building the sample map (testing/SampleMap.h): parsing its sketch, and writing its whole
+// Building the sample map (testing/builders/SampleMap.h): parsing its sketch, and writing its whole
 // folder (two countries' ".lv1", ".gcd", ".gcx" and ".rtg") into a fresh folder each time, as
 // a test that builds it does. The build is meant to stay well under a second, so that every
 // test may build its own map. items_per_second counts builds.
 
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "testing/SampleMap.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,10 +4,10 @@
 // the figure is the cost of storing a name rather than of moving the index. Making the file
 // and zeroing the section are not timed. items_per_second is names per second.
 
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/FileFrame.h"
-#include "kernel/geoaccess/SectionReader.h"
-#include "kernel/geoaccess/StringPool.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/cache/FileFrame.h"
+#include "kernel/geoaccess/cache/SectionReader.h"
+#include "kernel/geoaccess/records/StringPool.h"
 #include "platform/fs/TextCodec.h"
 #include "testing/ScratchFolder.h"
 

@@ -8,7 +8,7 @@
 
 #include "common/coord/MercatorGrid.h"
 #include "common/variant/VariantArray.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/geoquery/LocatingEngineSearch.h"
 #include "kernel/geoquery/ReverseLocatingSearch.h"
 #include "kernel/geoquery/SearchProfiles.h"
@@ -20,10 +20,10 @@
 #include "kernel/locating/search/ParameterSet.h"
 #include "kernel/locating/search/ResultSet.h"
 #include "platform/com/Bstr.h"
-#include "testing/AddressIndexBuilder.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <algorithm>
 #include <chrono>

@@ -6,7 +6,7 @@
 
 #include "kernel/map/interactors/ScaleInteractor.h"
 #include "kernel/map/interactors/ScrollInteractor.h"
-#include "testing/OverlayViewDouble.h"
+#include "testing/doubles/OverlayViewDouble.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/layers/EnumUnknown.h"
 #include "kernel/map/interactors/PanningInteractor.h"
 #include "kernel/map/view/ExtMapView.h"
@@ -12,7 +12,7 @@
 #include "kernel/tools/Transform.h"
 #include "platform/com/ClassFactory.h"
 #include "testing/MapViewHost.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/SampleMap.h"
 
 #include <memory>
 #include <string>

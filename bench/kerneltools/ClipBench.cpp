@@ -1,6 +1,6 @@
 // Clip::text with clpARRANGE | clpINSERT for 10,000 symbols scattered over a 1600 x 1200 view,
 // on the clip's own region and with the renderer's pixel cover grid attached.
-#include "kernel/rendering/CoverGrid.h"
+#include "kernel/rendering/labels/CoverGrid.h"
 #include "kernel/tools/Clip.h"
 #include "platform/com/ComPtr.h"
 #include "testing/PlainRenderConfiguration.h"

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/LocFileAccess.h"
-#include "testing/AddressIndexBuilder.h"
-#include "testing/AddressIndexWriter.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/writers/AddressIndexWriter.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressDatabaseList.h"
 #include "kernel/locating/index/LocatingStatistics.h"
@@ -25,9 +25,9 @@
 #include "kernel/locating/search/LocatingEngine.h"
 #include "kernel/locating/search/ParameterSet.h"
 #include "kernel/locating/search/ResultSet.h"
-#include "testing/AddressIndexBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include <memory>
 #include <string>
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cursors/LineRecordCursor.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressLevels.h"
 #include "kernel/locating/search/GetDataTask.h"
 #include "kernel/locating/search/SearchSettings.h"
 #include "testing/IndexedMapSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapSketch.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/MapSketch.h"
 
 namespace {
 

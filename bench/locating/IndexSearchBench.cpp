@@ -14,9 +14,9 @@
 #include "kernel/locating/index/AddressFields.h"
 #include "kernel/locating/index/EntryIndex.h"
 #include "kernel/locating/index/MultiWordIndex.h"
-#include "testing/AddressIndexWriter.h"
 #include "testing/IndexTestSupport.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/AddressIndexWriter.h"
 
 namespace {
 

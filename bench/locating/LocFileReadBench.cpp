@@ -11,8 +11,8 @@
 
 #include "kernel/locating/index/BufferedLocFile.h"
 #include "kernel/locating/index/LocFileAccess.h"
-#include "testing/AddressIndexWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/AddressIndexWriter.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "kernel/locating/index/AddressFields.h"
 #include "kernel/locating/index/Dictionaries.h"
 #include "kernel/locating/index/Preprocessor.h"
-#include "testing/FakeTermCursors.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/FakeTermCursors.h"
 
 namespace {
 

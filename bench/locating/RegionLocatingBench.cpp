@@ -1,6 +1,6 @@
-// Address search and reverse locating on the generated regions (testing/RegionMap.h), each
-// written once per build folder and size (testing/RegionMapCache.h) and its databases opened
-// once, outside the timed loops.
+// Address search and reverse locating on the generated regions (testing/builders/RegionMap.h), each
+// written once per build folder and size (testing/builders/RegionMapCache.h) and its databases
+// opened once, outside the timed loops.
 //
 // Address search, on the small region and on the country region in the same run: per kind, 40
 // seeded addresses of each region. Streets of the capital with a house number on each, typed as
@@ -17,7 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabaseList.h"
 #include "kernel/locating/reverse/ReverseLocatingData.h"
 #include "kernel/locating/reverse/ReverseLocator.h"
@@ -26,7 +26,7 @@
 #include "kernel/locating/search/ParameterSet.h"
 #include "kernel/locating/search/ResultSet.h"
 #include "testing/BuildPaths.h"
-#include "testing/RegionMapCache.h"
+#include "testing/builders/RegionMapCache.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,13 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/reverse/ReverseLinker.h"
 #include "kernel/locating/reverse/ReverseLocatingData.h"
 #include "kernel/locating/reverse/ReverseLocator.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <algorithm>
 #include <chrono>

@@ -18,8 +18,8 @@
 #include "kernel/locating/search/LocatingEngine.h"
 #include "kernel/locating/search/ParameterSet.h"
 #include "kernel/locating/search/ResultSet.h"
-#include "testing/AddressIndexBuilder.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/AddressIndexBuilder.h"
 
 namespace {
 

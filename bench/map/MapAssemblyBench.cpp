@@ -6,9 +6,9 @@
 #include "kernel/map/Locator.h"
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
-#include "testing/MapAssemblyFakes.h"
-#include "testing/MapRootWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/MapAssemblyFakes.h"
+#include "testing/writers/MapRootWriter.h"
 
 #include <array>
 #include <cstdlib>

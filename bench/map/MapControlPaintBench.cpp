@@ -10,19 +10,19 @@
 #include <benchmark/benchmark.h>
 
 #include "interfaces/map/MapControlInterfaces.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/map/control/MapControl.h"
-#include "kernel/rendering/MapRenderer.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
+#include "kernel/rendering/renderer/MapRenderer.h"
 #include "kernel/tools/KernelModule.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/window/OleControl.h"
 #include "platform/window/Window.h"
-#include "testing/LayerFolderWriter.h"
 #include "testing/MapViewHost.h"
-#include "testing/RecordingControlSink.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/LayerFolderWriter.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/RecordingControlSink.h"
 
 #include <algorithm>
 #include <chrono>

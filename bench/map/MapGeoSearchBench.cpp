@@ -2,9 +2,9 @@
 // of 50 hits each: collecting the views, building a handle set per layer and the result table.
 
 #include "kernel/map/MapSearch.h"
-#include "testing/RecordingGeoRecordset.h"
-#include "testing/SearchLayerFakes.h"
 #include "testing/SelectionServerInProcess.h"
+#include "testing/doubles/RecordingGeoRecordset.h"
+#include "testing/doubles/SearchLayerFakes.h"
 
 #include <benchmark/benchmark.h>
 

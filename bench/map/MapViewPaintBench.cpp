@@ -10,9 +10,9 @@
 #include "kernel/tools/Clip.h"
 #include "kernel/tools/Transform.h"
 #include "platform/com/ClassFactory.h"
-#include "testing/FakeNotUsed.h"
-#include "testing/MapAssemblyFakes.h"
 #include "testing/MapViewHost.h"
+#include "testing/doubles/FakeNotUsed.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <atomic>
 #include <chrono>

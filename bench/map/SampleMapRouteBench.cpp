@@ -11,7 +11,7 @@
 #include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "interfaces/routing/RoutingDispatchInterfaces.h"
 #include "interfaces/routing/StationObjectInterfaces.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"
@@ -19,11 +19,11 @@
 #include "platform/com/ServerModule.h"
 #include "platform/window/OleControl.h"
 #include "platform/window/Window.h"
-#include "testing/LayerFolderWriter.h"
 #include "testing/MapViewHost.h"
-#include "testing/RecordingLog.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/LayerFolderWriter.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/RecordingLog.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 
 #include "routing/mapmatching/MapMatcherImpl.h"
 #include "testing/MapMatchTestSupport.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/SampleMap.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,18 +1,18 @@
-// MatchPosition over noisy GPS traces of the generated region (testing/RegionMap.h, the country
-// size unless CARTAVION_REGION_SIZE=small) with the road-matching configuration: a town trace
-// of about 5 km at 10 m/s along a seeded route through the capital's streets (from its centre,
-// never back over a node) and a motorway trace at 30 m/s along the region's longest motorway
-// stretch, both at 1 Hz with 5 m noise. The region is written once per build folder
-// (testing/RegionMapCache.h); it is opened and the traces are made outside the timed loop; each
-// pass matches the whole trace with a fresh matcher. Counters: positions per second, the trace's
-// length, and the tiles looked up and links examined per position.
+// MatchPosition over noisy GPS traces of the generated region (testing/builders/RegionMap.h, the
+// country size unless CARTAVION_REGION_SIZE=small) with the road-matching configuration: a town
+// trace of about 5 km at 10 m/s along a seeded route through the capital's streets (from its
+// centre, never back over a node) and a motorway trace at 30 m/s along the region's longest
+// motorway stretch, both at 1 Hz with 5 m noise. The region is written once per build folder
+// (testing/builders/RegionMapCache.h); it is opened and the traces are made outside the timed loop;
+// each pass matches the whole trace with a fresh matcher. Counters: positions per second, the
+// trace's length, and the tiles looked up and links examined per position.
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/mapmatching/MapMatcherImpl.h"
 #include "testing/BuildPaths.h"
 #include "testing/MapMatchTestSupport.h"
-#include "testing/RegionMapCache.h"
+#include "testing/builders/RegionMapCache.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 #include "mapeditor/view/MEView.h"
 #include "testing/LayerFixture.h"
 #include "testing/MapObjectArray.h"
-#include "testing/PaintMapView.h"
 #include "testing/SelectionServerInProcess.h"
+#include "testing/doubles/PaintMapView.h"
 
 #include <benchmark/benchmark.h>
 

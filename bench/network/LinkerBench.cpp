@@ -4,11 +4,11 @@
 // drawn at tile (16384, 16384), near the equator: its usual place lies south of the rows the
 // linker accepts.
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/Linker.h"
 #include "kernel/network/RtgMapData.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,16 +3,16 @@
 // segment between the edge's ends, reads its information and asks the road-editor layers.
 // Each tile holds a 5 x 5 grid of nodes joined by 40 links. items_per_second counts edges.
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RoadEditorAccess.h"
 #include "kernel/network/SegmentAttributeCodes.h"
 #include "kernel/network/SegmentAttributeSources.h"
-#include "testing/CommonMetaInfoWriter.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/NetworkRecordWriter.h"
-#include "testing/RtgFileWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/CommonMetaInfoWriter.h"
+#include "testing/writers/NetworkRecordWriter.h"
+#include "testing/writers/RtgFileWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,12 +2,12 @@
 // snippets between consecutive nodes of its ways that lie in one tile, searched 10,000 times
 // in turn; the time per snippet is the figure of interest.
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "roadeditor/core/NetworkChainSearch.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <benchmark/benchmark.h>
 

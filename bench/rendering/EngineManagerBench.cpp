@@ -1,6 +1,6 @@
 // Frames per second of a synthetic map frame (areas, roads and labels) drawn through the
 // engine manager in each engine mode (0 raster, 1 device context), labels by the GDI labeler.
-#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // an 800 x 600 view) through OutputBand, per band, in label mode 0 (pixel collector and grid)
 // and label mode 1 (map collector and grid). Drawing goes to the engine manager's raster
 // engine; the labels are added again outside the timed part of each round.
-#include "kernel/rendering/PixelLabelCollector.h"
+#include "kernel/rendering/labels/PixelLabelCollector.h"
 #include "testing/PlainRenderConfiguration.h"
 
 #include <benchmark/benchmark.h>

@@ -5,16 +5,16 @@
 // the areas are kept for the frame rather than drawn at once), as a frame does.
 
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/rendering/GeoObjectCollector.h"
-#include "kernel/rendering/MapLevelRenderer.h"
-#include "kernel/rendering/PixelLabelCollector.h"
-#include "kernel/rendering/PolygonConfiguration.h"
-#include "testing/Lv1LevelWriter.h"
-#include "testing/MapRecordWriter.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/rendering/configuration/PolygonConfiguration.h"
+#include "kernel/rendering/labels/PixelLabelCollector.h"
+#include "kernel/rendering/renderer/GeoObjectCollector.h"
+#include "kernel/rendering/renderer/MapLevelRenderer.h"
 #include "testing/PlainRenderConfiguration.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/Lv1LevelWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <benchmark/benchmark.h>
 

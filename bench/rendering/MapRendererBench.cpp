@@ -4,17 +4,17 @@
 // raster core's wide polylines and polygon fill in the same colours and widths (no settings,
 // no map reading, no labels).
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/rendering/GraphicEngineManager.h"
-#include "kernel/rendering/MapRenderer.h"
-#include "kernel/rendering/PolygonConfiguration.h"
-#include "kernel/rendering/RasterCore.h"
-#include "kernel/rendering/RenderConfiguration.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapSketch.h"
-#include "testing/SampleMap.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/rendering/configuration/PolygonConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
+#include "kernel/rendering/raster/RasterCore.h"
+#include "kernel/rendering/renderer/MapRenderer.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/MapSketch.h"
+#include "testing/builders/SampleMap.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Filled polygons and wide polylines per second at map-like sizes, drawn by the raster core
 // and, for comparison only, by Cairo into the same kind of 32-bit buffer in this process.
-#include "kernel/rendering/RasterCore.h"
+#include "kernel/rendering/raster/RasterCore.h"
 
 #include <benchmark/benchmark.h>
 

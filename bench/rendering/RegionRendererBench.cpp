@@ -1,28 +1,28 @@
-// One 1024 x 768 frame of the generated region (testing/RegionMap.h, the country size unless
-// CARTAVION_REGION_SIZE=small) through the map renderer, centred on the capital, drawn anew
+// One 1024 x 768 frame of the generated region (testing/builders/RegionMap.h, the country size
+// unless CARTAVION_REGION_SIZE=small) through the map renderer, centred on the capital, drawn anew
 // (the settings marked changed before each frame) at two scales: 0.55 grid units (2.6 m) per
 // pixel, the capital's streets with their names (about 0.1 km per screen centimetre), and 2.2
 // grid units (10.6 m) per pixel, the whole capital with the roads that leave it (about 0.4 km
 // per centimetre); and the same close frame served from the frame cache. The region is written
-// once per build folder (testing/RegionMapCache.h) and opened once, outside the timed loops; the
-// scale the renderer took is reported beside the one asked for, and the number of the capital's
-// streets found under a grid of pixels of the frame (none fails the benchmark). Beside them the
-// sample map's frame (testing/SampleMap.h, 1024 x 768 at one grid unit a pixel, as
-// MapRendererBench draws it) is drawn anew in the same run, and each region frame reports its
+// once per build folder (testing/builders/RegionMapCache.h) and opened once, outside the timed
+// loops; the scale the renderer took is reported beside the one asked for, and the number of the
+// capital's streets found under a grid of pixels of the frame (none fails the benchmark). Beside
+// them the sample map's frame (testing/builders/SampleMap.h, 1024 x 768 at one grid unit a pixel,
+// as MapRendererBench draws it) is drawn anew in the same run, and each region frame reports its
 // time as a multiple of the sample map's (sample_frames: the ratio). The two take turns in
 // blocks of about 20 ms within the timed loop, so that both meet the same load of the machine;
 // the first frame of each block, drawn from cold caches, is left out of the ratio.
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/rendering/GraphicEngineManager.h"
-#include "kernel/rendering/MapRenderer.h"
-#include "kernel/rendering/RasterEngine.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
+#include "kernel/rendering/raster/RasterEngine.h"
+#include "kernel/rendering/renderer/MapRenderer.h"
 #include "testing/BuildPaths.h"
-#include "testing/RegionMapCache.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/RegionMapCache.h"
+#include "testing/builders/SampleMap.h"
 
 #include <benchmark/benchmark.h>
 

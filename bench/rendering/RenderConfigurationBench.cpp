@@ -1,8 +1,8 @@
 // Loading a "render.ini" of about 2000 keys (file read, parse and every key applied), and the
 // derivation of the view state that runs before every frame.
-#include "kernel/rendering/RenderConfiguration.h"
-#include "testing/RenderIniText.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/RenderIniText.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 // first use, so callers touch them before their timed loops.
 
 #include "routing/engine/RouterImpl.h"
-#include "testing/GeneratedRoutingFiles.h"
-#include "testing/RoadNetworkGenerator.h"
+#include "testing/builders/GeneratedRoutingFiles.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
 #include <cstdint>
 #include <memory>

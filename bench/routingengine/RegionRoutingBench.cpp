@@ -1,4 +1,4 @@
-// Routing on the generated region (testing/RegionMap.h, the country size unless
+// Routing on the generated region (testing/builders/RegionMap.h, the country size unless
 // CARTAVION_REGION_SIZE=small): its two countries' routing files opened as the routing map data
 // set, as a map folder is. One-to-one searches on seeded pairs of network nodes in three bands
 // of straight-line distance (local below 5 km, regional 5 to 20 km, across above 20 km; twelve
@@ -14,18 +14,18 @@
 // the matrix ran and a digest of its cells; beside them a textbook one-to-all
 // Dijkstra over a prebuilt adjacency of the same links from the same starts, with the matrix's
 // time over theirs. The region is
-// written once per build folder (testing/RegionMapCache.h) and opened once, outside the timed
-// loops.
+// written once per build folder (testing/builders/RegionMapCache.h) and opened once, outside the
+// timed loops.
 
 #include "bench/routingengine/MatrixCellDigest.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/MatrixRecords.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/OneToManySearch.h"
 #include "testing/BuildPaths.h"
-#include "testing/RegionMapCache.h"
+#include "testing/builders/RegionMapCache.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/facade/RoadMatching.h"
 #include "routing/mapmatching/MapMatcher.h"
-#include "testing/IdentityTransform.h"
-#include "testing/MapAssemblyFakes.h"
+#include "testing/doubles/IdentityTransform.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/layers/SharedMemory.h"
-#include "testing/GLLayerWriter.h"
-#include "testing/RoadEditorLayerWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/GLLayerWriter.h"
+#include "testing/writers/RoadEditorLayerWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 
 #include "routing/engine/layers/LayerControl.h"
 #include "routing/engine/layers/LayerControlInt.h"
-#include "testing/GLLayerWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/GLLayerWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 
 #include "platform/base/Environment.h"
 #include "routing/engine/layers/LayerManagement.h"
-#include "testing/RoadEditorLayerWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/RoadEditorLayerWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // the listing thread (from the notification to the start of the segment fetch).
 
 #include "routing/base/Station.h"
-#include "testing/ListerFakes.h"
-#include "testing/ScriptedRouter.h"
+#include "testing/doubles/ListerFakes.h"
+#include "testing/doubles/ScriptedRouter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "common/variant/VariantArray.h"
 #include "routing/lister/corridor/CorridorObject.h"
 #include "routing/lister/corridor/CorridorSearch.h"
-#include "testing/CorridorDoubles.h"
+#include "testing/doubles/CorridorDoubles.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 
 #include "routing/lister/country/CountryEntryOps.h"
 #include "routing/lister/country/CountryInfoLib.h"
-#include "testing/ListerFakes.h"
-#include "testing/ScriptedRouter.h"
-#include "testing/TollObjectDouble.h"
+#include "testing/doubles/ListerFakes.h"
+#include "testing/doubles/ScriptedRouter.h"
+#include "testing/doubles/TollObjectDouble.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "routing/lister/itinerary/RouteListBuilding.h"
 #include "routing/lister/results/Route.h"
 #include "testing/ScratchFolder.h"
-#include "testing/ScriptedRouter.h"
+#include "testing/doubles/ScriptedRouter.h"
 
 #include <benchmark/benchmark.h>
 

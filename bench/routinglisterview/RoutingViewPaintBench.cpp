@@ -7,8 +7,8 @@
 #include "platform/sync/HandleValue.h"
 #include "routing/lister/results/Route.h"
 #include "routing/lister/view/RoutingView.h"
-#include "testing/LinearTransform.h"
-#include "testing/RoutingViewFakes.h"
+#include "testing/doubles/LinearTransform.h"
+#include "testing/doubles/RoutingViewFakes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // progress meter and the client registry to a client over a scripted long search. The engine
 // and the client are stand-ins that do nothing and succeed.
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "routing/engine/C1ToNRoutingParam.h"
 #include "routing/engine/IsochroneRecords.h"
 #include "routing/engine/MatrixRecords.h"
@@ -17,9 +17,9 @@
 #include "routing/engine/manager/RouterClient.h"
 #include "routing/engine/manager/WorkerContext.h"
 #include "routing/engine/search/FerryAccess.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <benchmark/benchmark.h>
 

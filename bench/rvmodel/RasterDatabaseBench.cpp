@@ -4,9 +4,9 @@
 // 14 categories, written once outside the timed loop.
 #include "rasterviewer/model/RasterListConversion.h"
 #include "rasterviewer/storage/RasterRangePredicate.h"
-#include "testing/FixtureBytes.h"
-#include "testing/GridTransform.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/GridTransform.h"
+#include "testing/writers/FixtureBytes.h"
 
 #include <benchmark/benchmark.h>
 

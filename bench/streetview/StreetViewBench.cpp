@@ -5,18 +5,18 @@
 // carries a closure, a height limit and a toll.
 
 #include "common/draw/GdiBitmap.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/layers/Detail.h"
 #include "kernel/layers/streetview/StreetView.h"
-#include "kernel/rendering/MapRenderer.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
+#include "kernel/rendering/renderer/MapRenderer.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/dynlib/DynamicLibrary.h"
-#include "testing/FakeMapView.h"
-#include "testing/MapAssemblyFakes.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/FakeMapView.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <benchmark/benchmark.h>
 

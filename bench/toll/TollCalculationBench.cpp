@@ -8,9 +8,9 @@
 
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "testing/TempTree.h"
-#include "testing/TollFolderWriter.h"
+#include "testing/writers/TollFolderWriter.h"
 
 #include <benchmark/benchmark.h>
 

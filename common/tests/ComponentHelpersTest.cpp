@@ -8,8 +8,8 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/Enumerator.h"
 #include "testing/DebuggerOutput.h"
-#include "testing/FakeMapView.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/FakeMapView.h"
 
 #include <cstdlib>
 #include <filesystem>

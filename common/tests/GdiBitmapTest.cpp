@@ -2,10 +2,10 @@
 
 #include "common/tests/lib/SymbolBitmaps.h"
 #include "platform/dynlib/DynamicLibrary.h"
-#include "testing/FakeConverter.h"
 #include "testing/GdiTestSupport.h"
-#include "testing/RasterTileWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/FakeConverter.h"
+#include "testing/writers/RasterTileWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "common/draw/GdiCanvas.h"
 
-#include "testing/FakeConverter.h"
 #include "testing/GdiTestSupport.h"
+#include "testing/doubles/FakeConverter.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "platform/com/Memory.h"
 #include "platform/com/Variant.h"
 #include "platform/fs/TextCodec.h"
-#include "testing/PropertyRecordWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/PropertyRecordWriter.h"
 
 #include <gtest/gtest.h>
 

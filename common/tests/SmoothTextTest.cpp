@@ -1,9 +1,9 @@
 #include "common/draw/SmoothText.h"
 
 #include "platform/registry/Registry.h"
-#include "testing/FakeConverter.h"
 #include "testing/GdiTestSupport.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/FakeConverter.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "common/xml/XmlLib.h"
 #include "common/xml/XmlParser.h"
-#include "testing/XmlLibSeam.h"
+#include "testing/doubles/XmlLibSeam.h"
 
 namespace {
 

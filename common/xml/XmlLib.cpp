@@ -14,7 +14,7 @@
 
 #include "common/xml/XmlParserPool.h"
 
-// The tests' seam, declared in testing/XmlLibSeam.h only.
+// The tests' seam, declared in testing/doubles/XmlLibSeam.h only.
 namespace XmlLib {
 using StartFunction = void (*)();
 StartFunction SetStartFunction(StartFunction start);

@@ -3,7 +3,7 @@
 #include "converter/Base64.h"
 #include "converter/Converter.h"
 #include "platform/com/ComPtr.h"
-#include "testing/PictureFileWriters.h"
+#include "testing/writers/PictureFileWriters.h"
 
 #include <algorithm>
 

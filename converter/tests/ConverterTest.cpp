@@ -3,7 +3,7 @@
 #include "converter/Converter.h"
 #include "platform/base/WholeFile.h"
 #include "platform/com/ComPtr.h"
-#include "testing/PictureFileWriters.h"
+#include "testing/writers/PictureFileWriters.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 #include "converter/Converter.h"
 #include "converter/DibLibrary.h"
 #include "platform/base/WholeFile.h"
-#include "testing/PictureFileWriters.h"
+#include "testing/writers/PictureFileWriters.h"
 
 #include <limits>
 

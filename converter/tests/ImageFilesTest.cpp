@@ -2,8 +2,8 @@
 
 #include "converter/Converter.h"
 #include "platform/com/ComPtr.h"
-#include "testing/PictureFileWriter.h"
-#include "testing/PictureFileWriters.h"
+#include "testing/writers/PictureFileWriter.h"
+#include "testing/writers/PictureFileWriters.h"
 
 #include <cstdlib>
 #include <functional>

@@ -6,9 +6,9 @@
 #include "converter/DibView.h"
 #include "converter/GdiHandles.h"
 #include "fuzz/FuzzSeeds.h"
-#include "testing/BmpWriter.h"
-#include "testing/PaletteBmpWriter.h"
-#include "testing/PictureFileWriters.h"
+#include "testing/writers/BmpWriter.h"
+#include "testing/writers/PaletteBmpWriter.h"
+#include "testing/writers/PictureFileWriters.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // from the archive writer into it, to be passed as the corpus.
 #include "fuzz/FuzzSeeds.h"
 #include "routing/emissions/EmissionArchive.h"
-#include "testing/EmissionArchiveWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/EmissionArchiveWriter.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Parses arbitrary text as an HBEFA 2.1 factor table and computes a segment from it. With
 // CARTAVION_FUZZ_SEEDS naming a folder, the start writes a table from the table writer into it.
 #include "routing/emissions/Hbefa21Calculator.h"
-#include "testing/Hbefa21TableText.h"
+#include "testing/writers/Hbefa21TableText.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // Opens arbitrary bytes as an HBEFA 3.1 data file and looks up every key its index and blocks
 // name. With CARTAVION_FUZZ_SEEDS naming a folder, the start writes files from the data file
 // writer into it, to be passed as the corpus.
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "routing/emissions/HbefaDataFile.h"
-#include "testing/Hb31FileWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/Hb31FileWriter.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // With CARTAVION_FUZZ_SEEDS naming a folder, the start writes a file from the heights writer
 // (tiles of every grid type) into it, to be passed as the corpus.
 #include "routing/emissions/HeightsFile.h"
-#include "testing/HeightsFileWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/HeightsFileWriter.h"
 
 #include <cstdint>
 #include <cstdio>

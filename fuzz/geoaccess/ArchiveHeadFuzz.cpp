@@ -12,8 +12,8 @@
 
 #include "common/text/WideString.h"
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/KxFileRO.h"
-#include "testing/KxArchiveWriter.h"
+#include "kernel/geoaccess/cache/KxFileRO.h"
+#include "testing/writers/KxArchiveWriter.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // lives in a heap block of its exact size, so the sanitizers report any read past its end.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/AreaReader.h"
-#include "kernel/geoaccess/PointReader.h"
-#include "testing/MapRecordWriter.h"
+#include "kernel/geoaccess/records/AreaReader.h"
+#include "kernel/geoaccess/records/PointReader.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,12 +7,12 @@
 // may outlive the object.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/BdgDataAccess.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/KeyValueData.h"
+#include "kernel/geoaccess/access/BdgDataAccess.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/tiles/KeyValueData.h"
 #include "platform/fs/TextCodec.h"
-#include "testing/FileCacheSeam.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/FileCacheSeam.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -4,8 +4,8 @@
 // be read outside the input (the sanitizers watch).
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/BdgRecords.h"
-#include "testing/BuildingRecordWriter.h"
+#include "kernel/geoaccess/records/BdgRecords.h"
+#include "testing/writers/BuildingRecordWriter.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -7,12 +7,12 @@
 // object.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/CountryData.h"
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/access/CountryData.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "platform/fs/TextCodec.h"
-#include "testing/FileCacheSeam.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/FileCacheSeam.h"
 
 #include <cstddef>
 #include <cstdint>

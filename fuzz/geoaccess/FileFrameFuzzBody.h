@@ -5,11 +5,11 @@
 // and moving, resizing and deleting its sections must stay inside it too.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/FileFrame.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/cache/FileFrame.h"
 #include "platform/fs/TextCodec.h"
-#include "testing/FileCacheSeam.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/FileCacheSeam.h"
 
 #include <cstddef>
 #include <cstdint>

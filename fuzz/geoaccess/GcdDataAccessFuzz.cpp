@@ -7,11 +7,11 @@
 // may outlive the object.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/access/GcdDataAccess.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "platform/fs/TextCodec.h"
-#include "testing/FileCacheSeam.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/FileCacheSeam.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -7,13 +7,13 @@
 // bytes live in a heap block of their exact size, so the sanitizers report any read past their end.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/GcdCityReader.h"
-#include "kernel/geoaccess/GcdGlobalSections.h"
-#include "kernel/geoaccess/GcdLineReader.h"
-#include "kernel/geoaccess/GcdRegionReader.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "testing/GcdSectionWriter.h"
-#include "testing/MapRecordWriter.h"
+#include "kernel/geoaccess/gcd/GcdCityReader.h"
+#include "kernel/geoaccess/gcd/GcdGlobalSections.h"
+#include "kernel/geoaccess/gcd/GcdLineReader.h"
+#include "kernel/geoaccess/gcd/GcdRegionReader.h"
+#include "testing/writers/GcdSectionWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <algorithm>
 #include <cstddef>

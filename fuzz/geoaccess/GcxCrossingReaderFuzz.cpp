@@ -3,7 +3,7 @@
 // (the tile lives in a heap block of its exact size).
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/GcxCrossingReader.h"
+#include "kernel/geoaccess/records/GcxCrossingReader.h"
 
 #include <cstddef>
 #include <cstdint>

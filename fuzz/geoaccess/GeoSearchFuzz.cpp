@@ -9,13 +9,13 @@
 
 #include "common/module/ModuleGlobals.h"
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/GeoDataCursor.h"
-#include "kernel/geoaccess/GeoSearch.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/cursors/GeoDataCursor.h"
+#include "kernel/geoaccess/cursors/GeoSearch.h"
 #include "platform/fs/TextCodec.h"
-#include "testing/GeoMapWriter.h"
-#include "testing/MapRecordWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/GeoMapWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/TileWalk.h"
 #include "kernel/geoaccess/UniqueEdge.h"
+#include "kernel/geoaccess/tiles/TileWalk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UniqueGeoID id;

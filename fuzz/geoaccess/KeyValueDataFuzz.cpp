@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/KeyValueData.h"
 #include "kernel/geoaccess/WriterHelper.h"
+#include "kernel/geoaccess/tiles/KeyValueData.h"
 
 namespace {
 

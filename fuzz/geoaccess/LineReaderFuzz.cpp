@@ -6,8 +6,8 @@
 // sanitizers report any read past its end.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/LineReader.h"
-#include "testing/MapRecordWriter.h"
+#include "kernel/geoaccess/records/LineReader.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <cstddef>
 #include <cstdint>

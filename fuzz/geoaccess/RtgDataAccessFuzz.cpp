@@ -6,11 +6,11 @@
 // or written outside its section (the sanitizers watch) and no lock may outlive the object.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "platform/fs/TextCodec.h"
-#include "testing/FileCacheSeam.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/FileCacheSeam.h"
 
 #include <algorithm>
 #include <array>

@@ -9,8 +9,8 @@
 
 #include "common/text/WideString.h"
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/SpeedupFile.h"
-#include "testing/SpeedupFileWriter.h"
+#include "kernel/geoaccess/cache/SpeedupFile.h"
+#include "testing/writers/SpeedupFileWriter.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "fuzz/FuzzSeeds.h"
 #include "kernel/geoquery/LocatingResultRecord.h"
 #include "kernel/geoquery/PostcodeTree.h"
-#include "testing/FixtureBytes.h"
-#include "testing/PostcodeTreeWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/FixtureBytes.h"
+#include "testing/writers/PostcodeTreeWriter.h"
 
 #include <cstddef>
 #include <cstdint>

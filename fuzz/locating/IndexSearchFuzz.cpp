@@ -20,9 +20,9 @@
 #include "kernel/locating/index/IndexDatabase.h"
 #include "kernel/locating/index/LocatingError.h"
 #include "kernel/locating/index/MultiWordIndex.h"
-#include "testing/AddressIndexWriter.h"
 #include "testing/IndexTestSupport.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/AddressIndexWriter.h"
 
 namespace {
 

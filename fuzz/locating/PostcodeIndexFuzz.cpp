@@ -14,10 +14,10 @@
 
 #include "common/text/WideString.h"
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/locating/index/ExtendedPostcodeIndex.h"
-#include "testing/PostcodeIndexWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/PostcodeIndexWriter.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/Preprocessor.h"
 #include "kernel/locating/index/RuleTables.h"

@@ -9,7 +9,7 @@
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RouteDescriptionRecord.h"
-#include "testing/NetworkRecordWriter.h"
+#include "testing/writers/NetworkRecordWriter.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -12,7 +12,7 @@
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgTileAccess.h"
 #include "kernel/network/TileAdjacency.h"
-#include "testing/NetworkRecordWriter.h"
+#include "testing/writers/NetworkRecordWriter.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -5,7 +5,7 @@
 
 #include "fuzz/FuzzSeeds.h"
 #include "platform/window/Window.h"
-#include "testing/CursorFileWriter.h"
+#include "testing/writers/CursorFileWriter.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,9 +3,9 @@
 
 #include "fuzz/FuzzSeeds.h"
 #include "platform/image/Image.h"
-#include "testing/BmpWriter.h"
-#include "testing/PaletteBmpWriter.h"
-#include "testing/PictureFileWriters.h"
+#include "testing/writers/BmpWriter.h"
+#include "testing/writers/PaletteBmpWriter.h"
+#include "testing/writers/PictureFileWriters.h"
 
 #include <cstdlib>
 

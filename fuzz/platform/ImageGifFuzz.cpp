@@ -3,8 +3,8 @@
 
 #include "fuzz/FuzzSeeds.h"
 #include "platform/image/Image.h"
-#include "testing/PictureFileWriter.h"
-#include "testing/PictureFileWriters.h"
+#include "testing/writers/PictureFileWriter.h"
+#include "testing/writers/PictureFileWriters.h"
 
 #include <cstdlib>
 

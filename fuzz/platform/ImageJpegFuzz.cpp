@@ -3,7 +3,7 @@
 
 #include "fuzz/FuzzSeeds.h"
 #include "platform/image/Image.h"
-#include "testing/PictureFileWriter.h"
+#include "testing/writers/PictureFileWriter.h"
 
 #include <cstdlib>
 

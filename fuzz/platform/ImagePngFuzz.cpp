@@ -5,7 +5,7 @@
 
 #include "fuzz/FuzzSeeds.h"
 #include "platform/image/Image.h"
-#include "testing/PictureFileWriters.h"
+#include "testing/writers/PictureFileWriters.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 
 #include "fuzz/FuzzSeeds.h"
 #include "platform/gdi/GdiObjects.h"
-#include "testing/BmpWriter.h"
+#include "testing/writers/BmpWriter.h"
 
 #include <cstddef>
 #include <cstdint>

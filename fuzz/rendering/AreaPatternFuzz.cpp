@@ -7,10 +7,10 @@
 #include "common/ini/IniDocument.h"
 #include "common/text/Base64.h"
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/rendering/PolygonConfiguration.h"
-#include "testing/BmpWriter.h"
-#include "testing/PictureFileWriter.h"
+#include "kernel/rendering/configuration/PolygonConfiguration.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/BmpWriter.h"
+#include "testing/writers/PictureFileWriter.h"
 
 #include <cstdint>
 #include <cstdlib>

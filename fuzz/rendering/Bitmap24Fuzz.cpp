@@ -2,9 +2,9 @@
 // header). A picture that loads holds width * height pixels that all lie in the input.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/rendering/Bitmap24.h"
-#include "testing/BmpWriter.h"
-#include "testing/PaletteBmpWriter.h"
+#include "kernel/rendering/raster/Bitmap24.h"
+#include "testing/writers/BmpWriter.h"
+#include "testing/writers/PaletteBmpWriter.h"
 
 #include <cstdlib>
 

@@ -4,7 +4,7 @@
 // test-only request leaves the counters as they were.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/rendering/CoverGrid.h"
+#include "kernel/rendering/labels/CoverGrid.h"
 #include "testing/PlainRenderConfiguration.h"
 
 #include <cstdint>

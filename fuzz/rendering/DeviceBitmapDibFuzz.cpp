@@ -4,8 +4,8 @@
 // helper must answer null or a DIB whose rows fit its block, and never read outside it.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/rendering/DeviceBitmapOutput.h"
-#include "testing/BmpWriter.h"
+#include "kernel/rendering/raster/DeviceBitmapOutput.h"
+#include "testing/writers/BmpWriter.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // Font files of any content installed through the font handle, sized and their first glyphs
 // turned into blit sources and drawn into a work bitmap.
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/rendering/FontHandle.h"
-#include "kernel/rendering/GlyphBlitter.h"
+#include "kernel/rendering/engines/FontHandle.h"
+#include "kernel/rendering/raster/GlyphBlitter.h"
 #include "testing/ScratchFolder.h"
-#include "testing/Type1FontWriter.h"
+#include "testing/writers/Type1FontWriter.h"
 
 #include <cstdio>
 #include <string>

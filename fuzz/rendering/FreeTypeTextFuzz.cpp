@@ -2,8 +2,8 @@
 // FreeType engine over the Liberation fonts (without an engine manager, so only the layout,
 // the glyph blitting and the work bitmaps run).
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/rendering/FreeType.h"
 #include "kernel/rendering/LabelRecord.h"
+#include "kernel/rendering/engines/FreeType.h"
 
 #include <algorithm>
 #include <cmath>

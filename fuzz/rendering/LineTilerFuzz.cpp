@@ -7,7 +7,7 @@
 // most rather than millions and the tiler sees every kind of segment many times a second.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/rendering/LineTiler.h"
+#include "kernel/rendering/renderer/LineTiler.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/rendering/PatternBitmap.h"
-#include "testing/BmpWriter.h"
+#include "kernel/rendering/raster/PatternBitmap.h"
+#include "testing/writers/BmpWriter.h"
 
 namespace {
 

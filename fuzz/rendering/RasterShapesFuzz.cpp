@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/rendering/HatchPattern.h"
-#include "kernel/rendering/RasterCore.h"
+#include "kernel/rendering/raster/HatchPattern.h"
+#include "kernel/rendering/raster/RasterCore.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "common/ini/IniDocument.h"
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/rendering/RenderConfiguration.h"
-#include "testing/RenderIniText.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
+#include "testing/writers/RenderIniText.h"
 
 #include <cstdint>
 #include <cstring>

@@ -4,7 +4,7 @@
 // block must lie inside it too.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/rendering/TileAreas.h"
+#include "kernel/rendering/renderer/TileAreas.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,14 +6,14 @@
 // locked record (ASan), and every country use taken must be given back.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
 #include "routing/engine/search/RouterCursors.h"
-#include "testing/CommonMetaInfoWriter.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/NetworkRecordWriter.h"
-#include "testing/RtgFileWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/CommonMetaInfoWriter.h"
+#include "testing/writers/NetworkRecordWriter.h"
+#include "testing/writers/RtgFileWriter.h"
 
 #include <cstddef>
 #include <cstdint>

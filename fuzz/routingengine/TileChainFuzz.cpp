@@ -7,7 +7,7 @@
 #include "kernel/network/RouteDescriptionRecord.h"
 #include "routing/engine/lister/LinkChainTracer.h"
 #include "routing/engine/lister/TileChainSource.h"
-#include "testing/NetworkRecordWriter.h"
+#include "testing/writers/NetworkRecordWriter.h"
 
 #include "fuzz/FuzzSeeds.h"
 

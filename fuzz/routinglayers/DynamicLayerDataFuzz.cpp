@@ -6,8 +6,8 @@
 #include "fuzz/FuzzSeeds.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/layers/SharedMemory.h"
-#include "testing/GLLayerWriter.h"
-#include "testing/RoadEditorLayerWriter.h"
+#include "testing/writers/GLLayerWriter.h"
+#include "testing/writers/RoadEditorLayerWriter.h"
 
 #include <cstddef>
 #include <cstdint>

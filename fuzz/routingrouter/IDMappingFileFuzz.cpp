@@ -5,15 +5,15 @@
 // files, so the lookups reach the records. Nothing may crash; the codes are not checked.
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/facade/EngineFacade.h"
 #include "routing/engine/router/IDMappingAccess.h"
-#include "testing/IDMappingRecordWriter.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/writers/IDMappingRecordWriter.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -4,7 +4,7 @@
 
 #include "fuzz/FuzzSeeds.h"
 #include "routing/engine/router/IDMappingRecords.h"
-#include "testing/IDMappingRecordWriter.h"
+#include "testing/writers/IDMappingRecordWriter.h"
 
 #include <cstddef>
 #include <cstdint>

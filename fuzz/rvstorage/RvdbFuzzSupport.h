@@ -2,9 +2,9 @@
 // Shared by the raster database fuzz targets: the input written as a file in a private folder,
 // and the seeds (typed databases) written where CARTAVION_FUZZ_SEEDS names a folder.
 
-#include "testing/FixtureBytes.h"
-#include "testing/RasterDatabaseWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/FixtureBytes.h"
+#include "testing/writers/RasterDatabaseWriter.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // for its fields. Every read stays inside the input (ASan checks it).
 #include "platform/com/OwnedVariant.h"
 #include "rasterviewer/storage/RasterRecord.h"
-#include "testing/RasterDatabaseWriter.h"
+#include "testing/writers/RasterDatabaseWriter.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -4,8 +4,8 @@
 // a drawn node inside some country, or a SketchError naming a line of the text.
 
 #include "fuzz/FuzzSeeds.h"
-#include "testing/MapSketch.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/MapSketch.h"
+#include "testing/builders/SampleMap.h"
 
 #include <cstddef>
 #include <cstdint>

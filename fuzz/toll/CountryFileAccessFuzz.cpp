@@ -7,9 +7,9 @@
 #include "routing/toll/CountryFileAccess.h"
 
 #include "fuzz/FuzzSeeds.h"
-#include "kernel/geoaccess/CachePointer.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cache/CachePointer.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "platform/fs/TextCodec.h"
 #include "testing/ScratchFolder.h"
 

@@ -7,7 +7,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ServerModule.h"
 #include "testing/GeocoderTestSupport.h"
-#include "testing/RecordingLog.h"
+#include "testing/doubles/RecordingLog.h"
 
 #include <gtest/gtest.h>
 

@@ -7,24 +7,24 @@
 
 #include "common/coord/MercatorGrid.h"
 #include "common/variant/VariantArray.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ServerModule.h"
-#include "testing/AddressIndexBuilder.h"
-#include "testing/AddressIndexDamage.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/GeocoderTestSupport.h"
 #include "testing/IndexedMapSupport.h"
-#include "testing/RoutingFileDamage.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/writers/AddressIndexDamage.h"
+#include "testing/writers/RoutingFileDamage.h"
 
-#include "testing/GeocoderEventSinks.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapRootWriter.h"
 #include "testing/PrivateRegistry.h"
-#include "testing/RecordingLog.h"
-#include "testing/SampleMap.h"
 #include "testing/TestArtefacts.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/GeocoderEventSinks.h"
+#include "testing/doubles/RecordingLog.h"
+#include "testing/writers/MapRootWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "platform/com/SafeArray.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/GeocoderTestSupport.h"
-#include "testing/RecordingLog.h"
+#include "testing/doubles/RecordingLog.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 
 #include "common/variant/VariantArray.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/GeocoderEventSinks.h"
 #include "testing/GeocoderTestSupport.h"
-#include "testing/UnrulyEventSink.h"
+#include "testing/doubles/GeocoderEventSinks.h"
+#include "testing/doubles/UnrulyEventSink.h"
 
 #include <gtest/gtest.h>
 

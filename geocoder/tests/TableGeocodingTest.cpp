@@ -6,11 +6,11 @@
 
 #include "common/variant/VariantArray.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/GeocoderEventSinks.h"
 #include "testing/GeocoderTestSupport.h"
 #include "testing/PostgresFixture.h"
 #include "testing/SqliteFixture.h"
-#include "testing/UnrulyEventSink.h"
+#include "testing/doubles/GeocoderEventSinks.h"
+#include "testing/doubles/UnrulyEventSink.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>

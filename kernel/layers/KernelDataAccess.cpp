@@ -1,6 +1,6 @@
 #include "kernel/layers/KernelDataAccess.h"
 
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 
 namespace layers {
 

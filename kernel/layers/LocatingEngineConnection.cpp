@@ -1,6 +1,6 @@
 #include "kernel/layers/LocatingEngineConnection.h"
 
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "kernel/layers/KernelDataAccess.h"
 #include "kernel/layers/KernelError.h"
 #include "platform/fs/NativePath.h"

@@ -4,8 +4,8 @@
 
 #include "common/component/ComponentHelpers.h"
 #include "common/component/ObjectLifetime.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "kernel/layers/EnumUnknown.h"
 #include "kernel/layers/GeoLanguage.h"
 #include "kernel/map/MapModel.h"

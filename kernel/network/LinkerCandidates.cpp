@@ -1,8 +1,8 @@
 #include "kernel/network/LinkerCandidates.h"
 
 #include "common/log/LogClient.h"
-#include "kernel/geoaccess/DataAccessBase.h"
 #include "kernel/geoaccess/PlanarGeometry.h"
+#include "kernel/geoaccess/access/DataAccessBase.h"
 #include "kernel/network/LinkerError.h"
 
 #include <algorithm>

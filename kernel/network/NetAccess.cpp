@@ -1,9 +1,9 @@
 #include "kernel/network/NetAccess.h"
 
 #include "common/log/LogClient.h"
-#include "kernel/geoaccess/CachePointer.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
+#include "kernel/geoaccess/cache/CachePointer.h"
 #include "kernel/network/NetLinkIterator.h"
 #include "kernel/network/NetworkError.h"
 #include "kernel/network/NetworkTileRecord.h"

@@ -1,7 +1,7 @@
 #include "kernel/network/NetLinkIterator.h"
 
-#include "kernel/geoaccess/CachePointer.h"
-#include "kernel/geoaccess/TileSet2.h"
+#include "kernel/geoaccess/cache/CachePointer.h"
+#include "kernel/geoaccess/tiles/TileSet2.h"
 #include "kernel/network/DynamicLayerAccess.h"
 #include "kernel/network/LayerError.h"
 #include "kernel/network/RoadEditorLinkData.h"

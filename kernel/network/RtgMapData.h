@@ -31,9 +31,9 @@
 // parallel once the set is open.
 
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/CombinedTransports.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/UniqueEdge.h"
+#include "kernel/geoaccess/cursors/CombinedTransports.h"
 #include "platform/base/Rect.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "kernel/network/RtgRecordCursor.h"
 
-#include "kernel/geoaccess/TileSetBase.h"
+#include "kernel/geoaccess/tiles/TileSetBase.h"
 #include "kernel/network/RouteDescriptionRecord.h"
 #include "kernel/network/RtgMapData.h"
 

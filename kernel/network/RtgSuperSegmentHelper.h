@@ -9,7 +9,7 @@
 // pass-through node ends a walk silently; so does meeting the start link again (a ring without
 // junction). The map data set is borrowed; one call at a time per helper.
 
-#include "kernel/geoaccess/SuperSegmentCache.h"
+#include "kernel/geoaccess/cursors/SuperSegmentCache.h"
 
 class RtgMapData;
 

@@ -1,8 +1,8 @@
 #include "kernel/network/RtgTileAccess.h"
 
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
-#include "kernel/geoaccess/TileSetBase.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
+#include "kernel/geoaccess/tiles/TileSetBase.h"
 #include "kernel/network/NetworkError.h"
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RouteDescriptionRecord.h"

@@ -19,8 +19,8 @@
 // the data access manager; every reader takes the tile set in use first (RtgTileSetUse).
 // Accessors and holders belong to one query on one thread.
 
-#include "kernel/geoaccess/CachePointer.h"
 #include "kernel/geoaccess/UniqueEdge.h"
+#include "kernel/geoaccess/cache/CachePointer.h"
 
 #include <cstdint>
 

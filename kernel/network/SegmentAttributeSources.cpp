@@ -2,9 +2,9 @@
 
 #include "common/bstr/ExtPath.h"
 #include "common/bstr/LanguageCodes.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataLocator.h"
 #include "kernel/geoaccess/MARCTransform.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataLocator.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RoadEditorAccess.h"
 #include "kernel/network/SegmentAttributeCodes.h"

@@ -1,10 +1,10 @@
 #include "kernel/network/SegmentNameReader.h"
 
-#include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/LineReader.h"
-#include "kernel/geoaccess/Lv1TileBlock.h"
-#include "kernel/geoaccess/TileWalk.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/records/LineReader.h"
+#include "kernel/geoaccess/records/Lv1TileBlock.h"
+#include "kernel/geoaccess/tiles/TileWalk.h"
 #include "kernel/network/LinkerCandidates.h"
 #include "kernel/network/RtgMapData.h"
 

@@ -2,7 +2,7 @@
 
 #include "kernel/tools/Clip.h"
 
-#include "kernel/rendering/CoverGrid.h"
+#include "kernel/rendering/labels/CoverGrid.h"
 #include "platform/com/ComPtr.h"
 #include "testing/PlainRenderConfiguration.h"
 

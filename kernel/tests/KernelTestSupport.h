@@ -4,8 +4,8 @@
 // first test), and the thread's error info read back.
 
 #include "testing/ErrorInfoReader.h"
-#include "testing/RecordingLog.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/RecordingLog.h"
 
 #include <gtest/gtest.h>
 

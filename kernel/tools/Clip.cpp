@@ -2,8 +2,8 @@
 
 #include "common/component/ObjectLifetime.h"
 #include "kernel/layers/KernelError.h"
-#include "kernel/rendering/CoverGrid.h"
-#include "kernel/rendering/MapRenderer.h"
+#include "kernel/rendering/labels/CoverGrid.h"
+#include "kernel/rendering/renderer/MapRenderer.h"
 
 #include <algorithm>
 #include <climits>

@@ -15,9 +15,9 @@
 #include "platform/com/TextConvert.h"
 #include "testing/MapControlTestSupport.h"
 #include "testing/MapObjectArray.h"
-#include "testing/MapSketch.h"
 #include "testing/PostgresFixture.h"
-#include "testing/RecordingLog.h"
+#include "testing/builders/MapSketch.h"
+#include "testing/doubles/RecordingLog.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "roadeditor/core/MapDataSnippets.h"
 
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/GeoDataCursor.h"
-#include "kernel/geoaccess/LineReader.h"
-#include "kernel/geoaccess/SuperSegmentExpander.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/cursors/GeoDataCursor.h"
+#include "kernel/geoaccess/cursors/SuperSegmentExpander.h"
+#include "kernel/geoaccess/records/LineReader.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 

@@ -1,6 +1,6 @@
 #include "roadeditor/core/RoadEditorImpl.h"
 
-#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/access/DataAccess.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "roadeditor/core/MapDataSnippets.h"

@@ -9,7 +9,7 @@
 #include "interfaces/map/Cvn5MapPresenter.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/layers/KernelError.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/ado/ConnectionString.h"

@@ -9,9 +9,9 @@
 #include "common/text/AnsiString.h"
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/DataLocator.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/KeyValueData.h"
+#include "kernel/geoaccess/access/DataLocator.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/tiles/KeyValueData.h"
 #include "routing/emissions/CenCalculator.h"
 
 namespace emissions {

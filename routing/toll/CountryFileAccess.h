@@ -26,12 +26,12 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/DataAccessBase.h"
-#include "kernel/geoaccess/GlobalInfo.h"
-#include "kernel/geoaccess/StringPool.h"
-#include "kernel/geoaccess/TileSetBase.h"
 #include "kernel/geoaccess/UniqueEdge.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/access/DataAccessBase.h"
+#include "kernel/geoaccess/access/GlobalInfo.h"
+#include "kernel/geoaccess/records/StringPool.h"
+#include "kernel/geoaccess/tiles/TileSetBase.h"
 #include "routing/toll/TollTypes.h"
 
 class CDataAccessManager_Impl;

@@ -3,10 +3,10 @@
 #include "common/log/LogClient.h"
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/CachePointer.h"
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataLocator.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataLocator.h"
+#include "kernel/geoaccess/cache/CachePointer.h"
 
 #include <algorithm>
 #include <cstdio>

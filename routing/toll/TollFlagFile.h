@@ -18,9 +18,9 @@
 #include <memory>
 #include <string>
 
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/DataAccessBase.h"
-#include "kernel/geoaccess/TileSetBase.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/access/DataAccessBase.h"
+#include "kernel/geoaccess/tiles/TileSetBase.h"
 #include "routing/toll/TollFlagRecord.h"
 #include "routing/toll/TollTypes.h"
 

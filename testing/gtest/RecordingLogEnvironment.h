@@ -2,7 +2,7 @@
 // The GoogleTest environment that points a test program's logging client at the recording
 // stand-in (fixtures::UseRecordingLog) before the program's first test. Test programs only.
 
-#include "testing/RecordingLog.h"
+#include "testing/doubles/RecordingLog.h"
 
 #include <gtest/gtest.h>
 

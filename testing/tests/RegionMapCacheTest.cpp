@@ -1,7 +1,7 @@
-#include "testing/RegionMapCache.h"
+#include "testing/builders/RegionMapCache.h"
 
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "testing/RegionMap.h"
+#include "testing/builders/RegionMap.h"
 
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "testing/ScratchFolder.h"
 

@@ -2,7 +2,7 @@
 // size and, for each colour given, that at least one pixel has it. Exit code 0 when all
 // holds; 1 with a message on standard error naming what does not.
 
-#include "testing/PngWriter.h"
+#include "testing/writers/PngWriter.h"
 
 #include <algorithm>
 #include <cstdio>

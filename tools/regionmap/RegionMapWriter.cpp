@@ -1,13 +1,13 @@
 // regionmap [--size small|country] [--seed N] FOLDER: writes the generated region
-// (testing/RegionMap.h) as a complete map folder into FOLDER, making the folder when needed:
-// the map data of both countries, the layer entries with the first country's address index in
-// the town layer, the routing layer's files and "map.ini". Files of the same names are
-// replaced. Prints the capital's position in map units ("capital NAME at X,Y"), the town
-// farthest from it ("farthest town NAME at X,Y") and a line per country. Exit code 0, or 1 with a
-// message on standard error.
+// (testing/builders/RegionMap.h) as a complete map folder into FOLDER, making the folder when
+// needed: the map data of both countries, the layer entries with the first country's address index
+// in the town layer, the routing layer's files and "map.ini". Files of the same names are replaced.
+// Prints the capital's position in map units ("capital NAME at X,Y"), the town farthest from it
+// ("farthest town NAME at X,Y") and a line per country. Exit code 0, or 1 with a message on
+// standard error.
 
 #include "common/coord/MercatorGrid.h"
-#include "testing/RegionMap.h"
+#include "testing/builders/RegionMap.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,14 +1,14 @@
-// samplemap FOLDER: writes the sample map (testing/SampleMap.h) with its "map.ini", the map
-// folder that the benchmarks and the demonstration open, into FOLDER, making the folder when
+// samplemap FOLDER: writes the sample map (testing/builders/SampleMap.h) with its "map.ini", the
+// map folder that the benchmarks and the demonstration open, into FOLDER, making the folder when
 // needed, with the address index of both its countries in its town layer, so that the address
 // search, the reverse geocoding and the geocoder answer on it. Files of the same names are
 // replaced. Exit code 0, or 1 with a message on standard error.
 
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "testing/AddressIndexBuilder.h"
-#include "testing/LayerFolderWriter.h"
-#include "testing/SampleMap.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/LayerFolderWriter.h"
+#include "testing/builders/SampleMap.h"
 
 #include <cstdio>
 #include <exception>

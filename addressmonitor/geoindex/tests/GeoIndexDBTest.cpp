@@ -5,8 +5,8 @@
 #include "common/variant/VariantArray.h"
 #include "platform/com/TextConvert.h"
 #include "testing/GeoIndexFixture.h"
-#include "testing/RecordingDatabase.h"
 #include "testing/SqliteFixture.h"
+#include "testing/doubles/RecordingDatabase.h"
 
 #include <gtest/gtest.h>
 

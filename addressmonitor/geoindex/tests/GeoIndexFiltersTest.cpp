@@ -7,8 +7,8 @@
 #include "platform/com/TextConvert.h"
 #include "testing/GeoIndexFixture.h"
 #include "testing/PostgresFixture.h"
-#include "testing/RecordingDatabase.h"
 #include "testing/SqliteFixture.h"
+#include "testing/doubles/RecordingDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "platform/com/TextConvert.h"
 #include "testing/GeoIndexFixture.h"
 #include "testing/PostgresFixture.h"
-#include "testing/RecordingDatabase.h"
+#include "testing/doubles/RecordingDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 #include "addressmonitor/model/tests/AMModelTestSupport.h"
 #include "kernel/geoquery/CountryTables.h"
 #include "platform/com/Guid.h"
-#include "testing/AMGeocoderFakes.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/PostgresFixture.h"
-#include "testing/RecordingDatabase.h"
-#include "testing/UnrulyEventSink.h"
+#include "testing/doubles/AMGeocoderFakes.h"
+#include "testing/doubles/RecordingDatabase.h"
+#include "testing/doubles/UnrulyEventSink.h"
 
 #include <gtest/gtest.h>
 

@@ -9,12 +9,12 @@
 #include "platform/com/TextConvert.h"
 #include "platform/profile/ProfileStrings.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/FakeAddressMonitor.h"
 #include "testing/GeoIndexFixture.h"
 #include "testing/PostgresFixture.h"
-#include "testing/ScaledDistanceTransform.h"
 #include "testing/SelectionServerInProcess.h"
 #include "testing/SqliteFixture.h"
+#include "testing/doubles/FakeAddressMonitor.h"
+#include "testing/doubles/ScaledDistanceTransform.h"
 
 #include <gtest/gtest.h>
 

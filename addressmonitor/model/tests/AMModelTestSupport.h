@@ -8,10 +8,10 @@
 #include "addressmonitor/model/AMModel.h"
 #include "common/variant/VariantArray.h"
 #include "platform/com/TextConvert.h"
-#include "testing/FakeAddressMonitor.h"
 #include "testing/GeoIndexFixture.h"
-#include "testing/MapAssemblyFakes.h"
 #include "testing/SqliteFixture.h"
+#include "testing/doubles/FakeAddressMonitor.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "mapeditor/connection/ConnectionText.h"
 #include "platform/base/Environment.h"
 #include "platform/registry/Registry.h"
-#include "testing/UnrulyEventSink.h"
+#include "testing/doubles/UnrulyEventSink.h"
 
 #include <algorithm>
 

@@ -14,10 +14,10 @@
 #include "platform/com/EnumUnknown.h"
 #include "platform/com/Enumerator.h"
 #include "platform/com/TextConvert.h"
-#include "testing/FakeNotUsed.h"
 #include "testing/GeoIndexFixture.h"
 #include "testing/ModuleStartup.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/FakeNotUsed.h"
 
 #include <gtest/gtest.h>
 

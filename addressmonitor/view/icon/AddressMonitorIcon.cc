@@ -1,7 +1,7 @@
 // Draws the address monitor layer's icon, the module's bitmap resource 354: 16 x 16 pixels at
 // 4 bits per pixel, a red pin over an address card.
 
-#include "testing/IconArt.h"
+#include "testing/writers/IconArt.h"
 
 int main(int argc, char** argv) {
     const fixtures::IconArt art{

@@ -9,8 +9,8 @@
 // Usage: PoiSymbolWriter <table> <output folder>. 0 when every file was written, 1 when the
 // table cannot be read or a file cannot be written, 2 for a bad command line.
 
-#include "testing/BmpWriter.h"
-#include "testing/PaletteBmpWriter.h"
+#include "testing/writers/BmpWriter.h"
+#include "testing/writers/PaletteBmpWriter.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 
 #include "addressmonitor/view/SymbolDrawing.h"
 #include "platform/com/ComObject.h"
-#include "testing/FakeNotUsed.h"
+#include "testing/doubles/FakeNotUsed.h"
 
 #include <string>
 #include <string_view>

@@ -3,9 +3,9 @@
 
 #include "addressmonitor/view/SymbolCache.h"
 #include "platform/com/TextConvert.h"
-#include "testing/FakeConverter.h"
-#include "testing/RasterTileWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/FakeConverter.h"
+#include "testing/writers/RasterTileWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include "addressmonitor/view/tests/RecordingSurface.h"
 #include "platform/com/TextConvert.h"
 #include "testing/GeoIndexFixture.h"
-#include "testing/MapAssemblyFakes.h"
 #include "testing/ScratchFolder.h"
 #include "testing/SelectionServerInProcess.h"
 #include "testing/SqliteFixture.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "addressmonitor/view/tests/ViewFixture.h"
 #include "platform/com/SafeArray.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/FakeMapView.h"
-#include "testing/LinearTransform.h"
-#include "testing/ScaledDistanceTransform.h"
+#include "testing/doubles/FakeMapView.h"
+#include "testing/doubles/LinearTransform.h"
+#include "testing/doubles/ScaledDistanceTransform.h"
 
 namespace viewtest {
 namespace {

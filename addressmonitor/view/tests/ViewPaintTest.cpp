@@ -6,10 +6,10 @@
 #include "interfaces/map/MapViewInterfaces.h"
 #include "interfaces/map/QuickInfoInterfaces.h"
 #include "platform/gdi/Gdi.h"
-#include "testing/FakeConverter.h"
-#include "testing/FakeMapView.h"
-#include "testing/LinearTransform.h"
-#include "testing/RasterTileWriter.h"
+#include "testing/doubles/FakeConverter.h"
+#include "testing/doubles/FakeMapView.h"
+#include "testing/doubles/LinearTransform.h"
+#include "testing/writers/RasterTileWriter.h"
 
 #include <algorithm>
 #include <filesystem>

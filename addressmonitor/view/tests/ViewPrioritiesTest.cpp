@@ -2,7 +2,7 @@
 // selection and spider results.
 
 #include "addressmonitor/view/tests/ViewFixture.h"
-#include "testing/FakeMapView.h"
+#include "testing/doubles/FakeMapView.h"
 
 namespace viewtest {
 namespace {

@@ -5,8 +5,8 @@
 #include "common/variant/VariantArray.h"
 #include "kernel/layers/LayerModel.h"
 #include "platform/com/ErrorInfo.h"
-#include "testing/FakeMapView.h"
-#include "testing/FakeNotUsed.h"
+#include "testing/doubles/FakeMapView.h"
+#include "testing/doubles/FakeNotUsed.h"
 
 #include <cmath>
 

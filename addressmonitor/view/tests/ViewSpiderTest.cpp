@@ -6,7 +6,7 @@
 #include "common/variant/VariantArray.h"
 #include "platform/com/SafeArray.h"
 #include "platform/gdi/Gdi.h"
-#include "testing/FakeMapView.h"
+#include "testing/doubles/FakeMapView.h"
 
 #include <cmath>
 

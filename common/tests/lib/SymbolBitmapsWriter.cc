@@ -2,7 +2,7 @@
 // compiles them into the test module).
 
 #include "common/tests/lib/SymbolBitmaps.h"
-#include "testing/BmpWriter.h"
+#include "testing/writers/BmpWriter.h"
 
 #include <cstdio>
 #include <string>

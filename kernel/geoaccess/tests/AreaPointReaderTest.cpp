@@ -1,8 +1,8 @@
-#include "kernel/geoaccess/AreaReader.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/PointReader.h"
+#include "kernel/geoaccess/records/AreaReader.h"
+#include "kernel/geoaccess/records/PointReader.h"
 #include "kernel/geoaccess/tests/NamePoolFixture.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "kernel/geoaccess/BdgDataAccess.h"
+#include "kernel/geoaccess/access/BdgDataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "testing/BuildingRecordWriter.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/TileDirectoryWriter.h"
+#include "testing/writers/BuildingRecordWriter.h"
+#include "testing/writers/TileDirectoryWriter.h"
 
 #include <gtest/gtest.h>
 

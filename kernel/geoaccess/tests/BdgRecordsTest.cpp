@@ -1,7 +1,7 @@
-#include "kernel/geoaccess/BdgRecords.h"
+#include "kernel/geoaccess/records/BdgRecords.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "testing/BuildingRecordWriter.h"
 #include "testing/CacheTestSupport.h"
+#include "testing/writers/BuildingRecordWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // creates the manager and hands its address to the other.
 
 #include "common/module/ModuleGlobals.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/ManagerTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "kernel/geoaccess/CombinedTransportReader.h"
-#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/cursors/CombinedTransportReader.h"
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/geoaccess/access/DataAccess.h"
 #include "kernel/geoaccess/tests/NamePoolFixture.h"
-#include "testing/GcdSectionWriter.h"
+#include "testing/writers/GcdSectionWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "kernel/geoaccess/CombinedTransports.h"
-#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/cursors/CombinedTransports.h"
+#include "kernel/geoaccess/access/DataAccess.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/GcdSectionWriter.h"
+#include "testing/writers/GcdSectionWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "kernel/geoaccess/CrossingCursor.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/cursors/CrossingCursor.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "testing/ManagerTestSupport.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

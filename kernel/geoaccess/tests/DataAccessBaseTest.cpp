@@ -1,4 +1,4 @@
-#include "kernel/geoaccess/DataAccessBase.h"
+#include "kernel/geoaccess/access/DataAccessBase.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "testing/DataAccessTestSupport.h"
 

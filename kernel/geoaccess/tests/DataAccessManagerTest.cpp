@@ -1,10 +1,10 @@
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/CountryData.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/CountryData.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/GcdDataAccess.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/ManagerTestSupport.h"
 
 #include <gtest/gtest.h>

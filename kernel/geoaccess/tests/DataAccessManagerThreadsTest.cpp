@@ -1,7 +1,7 @@
 #include "common/module/ModuleGlobals.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/ManagerTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/CountryData.h"
+#include "kernel/geoaccess/access/DataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/geoaccess/access/CountryData.h"
 #include "testing/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "kernel/geoaccess/DataLocator.h"
+#include "kernel/geoaccess/access/DataLocator.h"
 #include "common/text/Utf8String.h"
 #include "testing/CacheTestSupport.h"
-#include "testing/KxArchiveWriter.h"
+#include "testing/writers/KxArchiveWriter.h"
 
 #include <gtest/gtest.h>
 

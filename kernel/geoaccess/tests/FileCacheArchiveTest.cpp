@@ -1,10 +1,10 @@
-#include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/SpeedupFile.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/cache/SpeedupFile.h"
 #include "testing/CacheTestSupport.h"
-#include "testing/FileCacheSeam.h"
-#include "testing/KxArchiveWriter.h"
-#include "testing/SpeedupFileWriter.h"
+#include "testing/doubles/FileCacheSeam.h"
+#include "testing/writers/KxArchiveWriter.h"
+#include "testing/writers/SpeedupFileWriter.h"
 
 #include <gtest/gtest.h>
 

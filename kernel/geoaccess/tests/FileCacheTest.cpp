@@ -1,9 +1,9 @@
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/CachePointer.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/geoaccess/cache/CachePointer.h"
 #include "platform/base/OpenFaults.h"
 #include "testing/CacheTestSupport.h"
-#include "testing/FileCacheSeam.h"
+#include "testing/doubles/FileCacheSeam.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "kernel/geoaccess/FileFrame.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileFrame.h"
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/CacheTestSupport.h"
-#include "testing/FileCacheSeam.h"
+#include "testing/doubles/FileCacheSeam.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "kernel/geoaccess/GcdCityReader.h"
+#include "kernel/geoaccess/gcd/GcdCityReader.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/NamePoolFixture.h"
-#include "testing/GcdSectionWriter.h"
+#include "testing/writers/GcdSectionWriter.h"
 
 #include <gtest/gtest.h>
 

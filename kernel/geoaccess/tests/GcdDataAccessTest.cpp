@@ -1,7 +1,7 @@
-#include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/access/GcdDataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/GcdSectionWriter.h"
+#include "testing/writers/GcdSectionWriter.h"
 
 #include <gtest/gtest.h>
 

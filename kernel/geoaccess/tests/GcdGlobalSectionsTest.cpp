@@ -1,6 +1,6 @@
-#include "kernel/geoaccess/GcdGlobalSections.h"
+#include "kernel/geoaccess/gcd/GcdGlobalSections.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "testing/GcdSectionWriter.h"
+#include "testing/writers/GcdSectionWriter.h"
 
 #include <gtest/gtest.h>
 

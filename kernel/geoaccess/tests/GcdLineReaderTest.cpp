@@ -1,8 +1,8 @@
-#include "kernel/geoaccess/GcdLineReader.h"
+#include "kernel/geoaccess/gcd/GcdLineReader.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/NamePoolFixture.h"
-#include "testing/GcdSectionWriter.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/GcdSectionWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

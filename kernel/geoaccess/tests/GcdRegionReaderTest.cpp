@@ -1,7 +1,7 @@
-#include "kernel/geoaccess/GcdRegionReader.h"
+#include "kernel/geoaccess/gcd/GcdRegionReader.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/NamePoolFixture.h"
-#include "testing/GcdSectionWriter.h"
+#include "testing/writers/GcdSectionWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "kernel/geoaccess/GcdTableCursors.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/cursors/GcdTableCursors.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
-#include "testing/GcdSectionWriter.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/GcdDataAccess.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "testing/ManagerTestSupport.h"
+#include "testing/writers/GcdSectionWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "kernel/geoaccess/GcdTileSet.h"
+#include "kernel/geoaccess/gcd/GcdTileSet.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/TileSetCategorySorted.h"
+#include "kernel/geoaccess/tiles/TileSetCategorySorted.h"
 #include "testing/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "kernel/geoaccess/GcxCrossingReader.h"
+#include "kernel/geoaccess/records/GcxCrossingReader.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

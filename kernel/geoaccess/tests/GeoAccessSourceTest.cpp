@@ -1,10 +1,10 @@
-#include "kernel/geoaccess/GeoAccessSource.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/PreloadJob.h"
-#include "kernel/geoaccess/TileSetBase.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/GcdDataAccess.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/cache/PreloadJob.h"
+#include "kernel/geoaccess/tiles/TileSetBase.h"
 #include "testing/ManagerTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "kernel/geoaccess/GeoDataCursor.h"
+#include "kernel/geoaccess/cursors/GeoDataCursor.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/LineReader.h"
 #include "kernel/geoaccess/UniqueEdge.h"
+#include "kernel/geoaccess/records/LineReader.h"
 #include "testing/ManagerTestSupport.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "kernel/geoaccess/GeoRecordCursors.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/cursors/GeoRecordCursors.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
-#include "testing/FixtureBytes.h"
-#include "testing/GcdSectionWriter.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/GcdDataAccess.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "testing/ManagerTestSupport.h"
+#include "testing/writers/FixtureBytes.h"
+#include "testing/writers/GcdSectionWriter.h"
 
 #include <gtest/gtest.h>
 

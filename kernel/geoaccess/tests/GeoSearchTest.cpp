@@ -1,8 +1,8 @@
-#include "kernel/geoaccess/GeoSearch.h"
+#include "kernel/geoaccess/cursors/GeoSearch.h"
 
-#include "kernel/geoaccess/GeoDataCursor.h"
-#include "kernel/geoaccess/LineReader.h"
-#include "kernel/geoaccess/SuperSegmentExpander.h"
+#include "kernel/geoaccess/cursors/GeoDataCursor.h"
+#include "kernel/geoaccess/cursors/SuperSegmentExpander.h"
+#include "kernel/geoaccess/records/LineReader.h"
 #include "kernel/geoaccess/tests/GeoSearchTestSupport.h"
 
 #include <gtest/gtest.h>

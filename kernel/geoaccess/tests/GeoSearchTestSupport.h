@@ -1,8 +1,8 @@
 #pragma once
-// The map files of the geo search tests (testing/GeoMapWriter.h), written under assertion.
+// The map files of the geo search tests (testing/writers/GeoMapWriter.h), written under assertion.
 
 #include "testing/CacheTestSupport.h"
-#include "testing/GeoMapWriter.h"
+#include "testing/writers/GeoMapWriter.h"
 
 #include <gtest/gtest.h>
 

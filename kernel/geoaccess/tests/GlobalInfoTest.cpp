@@ -1,6 +1,6 @@
-#include "kernel/geoaccess/GlobalInfo.h"
+#include "kernel/geoaccess/access/GlobalInfo.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/SectionReader.h"
+#include "kernel/geoaccess/cache/SectionReader.h"
 #include "testing/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>

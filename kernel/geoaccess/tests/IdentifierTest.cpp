@@ -1,5 +1,5 @@
-#include "kernel/geoaccess/ObjectHandle.h"
 #include "kernel/geoaccess/UniqueEdge.h"
+#include "kernel/geoaccess/access/ObjectHandle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Key-value lists: the serialized form byte for byte, every value kind, and damaged lists.
-#include "kernel/geoaccess/KeyValueData.h"
+#include "kernel/geoaccess/tiles/KeyValueData.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 
 #include <gtest/gtest.h>

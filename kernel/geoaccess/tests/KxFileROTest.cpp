@@ -1,4 +1,4 @@
-#include "kernel/geoaccess/KxFileRO.h"
+#include "kernel/geoaccess/cache/KxFileRO.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/text/WideString.h"
-#include "testing/KxArchiveWriter.h"
+#include "testing/writers/KxArchiveWriter.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "kernel/geoaccess/LineReader.h"
+#include "kernel/geoaccess/records/LineReader.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/NamePoolFixture.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "kernel/geoaccess/MetaInfo.h"
-#include "kernel/geoaccess/CommonMetaInfo.h"
+#include "kernel/geoaccess/access/MetaInfo.h"
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/geoaccess/access/CommonMetaInfo.h"
 #include "testing/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // A string pool of plain names in section 3 of a small file, open and accessed for the reader
 // tests; the names' offsets come from the fixture writer.
 
-#include "kernel/geoaccess/SectionReader.h"
-#include "kernel/geoaccess/StringPool.h"
+#include "kernel/geoaccess/cache/SectionReader.h"
+#include "kernel/geoaccess/records/StringPool.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

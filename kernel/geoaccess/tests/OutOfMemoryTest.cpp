@@ -4,19 +4,19 @@
 // other modules make (the data access manager and its holder) never let std::bad_alloc out and
 // leave nothing behind.
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/FileFrame.h"
-#include "kernel/geoaccess/GcdTileSet.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
-#include "kernel/geoaccess/SectionReader.h"
-#include "kernel/geoaccess/StringPool.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/cache/FileFrame.h"
+#include "kernel/geoaccess/cache/SectionReader.h"
+#include "kernel/geoaccess/gcd/GcdTileSet.h"
+#include "kernel/geoaccess/records/StringPool.h"
 #include "kernel/geoaccess/tests/FailingAllocator.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/FileCacheSeam.h"
 #include "testing/ManagerTestSupport.h"
+#include "testing/doubles/FileCacheSeam.h"
 
 #include <gtest/gtest.h>
 

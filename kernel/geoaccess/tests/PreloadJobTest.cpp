@@ -1,10 +1,10 @@
-#include "kernel/geoaccess/PreloadJob.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/PreloadJob.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/RegionTypes.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/gcd/RegionTypes.h"
 #include "testing/CacheTestSupport.h"
-#include "testing/FileCacheSeam.h"
-#include "testing/KxArchiveWriter.h"
+#include "testing/doubles/FileCacheSeam.h"
+#include "testing/writers/KxArchiveWriter.h"
 
 #include <gtest/gtest.h>
 

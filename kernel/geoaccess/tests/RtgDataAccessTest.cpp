@@ -1,9 +1,9 @@
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/PreloadJob.h"
+#include "kernel/geoaccess/cache/PreloadJob.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/FileCacheSeam.h"
-#include "testing/RtgFileWriter.h"
+#include "testing/doubles/FileCacheSeam.h"
+#include "testing/writers/RtgFileWriter.h"
 
 #include <gtest/gtest.h>
 

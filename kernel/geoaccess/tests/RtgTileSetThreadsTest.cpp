@@ -1,10 +1,10 @@
 #include "common/module/ModuleGlobals.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
-#include "kernel/geoaccess/TileSet2.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
+#include "kernel/geoaccess/tiles/TileSet2.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/FileCacheSeam.h"
-#include "testing/RtgFileWriter.h"
-#include "testing/TileDirectoryWriter.h"
+#include "testing/doubles/FileCacheSeam.h"
+#include "testing/writers/RtgFileWriter.h"
+#include "testing/writers/TileDirectoryWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "kernel/geoaccess/CombinedTransportReader.h"
-#include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/RegioAttribute.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/access/RegioAttribute.h"
+#include "kernel/geoaccess/cursors/CombinedTransportReader.h"
 #include "testing/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>

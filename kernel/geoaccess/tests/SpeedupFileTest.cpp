@@ -1,4 +1,4 @@
-#include "kernel/geoaccess/SpeedupFile.h"
+#include "kernel/geoaccess/cache/SpeedupFile.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/SpeedupFileWriter.h"
+#include "testing/writers/SpeedupFileWriter.h"
 
 namespace {
 

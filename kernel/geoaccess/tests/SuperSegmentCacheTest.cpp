@@ -1,4 +1,4 @@
-#include "kernel/geoaccess/SuperSegmentCache.h"
+#include "kernel/geoaccess/cursors/SuperSegmentCache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kernel/geoaccess/SuperSegmentExpander.h"
+#include "kernel/geoaccess/cursors/SuperSegmentExpander.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/UniqueEdge.h"
 #include "kernel/geoaccess/tests/GeoSearchTestSupport.h"

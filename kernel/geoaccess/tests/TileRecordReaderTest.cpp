@@ -1,10 +1,10 @@
-#include "kernel/geoaccess/TileRecordReader.h"
-#include "kernel/geoaccess/AreaReader.h"
-#include "kernel/geoaccess/GcxCrossingReader.h"
+#include "kernel/geoaccess/records/TileRecordReader.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/LineReader.h"
-#include "kernel/geoaccess/PointReader.h"
-#include "testing/MapRecordWriter.h"
+#include "kernel/geoaccess/records/AreaReader.h"
+#include "kernel/geoaccess/records/GcxCrossingReader.h"
+#include "kernel/geoaccess/records/LineReader.h"
+#include "kernel/geoaccess/records/PointReader.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "kernel/geoaccess/TileSet2.h"
+#include "kernel/geoaccess/tiles/TileSet2.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/FileCacheSeam.h"
-#include "testing/TileDirectoryWriter.h"
+#include "testing/doubles/FileCacheSeam.h"
+#include "testing/writers/TileDirectoryWriter.h"
 
 #include <gtest/gtest.h>
 

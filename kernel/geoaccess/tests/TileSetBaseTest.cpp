@@ -1,9 +1,9 @@
-#include "kernel/geoaccess/TileSetBase.h"
+#include "kernel/geoaccess/tiles/TileSetBase.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/PreloadJob.h"
-#include "kernel/geoaccess/SectionReader.h"
+#include "kernel/geoaccess/cache/PreloadJob.h"
+#include "kernel/geoaccess/cache/SectionReader.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/FileCacheSeam.h"
+#include "testing/doubles/FileCacheSeam.h"
 
 #include <gtest/gtest.h>
 

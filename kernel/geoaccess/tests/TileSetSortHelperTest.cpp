@@ -1,4 +1,4 @@
-#include "kernel/geoaccess/TileSetSortHelper.h"
+#include "kernel/geoaccess/tiles/TileSetSortHelper.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 
 #include <gtest/gtest.h>

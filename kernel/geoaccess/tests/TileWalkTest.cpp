@@ -1,9 +1,9 @@
-#include "kernel/geoaccess/TileWalk.h"
-#include "kernel/geoaccess/FileFrame.h"
+#include "kernel/geoaccess/tiles/TileWalk.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/SectionReader.h"
+#include "kernel/geoaccess/cache/FileFrame.h"
+#include "kernel/geoaccess/cache/SectionReader.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/FileCacheSeam.h"
+#include "testing/doubles/FileCacheSeam.h"
 
 #include <gtest/gtest.h>
 

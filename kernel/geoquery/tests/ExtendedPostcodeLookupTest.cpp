@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "kernel/geoquery/ExtendedPostcodeLookup.h"
-#include "testing/PostcodeTreeWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/PostcodeTreeWriter.h"
 
 using geoquery::CLocatingResultRecord;
 using geoquery::ExtendedPostcodeLookup;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/variant/VariantArray.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/geoquery/LocatingEngineSearch.h"
 #include "kernel/locating/index/AddressDatabaseList.h"
 #include "kernel/locating/index/LocatingError.h"
@@ -20,13 +20,13 @@
 #include "platform/base/Utf.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ErrorInfo.h"
-#include "testing/AddressIndexBuilder.h"
 #include "testing/ClassRegistration.h"
-#include "testing/FakeNotUsed.h"
-#include "testing/IdentityTransform.h"
-#include "testing/PostcodeTreeWriter.h"
-#include "testing/SampleMap.h"
 #include "testing/TempTree.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/FakeNotUsed.h"
+#include "testing/doubles/IdentityTransform.h"
+#include "testing/writers/PostcodeTreeWriter.h"
 
 namespace geoquery {
 namespace {

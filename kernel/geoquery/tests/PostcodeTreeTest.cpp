@@ -1,9 +1,9 @@
 #include "kernel/geoquery/PostcodeTree.h"
 #include "kernel/geoquery/TableDirectory.h"
 
-#include "testing/FixtureBytes.h"
-#include "testing/PostcodeTreeWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/FixtureBytes.h"
+#include "testing/writers/PostcodeTreeWriter.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,12 +1,12 @@
 #include "kernel/layers/builtin/MapSearchSource.h"
 
 #include "common/text/Utf8String.h"
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/GeoDataCursor.h"
-#include "kernel/geoaccess/GeoSearch.h"
-#include "kernel/geoaccess/LineReader.h"
-#include "kernel/geoaccess/ObjectHandle.h"
-#include "kernel/geoaccess/PointReader.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/access/ObjectHandle.h"
+#include "kernel/geoaccess/cursors/GeoDataCursor.h"
+#include "kernel/geoaccess/cursors/GeoSearch.h"
+#include "kernel/geoaccess/records/LineReader.h"
+#include "kernel/geoaccess/records/PointReader.h"
 #include "platform/base/Utf.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "kernel/layers/builtin/StreetEdges.h"
 
 #include "common/coord/MercatorGrid.h"
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
-#include "kernel/geoaccess/GeoSearch.h"
-#include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/geoaccess/UniqueEdge.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
+#include "kernel/geoaccess/cursors/GeoSearch.h"
+#include "kernel/geoaccess/cursors/LineRecordCursor.h"
 
 #include <set>
 

@@ -1,7 +1,7 @@
 #include "kernel/layers/polylineview/PolylineStyles.h"
 
-#include "kernel/rendering/CountryBackgroundConfigurations.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/CountryBackgroundConfigurations.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "kernel/layers/PageList.h"
 #include "kernel/layers/builtin/StandardPresenters.h"
 #include "kernel/layers/polylineview/AreaSettings.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"

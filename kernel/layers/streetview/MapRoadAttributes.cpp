@@ -1,10 +1,10 @@
 #include "kernel/layers/streetview/MapRoadAttributes.h"
 
-#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/access/DataAccess.h"
 #include "kernel/layers/streetview/SegmentAttributeStyles.h"
 #include "kernel/layers/streetview/StreetRenderer.h"
 #include "kernel/network/RoadEditorAccess.h"
-#include "kernel/rendering/RoutingFlagOverlay.h"
+#include "kernel/rendering/renderer/RoutingFlagOverlay.h"
 
 #include <algorithm>
 #include <string>

@@ -21,7 +21,7 @@
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/SegmentAttributeSources.h"
-#include "kernel/rendering/RoadEditorLayer.h"
+#include "kernel/rendering/renderer/RoadEditorLayer.h"
 
 #include <memory>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "common/text/AnsiString.h"
 #include "common/text/WideString.h"
 #include "kernel/layers/streetview/StreetView.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 
 #include <algorithm>
 #include <string>

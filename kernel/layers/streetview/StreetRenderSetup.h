@@ -12,7 +12,7 @@
 // the paint thread.
 
 #include "kernel/layers/RenderedLayerView.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "kernel/layers/streetview/StreetRenderer.h"
 
-#include "kernel/rendering/GraphicEngineManager.h"
-#include "kernel/rendering/MapRenderer.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
+#include "kernel/rendering/renderer/MapRenderer.h"
 
 #include <mutex>
 

@@ -22,7 +22,7 @@
 #include "kernel/layers/streetview/StreetView.h"
 
 #include "common/coord/MercatorGrid.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 #include "platform/base/Utf.h"
 #include "platform/com/Guard.h"
 #include "platform/com/OwnedBstr.h"

@@ -2,7 +2,7 @@
 
 #include "common/coord/MercatorGrid.h"
 #include "kernel/layers/streetview/StreetView.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 
 #include <algorithm>
 #include <stdexcept>

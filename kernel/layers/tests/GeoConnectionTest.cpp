@@ -2,10 +2,10 @@
 #include "kernel/layers/GeoRecordBase.h"
 
 #include "common/variant/VariantArray.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "platform/com/ErrorInfo.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

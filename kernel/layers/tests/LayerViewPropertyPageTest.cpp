@@ -5,7 +5,7 @@
 #include "kernel/layers/Detail.h"
 #include "kernel/layers/LayerView.h"
 #include "platform/com/Memory.h"
-#include "testing/FakeMapView.h"
+#include "testing/doubles/FakeMapView.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "kernel/layers/tests/LayerTestSupport.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/com/Variant.h"
-#include "testing/FakeMapView.h"
 #include "testing/SelectionServerInProcess.h"
+#include "testing/doubles/FakeMapView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "kernel/layers/LocatingEngineConnection.h"
 
-#include "kernel/geoaccess/FileCache.h"
-#include "testing/SampleMap.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

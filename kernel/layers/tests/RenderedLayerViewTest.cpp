@@ -4,7 +4,7 @@
 #include "kernel/layers/RenderedLayerView.h"
 #include "kernel/layers/tests/LayerTestSupport.h"
 #include "platform/com/Persist.h"
-#include "testing/FakeMapView.h"
+#include "testing/doubles/FakeMapView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "kernel/layers/townview/TownRenderSetup.h"
 
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 
 #include <string>
 

@@ -9,7 +9,7 @@
 #include "kernel/layers/PageList.h"
 #include "kernel/layers/builtin/StandardPresenters.h"
 #include "kernel/layers/builtin/TownRecord.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"

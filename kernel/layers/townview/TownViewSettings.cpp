@@ -4,7 +4,7 @@
 // fixed values on every load would lose what the user saved.
 
 #include "kernel/layers/townview/TownView.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
 #include "platform/gdi/OleColor.h"

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "common/log/LogClient.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/GcdTableCursors.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
-#include "kernel/geoaccess/PreloadJob.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
+#include "kernel/geoaccess/cache/PreloadJob.h"
+#include "kernel/geoaccess/cursors/GcdTableCursors.h"
 #include "kernel/locating/index/AddressResultDatabase.h"
 #include "kernel/locating/index/LevelConnection.h"
 #include "kernel/locating/index/MultiWordIndex.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/geoaccess/cursors/LineRecordCursor.h"
 #include "kernel/locating/index/AddressDatabase.h"
 
 Utf8String AddressResultDatabase::Name() const {

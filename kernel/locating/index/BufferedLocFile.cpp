@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/geoaccess/CachePointer.h"
+#include "kernel/geoaccess/cache/CachePointer.h"
 #include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/LocFileFormat.h"
 #include "kernel/locating/index/LocatingError.h"

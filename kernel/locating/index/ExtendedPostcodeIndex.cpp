@@ -3,9 +3,9 @@
 #include <string>
 
 #include "common/log/LogClient.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/FileFrame.h"
-#include "kernel/geoaccess/KeyValueData.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/cache/FileFrame.h"
+#include "kernel/geoaccess/tiles/KeyValueData.h"
 #include "platform/fs/FileSystem.h"
 
 namespace {

@@ -11,10 +11,10 @@
 
 #include "common/log/LogClient.h"
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/CachePointer.h"
-#include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/PreloadJob.h"
+#include "kernel/geoaccess/cache/CachePointer.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/cache/PreloadJob.h"
 #include "kernel/locating/index/LocFileFormat.h"
 #include "kernel/locating/index/LocatingError.h"
 #include "platform/base/Environment.h"

@@ -6,7 +6,7 @@
 #include <new>
 #include <set>
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabaseList.h"
 #include "kernel/locating/index/LocFileAccess.h"
 

@@ -3,7 +3,7 @@
 #include "common/log/LogClient.h"
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "kernel/locating/index/IndexRecords.h"
 #include "kernel/locating/index/LocatingError.h"
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string>
 
-#include "kernel/geoaccess/GeoRecordCursors.h"
-#include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/geoaccess/cursors/GeoRecordCursors.h"
+#include "kernel/geoaccess/cursors/LineRecordCursor.h"
 
 class GeoAccessSource;
 

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "common/text/Utf8String.h"
-#include "kernel/geoaccess/GcdTableCursors.h"
+#include "kernel/geoaccess/cursors/GcdTableCursors.h"
 
 class TermRecordCursor {
 public:

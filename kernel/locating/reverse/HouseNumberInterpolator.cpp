@@ -1,7 +1,7 @@
 #include "kernel/locating/reverse/HouseNumberInterpolator.h"
 
 #include "common/log/LogClient.h"
-#include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/geoaccess/cursors/LineRecordCursor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "common/log/LogClient.h"
-#include "kernel/geoaccess/CrossingCursor.h"
-#include "kernel/geoaccess/GcxCrossingReader.h"
-#include "kernel/geoaccess/GeoRecordCursors.h"
-#include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/geoaccess/cursors/CrossingCursor.h"
+#include "kernel/geoaccess/cursors/GeoRecordCursors.h"
+#include "kernel/geoaccess/cursors/LineRecordCursor.h"
+#include "kernel/geoaccess/records/GcxCrossingReader.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressLevels.h"
 #include "kernel/locating/index/AddressResultDatabase.h"

@@ -1,8 +1,8 @@
 #include "kernel/locating/search/CrossingSearchTask.h"
 
-#include "kernel/geoaccess/CrossingCursor.h"
-#include "kernel/geoaccess/GcxCrossingReader.h"
-#include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/geoaccess/cursors/CrossingCursor.h"
+#include "kernel/geoaccess/cursors/LineRecordCursor.h"
+#include "kernel/geoaccess/records/GcxCrossingReader.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressLevels.h"
 #include "kernel/locating/index/LocatingStatistics.h"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "common/log/LogClient.h"
-#include "kernel/geoaccess/GeoRecordCursors.h"
+#include "kernel/geoaccess/cursors/GeoRecordCursors.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressLevels.h"
 #include "kernel/locating/index/AddressResultDatabase.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <tuple>
 
-#include "kernel/geoaccess/GeoRecordCursors.h"
+#include "kernel/geoaccess/cursors/GeoRecordCursors.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressResultDatabase.h"
 #include "kernel/locating/index/LocatingStatistics.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "kernel/geoaccess/CrossingCursor.h"
-#include "kernel/geoaccess/GcxCrossingReader.h"
-#include "kernel/geoaccess/GeoRecordCursors.h"
-#include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/geoaccess/cursors/CrossingCursor.h"
+#include "kernel/geoaccess/cursors/GeoRecordCursors.h"
+#include "kernel/geoaccess/cursors/LineRecordCursor.h"
+#include "kernel/geoaccess/records/GcxCrossingReader.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressLevels.h"
 #include "kernel/locating/index/CityAlias.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <tuple>
 
-#include "kernel/geoaccess/GeoRecordCursors.h"
+#include "kernel/geoaccess/cursors/GeoRecordCursors.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/CityAlias.h"
 #include "kernel/locating/index/LocatingError.h"

@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "common/text/Utf8String.h"
-#include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/geoaccess/cursors/LineRecordCursor.h"
 #include "kernel/locating/index/ResultAddress.h"
 #include "kernel/locating/search/HitContainers.h"
 #include "kernel/locating/search/SearchTask.h"

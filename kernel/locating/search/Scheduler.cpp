@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "common/log/LogClient.h"
-#include "kernel/geoaccess/CountryData.h"
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/access/CountryData.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressDatabaseList.h"
 #include "kernel/locating/index/AddressResultDatabase.h"

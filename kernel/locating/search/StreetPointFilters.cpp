@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/geoaccess/PlanarGeometry.h"
+#include "kernel/geoaccess/cursors/LineRecordCursor.h"
 #include "kernel/locating/index/ResultAddress.h"
 #include "kernel/locating/search/SearchInput.h"
 #include "kernel/locating/search/SearchSettings.h"

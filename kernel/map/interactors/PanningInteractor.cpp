@@ -4,9 +4,9 @@
 #include "kernel/layers/MapRendererFacade.h"
 #include "kernel/map/interactors/AnswerGuard.h"
 #include "kernel/map/view/MapViewRenderer.h"
-#include "kernel/rendering/GraphicEngineManager.h"
-#include "kernel/rendering/MapRenderer.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
+#include "kernel/rendering/renderer/MapRenderer.h"
 #include "platform/com/QuietGuard.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
-#include "testing/FakeMapView.h"
-#include "testing/MapAssemblyFakes.h"
+#include "testing/doubles/FakeMapView.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <gtest/gtest.h>
 

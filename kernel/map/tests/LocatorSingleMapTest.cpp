@@ -7,10 +7,10 @@
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
 #include "kernel/map/tests/MapTestSupport.h"
-#include "testing/MapAssemblyFakes.h"
-#include "testing/MapRootWriter.h"
 #include "testing/ModuleStartup.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/MapAssemblyFakes.h"
+#include "testing/writers/MapRootWriter.h"
 
 #include <chrono>
 #include <filesystem>

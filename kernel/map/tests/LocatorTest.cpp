@@ -10,10 +10,10 @@
 #include "platform/com/Registration.h"
 #include "platform/com/RegistryText.h"
 #include "platform/registry/Registry.h"
-#include "testing/MapAssemblyFakes.h"
-#include "testing/MapRootWriter.h"
 #include "testing/ModuleStartup.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/MapAssemblyFakes.h"
+#include "testing/writers/MapRootWriter.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "kernel/map/Locator.h"
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
-#include "testing/MapAssemblyFakes.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <chrono>
 #include <future>

@@ -3,7 +3,7 @@
 
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
-#include "testing/MapAssemblyFakes.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <functional>
 #include <gtest/gtest.h>

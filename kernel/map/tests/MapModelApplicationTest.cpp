@@ -28,9 +28,9 @@
 #include "testing/BuildPaths.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/PrivateRegistry.h"
-#include "testing/RecordingLog.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/RecordingLog.h"
 
 #include <gtest/gtest.h>
 

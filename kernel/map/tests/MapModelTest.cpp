@@ -3,9 +3,9 @@
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
 #include "kernel/map/tests/MapTestSupport.h"
-#include "testing/MapAssemblyFakes.h"
-#include "testing/MapRootWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/MapAssemblyFakes.h"
+#include "testing/writers/MapRootWriter.h"
 
 #include <gtest/gtest.h>
 

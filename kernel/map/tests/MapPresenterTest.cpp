@@ -2,11 +2,11 @@
 // hand-over, layer presenters, taking a map model apart, and the final release.
 
 #include "kernel/map/MapPresenter.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "kernel/map/MapModel.h"
 #include "kernel/map/tests/MapTestSupport.h"
 #include "platform/base/LanguageId.h"
-#include "testing/MapAssemblyFakes.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/PrivateRegistry.h"
-#include "testing/RecordingGeoRecordset.h"
-#include "testing/SearchLayerFakes.h"
 #include "testing/SelectionServerInProcess.h"
+#include "testing/doubles/RecordingGeoRecordset.h"
+#include "testing/doubles/SearchLayerFakes.h"
 
 #include <gtest/gtest.h>
 

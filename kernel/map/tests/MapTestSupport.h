@@ -4,7 +4,7 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "platform/com/Bstr.h"
-#include "testing/MapAssemblyFakes.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <memory>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "kernel/map/view/MapView.h"
 
 #include "common/coord/MercatorGrid.h"
-#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
 #include "platform/sync/Clock.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "kernel/map/view/MapView.h"
 
 #include "common/log/LogClient.h"
-#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
 #include "platform/com/Apartment.h"
 #include "platform/sync/HandleValue.h"
 #include "platform/sync/SyncObjects.h"

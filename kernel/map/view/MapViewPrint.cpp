@@ -5,9 +5,9 @@
 #include "kernel/map/view/MapView.h"
 
 #include "common/log/LogClient.h"
-#include "kernel/rendering/DeviceBitmapOutput.h"
-#include "kernel/rendering/GraphicEngineManager.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
+#include "kernel/rendering/raster/DeviceBitmapOutput.h"
 #include "platform/com/QuietGuard.h"
 #include "platform/sync/HandleValue.h"
 

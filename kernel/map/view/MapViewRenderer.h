@@ -22,9 +22,9 @@
 #include "common/bstr/ExtBSTR.h"
 #include "kernel/layers/MapRendererFacade.h"
 #include "kernel/map/view/MapNameSource.h"
-#include "kernel/rendering/KXPolygonLayer.h"
 #include "kernel/rendering/MapProjection.h"
-#include "kernel/rendering/MapRenderer.h"
+#include "kernel/rendering/renderer/KXPolygonLayer.h"
+#include "kernel/rendering/renderer/MapRenderer.h"
 #include "platform/window/Window.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include "kernel/map/view/MapView.h"
 
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 
 #include <mutex>
 

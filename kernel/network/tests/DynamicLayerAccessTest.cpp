@@ -1,6 +1,6 @@
 #include "kernel/network/DynamicLayerAccess.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/LayerError.h"
 #include "kernel/network/NetLinkIterator.h"
 #include "kernel/network/tests/LayerTestSupport.h"

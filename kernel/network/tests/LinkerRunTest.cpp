@@ -1,13 +1,13 @@
-#include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/PlanarGeometry.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/LinkDescriptions.h"
 #include "kernel/network/Linker.h"
 #include "kernel/network/LinkerError.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RoadEditorLinkData.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/NetworkTestSupport.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

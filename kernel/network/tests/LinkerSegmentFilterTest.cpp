@@ -1,12 +1,12 @@
 #include "kernel/network/LinkerSegmentFilter.h"
 
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/LineReader.h"
+#include "kernel/geoaccess/records/LineReader.h"
 #include "kernel/network/LinkerSegmentRules.h"
 #include "kernel/network/NetLinkIterator.h"
 #include "kernel/network/PlausibleSteetNames.h"
-#include "testing/MapRecordWriter.h"
-#include "testing/NetworkRecordWriter.h"
+#include "testing/writers/MapRecordWriter.h"
+#include "testing/writers/NetworkRecordWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "kernel/network/NetAccess.h"
-#include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/NetworkError.h"
 #include "testing/NetworkTestSupport.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

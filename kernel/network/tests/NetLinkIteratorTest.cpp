@@ -1,5 +1,5 @@
 #include "kernel/network/NetLinkIterator.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RoadEditorLinkData.h"
 #include "kernel/network/TollFlagHandler.h"
 #include "testing/NetworkTestSupport.h"

@@ -2,7 +2,7 @@
 // The network record tests' fixtures: a record built by the writer and attached, and the
 // sample tile the tile-block tests offer.
 #include "kernel/network/NetworkTileRecord.h"
-#include "testing/NetworkRecordWriter.h"
+#include "testing/writers/NetworkRecordWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/network/tests/NetworkRecordTestSupport.h"
-#include "testing/NetworkRecordWriter.h"
+#include "testing/writers/NetworkRecordWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "kernel/network/RouteDescriptionRecord.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "testing/NetworkRecordWriter.h"
+#include "testing/writers/NetworkRecordWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "kernel/network/RtgMapData.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/FileFrame.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
+#include "kernel/geoaccess/cache/FileFrame.h"
 #include "kernel/network/NetworkError.h"
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgTileAccess.h"
 #include "testing/NetworkTestSupport.h"
-#include "testing/RoutingFileDamage.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/writers/RoutingFileDamage.h"
 
 #include <gtest/gtest.h>
 

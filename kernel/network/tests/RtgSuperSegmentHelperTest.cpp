@@ -1,5 +1,5 @@
 #include "kernel/network/RtgSuperSegmentHelper.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/NetworkError.h"
 #include "kernel/network/RtgMapData.h"
 #include "testing/NetworkTestSupport.h"

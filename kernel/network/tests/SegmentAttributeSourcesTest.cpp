@@ -1,11 +1,11 @@
 #include "kernel/network/SegmentAttributeSources.h"
-#include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/MARCTransform.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RoadEditorAccess.h"
 #include "kernel/network/SegmentAttributeCodes.h"
 #include "testing/NetworkTestSupport.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "kernel/network/TileAdjacency.h"
 #include "kernel/network/tests/NetworkRecordTestSupport.h"
-#include "testing/NetworkRecordWriter.h"
+#include "testing/writers/NetworkRecordWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "kernel/rendering/GeoObjectCollector.h"
-#include "kernel/rendering/GraphicEngineManager.h"
-#include "kernel/rendering/PolygonConfiguration.h"
+#include "kernel/rendering/configuration/PolygonConfiguration.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
+#include "kernel/rendering/renderer/GeoObjectCollector.h"
 #include "testing/PlainRenderConfiguration.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "kernel/rendering/BaseConfiguration.h"
+#include "kernel/rendering/configuration/BaseConfiguration.h"
 
 #include "common/ini/IniDocument.h"
-#include "kernel/rendering/ScaleRegionTable.h"
+#include "kernel/rendering/configuration/ScaleRegionTable.h"
 
 #include "kernel/rendering/tests/IniText.h"
 

@@ -1,12 +1,12 @@
-#include "kernel/rendering/Bitmap24.h"
+#include "kernel/rendering/raster/Bitmap24.h"
 
 #include "common/text/AnsiString.h"
 #include "common/text/Base64.h"
 #include "kernel/rendering/tests/lib/ClosedBitmap.h"
 #include "platform/dynlib/DynamicLibrary.h"
-#include "testing/BmpFileWriter.h"
-#include "testing/BmpWriter.h"
-#include "testing/PaletteBmpWriter.h"
+#include "testing/writers/BmpFileWriter.h"
+#include "testing/writers/BmpWriter.h"
+#include "testing/writers/PaletteBmpWriter.h"
 
 #include <gtest/gtest.h>
 

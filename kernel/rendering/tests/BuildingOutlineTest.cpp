@@ -1,4 +1,4 @@
-#include "kernel/rendering/BuildingOutline.h"
+#include "kernel/rendering/renderer/BuildingOutline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "kernel/rendering/CountryBackgroundConfigurations.h"
+#include "kernel/rendering/configuration/CountryBackgroundConfigurations.h"
 
 #include "common/ini/IniDocument.h"
 #include "common/text/Base64.h"
-#include "testing/BmpFileWriter.h"
+#include "testing/writers/BmpFileWriter.h"
 
 #include "kernel/rendering/tests/IniText.h"
 

@@ -1,4 +1,4 @@
-#include "kernel/rendering/CoverGrid.h"
+#include "kernel/rendering/labels/CoverGrid.h"
 #include "testing/PlainRenderConfiguration.h"
 
 #include <gtest/gtest.h>

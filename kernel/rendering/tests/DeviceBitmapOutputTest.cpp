@@ -1,6 +1,6 @@
-#include "kernel/rendering/DeviceBitmapOutput.h"
+#include "kernel/rendering/raster/DeviceBitmapOutput.h"
 
-#include "testing/BmpWriter.h"
+#include "testing/writers/BmpWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kernel/rendering/DibCanvas.h"
+#include "kernel/rendering/raster/DibCanvas.h"
 
 #include "testing/GdiTestSupport.h"
 

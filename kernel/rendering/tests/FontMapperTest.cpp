@@ -1,4 +1,4 @@
-#include "kernel/rendering/FontMapper.h"
+#include "kernel/rendering/engines/FontMapper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "kernel/rendering/FreeTypeLabeler.h"
-#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/engines/FreeTypeLabeler.h"
 #include "kernel/rendering/LabelRecord.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
 
 #include "common/log/LogClient.h"
 #include "testing/TempTree.h"

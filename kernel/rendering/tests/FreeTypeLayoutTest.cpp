@@ -1,6 +1,6 @@
-#include "kernel/rendering/FreeType.h"
-#include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/LabelRecord.h"
+#include "kernel/rendering/engines/FreeType.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
 
 #include "testing/TempTree.h"
 

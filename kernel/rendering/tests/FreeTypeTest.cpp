@@ -1,12 +1,12 @@
-#include "kernel/rendering/FreeType.h"
-#include "kernel/rendering/FontHandle.h"
-#include "kernel/rendering/GlyphBlender.h"
+#include "kernel/rendering/engines/FreeType.h"
 #include "kernel/rendering/LabelRecord.h"
+#include "kernel/rendering/engines/FontHandle.h"
+#include "kernel/rendering/raster/GlyphBlender.h"
 
 #include "common/log/LogClient.h"
-#include "testing/FontCollectionWriter.h"
 #include "testing/TempTree.h"
-#include "testing/Type1FontWriter.h"
+#include "testing/writers/FontCollectionWriter.h"
+#include "testing/writers/Type1FontWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kernel/rendering/GdiLabeler.h"
+#include "kernel/rendering/engines/GdiLabeler.h"
 
 #include "testing/GdiTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "kernel/rendering/GeoObjectCollector.h"
+#include "kernel/rendering/renderer/GeoObjectCollector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "kernel/rendering/GlyphBlitter.h"
-#include "kernel/rendering/GlyphBlender.h"
+#include "kernel/rendering/raster/GlyphBlitter.h"
+#include "kernel/rendering/raster/GlyphBlender.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
 
-#include "kernel/rendering/GdiLabeler.h"
-#include "kernel/rendering/RasterEngine.h"
+#include "kernel/rendering/engines/GdiLabeler.h"
+#include "kernel/rendering/raster/RasterEngine.h"
 
 #include "testing/GdiTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "kernel/rendering/GraphicEnginePD.h"
+#include "kernel/rendering/engines/GraphicEnginePD.h"
 
 #include "testing/GdiTestSupport.h"
 

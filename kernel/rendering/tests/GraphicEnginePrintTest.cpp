@@ -1,5 +1,5 @@
-#include "kernel/rendering/GraphicEnginePrint.h"
-#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/engines/GraphicEnginePrint.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kernel/rendering/GraphicEngineQuil.h"
+#include "kernel/rendering/engines/GraphicEngineQuil.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include "common/text/AnsiString.h"
 #include "common/text/Base64.h"
-#include "kernel/rendering/HatchPattern.h"
-#include "kernel/rendering/PatternBitmap.h"
+#include "kernel/rendering/raster/HatchPattern.h"
+#include "kernel/rendering/raster/PatternBitmap.h"
 #include "kernel/rendering/tests/RasterCanvas.h"
-#include "testing/BmpFileWriter.h"
+#include "testing/writers/BmpFileWriter.h"
 
 using namespace rastertest;
 

@@ -1,12 +1,12 @@
-#include "kernel/rendering/ImageLoading.h"
+#include "kernel/rendering/engines/ImageLoading.h"
 
 #include "common/text/Base64.h"
-#include "testing/BmpFileWriter.h"
-#include "testing/BmpWriter.h"
-#include "testing/PaletteBmpWriter.h"
-#include "testing/PictureFileWriter.h"
-#include "testing/PngWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/BmpFileWriter.h"
+#include "testing/writers/BmpWriter.h"
+#include "testing/writers/PaletteBmpWriter.h"
+#include "testing/writers/PictureFileWriter.h"
+#include "testing/writers/PngWriter.h"
 
 #include <gtest/gtest.h>
 

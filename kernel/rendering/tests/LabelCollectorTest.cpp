@@ -1,10 +1,10 @@
-#include "kernel/rendering/Bitmap24.h"
-#include "kernel/rendering/PixelLabelCollector.h"
+#include "kernel/rendering/labels/PixelLabelCollector.h"
+#include "kernel/rendering/raster/Bitmap24.h"
 #include "kernel/rendering/tests/IniText.h"
 #include "platform/base/Utf.h"
-#include "testing/BmpWriter.h"
 #include "testing/PlainRenderConfiguration.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/BmpWriter.h"
 
 #include <gtest/gtest.h>
 

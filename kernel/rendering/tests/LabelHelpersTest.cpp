@@ -1,6 +1,6 @@
-#include "kernel/rendering/LabelList.h"
-#include "kernel/rendering/RoadNumberGrid.h"
-#include "kernel/rendering/SignShape.h"
+#include "kernel/rendering/labels/LabelList.h"
+#include "kernel/rendering/labels/RoadNumberGrid.h"
+#include "kernel/rendering/labels/SignShape.h"
 #include "testing/PlainRenderConfiguration.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "kernel/rendering/LevelCollection.h"
+#include "kernel/rendering/renderer/LevelCollection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kernel/rendering/LevelLabels.h"
+#include "kernel/rendering/labels/LevelLabels.h"
 
 #include <gtest/gtest.h>
 

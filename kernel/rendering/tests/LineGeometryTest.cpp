@@ -1,4 +1,4 @@
-#include "kernel/rendering/LineGeometry.h"
+#include "kernel/rendering/renderer/LineGeometry.h"
 
 #include <gtest/gtest.h>
 

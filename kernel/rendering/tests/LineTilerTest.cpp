@@ -1,4 +1,4 @@
-#include "kernel/rendering/LineTiler.h"
+#include "kernel/rendering/renderer/LineTiler.h"
 
 #include <gtest/gtest.h>
 

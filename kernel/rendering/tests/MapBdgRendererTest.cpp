@@ -1,18 +1,18 @@
-#include "kernel/rendering/MapBdgRenderer.h"
+#include "kernel/rendering/renderer/MapBdgRenderer.h"
 
-#include "kernel/geoaccess/FileFrame.h"
-#include "kernel/rendering/CountryBackgroundConfigurations.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/geoaccess/cache/FileFrame.h"
+#include "kernel/rendering/configuration/CountryBackgroundConfigurations.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 
-#include "kernel/rendering/CoverGrid.h"
-#include "kernel/rendering/GraphicEngineManager.h"
-#include "kernel/rendering/PixelLabelCollector.h"
-#include "kernel/rendering/PolygonConfiguration.h"
-#include "testing/BuildingRecordWriter.h"
+#include "kernel/rendering/configuration/PolygonConfiguration.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
+#include "kernel/rendering/labels/CoverGrid.h"
+#include "kernel/rendering/labels/PixelLabelCollector.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapSketch.h"
 #include "testing/PlainRenderConfiguration.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/MapSketch.h"
+#include "testing/writers/BuildingRecordWriter.h"
 
 #include <gtest/gtest.h>
 

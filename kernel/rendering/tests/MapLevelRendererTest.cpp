@@ -1,13 +1,13 @@
-#include "kernel/rendering/MapLevelRenderer.h"
+#include "kernel/rendering/renderer/MapLevelRenderer.h"
 
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/rendering/GeoObjectCollector.h"
-#include "kernel/rendering/GraphicEngineManager.h"
-#include "kernel/rendering/PolygonConfiguration.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/rendering/configuration/PolygonConfiguration.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
+#include "kernel/rendering/renderer/GeoObjectCollector.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapSketch.h"
 #include "testing/PlainRenderConfiguration.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/MapSketch.h"
 
 #include <gtest/gtest.h>
 

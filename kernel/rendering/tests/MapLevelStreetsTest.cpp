@@ -2,18 +2,18 @@
 // street's casing and inner line, the labels it hands to the label collector, and the town and
 // junction labels of a tile's points.
 
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/rendering/GeoObjectCollector.h"
-#include "kernel/rendering/GraphicEngineManager.h"
-#include "kernel/rendering/MapLevelRenderer.h"
-#include "kernel/rendering/PixelLabelCollector.h"
-#include "kernel/rendering/PolygonConfiguration.h"
+#include "kernel/geoaccess/access/DataAccess.h"
 #include "kernel/rendering/SegmentHooks.h"
-#include "kernel/rendering/TownConfiguration.h"
+#include "kernel/rendering/configuration/PolygonConfiguration.h"
+#include "kernel/rendering/configuration/TownConfiguration.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
+#include "kernel/rendering/labels/PixelLabelCollector.h"
+#include "kernel/rendering/renderer/GeoObjectCollector.h"
+#include "kernel/rendering/renderer/MapLevelRenderer.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapSketch.h"
 #include "testing/PlainRenderConfiguration.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/MapSketch.h"
 
 #include <gtest/gtest.h>
 

@@ -2,19 +2,19 @@
 // out, draws the other country as before, and the log names each damaged file once with its
 // error.
 
-#include "kernel/rendering/MapRenderer.h"
+#include "kernel/rendering/renderer/MapRenderer.h"
 
 #include "common/log/LogClient.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/rendering/GraphicEngineManager.h"
-#include "kernel/rendering/RasterEngine.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
+#include "kernel/rendering/raster/RasterEngine.h"
 #include "platform/base/Environment.h"
 #include "testing/CacheTestSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/PngWriter.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/writers/PngWriter.h"
 
 #include <gtest/gtest.h>
 

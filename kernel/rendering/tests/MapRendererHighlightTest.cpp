@@ -1,14 +1,14 @@
 // Streets asked for by key (the street view's and the road editor's highlighting) drawn by the
 // level renderers of a coarser level, on a map whose street lies only in its level-1 data.
 
-#include "kernel/rendering/MapRenderer.h"
+#include "kernel/rendering/renderer/MapRenderer.h"
 
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/rendering/GraphicEngineManager.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/TwoLevelMap.h"
+#include "testing/builders/TwoLevelMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,23 +1,23 @@
-#include "kernel/rendering/MapRenderer.h"
+#include "kernel/rendering/renderer/MapRenderer.h"
 
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/GeoDataCursor.h"
-#include "kernel/geoaccess/ObjectHandle.h"
-#include "kernel/rendering/FreeType.h"
-#include "kernel/rendering/FreeTypeLabeler.h"
-#include "kernel/rendering/GraphicEngineManager.h"
-#include "kernel/rendering/LabelCollector.h"
-#include "kernel/rendering/PixelLabelCollector.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/ObjectHandle.h"
+#include "kernel/geoaccess/cursors/GeoDataCursor.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
+#include "kernel/rendering/engines/FreeType.h"
+#include "kernel/rendering/engines/FreeTypeLabeler.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
+#include "kernel/rendering/labels/LabelCollector.h"
+#include "kernel/rendering/labels/PixelLabelCollector.h"
 #include "kernel/rendering/tests/MapRendererTestAccess.h"
 #include "platform/base/Environment.h"
 #include "platform/base/Utf.h"
 #include "platform/image/Image.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/PngWriter.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/writers/PngWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -452,7 +452,7 @@ TEST_F(MapRendererSampleTest, AnUnchangedFrameWithTheInsetIsServedFromTheSavedCo
 
 } // namespace
 
-#include "kernel/rendering/KXPolygonLayer.h"
+#include "kernel/rendering/renderer/KXPolygonLayer.h"
 
 namespace {
 

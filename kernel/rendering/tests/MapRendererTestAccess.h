@@ -3,8 +3,8 @@
 // and renderers without a data file appended to its list. Only the test programs define this
 // class; the shipped library offers neither.
 
-#include "kernel/rendering/MapRenderer.h"
-#include "kernel/rendering/MapRendererImpl.h"
+#include "kernel/rendering/renderer/MapRenderer.h"
+#include "kernel/rendering/renderer/MapRendererImpl.h"
 
 #include <memory>
 #include <utility>

@@ -1,15 +1,15 @@
 // The map renderer's cancel flag set from another thread while the painting thread builds,
 // draws and releases the renderer (run under ThreadSanitizer too).
 
-#include "kernel/rendering/MapRenderer.h"
+#include "kernel/rendering/renderer/MapRenderer.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/rendering/LabelCollector.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
+#include "kernel/rendering/labels/LabelCollector.h"
 #include "kernel/rendering/tests/MapRendererTestAccess.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

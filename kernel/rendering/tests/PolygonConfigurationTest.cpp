@@ -1,11 +1,11 @@
-#include "kernel/rendering/PolygonConfiguration.h"
+#include "kernel/rendering/configuration/PolygonConfiguration.h"
 
 #include "common/ini/IniDocument.h"
 #include "common/text/Base64.h"
-#include "kernel/rendering/WoodlandPattern.h"
-#include "testing/BmpFileWriter.h"
-#include "testing/PaletteBmpWriter.h"
+#include "kernel/rendering/raster/WoodlandPattern.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/BmpFileWriter.h"
+#include "testing/writers/PaletteBmpWriter.h"
 
 #include "kernel/rendering/tests/IniText.h"
 

@@ -1,8 +1,8 @@
 #include "common/ini/IniDocument.h"
 #include "common/text/Base64.h"
-#include "kernel/rendering/CountryBackgroundConfigurations.h"
-#include "testing/BmpFileWriter.h"
+#include "kernel/rendering/configuration/CountryBackgroundConfigurations.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/BmpFileWriter.h"
 
 #include "kernel/rendering/tests/IniText.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/rendering/RasterCore.h"
+#include "kernel/rendering/raster/RasterCore.h"
 
 namespace rastertest {
 

@@ -1,4 +1,4 @@
-#include "kernel/rendering/RasterEngine.h"
+#include "kernel/rendering/raster/RasterEngine.h"
 
 #include "testing/GdiTestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "kernel/rendering/RasterCore.h"
+#include "kernel/rendering/raster/RasterCore.h"
 #include "kernel/rendering/tests/RasterCanvas.h"
 
 using namespace rastertest;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kernel/rendering/RasterCore.h"
+#include "kernel/rendering/raster/RasterCore.h"
 #include "kernel/rendering/tests/RasterCanvas.h"
 
 using namespace rastertest;

@@ -1,4 +1,4 @@
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 
 #include "common/ini/IniDocument.h"
 #include "kernel/rendering/tests/IniText.h"

@@ -1,16 +1,16 @@
-#include "kernel/rendering/RoadEditorLayer.h"
+#include "kernel/rendering/renderer/RoadEditorLayer.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
-#include "kernel/rendering/GraphicEngineManager.h"
-#include "kernel/rendering/MapRenderer.h"
-#include "kernel/rendering/RenderConfiguration.h"
-#include "kernel/rendering/RoutingFlagOverlay.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
+#include "kernel/rendering/renderer/MapRenderer.h"
+#include "kernel/rendering/renderer/RoutingFlagOverlay.h"
 #include "kernel/rendering/tests/MapRendererTestAccess.h"
 #include "testing/DataAccessTestSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapSketch.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/MapSketch.h"
 
 #include <gtest/gtest.h>
 

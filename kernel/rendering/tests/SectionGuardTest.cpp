@@ -1,6 +1,6 @@
-#include "kernel/rendering/SectionGuard.h"
+#include "kernel/rendering/configuration/SectionGuard.h"
 
-#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "kernel/rendering/StreetLines.h"
+#include "kernel/rendering/renderer/StreetLines.h"
 
-#include "kernel/rendering/GraphicEngineManager.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
 #include "kernel/rendering/tests/IniText.h"
 #include "testing/PlainRenderConfiguration.h"
 

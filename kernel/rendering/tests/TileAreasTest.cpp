@@ -1,7 +1,7 @@
-#include "kernel/rendering/TileAreas.h"
+#include "kernel/rendering/renderer/TileAreas.h"
 
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "testing/MapRecordWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

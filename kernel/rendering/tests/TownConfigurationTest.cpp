@@ -1,4 +1,4 @@
-#include "kernel/rendering/TownConfiguration.h"
+#include "kernel/rendering/configuration/TownConfiguration.h"
 
 #include "kernel/rendering/tests/IniText.h"
 

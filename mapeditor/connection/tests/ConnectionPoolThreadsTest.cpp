@@ -2,7 +2,7 @@
 
 #include "platform/sync/Clock.h"
 #include "platform/sync/SyncObjects.h"
-#include "testing/RecordingDatabase.h"
+#include "testing/doubles/RecordingDatabase.h"
 
 #include <gtest/gtest.h>
 

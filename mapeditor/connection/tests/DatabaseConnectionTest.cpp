@@ -3,7 +3,7 @@
 #include "platform/sync/Clock.h"
 #include "platform/sync/SyncObjects.h"
 #include "testing/DebuggerOutput.h"
-#include "testing/RecordingDatabase.h"
+#include "testing/doubles/RecordingDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "platform/com/Enumerator.h"
 #include "platform/com/TextConvert.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/FakeNotUsed.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/FakeNotUsed.h"
 
 #include <gtest/gtest.h>
 

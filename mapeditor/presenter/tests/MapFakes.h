@@ -8,7 +8,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/com/Enumerator.h"
-#include "testing/FakeNotUsed.h"
+#include "testing/doubles/FakeNotUsed.h"
 
 #include <memory>
 #include <string>

@@ -8,8 +8,8 @@
 #include "platform/profile/ProfileStrings.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/LayerFixture.h"
-#include "testing/RecordingLog.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/RecordingLog.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <filesystem>

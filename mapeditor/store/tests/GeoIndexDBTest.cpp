@@ -2,7 +2,7 @@
 
 #include "mapeditor/store/ProviderGeoIndexDB.h"
 #include "testing/LayerFixture.h"
-#include "testing/RecordingDatabase.h"
+#include "testing/doubles/RecordingDatabase.h"
 
 #include <gtest/gtest.h>
 

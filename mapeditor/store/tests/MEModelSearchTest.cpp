@@ -3,8 +3,8 @@
 #include "platform/com/SafeArray.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/LayerFixture.h"
-#include "testing/LinearTransform.h"
 #include "testing/MapObjectArray.h"
+#include "testing/doubles/LinearTransform.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "kernel/layers/EnumUnknown.h"
 #include "platform/com/ComObject.h"
 #include "testing/LayerFixture.h"
-#include "testing/MapAssemblyFakes.h"
 #include "testing/MapObjectArray.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // pixels, a cross of four arrows on white (the whole square is opaque), the hot spot at its
 // centre.
 
-#include "testing/CursorFileWriter.h"
-#include "testing/FixtureBytes.h"
+#include "testing/writers/CursorFileWriter.h"
+#include "testing/writers/FixtureBytes.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Draws the map editor layer's icon, the module's bitmap resource 223: 16 x 16 pixels, a pencil
 // over a sheet with a drawn shape; magenta is transparent.
 
-#include "testing/IconArt.h"
+#include "testing/writers/IconArt.h"
 
 int main(int argc, char** argv) {
     const fixtures::IconArt art{

@@ -1,7 +1,7 @@
 // Draws the map editor's push pin, the bitmap resource "IDB_PINBMP": 21 x 21 pixels, a red pin
 // head on a grey needle; magenta is transparent.
 
-#include "testing/IconArt.h"
+#include "testing/writers/IconArt.h"
 
 int main(int argc, char** argv) {
     const fixtures::IconArt art{

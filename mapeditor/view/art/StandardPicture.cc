@@ -1,7 +1,7 @@
 // Draws the map editor's standard picture, the bitmap resource "IDB_STDBMP" that stands for a
 // picture whose file is missing: 16 x 16 pixels, a framed landscape with a sun.
 
-#include "testing/IconArt.h"
+#include "testing/writers/IconArt.h"
 
 int main(int argc, char** argv) {
     const fixtures::IconArt art{

@@ -8,9 +8,9 @@
 #include "platform/window/Window.h"
 #include "testing/LayerFixture.h"
 #include "testing/MapObjectArray.h"
-#include "testing/PaintMapView.h"
 #include "testing/SelectionServerInProcess.h"
-#include "testing/UnrulyEventSink.h"
+#include "testing/doubles/PaintMapView.h"
+#include "testing/doubles/UnrulyEventSink.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "platform/com/SafeArray.h"
 #include "testing/LayerFixture.h"
 #include "testing/MapObjectArray.h"
-#include "testing/PaintMapView.h"
 #include "testing/SelectionServerInProcess.h"
-#include "testing/UnrulyEventSink.h"
+#include "testing/doubles/PaintMapView.h"
+#include "testing/doubles/UnrulyEventSink.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 #include "mapeditor/store/MEModel.h"
 #include "mapeditor/view/tests/RecordingSurface.h"
 #include "platform/com/Memory.h"
-#include "testing/FakeNotUsed.h"
 #include "testing/LayerFixture.h"
-#include "testing/MapAssemblyFakes.h"
 #include "testing/MapObjectArray.h"
-#include "testing/PaintMapView.h"
 #include "testing/SelectionServerInProcess.h"
+#include "testing/doubles/FakeNotUsed.h"
+#include "testing/doubles/MapAssemblyFakes.h"
+#include "testing/doubles/PaintMapView.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "mapeditor/store/MEModel.h"
 #include "mapeditor/view/ObjectAccess.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/FakeMapView.h"
 #include "testing/MapObjectArray.h"
 #include "testing/SelectionServerInProcess.h"
+#include "testing/doubles/FakeMapView.h"
 
 #include <gtest/gtest.h>
 

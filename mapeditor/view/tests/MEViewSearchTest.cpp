@@ -5,8 +5,8 @@
 #include "platform/gdi/Gdi.h"
 #include "testing/LayerFixture.h"
 #include "testing/MapObjectArray.h"
-#include "testing/PaintMapView.h"
 #include "testing/SelectionServerInProcess.h"
+#include "testing/doubles/PaintMapView.h"
 
 #include <gtest/gtest.h>
 

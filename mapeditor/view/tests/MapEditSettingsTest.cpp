@@ -7,8 +7,8 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/TextConvert.h"
-#include "testing/FakeNotUsed.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/FakeNotUsed.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "mapeditor/view/ObjectDrawer.h"
 
 #include "mapeditor/view/tests/RecordingSurface.h"
-#include "testing/LinearTransform.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/LinearTransform.h"
 
 #include <gtest/gtest.h>
 

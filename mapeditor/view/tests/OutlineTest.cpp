@@ -4,7 +4,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/TextConvert.h"
 #include "platform/gdi/Gdi.h"
-#include "testing/LinearTransform.h"
+#include "testing/doubles/LinearTransform.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // two threads, and two connections writing one file at once.
 
 #include "platform/ado/tests/AdoTestSupport.h"
-#include "testing/RecordingDatabase.h"
+#include "testing/doubles/RecordingDatabase.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 // The recording fake that components' tests open in place of a database.
 
-#include "testing/RecordingDatabase.h"
+#include "testing/doubles/RecordingDatabase.h"
 #include "platform/ado/tests/AdoTestSupport.h"
 
 namespace adotest {

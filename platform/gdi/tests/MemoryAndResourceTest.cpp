@@ -2,8 +2,8 @@
 #include "platform/gdi/GlobalMemory.h"
 #include "platform/gdi/Resources.h"
 #include "platform/gdi/tests/lib/FixtureBitmap.h"
-#include "testing/BmpWriter.h"
 #include "testing/GdiTestSupport.h"
+#include "testing/writers/BmpWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "testing/BmpWriter.h"
 #include "testing/BuildPaths.h"
 #include "testing/GdiTestSupport.h"
+#include "testing/writers/BmpWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/image/Image.h"
 
-#include "testing/BmpWriter.h"
-#include "testing/PaletteBmpWriter.h"
+#include "testing/writers/BmpWriter.h"
+#include "testing/writers/PaletteBmpWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "platform/window/DisplayBackend.h"
 #include "platform/base/Environment.h"
-#include "testing/RecordingWindow.h"
+#include "testing/doubles/RecordingWindow.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,8 +2,8 @@
 // picture a failing test leaves.
 
 #include "testing/MapViewHost.h"
-#include "testing/PngWriter.h"
-#include "testing/RecordingWindow.h"
+#include "testing/doubles/RecordingWindow.h"
+#include "testing/writers/PngWriter.h"
 
 #include <gtest/gtest.h>
 

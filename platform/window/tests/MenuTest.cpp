@@ -3,7 +3,7 @@
 
 #include "platform/window/Menu.h"
 
-#include "testing/RecordingWindow.h"
+#include "testing/doubles/RecordingWindow.h"
 
 #include <gtest/gtest.h>
 

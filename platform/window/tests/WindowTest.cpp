@@ -4,7 +4,7 @@
 #include "platform/window/Window.h"
 #include "platform/sync/Clock.h"
 #include "platform/window/tests/lib/CursorFixture.h"
-#include "testing/RecordingWindow.h"
+#include "testing/doubles/RecordingWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "platform/sync/SyncObjects.h"
 #include "platform/window/Window.h"
-#include "testing/RecordingWindow.h"
+#include "testing/doubles/RecordingWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "platform/window/Menu.h"
 #include "platform/x11/X11Keys.h"
 #include "platform/x11/X11MenuLayout.h"
-#include "testing/RecordingWindow.h"
 #include "testing/XvfbDisplay.h"
+#include "testing/doubles/RecordingWindow.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -6,11 +6,11 @@
 #include "rasterviewer/model/RasterListConversion.h"
 #include "rasterviewer/storage/BlockStorageFile.h"
 #include "rasterviewer/storage/RasterRangePredicate.h"
-#include "testing/FixtureBytes.h"
-#include "testing/GridTransform.h"
-#include "testing/MapAssemblyFakes.h"
-#include "testing/RasterDatabaseWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/GridTransform.h"
+#include "testing/doubles/MapAssemblyFakes.h"
+#include "testing/writers/FixtureBytes.h"
+#include "testing/writers/RasterDatabaseWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 
 #include "kernel/layers/tests/LayerTestSupport.h"
 #include "rasterviewer/model/RVModel.h"
-#include "testing/FixtureBytes.h"
-#include "testing/MapAssemblyFakes.h"
-#include "testing/RasterDatabaseWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/MapAssemblyFakes.h"
+#include "testing/writers/FixtureBytes.h"
+#include "testing/writers/RasterDatabaseWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "rasterviewer/storage/BlockStorageFile.h"
 
 #include "rasterviewer/storage/tests/StorageTestSupport.h"
-#include "testing/RasterDatabaseWriter.h"
 #include "testing/ScratchFolder.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
+#include "testing/writers/RasterDatabaseWriter.h"
 
 #include <gtest/gtest.h>
 

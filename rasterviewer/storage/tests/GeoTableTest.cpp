@@ -3,9 +3,9 @@
 #include "rasterviewer/storage/GeoTreeIO.h"
 #include "rasterviewer/storage/RasterRangePredicate.h"
 #include "rasterviewer/storage/tests/StorageTestSupport.h"
-#include "testing/RasterDatabaseWriter.h"
-#include "testing/RecordingLog.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/RecordingLog.h"
+#include "testing/writers/RasterDatabaseWriter.h"
 
 #include <gtest/gtest.h>
 

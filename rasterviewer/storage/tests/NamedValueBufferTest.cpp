@@ -1,6 +1,6 @@
 #include "rasterviewer/storage/NamedValueBuffer.h"
 
-#include "testing/FixtureBytes.h"
+#include "testing/writers/FixtureBytes.h"
 
 #include <gtest/gtest.h>
 

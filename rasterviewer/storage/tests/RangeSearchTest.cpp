@@ -2,8 +2,8 @@
 
 #include "common/coord/PointArray.h"
 #include "rasterviewer/storage/tests/StorageTestSupport.h"
-#include "testing/RasterDatabaseWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/RasterDatabaseWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "rasterviewer/storage/RasterRecord.h"
 
 #include "platform/com/OwnedVariant.h"
-#include "testing/RasterDatabaseWriter.h"
+#include "testing/writers/RasterDatabaseWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Shared helpers of the raster storage tests: reading a file's bytes back and patching them.
 
 #include "platform/base/WholeFile.h"
-#include "testing/FixtureBytes.h"
+#include "testing/writers/FixtureBytes.h"
 
 #include <cstdint>
 #include <string>

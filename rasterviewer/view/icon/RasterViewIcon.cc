@@ -1,7 +1,7 @@
 // Draws the raster layer's icon, the module's bitmap resource 207: 16 x 15 pixels at 8 bits
 // per pixel, four tiles of an aerial picture in a frame.
 
-#include "testing/IconArt.h"
+#include "testing/writers/IconArt.h"
 
 int main(int argc, char** argv) {
     const fixtures::IconArt art{

@@ -9,15 +9,15 @@
 #include "platform/window/Prompts.h"
 #include "rasterviewer/model/RVModel.h"
 #include "rasterviewer/view/RasterViewPages.h"
-#include "testing/FakeConverter.h"
-#include "testing/FixtureBytes.h"
-#include "testing/GridTransform.h"
-#include "testing/LinearTransform.h"
-#include "testing/MapAssemblyFakes.h"
-#include "testing/NavigatingMapView.h"
 #include "testing/PageDriver.h"
-#include "testing/RasterTileWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/FakeConverter.h"
+#include "testing/doubles/GridTransform.h"
+#include "testing/doubles/LinearTransform.h"
+#include "testing/doubles/MapAssemblyFakes.h"
+#include "testing/doubles/NavigatingMapView.h"
+#include "testing/writers/FixtureBytes.h"
+#include "testing/writers/RasterTileWriter.h"
 
 #include <gtest/gtest.h>
 

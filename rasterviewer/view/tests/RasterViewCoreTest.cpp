@@ -1,7 +1,7 @@
 #include "rasterviewer/view/RasterViewCore.h"
 
-#include "testing/LinearTransform.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/LinearTransform.h"
 
 #include <gtest/gtest.h>
 

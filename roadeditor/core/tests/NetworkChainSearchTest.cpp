@@ -1,10 +1,10 @@
 #include "roadeditor/core/NetworkChainSearch.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/NetworkRecordWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/writers/NetworkRecordWriter.h"
 
 #include <gtest/gtest.h>
 

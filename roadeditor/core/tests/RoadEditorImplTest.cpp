@@ -3,14 +3,14 @@
 
 #include "roadeditor/core/RoadEditorImpl.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "testing/BuildPaths.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/PostgresFixture.h"
 #include "testing/RoadEditorDatabase.h"
 #include "testing/ScratchFolder.h"
 #include "testing/SqliteFixture.h"
+#include "testing/builders/MapFixtureBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include "roadeditor/core/REError.h"
 #include "testing/BuildPaths.h"
 #include "testing/PostgresFixture.h"
-#include "testing/RecordingDatabase.h"
 #include "testing/RoadEditorDatabase.h"
 #include "testing/SqliteFixture.h"
+#include "testing/doubles/RecordingDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "platform/base/Environment.h"
 #include "platform/base/WholeFile.h"
-#include "testing/FixtureBytes.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/FixtureBytes.h"
 
 #include <gtest/gtest.h>
 

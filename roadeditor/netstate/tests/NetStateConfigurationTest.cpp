@@ -5,7 +5,7 @@
 #include "platform/base/Environment.h"
 #include "roadeditor/netstate/NetState.h"
 #include "routing/engine/layers/LayerManagement.h"
-#include "testing/LayerManagementMocks.h"
+#include "testing/doubles/LayerManagementMocks.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "platform/sync/SyncObjects.h"
 #include "roadeditor/netstate/NetState.h"
 #include "routing/engine/layers/LayerManagement.h"
-#include "testing/LayerManagementMocks.h"
+#include "testing/doubles/LayerManagementMocks.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>

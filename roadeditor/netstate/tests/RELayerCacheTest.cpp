@@ -3,7 +3,7 @@
 // layer access.
 
 #include "routing/engine/layers/LayerManagement.h"
-#include "testing/LayerManagementMocks.h"
+#include "testing/doubles/LayerManagementMocks.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gmock/gmock.h>

@@ -4,7 +4,7 @@
 #include "roadeditor/objects/RoadEditorObjects.h"
 
 #include "common/variant/VariantArray.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/base/Utf.h"
@@ -15,10 +15,10 @@
 #include "roadeditor/objects/ObjectSupport.h"
 #include "testing/BuildPaths.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/RoadEditorDatabase.h"
 #include "testing/ScratchFolder.h"
 #include "testing/SqliteFixture.h"
+#include "testing/builders/MapFixtureBuilder.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -30,12 +30,12 @@
 #include "platform/window/OleControl.h"
 #include "platform/window/Window.h"
 #include "testing/BuildPaths.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/MapViewHost.h"
-#include "testing/PngWriter.h"
 #include "testing/RoadEditorDatabase.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/writers/PngWriter.h"
 
 #include <gtest/gtest.h>
 

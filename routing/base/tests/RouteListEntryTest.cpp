@@ -5,7 +5,7 @@
 #include "routing/base/RtgException.h"
 #include "routing/base/RtgStream.h"
 
-#include "testing/RouteListEntryBytes.h"
+#include "testing/writers/RouteListEntryBytes.h"
 
 #include <string>
 #include <vector>

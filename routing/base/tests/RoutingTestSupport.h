@@ -3,7 +3,7 @@
 // whole test program logs into, and the thread's error info read back.
 
 #include "testing/ErrorInfoReader.h"
-#include "testing/RecordingLog.h"
+#include "testing/doubles/RecordingLog.h"
 
 namespace rtgtest {
 

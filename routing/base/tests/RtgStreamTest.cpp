@@ -4,7 +4,7 @@
 #include "routing/base/RtgStream.h"
 #include "routing/base/RtgException.h"
 
-#include "testing/RouteListEntryBytes.h"
+#include "testing/writers/RouteListEntryBytes.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "routing/emissions/CenCalculator.h"
 
-#include "testing/CenFactorText.h"
-#include "testing/EmissionArchiveWriter.h"
 #include "testing/TempTree.h"
+#include "testing/writers/CenFactorText.h"
+#include "testing/writers/EmissionArchiveWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "routing/emissions/EmissionArchive.h"
 
 #include "common/ini/IniDocument.h"
-#include "testing/EmissionArchiveWriter.h"
 #include "testing/TempTree.h"
+#include "testing/writers/EmissionArchiveWriter.h"
 
 #include "routing/emissions/Blowfish.h"
 

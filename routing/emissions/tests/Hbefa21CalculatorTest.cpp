@@ -1,8 +1,8 @@
 #include "routing/emissions/Hbefa21Calculator.h"
 
-#include "testing/EmissionArchiveWriter.h"
-#include "testing/Hbefa21TableText.h"
 #include "testing/TempTree.h"
+#include "testing/writers/EmissionArchiveWriter.h"
+#include "testing/writers/Hbefa21TableText.h"
 
 #include <gtest/gtest.h>
 

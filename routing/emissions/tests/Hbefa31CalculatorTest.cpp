@@ -1,9 +1,9 @@
 #include "routing/emissions/Hbefa31Calculator.h"
 
-#include "kernel/geoaccess/FileCache.h"
-#include "testing/Hb31FileWriter.h"
-#include "testing/HeightsFileWriter.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/TempTree.h"
+#include "testing/writers/Hb31FileWriter.h"
+#include "testing/writers/HeightsFileWriter.h"
 
 #include <gtest/gtest.h>
 

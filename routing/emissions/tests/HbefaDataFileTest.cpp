@@ -1,8 +1,8 @@
 #include "routing/emissions/HbefaDataFile.h"
 
-#include "kernel/geoaccess/FileCache.h"
-#include "testing/Hb31FileWriter.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/TempTree.h"
+#include "testing/writers/Hb31FileWriter.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "routing/emissions/HeightsFile.h"
 
-#include "testing/HeightsFileWriter.h"
 #include "testing/TempTree.h"
+#include "testing/writers/HeightsFileWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -12,20 +12,20 @@
 #include "routing/emissions/Hbefa31Calculator.h"
 
 #include "interfaces/routing/RouteListFields.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/base/Environment.h"
 #include "platform/com/SafeArray.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/lister/RouteListerImpl.h"
-#include "testing/CenFactorText.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/Hb31FileWriter.h"
-#include "testing/HeightsFileWriter.h"
 #include "testing/PathrelRouteHost.h"
-#include "testing/SampleMap.h"
 #include "testing/TempTree.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/writers/CenFactorText.h"
+#include "testing/writers/Hb31FileWriter.h"
+#include "testing/writers/HeightsFileWriter.h"
 
 #include <gtest/gtest.h>
 

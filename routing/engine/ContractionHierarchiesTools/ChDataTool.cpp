@@ -8,7 +8,7 @@
 // the exit code is 1 (2 for a wrong command line).
 
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/ContractionHierarchiesTools/ChDataBuilder.h"
 #include "routing/engine/params/EngineParameterHolder.h"

@@ -11,7 +11,7 @@
 //
 // kx::CResourceException carries the text of a resource that cannot be accessed.
 
-#include "kernel/geoaccess/KxFileRO.h"
+#include "kernel/geoaccess/cache/KxFileRO.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "routing/engine/ch/ChMapNodeSource.h"
 
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/search/RouterCursors.h"
 

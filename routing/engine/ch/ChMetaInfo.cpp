@@ -1,8 +1,8 @@
 #include "routing/engine/ch/ChMetaInfo.h"
 
 #include "common/text/Utf8String.h"
-#include "kernel/geoaccess/KeyValueData.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
+#include "kernel/geoaccess/tiles/KeyValueData.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/params/ParamManager.h"

@@ -2,12 +2,12 @@
 
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/CombinedTransports.h"
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/LineReader.h"
-#include "kernel/geoaccess/Lv1TileBlock.h"
-#include "kernel/geoaccess/PointReader.h"
-#include "kernel/geoaccess/TileWalk.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/cursors/CombinedTransports.h"
+#include "kernel/geoaccess/records/LineReader.h"
+#include "kernel/geoaccess/records/Lv1TileBlock.h"
+#include "kernel/geoaccess/records/PointReader.h"
+#include "kernel/geoaccess/tiles/TileWalk.h"
 #include "kernel/network/RtgMapData.h"
 
 #include <algorithm>

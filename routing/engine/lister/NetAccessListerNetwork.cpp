@@ -1,6 +1,6 @@
 #include "routing/engine/lister/NetAccessListerNetwork.h"
 
-#include "kernel/geoaccess/LineReader.h"
+#include "kernel/geoaccess/records/LineReader.h"
 #include "kernel/network/NetLinkIterator.h"
 #include "kernel/network/RtgRecordCursor.h"
 #include "kernel/network/TollFlagHandler.h"

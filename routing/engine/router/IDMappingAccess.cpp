@@ -1,8 +1,8 @@
 #include "routing/engine/router/IDMappingAccess.h"
 
-#include "kernel/geoaccess/CachePointer.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
+#include "kernel/geoaccess/cache/CachePointer.h"
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RouteDescriptionRecord.h"
 #include "kernel/network/RtgMapData.h"

@@ -1,10 +1,10 @@
 #include "routing/engine/search/FerryAccess.h"
 
 #include "common/log/LogClient.h"
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/LineReader.h"
-#include "kernel/geoaccess/TileWalk.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/records/LineReader.h"
+#include "kernel/geoaccess/tiles/TileWalk.h"
 #include "platform/fs/FileSystem.h"
 
 #include <algorithm>

@@ -39,8 +39,8 @@
 #include "routing/engine/search/FerryTrace.h"
 
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/GeoDataCursor.h"
 #include "kernel/geoaccess/UniqueEdge.h"
+#include "kernel/geoaccess/cursors/GeoDataCursor.h"
 
 #include <array>
 #include <cstdint>

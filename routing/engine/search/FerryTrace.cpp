@@ -1,8 +1,8 @@
 #include "routing/engine/search/FerryTrace.h"
 
 #include "common/log/LogClient.h"
-#include "kernel/geoaccess/LineReader.h"
 #include "kernel/geoaccess/PlanarGeometry.h"
+#include "kernel/geoaccess/records/LineReader.h"
 #include "routing/engine/RouterError.h"
 
 #include <algorithm>

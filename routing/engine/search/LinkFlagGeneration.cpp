@@ -14,9 +14,9 @@
 #include "routing/engine/search/LinkFlags.h"
 
 #include "common/log/LogClient.h"
-#include "kernel/geoaccess/CachePointer.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
+#include "kernel/geoaccess/cache/CachePointer.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/network/LinkerTypes.h"
 #include "kernel/network/RouteDescriptionRecord.h"
 #include "kernel/network/RtgTileAccess.h"

@@ -1,7 +1,7 @@
 #include "routing/engine/search/LinkFlagSave.h"
 
-#include "kernel/geoaccess/CachePointer.h"
-#include "kernel/geoaccess/TileSetBase.h"
+#include "kernel/geoaccess/cache/CachePointer.h"
+#include "kernel/geoaccess/tiles/TileSetBase.h"
 #include "routing/engine/search/TileRecordReplace.h"
 
 #include <vector>

@@ -2,8 +2,8 @@
 
 #include "routing/engine/search/TilePreload.h"
 
-#include "kernel/geoaccess/PreloadJob.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
+#include "kernel/geoaccess/cache/PreloadJob.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/RtgTileAccess.h"
 

@@ -8,7 +8,7 @@
 // country that cannot be taken in use nor a failed read changes what the search finds. The
 // map data set must be open; it runs on the routing worker's thread.
 
-#include "kernel/geoaccess/TileSetBase.h"
+#include "kernel/geoaccess/tiles/TileSetBase.h"
 #include "kernel/network/LinkerTypes.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "routing/engine/search/TileRecordReplace.h"
 
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/TileSetBase.h"
+#include "kernel/geoaccess/tiles/TileSetBase.h"
 
 #include <vector>
 

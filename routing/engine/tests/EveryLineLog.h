@@ -3,7 +3,7 @@
 // made fresh, for tests that check a line that other lines follow. The record's own fields
 // still hold the last line.
 
-#include "testing/RecordingLog.h"
+#include "testing/doubles/RecordingLog.h"
 
 #include <string>
 

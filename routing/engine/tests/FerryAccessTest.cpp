@@ -5,9 +5,9 @@
 
 #include "routing/engine/search/FerryAccess.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "testing/CacheTestSupport.h"
-#include "testing/FerryFileWriter.h"
+#include "testing/writers/FerryFileWriter.h"
 
 #include <gtest/gtest.h>
 

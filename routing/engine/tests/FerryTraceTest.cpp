@@ -4,8 +4,8 @@
 
 #include "routing/engine/search/FerryTrace.h"
 
-#include "kernel/geoaccess/LineReader.h"
-#include "testing/MapRecordWriter.h"
+#include "kernel/geoaccess/records/LineReader.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

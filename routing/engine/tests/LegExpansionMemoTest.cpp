@@ -10,8 +10,8 @@
 #include "routing/engine/ExceptionLists.h"
 #include "routing/engine/RouterParameter.h"
 #include "routing/engine/tests/NodeLeg.h"
-#include "testing/GeneratedRoutingFiles.h"
-#include "testing/RoadNetworkGenerator.h"
+#include "testing/builders/GeneratedRoutingFiles.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include "routing/engine/search/SupportRecords.h"
 #include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
-#include "testing/RoadNetworkGenerator.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "testing/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>

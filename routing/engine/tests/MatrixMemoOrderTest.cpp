@@ -7,9 +7,9 @@
 #include "routing/engine/Router.h"
 #include "routing/engine/RouterParameter.h"
 #include "routing/engine/search/SupportRecords.h"
-#include "testing/RoadNetworkGenerator.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "testing/NetworkTestSupport.h"
 #include "testing/TempTree.h"

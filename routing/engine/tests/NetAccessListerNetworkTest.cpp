@@ -5,8 +5,8 @@
 #include "routing/engine/lister/NetAccessListerNetwork.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/lister/RouteListerImpl.h"
-#include "testing/GeneratedRoutingFiles.h"
-#include "testing/RoadNetworkGenerator.h"
+#include "testing/builders/GeneratedRoutingFiles.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
 #include <gtest/gtest.h>
 

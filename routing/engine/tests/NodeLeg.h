@@ -5,7 +5,7 @@
 
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/tests/NodeWaypoint.h"
-#include "testing/RoadNetworkGenerator.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
 #include <cstdint>
 #include <ostream>

@@ -5,7 +5,7 @@
 // connection candidate.
 
 #include "kernel/network/LinkerTypes.h"
-#include "testing/RoadNetworkGenerator.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
 #include <cstdint>
 #include <memory>

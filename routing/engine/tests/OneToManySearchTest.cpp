@@ -14,11 +14,11 @@
 #include "routing/engine/tests/NodeWaypoint.h"
 #include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
-#include "testing/RoadNetworkGenerator.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>

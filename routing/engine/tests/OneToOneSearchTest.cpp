@@ -14,10 +14,10 @@
 #include "routing/engine/tests/EveryLineLog.h"
 #include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
-#include "testing/RoadNetworkGenerator.h"
-#include "testing/RtgFileWriter.h"
+#include "testing/builders/RoadNetworkGenerator.h"
+#include "testing/writers/RtgFileWriter.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "routing/engine/tests/NodeWaypoint.h"
 #include "testing/NetworkTestSupport.h"
 

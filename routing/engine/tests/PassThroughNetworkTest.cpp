@@ -10,7 +10,7 @@
 
 #include "kernel/network/TileAdjacency.h"
 #include "routing/engine/search/TileRecordPool.h"
-#include "testing/GeneratedRoutingFiles.h"
+#include "testing/builders/GeneratedRoutingFiles.h"
 
 #include <gtest/gtest.h>
 

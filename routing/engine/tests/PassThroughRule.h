@@ -10,7 +10,7 @@
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 #include "routing/engine/search/RouterCursors.h"
-#include "testing/RoadNetworkGenerator.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
 #include <cstdint>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/search/TileRecordPool.h"
 #include "routing/engine/tests/MultiThreadedProcess.h"
-#include "testing/GeneratedRoutingFiles.h"
+#include "testing/builders/GeneratedRoutingFiles.h"
 
 #include <gtest/gtest.h>
 

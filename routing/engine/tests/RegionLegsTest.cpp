@@ -1,17 +1,17 @@
-// Routes across the generated small region (testing/RegionMap.h), written once for the
+// Routes across the generated small region (testing/builders/RegionMap.h), written once for the
 // program: with the default parameters the router finds the routes between places far apart
 // in each country and across the border, at most a few per cent dearer than the exact route
 // (levelling off), since far from both ends levelling keeps the main roads and those run on
 // through the towns and villages. Listed by the engine's route lister, a route shows the
 // region's speed limits and bridges.
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/lister/RouteListerImpl.h"
-#include "testing/RegionMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/RegionMap.h"
 
 #include <gtest/gtest.h>
 

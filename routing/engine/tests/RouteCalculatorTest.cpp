@@ -5,7 +5,7 @@
 #include "routing/engine/calculator/RouteCalculator.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/calculator/LegAssembler.h"
-#include "testing/RecordingLog.h"
+#include "testing/doubles/RecordingLog.h"
 
 #include <gtest/gtest.h>
 

@@ -4,17 +4,17 @@
 
 #include "routing/engine/RouteGraph.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/OneToManySearch.h"
-#include "testing/GeneratedRoutingFiles.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapSketch.h"
 #include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
-#include "testing/RoadNetworkGenerator.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/GeneratedRoutingFiles.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/MapSketch.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
 #include <gtest/gtest.h>
 

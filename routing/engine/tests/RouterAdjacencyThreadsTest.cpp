@@ -6,8 +6,8 @@
 #include "kernel/network/TileAdjacency.h"
 #include "routing/engine/tests/MultiThreadedProcess.h"
 #include "routing/engine/tests/NodeLeg.h"
-#include "testing/GeneratedRoutingFiles.h"
-#include "testing/RoadNetworkGenerator.h"
+#include "testing/builders/GeneratedRoutingFiles.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
 #include <gtest/gtest.h>
 

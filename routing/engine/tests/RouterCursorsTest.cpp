@@ -4,10 +4,10 @@
 
 #include "routing/engine/search/RouterCursors.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
 #include "testing/NetworkTestSupport.h"
-#include "testing/RecordingLog.h"
+#include "testing/doubles/RecordingLog.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "routing/engine/search/RouterExceptions.h"
 #include "routing/engine/RouterError.h"
-#include "testing/RecordingLog.h"
+#include "testing/doubles/RecordingLog.h"
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,14 @@
 
 #include "routing/engine/RouterImpl.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/TollFlagHandler.h"
 #include "platform/base/Environment.h"
 #include "routing/engine/RouterError.h"
 #include "testing/NetworkTestSupport.h"
-#include "testing/RecordingLog.h"
+#include "testing/doubles/RecordingLog.h"
 
 #include <gtest/gtest.h>
 

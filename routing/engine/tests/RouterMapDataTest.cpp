@@ -3,12 +3,12 @@
 // own map, whichever was opened last and whatever the process-wide current map is.
 #include "routing/engine/RouterImpl.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/tests/NodeWaypoint.h"
 #include "testing/NetworkTestSupport.h"
-#include "testing/RoadNetworkGenerator.h"
 #include "testing/TempTree.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
 #include <gtest/gtest.h>
 

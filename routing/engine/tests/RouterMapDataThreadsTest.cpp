@@ -8,7 +8,7 @@
 #include "routing/engine/search/OneToOneSearch.h"
 #include "routing/engine/search/TileRecordPool.h"
 #include "routing/engine/tests/MultiThreadedProcess.h"
-#include "testing/GeneratedRoutingFiles.h"
+#include "testing/builders/GeneratedRoutingFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "routing/engine/PrecomputedRouterParameter.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterLogicException.h"
-#include "testing/RecordingLog.h"
+#include "testing/doubles/RecordingLog.h"
 
 #include <gtest/gtest.h>
 

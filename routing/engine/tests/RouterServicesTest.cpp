@@ -5,14 +5,14 @@
 
 #include "routing/engine/RouterImpl.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/RtgDataAccess.h"
 #include "platform/fs/FileSystem.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 #include "testing/NetworkTestSupport.h"
-#include "testing/RecordingLog.h"
-#include "testing/RtgFileWriter.h"
+#include "testing/doubles/RecordingLog.h"
+#include "testing/writers/RtgFileWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // onto links in Berlin, and from Berlin over the ferry into the second country. Every mode
 // gives the plain label-setting search's route (UNI, Dijkstra's order) and the map accepts it.
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/IsochroneRecords.h"
@@ -12,8 +12,8 @@
 #include "routing/engine/lister/RouteLister.h"
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/FerryAccess.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

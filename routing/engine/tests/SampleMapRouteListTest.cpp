@@ -5,7 +5,7 @@
 // waypoint's totals are the sums of the route's segments and the polygon runs from the first
 // waypoint's position to the last one's.
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/RouteRequest.h"
@@ -13,8 +13,8 @@
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/lister/NetAccessListerNetwork.h"
 #include "routing/engine/lister/RouteListerImpl.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

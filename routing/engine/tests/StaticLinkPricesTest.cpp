@@ -17,8 +17,8 @@
 #include "routing/engine/search/TravelTimeModel.h"
 #include "routing/engine/tests/NodeLeg.h"
 #include "routing/engine/tests/NodeWaypoint.h"
-#include "testing/GeneratedRoutingFiles.h"
-#include "testing/RoadNetworkGenerator.h"
+#include "testing/builders/GeneratedRoutingFiles.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RouteDescriptionRecord.h"
 #include "routing/engine/lister/LinkChainTracer.h"
-#include "testing/NetworkRecordWriter.h"
+#include "testing/writers/NetworkRecordWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "routing/engine/search/TilePreload.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "testing/NetworkTestSupport.h"
 

@@ -6,8 +6,8 @@
 #include "routing/engine/search/LinkFlagSave.h"
 
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/SectionReader.h"
-#include "kernel/geoaccess/TileSetBase.h"
+#include "kernel/geoaccess/cache/SectionReader.h"
+#include "kernel/geoaccess/tiles/TileSetBase.h"
 #include "testing/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>

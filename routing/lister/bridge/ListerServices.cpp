@@ -1,8 +1,8 @@
 #include "routing/lister/bridge/ListerServices.h"
 
 #include "interfaces/map/Cvn5MapPresenter.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/OwnedBstr.h"
 #include "routing/engine/facade/EngineFacade.h"

@@ -5,7 +5,7 @@
 #include "platform/base/Environment.h"
 #include "routing/mapmatching/MapMatcherImpl.h"
 #include "testing/MapMatchTestSupport.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "kernel/network/NetworkError.h"
 #include "routing/mapmatching/MapMatcherImpl.h"
-#include "testing/FakeAttributeLayer.h"
 #include "testing/MapMatchTestSupport.h"
+#include "testing/doubles/FakeAttributeLayer.h"
 
 #include <gtest/gtest.h>
 

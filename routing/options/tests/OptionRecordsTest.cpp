@@ -5,7 +5,7 @@
 #include "routing/base/RtgStream.h"
 #include "routing/options/GeneralOptions.h"
 #include "routing/options/SectionOptions.h"
-#include "testing/FixtureBytes.h"
+#include "testing/writers/FixtureBytes.h"
 
 #include <gtest/gtest.h>
 

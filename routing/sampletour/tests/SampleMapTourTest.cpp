@@ -7,16 +7,16 @@
 
 #include "interfaces/sequencing/TourRecords.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "platform/base/Environment.h"
 #include "platform/dynlib/DynamicLibrary.h"
 #include "routing/engine/facade/EngineFacade.h"
 #include "testing/BuildPaths.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
 #include "testing/SequencingInstance.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 #include <gtest/gtest.h>
 

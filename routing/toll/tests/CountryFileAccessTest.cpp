@@ -1,10 +1,10 @@
 #include "routing/toll/CountryFileAccess.h"
 #include "routing/toll/TollText.h"
 
-#include "kernel/geoaccess/CachePointer.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cache/CachePointer.h"
 #include "testing/TempTree.h"
-#include "testing/TollDataFileWriter.h"
+#include "testing/writers/TollDataFileWriter.h"
 
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"

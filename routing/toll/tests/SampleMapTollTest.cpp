@@ -10,7 +10,7 @@
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
 #include "interfaces/routing/RouteListFields.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/NetworkError.h"
 #include "kernel/network/RtgMapData.h"
@@ -20,10 +20,10 @@
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/lister/RouteListerImpl.h"
 #include "testing/PathrelRouteHost.h"
-#include "testing/SampleMap.h"
-#include "testing/SampleMapToll.h"
 #include "testing/ScratchFolder.h"
 #include "testing/TempTree.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/builders/SampleMapToll.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/CachePointer.h"
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cache/CachePointer.h"
 #include "testing/TempTree.h"
-#include "testing/TollDataFileWriter.h"
+#include "testing/writers/TollDataFileWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -22,9 +22,9 @@
 #include "testing/BuildPaths.h"
 #include "testing/CacheTestSupport.h"
 #include "testing/MapViewHost.h"
-#include "testing/PngWriter.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/writers/PngWriter.h"
 
 #include <algorithm>
 #include <cmath>

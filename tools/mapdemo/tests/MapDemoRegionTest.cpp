@@ -21,11 +21,11 @@
 #include "platform/window/OleControl.h"
 #include "testing/BuildPaths.h"
 #include "testing/MapViewHost.h"
-#include "testing/PngWriter.h"
-#include "testing/RegionMap.h"
 #include "testing/ResultTable.h"
 #include "testing/ScratchFolder.h"
 #include "testing/TestArtefacts.h"
+#include "testing/builders/RegionMap.h"
+#include "testing/writers/PngWriter.h"
 
 #include <algorithm>
 #include <cmath>

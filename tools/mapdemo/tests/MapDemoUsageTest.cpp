@@ -2,8 +2,8 @@
 // warnings and messages they print and their exit codes under the sanitizers of this build.
 
 #include "testing/BuildPaths.h"
-#include "testing/PngWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/PngWriter.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -4,10 +4,10 @@
 // entries.
 
 #include "common/module/ModuleGlobals.h"
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 
 #include <cstring>
 

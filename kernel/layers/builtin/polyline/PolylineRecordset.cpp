@@ -2,11 +2,11 @@
 
 #include "common/log/LogClient.h"
 #include "common/text/Utf8String.h"
-#include "kernel/geoaccess/AreaReader.h"
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/GeoDataCursor.h"
-#include "kernel/geoaccess/GeoSearch.h"
-#include "kernel/geoaccess/ObjectHandle.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/access/ObjectHandle.h"
+#include "kernel/geoaccess/cursors/GeoDataCursor.h"
+#include "kernel/geoaccess/cursors/GeoSearch.h"
+#include "kernel/geoaccess/records/AreaReader.h"
 #include "kernel/layers/builtin/MapSearchSource.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "kernel/layers/builtin/StreetRecord.h"
 #include "kernel/layers/builtin/TownRecord.h"
 #include "platform/com/SafeArray.h"
-#include "testing/RecordingGeoRecordset.h"
+#include "testing/doubles/RecordingGeoRecordset.h"
 
 #include <gtest/gtest.h>
 

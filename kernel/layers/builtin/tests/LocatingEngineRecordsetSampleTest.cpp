@@ -8,9 +8,9 @@
 #include "common/bstr/ExtPath.h"
 #include "common/coord/MercatorGrid.h"
 #include "common/variant/VariantArray.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
-#include "kernel/geoaccess/GeoRecordCursors.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
+#include "kernel/geoaccess/cursors/GeoRecordCursors.h"
 #include "kernel/locating/index/AddressDatabaseList.h"
 #include "kernel/locating/search/BuiltInProfiles.h"
 #include "kernel/locating/search/LocatingEngine.h"
@@ -22,11 +22,11 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/Variant.h"
-#include "testing/AddressIndexBuilder.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/RecordingLog.h"
-#include "testing/SampleMap.h"
 #include "testing/TempTree.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/RecordingLog.h"
 
 #include <gtest/gtest.h>
 

@@ -6,14 +6,14 @@
 
 #include "kernel/layers/builtin/LocatingEngineRecordset.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/LocFileAccess.h"
 #include "platform/com/Variant.h"
-#include "testing/AddressIndexBuilder.h"
-#include "testing/AddressIndexDamage.h"
 #include "testing/LayerMapFixture.h"
-#include "testing/SampleMap.h"
 #include "testing/TempTree.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/writers/AddressIndexDamage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "kernel/layers/builtin/PostcodeLookup.h"
 
 #include "platform/base/Utf.h"
-#include "testing/PostcodeTreeWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/PostcodeTreeWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "kernel/layers/builtin/RoadEditorLink.h"
 
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "kernel/layers/KernelDataAccess.h"
 #include "kernel/layers/builtin/StreetModel.h"
 

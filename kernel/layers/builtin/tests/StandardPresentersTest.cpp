@@ -10,8 +10,8 @@
 #include "kernel/layers/builtin/polyline/PolylineModel.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/EnumUnknown.h"
-#include "testing/LayerFolderWriter.h"
 #include "testing/LayerMapFixture.h"
+#include "testing/builders/LayerFolderWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/SafeArray.h"
 #include "testing/ClassRegistration.h"
-#include "testing/FakeNotUsed.h"
-#include "testing/ScaledDistanceTransform.h"
+#include "testing/doubles/FakeNotUsed.h"
+#include "testing/doubles/ScaledDistanceTransform.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "interfaces/kernel/LayerModelInterfaces.h"
 
 #include "platform/base/Utf.h"
-#include "testing/AddressEngineDoubles.h"
+#include "testing/doubles/AddressEngineDoubles.h"
 
 #include <gtest/gtest.h>
 

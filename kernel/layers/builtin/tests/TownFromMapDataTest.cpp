@@ -5,14 +5,14 @@
 #include "kernel/layers/builtin/StreetEdges.h"
 
 #include "common/coord/MercatorGrid.h"
-#include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
-#include "kernel/geoaccess/GeoRecordCursors.h"
-#include "kernel/geoaccess/GeoSearch.h"
-#include "kernel/geoaccess/ObjectHandle.h"
-#include "testing/MapFixtureBuilder.h"
+#include "kernel/geoaccess/access/DataAccess.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
+#include "kernel/geoaccess/access/ObjectHandle.h"
+#include "kernel/geoaccess/cursors/GeoRecordCursors.h"
+#include "kernel/geoaccess/cursors/GeoSearch.h"
 #include "testing/TempTree.h"
+#include "testing/builders/MapFixtureBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Guard.h"
-#include "testing/AddressEngineDoubles.h"
 #include "testing/LayerMapFixture.h"
+#include "testing/doubles/AddressEngineDoubles.h"
 
 #include <gtest/gtest.h>
 

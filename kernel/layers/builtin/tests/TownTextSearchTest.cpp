@@ -3,9 +3,9 @@
 #include "kernel/layers/builtin/TownLocation.h"
 
 #include "platform/base/Utf.h"
-#include "testing/AddressEngineDoubles.h"
-#include "testing/PostcodeTreeWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/AddressEngineDoubles.h"
+#include "testing/writers/PostcodeTreeWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "kernel/layers/builtin/TownTextSearch.h"
 
-#include "testing/AddressEngineDoubles.h"
+#include "testing/doubles/AddressEngineDoubles.h"
 
 #include <gtest/gtest.h>
 

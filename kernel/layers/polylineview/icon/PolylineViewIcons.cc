@@ -3,7 +3,7 @@
 // pixels at 4 bits per pixel. The picture is chosen by the name of the file to write, which
 // ends in "<kind>_icon.bmp".
 
-#include "testing/IconArt.h"
+#include "testing/writers/IconArt.h"
 
 #include <string>
 #include <string_view>

@@ -3,8 +3,8 @@
 
 #include "kernel/layers/polylineview/PolylineStyles.h"
 
-#include "kernel/rendering/CountryBackgroundConfigurations.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/CountryBackgroundConfigurations.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 
 #include <gtest/gtest.h>
 

@@ -7,16 +7,16 @@
 
 #include "kernel/layers/Detail.h"
 #include "kernel/layers/LayerViewPage.h"
-#include "kernel/rendering/CountryBackgroundConfigurations.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/CountryBackgroundConfigurations.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 #include "platform/com/Memory.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/window/Choosers.h"
-#include "testing/LinearTransform.h"
-#include "testing/MapAssemblyFakes.h"
-#include "testing/NavigatingMapView.h"
 #include "testing/PageDriver.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/LinearTransform.h"
+#include "testing/doubles/MapAssemblyFakes.h"
+#include "testing/doubles/NavigatingMapView.h"
 
 #include <gtest/gtest.h>
 

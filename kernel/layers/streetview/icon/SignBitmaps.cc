@@ -5,7 +5,7 @@
 // The restriction signs are a white disc in a red ring whose centre mark tells them apart; the
 // arrows show the closed direction; EMPTY is the transparent placeholder under a sign.
 
-#include "testing/BmpWriter.h"
+#include "testing/writers/BmpWriter.h"
 
 #include <cstddef>
 #include <cstdio>

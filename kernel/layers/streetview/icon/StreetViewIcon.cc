@@ -1,7 +1,7 @@
 // Draws the street layer's icon, the kernel module's bitmap resource 280: 16 x 16 pixels at
 // 4 bits per pixel, a road with its centre line crossing a smaller street.
 
-#include "testing/IconArt.h"
+#include "testing/writers/IconArt.h"
 
 int main(int argc, char** argv) {
     const fixtures::IconArt art{

@@ -5,7 +5,7 @@
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/roadeditor/NetStateInterfaces.h"
 #include "platform/com/ComObject.h"
-#include "testing/FakeNotUsed.h"
+#include "testing/doubles/FakeNotUsed.h"
 
 namespace streetviewtest {
 

@@ -6,18 +6,18 @@
 
 #include "common/coord/MercatorGrid.h"
 #include "common/draw/GdiBitmap.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/StringPool.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/records/StringPool.h"
 #include "kernel/layers/streetview/tests/StreetViewTestSupport.h"
-#include "kernel/rendering/GraphicEngineManager.h"
-#include "kernel/rendering/MapRenderer.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
+#include "kernel/rendering/renderer/MapRenderer.h"
 #include "platform/com/Persist.h"
 #include "platform/com/PropertyBag.h"
-#include "testing/Lv1LevelWriter.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapRecordWriter.h"
-#include "testing/MapSketch.h"
 #include "testing/TempTree.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/MapSketch.h"
+#include "testing/writers/Lv1LevelWriter.h"
+#include "testing/writers/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
 

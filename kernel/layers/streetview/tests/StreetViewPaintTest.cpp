@@ -10,7 +10,7 @@
 #include "platform/com/Persist.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/gdi/Gdi.h"
-#include "testing/FakeNotUsed.h"
+#include "testing/doubles/FakeNotUsed.h"
 
 #include <gtest/gtest.h>
 

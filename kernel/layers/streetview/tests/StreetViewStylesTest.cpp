@@ -5,8 +5,8 @@
 #include "common/draw/GdiBitmap.h"
 #include "kernel/layers/streetview/tests/StreetViewTestSupport.h"
 #include "platform/dynlib/DynamicLibrary.h"
-#include "testing/BmpWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/BmpWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include "interfaces/map/MapInterfaces.h"
 #include "kernel/layers/Detail.h"
 #include "kernel/layers/streetview/StreetView.h"
-#include "kernel/rendering/RenderConfiguration.h"
-#include "testing/FakeMapView.h"
-#include "testing/FakeNotUsed.h"
-#include "testing/MapAssemblyFakes.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
+#include "testing/doubles/FakeMapView.h"
+#include "testing/doubles/FakeNotUsed.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <gtest/gtest.h>
 

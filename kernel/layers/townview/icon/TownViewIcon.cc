@@ -1,7 +1,7 @@
 // Draws the town layer's icon, the kernel module's bitmap resource 279: 16 x 16 pixels at
 // 4 bits per pixel, a town symbol (a ringed dot) among the roofs of a town.
 
-#include "testing/IconArt.h"
+#include "testing/writers/IconArt.h"
 
 int main(int argc, char** argv) {
     const fixtures::IconArt art{

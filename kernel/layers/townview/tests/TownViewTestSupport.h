@@ -5,20 +5,20 @@
 // the bands it is asked to draw.
 
 #include "interfaces/map/ClipInterfaces.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/layers/Detail.h"
 #include "kernel/layers/builtin/LocatingEngineRecordset.h"
 #include "kernel/layers/builtin/MapSearchSource.h"
 #include "kernel/layers/builtin/TownModel.h"
 #include "kernel/layers/builtin/TownRecord.h"
 #include "kernel/layers/townview/TownView.h"
-#include "kernel/rendering/RenderConfiguration.h"
-#include "testing/LinearTransform.h"
-#include "testing/MapAssemblyFakes.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/NavigatingMapView.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 #include "testing/ScratchFolder.h"
 #include "testing/SelectionServerInProcess.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/doubles/LinearTransform.h"
+#include "testing/doubles/MapAssemblyFakes.h"
+#include "testing/doubles/NavigatingMapView.h"
 
 #include <filesystem>
 #include <string>

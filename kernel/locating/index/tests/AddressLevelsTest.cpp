@@ -4,13 +4,13 @@
 
 #include <filesystem>
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "kernel/locating/index/LocatingError.h"
 #include "kernel/locating/index/tests/LocFileTestSupport.h"
-#include "testing/AddressIndexWriter.h"
 #include "testing/LocatingTestSupport.h"
 #include "testing/TempTree.h"
+#include "testing/writers/AddressIndexWriter.h"
 
 using namespace addressindex;
 

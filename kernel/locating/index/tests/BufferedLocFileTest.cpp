@@ -7,8 +7,8 @@
 
 #include "kernel/locating/index/LocatingError.h"
 #include "kernel/locating/index/tests/LocFileTestSupport.h"
-#include "testing/AddressIndexWriter.h"
 #include "testing/TempTree.h"
+#include "testing/writers/AddressIndexWriter.h"
 
 using addressindex::LocFileBytes;
 using addressindex::LocFileLayout;

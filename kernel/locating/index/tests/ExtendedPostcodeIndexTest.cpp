@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/text/WideString.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "testing/LocatingTestSupport.h"
-#include "testing/PostcodeIndexWriter.h"
+#include "testing/writers/PostcodeIndexWriter.h"
 
 using fixtures::KxiBlock;
 using fixtures::KxiEntry;

@@ -4,9 +4,9 @@
 
 #include "kernel/locating/index/PrimaryDataFiles.h"
 #include "kernel/locating/index/tests/LocFileTestSupport.h"
-#include "testing/AddressIndexWriter.h"
 #include "testing/LocatingTestSupport.h"
 #include "testing/TempTree.h"
+#include "testing/writers/AddressIndexWriter.h"
 
 using namespace addressindex;
 

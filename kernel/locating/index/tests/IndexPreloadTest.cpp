@@ -17,20 +17,20 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/PreloadJob.h"
-#include "kernel/geoaccess/SpeedupFile.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/cache/PreloadJob.h"
+#include "kernel/geoaccess/cache/SpeedupFile.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressDatabaseList.h"
 #include "kernel/locating/index/IndexDatabase.h"
 #include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/Preprocessor.h"
-#include "testing/AddressIndexBuilder.h"
-#include "testing/AddressIndexWriter.h"
-#include "testing/FileCacheSeam.h"
-#include "testing/SpeedupFileWriter.h"
 #include "testing/TempTree.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/doubles/FileCacheSeam.h"
+#include "testing/writers/AddressIndexWriter.h"
+#include "testing/writers/SpeedupFileWriter.h"
 
 namespace {
 

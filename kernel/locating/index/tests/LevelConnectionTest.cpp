@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
-#include "testing/AddressIndexWriter.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "testing/IndexTestSupport.h"
 #include "testing/TempTree.h"
+#include "testing/writers/AddressIndexWriter.h"
 
 // An entry index over a street level written to disk: its keys are the streets' names in the
 // language variant each index record names.

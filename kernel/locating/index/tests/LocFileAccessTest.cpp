@@ -10,14 +10,14 @@
 #include <filesystem>
 #include <memory>
 
-#include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/PreloadJob.h"
-#include "kernel/geoaccess/SpeedupFile.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/cache/PreloadJob.h"
+#include "kernel/geoaccess/cache/SpeedupFile.h"
 #include "kernel/locating/index/BufferedLocFile.h"
 #include "kernel/locating/index/LocatingError.h"
-#include "testing/AddressIndexWriter.h"
 #include "testing/TempTree.h"
+#include "testing/writers/AddressIndexWriter.h"
 
 using namespace addressindex;
 

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/BufferedLocFile.h"
 #include "kernel/locating/index/LocFileAccess.h"
-#include "testing/AddressIndexWriter.h"
 #include "testing/TempTree.h"
+#include "testing/writers/AddressIndexWriter.h"
 
 using namespace addressindex;
 

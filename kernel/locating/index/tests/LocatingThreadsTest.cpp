@@ -13,8 +13,8 @@
 #include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/LocatingStatistics.h"
 #include "kernel/locating/index/WordMatcher.h"
-#include "testing/AddressIndexWriter.h"
 #include "testing/TempTree.h"
+#include "testing/writers/AddressIndexWriter.h"
 
 namespace {
 

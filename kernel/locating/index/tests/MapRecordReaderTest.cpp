@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "kernel/locating/index/IndexRecords.h"
 #include "kernel/locating/index/LocatingError.h"
 #include "testing/ManagerTestSupport.h"

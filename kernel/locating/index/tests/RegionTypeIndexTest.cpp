@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "kernel/locating/index/AddressLevels.h"
 #include "kernel/locating/index/LocFileAccess.h"
 #include "testing/IndexTestSupport.h"

@@ -7,9 +7,9 @@
 
 #include "kernel/locating/index/IndexDataFile.h"
 #include "kernel/locating/index/LocFileAccess.h"
-#include "testing/AddressIndexWriter.h"
 #include "testing/LocatingTestSupport.h"
 #include "testing/TempTree.h"
+#include "testing/writers/AddressIndexWriter.h"
 
 using namespace addressindex;
 

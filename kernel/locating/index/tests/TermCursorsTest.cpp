@@ -7,12 +7,12 @@
 #include <cstring>
 #include <memory>
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/GcdDataAccess.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/GcdDataAccess.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "kernel/locating/index/Dictionaries.h"
-#include "testing/GcdSectionWriter.h"
 #include "testing/ManagerTestSupport.h"
+#include "testing/writers/GcdSectionWriter.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "kernel/locating/reverse/ReverseLocator.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "kernel/locating/reverse/ReverseLinker.h"
 #include "kernel/locating/reverse/ReverseLocatingData.h"
 #include "kernel/locating/reverse/SegmentAddress.h"

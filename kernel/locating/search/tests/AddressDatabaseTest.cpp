@@ -12,11 +12,11 @@
 #include <memory>
 #include <set>
 
-#include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
-#include "kernel/geoaccess/GeoRecordCursors.h"
-#include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
+#include "kernel/geoaccess/cursors/GeoRecordCursors.h"
+#include "kernel/geoaccess/cursors/LineRecordCursor.h"
 #include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/LocatingFiles.h"
 #include "kernel/locating/search/ExtendedPostcodeSearchTask.h"
@@ -24,13 +24,13 @@
 #include "kernel/locating/search/SearchInput.h"
 #include "kernel/locating/search/SearchSettings.h"
 #include "kernel/locating/search/TaskFactory.h"
-#include "testing/AddressIndexBuilder.h"
-#include "testing/AddressIndexWriter.h"
 #include "testing/IndexedMapSupport.h"
 #include "testing/LocatingTestSupport.h"
-#include "testing/PostcodeIndexWriter.h"
-#include "testing/SampleMap.h"
 #include "testing/TempTree.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/writers/AddressIndexWriter.h"
+#include "testing/writers/PostcodeIndexWriter.h"
 
 namespace {
 

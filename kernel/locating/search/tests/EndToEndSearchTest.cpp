@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/geoaccess/PlanarGeometry.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/cursors/LineRecordCursor.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressDatabaseList.h"
 #include "kernel/locating/index/Dictionaries.h"
@@ -28,14 +28,14 @@
 #include "kernel/locating/search/ResultSet.h"
 #include "kernel/locating/search/StreetPointFilters.h"
 #include "kernel/locating/search/SuggestionSearch.h"
-#include "testing/AddressIndexBuilder.h"
 #include "testing/IndexedMapSupport.h"
 #include "testing/LocatingTestSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapSketch.h"
-#include "testing/PostcodeIndexWriter.h"
-#include "testing/SampleMap.h"
 #include "testing/TempTree.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/MapSketch.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/writers/PostcodeIndexWriter.h"
 
 namespace {
 

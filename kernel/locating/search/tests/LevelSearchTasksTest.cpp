@@ -8,18 +8,18 @@
 #include <set>
 #include <string>
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressFields.h"
 #include "kernel/locating/search/RegionSearchTask.h"
 #include "kernel/locating/search/SearchSettings.h"
 #include "kernel/locating/search/tests/SampleIndexSupport.h"
 #include "kernel/locating/search/tests/SearchTaskTestSupport.h"
-#include "testing/AddressIndexBuilder.h"
 #include "testing/IndexedMapSupport.h"
 #include "testing/LocatingTestSupport.h"
-#include "testing/SampleMap.h"
 #include "testing/TempTree.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 int32_t RecordingFactory::CreateCityFollowUps(CitySearchTask& task) {
     return Note("City", &task);

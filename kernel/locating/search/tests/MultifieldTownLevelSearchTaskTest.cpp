@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/LocatingStatistics.h"
 #include "kernel/locating/search/MultiwordFrequencyTask.h"
@@ -16,11 +16,11 @@
 #include "kernel/locating/search/SearchSettings.h"
 #include "kernel/locating/search/StreetHitFilter.h"
 #include "kernel/locating/search/tests/SearchTaskTestSupport.h"
-#include "testing/AddressIndexBuilder.h"
 #include "testing/IndexedMapSupport.h"
 #include "testing/LocatingTestSupport.h"
-#include "testing/SampleMap.h"
 #include "testing/TempTree.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 namespace {
 

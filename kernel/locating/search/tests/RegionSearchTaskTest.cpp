@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/GeoAccessSource.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressLevels.h"
 #include "kernel/locating/search/PrioQueue.h"
 #include "kernel/locating/search/SearchSettings.h"
 #include "kernel/locating/search/tests/SearchTaskTestSupport.h"
-#include "testing/AddressIndexBuilder.h"
 #include "testing/IndexedMapSupport.h"
 #include "testing/LocatingTestSupport.h"
-#include "testing/SampleMap.h"
 #include "testing/TempTree.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/SampleMap.h"
 
 namespace {
 

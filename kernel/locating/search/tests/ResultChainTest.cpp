@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/coord/GeoLib.h"
-#include "kernel/geoaccess/CrossingCursor.h"
-#include "kernel/geoaccess/GcxCrossingReader.h"
-#include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/geoaccess/cursors/CrossingCursor.h"
+#include "kernel/geoaccess/cursors/LineRecordCursor.h"
+#include "kernel/geoaccess/records/GcxCrossingReader.h"
 #include "kernel/locating/index/AddressResultDatabase.h"
 #include "kernel/locating/search/AddToResultListTask.h"
 #include "kernel/locating/search/AddressInputObject.h"

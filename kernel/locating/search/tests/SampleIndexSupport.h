@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabase.h"
-#include "testing/AddressIndexBuilder.h"
 #include "testing/IndexedMapSupport.h"
-#include "testing/MapSketch.h"
-#include "testing/SampleMap.h"
 #include "testing/TempTree.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/MapSketch.h"
+#include "testing/builders/SampleMap.h"
 
 // The sample map with the address index the builder makes of it, opened.
 struct SampleIndex {

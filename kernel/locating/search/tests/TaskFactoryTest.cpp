@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/Preprocessor.h"
 #include "kernel/locating/search/AddToResultListTask.h"
@@ -23,12 +23,12 @@
 #include "kernel/locating/search/SearchSettings.h"
 #include "kernel/locating/search/SetCombinerTask.h"
 #include "kernel/locating/search/tests/SchedulerTestSupport.h"
-#include "testing/AddressIndexBuilder.h"
 #include "testing/DictionaryTestSupport.h"
 #include "testing/LocatingTestSupport.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/MapSketch.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/AddressIndexBuilder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/MapSketch.h"
+#include "testing/builders/SampleMap.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "kernel/locating/index/AddressDatabase.h"
-#include "testing/AddressIndexWriter.h"
 #include "testing/IndexedMapSupport.h"
-#include "testing/SampleMap.h"
 #include "testing/TempTree.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/writers/AddressIndexWriter.h"
 
 struct TownHierarchy {
     // Town level handles.

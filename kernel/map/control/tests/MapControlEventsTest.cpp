@@ -2,9 +2,9 @@
 // changes, the mouse actions around the interactors, the popup entries, Unadvise from inside
 // an event, and handlers that throw, fail or close the control.
 
-#include "testing/MapAssemblyFakes.h"
 #include "testing/MapControlTestSupport.h"
-#include "testing/UnrulyEventSink.h"
+#include "testing/doubles/MapAssemblyFakes.h"
+#include "testing/doubles/UnrulyEventSink.h"
 
 #include <algorithm>
 

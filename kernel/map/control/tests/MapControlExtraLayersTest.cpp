@@ -1,8 +1,8 @@
 // Extra layers of the map control, handed to doubles of the address monitor, map editor and
 // CAD viewer presenters: which presenter is asked, with which path or connection text.
 
-#include "testing/ExtraLayerFakes.h"
 #include "testing/MapControlTestSupport.h"
+#include "testing/doubles/ExtraLayerFakes.h"
 
 #include <string>
 

@@ -5,8 +5,8 @@
 #include "kernel/layers/LayerAutomation.h"
 #include "platform/base/CaseFold.h"
 #include "platform/com/EnumVariant.h"
-#include "testing/MapAssemblyFakes.h"
 #include "testing/MapControlTestSupport.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <climits>
 #include <string>

@@ -2,9 +2,9 @@
 // the control's lifecycle.
 
 #include "common/variant/VariantArray.h"
-#include "testing/MapAssemblyFakes.h"
 #include "testing/MapControlTestSupport.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <algorithm>
 #include <fstream>

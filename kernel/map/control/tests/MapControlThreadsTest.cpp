@@ -2,9 +2,9 @@
 // removes layer views: the lookups see whole entries. A host closes and lets go of the control
 // from inside an event of the paint thread.
 
-#include "testing/MapAssemblyFakes.h"
 #include "testing/MapControlTestSupport.h"
-#include "testing/UnrulyEventSink.h"
+#include "testing/doubles/MapAssemblyFakes.h"
+#include "testing/doubles/UnrulyEventSink.h"
 
 #include <atomic>
 #include <chrono>

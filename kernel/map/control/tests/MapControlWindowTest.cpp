@@ -6,8 +6,8 @@
 #include "common/coord/MercatorGrid.h"
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "testing/MapControlTestSupport.h"
-#include "testing/MapSketch.h"
-#include "testing/PaintDoubles.h"
+#include "testing/builders/MapSketch.h"
+#include "testing/doubles/PaintDoubles.h"
 
 #include <mutex>
 

@@ -13,10 +13,10 @@
 #include "kernel/layers/EnumUnknown.h"
 #include "kernel/tools/Transform.h"
 #include "platform/com/Variant.h"
-#include "testing/FakeMapView.h"
-#include "testing/MapViewDoubles.h"
 #include "testing/MapViewHost.h"
 #include "testing/SelectionServerInProcess.h"
+#include "testing/doubles/FakeMapView.h"
+#include "testing/doubles/MapViewDoubles.h"
 
 #include <gtest/gtest.h>
 

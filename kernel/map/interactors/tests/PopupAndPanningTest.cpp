@@ -2,8 +2,8 @@
 // right drag and the menu's commands do, and the properties entry with its texts.
 #include "kernel/layers/MapRendererFacade.h"
 #include "kernel/map/interactors/tests/InteractorViewFixture.h"
-#include "kernel/rendering/GraphicEngineManager.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
 
 namespace interactortest {
 namespace {

@@ -6,7 +6,7 @@
 #include "kernel/map/interactors/ScaleInteractor.h"
 #include "kernel/map/interactors/tests/InteractorDoubles.h"
 #include "platform/base/StdioFile.h"
-#include "testing/OverlayViewDouble.h"
+#include "testing/doubles/OverlayViewDouble.h"
 
 #include <atomic>
 #include <thread>

@@ -2,8 +2,8 @@
 // under the cursor, and a pan over the sample map leaves one history step.
 #include "kernel/map/interactors/tests/InteractorViewFixture.h"
 
-#include "kernel/geoaccess/FileCache.h"
-#include "testing/SampleMap.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "testing/builders/SampleMap.h"
 
 namespace interactortest {
 namespace {

@@ -2,7 +2,7 @@
 // 16 x 16 pixels at 4 bits per pixel, a map window (a title bar over a green map with a
 // road and a river) the map view's entry shows.
 
-#include "testing/IconArt.h"
+#include "testing/writers/IconArt.h"
 
 int main(int argc, char** argv) {
     const fixtures::IconArt art{

@@ -12,8 +12,8 @@
 #include "kernel/map/interactors/TemporaryInteractor.h"
 #include "kernel/map/interactors/ZoomInteractor.h"
 #include "platform/window/Choosers.h"
-#include "testing/MapViewDoubles.h"
 #include "testing/PageDriver.h"
+#include "testing/doubles/MapViewDoubles.h"
 
 #include <string>
 

@@ -7,8 +7,8 @@
 #include "kernel/layers/LayerViewPage.h"
 #include "platform/com/Memory.h"
 #include "platform/window/Dialog.h"
-#include "testing/FakeMapView.h"
-#include "testing/MapAssemblyFakes.h"
+#include "testing/doubles/FakeMapView.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <gtest/gtest.h>
 

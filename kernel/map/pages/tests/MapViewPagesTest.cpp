@@ -8,8 +8,8 @@
 #include "interfaces/map/QuickInfoInterfaces.h"
 #include "platform/gdi/Printer.h"
 #include "platform/window/Choosers.h"
-#include "testing/MapViewDoubles.h"
 #include "testing/PageDriver.h"
+#include "testing/doubles/MapViewDoubles.h"
 
 #include <functional>
 #include <numbers>

@@ -7,15 +7,15 @@
 #include "kernel/map/pages/PrintPreview.h"
 
 #include "interfaces/map/MapViewInterfaces.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Printer.h"
 #include "platform/image/Image.h"
 #include "platform/window/Dialog.h"
-#include "testing/FakeMapView.h"
 #include "testing/MapViewHost.h"
-#include "testing/PaintDoubles.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/FakeMapView.h"
+#include "testing/doubles/PaintDoubles.h"
 
 #include <gtest/gtest.h>
 

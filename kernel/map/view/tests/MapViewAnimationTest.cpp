@@ -1,11 +1,11 @@
 // The map view's animated navigation: at once without animation, frames on the animation timer
 // of the test clock, a normal repaint at the end, and a new target taken from the frame shown.
 
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/rendering/GraphicEngineManager.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/PaintDoubles.h"
-#include "testing/SampleMap.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/PaintDoubles.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Binding a map model, the standard interactors and their order, and the layer views' order.
 
 #include "kernel/layers/RenderedLayerView.h"
-#include "testing/MapViewDoubles.h"
+#include "testing/doubles/MapViewDoubles.h"
 
 #include <functional>
 #include <thread>

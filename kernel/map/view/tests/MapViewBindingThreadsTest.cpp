@@ -1,7 +1,7 @@
 // The layer view list while two of the host's threads change it: one moves a view by position
 // while the other inserts and removes another view.
 
-#include "testing/MapViewDoubles.h"
+#include "testing/doubles/MapViewDoubles.h"
 
 #include <atomic>
 #include <thread>

@@ -1,6 +1,6 @@
 // The map view's paint events on the presenter and the paint notification of its interactors.
 
-#include "testing/MapViewDoubles.h"
+#include "testing/doubles/MapViewDoubles.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "common/coord/MercatorGrid.h"
 #include "interfaces/map/StreetViewInterfaces.h"
 #include "interfaces/map/TownViewInterfaces.h"
-#include "testing/MapViewDoubles.h"
+#include "testing/doubles/MapViewDoubles.h"
 
 #include <climits>
 

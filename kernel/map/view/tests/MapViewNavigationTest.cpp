@@ -1,7 +1,7 @@
 // The visible section: normalisation, zoom, scroll, history, rotation, scale and the total
 // rectangle, on a view of an 800 x 600 window bound to a map of 100 km square.
 
-#include "testing/PaintDoubles.h"
+#include "testing/doubles/PaintDoubles.h"
 
 #include <algorithm>
 #include <atomic>

@@ -6,8 +6,8 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/window/OleControl.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/MapViewDoubles.h"
-#include "testing/RecordingWindow.h"
+#include "testing/doubles/MapViewDoubles.h"
+#include "testing/doubles/RecordingWindow.h"
 
 namespace {
 

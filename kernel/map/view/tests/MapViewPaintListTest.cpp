@@ -1,7 +1,7 @@
 // The map view's paint list (order by category or by layer, top-kind priorities, shared
 // polyline priorities) and its paint loop (ends, results, missing clip).
 
-#include "testing/PaintDoubles.h"
+#include "testing/doubles/PaintDoubles.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The map view's paint thread: the staged paint, coalesced requests, interrupts, the window
 // thread's synchronous paint, the copyright band and the progress display.
 
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "platform/com/Persist.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/sync/Threads.h"
-#include "testing/PaintDoubles.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/PaintDoubles.h"
 
 namespace {
 

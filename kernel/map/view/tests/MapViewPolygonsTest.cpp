@@ -1,6 +1,6 @@
 // The polygons of other modules' layers without a loaded map: refused, the caller's ID kept.
 
-#include "testing/MapViewDoubles.h"
+#include "testing/doubles/MapViewDoubles.h"
 
 namespace {
 

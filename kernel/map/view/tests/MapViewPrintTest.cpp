@@ -2,16 +2,16 @@
 // window's picture, metafiles in one pass, the restored view after a failed print, the limits
 // of the stripe loop, and the export into picture files.
 
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/ServerModule.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/Printer.h"
 #include "platform/image/Image.h"
 #include "testing/MetafileReader.h"
-#include "testing/PaintDoubles.h"
-#include "testing/SampleMap.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/PaintDoubles.h"
 
 #include <algorithm>
 #include <filesystem>

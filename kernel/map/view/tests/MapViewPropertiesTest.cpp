@@ -1,6 +1,6 @@
 // The map view's state flags, plain properties, repaint requests, background and cursors.
 
-#include "testing/MapViewDoubles.h"
+#include "testing/doubles/MapViewDoubles.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // copyright band and the static entries of a repaint.
 
 #include "interfaces/map/ScaleInteractorInterfaces.h"
-#include "testing/PaintDoubles.h"
+#include "testing/doubles/PaintDoubles.h"
 
 namespace {
 

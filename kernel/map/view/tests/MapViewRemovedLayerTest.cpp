@@ -3,7 +3,7 @@
 // removes it from the view, the lake is drawn no more.
 
 #include "interfaces/map/PolylineViewInterfaces.h"
-#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
 #include "platform/base/CaseFold.h"
 #include "platform/com/Memory.h"
 #include "testing/MapControlTestSupport.h"

@@ -3,18 +3,18 @@
 
 #include "common/bstr/ExtPath.h"
 #include "common/coord/MercatorGrid.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/cache/FileCache.h"
 #include "kernel/geoquery/AddressInput.h"
 #include "kernel/layers/GeoLanguage.h"
-#include "kernel/rendering/CoverGrid.h"
-#include "kernel/rendering/GraphicEngineManager.h"
-#include "kernel/rendering/PolygonConfiguration.h"
-#include "kernel/rendering/RenderConfiguration.h"
-#include "kernel/rendering/TownConfiguration.h"
-#include "testing/BmpFileWriter.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/PaintDoubles.h"
-#include "testing/SampleMap.h"
+#include "kernel/rendering/configuration/PolygonConfiguration.h"
+#include "kernel/rendering/configuration/RenderConfiguration.h"
+#include "kernel/rendering/configuration/TownConfiguration.h"
+#include "kernel/rendering/engines/GraphicEngineManager.h"
+#include "kernel/rendering/labels/CoverGrid.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/PaintDoubles.h"
+#include "testing/writers/BmpFileWriter.h"
 
 #include <filesystem>
 #include <fstream>

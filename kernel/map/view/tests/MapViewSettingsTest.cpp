@@ -4,7 +4,7 @@
 #include "platform/com/PropertyBag.h"
 #include "platform/com/Storage.h"
 #include "platform/com/Stream.h"
-#include "testing/MapViewDoubles.h"
+#include "testing/doubles/MapViewDoubles.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,7 +1,7 @@
 // Writes the rendering tests' bitmap resource as a 24-bit BMP file (the build compiles it in).
 
 #include "kernel/rendering/tests/lib/ClosedBitmap.h"
-#include "testing/BmpWriter.h"
+#include "testing/writers/BmpWriter.h"
 
 #include <cstdio>
 

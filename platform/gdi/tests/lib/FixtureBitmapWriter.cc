@@ -1,7 +1,7 @@
 // Writes the test module's bitmap resource as a 24-bit BMP file (the build compiles it in).
 
 #include "platform/gdi/tests/lib/FixtureBitmap.h"
-#include "testing/BmpWriter.h"
+#include "testing/writers/BmpWriter.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // Writes the test module's cursor resource (tests/lib/CursorFixture.h) as a .cur file.
 
 #include "platform/window/tests/lib/CursorFixture.h"
-#include "testing/CursorFileWriter.h"
+#include "testing/writers/CursorFileWriter.h"
 
 #include <cstdio>
 #include <vector>

@@ -4,8 +4,8 @@
 #include "platform/fs/FileSystem.h"
 #include "routing/engine/ContractionHierarchiesTools/Contraction.h"
 #include "routing/engine/ContractionHierarchiesTools/SearchGraph.h"
-#include "testing/KxArchiveWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/KxArchiveWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "routing/engine/ContractionHierarchiesTools/ChDataBuilder.h"
 #include "routing/engine/ch/ChRouter.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "platform/fs/FileSystem.h"
 #include "routing/engine/ch/ChArchive.h"
 #include "routing/engine/ch/ChMapNodeSource.h"
@@ -14,7 +14,7 @@
 #include "testing/NetworkTestSupport.h"
 #include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
-#include "testing/RoadNetworkGenerator.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "routing/engine/ch/ChData.h"
 
 #include "platform/fs/FileSystem.h"
-#include "testing/KxArchiveWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/KxArchiveWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "routing/engine/ch/ChMetaInfo.h"
 #include "routing/engine/ch/ChArchive.h"
 
-#include "kernel/geoaccess/KeyValueData.h"
+#include "kernel/geoaccess/tiles/KeyValueData.h"
 #include "routing/engine/layers/LayerAccess.h"
-#include "testing/KxArchiveWriter.h"
 #include "testing/LayerBlockFixture.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/KxArchiveWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "routing/engine/ch/ChRouter.h"
 #include "routing/engine/ch/tests/ChAdapterFakes.h"
 
-#include "testing/KxArchiveWriter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/KxArchiveWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -6,13 +6,13 @@
 
 #include "routing/engine/ch/RouterChNetwork.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/TileRecordPool.h"
 #include "testing/NetworkTestSupport.h"
 #include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
-#include "testing/RoadNetworkGenerator.h"
+#include "testing/builders/RoadNetworkGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,18 @@
 #include "routing/engine/facade/EngineFacade.h"
 
 #include "interfaces/routing/SegmentReadFields.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/EngineError.h"
 #include "routing/toll/CountryInfo.h"
-#include "testing/FakeEngine.h"
-#include "testing/FakeMatching.h"
-#include "testing/FerryFileWriter.h"
-#include "testing/MapAssemblyFakes.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/FakeEngine.h"
+#include "testing/doubles/FakeMatching.h"
+#include "testing/doubles/MapAssemblyFakes.h"
+#include "testing/writers/FerryFileWriter.h"
 
 #include <condition_variable>
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "platform/com/SafeArray.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/RouteRequest.h"
-#include "testing/FakeMatching.h"
-#include "testing/MapAssemblyFakes.h"
+#include "testing/doubles/FakeMatching.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

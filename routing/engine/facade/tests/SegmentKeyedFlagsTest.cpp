@@ -1,7 +1,7 @@
 #include "routing/engine/facade/SegmentRecord.h"
 
 #include "kernel/network/NetworkTileRecord.h"
-#include "testing/NetworkRecordWriter.h"
+#include "testing/writers/NetworkRecordWriter.h"
 
 #include <gtest/gtest.h>
 

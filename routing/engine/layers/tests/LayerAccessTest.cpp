@@ -3,8 +3,8 @@
 #include "routing/engine/layers/KernelLayerAccess.h"
 #include "testing/LayerBlockFixture.h"
 
-#include "testing/GLLayerWriter.h"
-#include "testing/RoadEditorLayerWriter.h"
+#include "testing/writers/GLLayerWriter.h"
+#include "testing/writers/RoadEditorLayerWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "routing/engine/layers/LayerServerClient.h"
 #include "testing/LayerBlockFixture.h"
 
-#include "testing/GLLayerWriter.h"
-#include "testing/LoopbackLayerServer.h"
-#include "testing/RoadEditorLayerWriter.h"
+#include "testing/doubles/LoopbackLayerServer.h"
+#include "testing/writers/GLLayerWriter.h"
+#include "testing/writers/RoadEditorLayerWriter.h"
 
 #include <gtest/gtest.h>
 

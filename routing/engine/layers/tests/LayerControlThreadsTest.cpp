@@ -5,7 +5,7 @@
 #include "routing/engine/layers/LayerControlInt.h"
 #include "testing/LayerBlockFixture.h"
 
-#include "testing/GLLayerWriter.h"
+#include "testing/writers/GLLayerWriter.h"
 
 #include <gtest/gtest.h>
 

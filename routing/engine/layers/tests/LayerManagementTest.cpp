@@ -1,4 +1,4 @@
-#include "testing/LayerManagementMocks.h"
+#include "testing/doubles/LayerManagementMocks.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
 
 #include "platform/base/Environment.h"

@@ -4,7 +4,7 @@
 // does not wait for the mutex.
 
 #include "platform/sync/SyncObjects.h"
-#include "testing/LayerManagementMocks.h"
+#include "testing/doubles/LayerManagementMocks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "routing/engine/layers/LayerServerClient.h"
 #include "testing/LayerBlockFixture.h"
 
-#include "testing/LoopbackLayerServer.h"
+#include "testing/doubles/LoopbackLayerServer.h"
 
 #include <gtest/gtest.h>
 

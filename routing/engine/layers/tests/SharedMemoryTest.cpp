@@ -1,7 +1,7 @@
 #include "routing/engine/layers/SharedMemory.h"
 #include "testing/LayerBlockFixture.h"
 
-#include "testing/GLLayerWriter.h"
+#include "testing/writers/GLLayerWriter.h"
 
 #include <gtest/gtest.h>
 

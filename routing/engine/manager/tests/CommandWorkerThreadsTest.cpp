@@ -1,7 +1,7 @@
 #include "routing/engine/manager/ClientRegistry.h"
 #include "routing/engine/manager/CommandQueue.h"
 #include "routing/engine/manager/ProgressMeter.h"
-#include "testing/FakeRouterClient.h"
+#include "testing/doubles/FakeRouterClient.h"
 
 #include <gtest/gtest.h>
 

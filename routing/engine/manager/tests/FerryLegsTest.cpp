@@ -2,18 +2,18 @@
 // distance over a segment list and the polyline of a segment record built from its pieces.
 
 #include "common/variant/VariantArray.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "kernel/network/RoadEditorAccess.h"
 #include "kernel/network/SegmentAttribute.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/manager/DistanceManager.h"
-#include "testing/FakeEngine.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/FakeEngine.h"
 
 #include <gtest/gtest.h>
 

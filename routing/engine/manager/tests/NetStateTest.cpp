@@ -1,16 +1,16 @@
 #include "routing/engine/manager/DistanceManager.h"
 
 #include "interfaces/roadeditor/NetStateInterfaces.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "platform/com/ComObject.h"
 #include "routing/base/RtgException.h"
-#include "testing/FakeEngine.h"
-#include "testing/FakeNetState.h"
-#include "testing/LayerManagementMocks.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/FakeEngine.h"
+#include "testing/doubles/FakeNetState.h"
+#include "testing/doubles/LayerManagementMocks.h"
 
 #include <gtest/gtest.h>
 

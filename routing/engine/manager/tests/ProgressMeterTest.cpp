@@ -1,6 +1,6 @@
 #include "routing/engine/manager/ProgressMeter.h"
 #include "routing/engine/manager/ClientRegistry.h"
-#include "testing/FakeRouterClient.h"
+#include "testing/doubles/FakeRouterClient.h"
 
 #include <gtest/gtest.h>
 

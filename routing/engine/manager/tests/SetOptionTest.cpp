@@ -1,16 +1,16 @@
 #include "routing/engine/manager/DistanceManager.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "kernel/geoaccess/MARCTransform.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/manager/ProgressMeter.h"
 #include "routing/engine/manager/WorkerContext.h"
-#include "testing/FakeEngine.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/FakeEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "routing/engine/manager/TrafficInfoStore.h"
 
 #include "platform/com/ComError.h"
-#include "testing/FixtureBytes.h"
 #include "testing/ScratchFolder.h"
+#include "testing/writers/FixtureBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 
 #include "routing/engine/router/tests/IDMappingFixture.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/RtgTileAccess.h"
 #include "routing/engine/facade/EngineFacade.h"
-#include "testing/IDMappingRecordWriter.h"
-#include "testing/MapFixtureBuilder.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/writers/IDMappingRecordWriter.h"
 
 #include <gtest/gtest.h>
 

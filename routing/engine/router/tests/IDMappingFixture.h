@@ -7,8 +7,8 @@
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/RtgTileAccess.h"
 #include "routing/engine/router/IDMappingAccess.h"
-#include "testing/IDMappingRecordWriter.h"
-#include "testing/MapFixtureBuilder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/writers/IDMappingRecordWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "routing/engine/router/IDMappingRecords.h"
 
-#include "testing/IDMappingRecordWriter.h"
+#include "testing/writers/IDMappingRecordWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "routing/engine/router/RouterCommands.h"
 
 #include "common/variant/VariantArray.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "platform/dynlib/DynamicLibrary.h"
@@ -20,12 +20,12 @@
 #include "routing/engine/router/tests/IDMappingFixture.h"
 #include "routing/options/RouteOptions.h"
 #include "testing/BuildPaths.h"
-#include "testing/FakeEngine.h"
-#include "testing/FakeNetState.h"
-#include "testing/FakeRouterClient.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/FakeEngine.h"
+#include "testing/doubles/FakeNetState.h"
+#include "testing/doubles/FakeRouterClient.h"
 
 #include <gtest/gtest.h>
 

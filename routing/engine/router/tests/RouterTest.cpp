@@ -4,7 +4,7 @@
 #include "platform/sync/SyncObjects.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/router/RouterCommands.h"
-#include "testing/FakeRouterClient.h"
+#include "testing/doubles/FakeRouterClient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "routing/engine/router/Router.h"
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "routing/engine/router/RouterCommands.h"
-#include "testing/FakeEngine.h"
-#include "testing/FakeRouterClient.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/MapFixtureBuilder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/FakeEngine.h"
+#include "testing/doubles/FakeRouterClient.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "routing/engine/router/Router.h"
 
 #include "interfaces/routing/RouteListerInterfaces.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/access/DataAccessManager.h"
+#include "kernel/geoaccess/access/DataAccessManagerHolder.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/base/Environment.h"
 #include "platform/base/SharedObject.h"
@@ -24,10 +24,10 @@
 #include "routing/engine/router/RouterCommands.h"
 #include "routing/engine/router/tests/IDMappingFixture.h"
 #include "routing/options/OptionFields.h"
-#include "testing/FakeRouterClient.h"
 #include "testing/OptionsTestSupport.h"
-#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/builders/SampleMap.h"
+#include "testing/doubles/FakeRouterClient.h"
 
 #include <gtest/gtest.h>
 

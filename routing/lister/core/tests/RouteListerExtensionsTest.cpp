@@ -6,7 +6,7 @@
 #include "routing/lister/core/ListerExtensions.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/ListerFixture.h"
-#include "testing/MapAssemblyFakes.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <gtest/gtest.h>
 

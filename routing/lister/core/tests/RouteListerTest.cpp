@@ -10,12 +10,12 @@
 #include "platform/com/RegistryText.h"
 #include "platform/com/SafeArray.h"
 #include "platform/registry/Registry.h"
-#include "testing/FakeMapView.h"
-#include "testing/MapAssemblyFakes.h"
 #include "testing/PrivateRegistry.h"
-#include "testing/RecordingLog.h"
 #include "testing/ScratchFolder.h"
-#include "testing/UnrulyEventSink.h"
+#include "testing/doubles/FakeMapView.h"
+#include "testing/doubles/MapAssemblyFakes.h"
+#include "testing/doubles/RecordingLog.h"
+#include "testing/doubles/UnrulyEventSink.h"
 
 #include <fstream>
 #include <vector>

@@ -5,7 +5,7 @@
 
 #include "platform/com/SafeArray.h"
 #include "routing/engine/search/Stations.h"
-#include "testing/FakeMapView.h"
+#include "testing/doubles/FakeMapView.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "routing/lister/corridor/CorridorObject.h"
 
 #include "common/variant/VariantArray.h"
-#include "testing/CorridorDoubles.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/UnrulyEventSink.h"
+#include "testing/doubles/CorridorDoubles.h"
+#include "testing/doubles/UnrulyEventSink.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "platform/com/ComObject.h"
 
 #include "routing/lister/corridor/CorridorObject.h"
-#include "testing/CorridorDoubles.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/doubles/CorridorDoubles.h"
 
 #include <gtest/gtest.h>
 

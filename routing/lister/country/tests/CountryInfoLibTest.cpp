@@ -8,7 +8,7 @@
 #include "platform/base/Environment.h"
 #include "routing/toll/TollText.h"
 #include "testing/ListerFixture.h"
-#include "testing/TollObjectDouble.h"
+#include "testing/doubles/TollObjectDouble.h"
 
 #include <gtest/gtest.h>
 

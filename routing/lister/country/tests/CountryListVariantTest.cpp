@@ -7,7 +7,7 @@
 #include "routing/lister/country/CountryInfoLib.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/ListerFixture.h"
-#include "testing/TollObjectDouble.h"
+#include "testing/doubles/TollObjectDouble.h"
 
 #include <gtest/gtest.h>
 

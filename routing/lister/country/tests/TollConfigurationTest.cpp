@@ -5,7 +5,7 @@
 #include "routing/lister/country/CountryCalendar.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/ListerFixture.h"
-#include "testing/TollObjectDouble.h"
+#include "testing/doubles/TollObjectDouble.h"
 
 #include <gtest/gtest.h>
 

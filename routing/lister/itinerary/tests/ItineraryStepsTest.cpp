@@ -6,9 +6,9 @@
 #include "platform/com/TextConvert.h"
 #include "routing/lister/core/RouteLister.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/RoutingFileDamage.h"
 #include "testing/ScratchFolder.h"
-#include "testing/ScriptedRouter.h"
+#include "testing/doubles/ScriptedRouter.h"
+#include "testing/writers/RoutingFileDamage.h"
 
 #include <gtest/gtest.h>
 

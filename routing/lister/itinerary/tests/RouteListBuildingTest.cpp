@@ -17,8 +17,8 @@
 #include "testing/ErrorInfoReader.h"
 #include "testing/ListerFixture.h"
 #include "testing/ScratchFolder.h"
-#include "testing/ScriptedRouter.h"
-#include "testing/TollObjectDouble.h"
+#include "testing/doubles/ScriptedRouter.h"
+#include "testing/doubles/TollObjectDouble.h"
 
 #include <gtest/gtest.h>
 

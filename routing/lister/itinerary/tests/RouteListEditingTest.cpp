@@ -15,7 +15,7 @@
 #include "testing/ErrorInfoReader.h"
 #include "testing/ListerFixture.h"
 #include "testing/ScratchFolder.h"
-#include "testing/ScriptedRouter.h"
+#include "testing/doubles/ScriptedRouter.h"
 
 #include <gtest/gtest.h>
 

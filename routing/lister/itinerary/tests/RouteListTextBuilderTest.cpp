@@ -10,7 +10,7 @@
 #include "platform/com/TextConvert.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/base/RtgException.h"
-#include "testing/RoutingFileDamage.h"
+#include "testing/writers/RoutingFileDamage.h"
 
 #include <gtest/gtest.h>
 

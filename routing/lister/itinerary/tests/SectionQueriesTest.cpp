@@ -14,7 +14,7 @@
 #include "routing/lister/results/Route.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/ScratchFolder.h"
-#include "testing/ScriptedRouter.h"
+#include "testing/doubles/ScriptedRouter.h"
 
 #include <gtest/gtest.h>
 

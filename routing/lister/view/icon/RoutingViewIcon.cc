@@ -1,7 +1,7 @@
 // Draws the routing layer's icon, the routing module's bitmap resource 214: 16 x 16 pixels at
 // 4 bits per pixel, a route line winding from a green start flag to a red destination flag.
 
-#include "testing/IconArt.h"
+#include "testing/writers/IconArt.h"
 
 int main(int argc, char** argv) {
     const fixtures::IconArt art{

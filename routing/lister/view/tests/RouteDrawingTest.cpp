@@ -9,8 +9,8 @@
 #include "platform/sync/BaseTypes.h"
 #include "platform/sync/HandleValue.h"
 #include "routing/lister/results/Route.h"
-#include "testing/LinearTransform.h"
-#include "testing/RoutingViewFakes.h"
+#include "testing/doubles/LinearTransform.h"
+#include "testing/doubles/RoutingViewFakes.h"
 
 #include <gtest/gtest.h>
 

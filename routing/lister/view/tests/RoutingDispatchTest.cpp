@@ -11,7 +11,7 @@
 #include "testing/ErrorInfoReader.h"
 #include "testing/ListedBlockFill.h"
 #include "testing/ListerFixture.h"
-#include "testing/UnrulyEventSink.h"
+#include "testing/doubles/UnrulyEventSink.h"
 
 #include <gtest/gtest.h>
 

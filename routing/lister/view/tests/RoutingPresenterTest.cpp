@@ -8,8 +8,8 @@
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "interfaces/routing/RoutingViewInterfaces.h"
 #include "testing/DebuggerOutput.h"
-#include "testing/GeocoderKernelFakes.h"
-#include "testing/MapAssemblyFakes.h"
+#include "testing/doubles/GeocoderKernelFakes.h"
+#include "testing/doubles/MapAssemblyFakes.h"
 
 #include <gtest/gtest.h>
 

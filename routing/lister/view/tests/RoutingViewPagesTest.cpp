@@ -13,7 +13,7 @@
 #include "routing/lister/results/Route.h"
 #include "routing/lister/view/RoutingView.h"
 #include "testing/PageDriver.h"
-#include "testing/RoutingViewFakes.h"
+#include "testing/doubles/RoutingViewFakes.h"
 
 #include <gtest/gtest.h>
 

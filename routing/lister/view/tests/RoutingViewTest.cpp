@@ -11,9 +11,9 @@
 #include "platform/com/SafeArray.h"
 #include "routing/lister/results/Route.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/MapAssemblyFakes.h"
-#include "testing/RoutingViewFakes.h"
 #include "testing/ScratchFolder.h"
+#include "testing/doubles/MapAssemblyFakes.h"
+#include "testing/doubles/RoutingViewFakes.h"
 
 #include <gtest/gtest.h>
 

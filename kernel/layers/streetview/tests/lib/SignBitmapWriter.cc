@@ -3,7 +3,7 @@
 // pins' transparent colour shows too.
 
 #include "kernel/layers/streetview/tests/lib/SignBitmap.h"
-#include "testing/BmpWriter.h"
+#include "testing/writers/BmpWriter.h"
 
 #include <cstdio>
 
