@@ -9,7 +9,7 @@
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/ExpansionRules.h"
-#include "routing/engine/search/OneToOneSearch.h"
+#include "routing/engine/search/NodeSearch.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -81,6 +81,12 @@ bool PositionLink(const SearchContext& context, RouterLinkCursor& link, const CU
 CUniqueID IdOf(const RouterNodeCursor& node);
 RouteElementId ElementOf(const SearchContext& context, uint16_t countryIndex, uint32_t tile,
                          uint16_t index);
+// The fields of a tile's block, with chains when asked, and the writing of the chains of the
+// tile's block just allocated: from the decoded block that the tile's pool record carries, else
+// from the record.
+uint32_t FieldCountOf(const RouterTileCursor& tile, bool chains);
+void BuildChainsOf(BucketCalcFieldAgency& agency, const RouterTileCursor& tile, uint32_t first,
+                   uint8_t side);
 
 // The banned turns of a turn-restricted node.
 class NodeTurns final : public MeetingTurnTest {

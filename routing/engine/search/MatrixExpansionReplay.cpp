@@ -7,7 +7,7 @@
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/LinkExpansion.h"
 #include "routing/engine/search/MatrixExpansionMemo.h"
-#include "routing/engine/search/OneToOneSearch.h"
+#include "routing/engine/search/NodeSearch.h"
 
 #include <new>
 
