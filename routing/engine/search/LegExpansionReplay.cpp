@@ -526,68 +526,42 @@ bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcFi
 int32_t OneToOneSearch::ReplayLegChain(uint32_t chain, uint32_t startIndex, uint32_t startTile,
                                        uint8_t side, Heap& heap, MeetingRecord& meeting) {
     using ChainStep = MatrixExpansionMemo::ChainStep;
-    uint32_t fi = startIndex;
-    uint32_t tile = startTile;
+    // The leg's: the recorded costs with the estimate's terms between the tiles, the arrival
+    // times the labels keep, and the meetings at the record's nodes.
+    struct LegChain {
+        OneToOneSearch& search;
+        MatrixExpansionMemo& memo;
+        uint8_t side;
+        MeetingRecord& meeting;
+
+        int32_t Cost(const ChainStep& step, uint32_t fromTile) {
+            int32_t c = step.cost;
+            if (search.m_Config.estimate) {
+                c += GoalEstimate::LinkTerm(search.MemoEstimate(side, fromTile),
+                                            search.MemoEstimate(side, step.tile), side,
+                                            search.m_Config.bidirectional);
+            }
+            return c;
+        }
+        int32_t Run(uint32_t tile, uint32_t& own, uint32_t& other) {
+            return search.MemoRunInLoop(memo, tile, side, own, other);
+        }
+        static int64_t ArrivalMs(const ChainStep& step) { return step.timeMs; }
+        static int32_t Relaxed(uint32_t /*fi*/, uint32_t /*ni*/, const ChainStep& /*step*/) {
+            return 0;
+        }
+        void Meet(const ChainStep& step, uint32_t ni, uint32_t own, uint32_t other) {
+            if (const CalcField* s = search.m_Agency.Field(ni); s != nullptr) {
+                search.OfferReplayedMeeting(step.tile, step.node,
+                                            (step.flags & ChainStep::kRestricted) != 0, *s, ni, own,
+                                            other, meeting);
+            }
+        }
+    };
     // Held through the loop, as in ExpandFromLegMemo: no call in it sets m_pMemo.
     MatrixExpansionMemo& memo = *m_pMemo;
-    for (ChainStep* step = memo.Chain(chain);; ++step) {
-        CalcField* f = m_Agency.Field(fi);
-        if (f == nullptr) {
-            return routererr::InternalError;
-        }
-        f->SetSettled(true);
-        if ((step->flags & ChainStep::kEndsBefore) != 0) {
-            return 0;
-        }
-        int32_t c = step->cost;
-        if (m_Config.estimate) {
-            c += GoalEstimate::LinkTerm(MemoEstimate(side, tile), MemoEstimate(side, step->tile),
-                                        side, m_Config.bidirectional);
-        }
-        const int64_t n = static_cast<int64_t>(c) + f->Cost();
-        if (n > CalcField::kMaxCost) {
-            LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
-            return routererr::MaximumCostExceeded;
-        }
-        uint32_t own = 0;
-        uint32_t other = 0;
-        if (const int32_t error = MemoRunInLoop(memo, step->tile, side, own, other); error != 0) {
-            return error;
-        }
-        if ((step->flags & ChainStep::kEndsUnlisted) != 0) {
-            return 0;
-        }
-        uint32_t ni = own + step->node;
-        if ((step->flags & ChainStep::kRestricted) != 0) {
-            CalcField* label = m_Agency.Field(ni);
-            OntoEntryLabel(ni, label, step->link, step->offset);
-        }
-        if (!Relax(ni, static_cast<int32_t>(n), step->link, step->offset, EEntryKind::eekLink, side,
-                   memo.KeyOf(step->tile).country, (step->flags & ChainStep::kAgainst) != 0,
-                   (step->flags & ChainStep::kUTurn) != 0, step->timeMs)) {
-            return 0;
-        }
-        const bool passes = (step->flags & ChainStep::kPasses) != 0;
-        if (!passes) {
-            if (const int32_t error =
-                    PushMemo(heap, step->tile, step->node, ni, m_Agency.CostOf(ni), step->target);
-                error != 0) {
-                return error;
-            }
-        }
-        if (other != 0) {
-            if (const CalcField* s = m_Agency.Field(ni); s != nullptr) {
-                OfferReplayedMeeting(step->tile, step->node,
-                                     (step->flags & ChainStep::kRestricted) != 0, *s, ni, own,
-                                     other, meeting);
-            }
-        }
-        if (!passes) {
-            return 0;
-        }
-        fi = ni;
-        tile = step->tile;
-    }
+    LegChain replay{*this, memo, side, meeting};
+    return ReplayChainSteps(memo, chain, startIndex, startTile, side, heap, replay);
 }
 
 } // namespace rtg

@@ -283,6 +283,12 @@ protected:
     // Walks the recorded chain from field startIndex exactly as ExpandChain walks it.
     int32_t ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t side, Heap& heap,
                         MeetingRecord& meeting);
+    // The loop of a recorded chain's replay from field startIndex, whose node lies in the memo's
+    // tile startTile, that ReplayChain and the leg record's replay share; replay gives what
+    // differs (see LinkExpansion.h).
+    template <typename Replay>
+    int32_t ReplayChainSteps(MatrixExpansionMemo& memo, uint32_t chain, uint32_t startIndex,
+                             uint32_t startTile, uint8_t side, Heap& heap, Replay& replay);
     // The row's label run on side of the memo's tile, allocated when missing.
     int32_t MemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other);
     // MemoRun for a tile the row's table has no run of: the agency's runs, the other side's
