@@ -267,26 +267,27 @@ OneToOneSearch::PriceRecordedUTurn(const PriorityQueueElement& element, const Ca
     if (!PositionExpanded(element, t)) {
         return undrivable();
     }
-    uint8_t k = 0;
-    while (k < u.LinkCount() && u.LinkReference(k) != r.reference) {
-        ++k;
+    // The link's tests and price as ForEachLink gives them to an entry that takes it: the node
+    // has no turn restrictions and the levelling is unlimited, so only the u-turn depends on the
+    // entry, and this entry takes it.
+    TakenLink found;
+    uint8_t level = 0; // unlimited: never read
+    const int32_t taken = ForEachLink<ExpansionKind::Plain>(
+        u, nullptr, side, level, 0,
+        [&found](const TakenLink& candidate) {
+            found = candidate;
+            return 1;
+        },
+        [reference = r.reference](uint16_t listed) { return listed == reference; });
+    if (taken == 0) {
+        return undrivable();
     }
-    // The tests and the price of ForEachLink for a node without turn restrictions under
-    // unlimited levelling, as the link's first expansion would have made them.
     RoadEditorLinkCursor& link = m_ExpandLink;
     RouterNodeCursor& v = m_ExpandNext;
-    bool uIsFirst = false;
-    if (k == u.LinkCount() || !u.LinkAt(k, link, uIsFirst) ||
-        !(uIsFirst ? v.ToSecondNode(link) : v.ToFirstNode(link)) ||
-        (RectangleRestricts() && Outside(m_Prices.Params().TileRect(), v.Tile().TileNumber()))) {
-        return undrivable();
-    }
-    int32_t cost = 0;
-    int32_t timeMs = 0;
-    bool nameMatched = false;
-    if (!PriceLink(link, uIsFirst, side, 0, cost, timeMs, nameMatched)) {
-        return undrivable();
-    }
+    const bool uIsFirst = found.uIsFirst;
+    const int32_t cost = found.cost;
+    const int32_t timeMs = found.timeMs;
+    const bool nameMatched = found.nameMatched;
     const bool chains = Chains();
     const TileKey vKey{v.Tile().CountryIndex(), v.Tile().TileNumber()};
     uint32_t vTile = r.tile; // the expanded node's

@@ -408,10 +408,10 @@ inline bool NodeSearch::RectangleRestricts() const {
     return true;
 }
 
-template <NodeSearch::ExpansionKind kKind, typename Take>
+template <NodeSearch::ExpansionKind kKind, typename Take, typename Wants>
 [[gnu::always_inline]] inline int32_t
 NodeSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side, uint8_t& levelByte,
-                        int64_t arrivalMs, Take&& take) {
+                        int64_t arrivalMs, Take&& take, Wants&& wants) {
     using expansion::IsEmpty;
     using expansion::Outside;
     using expansion::PositionOf;
@@ -434,7 +434,7 @@ NodeSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side, u
     TakenLink taken;
     for (uint8_t k = 0; k < u.LinkCount(); ++k) {
         taken.reference = u.LinkReference(k);
-        if (IsEmpty(taken.reference)) {
+        if (IsEmpty(taken.reference) || !wants(taken.reference)) {
             continue;
         }
         taken.uTurn = enteredByLink &&

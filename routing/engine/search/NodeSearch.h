@@ -184,9 +184,14 @@ protected:
     // the entry (t: the field u was entered through; null when the entry does not count, as in
     // the record), the turn bans, the rectangle, the levelling or the crawl and the pricing let
     // it take, calls take(TakenLink), whose result other than 0 ends the expansion with it.
-    template <ExpansionKind kKind, typename Take>
+    // wants(reference) picks the links of u's list that are looked at at all (every link: the
+    // expansions).
+    struct EveryLink {
+        constexpr bool operator()(uint16_t /*reference*/) const { return true; }
+    };
+    template <ExpansionKind kKind, typename Take, typename Wants = EveryLink>
     int32_t ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side, uint8_t& levelByte,
-                        int64_t arrivalMs, Take&& take);
+                        int64_t arrivalMs, Take&& take, Wants&& wants = Wants{});
     // The link expansion, the node's expansion and the rare connections stay out of line, one
     // body each: inlined into each other they would use up the compiler's inlining budget for
     // this source and leave the small helpers the expansion calls per link out of line.
