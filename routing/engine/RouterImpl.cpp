@@ -23,6 +23,7 @@
 #include "routing/engine/search/MatrixCalculator.h"
 #include "routing/engine/search/OneToManyRecalc.h"
 #include "routing/engine/search/OneToManySearch.h"
+#include "routing/engine/search/OneToOneSearch.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 
 #include <algorithm>

@@ -32,7 +32,7 @@
 #include "routing/engine/search/FerryCursor.h"
 #include "routing/engine/search/LegExpansionMemo.h"
 #include "routing/engine/search/LegSearch.h"
-#include "routing/engine/search/OneToOneSearch.h"
+#include "routing/engine/search/NodeSearch.h"
 #include "routing/engine/search/PriceSet.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 #include "routing/engine/search/RouterCursors.h"

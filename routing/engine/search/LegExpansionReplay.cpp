@@ -267,26 +267,27 @@ OneToOneSearch::PriceRecordedUTurn(const PriorityQueueElement& element, const Ca
     if (!PositionExpanded(element, t)) {
         return undrivable();
     }
-    uint8_t k = 0;
-    while (k < u.LinkCount() && u.LinkReference(k) != r.reference) {
-        ++k;
+    // The link's tests and price as ForEachLink gives them to an entry that takes it: the node
+    // has no turn restrictions and the levelling is unlimited, so only the u-turn depends on the
+    // entry, and this entry takes it.
+    TakenLink found;
+    uint8_t level = 0; // unlimited: never read
+    const int32_t taken = ForEachLink<ExpansionKind::Plain>(
+        u, nullptr, side, level, 0,
+        [&found](const TakenLink& candidate) {
+            found = candidate;
+            return 1;
+        },
+        [reference = r.reference](uint16_t listed) { return listed == reference; });
+    if (taken == 0) {
+        return undrivable();
     }
-    // The tests and the price of ForEachLink for a node without turn restrictions under
-    // unlimited levelling, as the link's first expansion would have made them.
     RoadEditorLinkCursor& link = m_ExpandLink;
     RouterNodeCursor& v = m_ExpandNext;
-    bool uIsFirst = false;
-    if (k == u.LinkCount() || !u.LinkAt(k, link, uIsFirst) ||
-        !(uIsFirst ? v.ToSecondNode(link) : v.ToFirstNode(link)) ||
-        (RectangleRestricts() && Outside(m_Prices.Params().TileRect(), v.Tile().TileNumber()))) {
-        return undrivable();
-    }
-    int32_t cost = 0;
-    int32_t timeMs = 0;
-    bool nameMatched = false;
-    if (!PriceLink(link, uIsFirst, side, 0, cost, timeMs, nameMatched)) {
-        return undrivable();
-    }
+    const bool uIsFirst = found.uIsFirst;
+    const int32_t cost = found.cost;
+    const int32_t timeMs = found.timeMs;
+    const bool nameMatched = found.nameMatched;
     const bool chains = Chains();
     const TileKey vKey{v.Tile().CountryIndex(), v.Tile().TileNumber()};
     uint32_t vTile = r.tile; // the expanded node's
@@ -526,68 +527,42 @@ bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcFi
 int32_t OneToOneSearch::ReplayLegChain(uint32_t chain, uint32_t startIndex, uint32_t startTile,
                                        uint8_t side, Heap& heap, MeetingRecord& meeting) {
     using ChainStep = MatrixExpansionMemo::ChainStep;
-    uint32_t fi = startIndex;
-    uint32_t tile = startTile;
+    // The leg's: the recorded costs with the estimate's terms between the tiles, the arrival
+    // times the labels keep, and the meetings at the record's nodes.
+    struct LegChain {
+        OneToOneSearch& search;
+        MatrixExpansionMemo& memo;
+        uint8_t side;
+        MeetingRecord& meeting;
+
+        int32_t Cost(const ChainStep& step, uint32_t fromTile) {
+            int32_t c = step.cost;
+            if (search.m_Config.estimate) {
+                c += GoalEstimate::LinkTerm(search.MemoEstimate(side, fromTile),
+                                            search.MemoEstimate(side, step.tile), side,
+                                            search.m_Config.bidirectional);
+            }
+            return c;
+        }
+        int32_t Run(uint32_t tile, uint32_t& own, uint32_t& other) {
+            return search.MemoRunInLoop(memo, tile, side, own, other);
+        }
+        static int64_t ArrivalMs(const ChainStep& step) { return step.timeMs; }
+        static int32_t Relaxed(uint32_t /*fi*/, uint32_t /*ni*/, const ChainStep& /*step*/) {
+            return 0;
+        }
+        void Meet(const ChainStep& step, uint32_t ni, uint32_t own, uint32_t other) {
+            if (const CalcField* s = search.m_Agency.Field(ni); s != nullptr) {
+                search.OfferReplayedMeeting(step.tile, step.node,
+                                            (step.flags & ChainStep::kRestricted) != 0, *s, ni, own,
+                                            other, meeting);
+            }
+        }
+    };
     // Held through the loop, as in ExpandFromLegMemo: no call in it sets m_pMemo.
     MatrixExpansionMemo& memo = *m_pMemo;
-    for (ChainStep* step = memo.Chain(chain);; ++step) {
-        CalcField* f = m_Agency.Field(fi);
-        if (f == nullptr) {
-            return routererr::InternalError;
-        }
-        f->SetSettled(true);
-        if ((step->flags & ChainStep::kEndsBefore) != 0) {
-            return 0;
-        }
-        int32_t c = step->cost;
-        if (m_Config.estimate) {
-            c += GoalEstimate::LinkTerm(MemoEstimate(side, tile), MemoEstimate(side, step->tile),
-                                        side, m_Config.bidirectional);
-        }
-        const int64_t n = static_cast<int64_t>(c) + f->Cost();
-        if (n > CalcField::kMaxCost) {
-            LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
-            return routererr::MaximumCostExceeded;
-        }
-        uint32_t own = 0;
-        uint32_t other = 0;
-        if (const int32_t error = MemoRunInLoop(memo, step->tile, side, own, other); error != 0) {
-            return error;
-        }
-        if ((step->flags & ChainStep::kEndsUnlisted) != 0) {
-            return 0;
-        }
-        uint32_t ni = own + step->node;
-        if ((step->flags & ChainStep::kRestricted) != 0) {
-            CalcField* label = m_Agency.Field(ni);
-            OntoEntryLabel(ni, label, step->link, step->offset);
-        }
-        if (!Relax(ni, static_cast<int32_t>(n), step->link, step->offset, EEntryKind::eekLink, side,
-                   memo.KeyOf(step->tile).country, (step->flags & ChainStep::kAgainst) != 0,
-                   (step->flags & ChainStep::kUTurn) != 0, step->timeMs)) {
-            return 0;
-        }
-        const bool passes = (step->flags & ChainStep::kPasses) != 0;
-        if (!passes) {
-            if (const int32_t error =
-                    PushMemo(heap, step->tile, step->node, ni, m_Agency.CostOf(ni), step->target);
-                error != 0) {
-                return error;
-            }
-        }
-        if (other != 0) {
-            if (const CalcField* s = m_Agency.Field(ni); s != nullptr) {
-                OfferReplayedMeeting(step->tile, step->node,
-                                     (step->flags & ChainStep::kRestricted) != 0, *s, ni, own,
-                                     other, meeting);
-            }
-        }
-        if (!passes) {
-            return 0;
-        }
-        fi = ni;
-        tile = step->tile;
-    }
+    LegChain replay{*this, memo, side, meeting};
+    return ReplayChainSteps(memo, chain, startIndex, startTile, side, heap, replay);
 }
 
 } // namespace rtg

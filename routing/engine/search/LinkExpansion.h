@@ -5,11 +5,13 @@
 // (plain, one-to-many, crawl, the matrix memo's record and replay, the leg record's replay)
 // uses them. Included by the search's own sources alone.
 
+#include "common/log/LogClient.h"
 #include "routing/base/MalusValue.h"
+#include "routing/engine/RouterError.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/ExpansionRules.h"
-#include "routing/engine/search/OneToOneSearch.h"
+#include "routing/engine/search/NodeSearch.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -81,6 +83,12 @@ bool PositionLink(const SearchContext& context, RouterLinkCursor& link, const CU
 CUniqueID IdOf(const RouterNodeCursor& node);
 RouteElementId ElementOf(const SearchContext& context, uint16_t countryIndex, uint32_t tile,
                          uint16_t index);
+// The fields of a tile's block, with chains when asked, and the writing of the chains of the
+// tile's block just allocated: from the decoded block that the tile's pool record carries, else
+// from the record.
+uint32_t FieldCountOf(const RouterTileCursor& tile, bool chains);
+void BuildChainsOf(BucketCalcFieldAgency& agency, const RouterTileCursor& tile, uint32_t first,
+                   uint8_t side);
 
 // The banned turns of a turn-restricted node.
 class NodeTurns final : public MeetingTurnTest {
@@ -266,6 +274,76 @@ inline int32_t NodeSearch::MemoRun(uint32_t tile, uint8_t side, uint32_t& own, u
     return 0;
 }
 
+// The replay of a recorded chain walk, one loop for the matrix memo's and the leg record's: the
+// label of every step's node is relaxed by the step's cost, pushed where the walk stops and
+// offered to the meeting where the other side has a run of the tile. The replay object says what
+// differs, inline in the loop: Cost(step, fromTile), the step's cost from the memo's tile
+// fromTile; Run(tile, own, other), the side's label run of the memo's tile; ArrivalMs(step), the
+// arrival time the relaxed label keeps; Relaxed(fi, ni, step), what the step carries on from
+// label fi to ni once it improved ni (0 or an error); Meet(step, ni, own, other), the offer to
+// the meeting.
+template <typename Replay>
+[[gnu::always_inline]] inline int32_t
+NodeSearch::ReplayChainSteps(MatrixExpansionMemo& memo, uint32_t chain, uint32_t startIndex,
+                             uint32_t startTile, uint8_t side, Heap& heap, Replay& replay) {
+    using ChainStep = MatrixExpansionMemo::ChainStep;
+    uint32_t fi = startIndex;
+    uint32_t tile = startTile;
+    // The memo takes no steps while a replay runs: the pointer holds to the walk's end.
+    for (ChainStep* step = memo.Chain(chain);; ++step) {
+        CalcField* f = m_Agency.Field(fi);
+        if (f == nullptr) {
+            return routererr::InternalError;
+        }
+        f->SetSettled(true);
+        if ((step->flags & ChainStep::kEndsBefore) != 0) {
+            return 0;
+        }
+        const int64_t n = static_cast<int64_t>(replay.Cost(*step, tile)) + f->Cost();
+        if (n > CalcField::kMaxCost) {
+            LogText(expansion::kChannel, loglevel::Error, "Exceeded maximum cost.");
+            return routererr::MaximumCostExceeded;
+        }
+        uint32_t own = 0;
+        uint32_t other = 0;
+        if (const int32_t error = replay.Run(step->tile, own, other); error != 0) {
+            return error;
+        }
+        if ((step->flags & ChainStep::kEndsUnlisted) != 0) {
+            return 0;
+        }
+        uint32_t ni = own + step->node;
+        if ((step->flags & ChainStep::kRestricted) != 0) {
+            CalcField* label = m_Agency.Field(ni);
+            OntoEntryLabel(ni, label, step->link, step->offset);
+        }
+        if (!Relax(ni, static_cast<int32_t>(n), step->link, step->offset, EEntryKind::eekLink, side,
+                   memo.KeyOf(step->tile).country, (step->flags & ChainStep::kAgainst) != 0,
+                   (step->flags & ChainStep::kUTurn) != 0, replay.ArrivalMs(*step))) {
+            return 0;
+        }
+        if (const int32_t error = replay.Relaxed(fi, ni, *step); error != 0) {
+            return error;
+        }
+        const bool passes = (step->flags & ChainStep::kPasses) != 0;
+        if (!passes) {
+            if (const int32_t error =
+                    PushMemo(heap, step->tile, step->node, ni, m_Agency.CostOf(ni), step->target);
+                error != 0) {
+                return error;
+            }
+        }
+        if (other != 0) {
+            replay.Meet(*step, ni, own, other);
+        }
+        if (!passes) {
+            return 0;
+        }
+        fi = ni;
+        tile = step->tile;
+    }
+}
+
 [[gnu::always_inline]] inline int16_t
 NodeSearch::StaticSegmentMalus(const RouterLinkCursor& link, uint8_t side, bool drivingAlong) {
     const PrecomputedRouterParameter& p = m_Prices.Params();
@@ -330,10 +408,10 @@ inline bool NodeSearch::RectangleRestricts() const {
     return true;
 }
 
-template <NodeSearch::ExpansionKind kKind, typename Take>
+template <NodeSearch::ExpansionKind kKind, typename Take, typename Wants>
 [[gnu::always_inline]] inline int32_t
 NodeSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side, uint8_t& levelByte,
-                        int64_t arrivalMs, Take&& take) {
+                        int64_t arrivalMs, Take&& take, Wants&& wants) {
     using expansion::IsEmpty;
     using expansion::Outside;
     using expansion::PositionOf;
@@ -356,7 +434,7 @@ NodeSearch::ForEachLink(RouterNodeCursor& u, const CalcField* t, uint8_t side, u
     TakenLink taken;
     for (uint8_t k = 0; k < u.LinkCount(); ++k) {
         taken.reference = u.LinkReference(k);
-        if (IsEmpty(taken.reference)) {
+        if (IsEmpty(taken.reference) || !wants(taken.reference)) {
             continue;
         }
         taken.uTurn = enteredByLink &&

@@ -7,7 +7,7 @@
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/LinkExpansion.h"
 #include "routing/engine/search/MatrixExpansionMemo.h"
-#include "routing/engine/search/OneToOneSearch.h"
+#include "routing/engine/search/NodeSearch.h"
 
 #include <new>
 
@@ -398,7 +398,6 @@ int32_t NodeSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t sid
                                 MeetingRecord& meeting) {
     using ChainStep = MatrixExpansionMemo::ChainStep;
     const bool chains = Chains();
-    uint32_t fi = startIndex;
     // The labels and totals of the walk's first nodes in runs the row knows are asked for at
     // once.
     const ChainStep* at = m_pMemo->Chain(chain);
@@ -412,73 +411,43 @@ int32_t NodeSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t sid
             break;
         }
     }
-    // The memo takes no steps while a replay runs: the pointer holds to the walk's end.
-    for (ChainStep* step = m_pMemo->Chain(chain);; ++step) {
-        CalcField* f = m_Agency.Field(fi);
-        if (f == nullptr) {
-            return routererr::InternalError;
+    // The one-to-many tree's: the recorded costs alone, the totals as CarryTotals carries them
+    // without time-dependent costs, and the destinations.
+    struct MatrixChain {
+        NodeSearch& search;
+        uint8_t side;
+        bool chains;
+        MeetingRecord& meeting;
+
+        static int32_t Cost(const ChainStep& step, uint32_t /*fromTile*/) { return step.cost; }
+        int32_t Run(uint32_t tile, uint32_t& own, uint32_t& other) {
+            return search.MemoRun(tile, side, own, other);
         }
-        f->SetSettled(true);
-        if ((step->flags & ChainStep::kEndsBefore) != 0) {
-            return 0;
-        }
-        const int64_t n = static_cast<int64_t>(step->cost) + f->Cost();
-        if (n > CalcField::kMaxCost) {
-            LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
-            return routererr::MaximumCostExceeded;
-        }
-        uint32_t own = 0;
-        uint32_t other = 0;
-        if (const int32_t error = MemoRun(step->tile, side, own, other); error != 0) {
-            return error;
-        }
-        if ((step->flags & ChainStep::kEndsUnlisted) != 0) {
-            return 0;
-        }
-        uint32_t ni = own + step->node;
-        if ((step->flags & ChainStep::kRestricted) != 0) {
-            CalcField* label = m_Agency.Field(ni);
-            OntoEntryLabel(ni, label, step->link, step->offset);
-        }
-        if (!Relax(ni, static_cast<int32_t>(n), step->link, step->offset, EEntryKind::eekLink, side,
-                   m_pMemo->KeyOf(step->tile).country, (step->flags & ChainStep::kAgainst) != 0,
-                   (step->flags & ChainStep::kUTurn) != 0, 0)) {
-            return 0;
-        }
-        // The totals as CarryTotals carries them without time-dependent costs.
-        const bool counts = (step->flags & ChainStep::kCounts) != 0;
-        const BucketCalcFieldAgency::Totals from = m_Agency.TotalsOf(fi);
-        const BucketCalcFieldAgency::Totals to = m_Agency.TotalsOf(ni);
-        if (to.time != nullptr && from.time != nullptr) {
-            *to.time = *from.time + (counts ? static_cast<uint32_t>(step->timeMs) : 0U);
-        }
-        if (to.distance != nullptr && from.distance != nullptr) {
-            *to.distance = *from.distance + (counts ? uint32_t{step->length} : 0U);
-        }
-        if (to.destination != nullptr && *to.destination >= 0) {
-            const RouterNodeCursor& v = MemoNode(step->tile, step->node);
-            if (const int32_t error =
-                    m_pOneToMany->FieldImproved(ni, v, chains && TurnRestricted(v.FlagByte()));
-                error != 0) {
-                return error;
+        static int64_t ArrivalMs(const ChainStep& /*step*/) { return 0; }
+        int32_t Relaxed(uint32_t fi, uint32_t ni, const ChainStep& step) {
+            BucketCalcFieldAgency& agency = search.m_Agency;
+            const bool counts = (step.flags & ChainStep::kCounts) != 0;
+            const BucketCalcFieldAgency::Totals from = agency.TotalsOf(fi);
+            const BucketCalcFieldAgency::Totals to = agency.TotalsOf(ni);
+            if (to.time != nullptr && from.time != nullptr) {
+                *to.time = *from.time + (counts ? static_cast<uint32_t>(step.timeMs) : 0U);
             }
-        }
-        const bool passes = (step->flags & ChainStep::kPasses) != 0;
-        if (!passes) {
-            if (const int32_t error =
-                    PushMemo(heap, step->tile, step->node, ni, m_Agency.CostOf(ni), step->target);
-                error != 0) {
-                return error;
+            if (to.distance != nullptr && from.distance != nullptr) {
+                *to.distance = *from.distance + (counts ? uint32_t{step.length} : 0U);
             }
-        }
-        if (other != 0) {
-            OfferMeeting(MemoNode(step->tile, step->node), ni, own, other, meeting);
-        }
-        if (!passes) {
+            if (to.destination != nullptr && *to.destination >= 0) {
+                const RouterNodeCursor& v = search.MemoNode(step.tile, step.node);
+                return search.m_pOneToMany->FieldImproved(ni, v,
+                                                          chains && TurnRestricted(v.FlagByte()));
+            }
             return 0;
         }
-        fi = ni;
-    }
+        void Meet(const ChainStep& step, uint32_t ni, uint32_t own, uint32_t other) {
+            search.OfferMeeting(search.MemoNode(step.tile, step.node), ni, own, other, meeting);
+        }
+    };
+    MatrixChain replay{*this, side, chains, meeting};
+    return ReplayChainSteps(*m_pMemo, chain, startIndex, 0, side, heap, replay);
 }
 
 int32_t NodeSearch::LookUpMemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other) {

@@ -9,6 +9,7 @@
 #include "routing/engine/search/Heap.h"
 #include "routing/engine/search/MatrixExpansionMemo.h"
 #include "routing/engine/search/OneToManyRouteGraph.h"
+#include "routing/engine/search/OneToOneSearch.h"
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/WaypointLinkIndex.h"
 

@@ -25,8 +25,8 @@
 
 #include "routing/base/TileBox.h"
 #include "routing/engine/search/LevellingScopeTable.h"
+#include "routing/engine/search/NodeSearch.h"
 #include "routing/engine/search/OneToManyParam.h"
-#include "routing/engine/search/OneToOneSearch.h"
 #include "routing/engine/search/SolutionRecords.h"
 #include "routing/engine/search/SupportRecords.h"
 
