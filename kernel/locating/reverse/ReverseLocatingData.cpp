@@ -205,11 +205,14 @@ GeoAccessSource* ReverseLocatingData::GetCountrySource(int32_t countryCode) {
         return nullptr;
     }
     const auto name = m_pSets->countryNames.find(countryCode);
+    // A code the routing data do not know has no data set; its empty name would otherwise
+    // find a data set whose file name is only its extension.
+    if (name == m_pSets->countryNames.end()) {
+        return nullptr;
+    }
     // The routing data's name is lower-cased; a data set's file name may not be, and the
     // two name one data set whatever their case.
-    const std::u16string key = name == m_pSets->countryNames.end()
-                                   ? std::u16string()
-                                   : platform::base::FoldCase(name->second);
+    const std::u16string key = platform::base::FoldCase(name->second);
     const auto path = m_pSets->dataSetPaths.find(key);
     if (path == m_pSets->dataSetPaths.end()) {
         return nullptr;

@@ -159,6 +159,20 @@ TEST(ReverseLocatorEndToEnd, CountryWithoutDataSetTakesTheTownFallback) {
     EXPECT_EQ(locator.Data()->GetCountryText(45, 0, 0).CStr(), std::string());
 }
 
+// A data set whose file name is only its extension names no country: a country code the routing
+// data do not know finds no data set.
+TEST(ReverseLocatorEndToEnd, UnknownCountryFindsNoDataSet) {
+    ReverseMapFolder map;
+    for (const char* ext : {".lv1", ".gcd", ".gcx"}) {
+        std::filesystem::copy_file(map.Folder() + "deu" + ext, map.Folder() + ext);
+    }
+    ReverseLocator locator;
+    ASSERT_EQ(locator.OpenRoutingData(map.Path()), 0);
+    EXPECT_NE(locator.Data()->GetCountrySource(49), nullptr);
+    EXPECT_EQ(locator.Data()->GetCountrySource(999), nullptr);
+    EXPECT_EQ(locator.Data()->GetCountryText(999, 0, 0).CStr(), std::string());
+}
+
 TEST(ReverseLocatorEndToEnd, NoDataSetUnderThePath) {
     ReverseMapFolder map;
     ReverseLocator locator;
