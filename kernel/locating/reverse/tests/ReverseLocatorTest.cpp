@@ -173,6 +173,22 @@ TEST(ReverseLocatorEndToEnd, UnknownCountryFindsNoDataSet) {
     EXPECT_EQ(locator.Data()->GetCountryText(999, 0, 0).CStr(), std::string());
 }
 
+// Every reverse search links with the linker's defaults (car, network classes 0 to 7, 5000)
+// and no main node distance for street names.
+TEST(ReverseLocatorEndToEnd, LinkerTakesTheDefaultsWithoutMainNodeDistance) {
+    ReverseMapFolder map;
+    ReverseLocator locator;
+    ASSERT_EQ(locator.OpenRoutingData(map.Path()), 0);
+    ASSERT_NE(locator.Data()->Linker(), nullptr);
+    LinkerParameter set;
+    ASSERT_EQ(locator.Data()->Linker()->GetParams(&set), 0);
+    EXPECT_EQ(set.StreetNameMaximumMainNodeDistance, 0);
+    EXPECT_EQ(set.VehicleType, 0);
+    EXPECT_EQ(set.GetMinimumNetworkClass(), 0);
+    EXPECT_EQ(set.GetMaximumNetworkClass(), 7);
+    EXPECT_EQ(set.MaximumDistance, 5000);
+}
+
 TEST(ReverseLocatorEndToEnd, NoDataSetUnderThePath) {
     ReverseMapFolder map;
     ReverseLocator locator;
