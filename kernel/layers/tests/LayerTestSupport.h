@@ -5,6 +5,7 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "common/component/LanguageIdDual.h"
+#include "common/variant/VariantArray.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "kernel/layers/LayerModel.h"
@@ -233,5 +234,30 @@ private:
 
 // The objects an enumerator hands out, in order, as raw pointers (references dropped).
 std::vector<IUnknown*> Drain(IEnumUnknown* enumerator);
+
+// An identifier array of VARIANT holding the given elements (VT_EMPTY for a missing one).
+inline VARIANT VariantElements(const std::vector<VARIANT>& elements) {
+    VARIANT out;
+    VariantInit(&out);
+    auto array = VariantArray::CreateArray(out, static_cast<int32_t>(elements.size()));
+    for (size_t i = 0; i < elements.size(); ++i) {
+        array->SetAt(elements[i], static_cast<int32_t>(i));
+    }
+    return out;
+}
+
+// A typed SAFEARRAY of VT_I4, as a host's Long array.
+inline VARIANT LongArray(const std::vector<LONG>& values) {
+    VARIANT out;
+    VariantInit(&out);
+    SAFEARRAYBOUND bound{static_cast<ULONG>(values.size()), 0};
+    out.parray = SafeArrayCreate(VT_I4, 1, &bound);
+    out.vt = VT_ARRAY | VT_I4;
+    for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) {
+        LONG value = values[static_cast<size_t>(i)];
+        SafeArrayPutElement(out.parray, &i, &value);
+    }
+    return out;
+}
 
 } // namespace layertest

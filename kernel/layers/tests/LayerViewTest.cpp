@@ -746,30 +746,8 @@ public:
     std::vector<std::pair<LONG, LONG>> asked;
 };
 
-// An identifier array of VARIANT holding the given elements (VT_EMPTY for a missing one).
-VARIANT VariantElements(const std::vector<VARIANT>& elements) {
-    VARIANT out;
-    VariantInit(&out);
-    auto array = VariantArray::CreateArray(out, static_cast<int32_t>(elements.size()));
-    for (size_t i = 0; i < elements.size(); ++i) {
-        array->SetAt(elements[i], static_cast<int32_t>(i));
-    }
-    return out;
-}
-
-// A typed SAFEARRAY of VT_I4, as a host's Long array.
-VARIANT LongArray(const std::vector<LONG>& values) {
-    VARIANT out;
-    VariantInit(&out);
-    SAFEARRAYBOUND bound{static_cast<ULONG>(values.size()), 0};
-    out.parray = SafeArrayCreate(VT_I4, 1, &bound);
-    out.vt = VT_ARRAY | VT_I4;
-    for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) {
-        LONG value = values[static_cast<size_t>(i)];
-        SafeArrayPutElement(out.parray, &i, &value);
-    }
-    return out;
-}
+using layertest::LongArray;
+using layertest::VariantElements;
 
 // The commands take the identifier as the layer's collections do: an array of two VARIANT
 // halves, or a plain number (0, n). A shorter array, an empty half or a typed array reaches no
