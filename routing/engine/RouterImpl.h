@@ -32,6 +32,7 @@
 #include "routing/engine/search/FerryCursor.h"
 #include "routing/engine/search/LegExpansionMemo.h"
 #include "routing/engine/search/LegSearch.h"
+#include "routing/engine/search/LinkServices.h"
 #include "routing/engine/search/NodeSearch.h"
 #include "routing/engine/search/PriceSet.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
@@ -86,10 +87,6 @@ struct SearchSegment {
     uint16_t link = 0;
     bool directionBit = false;
 };
-
-// The levelling test of a search for a link of class 1 or above met in a tile of level 0:
-// true when the search may take the link.
-using LevellingTest = std::function<bool(const RouterLinkCursor& link)>;
 
 class CRouterImpl : public Router {
 public:
@@ -180,57 +177,34 @@ public:
     // effective record, the road-editor block and the dynamic malus of FerryExceptionMalus.
     // False (out untouched) when the record is not in the open map data.
     bool EvaluateConnection(const CUniqueID& connection, ConnectionEvaluation& out) const;
-    // The dynamic malus of a ferry or piggy-back connection, an average of its exception-list
-    // entry and its road-editor malus (counted even when 0).
+    // The link services of LinkServices.h with the router's parameters and exception lists.
     int16_t FerryExceptionMalus(const FerryCursor& ferry) const {
-        return FerryExceptionMalus(m_Params, ferry);
+        return rtg::FerryExceptionMalus(m_Params, m_pExceptions.get(), ferry);
     }
-    // The same with the parameters p in place of the router's (a search's own prices).
-    int16_t FerryExceptionMalus(const PrecomputedRouterParameter& p,
-                                const FerryCursor& ferry) const;
-    // The road-editor malus of the cursor's link driven along (or against) its stored
-    // direction: 2501 when the layer blocks it for the vehicle, else its list's malus; 0 when
-    // the cursor's switch is off or the link has no list.
-    int16_t RoadEditorMalus(const RoadEditorLinkCursor& link, bool along) const;
-    // The dynamic malus of the cursor's link, an average: its exception-list entry (looked up
-    // by country index, tile and link), its road-editor malus when not 0 (with the router's
-    // road-editor switch) and the street-name malus when the link's name matched.
+    int16_t RoadEditorMalus(const RoadEditorLinkCursor& link, bool along) const {
+        return rtg::RoadEditorMalus(link, along);
+    }
     int16_t ExceptionMalus(const RoadEditorLinkCursor& link, bool along,
                            bool streetNameMatched) const {
-        return ExceptionMalus(m_Params, link, along, streetNameMatched);
+        return rtg::ExceptionMalus(m_Params, m_pExceptions.get(), link, along, streetNameMatched);
     }
-    int16_t ExceptionMalus(const PrecomputedRouterParameter& p, const RoadEditorLinkCursor& link,
-                           bool along, bool streetNameMatched) const;
-    // Whether the road-editor layer blocks the connection or the cost model does.
     bool IsConnectionBlocked(const FerryCursor& ferry) const {
-        return IsConnectionBlocked(m_Params, ferry);
+        return rtg::IsConnectionBlocked(m_Params, ferry);
     }
-    bool IsConnectionBlocked(const PrecomputedRouterParameter& p, const FerryCursor& ferry) const;
     // A node of the segment: its first node when (dir is 0) differs from the direction bit,
     // its second node otherwise. An invalid segment is logged ("Error in GetNextNode(): segment is
     // not valid (...)") and gives a cleared node.
     void GetNextNode(NetworkNode& out, const SearchSegment& segment, int32_t dir) const;
-    // Whether node u, entered through field f, offers at most one way on (chain following):
-    // false when f permits a U-turn or u is a connection node, true for a pass-through node
-    // (flag nibble 0xF); else true unless a second link other than the entering one counts.
-    // A link of class 1 or above in a tile of level 0 that the search's levelling test
-    // (levelling, may be empty) rejects ends the look with true.
+    // PassesThrough of LinkServices.h with the router's parameters, on a link cursor of its
+    // own and without a segment malus memo.
     bool PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
                        const LevellingTest& levelling);
-    // The same with the caller's link cursor, which keeps its tile's record locked from call
-    // to call, and the search's segment malus memo (may be null), which answers the access
-    // test of links without road-editor data when there are no special segments. Without a
-    // levelling test that can end the look, the links in the node's own tile are looked at
-    // first (from its kept block, when it has one and no road-editor list can apply).
+    // The same with the caller's link cursor and memo (may be null).
     bool PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
                        const LevellingTest& levelling, RoadEditorLinkCursor& link,
                        SegmentMalusMemo* memo) {
-        return PassesThrough(m_Params, node, field, levelByte, levelling, link, memo);
+        return rtg::PassesThrough(m_Params, node, field, levelByte, levelling, link, memo);
     }
-    // The same with the parameters p in place of the router's (a search's own prices).
-    bool PassesThrough(const PrecomputedRouterParameter& p, RouterNodeCursor& node,
-                       const CalcField& field, uint8_t levelByte, const LevellingTest& levelling,
-                       RoadEditorLinkCursor& link, SegmentMalusMemo* memo);
     // The search of one leg from the start waypoint to the destination waypoint, each with its
     // continuation record (the neighbouring leg's node and segment, when valid), into leg: the
     // configuration of the routing mode with the waypoints' tile boxes, the calc fields reset;

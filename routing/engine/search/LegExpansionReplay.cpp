@@ -477,8 +477,8 @@ bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcFi
                 OfferMeeting(v, *f, fi, own, other, meeting);
             }
             const LevellingTest& levelling = PassLevelling(vKey.tile, level);
-            if (m_Router.PassesThrough(m_Prices.Params(), v, *f, level, levelling, m_PassLink,
-                                       &m_SegmentMaluses)) {
+            if (PassesThrough(m_Prices.Params(), v, *f, level, levelling, m_PassLink,
+                              &m_SegmentMaluses)) {
                 r.flags |= Relaxation::kPasses;
                 if (recording) {
                     r.chain = RecordChain(v, vLink, vOffset, side, level);

@@ -349,7 +349,9 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                     int32_t cost = ConnectionCost(p, input);
                     ApplyConnectionMalus(p, input, cost);
                     if (priced.IsValid()) {
-                        ApplyMalus(m_Router.FerryExceptionMalus(m_Prices.Params(), priced), cost);
+                        ApplyMalus(
+                            FerryExceptionMalus(m_Prices.Params(), m_Router.Exceptions(), priced),
+                            cost);
                     }
                     segment.cost = cost;
                 } else {
@@ -396,7 +398,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                     ApplyMalus(fixed, cost);
                 }
                 const int16_t exception =
-                    m_Router.ExceptionMalus(m_Prices.Params(), link, along, false);
+                    ExceptionMalus(m_Prices.Params(), m_Router.Exceptions(), link, along, false);
                 if (exception != kBlocked) {
                     ApplyMalus(exception, cost);
                 }
@@ -504,8 +506,8 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             LogText(kChannel, loglevel::Error, "Internal error.");
             return routererr::InternalError;
         }
-        if (m_Router.IsConnectionBlocked(m_Prices.Params(), ferry) ||
-            m_Router.FerryExceptionMalus(m_Prices.Params(), ferry) == kBlocked) {
+        if (IsConnectionBlocked(m_Prices.Params(), ferry) ||
+            FerryExceptionMalus(m_Prices.Params(), m_Router.Exceptions(), ferry) == kBlocked) {
             return routererr::RouteNotFound;
         }
         const ConnectionPriceInput input{ferry.Duration(), ferry.StoredLength(),
@@ -522,7 +524,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
         segment.length = static_cast<uint16_t>(std::min<uint32_t>(ferry.StoredLength(), 0xFFFF));
         int32_t cost = ConnectionCost(p, input);
         ApplyConnectionMalus(p, input, cost);
-        ApplyMalus(m_Router.FerryExceptionMalus(m_Prices.Params(), ferry), cost);
+        ApplyMalus(FerryExceptionMalus(m_Prices.Params(), m_Router.Exceptions(), ferry), cost);
         segment.cost = cost;
         // The node at the other end of the connection from the seed.
         const bool seedAtRecord = ferry.Tile().TileNumber() == tile &&
@@ -577,7 +579,8 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
         if (fixed != kBlocked) {
             ApplyMalus(fixed, cost);
         }
-        const int16_t exception = m_Router.ExceptionMalus(m_Prices.Params(), link, along, false);
+        const int16_t exception =
+            ExceptionMalus(m_Prices.Params(), m_Router.Exceptions(), link, along, false);
         if (exception != kBlocked) {
             ApplyMalus(exception, cost);
         }

@@ -170,8 +170,8 @@ bool NodeSearch::RelaxedPasses(RouterNodeCursor& v, uint8_t side, uint16_t link,
     entered.SetLinkReference(link, offset);
     entered.SetChainWord(0);
     const LevellingTest& levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
-    return m_Router.PassesThrough(m_Prices.Params(), v, entered, levelByte, levelling, m_PassLink,
-                                  &m_SegmentMaluses);
+    return PassesThrough(m_Prices.Params(), v, entered, levelByte, levelling, m_PassLink,
+                         &m_SegmentMaluses);
 }
 
 int32_t NodeSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t side,
@@ -380,8 +380,8 @@ bool NodeSearch::RecordChainSteps(uint16_t enteredLink, uint8_t enteredOffset, u
         entered.SetLinkReference(step.link, step.offset);
         entered.SetChainWord(move.restricted ? CalcField::kUTurnPermitted : 0);
         const LevellingTest& levelling = PassLevelling(next.Tile().TileNumber(), levelByte);
-        const bool passes = m_Router.PassesThrough(m_Prices.Params(), next, entered, levelByte,
-                                                   levelling, m_PassLink, &m_SegmentMaluses);
+        const bool passes = PassesThrough(m_Prices.Params(), next, entered, levelByte, levelling,
+                                          m_PassLink, &m_SegmentMaluses);
         if (passes) {
             step.flags |= ChainStep::kPasses;
         }

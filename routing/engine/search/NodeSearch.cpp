@@ -350,7 +350,7 @@ bool NodeSearch::PriceLinkFully(RoadEditorLinkCursor& link, bool drivingAlong, u
     nameMatched = StreetNameMatches(link);
     ApplyMalus(fixed, cost);
     const int16_t dynamic =
-        m_Router.ExceptionMalus(m_Prices.Params(), link, drivingAlong, nameMatched);
+        ExceptionMalus(m_Prices.Params(), m_Router.Exceptions(), link, drivingAlong, nameMatched);
     const int32_t dynamicKind = MalusKind(dynamic, p.AdditionalBlocking());
     if (dynamicKind == maluskind::NotAdmissible) {
         return false;
@@ -565,8 +565,8 @@ int32_t NodeSearch::ExpandNodeLinks(RouterNodeCursor& u, CalcField& t, uint8_t s
             OfferMeeting(v, *f, fi, own, other, meeting);
             if constexpr (kKind != ExpansionKind::Crawl) {
                 const LevellingTest& levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
-                if (m_Router.PassesThrough(m_Prices.Params(), v, *f, levelByte, levelling,
-                                           m_PassLink, &m_SegmentMaluses)) {
+                if (PassesThrough(m_Prices.Params(), v, *f, levelByte, levelling, m_PassLink,
+                                  &m_SegmentMaluses)) {
                     return ExpandChain<kKind>(v, fi, side, levelByte, heap, meeting);
                 }
             }
@@ -705,8 +705,8 @@ int32_t NodeSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex, ui
         }
         CalcField* nf = m_Agency.Field(ni);
         const LevellingTest& levelling = PassLevelling(next.Tile().TileNumber(), levelByte);
-        const bool passes = m_Router.PassesThrough(m_Prices.Params(), next, *nf, levelByte,
-                                                   levelling, m_PassLink, &m_SegmentMaluses);
+        const bool passes = PassesThrough(m_Prices.Params(), next, *nf, levelByte, levelling,
+                                          m_PassLink, &m_SegmentMaluses);
         if (!passes) {
             if (result = Push(heap, next, ni); result != 0) {
                 return false;
@@ -775,14 +775,15 @@ int32_t NodeSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t
         uint8_t ferryClass = 0;
         if (ferries) {
             const FerryCursor& deciding = side == 0 ? nearFerry : farFerry;
-            if (m_Router.IsConnectionBlocked(m_Prices.Params(), deciding)) {
+            if (IsConnectionBlocked(m_Prices.Params(), deciding)) {
                 continue;
             }
             const ConnectionPriceInput input{deciding.Duration(), deciding.StoredLength(),
                                              deciding.ConnectionType(), deciding.AccessWord()};
             c = ConnectionCost(p, input);
             ApplyConnectionMalus(p, input, c);
-            const int16_t m = m_Router.FerryExceptionMalus(m_Prices.Params(), deciding);
+            const int16_t m =
+                FerryExceptionMalus(m_Prices.Params(), m_Router.Exceptions(), deciding);
             if (m == kBlocked) {
                 continue;
             }

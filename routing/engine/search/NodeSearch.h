@@ -20,6 +20,7 @@
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/GoalEstimate.h"
 #include "routing/engine/search/LegSearch.h"
+#include "routing/engine/search/LinkServices.h"
 #include "routing/engine/search/MatrixExpansionMemo.h"
 #include "routing/engine/search/Meeting.h"
 #include "routing/engine/search/OneToManyExpansion.h"
@@ -329,8 +330,7 @@ protected:
     // The levelling test that the pass-through look applies to the links of a node in
     // tileNumber, with the level byte as it is now; empty when no link can fail it. The test is
     // the search's own and holds until the next call.
-    const std::function<bool(const RouterLinkCursor&)>& PassLevelling(uint32_t tileNumber,
-                                                                      uint8_t levelByte);
+    const LevellingTest& PassLevelling(uint32_t tileNumber, uint8_t levelByte);
     bool RectangleRestricts() const;
     // One-to-many mode: field fi, just relaxed from field from over a link of timeMs and
     // length, gets from's distance and travel time plus the link's when they count (the full

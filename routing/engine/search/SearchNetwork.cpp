@@ -5,6 +5,7 @@
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/LinkExpansion.h"
+#include "routing/engine/search/LinkServices.h"
 
 namespace rtg {
 
@@ -85,7 +86,8 @@ bool SearchNetwork::PartialSegment(const CUniqueID& segment, const CUniqueID& no
     const PrecomputedRouterParameter& p = m_Prices.Params();
     staticMalus =
         SegmentMalus(p, LinkPriceInputOf(link, p), side, DirectionArg(side, drivingAlong));
-    dynamicMalus = m_Router.ExceptionMalus(m_Prices.Params(), link, drivingAlong, false);
+    dynamicMalus =
+        ExceptionMalus(m_Prices.Params(), m_Router.Exceptions(), link, drivingAlong, false);
     against = nodeIsFirst;
     return true;
 }
@@ -176,7 +178,7 @@ int16_t SearchNetwork::DynamicMalus(const CUniqueID& segment, bool along) {
     if (!PositionLink(m_Router.Context(), link, segment)) {
         return kBlocked;
     }
-    return m_Router.ExceptionMalus(m_Prices.Params(), link, along, false);
+    return ExceptionMalus(m_Prices.Params(), m_Router.Exceptions(), link, along, false);
 }
 
 } // namespace rtg
