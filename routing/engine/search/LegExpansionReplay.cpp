@@ -6,10 +6,10 @@
 #include "common/log/LogClient.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterImpl.h"
-#include "routing/engine/search/ExpansionMemo.h"
-#include "routing/engine/search/LegExpansionMemo.h"
 #include "routing/engine/search/LinkExpansion.h"
 #include "routing/engine/search/OneToOneSearch.h"
+#include "routing/engine/search/memo/ExpansionMemo.h"
+#include "routing/engine/search/memo/LegExpansionMemo.h"
 
 #include <new>
 #include <vector>

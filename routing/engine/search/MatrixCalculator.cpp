@@ -3,10 +3,10 @@
 #include "common/log/LogClient.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterImpl.h"
-#include "routing/engine/search/ExpansionMemo.h"
 #include "routing/engine/search/OneToManyParam.h"
 #include "routing/engine/search/OneToManySearch.h"
 #include "routing/engine/search/SupportRecords.h"
+#include "routing/engine/search/memo/ExpansionMemo.h"
 
 #include <algorithm>
 #include <climits>

@@ -5,9 +5,9 @@
 #include "common/log/LogClient.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterImpl.h"
-#include "routing/engine/search/ExpansionMemo.h"
 #include "routing/engine/search/LinkExpansion.h"
 #include "routing/engine/search/NodeSearch.h"
+#include "routing/engine/search/memo/ExpansionMemo.h"
 
 #include <new>
 

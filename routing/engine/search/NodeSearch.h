@@ -17,7 +17,6 @@
 #include "kernel/network/LinkerTypes.h"
 #include "routing/engine/search/BucketCalcFieldAgency.h"
 #include "routing/engine/search/CostModel.h"
-#include "routing/engine/search/ExpansionMemo.h"
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/GoalEstimate.h"
 #include "routing/engine/search/LegSearch.h"
@@ -30,6 +29,7 @@
 #include "routing/engine/search/SearchScratch.h"
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/SearchTree.h"
+#include "routing/engine/search/memo/ExpansionMemo.h"
 
 #include <array>
 #include <cstdint>

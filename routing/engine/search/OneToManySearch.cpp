@@ -5,13 +5,13 @@
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/CostModel.h"
-#include "routing/engine/search/ExpansionMemo.h"
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/Heap.h"
 #include "routing/engine/search/OneToManyRouteGraph.h"
 #include "routing/engine/search/OneToOneSearch.h"
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/WaypointLinkIndex.h"
+#include "routing/engine/search/memo/ExpansionMemo.h"
 
 #include <algorithm>
 #include <chrono>

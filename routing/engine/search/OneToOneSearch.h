@@ -21,9 +21,9 @@
 
 #include "kernel/network/LinkerTypes.h"
 #include "routing/engine/EngineRoute.h"
-#include "routing/engine/search/LegExpansionMemo.h"
 #include "routing/engine/search/LegSearch.h"
 #include "routing/engine/search/NodeSearch.h"
+#include "routing/engine/search/memo/LegExpansionMemo.h"
 
 #include <cstdint>
 #include <vector>

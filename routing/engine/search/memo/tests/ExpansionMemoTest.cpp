@@ -2,7 +2,7 @@
 // a new fingerprint, given anew in map order at a row's start with every record following its tile)
 // and its check that a replay takes no new relaxation.
 
-#include "routing/engine/search/ExpansionMemo.h"
+#include "routing/engine/search/memo/ExpansionMemo.h"
 #include "platform/base/Check.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The binding of a router's recorded leg expansions.
 
-#include "routing/engine/search/LegExpansionMemo.h"
+#include "routing/engine/search/memo/LegExpansionMemo.h"
 
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/TileAdjacency.h"

@@ -12,7 +12,7 @@
 // made on the first recording. The binding runs in every leg search. One router's thread.
 
 #include "routing/engine/search/CostModel.h"
-#include "routing/engine/search/ExpansionMemo.h"
+#include "routing/engine/search/memo/ExpansionMemo.h"
 
 #include <array>
 #include <cstdint>

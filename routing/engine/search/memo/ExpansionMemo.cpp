@@ -1,4 +1,4 @@
-#include "routing/engine/search/ExpansionMemo.h"
+#include "routing/engine/search/memo/ExpansionMemo.h"
 
 #include <algorithm>
 #include <cstddef>
