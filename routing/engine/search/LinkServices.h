@@ -8,9 +8,9 @@
 #include "routing/engine/PrecomputedRouterParameter.h"
 #include "routing/engine/search/CalcField.h"
 #include "routing/engine/search/CostModel.h"
-#include "routing/engine/search/FerryCursor.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 #include "routing/engine/search/RouterCursors.h"
+#include "routing/engine/search/ferry/FerryCursor.h"
 
 #include <cstdint>
 #include <functional>
