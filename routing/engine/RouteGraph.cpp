@@ -602,7 +602,7 @@ bool RouteGraphBuilder::LookUp(uint64_t v, uint64_t from, TreeField& out) {
             leaving = node.LinkPosition(link);
         }
     }
-    SearchTree tree(m_Router, m_Router.Prices(), m_Router.Scratch());
+    SearchTree tree(m_Router.Context(), m_Router.Prices(), m_Router.Scratch());
     CalcField* f = nullptr;
     uint32_t fi = 0;
     if (tree.FindPredecessorField(node, kBackwardSide, leaving, f, fi) != 0 || f == nullptr) {

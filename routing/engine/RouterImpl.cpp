@@ -43,7 +43,9 @@ constexpr int64_t kSecondsPerDay = 86400;
 
 } // namespace
 
-CRouterImpl::CRouterImpl() : m_pOneToMany(std::make_unique<OneToManyState>()) {}
+CRouterImpl::CRouterImpl() : m_pOneToMany(std::make_unique<OneToManyState>()) {
+    BindContext(nullptr);
+}
 
 CRouterImpl::~CRouterImpl() {
     Exit();
@@ -60,7 +62,7 @@ int32_t CRouterImpl::Init(RtgMapData* mapData) {
     Exit();
     SettingsChanged();
     m_pMapData = mapData;
-    m_Context = SearchContext(mapData, m_Scratch.pool.get());
+    BindContext(mapData);
     const uint16_t countries = mapData != nullptr ? mapData->CountryCount() : 0;
     m_pTollFlagHandler = std::make_unique<TollFlagHandler>(mapData);
     m_CountryAllowed.assign(countries, true);
@@ -143,10 +145,10 @@ int32_t CRouterImpl::Exit() {
     ReleaseCountryData();
     m_pTollFlagHandler.reset();
     m_pMapData = nullptr;
-    m_Context = SearchContext(nullptr, m_Scratch.pool.get());
     m_Prices.SetLayer(nullptr);
     m_Scratch.agency.reset();
     m_pExceptions.reset();
+    BindContext(nullptr);
     // The levelling-scope table and the destination boxes it was built for describe the map
     // data just let go: the next one-to-many search must build its table anew.
     m_pOneToMany->scopes = LevellingScopeTable();
@@ -291,6 +293,7 @@ int32_t CRouterImpl::AddExceptionList(const CExceptionListElem& list,
     if (!m_pExceptions) {
         try {
             m_pExceptions = std::make_unique<RouterExceptions>();
+            m_Context.exceptions = m_pExceptions.get();
         } catch (const std::bad_alloc&) {
             LogText(kChannel, loglevel::Error,
                     "Not enough memory to create dynamic array m_pExceptions.");
@@ -329,6 +332,7 @@ int32_t CRouterImpl::SetExceptionLists(const CExceptionLists* lists) {
 
 int32_t CRouterImpl::ClearExceptionLists() {
     m_pExceptions.reset();
+    m_Context.exceptions = nullptr;
     SettingsChanged();
     return routererr::Ok;
 }
@@ -729,8 +733,9 @@ int32_t CRouterImpl::Calc1To1Intern(const Continuation& startContinuation, const
     }
     int32_t result = m_Scratch.agency->Reset(m_Params.m_bEnableDynamic, false, false);
     if (result == routererr::Ok) {
-        OneToOneSearch search(*this, m_Prices, m_Scratch, effective, startContinuation, start,
-                              destinationContinuation, destination, callback, settings.isDestTime);
+        OneToOneSearch search(*this, m_Context, m_Prices, m_Scratch, effective, startContinuation,
+                              start, destinationContinuation, destination, callback,
+                              settings.isDestTime, LegReport{&m_BlockedLinks, &m_nLegTime});
         search.SetNodeIdentifiers(m_bLegNodeIds, m_bLegGeoNodeIds);
         search.SetSettings(&settings);
         MeetingRecord meeting;

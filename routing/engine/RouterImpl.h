@@ -299,8 +299,9 @@ public:
     LayerAccess* Layer() const { return m_Prices.Layer(); }
     RtgMapData* MapData() const { return m_pMapData; }
     // What the router's searches and their cursors read the network through: its map data, the
-    // blocks that set keeps decoded and the router's tile-record pool. Valid from Init on, at a
-    // fixed address for the router's life; without map data the context names none.
+    // blocks that set keeps decoded, the router's tile-record pool, its exception lists and
+    // preferred street names. At a fixed address for the router's life; without map data the
+    // context names none.
     const SearchContext& Context() const { return m_Context; }
     uint32_t ProgressFrequency() const { return m_nProgressFrequency; }
     const ProgressCallback& Progress() const { return m_Progress; }
@@ -344,6 +345,13 @@ protected:
 
 private:
     void SettingsChanged() { ++m_nSettingsSerial; }
+    // Names the map data, the exception lists and the preferred street names in the search
+    // context.
+    void BindContext(const RtgMapData* mapData) {
+        m_Context = SearchContext(mapData, m_Scratch.pool.get());
+        m_Context.exceptions = m_pExceptions.get();
+        m_Context.preferredStreetNames = &m_PreferredStreetNames;
+    }
     int32_t SetCountryBit(uint16_t code, bool value);
     int32_t SearchNotBound() const;
     int32_t DispatchMatrix(const CMatrixRequest* request, CMatrixResult* result,

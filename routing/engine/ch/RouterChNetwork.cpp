@@ -458,7 +458,7 @@ int32_t RouterChNetwork::BuildSides(const CLinkDesc* starts, uint32_t startCount
                                     const CLinkDesc* destinations, uint32_t destinationCount,
                                     ChWaypointTable& table,
                                     std::multimap<int32_t, ChDirectConnection>& sameSegment) const {
-    rtg::SearchNetwork network(m_router, m_router.Prices());
+    rtg::SearchNetwork network(m_router.Context(), m_router.Prices());
     rtg::WaypointLinkIndex index(m_router.Params(), network, network);
     if (const int32_t r = index.setupForMatrix(starts, startCount, destinations, destinationCount);
         r != 0) {

@@ -150,7 +150,7 @@ int32_t Crawl(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratc
     config.estimate = false;
     config.kBest = false;
     CrawlRun run(prices, scratch, state, corridor, side);
-    CrawlSearch search(router, prices, scratch, config, run, run);
+    CrawlSearch search(router.Context(), prices, scratch, config, run, run);
     MeetingRecord meeting;
     std::vector<SeedListEntry> seeds;
     if (result == 0) {

@@ -7,7 +7,6 @@
 
 #include "routing/engine/search/GoalEstimate.h"
 
-#include "routing/engine/RouterImpl.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/search/RouterExceptions.h"
 
@@ -156,14 +155,6 @@ int32_t GoalEstimate::Prepare(const PrecomputedRouterParameter& p, const Estimat
         m_nKBestOffset = static_cast<int32_t>((bound + 6U) / 10U);
     }
     return 0;
-}
-
-int32_t GoalEstimate::Prepare(const CRouterImpl& router, bool streetNamePreference,
-                              const CLinkDesc& start, const CLinkDesc& destination) {
-    SetDistanceTable(&router.DistanceTable(), router.FirstDistanceBand());
-    SetMode(router.IsBidirectional(), router.IsKBest());
-    return Prepare(router.Params(), {router.Exceptions(), router.Layer(), streetNamePreference},
-                   start, destination);
 }
 
 double GoalEstimate::BandFactor(const MapPoint& p, const MapPoint& q) const {

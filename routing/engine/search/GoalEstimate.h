@@ -22,7 +22,6 @@
 
 namespace rtg {
 
-class CRouterImpl;
 class LayerAccess;
 class RouterExceptions;
 
@@ -67,9 +66,6 @@ public:
     // The leg's points, malus bounds and factor; resets the tile cache. Always 0.
     int32_t Prepare(const PrecomputedRouterParameter& p, const EstimateBounds& bounds,
                     const CLinkDesc& start, const CLinkDesc& destination);
-    // Prepare with the router's table, mode, lists and layer.
-    int32_t Prepare(const CRouterImpl& router, bool streetNamePreference, const CLinkDesc& start,
-                    const CLinkDesc& destination);
 
     double Distance(const MapPoint& p, const MapPoint& q) const;
     // Towards the destination (forward side or two sides) or the start.

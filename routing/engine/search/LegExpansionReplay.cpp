@@ -5,9 +5,10 @@
 
 #include "common/log/LogClient.h"
 #include "routing/engine/RouterError.h"
-#include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/LinkExpansion.h"
 #include "routing/engine/search/OneToOneSearch.h"
+#include "routing/engine/search/RouterExceptions.h"
+#include "routing/engine/search/SearchContext.h"
 #include "routing/engine/search/memo/ExpansionMemo.h"
 #include "routing/engine/search/memo/LegExpansionMemo.h"
 

@@ -15,11 +15,12 @@
 #include "kernel/network/RtgMapData.h"
 #include "routing/base/MalusValue.h"
 #include "routing/engine/RouterError.h"
-#include "routing/engine/RouterImpl.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/LinkExpansion.h"
 #include "routing/engine/search/OneToOneSearch.h"
+#include "routing/engine/search/RouterExceptions.h"
+#include "routing/engine/search/SearchContext.h"
 #include "routing/engine/search/ferry/FerryCursor.h"
 
 #include <algorithm>
@@ -146,7 +147,7 @@ int32_t SearchTree::TraceBack(const RouterNodeCursor& v, bool check, const Route
     outIndex = 0;
     RouterNodeCursor current;
     if (v.IsValid()) {
-        PositionNode(m_Router.Context(), current, v.Tile().CountryIndex(), v.Tile().TileNumber(),
+        PositionNode(m_Context, current, v.Tile().CountryIndex(), v.Tile().TileNumber(),
                      v.NodeIndex());
     }
     if (!current.IsValid()) {
@@ -155,7 +156,7 @@ int32_t SearchTree::TraceBack(const RouterNodeCursor& v, bool check, const Route
     }
     if (check && u != nullptr && u->IsValid()) {
         RouterNodeCursor from;
-        PositionNode(m_Router.Context(), from, u->Tile().CountryIndex(), u->Tile().TileNumber(),
+        PositionNode(m_Context, from, u->Tile().CountryIndex(), u->Tile().TileNumber(),
                      u->NodeIndex());
         RouterLinkCursor link;
         if (from.FindLinkTo(current, link)) {
@@ -247,8 +248,10 @@ void OneToOneSearch::ListBlockedLink(const RouteElementId& id, const RoadEditorL
             ElementKey{link.Tile().CountryIndex(), link.Tile().TileNumber(), link.LinkIndex()},
             false, along ? 1 : 0, restrictions);
         for (const auto& [code, value] : restrictions) {
-            m_Router.BlockedLinks().emplace_back(
-                id, ViolationCode{1, static_cast<int16_t>(code), value, against});
+            if (m_Report.blockedLinks != nullptr) {
+                m_Report.blockedLinks->emplace_back(
+                    id, ViolationCode{1, static_cast<int16_t>(code), value, against});
+            }
         }
     }
     if (staticMalus == kBlocked && layer != nullptr) {
@@ -256,7 +259,9 @@ void OneToOneSearch::ListBlockedLink(const RouteElementId& id, const RoadEditorL
         const int16_t code = truck ? 6 : 5;
         if (layer->GetAttributeValues().segments[static_cast<size_t>(code)].active) {
             const int32_t state = truck ? link.Link().TruckBlocking() : link.Link().CarBlocking();
-            m_Router.BlockedLinks().emplace_back(id, ViolationCode{1, code, state, against});
+            if (m_Report.blockedLinks != nullptr) {
+                m_Report.blockedLinks->emplace_back(id, ViolationCode{1, code, state, against});
+            }
         }
     }
 }
@@ -265,7 +270,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                                     const CLinkDesc& waypoint, CRouteLink& routeLink,
                                     HalfRoute& half) {
     const PrecomputedRouterParameter& p = m_Prices.Params();
-    const RtgMapData* map = m_Router.MapData();
+    const RtgMapData* map = m_Context.map;
     if (map == nullptr) {
         return routererr::InternalError;
     }
@@ -308,7 +313,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             CRouteSegment segment;
             segment.flags = along ? segmentflag::Along : 0;
             if (!walking) {
-                if (!PositionNode(m_Router.Context(), current, country, tile, nodeIndex)) {
+                if (!PositionNode(m_Context, current, country, tile, nodeIndex)) {
                     return routererr::InternalError;
                 }
                 walking = true;
@@ -330,7 +335,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                 }
                 // The departure end in driving direction names the segment and prices it.
                 const ConnectionCursor& departure = side == 0 ? there : here;
-                segment.id = ElementOf(m_Router.Context(), departure.Tile().CountryIndex(),
+                segment.id = ElementOf(m_Context, departure.Tile().CountryIndex(),
                                        departure.Tile().TileNumber(), departure.Position());
                 segment.flags = static_cast<uint8_t>(
                     (side != 0 ? segmentflag::Along : 0) |
@@ -338,7 +343,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                     (departure.ConnectionType() << segmentflag::ConnectionTypeShift));
                 if (ferry) {
                     const FerryCursor priced(
-                        m_Router.Context(), p.m_bEnableRoadEditor, m_Prices.Layer(),
+                        m_Context, p.m_bEnableRoadEditor, m_Prices.Layer(),
                         CUniqueID(segment.id.country, segment.id.tile, segment.id.index));
                     // The record as the search priced it: the one the road editor changed.
                     const ConnectionCursor& record =
@@ -350,7 +355,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                     ApplyConnectionMalus(p, input, cost);
                     if (priced.IsValid()) {
                         ApplyMalus(
-                            FerryExceptionMalus(m_Prices.Params(), m_Router.Exceptions(), priced),
+                            FerryExceptionMalus(m_Prices.Params(), m_Context.exceptions, priced),
                             cost);
                     }
                     segment.cost = cost;
@@ -371,7 +376,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                     LogText(kChannel, loglevel::Error, "Internal error.");
                     return routererr::InternalError;
                 }
-                segment.id = ElementOf(m_Router.Context(), link.Tile().CountryIndex(),
+                segment.id = ElementOf(m_Context, link.Tile().CountryIndex(),
                                        link.Tile().TileNumber(), link.LinkIndex());
                 const uint16_t length = link.Length();
                 segment.length = length;
@@ -381,7 +386,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                 if (timeMs == TravelTimeModel::kImpassableTime) {
                     timeMs = 0;
                 }
-                if (const RouterExceptions* exceptions = m_Router.Exceptions();
+                if (const RouterExceptions* exceptions = m_Context.exceptions;
                     exceptions != nullptr) {
                     timeMs += exceptions->AdditionalTime(ElementKey{
                         link.Tile().CountryIndex(), link.Tile().TileNumber(), link.LinkIndex()});
@@ -398,7 +403,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                     ApplyMalus(fixed, cost);
                 }
                 const int16_t exception =
-                    ExceptionMalus(m_Prices.Params(), m_Router.Exceptions(), link, along, false);
+                    ExceptionMalus(m_Prices.Params(), m_Context.exceptions, link, along, false);
                 if (exception != kBlocked) {
                     ApplyMalus(exception, cost);
                 }
@@ -434,7 +439,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                 }
                 half.legTime += segment.time;
                 half.segments.push_back(segment);
-                half.nodes.push_back(ElementOf(m_Router.Context(), previous.Tile().CountryIndex(),
+                half.nodes.push_back(ElementOf(m_Context, previous.Tile().CountryIndex(),
                                                previous.Tile().TileNumber(), previous.NodeIndex()));
                 pf->SetSettled(false);
                 fi = pOwn + static_cast<uint32_t>(pf - m_Agency.Field(pOwn));
@@ -463,7 +468,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             }
             half.legTime += segment.time;
             half.segments.push_back(segment);
-            half.nodes.push_back(ElementOf(m_Router.Context(), previous.Tile().CountryIndex(),
+            half.nodes.push_back(ElementOf(m_Context, previous.Tile().CountryIndex(),
                                            previous.Tile().TileNumber(), previous.NodeIndex()));
             fi = pOwn + previous.NodeIndex();
             f = m_Agency.Field(fi);
@@ -499,7 +504,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
     if (side == 0 && candidate != nullptr &&
         candidate->m_nLinkType == CLocation::ltCombinedTransport && candidate->m_pElementId) {
         // The start lies on a connection: the route begins with it.
-        const FerryCursor ferry(m_Router.Context(), p.m_bEnableRoadEditor, m_Prices.Layer(),
+        const FerryCursor ferry(m_Context, p.m_bEnableRoadEditor, m_Prices.Layer(),
                                 *candidate->m_pElementId);
         ConnectionCursor counterpart(true);
         if (!ferry.IsValid() || !ferry.FindCounterpart(counterpart)) {
@@ -507,14 +512,14 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             return routererr::InternalError;
         }
         if (IsConnectionBlocked(m_Prices.Params(), ferry) ||
-            FerryExceptionMalus(m_Prices.Params(), m_Router.Exceptions(), ferry) == kBlocked) {
+            FerryExceptionMalus(m_Prices.Params(), m_Context.exceptions, ferry) == kBlocked) {
             return routererr::RouteNotFound;
         }
         const ConnectionPriceInput input{ferry.Duration(), ferry.StoredLength(),
                                          ferry.ConnectionType(), ferry.AccessWord()};
         CRouteSegment segment;
-        segment.id = ElementOf(m_Router.Context(), ferry.Tile().CountryIndex(),
-                               ferry.Tile().TileNumber(), ferry.Position());
+        segment.id = ElementOf(m_Context, ferry.Tile().CountryIndex(), ferry.Tile().TileNumber(),
+                               ferry.Position());
         segment.flags =
             static_cast<uint8_t>((ferry.ConnectionType() << segmentflag::ConnectionTypeShift) |
                                  segmentflag::Along | segmentflag::Ferry);
@@ -524,7 +529,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
         segment.length = static_cast<uint16_t>(std::min<uint32_t>(ferry.StoredLength(), 0xFFFF));
         int32_t cost = ConnectionCost(p, input);
         ApplyConnectionMalus(p, input, cost);
-        ApplyMalus(FerryExceptionMalus(m_Prices.Params(), m_Router.Exceptions(), ferry), cost);
+        ApplyMalus(FerryExceptionMalus(m_Prices.Params(), m_Context.exceptions, ferry), cost);
         segment.cost = cost;
         // The node at the other end of the connection from the seed.
         const bool seedAtRecord = ferry.Tile().TileNumber() == tile &&
@@ -534,7 +539,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             seedAtRecord ? counterpart : static_cast<const ConnectionCursor&>(ferry);
         half.legTime += segment.time;
         half.segments.push_back(segment);
-        half.nodes.push_back(ElementOf(m_Router.Context(), departure.Tile().CountryIndex(),
+        half.nodes.push_back(ElementOf(m_Context, departure.Tile().CountryIndex(),
                                        departure.Tile().TileNumber(),
                                        departure.Record().startNode));
     }
@@ -543,8 +548,8 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
         RoadEditorLinkCursor link(p.m_bEnableRoadEditor, m_Prices.Layer());
         RouterNodeCursor first;
         RouterNodeCursor second;
-        if (!PositionLink(m_Router.Context(), link, *candidate->m_pElementId) ||
-            !first.ToFirstNode(link) || !second.ToSecondNode(link)) {
+        if (!PositionLink(m_Context, link, *candidate->m_pElementId) || !first.ToFirstNode(link) ||
+            !second.ToSecondNode(link)) {
             return routererr::InternalError;
         }
         const bool nodeIsFirst = first.Tile().TileNumber() == tile &&
@@ -554,8 +559,8 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
         // Side 0 drives from the point to the seed's node, side 1 away from it.
         const bool along = side == 0 ? !nodeIsFirst : nodeIsFirst;
         CRouteSegment segment;
-        segment.id = ElementOf(m_Router.Context(), link.Tile().CountryIndex(),
-                               link.Tile().TileNumber(), link.LinkIndex());
+        segment.id = ElementOf(m_Context, link.Tile().CountryIndex(), link.Tile().TileNumber(),
+                               link.LinkIndex());
         const int32_t partial = seed.nodeEntry == 0 ? candidate->m_nLength1 : candidate->m_nLength2;
         segment.length = Metres16(partial);
         TravelTimeModel& times = m_Prices.TravelTimes();
@@ -580,7 +585,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             ApplyMalus(fixed, cost);
         }
         const int16_t exception =
-            ExceptionMalus(m_Prices.Params(), m_Router.Exceptions(), link, along, false);
+            ExceptionMalus(m_Prices.Params(), m_Context.exceptions, link, along, false);
         if (exception != kBlocked) {
             ApplyMalus(exception, cost);
         }
@@ -590,7 +595,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             (side == 0 ? segmentflag::PartialStart : segmentflag::PartialDestination));
         half.legTime += segment.time;
         half.segments.push_back(segment);
-        half.nodes.push_back(ElementOf(m_Router.Context(), far.Tile().CountryIndex(),
+        half.nodes.push_back(ElementOf(m_Context, far.Tile().CountryIndex(),
                                        far.Tile().TileNumber(), far.NodeIndex()));
     }
     return 0;
@@ -604,7 +609,7 @@ int32_t OneToOneSearch::Reconstruct(const MeetingRecord& meeting, CEngineRoute& 
     int32_t legTime = 0;
     int32_t error = 0;
     if (meeting.direct) {
-        RouterLinkCursor link(m_Router.Context());
+        RouterLinkCursor link(m_Context);
         link.Tile().MoveTo(meeting.segmentTileNumber, meeting.segmentCountryIndex);
         RouterNodeCursor first;
         RouterNodeCursor second;
@@ -613,7 +618,7 @@ int32_t OneToOneSearch::Reconstruct(const MeetingRecord& meeting, CEngineRoute& 
             error = routererr::InternalError;
         } else {
             CRouteSegment segment;
-            segment.id = ElementOf(m_Router.Context(), meeting.segmentCountryIndex,
+            segment.id = ElementOf(m_Context, meeting.segmentCountryIndex,
                                    meeting.segmentTileNumber, meeting.segmentLinkIndex);
             const auto kindOf = [](const CLinkDesc& w) {
                 return w.m_pLinkList != nullptr && w.m_nLinkCount > 0 &&
@@ -630,10 +635,10 @@ int32_t OneToOneSearch::Reconstruct(const MeetingRecord& meeting, CEngineRoute& 
             segments.push_back(segment);
             const RouterNodeCursor& a = meeting.orientation == 0 ? first : second;
             const RouterNodeCursor& b = meeting.orientation == 0 ? second : first;
-            nodes.push_back(ElementOf(m_Router.Context(), a.Tile().CountryIndex(),
-                                      a.Tile().TileNumber(), a.NodeIndex()));
-            nodes.push_back(ElementOf(m_Router.Context(), b.Tile().CountryIndex(),
-                                      b.Tile().TileNumber(), b.NodeIndex()));
+            nodes.push_back(ElementOf(m_Context, a.Tile().CountryIndex(), a.Tile().TileNumber(),
+                                      a.NodeIndex()));
+            nodes.push_back(ElementOf(m_Context, b.Tile().CountryIndex(), b.Tile().TileNumber(),
+                                      b.NodeIndex()));
             SeedListEntry seed;
             // Whether a seed comes from a description on the segment the leg drives: the
             // route's end lies there, whatever other description seeds the node more cheaply.
@@ -702,8 +707,8 @@ int32_t OneToOneSearch::Reconstruct(const MeetingRecord& meeting, CEngineRoute& 
                 segments.reserve(start.segments.size() + destination.segments.size());
                 nodes.assign(start.nodes.rbegin(), start.nodes.rend());
                 segments.assign(start.segments.rbegin(), start.segments.rend());
-                nodes.push_back(ElementOf(m_Router.Context(), meeting.countryIndex,
-                                          meeting.tileNumber, meeting.nodeIndex));
+                nodes.push_back(ElementOf(m_Context, meeting.countryIndex, meeting.tileNumber,
+                                          meeting.nodeIndex));
                 nodes.insert(nodes.end(), destination.nodes.begin(), destination.nodes.end());
                 segments.insert(segments.end(), destination.segments.begin(),
                                 destination.segments.end());
@@ -728,7 +733,7 @@ int32_t OneToOneSearch::Reconstruct(const MeetingRecord& meeting, CEngineRoute& 
         if (m_bNodeIds) {
             std::copy(nodes.begin(), nodes.end(), route.m_pNodeIDs.begin());
         }
-        const RtgMapData* map = m_Router.MapData();
+        const RtgMapData* map = m_Context.map;
         for (size_t i = 0; m_bGeoNodeIds && map != nullptr && i < nodes.size(); ++i) {
             UniqueGeoID position;
             if (map->FindCountryIndex(nodes[i].country) == RtgMapData::kNoCountry) {
@@ -742,7 +747,9 @@ int32_t OneToOneSearch::Reconstruct(const MeetingRecord& meeting, CEngineRoute& 
                 RouteGeoNodeId{nodes[i].country, nodes[i].tile, position.offset.x,
                                position.offset.y, position.offset.n};
         }
-        m_Router.SetLegTime(legTime);
+        if (m_Report.legTime != nullptr) {
+            *m_Report.legTime = legTime;
+        }
         leg = std::move(route);
     }
     LogText(kChannel, loglevel::Trace, "<-- CRouterImpl::CalcBaseList()");

@@ -8,10 +8,11 @@
 #include "common/log/LogClient.h"
 #include "routing/base/MalusValue.h"
 #include "routing/engine/RouterError.h"
-#include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/NodeSearch.h"
+#include "routing/engine/search/RouterExceptions.h"
+#include "routing/engine/search/SearchContext.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -152,7 +153,7 @@ namespace rtg {
     RouterNodeCursor& u = m_ExpandedNode;
     const SharedTileRecord* before = nullptr;
     uint64_t scope = 0;
-    if (const TileRecordPool* pool = m_Router.Context().pool;
+    if (const TileRecordPool* pool = m_Context.pool;
         pool != nullptr && pool->Active() && element.tile.record != nullptr &&
         static_cast<uint32_t>(pool->ScopeSerial()) == element.tile.scope) {
         before = static_cast<const SharedTileRecord*>(element.tile.record);

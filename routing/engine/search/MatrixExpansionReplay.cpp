@@ -4,9 +4,10 @@
 
 #include "common/log/LogClient.h"
 #include "routing/engine/RouterError.h"
-#include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/LinkExpansion.h"
 #include "routing/engine/search/NodeSearch.h"
+#include "routing/engine/search/RouterExceptions.h"
+#include "routing/engine/search/SearchContext.h"
 #include "routing/engine/search/memo/ExpansionMemo.h"
 
 #include <new>

@@ -15,18 +15,20 @@
 #include "kernel/network/SegmentNameReader.h"
 #include "routing/base/MalusValue.h"
 #include "routing/engine/RouterError.h"
-#include "routing/engine/RouterImpl.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/LegSearchDriver.h"
 #include "routing/engine/search/LinkExpansion.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
+#include "routing/engine/search/RouterExceptions.h"
+#include "routing/engine/search/SearchContext.h"
 #include "routing/engine/search/ferry/FerryCursor.h"
 #include "routing/engine/search/memo/LegExpansionMemo.h"
 
 #include <algorithm>
 #include <new>
+#include <string_view>
 
 namespace rtg {
 
@@ -91,27 +93,37 @@ RouteElementId ElementOf(const SearchContext& context, uint16_t countryIndex, ui
 
 } // namespace expansion
 
-SearchTree::SearchTree(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch)
-    : m_TileRecords(*router.Context().pool, router.Context().blocks), m_Router(router),
-      m_Prices(prices), m_Agency(*scratch.agency) {}
+namespace {
 
-NodeSearch::NodeSearch(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch,
+// The street names the context's legs prefer (empty: none).
+std::string_view PreferredNamesOf(const SearchContext& context) {
+    return context.preferredStreetNames != nullptr ? std::string_view(*context.preferredStreetNames)
+                                                   : std::string_view();
+}
+
+} // namespace
+
+SearchTree::SearchTree(const SearchContext& context, const PriceSet& prices, SearchScratch& scratch)
+    : m_TileRecords(*context.pool, context.blocks), m_Context(context), m_Prices(prices),
+      m_Agency(*scratch.agency) {}
+
+NodeSearch::NodeSearch(const SearchContext& context, const PriceSet& prices, SearchScratch& scratch,
                        const CalcInfo& config, const LinkCallback& callback,
                        OneToManyExpansion* oneToMany, CrawlExpansion* crawl)
-    : SearchTree(router, prices, scratch), m_Config(config), m_Callback(callback),
-      m_Network(router, prices, config.estimate ? &m_Estimate : nullptr, config.kBest),
+    : SearchTree(context, prices, scratch), m_Config(config), m_Callback(callback),
+      m_Network(context, prices, config.estimate ? &m_Estimate : nullptr, config.kBest),
       m_ExpandLink(prices.Params().m_bEnableRoadEditor, prices.Layer()),
       m_PassLink(prices.Params().m_bEnableRoadEditor, prices.Layer()),
       m_ChainLink(prices.Params().m_bEnableRoadEditor, prices.Layer()),
-      m_StreetNames(router.PreferredStreetNames()), m_pOneToMany(oneToMany), m_pCrawl(crawl),
+      m_StreetNames(PreferredNamesOf(context)), m_pOneToMany(oneToMany), m_pCrawl(crawl),
       m_SegmentMaluses(prices.SegmentMaluses()) {
-    // Cursors positioned by tile read through the router's context.
+    // Cursors positioned by tile read through the search's context.
     for (RouterNodeCursor* cursor :
          {&m_ExpandedNode, &m_ExpandNext, &m_ChainCurrent, &m_ChainNext, &m_ReplayNode}) {
-        cursor->Tile().SetContext(router.Context());
+        cursor->Tile().SetContext(context);
     }
     for (RouterLinkCursor* cursor : {&m_ExpandLink, &m_PassLink, &m_ChainLink}) {
-        cursor->Tile().SetContext(router.Context());
+        cursor->Tile().SetContext(context);
     }
     m_bLevellingUnlimited = true;
     for (int32_t c = 1; c < kNetworkClasses; ++c) {
@@ -126,7 +138,7 @@ NodeSearch::NodeSearch(CRouterImpl& router, const PriceSet& prices, SearchScratc
     }
     m_bStaticPrices = StaticPrices();
     // The pool's scope stays the same while the search holds one of its own.
-    m_pRecordPool = router.Context().pool;
+    m_pRecordPool = context.pool;
     m_nRecordScope = static_cast<uint32_t>(m_pRecordPool->ScopeSerial());
     m_nRecordStamp = m_pRecordPool->Stamp();
 }
@@ -287,7 +299,7 @@ bool NodeSearch::StreetNameMatches(const RoadEditorLinkCursor& link) {
         return false;
     }
     RtgSegmentRecord segment;
-    segment.MoveTo(m_Router.MapData(), link.Tile().TileNumber(), link.Tile().CountryIndex(),
+    segment.MoveTo(m_Context.map, link.Tile().TileNumber(), link.Tile().CountryIndex(),
                    link.LinkIndex());
     if (!segment.IsValid()) {
         return false; // the link's tile is not loaded
@@ -296,7 +308,7 @@ bool NodeSearch::StreetNameMatches(const RoadEditorLinkCursor& link) {
     XYNOffset to;
     segment.GetEndNodePositions(from, to);
     if (!m_pNameReader) {
-        m_pNameReader = std::make_unique<SegmentNameReader>(m_Router.MapData());
+        m_pNameReader = std::make_unique<SegmentNameReader>(m_Context.map);
     }
     SegmentNameFacts names;
     if (m_pNameReader->Open(link.Tile().TileNumber(), link.Tile().CountryIndex()) != 0 ||
@@ -322,7 +334,7 @@ int32_t NodeSearch::PreferredStreetCost(bool nameMatched, int32_t cost) const {
 
 bool NodeSearch::StaticPrices() const {
     const PrecomputedRouterParameter& p = m_Prices.Params();
-    return !p.SpecialSegments() && !p.m_bEnableRoadEditor && m_Router.Exceptions() == nullptr &&
+    return !p.SpecialSegments() && !p.m_bEnableRoadEditor && m_Context.exceptions == nullptr &&
            !m_StreetNames.IsActive() && m_Prices.TravelTimes().IsStatic();
 }
 
@@ -342,7 +354,7 @@ bool NodeSearch::PriceLinkFully(RoadEditorLinkCursor& link, bool drivingAlong, u
     if (timeMs == TravelTimeModel::kImpassableTime) {
         return false;
     }
-    if (const RouterExceptions* exceptions = m_Router.Exceptions(); exceptions != nullptr) {
+    if (const RouterExceptions* exceptions = m_Context.exceptions; exceptions != nullptr) {
         timeMs += exceptions->AdditionalTime(
             ElementKey{link.Tile().CountryIndex(), link.Tile().TileNumber(), link.LinkIndex()});
     }
@@ -350,7 +362,7 @@ bool NodeSearch::PriceLinkFully(RoadEditorLinkCursor& link, bool drivingAlong, u
     nameMatched = StreetNameMatches(link);
     ApplyMalus(fixed, cost);
     const int16_t dynamic =
-        ExceptionMalus(m_Prices.Params(), m_Router.Exceptions(), link, drivingAlong, nameMatched);
+        ExceptionMalus(m_Prices.Params(), m_Context.exceptions, link, drivingAlong, nameMatched);
     const int32_t dynamicKind = MalusKind(dynamic, p.AdditionalBlocking());
     if (dynamicKind == maluskind::NotAdmissible) {
         return false;
@@ -732,7 +744,7 @@ int32_t NodeSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t
                                       Heap& heap, MeetingRecord& meeting) {
     constexpr bool kOneToMany = kKind != ExpansionKind::Plain;
     const PrecomputedRouterParameter& p = m_Prices.Params();
-    const RtgMapData* map = m_Router.MapData();
+    const RtgMapData* map = m_Context.map;
     if (map == nullptr) {
         return 0;
     }
@@ -783,7 +795,7 @@ int32_t NodeSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t
             c = ConnectionCost(p, input);
             ApplyConnectionMalus(p, input, c);
             const int16_t m =
-                FerryExceptionMalus(m_Prices.Params(), m_Router.Exceptions(), deciding);
+                FerryExceptionMalus(m_Prices.Params(), m_Context.exceptions, deciding);
             if (m == kBlocked) {
                 continue;
             }

@@ -11,8 +11,8 @@
 // Costs are integers of the cost model; with the estimate on every stored cost holds its
 // node's potential.
 //
-// A search lives for one leg, row or crawl on the router's thread; the router, the expansions
-// it is given, the prices and the scratch it works in must outlive it.
+// A search lives for one leg, row or crawl on the thread of its context's pool; the context,
+// the expansions it is given, the prices and the scratch it works in must outlive it.
 
 #include "kernel/network/LinkerTypes.h"
 #include "routing/engine/search/BucketCalcFieldAgency.h"
@@ -43,8 +43,6 @@ class SegmentNameReader;
 
 namespace rtg {
 
-class CRouterImpl;
-
 // Called for every link the expansion accepts: (99, signed link index + 1 of the side, the
 // link's tile number, the country index + 1).
 using LinkCallback = std::function<void(int32_t, int32_t, int32_t, int32_t)>;
@@ -71,7 +69,7 @@ protected:
 
     // oneToMany: the one-to-many expansion (null: the leg's); crawl: the crawl's link test and
     // cost (null: none; with oneToMany set as well).
-    NodeSearch(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch,
+    NodeSearch(const SearchContext& context, const PriceSet& prices, SearchScratch& scratch,
                const CalcInfo& config, const LinkCallback& callback, OneToManyExpansion* oneToMany,
                CrawlExpansion* crawl);
 
@@ -393,7 +391,7 @@ protected:
     uint8_t m_nPassLevel = 0;
     // StaticPrices() as the search was set up and seeded.
     bool m_bStaticPrices = false;
-    // The router's, bound to its parameters as the search was set up.
+    // The prices', bound to their parameters as the search was set up.
     SegmentMalusMemo& m_SegmentMaluses;
 };
 

@@ -170,7 +170,7 @@ int32_t Recalc1ToNRoute(CRouterImpl& router, const C1ToNRouteRequest* request,
 
     ExpansionSolution solutions;
     int32_t result = solutions.init(n);
-    SearchNetwork network(router, router.Prices());
+    SearchNetwork network(router.Context(), router.Prices());
     WaypointLinkIndex index(router.Params(), network, network);
     if (result == 0) {
         result = index.setupForOneToMany(request);

@@ -519,7 +519,7 @@ int32_t Calc1ToNIntern(CRouterImpl& router, SearchScratch& scratch, OneToManySta
     config.startBox = state.startBox;
     const LinkCallback noCallback;
     OneToManyRun run(router, scratch, state, solutions);
-    OneToManyTreeSearch search(router, router.Prices(), scratch, config, run,
+    OneToManyTreeSearch search(router.Context(), router.Prices(), scratch, config, run,
                                callback ? callback : noCallback);
     run.SetSearch(&search, side);
     ExpansionMemo* replaying = nullptr;

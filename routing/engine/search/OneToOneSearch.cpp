@@ -3,7 +3,6 @@
 
 #include "routing/engine/search/OneToOneSearch.h"
 
-#include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/LegSearchDriver.h"
 #include "routing/engine/search/LinkExpansion.h"
 
@@ -21,15 +20,16 @@ const LinkCallback& NoLinkCallback() {
 
 } // namespace
 
-OneToOneSearch::OneToOneSearch(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch,
+OneToOneSearch::OneToOneSearch(const CRouterImpl& router, const SearchContext& context,
+                               const PriceSet& prices, SearchScratch& scratch,
                                const CalcInfo& config, const Continuation& startContinuation,
                                const CLinkDesc& start, const Continuation& destinationContinuation,
                                const CLinkDesc& destination, const LinkCallback& callback,
-                               bool isDestTime)
-    : NodeSearch(router, prices, scratch, config, callback, nullptr, nullptr),
+                               bool isDestTime, const LegReport& report)
+    : NodeSearch(context, prices, scratch, config, callback, nullptr, nullptr),
       m_StartContinuation(startContinuation), m_Start(start),
       m_DestinationContinuation(destinationContinuation), m_Destination(destination),
-      m_bIsDestTime(isDestTime) {
+      m_bIsDestTime(isDestTime), m_Report(report) {
     // What the router's leg searches recorded holds for this one only while everything its
     // prices were worked out from is the same.
     LegExpansionMemo& memo = prices.LegExpansions();
@@ -44,16 +44,16 @@ OneToOneSearch::OneToOneSearch(CRouterImpl& router, const PriceSet& prices, Sear
     }
 }
 
-OneToManyTreeSearch::OneToManyTreeSearch(CRouterImpl& router, const PriceSet& prices,
+OneToManyTreeSearch::OneToManyTreeSearch(const SearchContext& context, const PriceSet& prices,
                                          SearchScratch& scratch, const CalcInfo& config,
                                          OneToManyExpansion& expansion,
                                          const LinkCallback& callback)
-    : NodeSearch(router, prices, scratch, config, callback, &expansion, nullptr) {}
+    : NodeSearch(context, prices, scratch, config, callback, &expansion, nullptr) {}
 
-CrawlSearch::CrawlSearch(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch,
-                         const CalcInfo& config, OneToManyExpansion& oneToMany,
-                         CrawlExpansion& crawl)
-    : NodeSearch(router, prices, scratch, config, NoLinkCallback(), &oneToMany, &crawl) {}
+CrawlSearch::CrawlSearch(const SearchContext& context, const PriceSet& prices,
+                         SearchScratch& scratch, const CalcInfo& config,
+                         OneToManyExpansion& oneToMany, CrawlExpansion& crawl)
+    : NodeSearch(context, prices, scratch, config, NoLinkCallback(), &oneToMany, &crawl) {}
 
 // ---------------------------------------------------------------------------------------------
 // The driver's hooks.
@@ -68,7 +68,7 @@ int32_t OneToOneSearch::PrepareEstimate() {
     m_Estimate.SetMode(m_Config.bidirectional, m_Config.kBest);
     m_Estimate.SetCurrentSide(!m_Config.bidirectional && m_bIsDestTime ? 1 : 0);
     const int32_t result = m_Estimate.Prepare(
-        m_Prices.Params(), {m_Router.Exceptions(), m_Prices.Layer(), m_StreetNames.IsActive()},
+        m_Prices.Params(), {m_Context.exceptions, m_Prices.Layer(), m_StreetNames.IsActive()},
         m_Start, m_Destination);
     if (m_pSettings != nullptr) {
         m_pSettings->kBestOffset = m_Estimate.KBestOffset();
@@ -97,8 +97,8 @@ int32_t OneToOneSearch::EvaluateMeetingNodes(MeetingRecord& meeting) {
             continue;
         }
         RouterNodeCursor node;
-        const bool valid = PositionNode(m_Router.Context(), node, seed.countryIndex,
-                                        seed.tileNumber, seed.nodeIndex);
+        const bool valid =
+            PositionNode(m_Context, node, seed.countryIndex, seed.tileNumber, seed.nodeIndex);
         const bool restricted = valid && Chains() && TurnRestricted(node.FlagByte());
         const NodeTurns turns(m_Prices.Params(), node);
         EvaluateMeetingAtNode(MeetingNode{seed.countryIndex, seed.tileNumber, seed.nodeIndex},

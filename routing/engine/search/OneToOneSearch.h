@@ -10,14 +10,15 @@
 // (a blocked start connection), -3231 "Internal error." (a calc field or seed missing during
 // the reconstruction), -3232 "Exceeded maximum cost." (logged on channel "Router" at level
 // 20). A link that the reconstruction finds blocked is logged ("Using blocked segment in
-// CalcHalfBaseList", level 30) and listed in the router's blocked-link list.
+// CalcHalfBaseList", level 30) and listed in the report's blocked-link list.
 //
 // OneToManyTreeSearch: one side of a one-to-many search grown from its start, whose tree the
 // route graph and the recalculation read afterwards; a row of a matrix records node expansions
 // into the matrix's memo and replays them. CrawlSearch: the cost-limited crawl's side.
 //
-// A search lives for one leg, row or crawl on the router's thread; the router, the waypoints,
-// the expansions it is given, the prices and the scratch it works in must outlive it.
+// A search lives for one leg, row or crawl on the thread of its context's pool; the context,
+// the waypoints, the expansions it is given, the prices, the scratch it works in and the
+// report it fills must outlive it.
 
 #include "kernel/network/LinkerTypes.h"
 #include "routing/engine/EngineRoute.h"
@@ -30,13 +31,24 @@
 
 namespace rtg {
 
+class CRouterImpl;
+
+// What a leg search leaves its caller beside the leg: the links its route takes though blocked
+// (appended; null: not listed) and the seconds of the leg's segments (null: not kept).
+struct LegReport {
+    std::vector<RouteConstraintViolation>* blockedLinks = nullptr;
+    int32_t* legTime = nullptr;
+};
+
 // The search of one leg, as the driver runs it through LegSearchHooks.
 class OneToOneSearch final : public NodeSearch, public LegSearchHooks {
 public:
-    OneToOneSearch(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch,
-                   const CalcInfo& config, const Continuation& startContinuation,
-                   const CLinkDesc& start, const Continuation& destinationContinuation,
-                   const CLinkDesc& destination, const LinkCallback& callback, bool isDestTime);
+    // router: the owner of the prices' leg record, which the record's binding reads.
+    OneToOneSearch(const CRouterImpl& router, const SearchContext& context, const PriceSet& prices,
+                   SearchScratch& scratch, const CalcInfo& config,
+                   const Continuation& startContinuation, const CLinkDesc& start,
+                   const Continuation& destinationContinuation, const CLinkDesc& destination,
+                   const LinkCallback& callback, bool isDestTime, const LegReport& report = {});
 
     // LegSearchHooks.
     int32_t FindSameSegmentRoute(MeetingRecord& meeting, CEngineRoute& leg) override;
@@ -55,8 +67,13 @@ public:
                    Heap& heap, MeetingRecord& meeting);
     int32_t Reconstruct(const MeetingRecord& meeting, CEngineRoute& leg) override;
 
-    // The driver's settings, whose k-best offset the estimate's preparation sets.
-    void SetSettings(LegSearchSettings* settings) { m_pSettings = settings; }
+    // The driver's settings, whose k-best offset the estimate's preparation sets; with a
+    // cancel test, the seeds' tiles extend their progress information.
+    void SetSettings(LegSearchSettings* settings) {
+        m_pSettings = settings;
+        m_Network.SetProgress(settings != nullptr && settings->cancel ? settings->progress
+                                                                      : nullptr);
+    }
 
     // Whether the leg's route gets node identifiers and geographic node identifiers.
     void SetNodeIdentifiers(bool nodeIds, bool geoNodeIds) {
@@ -140,6 +157,7 @@ private:
     bool m_bGeoNodeIds = false;
     std::vector<SeedListEntry>* m_pSeeds[2] = {nullptr, nullptr};
     LegSearchSettings* m_pSettings = nullptr;
+    LegReport m_Report;
     // The router's record of leg expansions, while this search replays it (null: it expands
     // every node fully).
     LegExpansionMemo* m_pLegMemo = nullptr;
@@ -159,9 +177,9 @@ int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, OneToO
 // callback is not called by this expansion; a row given one keeps no matrix memo.
 class OneToManyTreeSearch final : public NodeSearch {
 public:
-    OneToManyTreeSearch(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch,
-                        const CalcInfo& config, OneToManyExpansion& expansion,
-                        const LinkCallback& callback);
+    OneToManyTreeSearch(const SearchContext& context, const PriceSet& prices,
+                        SearchScratch& scratch, const CalcInfo& config,
+                        OneToManyExpansion& expansion, const LinkCallback& callback);
 
     // Expands the element's settled node on side into heap (none: nothing to expand).
     int32_t Expand(const PriorityQueueElement& element, uint8_t side, uint8_t& levelByte,
@@ -174,7 +192,7 @@ public:
 // link test and cost (crawl), which one object usually gives both.
 class CrawlSearch final : public NodeSearch {
 public:
-    CrawlSearch(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch,
+    CrawlSearch(const SearchContext& context, const PriceSet& prices, SearchScratch& scratch,
                 const CalcInfo& config, OneToManyExpansion& oneToMany, CrawlExpansion& crawl);
 
     // Expands the element's settled node on side into heap (none: nothing to expand).

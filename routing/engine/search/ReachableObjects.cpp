@@ -274,7 +274,7 @@ int32_t ExtractReachableObjects(CRouterImpl& router, RouteCorridor& corridor,
     const bool byDistance = state.type == IsochroneState::kDistance;
     const auto side = static_cast<uint8_t>(corridor.Direction() != 0 ? 1 : 0);
     // The crawl's tree, read back from each reached object.
-    SearchTree tree(router, router.Prices(), scratch);
+    SearchTree tree(router.Context(), router.Prices(), scratch);
     int32_t result = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const CLinkDesc& object = request.m_Objects[i];

@@ -3,21 +3,23 @@
 #include "routing/engine/search/SearchNetwork.h"
 
 #include "kernel/network/RtgMapData.h"
-#include "routing/engine/RouterImpl.h"
+#include "routing/engine/ProgressInfo.h"
 #include "routing/engine/search/LinkExpansion.h"
 #include "routing/engine/search/LinkServices.h"
+#include "routing/engine/search/RouterExceptions.h"
+#include "routing/engine/search/SearchContext.h"
 
 namespace rtg {
 
 using namespace expansion;
 
-SearchNetwork::SearchNetwork(CRouterImpl& router, const PriceSet& prices,
+SearchNetwork::SearchNetwork(const SearchContext& context, const PriceSet& prices,
                              const GoalEstimate* estimate, bool kBest)
-    : m_TileRecords(*router.Context().pool, router.Context().blocks), m_Router(router),
-      m_Prices(prices), m_pEstimate(estimate), m_bKBest(kBest) {}
+    : m_TileRecords(*context.pool, context.blocks), m_Context(context), m_Prices(prices),
+      m_pEstimate(estimate), m_bKBest(kBest) {}
 
 bool SearchNetwork::CountryIndex(uint16_t code, uint16_t& index) const {
-    const RtgMapData* map = m_Router.MapData();
+    const RtgMapData* map = m_Context.map;
     if (map == nullptr) {
         return false;
     }
@@ -30,12 +32,12 @@ bool SearchNetwork::CountryAllowed(uint16_t countryIndex) const {
 }
 
 uint8_t SearchNetwork::NodeFlags(const CUniqueID& node) {
-    const RouterNodeCursor cursor(m_Router.Context(), node);
+    const RouterNodeCursor cursor(m_Context, node);
     return cursor.IsValid() ? cursor.FlagByte() : 0;
 }
 
 uint32_t SearchNetwork::TileFieldCount(const CUniqueID& node, bool chains) {
-    const RouterNodeCursor cursor(m_Router.Context(), node);
+    const RouterNodeCursor cursor(m_Context, node);
     if (!cursor.IsValid()) {
         return static_cast<uint32_t>(node.index) + 1;
     }
@@ -44,7 +46,7 @@ uint32_t SearchNetwork::TileFieldCount(const CUniqueID& node, bool chains) {
 
 void SearchNetwork::BuildChains(BucketCalcFieldAgency& agency, uint32_t first,
                                 const CUniqueID& node, uint8_t side) {
-    const RouterNodeCursor cursor(m_Router.Context(), node);
+    const RouterNodeCursor cursor(m_Context, node);
     if (cursor.IsValid()) {
         BuildChainsOf(agency, cursor.Tile(), first, side);
     }
@@ -52,7 +54,7 @@ void SearchNetwork::BuildChains(BucketCalcFieldAgency& agency, uint32_t first,
 
 bool SearchNetwork::LinkReference(const CUniqueID& node, const CUniqueID& segment,
                                   ChainLinkReference& reference) {
-    RouterNodeCursor cursor(m_Router.Context(), node);
+    RouterNodeCursor cursor(m_Context, node);
     for (uint8_t k = 0; cursor.IsValid() && k < cursor.LinkCount(); ++k) {
         RouterLinkCursor link;
         bool along = false;
@@ -71,7 +73,7 @@ bool SearchNetwork::PartialSegment(const CUniqueID& segment, const CUniqueID& no
                                    uint32_t partialLength, int32_t fromMs, int32_t& timeMs,
                                    int16_t& staticMalus, int16_t& dynamicMalus, bool& against) {
     RoadEditorLinkCursor link(m_Prices.Params().m_bEnableRoadEditor, m_Prices.Layer());
-    if (!PositionLink(m_Router.Context(), link, segment)) {
+    if (!PositionLink(m_Context, link, segment)) {
         return false;
     }
     RouterNodeCursor first;
@@ -87,7 +89,7 @@ bool SearchNetwork::PartialSegment(const CUniqueID& segment, const CUniqueID& no
     staticMalus =
         SegmentMalus(p, LinkPriceInputOf(link, p), side, DirectionArg(side, drivingAlong));
     dynamicMalus =
-        ExceptionMalus(m_Prices.Params(), m_Router.Exceptions(), link, drivingAlong, false);
+        ExceptionMalus(m_Prices.Params(), m_Context.exceptions, link, drivingAlong, false);
     against = nodeIsFirst;
     return true;
 }
@@ -97,7 +99,7 @@ bool SearchNetwork::CoveredByDirect(const MeetingRecord& meeting, const CUniqueI
     if (!meeting.found || !meeting.direct) {
         return false;
     }
-    RouterLinkCursor link(m_Router.Context());
+    RouterLinkCursor link(m_Context);
     link.Tile().MoveTo(meeting.segmentTileNumber, meeting.segmentCountryIndex);
     if (!link.SetLink(meeting.segmentLinkIndex)) {
         return false;
@@ -117,7 +119,7 @@ int32_t SearchNetwork::SeedPotential(const CUniqueID& node, uint8_t side) {
         return 0;
     }
     UniqueGeoID position;
-    const RtgMapData* map = m_Router.MapData();
+    const RtgMapData* map = m_Context.map;
     if (m_bKBest || map == nullptr || map->GetNodePosition(node, position) != 0) {
         return m_pEstimate->SeedPotential(GoalEstimate::NodePoint(node.number, 0, 0), side);
     }
@@ -126,21 +128,20 @@ int32_t SearchNetwork::SeedPotential(const CUniqueID& node, uint8_t side) {
 }
 
 void SearchNetwork::ReportTile(uint8_t side, uint32_t tileNumber) {
-    ProgressInfo* progress = m_Router.Progress() ? m_Router.ProgressTracker() : nullptr;
-    if (progress != nullptr) {
-        (side == 0 ? progress->forwardBox : progress->backwardBox).ExtendByTile(tileNumber);
+    if (m_pProgress != nullptr) {
+        (side == 0 ? m_pProgress->forwardBox : m_pProgress->backwardBox).ExtendByTile(tileNumber);
     }
 }
 
 int32_t SearchNetwork::ConnectionDurationMs(const CUniqueID& connection) {
-    const ConnectionCursor record(m_Router.Context(), true, connection);
+    const ConnectionCursor record(m_Context, true, connection);
     return record.IsValid() ? static_cast<int32_t>(record.Duration() * 1000) : -1;
 }
 
 bool SearchNetwork::Segment(const CUniqueID& segment, uint32_t& length, CUniqueID& first,
                             CUniqueID& second) {
     RouterLinkCursor link;
-    if (!PositionLink(m_Router.Context(), link, segment)) {
+    if (!PositionLink(m_Context, link, segment)) {
         return false;
     }
     RouterNodeCursor a;
@@ -157,7 +158,7 @@ bool SearchNetwork::Segment(const CUniqueID& segment, uint32_t& length, CUniqueI
 int32_t SearchNetwork::TravelTime(const CUniqueID& segment, bool along, uint32_t length,
                                   int32_t startMs) {
     RouterLinkCursor link;
-    if (!PositionLink(m_Router.Context(), link, segment)) {
+    if (!PositionLink(m_Context, link, segment)) {
         return TravelTimeModel::kImpassableTime;
     }
     m_Prices.TravelTimes().LoadLink(link);
@@ -166,7 +167,7 @@ int32_t SearchNetwork::TravelTime(const CUniqueID& segment, bool along, uint32_t
 
 int16_t SearchNetwork::StaticMalus(const CUniqueID& segment, bool along) {
     RouterLinkCursor link;
-    if (!PositionLink(m_Router.Context(), link, segment)) {
+    if (!PositionLink(m_Context, link, segment)) {
         return kBlocked;
     }
     const PrecomputedRouterParameter& p = m_Prices.Params();
@@ -175,10 +176,10 @@ int16_t SearchNetwork::StaticMalus(const CUniqueID& segment, bool along) {
 
 int16_t SearchNetwork::DynamicMalus(const CUniqueID& segment, bool along) {
     RoadEditorLinkCursor link(m_Prices.Params().m_bEnableRoadEditor, m_Prices.Layer());
-    if (!PositionLink(m_Router.Context(), link, segment)) {
+    if (!PositionLink(m_Context, link, segment)) {
         return kBlocked;
     }
-    return ExceptionMalus(m_Prices.Params(), m_Router.Exceptions(), link, along, false);
+    return ExceptionMalus(m_Prices.Params(), m_Context.exceptions, link, along, false);
 }
 
 } // namespace rtg

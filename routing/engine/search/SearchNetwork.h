@@ -1,10 +1,11 @@
 #pragma once
 // SearchNetwork: the routing network as the seeding of a search and the same-segment check read
-// it, over the router's map data, parameters, layer, exceptions and travel-time model. With a
-// goal estimate it gives each seed its potential, without one 0.
+// it, over the context's map data and exception lists and the prices' parameters, layer and
+// travel-time model. With a goal estimate it gives each seed its potential, without one 0.
 //
 // While the object lives, the route search's cursors share the tile records they read. It lives
-// on the router's thread; the router, the prices and the estimate it is given must outlive it.
+// on the thread of its context's pool; the context, the prices and the estimate it is given
+// must outlive it.
 
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/TileRecordPool.h"
@@ -13,17 +14,21 @@
 
 namespace rtg {
 
-class CRouterImpl;
 class GoalEstimate;
 class PriceSet;
+class ProgressInfo;
+struct SearchContext;
 
 class SearchNetwork final : public SeedNetwork, public SameSegmentNetwork {
 public:
     // estimate: the prepared goal estimate the seeds' potentials come from (null: none); kBest:
     // the estimate of a node is its tile's, as the k-best modes take it.
     // prices: what the network is priced with (the router's own, as a rule).
-    SearchNetwork(CRouterImpl& router, const PriceSet& prices,
+    SearchNetwork(const SearchContext& context, const PriceSet& prices,
                   const GoalEstimate* estimate = nullptr, bool kBest = false);
+
+    // The progress information ReportTile extends with the seeds' tiles (null: none).
+    void SetProgress(ProgressInfo* progress) { m_pProgress = progress; }
 
     // SeedNetwork.
     bool CountryIndex(uint16_t code, uint16_t& index) const override;
@@ -53,10 +58,11 @@ public:
 
 private:
     TileRecordPool::Scope m_TileRecords;
-    CRouterImpl& m_Router;
+    const SearchContext& m_Context;
     const PriceSet& m_Prices;
     const GoalEstimate* m_pEstimate;
     bool m_bKBest;
+    ProgressInfo* m_pProgress = nullptr;
 };
 
 } // namespace rtg

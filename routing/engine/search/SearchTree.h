@@ -7,7 +7,8 @@
 // search that ran before; the searches read their own through it.
 //
 // While the object lives, the route search's cursors share the tile records they read. It
-// lives on the router's thread; the router, the prices and the scratch must outlive it.
+// lives on the thread of its context's pool; the context, the prices and the scratch must
+// outlive it.
 
 #include "routing/engine/search/BucketCalcFieldAgency.h"
 #include "routing/engine/search/RouterCursors.h"
@@ -17,14 +18,15 @@
 
 namespace rtg {
 
-class CRouterImpl;
 class PriceSet;
+struct SearchContext;
 struct SearchScratch;
 
 class SearchTree {
 public:
-    // The tree in the scratch's agency, priced with the prices given.
-    SearchTree(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch);
+    // The tree in the scratch's agency over the context's network, priced with the prices
+    // given.
+    SearchTree(const SearchContext& context, const PriceSet& prices, SearchScratch& scratch);
     SearchTree(const SearchTree&) = delete;
     SearchTree& operator=(const SearchTree&) = delete;
 
@@ -70,7 +72,7 @@ protected:
 
     // The cursors share the tile records they read (declared first: it ends last).
     TileRecordPool::Scope m_TileRecords;
-    CRouterImpl& m_Router;
+    const SearchContext& m_Context;
     const PriceSet& m_Prices;
     BucketCalcFieldAgency& m_Agency;
 };
