@@ -56,8 +56,9 @@ void BM_TenMinuteCrawl(benchmark::State& state) {
             rtg::TileReachMap tiles;
             rtg::CrawlStatistics statistics;
             const auto begin = std::chrono::steady_clock::now();
-            const int32_t result = rtg::Crawl(router, router.Prices(), router.Scratch(), isochrone,
-                                              &corridor, tiles, 0, waypoint, &statistics);
+            const int32_t result =
+                rtg::Crawl(router.Context(), router.Prices(), router.Scratch(), isochrone,
+                           &corridor, tiles, 0, waypoint, &statistics);
             ms +=
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
                     .count();

@@ -3,12 +3,12 @@
 #include "common/log/LogClient.h"
 #include "kernel/network/VehicleProfile.h"
 #include "routing/engine/RouterError.h"
-#include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/BucketCalcFieldAgency.h"
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/Heap.h"
 #include "routing/engine/search/OneToOneSearch.h"
 #include "routing/engine/search/RouterCursors.h"
+#include "routing/engine/search/SearchContext.h"
 #include "routing/engine/search/SearchStart.h"
 
 #include <algorithm>
@@ -127,7 +127,7 @@ private:
 
 } // namespace
 
-int32_t Crawl(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch,
+int32_t Crawl(const SearchContext& context, const PriceSet& prices, SearchScratch& scratch,
               const IsochroneState& state, IsochroneCorridorData* corridor, TileReachMap& tileReach,
               uint8_t side, const CLinkDesc& start, CrawlStatistics* statistics,
               const Continuation* continuations) {
@@ -150,7 +150,7 @@ int32_t Crawl(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratc
     config.estimate = false;
     config.kBest = false;
     CrawlRun run(prices, scratch, state, corridor, side);
-    CrawlSearch search(router.Context(), prices, scratch, config, run, run);
+    CrawlSearch search(context, prices, scratch, config, run, run);
     MeetingRecord meeting;
     std::vector<SeedListEntry> seeds;
     if (result == 0) {

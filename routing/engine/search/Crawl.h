@@ -37,8 +37,8 @@ namespace rtg {
 
 struct Continuation;
 
-class CRouterImpl;
 class PriceSet;
+struct SearchContext;
 struct SearchScratch;
 
 // A node by {country index, tile, node index} as one 64-bit key.
@@ -113,7 +113,7 @@ struct CrawlStatistics {
 // continuations: none, or one per standard link description of start (a start that
 // continues a path, seeded as entered by the path's segment).
 // The crawl prices with the prices given and runs in the scratch's agency.
-int32_t Crawl(CRouterImpl& router, const PriceSet& prices, SearchScratch& scratch,
+int32_t Crawl(const SearchContext& context, const PriceSet& prices, SearchScratch& scratch,
               const IsochroneState& state, IsochroneCorridorData* corridor, TileReachMap& tileReach,
               uint8_t side, const CLinkDesc& start, CrawlStatistics* statistics = nullptr,
               const Continuation* continuations = nullptr);

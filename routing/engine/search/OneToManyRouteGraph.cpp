@@ -3,9 +3,10 @@
 #include "common/log/LogClient.h"
 #include "kernel/network/LinkerTypes.h"
 #include "routing/engine/RouterError.h"
-#include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/BucketCalcFieldAgency.h"
 #include "routing/engine/search/RouterCursors.h"
+#include "routing/engine/search/SearchContext.h"
+#include "routing/engine/search/SearchScratch.h"
 #include "routing/engine/search/SearchTree.h"
 
 #include <algorithm>
@@ -35,14 +36,14 @@ bool IndexOf(const SearchContext& context, uint16_t code, uint16_t& countryIndex
 
 } // namespace
 
-RouteGraphAssembler::RouteGraphAssembler(CRouterImpl& router, SearchScratch& scratch,
+RouteGraphAssembler::RouteGraphAssembler(const SearchContext& context, SearchScratch& scratch,
                                          SearchTree& search, uint8_t side, const CLinkDesc& start,
                                          const CLinkDesc* destinations,
                                          const std::vector<SeedListEntry>& seeds,
                                          const ExpansionSolution& solutions,
                                          const std::vector<int32_t>& reachedCandidate,
                                          OneToManyDetails& out)
-    : m_Context(router.Context()), m_Search(search), m_Agency(*scratch.agency), m_nSide(side),
+    : m_Context(context), m_Search(search), m_Agency(*scratch.agency), m_nSide(side),
       m_Start(start), m_pDestinations(destinations), m_Seeds(seeds), m_Solutions(solutions),
       m_ReachedCandidate(reachedCandidate), m_Out(out) {}
 

@@ -28,7 +28,6 @@ struct CLinkDesc;
 
 namespace rtg {
 
-class CRouterImpl;
 class SearchTree;
 class BucketCalcFieldAgency;
 struct SearchScratch;
@@ -38,7 +37,7 @@ public:
     // reachedCandidate: per destination the link description by which its search solution
     // was reached (-1: none).
     // The tree is read from the scratch's agency, which the search filled.
-    RouteGraphAssembler(CRouterImpl& router, SearchScratch& scratch, SearchTree& search,
+    RouteGraphAssembler(const SearchContext& context, SearchScratch& scratch, SearchTree& search,
                         uint8_t side, const CLinkDesc& start, const CLinkDesc* destinations,
                         const std::vector<SeedListEntry>& seeds, const ExpansionSolution& solutions,
                         const std::vector<int32_t>& reachedCandidate, OneToManyDetails& out);

@@ -622,7 +622,7 @@ int32_t Calc1ToNIntern(CRouterImpl& router, SearchScratch& scratch, OneToManySta
         }
     }
     if (result == 0 && details != nullptr) {
-        RouteGraphAssembler assembler(router, scratch, search, side, *request.m_pStart,
+        RouteGraphAssembler assembler(router.Context(), scratch, search, side, *request.m_pStart,
                                       request.m_pDestinations.get(), seeds, solutions,
                                       run.ReachedCandidates(), *details);
         result = assembler.run();

@@ -243,9 +243,9 @@ int32_t RouteCorridor::Run(int32_t direction, int32_t type, int32_t horizon) {
                 m_pData.reset();
             }
         }
-        result = Crawl(m_Router, prices, m_Router.Scratch(), state, Data(), m_Router.TileReach(),
-                       static_cast<uint8_t>(direction != 0 ? 1 : 0), start, nullptr,
-                       m_Restrictions.data());
+        result = Crawl(m_Router.Context(), prices, m_Router.Scratch(), state, Data(),
+                       m_Router.TileReach(), static_cast<uint8_t>(direction != 0 ? 1 : 0), start,
+                       nullptr, m_Restrictions.data());
     }
     m_Router.ReleaseCountryData();
     return result;

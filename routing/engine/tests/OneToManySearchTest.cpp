@@ -1035,8 +1035,8 @@ TEST_F(OneToManySearch, CrawlReachesWhatTheReferenceReaches) {
         rtg::IsochroneCorridorData corridor;
         rtg::TileReachMap tiles;
         rtg::CrawlStatistics statistics;
-        ASSERT_EQ(rtg::Crawl(m_router, m_router.Prices(), m_router.Scratch(), state, &corridor,
-                             tiles, side, waypoint, &statistics),
+        ASSERT_EQ(rtg::Crawl(m_router.Context(), m_router.Prices(), m_router.Scratch(), state,
+                             &corridor, tiles, side, waypoint, &statistics),
                   0);
         int32_t within = 0;
         for (uint32_t n = 0; n < m_network.nodes.size(); ++n) {
@@ -1105,8 +1105,8 @@ TEST_F(OneToManySearch, CrawlRecordsTheFerriesAndTeleportersItCrosses) {
             0);
         rtg::IsochroneCorridorData corridor;
         rtg::TileReachMap tiles;
-        ASSERT_EQ(rtg::Crawl(m_router, m_router.Prices(), m_router.Scratch(), state, &corridor,
-                             tiles, side, waypoint),
+        ASSERT_EQ(rtg::Crawl(m_router.Context(), m_router.Prices(), m_router.Scratch(), state,
+                             &corridor, tiles, side, waypoint),
                   0);
         int32_t ferries = 0;
         int32_t teleporters = 0;
@@ -1143,8 +1143,8 @@ TEST_F(OneToManySearch, CrawlRecordsTheFerriesAndTeleportersItCrosses) {
         0);
     rtg::IsochroneCorridorData corridor;
     rtg::TileReachMap tiles;
-    ASSERT_EQ(rtg::Crawl(m_router, m_router.Prices(), m_router.Scratch(), state, &corridor, tiles,
-                         0, waypoint),
+    ASSERT_EQ(rtg::Crawl(m_router.Context(), m_router.Prices(), m_router.Scratch(), state,
+                         &corridor, tiles, 0, waypoint),
               0);
     int32_t crossed = 0;
     for (const fixtures::GeneratedEdge& edge : m_network.edges) {
@@ -1293,8 +1293,8 @@ TEST_F(OneToManySearch, CrawlExpandsANodeAtTheHorizonButNotBeyond) {
                   0);
         rtg::IsochroneCorridorData corridor;
         rtg::TileReachMap tiles;
-        ASSERT_EQ(rtg::Crawl(m_router, m_router.Prices(), m_router.Scratch(), state, &corridor,
-                             tiles, 0, waypoint),
+        ASSERT_EQ(rtg::Crawl(m_router.Context(), m_router.Prices(), m_router.Scratch(), state,
+                             &corridor, tiles, 0, waypoint),
                   0);
         ASSERT_EQ(corridor.reachedNodes.count(keyOf(2)), 1U);
         EXPECT_EQ(corridor.reachedNodes.at(keyOf(2)), 600U);
@@ -1350,8 +1350,8 @@ TEST_F(OneToManySearch, ASeedCountsItsApproachInWholeSeconds) {
                   0);
         rtg::IsochroneCorridorData corridor;
         rtg::TileReachMap tiles;
-        ASSERT_EQ(rtg::Crawl(m_router, m_router.Prices(), m_router.Scratch(), state, &corridor,
-                             tiles, 0, start),
+        ASSERT_EQ(rtg::Crawl(m_router.Context(), m_router.Prices(), m_router.Scratch(), state,
+                             &corridor, tiles, 0, start),
                   0);
         ASSERT_EQ(corridor.reachedNodes.count(first), 1U);
         EXPECT_EQ(corridor.reachedNodes.at(first), static_cast<uint32_t>(seconds * 1000));
@@ -1375,8 +1375,8 @@ TEST_F(OneToManySearch, CrawlWithoutTypeOrStart) {
     ASSERT_EQ(state.SetFromRequest(waypoint, 3, {300}, true, true, true), 0);
     rtg::IsochroneCorridorData corridor;
     rtg::TileReachMap tiles;
-    EXPECT_EQ(rtg::Crawl(m_router, m_router.Prices(), m_router.Scratch(), state, &corridor, tiles,
-                         0, waypoint),
+    EXPECT_EQ(rtg::Crawl(m_router.Context(), m_router.Prices(), m_router.Scratch(), state,
+                         &corridor, tiles, 0, waypoint),
               -3207);
     EXPECT_TRUE(corridor.reachedNodes.empty());
 
@@ -1384,8 +1384,8 @@ TEST_F(OneToManySearch, CrawlWithoutTypeOrStart) {
               0);
     CLinkDesc nowhere = NodeWaypoint(m_network.nodes[3]);
     nowhere.m_pLinkList[0].m_nNodeCount = 0;
-    EXPECT_EQ(rtg::Crawl(m_router, m_router.Prices(), m_router.Scratch(), state, &corridor, tiles,
-                         0, nowhere),
+    EXPECT_EQ(rtg::Crawl(m_router.Context(), m_router.Prices(), m_router.Scratch(), state,
+                         &corridor, tiles, 0, nowhere),
               0);
     EXPECT_TRUE(corridor.reachedNodes.empty());
     EXPECT_TRUE(tiles.empty());
@@ -1431,8 +1431,8 @@ TEST_F(OneToManySearch, CrawlLevelsAroundTheStartPoint) {
         state.UseLevelling = levelling;
         rtg::IsochroneCorridorData corridor;
         rtg::TileReachMap tiles;
-        ASSERT_EQ(rtg::Crawl(m_router, m_router.Prices(), m_router.Scratch(), state, &corridor,
-                             tiles, 0, waypoint),
+        ASSERT_EQ(rtg::Crawl(m_router.Context(), m_router.Prices(), m_router.Scratch(), state,
+                             &corridor, tiles, 0, waypoint),
                   0);
         int32_t farLow = 0;
         int32_t farClass4 = 0;
@@ -1484,8 +1484,8 @@ TEST_F(OneToManySearch, CrawlLevellingTakesEveryNegativeScopeAsUnlevelled) {
         state.UseLevelling = true;
         rtg::IsochroneCorridorData corridor;
         rtg::TileReachMap tiles;
-        ASSERT_EQ(rtg::Crawl(m_router, m_router.Prices(), m_router.Scratch(), state, &corridor,
-                             tiles, 0, waypoint),
+        ASSERT_EQ(rtg::Crawl(m_router.Context(), m_router.Prices(), m_router.Scratch(), state,
+                             &corridor, tiles, 0, waypoint),
                   0);
         reached.emplace_back();
         for (const auto& [key, value] : corridor.reachedNodes) {
@@ -2013,8 +2013,8 @@ TEST_F(OneToManySearch, CrawlInLinkFlagModeClearsTheBitOfItsVehicleAndSide) {
         }
         const size_t entries = corridor.linkFlags.size();
         rtg::TileReachMap tiles;
-        ASSERT_EQ(rtg::Crawl(m_router, m_router.Prices(), m_router.Scratch(), state, &corridor,
-                             tiles, c.side, waypoint),
+        ASSERT_EQ(rtg::Crawl(m_router.Context(), m_router.Prices(), m_router.Scratch(), state,
+                             &corridor, tiles, c.side, waypoint),
                   0);
         EXPECT_EQ(corridor.linkFlags.size(), entries);
         int32_t cleared = 0;

@@ -48,9 +48,10 @@ int32_t CalcIsochrone(CRouterImpl& router, const CIsochroneRouteRequest& request
         router.TileReach().clear();
         result = state.SetFromRequest(request);
         if (result == 0) {
-            result = Crawl(
-                router, prices, router.Scratch(), state, corridor.get(), router.TileReach(),
-                static_cast<uint8_t>(request.m_nDirection != 0 ? 1 : 0), request.m_pWaypoints[0]);
+            result =
+                Crawl(router.Context(), prices, router.Scratch(), state, corridor.get(),
+                      router.TileReach(), static_cast<uint8_t>(request.m_nDirection != 0 ? 1 : 0),
+                      request.m_pWaypoints[0]);
         }
         if (result == 0) {
             IsochroneBuilder builder(state, *corridor, router.TileReach(), router.MapData());

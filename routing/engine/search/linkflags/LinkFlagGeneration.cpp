@@ -280,8 +280,9 @@ public:
         }
         int32_t result = 0;
         if (start != nullptr) {
-            result = rtg::Crawl(m_Router, *m_pPrices, m_Router.Scratch(), m_Router.Isochrones(),
-                                m_pCorridor.get(), m_Router.TileReach(), side, *start);
+            result = rtg::Crawl(m_Router.Context(), *m_pPrices, m_Router.Scratch(),
+                                m_Router.Isochrones(), m_pCorridor.get(), m_Router.TileReach(),
+                                side, *start);
         }
         reached = m_pCorridor ? static_cast<uint32_t>(m_pCorridor->reachedNodes.size()) : 0U;
         return result;
