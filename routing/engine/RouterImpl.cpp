@@ -10,19 +10,19 @@
 #include "kernel/network/TollFlagHandler.h"
 #include "platform/fs/FileSystem.h"
 #include "routing/base/EngineErrors.h"
+#include "routing/engine/IsochroneSearch.h"
+#include "routing/engine/LinkFlagGeneration.h"
+#include "routing/engine/MatrixCalculator.h"
+#include "routing/engine/OneToManyRecalc.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterLogicException.h"
 #include "routing/engine/calculator/RouteCalculator.h"
 #include "routing/engine/calculator/RouterCalculatorHost.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/search/MapExceptionNetwork.h"
-#include "routing/engine/search/MatrixCalculator.h"
-#include "routing/engine/search/OneToManyRecalc.h"
 #include "routing/engine/search/OneToManySearch.h"
 #include "routing/engine/search/OneToOneSearch.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
-#include "routing/engine/search/isochrone/IsochroneSearch.h"
-#include "routing/engine/search/linkflags/LinkFlags.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // progress and cancel, the automatic search rectangle, delivery of rows to a sink, and the
 // matrix records themselves.
 
-#include "routing/engine/search/MatrixCalculator.h"
+#include "routing/engine/MatrixCalculator.h"
 #include "routing/engine/MatrixRecords.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/OneToManySearch.h"

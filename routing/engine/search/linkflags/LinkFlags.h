@@ -29,8 +29,6 @@ struct CLinkDesc;
 
 namespace rtg {
 
-class CRouterImpl;
-
 inline constexpr uint8_t kCarStartFlag = 0x1;
 inline constexpr uint8_t kCarDestinationFlag = 0x2;
 inline constexpr uint8_t kTruckStartFlag = 0x4;
@@ -161,14 +159,5 @@ protected:
 // flags; the progress texts go to sink (may be null). 0, or the first failure.
 int32_t RunLinkFlagGeneration(LinkFlagCountries& countries, const CLinkFlagRequest& request,
                               CLinkFlagProgress* sink);
-
-// The router's generation (the operation behind CRouterImpl::GenerateLinkFlags): one-sided
-// crawls by distance without horizon and with every blocked link closed, per country and in
-// the order of the map data; the router's parameters and isochrone state are put back after.
-// The response gets the statistic of the tile data's flags. With the save switch the flags are
-// written into every country's tile records, and the country's header mark of valid flags is
-// set once all its tiles were written. 0, or the first failure.
-int32_t GenerateLinkFlags(CRouterImpl& router, const CLinkFlagRequest& request,
-                          CLinkFlagResponse& response, CLinkFlagProgress* sink);
 
 } // namespace rtg

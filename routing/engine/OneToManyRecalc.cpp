@@ -1,4 +1,4 @@
-#include "routing/engine/search/OneToManyRecalc.h"
+#include "routing/engine/OneToManyRecalc.h"
 
 #include "common/log/LogClient.h"
 #include "routing/engine/RouterError.h"

@@ -1,4 +1,4 @@
-#include "routing/engine/search/isochrone/IsochroneSearch.h"
+#include "routing/engine/IsochroneSearch.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/network/RtgMapData.h"

@@ -1,4 +1,4 @@
-#include "routing/engine/search/MatrixCalculator.h"
+#include "routing/engine/MatrixCalculator.h"
 
 #include "common/log/LogClient.h"
 #include "routing/engine/RouterError.h"

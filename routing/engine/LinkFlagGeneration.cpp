@@ -11,7 +11,7 @@
 // section is not present in every routing data file, and a total that disagreed with the
 // counters would make their shares meaningless.
 
-#include "routing/engine/search/linkflags/LinkFlags.h"
+#include "routing/engine/LinkFlagGeneration.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/access/RtgDataAccess.h"
