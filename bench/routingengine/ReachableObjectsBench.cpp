@@ -5,7 +5,7 @@
 // route are made once, outside the timed loop.
 
 #include "bench/routingengine/MillionNodeNetwork.h"
-#include "routing/engine/search/ReachableObjects.h"
+#include "routing/engine/ReachableObjects.h"
 
 #include <benchmark/benchmark.h>
 

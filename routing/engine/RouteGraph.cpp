@@ -5,6 +5,7 @@
 #include "kernel/network/SegmentNameReader.h"
 #include "routing/engine/C1ToNRoutingParam.h"
 #include "routing/engine/OneToManyRecalc.h"
+#include "routing/engine/ReachableObjects.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/BucketCalcFieldAgency.h"
@@ -12,7 +13,6 @@
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/NodeSearch.h"
 #include "routing/engine/search/OneToManySearch.h"
-#include "routing/engine/search/ReachableObjects.h"
 #include "routing/engine/search/RouterCursors.h"
 #include "routing/engine/search/SupportRecords.h"
 

@@ -1,7 +1,7 @@
 #include "routing/engine/RouterImpl.h"
 
+#include "routing/engine/ReachableObjects.h"
 #include "routing/engine/RouteGraph.h"
-#include "routing/engine/search/ReachableObjects.h"
 
 #include "common/log/LogClient.h"
 #include "common/os/PathHelpers.h"
@@ -14,6 +14,7 @@
 #include "routing/engine/LinkFlagGeneration.h"
 #include "routing/engine/MatrixCalculator.h"
 #include "routing/engine/OneToManyRecalc.h"
+#include "routing/engine/OneToManyRoute.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterLogicException.h"
 #include "routing/engine/calculator/RouteCalculator.h"

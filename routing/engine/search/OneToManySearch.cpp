@@ -3,12 +3,12 @@
 #include "common/log/LogClient.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/RouterError.h"
-#include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/Heap.h"
 #include "routing/engine/search/OneToManyRouteGraph.h"
 #include "routing/engine/search/OneToOneSearch.h"
+#include "routing/engine/search/SearchContext.h"
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/WaypointLinkIndex.h"
 #include "routing/engine/search/memo/ExpansionMemo.h"
@@ -26,7 +26,6 @@ namespace {
 constexpr const char* kChannel = "Router";
 constexpr int32_t kNotReached = routererr::RouteNotFound; // -3211
 constexpr int32_t kNoStartOrDestinations = -3207;
-constexpr int32_t kExceptionInCall = -3001;
 constexpr uint16_t kNoCountry = 0xFFFF;
 constexpr int32_t kUnreachedDistance = 65535;
 
@@ -52,11 +51,11 @@ TileBox SingleCandidateBox(const CLinkDesc& waypoint) {
 // bookkeeping.
 class OneToManyRun final : public OneToManyExpansion {
 public:
-    OneToManyRun(CRouterImpl& router, SearchScratch& scratch, OneToManyState& state,
-                 ExpansionSolution& solutions)
-        : m_Router(router), m_State(state), m_Agency(*scratch.agency), m_Solutions(solutions),
-          m_Filter(state.settings.Parameters()),
-          m_pScopes(router.Params().GetEffectiveLevellingScope()),
+    OneToManyRun(const SearchContext& context, const PriceSet& prices, SearchScratch& scratch,
+                 OneToManyState& state, ExpansionSolution& solutions)
+        : m_Context(context), m_Prices(prices), m_State(state), m_Agency(*scratch.agency),
+          m_Solutions(solutions), m_Filter(state.settings.Parameters()),
+          m_pScopes(prices.Params().GetEffectiveLevellingScope()),
           m_ReachedCandidate(static_cast<size_t>(std::max(solutions.m_nCount, 0)), -1) {
         m_bEveryLinkCounts = EveryLinkCounts(m_Filter);
         m_bCorridor = state.corridor != nullptr;
@@ -101,7 +100,7 @@ public:
         if (!m_Filter.NCFilter[link.Link().NetworkClass() & 7]) {
             return false;
         }
-        return !m_Filter.TollFilter || IsTollLink(m_Router.Params(), link);
+        return !m_Filter.TollFilter || IsTollLink(m_Prices.Params(), link);
     }
 
     void CorridorMalus(const RouterNodeCursor& u, const RouterNodeCursor& v,
@@ -183,7 +182,7 @@ public:
         if (link.m_nLinkType != CLocation::ltSegment || !link.m_pElementId) {
             return true;
         }
-        const RtgMapData* map = m_Router.MapData();
+        const RtgMapData* map = m_Context.map;
         if (map == nullptr) {
             return true;
         }
@@ -191,7 +190,7 @@ public:
         if (country == RtgMapData::kNoCountry) {
             return true;
         }
-        RouterLinkCursor cursor(m_Router.Context());
+        RouterLinkCursor cursor(m_Context);
         cursor.Tile().MoveTo(link.m_pElementId->number, country);
         return !cursor.SetLink(link.m_pElementId->index) || CountsTowardsTotals(cursor);
     }
@@ -203,12 +202,13 @@ private:
                            [](bool counts) { return counts; });
     }
 
-    CRouterImpl& m_Router;
+    const SearchContext& m_Context;
+    const PriceSet& m_Prices;
     OneToManyState& m_State;
     BucketCalcFieldAgency& m_Agency;
     ExpansionSolution& m_Solutions;
     const C1ToNRoutingParam& m_Filter;
-    // The router's levelling scopes, which stay the same while the search runs.
+    // The prices' levelling scopes, which stay the same while the search runs.
     const int16_t* m_pScopes;
     std::vector<int32_t> m_ReachedCandidate;
     const SearchTree* m_pSearch = nullptr;
@@ -315,11 +315,11 @@ int32_t RegisterDestinationSegments(const WaypointLinkIndex& index, OneToManyRun
     return 0;
 }
 
-int32_t AttachDestinationFields(SearchNetwork& network, CRouterImpl& router,
-                                BucketCalcFieldAgency& agency, uint8_t side,
+int32_t AttachDestinationFields(SearchNetwork& network, const SearchContext& context,
+                                const PriceSet& prices, BucketCalcFieldAgency& agency, uint8_t side,
                                 OneToManyState& state) {
-    const RtgMapData* map = router.MapData();
-    const bool chains = router.Params().ConsiderBannedTurns;
+    const RtgMapData* map = context.map;
+    const bool chains = prices.Params().ConsiderBannedTurns;
     state.ring.assign(state.segments.size(), 0);
     for (size_t i = 0; i < state.segments.size(); ++i) {
         state.ring[i] = static_cast<int32_t>(i);
@@ -378,7 +378,8 @@ int32_t AttachDestinationFields(SearchNetwork& network, CRouterImpl& router,
 }
 
 // Gives every seed field its piece's distance and time and offers it to the destinations.
-int32_t FinishSeeds(CRouterImpl& router, BucketCalcFieldAgency& agency, const CLinkDesc& start,
+int32_t FinishSeeds(const SearchContext& context, const PriceSet& prices,
+                    BucketCalcFieldAgency& agency, const CLinkDesc& start,
                     const std::vector<SeedListEntry>& seeds, uint8_t side, OneToManyRun& run) {
     for (const SeedListEntry& seed : seeds) {
         uint32_t first = 0;
@@ -392,9 +393,9 @@ int32_t FinishSeeds(CRouterImpl& router, BucketCalcFieldAgency& agency, const CL
             run.SegmentCounts(start.m_pLinkList[static_cast<size_t>(seed.description)]);
         // At a node with turn restrictions, a seed entered by the start's link reaches a
         // destination on another link of the node only by a turn the node allows.
-        RouterNodeCursor node(router.Context());
+        RouterNodeCursor node(context);
         const RouterNodeCursor* turnNode = nullptr;
-        if (router.Params().ConsiderBannedTurns) {
+        if (prices.Params().ConsiderBannedTurns) {
             node.Tile().MoveTo(seed.tileNumber, seed.countryIndex);
             if (node.SetNode(seed.nodeIndex) && HasTurnChain(node.FlagByte())) {
                 turnNode = &node;
@@ -405,7 +406,7 @@ int32_t FinishSeeds(CRouterImpl& router, BucketCalcFieldAgency& agency, const CL
             if (f->IsReached() && f->IsSeed() && f->Cost() == seed.cost) {
                 uint32_t* time = agency.TravelTime(fi);
                 uint32_t* distance = agency.RouteDistance(fi);
-                if (time != nullptr && !router.Params().m_bEnableDynamic) {
+                if (time != nullptr && !prices.Params().m_bEnableDynamic) {
                     *time = counts ? static_cast<uint32_t>(seed.timeMs) : 0U;
                 }
                 if (distance != nullptr) {
@@ -485,10 +486,10 @@ bool AllocateResponse(C1ToNRouteResponse& response, uint32_t count) {
     return true;
 }
 
-int32_t Calc1ToNIntern(CRouterImpl& router, SearchScratch& scratch, OneToManyState& state,
-                       int16_t direction, const C1ToNRouteRequest& request,
-                       std::vector<CostTime>& results, const LinkCallback& callback,
-                       OneToManyDetails* details) {
+int32_t Calc1ToNIntern(const SearchContext& context, const PriceSet& prices, SearchScratch& scratch,
+                       OneToManyState& state, uint64_t settingsSerial, int16_t direction,
+                       const C1ToNRouteRequest& request, std::vector<CostTime>& results,
+                       const LinkCallback& callback, OneToManyDetails* details) {
     LogText(kChannel, loglevel::Trace, "--> CRouterImpl::Calc1ToNIntern()");
     BucketCalcFieldAgency* agency = scratch.agency.get();
     if (agency == nullptr) {
@@ -518,41 +519,39 @@ int32_t Calc1ToNIntern(CRouterImpl& router, SearchScratch& scratch, OneToManySta
     config.kBest = false;
     config.startBox = state.startBox;
     const LinkCallback noCallback;
-    OneToManyRun run(router, scratch, state, solutions);
-    OneToManyTreeSearch search(router.Context(), router.Prices(), scratch, config, run,
+    OneToManyRun run(context, prices, scratch, state, solutions);
+    OneToManyTreeSearch search(context, prices, scratch, config, run,
                                callback ? callback : noCallback);
     run.SetSearch(&search, side);
     ExpansionMemo* replaying = nullptr;
     if (state.matrixMemo != nullptr && search.SetExpansionMemo(state.matrixMemo)) {
         replaying = state.matrixMemo;
-        replaying->BeginRow(
-            ExpansionMemo::Fingerprint{router.SettingsSerial(), router.MapData(), side});
+        replaying->BeginRow(ExpansionMemo::Fingerprint{settingsSerial, context.map, side});
     }
-    WaypointLinkIndex index(router.Params(), search.Network(), search.Network());
+    WaypointLinkIndex index(prices.Params(), search.Network(), search.Network());
     if (result == 0) {
         result = index.setupForOneToMany(&request);
     }
     if (result == 0) {
-        result = Identical1ToNInitSegments(index, solutions, side == 1, router.MapData());
+        result = Identical1ToNInitSegments(index, solutions, side == 1, context.map);
     }
     if (result == 0) {
-        result = RegisterDestinationSegments(index, run, request, side, state, solutions,
-                                             router.Context());
+        result = RegisterDestinationSegments(index, run, request, side, state, solutions, context);
     }
     if (result == 0) {
-        result = AttachDestinationFields(search.Network(), router, *agency, side, state);
+        result = AttachDestinationFields(search.Network(), context, prices, *agency, side, state);
     }
     if (result == 0 && state.settings.Parameters().PrecomputeDestinationScopes &&
         !(state.sameDestinations && state.scopes.BuildCount() > 0)) {
-        result = state.scopes.initialize(n, request.m_pDestinations.get(), router.Params());
+        result = state.scopes.initialize(n, request.m_pDestinations.get(), prices.Params());
     }
     std::vector<SeedListEntry> seeds;
     if (result == 0) {
         MeetingRecord meeting;
-        result = InitQueue(router.Params(), search.Network(), *agency, nullptr, true,
+        result = InitQueue(prices.Params(), search.Network(), *agency, nullptr, true,
                            *request.m_pStart, false, side, heap, seeds, meeting);
         if (result == 0) {
-            result = FinishSeeds(router, *agency, *request.m_pStart, seeds, side, run);
+            result = FinishSeeds(context, prices, *agency, *request.m_pStart, seeds, side, run);
         }
     }
     OneToManyStatistics& statistics = state.statistics;
@@ -622,7 +621,7 @@ int32_t Calc1ToNIntern(CRouterImpl& router, SearchScratch& scratch, OneToManySta
         }
     }
     if (result == 0 && details != nullptr) {
-        RouteGraphAssembler assembler(router.Context(), scratch, search, side, *request.m_pStart,
+        RouteGraphAssembler assembler(context, scratch, search, side, *request.m_pStart,
                                       request.m_pDestinations.get(), seeds, solutions,
                                       run.ReachedCandidates(), *details);
         result = assembler.run();
@@ -634,67 +633,6 @@ int32_t Calc1ToNIntern(CRouterImpl& router, SearchScratch& scratch, OneToManySta
     solutions.reset();
     static_cast<void>(ElapsedMs(begin));
     LogText(kChannel, loglevel::Trace, "<-- CRouterImpl::Calc1ToNIntern()");
-    return result;
-}
-
-int32_t Calc1ToNRoute(CRouterImpl& router, SearchScratch& scratch, OneToManyState& state,
-                      const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
-                      const LinkCallback& callback) {
-    LogText(kChannel, loglevel::Trace, "--> CRouterImpl::Calc1ToNRoute()");
-    if (request == nullptr || response == nullptr) {
-        LogText(kChannel, loglevel::Error, "Internal error.");
-        return routererr::InternalError;
-    }
-    int32_t result = 0;
-    router.TakeCountryData();
-    ResetResponse(*response);
-    router.PrepareDynamicLayer();
-    try {
-        const uint32_t n = request->m_nDestinationCount;
-        if (!request->m_pStart || !request->m_pDestinations) {
-            result = kNoStartOrDestinations;
-        } else if (request->m_pStart->m_nLinkCount == 0 || !request->m_pStart->m_pLinkList) {
-            if (!AllocateResponse(*response, n)) {
-                result = routererr::OutOfMemory;
-            } else {
-                std::fill_n(response->m_pLengths.get(), n, kNotReached);
-                std::fill_n(response->m_pTimes.get(), n, kNotReached);
-                std::fill_n(response->m_pCosts.get(), n, kNotReached);
-            }
-        } else {
-            state.UpdateRequestCache(*request);
-            ++state.requests;
-            std::vector<CostTime> results;
-            OneToManyDetails details;
-            result = Calc1ToNIntern(router, scratch, state,
-                                    static_cast<int16_t>(state.settings.Parameters().RoutingDir),
-                                    *request, results, callback,
-                                    request->m_bNodeIDsWanted ? &details : nullptr);
-            if (result == 0 && !AllocateResponse(*response, n)) {
-                result = routererr::OutOfMemory;
-            }
-            for (uint32_t i = 0; result == 0 && i < n; ++i) {
-                response->m_pCosts[i] = results[i].cost;
-                response->m_pTimes[i] =
-                    results[i].time > 0 ? results[i].time / 1000 : results[i].time;
-                response->m_pLengths[i] = results[i].length;
-            }
-            if (result == 0) {
-                response->m_Details = std::move(details);
-            }
-        }
-    } catch (const std::exception& e) {
-        LogFormat(kChannel, loglevel::Error, "std::exception: %s", e.what());
-        result = kExceptionInCall;
-    } catch (...) {
-        LogText(kChannel, loglevel::Always, "Unknown exception.");
-        result = kExceptionInCall;
-    }
-    if (result != 0) {
-        ResetResponse(*response);
-    }
-    router.ReleaseCountryData();
-    LogText(kChannel, loglevel::Trace, "<-- CRouterImpl::Calc1ToNRoute()");
     return result;
 }
 

@@ -37,7 +37,6 @@
 
 namespace rtg {
 
-class CRouterImpl;
 class ExpansionMemo;
 
 // One node entry of a destination's link candidates.
@@ -103,16 +102,15 @@ void ResetResponse(C1ToNRouteResponse& response);
 // Allocates the response's three arrays of count entries; false when one failed (logged).
 bool AllocateResponse(C1ToNRouteResponse& response, uint32_t count);
 
-// The router's one-to-many call, in the scratch's room: fills the response's arrays.
-int32_t Calc1ToNRoute(CRouterImpl& router, SearchScratch& scratch, OneToManyState& state,
-                      const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
-                      const LinkCallback& callback);
-// The search itself; results get one {cost, time in ms, distance} per destination. With
-// details, the search tree to the reached destinations (route graph and pieces) as well.
-int32_t Calc1ToNIntern(CRouterImpl& router, SearchScratch& scratch, OneToManyState& state,
-                       int16_t direction, const C1ToNRouteRequest& request,
-                       std::vector<CostTime>& results, const LinkCallback& callback,
-                       OneToManyDetails* details = nullptr);
+// The one-to-many search over the context's network with the prices given, in the scratch's
+// room; results get one {cost, time in ms, distance} per destination. With details, the search
+// tree to the reached destinations (route graph and pieces) as well. settingsSerial names the
+// prices and bounds the search runs with for the matrix memo's rows (CRouterImpl::
+// SettingsSerial).
+int32_t Calc1ToNIntern(const SearchContext& context, const PriceSet& prices, SearchScratch& scratch,
+                       OneToManyState& state, uint64_t settingsSerial, int16_t direction,
+                       const C1ToNRouteRequest& request, std::vector<CostTime>& results,
+                       const LinkCallback& callback, OneToManyDetails* details = nullptr);
 
 class WaypointLinkIndex;
 // Gives the destinations on the start's own segment their direct solutions (a cheaper one

@@ -5,10 +5,10 @@
 
 #include "routing/engine/search/OneToManySearch.h"
 #include "routing/engine/IsochroneRecords.h"
+#include "routing/engine/ReachableObjects.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/Crawl.h"
-#include "routing/engine/search/ReachableObjects.h"
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/linkflags/LinkFlags.h"
 #include "routing/engine/tests/NodeWaypoint.h"

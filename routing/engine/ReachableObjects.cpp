@@ -1,4 +1,4 @@
-#include "routing/engine/search/ReachableObjects.h"
+#include "routing/engine/ReachableObjects.h"
 
 #include "common/log/LogClient.h"
 #include "routing/engine/RouterError.h"
