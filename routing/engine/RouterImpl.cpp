@@ -72,7 +72,7 @@ int32_t CRouterImpl::Init(RtgMapData* mapData) {
     m_Context = SearchContext(mapData, m_Scratch.pool.get());
     const uint16_t countries = mapData != nullptr ? mapData->CountryCount() : 0;
     m_pTollFlagHandler = std::make_unique<TollFlagHandler>(mapData);
-    m_CountryAllowed.assign(countries, true);
+    m_Prices.SetCountryPermissions(std::vector<bool>(countries, true));
     m_MapBox = MapBox{};
     if (countries > 0) {
         m_MapBox = MapBox{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
@@ -167,7 +167,7 @@ int32_t CRouterImpl::Exit() {
 }
 
 int32_t CRouterImpl::GetParams(RouterParameter& out) const {
-    out = static_cast<const RouterParameter&>(m_Params);
+    out = static_cast<const RouterParameter&>(m_Prices.Params());
     return routererr::Ok;
 }
 
@@ -192,16 +192,30 @@ int32_t CRouterImpl::SetParams(const RouterParameter* parameters) {
     return SetParams(*parameters);
 }
 
-int32_t CRouterImpl::SetCountryBit(uint16_t code, bool value) {
+int32_t CRouterImpl::SetCountryBit(std::vector<bool>& allowed, uint16_t code, bool value) {
     const uint16_t index =
         m_pMapData != nullptr ? m_pMapData->FindCountryIndex(code) : RtgMapData::kNoCountry;
-    if (index == RtgMapData::kNoCountry || index >= m_CountryAllowed.size()) {
+    if (index == RtgMapData::kNoCountry || index >= allowed.size()) {
         LogText(kChannel, loglevel::Error, "Invalid country code.");
         return routererr::InvalidCountryCode;
     }
-    m_CountryAllowed[index] = value;
+    allowed[index] = value;
     SettingsChanged();
     return routererr::Ok;
+}
+
+void CRouterImpl::SetCostWeights(int32_t time, int32_t distance) {
+    if (time != m_Prices.Params().TimeWeight() || distance != m_Prices.Params().DistanceWeight()) {
+        m_Prices.EditParams().SetCostWeights(time, distance);
+    }
+    SettingsChanged();
+}
+
+void CRouterImpl::SetSearchRectangle(const RouterRectangle& rectangle) {
+    PrecomputedRouterParameter parameters = m_Prices.Params();
+    parameters.SetRectangle(rectangle);
+    m_Prices.SetParams(parameters);
+    SettingsChanged();
 }
 
 int32_t CRouterImpl::SetParams(const RouterParameter& parameters) {
@@ -213,49 +227,52 @@ int32_t CRouterImpl::SetParams(const RouterParameter& parameters) {
     // wrongly: forgetting the destination boxes makes that search rebuild it.
     if (!std::equal(parameters.GetEffectiveLevellingScope(),
                     parameters.GetEffectiveLevellingScope() + kNetworkClasses,
-                    m_Params.GetEffectiveLevellingScope())) {
+                    m_Prices.Params().GetEffectiveLevellingScope())) {
         m_pOneToMany->ForgetDestinationBoxes();
     }
     try {
-        m_Params = PrecomputedRouterParameter(parameters);
-        const int32_t mode = m_Params.RoutingMode;
+        // Parameters equal to the set's keep it as it is, with what its searches recorded.
+        m_Prices.SetParams(PrecomputedRouterParameter(parameters));
+        const int32_t mode = m_Prices.Params().RoutingMode;
         m_bBidirectional =
             mode == routingmode::Bi || mode == routingmode::Bistar || mode == routingmode::Kbistar;
         m_bEstimate = mode >= routingmode::Astar && mode <= routingmode::Kbistar;
         m_bKBest = mode == routingmode::Kstar || mode == routingmode::Kbistar;
-        m_TravelTimes.Bind(&m_Params, m_Prices.Layer());
+        m_Prices.TravelTimes().Bind(&m_Prices.Params(), m_Prices.Layer());
     } catch (const kx::RouterLogicException& e) {
         result = e.ErrorCode();
     }
     if (m_pTollFlagHandler) {
-        m_pTollFlagHandler->SetEnabled(m_Params.TollSegmentsMalus != 0 ||
-                                       m_Params.ExtraTollSegmentsMalus != 0 ||
-                                       m_Params.VignetteSegmentsMalus != 0);
+        m_pTollFlagHandler->SetEnabled(m_Prices.Params().TollSegmentsMalus != 0 ||
+                                       m_Prices.Params().ExtraTollSegmentsMalus != 0 ||
+                                       m_Prices.Params().VignetteSegmentsMalus != 0);
     } else {
         LogText(kChannel, loglevel::Warning, "The TollFlagHandler is not initialized");
     }
     // The country lists are applied up to their first problem even when the set was refused;
     // the forbidden list only while nothing has failed.
+    std::vector<bool> allowed = m_Prices.CountryPermissions();
     if (!parameters.AllowedCountries.empty()) {
-        std::fill(m_CountryAllowed.begin(), m_CountryAllowed.end(), false);
+        std::fill(allowed.begin(), allowed.end(), false);
         for (uint16_t code : parameters.AllowedCountries) {
-            const int32_t refused = SetCountryBit(code, true);
+            const int32_t refused = SetCountryBit(allowed, code, true);
             if (refused != routererr::Ok) {
                 result = refused;
                 break;
             }
         }
     } else {
-        std::fill(m_CountryAllowed.begin(), m_CountryAllowed.end(), true);
+        std::fill(allowed.begin(), allowed.end(), true);
     }
     if (result == routererr::Ok) {
         for (uint16_t code : parameters.ForbiddenCountries) {
-            result = SetCountryBit(code, false);
+            result = SetCountryBit(allowed, code, false);
             if (result != routererr::Ok) {
                 break;
             }
         }
     }
+    m_Prices.SetCountryPermissions(std::move(allowed));
     LogText(kChannel, loglevel::Trace, "<-- CRouterImpl::SetParams()");
     return result;
 }
@@ -265,7 +282,7 @@ uint16_t CRouterImpl::GetSecondsPerKm(int16_t networkClass, int16_t category) co
         category >= kSpeedCategories) {
         return 0;
     }
-    return m_Params.SecondsPerKm(networkClass, category);
+    return m_Prices.Params().SecondsPerKm(networkClass, category);
 }
 
 int32_t CRouterImpl::SetViaFunction(const ViaFunction& function) {
@@ -360,9 +377,9 @@ int32_t CRouterImpl::ClearLayerAccess() {
 int32_t CRouterImpl::CalcRoute(const CRouteRequest* request, CRouteResponse* response,
                                int32_t progress) {
     LogText(kChannel, loglevel::Trace, "CalcRoute start");
-    if (m_Params.RoutingMode == routingmode::ContractionHierarchies) {
+    if (m_Prices.Params().RoutingMode == routingmode::ContractionHierarchies) {
         // Every return gives back the dynamic data taken here.
-        const bool dynamic = m_Params.m_bEnableDynamic;
+        const bool dynamic = m_Prices.Params().m_bEnableDynamic;
         if (dynamic) {
             TakeDynamicData();
         }
@@ -371,10 +388,14 @@ int32_t CRouterImpl::CalcRoute(const CRouteRequest* request, CRouteResponse* res
             result = CalcChRoute(request, response);
             if (result == routererr::QueryTooClose) {
                 // The search flags of mode 6 stay; only the mode the legs read changes.
-                m_Params.RoutingMode = routingmode::Bi;
+                PrecomputedRouterParameter bi = m_Prices.Params();
+                bi.RoutingMode = routingmode::Bi;
+                m_Prices.SetParams(bi);
                 m_BlockedLinks.clear();
                 result = CalcNetworkRoute(request, response, progress);
-                m_Params.RoutingMode = routingmode::ContractionHierarchies;
+                PrecomputedRouterParameter ch = m_Prices.Params();
+                ch.RoutingMode = routingmode::ContractionHierarchies;
+                m_Prices.SetParams(ch);
             }
         }
         if (dynamic) {
@@ -418,10 +439,10 @@ int32_t CRouterImpl::CalcMatrix(const CMatrixRequest* request, CMatrixResult* re
 
 int32_t CRouterImpl::DispatchMatrix(const CMatrixRequest* request, CMatrixResult* result,
                                     const CMatrixRowSink* sink, int32_t progress) {
-    if (m_Params.RoutingMode != routingmode::ContractionHierarchies) {
+    if (m_Prices.Params().RoutingMode != routingmode::ContractionHierarchies) {
         return CalcNetworkMatrix(request, result, sink, progress);
     }
-    const bool dynamic = m_Params.m_bEnableDynamic;
+    const bool dynamic = m_Prices.Params().m_bEnableDynamic;
     if (dynamic) {
         TakeDynamicData();
     }
@@ -546,13 +567,13 @@ int32_t CRouterImpl::GetErrorText(AnsiString& out, int32_t code) const {
 
 void CRouterImpl::EvaluateConnection(const ConnectionPriceInput& connection, int16_t exceptionMalus,
                                      ConnectionEvaluation& out) const {
-    if (ConnectionBlocked(m_Params, connection)) {
+    if (ConnectionBlocked(m_Prices.Params(), connection)) {
         out.blocked = true;
         return;
     }
     out.blocked = false;
-    int32_t cost = ConnectionCost(m_Params, connection);
-    ApplyConnectionMalus(m_Params, connection, cost);
+    int32_t cost = ConnectionCost(m_Prices.Params(), connection);
+    ApplyConnectionMalus(m_Prices.Params(), connection, cost);
     ApplyMalus(exceptionMalus, cost);
     out.cost = cost;
     out.duration = static_cast<int32_t>(connection.duration & 0xFFFFFF);
@@ -633,7 +654,8 @@ int16_t CRouterImpl::FerryExceptionMalus(const PrecomputedRouterParameter& p,
 }
 
 bool CRouterImpl::EvaluateConnection(const CUniqueID& connection, ConnectionEvaluation& out) const {
-    const FerryCursor ferry(m_Context, m_Params.m_bEnableRoadEditor, m_Prices.Layer(), connection);
+    const FerryCursor ferry(m_Context, m_Prices.Params().m_bEnableRoadEditor, m_Prices.Layer(),
+                            connection);
     if (!ferry.IsValid()) {
         return false;
     }
@@ -669,7 +691,7 @@ void CRouterImpl::GetNextNode(NetworkNode& out, const SearchSegment& segment, in
 
 bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
                                 const LevellingTest& levelling) {
-    RoadEditorLinkCursor link(m_Params.m_bEnableRoadEditor, m_Prices.Layer());
+    RoadEditorLinkCursor link(m_Prices.Params().m_bEnableRoadEditor, m_Prices.Layer());
     return PassesThrough(node, field, levelByte, levelling, link, nullptr);
 }
 
@@ -918,17 +940,20 @@ void CRouterImpl::PrepareDynamicLayer() {
     if (layer == nullptr) {
         return;
     }
-    if (!layer->HasGLLayer()) {
-        m_Params.m_bEnableDynamic = false;
+    // The flag is edited only where it changes: an edit forgets what the leg searches recorded.
+    if (!layer->HasGLLayer() && m_Prices.Params().m_bEnableDynamic) {
+        m_Prices.EditParams().m_bEnableDynamic = false;
     }
     DynamicParameter dynamic = layer->GetDynamicParameter();
-    if (m_Params.EnableDynamicWithFreeFlowSpeed) {
-        m_Params.m_bEnableDynamic = true;
-        m_TravelTimes.SetUseDynamic(true);
+    if (m_Prices.Params().EnableDynamicWithFreeFlowSpeed) {
+        if (!m_Prices.Params().m_bEnableDynamic) {
+            m_Prices.EditParams().m_bEnableDynamic = true;
+        }
+        m_Prices.TravelTimes().SetUseDynamic(true);
         dynamic.m_bFreeFlow = true;
     } else {
-        if (!m_Params.m_bEnableDynamic) {
-            m_TravelTimes.SetUseDynamic(false);
+        if (!m_Prices.Params().m_bEnableDynamic) {
+            m_Prices.TravelTimes().SetUseDynamic(false);
         }
         dynamic.m_bFreeFlow = false;
     }
@@ -936,8 +961,8 @@ void CRouterImpl::PrepareDynamicLayer() {
 }
 
 int32_t CRouterImpl::CheckDynamicTravelTimeSteps() const {
-    const uint32_t count = m_Params.m_calculateDynamicTravelTimeStepCount;
-    const uint32_t size = m_Params.m_calculateDynamicTravelTimeStepSize;
+    const uint32_t count = m_Prices.Params().m_calculateDynamicTravelTimeStepCount;
+    const uint32_t size = m_Prices.Params().m_calculateDynamicTravelTimeStepSize;
     if (count > kMaximumSteps) {
         return routererr::StepCountTooLarge;
     }
@@ -945,7 +970,7 @@ int32_t CRouterImpl::CheckDynamicTravelTimeSteps() const {
         return routererr::StepLengthInvalid;
     }
     if (count > 1) {
-        const time_t first = m_Params.m_nStartTime;
+        const time_t first = m_Prices.Params().m_nStartTime;
         const time_t last = static_cast<time_t>(first + static_cast<int64_t>(count - 1) * size);
         tm firstDay{};
         tm lastDay{};
@@ -982,13 +1007,13 @@ int32_t CRouterImpl::Calc1To1Intern(const Continuation& startContinuation, const
         LogText(kChannel, loglevel::Error, "Internal error.");
         return routererr::InternalError;
     }
-    CalcInfo config = CalcInfo::ForMode(m_Params.RoutingMode);
+    CalcInfo config = CalcInfo::ForMode(m_Prices.Params().RoutingMode);
     config.startBox = WaypointBox(start);
     config.destinationBox = WaypointBox(destination);
     LegSearchSettings settings;
-    settings.isDestTime = m_Params.m_bIsDestTime;
-    settings.enableDynamic = m_Params.m_bEnableDynamic;
-    settings.dynamicWithFreeFlowSpeed = m_Params.EnableDynamicWithFreeFlowSpeed;
+    settings.isDestTime = m_Prices.Params().m_bIsDestTime;
+    settings.enableDynamic = m_Prices.Params().m_bEnableDynamic;
+    settings.dynamicWithFreeFlowSpeed = m_Prices.Params().EnableDynamicWithFreeFlowSpeed;
     settings.progressFrequency = m_nProgressFrequency;
     settings.cancel = m_Progress;
     settings.progress = m_pProgressInfo;
@@ -997,7 +1022,7 @@ int32_t CRouterImpl::Calc1To1Intern(const Continuation& startContinuation, const
     if (settings.enableDynamic && !settings.dynamicWithFreeFlowSpeed) {
         effective.bidirectional = false;
     }
-    int32_t result = m_Scratch.agency->Reset(m_Params.m_bEnableDynamic, false, false);
+    int32_t result = m_Scratch.agency->Reset(m_Prices.Params().m_bEnableDynamic, false, false);
     if (result == routererr::Ok) {
         OneToOneSearch search(*this, m_Prices, m_Scratch, effective, startContinuation, start,
                               destinationContinuation, destination, callback, settings.isDestTime);

@@ -183,7 +183,7 @@ public:
     // The dynamic malus of a ferry or piggy-back connection, an average of its exception-list
     // entry and its road-editor malus (counted even when 0).
     int16_t FerryExceptionMalus(const FerryCursor& ferry) const {
-        return FerryExceptionMalus(m_Params, ferry);
+        return FerryExceptionMalus(m_Prices.Params(), ferry);
     }
     // The same with the parameters p in place of the router's (a search's own prices).
     int16_t FerryExceptionMalus(const PrecomputedRouterParameter& p,
@@ -197,13 +197,13 @@ public:
     // road-editor switch) and the street-name malus when the link's name matched.
     int16_t ExceptionMalus(const RoadEditorLinkCursor& link, bool along,
                            bool streetNameMatched) const {
-        return ExceptionMalus(m_Params, link, along, streetNameMatched);
+        return ExceptionMalus(m_Prices.Params(), link, along, streetNameMatched);
     }
     int16_t ExceptionMalus(const PrecomputedRouterParameter& p, const RoadEditorLinkCursor& link,
                            bool along, bool streetNameMatched) const;
     // Whether the road-editor layer blocks the connection or the cost model does.
     bool IsConnectionBlocked(const FerryCursor& ferry) const {
-        return IsConnectionBlocked(m_Params, ferry);
+        return IsConnectionBlocked(m_Prices.Params(), ferry);
     }
     bool IsConnectionBlocked(const PrecomputedRouterParameter& p, const FerryCursor& ferry) const;
     // A node of the segment: its first node when (dir is 0) differs from the direction bit,
@@ -225,7 +225,7 @@ public:
     bool PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
                        const LevellingTest& levelling, RoadEditorLinkCursor& link,
                        SegmentMalusMemo* memo) {
-        return PassesThrough(m_Params, node, field, levelByte, levelling, link, memo);
+        return PassesThrough(m_Prices.Params(), node, field, levelByte, levelling, link, memo);
     }
     // The same with the parameters p in place of the router's (a search's own prices).
     bool PassesThrough(const PrecomputedRouterParameter& p, RouterNodeCursor& node,
@@ -289,19 +289,13 @@ public:
     // The segment maluses the router's searches work out, kept from one search to the next and
     // bound to the parameters as they are now.
     SegmentMalusMemo& SegmentMaluses() { return m_Prices.SegmentMaluses(); }
-    // What the router's leg searches record of their expansions for the next ones, with its
-    // binding to the inputs of the recorded prices.
+    // What the router's leg searches record of their expansions for the next ones; it belongs
+    // to the router's prices.
     LegExpansionMemo& LegExpansions() { return m_Prices.LegExpansions(); }
     const LegExpansionMemo& LegExpansions() const { return m_Prices.LegExpansions(); }
-    void SetCostWeights(int32_t time, int32_t distance) {
-        m_Params.SetCostWeights(time, distance);
-        SettingsChanged();
-    }
+    void SetCostWeights(int32_t time, int32_t distance);
     // Installs the search rectangle (map units) in the router's parameters.
-    void SetSearchRectangle(const RouterRectangle& rectangle) {
-        m_Params.SetRectangle(rectangle);
-        SettingsChanged();
-    }
+    void SetSearchRectangle(const RouterRectangle& rectangle);
     // The isochrone settings and request of the last isochrone call, and the largest value per
     // tile of the last crawl.
     IsochroneState& Isochrones() { return m_IsochroneState; }
@@ -370,7 +364,7 @@ protected:
 
 private:
     void SettingsChanged() { ++m_nSettingsSerial; }
-    int32_t SetCountryBit(uint16_t code, bool value);
+    int32_t SetCountryBit(std::vector<bool>& allowed, uint16_t code, bool value);
     int32_t SearchNotBound() const;
     int32_t DispatchMatrix(const CMatrixRequest* request, CMatrixResult* result,
                            const CMatrixRowSink* sink, int32_t progress);
@@ -380,11 +374,8 @@ private:
     // at a time, nested searches in it), and the context that names that pool with the map data.
     SearchScratch m_Scratch;
     SearchContext m_Context{nullptr, m_Scratch.pool.get()};
-    // The router's prices, and the parts of them the router edits in place.
+    // The router's prices; every edit of them goes through the set.
     PriceSet m_Prices;
-    PrecomputedRouterParameter& m_Params = m_Prices.EditParams();
-    std::vector<bool>& m_CountryAllowed = m_Prices.EditCountryPermissions();
-    TravelTimeModel& m_TravelTimes = m_Prices.TravelTimes();
     MapBox m_MapBox;
     bool m_bBidirectional = true;
     bool m_bEstimate = true;

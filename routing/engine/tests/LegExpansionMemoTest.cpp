@@ -225,27 +225,24 @@ TEST_F(LegExpansionBinding, AnotherMapDataSetForgetsTheRecord) {
     EXPECT_EQ(router.LegExpansions().Generation(), generation + 2);
 }
 
-// What callers do between legs without changing a price: the same parameters set again, the
-// cost weights set for another search and restored, a search rectangle set while the mode
-// does not restrict the leg.
-TEST_F(LegExpansionBinding, TheSameSettingsKeepTheRecord) {
+// The record belongs to the router's prices: the same parameters set again, or parameters that
+// differ in the routing mode alone, keep it; any edit of a price forgets it, even one that a
+// later edit puts back (the cost weights set for another search and restored).
+TEST_F(LegExpansionBinding, TheSamePricesKeepTheRecordAndEveryEditForgetsIt) {
     const Change sameAgain[] = {
         {"the same parameters", [](Settings&) {}},
         {"a routing mode", [](Settings& s) { s.parameters.RoutingMode = 3; }},
-        {"a rectangle without its mode", [](Settings& s) { s.parameters.m_rectangle = s.within; }},
-        {"a start time", [](Settings& s) { s.parameters.m_nStartTime = 3600; }},
     };
     rtg::CRouterImpl router;
     const Settings base = Base(5);
     Apply(router, base);
     const std::vector<NodeLeg> first = Legs(router);
-    const uint64_t generation = router.LegExpansions().Generation();
+    uint64_t generation = router.LegExpansions().Generation();
     for (const Change& change : sameAgain) {
         SCOPED_TRACE(change.name);
         Settings s = base;
         change.apply(s);
         Apply(router, s);
-        router.SetCostWeights(0, 100);
         Apply(router, s);
         RouteLeg(router, m_net, m_pairs[0].first, m_pairs[0].second);
         EXPECT_EQ(router.LegExpansions().Generation(), generation);
@@ -253,6 +250,27 @@ TEST_F(LegExpansionBinding, TheSameSettingsKeepTheRecord) {
     Apply(router, base);
     EXPECT_EQ(Legs(router), first);
     EXPECT_EQ(router.LegExpansions().Generation(), generation);
+    const rtg::PrecomputedRouterParameter weights = router.Params();
+    router.SetCostWeights(weights.TimeWeight(), weights.DistanceWeight());
+    RouteLeg(router, m_net, m_pairs[0].first, m_pairs[0].second);
+    EXPECT_EQ(router.LegExpansions().Generation(), generation) << "the weights it has";
+
+    const Change putBack[] = {
+        {"cost weights", [](Settings& s) { s.weights = true; }},
+        {"a rectangle without its mode", [](Settings& s) { s.parameters.m_rectangle = s.within; }},
+        {"a start time", [](Settings& s) { s.parameters.m_nStartTime = 3600; }},
+    };
+    for (const Change& change : putBack) {
+        SCOPED_TRACE(change.name);
+        Settings s = base;
+        change.apply(s);
+        Apply(router, s);
+        Apply(router, base);
+        RouteLeg(router, m_net, m_pairs[0].first, m_pairs[0].second);
+        EXPECT_EQ(router.LegExpansions().Generation(), ++generation);
+        EXPECT_EQ(router.LegExpansions().SearchesBound(), 1U);
+    }
+    EXPECT_EQ(Legs(router), first);
 }
 
 // With the replay on, a router's later legs replay what its earlier ones recorded and find, in
