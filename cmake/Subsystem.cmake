@@ -212,15 +212,16 @@ function(add_component_server name)
     cartavion_no_undefined(${name})
 endfunction()
 
-# add_subsystem_tests(<label> LINKS targets ... [DIR <tests folder>])
-# One GoogleTest executable <label>_tests from tests/*.cpp, labelled <label>. Files named
+# add_subsystem_tests(<label> LINKS targets ... [DIR <tests folder>] [ALSO <tests folders> ...])
+# One GoogleTest executable <label>_tests from tests/*.cpp and the *.cpp of the ALSO folders
+# (the tests of a library's subfolders, kept beside the sources they test), labelled <label>. Files named
 # *ThreadsTest.cpp go into a second executable <label>_threads_tests labelled <label> and
 # threads, so the ThreadSanitizer build compiles only those.
 function(add_subsystem_tests label)
     if(NOT CARTAVION_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "DIR;NAME" "LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "DIR;NAME" "LINKS;ALSO" ${ARGN})
     foreach(lib IN LISTS ARG_LINKS)
         if(NOT TARGET ${lib})
             message(FATAL_ERROR "${label} tests link ${lib}, which is not a target")
@@ -233,6 +234,10 @@ function(add_subsystem_tests label)
         set(ARG_NAME ${label})
     endif()
     file(GLOB_RECURSE all CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+    foreach(dir IN LISTS ARG_ALSO)
+        file(GLOB_RECURSE also CONFIGURE_DEPENDS ${dir}/*.cpp)
+        list(APPEND all ${also})
+    endforeach()
     set(threads ${all})
     list(FILTER threads INCLUDE REGEX "ThreadsTest\\.cpp$")
     set(plain ${all})

@@ -16,7 +16,7 @@
 #include "routing/engine/manager/ProgressMeter.h"
 #include "routing/engine/manager/RouterClient.h"
 #include "routing/engine/manager/WorkerContext.h"
-#include "routing/engine/search/FerryAccess.h"
+#include "routing/engine/search/ferry/FerryAccess.h"
 #include "testing/ScratchFolder.h"
 #include "testing/builders/MapFixtureBuilder.h"
 #include "testing/builders/SampleMap.h"

@@ -12,7 +12,7 @@
 //   the set is closed or opened again, the router is initialised on another set, or destroyed.
 // - kKeptFieldBuckets: BucketCalcFieldAgency, the label-field buckets one router keeps from one
 //   search for the next; freed with the router.
-// - kMatrixMemo: MatrixExpansionMemo, what one matrix call records of its rows' expansions;
+// - kMatrixMemo: ExpansionMemo, what one matrix call records of its rows' expansions;
 //   freed when the call ends.
 // - kLegMemo: LegExpansionMemo, what one router's leg searches record of their expansions for
 //   the leg searches after them (both directions); kept while the parameters that price the

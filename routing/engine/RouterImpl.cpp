@@ -17,14 +17,14 @@
 #include "routing/engine/calculator/RouteCalculator.h"
 #include "routing/engine/calculator/RouterCalculatorHost.h"
 #include "routing/engine/layers/LayerAccess.h"
-#include "routing/engine/search/IsochroneSearch.h"
-#include "routing/engine/search/LinkFlags.h"
 #include "routing/engine/search/MapExceptionNetwork.h"
 #include "routing/engine/search/MatrixCalculator.h"
 #include "routing/engine/search/OneToManyRecalc.h"
 #include "routing/engine/search/OneToManySearch.h"
 #include "routing/engine/search/OneToOneSearch.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
+#include "routing/engine/search/isochrone/IsochroneSearch.h"
+#include "routing/engine/search/linkflags/LinkFlags.h"
 
 #include <algorithm>
 #include <atomic>

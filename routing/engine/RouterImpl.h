@@ -29,8 +29,6 @@
 #include "routing/engine/search/CalcField.h"
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/Crawl.h"
-#include "routing/engine/search/FerryCursor.h"
-#include "routing/engine/search/LegExpansionMemo.h"
 #include "routing/engine/search/LegSearch.h"
 #include "routing/engine/search/NodeSearch.h"
 #include "routing/engine/search/PriceSet.h"
@@ -41,6 +39,8 @@
 #include "routing/engine/search/SearchScratch.h"
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/TravelTimeModel.h"
+#include "routing/engine/search/ferry/FerryCursor.h"
+#include "routing/engine/search/memo/LegExpansionMemo.h"
 
 #include <array>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "routing/engine/Router.h"
 #include "routing/engine/RouterParameter.h"
 #include "routing/engine/lister/RouteLister.h"
-#include "routing/engine/search/FerryAccess.h"
+#include "routing/engine/search/ferry/FerryAccess.h"
 
 #include <gmock/gmock.h>
 

@@ -3,7 +3,6 @@
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/ExpansionRules.h"
-#include "routing/engine/search/FerryCursor.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 #include "routing/engine/search/RouterCursors.h"
 #include "routing/engine/search/RouterExceptions.h"
@@ -11,6 +10,7 @@
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/TravelTimeModel.h"
 #include "routing/engine/search/WaypointLinkIndex.h"
+#include "routing/engine/search/ferry/FerryCursor.h"
 
 #include <algorithm>
 #include <cmath>

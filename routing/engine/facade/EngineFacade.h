@@ -39,8 +39,8 @@
 #include "routing/engine/facade/SegmentRecord.h"
 #include "routing/engine/lister/ListerDetailParameter.h"
 #include "routing/engine/lister/RouteLister.h"
-#include "routing/engine/search/FerryAccess.h"
 #include "routing/engine/search/TilePreload.h"
+#include "routing/engine/search/ferry/FerryAccess.h"
 
 #include <cstdint>
 #include <functional>

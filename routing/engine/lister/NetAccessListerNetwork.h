@@ -34,7 +34,7 @@
 #include "kernel/network/SegmentNameReader.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/lister/InternalSegmentListBuilder.h"
-#include "routing/engine/search/FerryAccess.h"
+#include "routing/engine/search/ferry/FerryAccess.h"
 
 #include <cstdint>
 #include <map>

@@ -15,7 +15,7 @@
 #include "routing/engine/lister/ListerDetailParameter.h"
 #include "routing/engine/lister/NetAccessListerNetwork.h"
 #include "routing/engine/lister/RouteLister.h"
-#include "routing/engine/search/FerryAccess.h"
+#include "routing/engine/search/ferry/FerryAccess.h"
 
 #include <cstdint>
 #include <memory>

@@ -23,7 +23,7 @@
 // (CostModel.h) is not used here: it takes the class's static time, which would price a link
 // that the crawl times by the model with another time than the one its travel time follows.
 
-#include "routing/engine/search/IsochroneState.h"
+#include "routing/engine/search/isochrone/IsochroneState.h"
 
 #include <array>
 #include <cstdint>

@@ -38,7 +38,7 @@ struct PriorityQueueElement {
     uint32_t calcFieldIndex = 0;
     uint16_t nodeIndex = 0;
     // Within a matrix calculation, what the pushing search knew of the node in the matrix's
-    // expansion memo (MatrixExpansionMemo::ElementWord); 0: nothing.
+    // expansion memo (ExpansionMemo::ElementWord); 0: nothing.
     uint32_t memo = 0;
 };
 static_assert(sizeof(PriorityQueueElement) <= 32);

@@ -6,10 +6,10 @@
 #include "common/log/LogClient.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterImpl.h"
-#include "routing/engine/search/LegExpansionMemo.h"
 #include "routing/engine/search/LinkExpansion.h"
-#include "routing/engine/search/MatrixExpansionMemo.h"
 #include "routing/engine/search/OneToOneSearch.h"
+#include "routing/engine/search/memo/ExpansionMemo.h"
+#include "routing/engine/search/memo/LegExpansionMemo.h"
 
 #include <new>
 #include <vector>
@@ -78,7 +78,7 @@ void OneToOneSearch::OfferReplayedMeeting(uint32_t tile, uint16_t node, bool res
 bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, CalcField& t,
                                        uint8_t side, uint8_t levelByte, Heap& heap,
                                        MeetingRecord& meeting, int32_t& result) {
-    using Relaxation = MatrixExpansionMemo::Relaxation;
+    using Relaxation = ExpansionMemo::Relaxation;
     if (++m_nLegMemoExpansions > m_pLegMemo->MostExpansionsPerSearch()) {
         // A long search: its further nodes are expanded fully, as they would be without the
         // record (a replayed push carries no more than the full one reads).
@@ -88,21 +88,21 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
     }
     // A replayed push names the node's expansion (its tile in the record beside it), or else its
     // tile in the record.
-    const bool named = element.memo != 0 && (element.memo & MatrixExpansionMemo::kTileBit) == 0;
-    uint32_t entry = named ? element.memo : MatrixExpansionMemo::kUnknown;
+    const bool named = element.memo != 0 && (element.memo & ExpansionMemo::kTileBit) == 0;
+    uint32_t entry = named ? element.memo : ExpansionMemo::kUnknown;
     uint32_t uTile = 0;
     bool record = false;
     try {
         m_pMemo = &m_pLegMemo->Side(side);
         if (!named || m_Config.estimate) {
             if (element.memo != 0 && !named) {
-                uTile = (element.memo & ~MatrixExpansionMemo::kTileBit) - 1;
+                uTile = (element.memo & ~ExpansionMemo::kTileBit) - 1;
             } else if (const uint32_t pushed = element.tile.MemoTile(); pushed != 0) {
                 uTile = pushed - 1; // a replayed push of this side's record
             } else if (const TileKey key{t.CountryIndex(), TileNumber(element)};
                        m_pLegMemo->Records()) {
                 uTile = m_pMemo->TileOf(key);
-            } else if (uTile = m_pMemo->FindTile(key); uTile == MatrixExpansionMemo::kNoTile) {
+            } else if (uTile = m_pMemo->FindTile(key); uTile == ExpansionMemo::kNoTile) {
                 // A full record takes no new tiles.
                 m_pLegMemo->CountMissed();
                 return false;
@@ -111,10 +111,10 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
         if (!named) {
             entry = m_pMemo->NodeEntry(uTile, element.nodeIndex);
         }
-        if (entry == MatrixExpansionMemo::kNotRecorded) {
+        if (entry == ExpansionMemo::kNotRecorded) {
             return false;
         }
-        if (entry == MatrixExpansionMemo::kUnknown) {
+        if (entry == ExpansionMemo::kUnknown) {
             if (!m_pLegMemo->Records()) {
                 m_pLegMemo->CountMissed();
                 return false;
@@ -153,16 +153,16 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
     bool noRoom = false;
     // Held through the loop: no call in it sets m_pMemo (only the search's own steps do, before
     // and after a node's expansion, and ExpandAndRecord, which is not reached from here).
-    MatrixExpansionMemo& memo = *m_pMemo;
-    const MatrixExpansionMemo::Replay replay(memo);
-    MatrixExpansionMemo::KeptRelaxation* r = memo.Expansion(entry);
+    ExpansionMemo& memo = *m_pMemo;
+    const ExpansionMemo::Replay replay(memo);
+    ExpansionMemo::KeptRelaxation* r = memo.Expansion(entry);
     // Only a node without relaxations has the mark, on its one (last) record.
     const bool none = (r->flags & Relaxation::kNone) != 0;
     for (; !none; ++r) {
         const bool last = (r->flags & Relaxation::kLast) != 0;
         const bool uTurn = (r->reference & kReferenceLinkAndOffset) == entered;
         if (!uTurn || uTurnPermitted) {
-            if (r->cost <= MatrixExpansionMemo::kUndrivableCost) [[unlikely]] {
+            if (r->cost <= ExpansionMemo::kUndrivableCost) [[unlikely]] {
                 if (const PricedUTurn priced = PriceRecordedUTurn(element, t, side, *r);
                     priced != PricedUTurn::Priced) {
                     if (priced == PricedUTurn::NoRoom) {
@@ -222,13 +222,12 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
                     if ((r->flags & Relaxation::kPasses) == 0) {
                         result = PushMemo(heap, r->tile, r->node, fi, f->Cost(), r->target);
                     } else {
-                        if (r->chain == MatrixExpansionMemo::kChainUnknown &&
-                            m_pLegMemo->Records()) {
+                        if (r->chain == ExpansionMemo::kChainUnknown && m_pLegMemo->Records()) {
                             r->chain = RecordChain(MemoNode(r->tile, r->node), r->link, r->offset,
                                                    side, levelByte);
                         }
-                        if (r->chain == MatrixExpansionMemo::kChainUnknown ||
-                            r->chain == MatrixExpansionMemo::kChainNotRecorded) {
+                        if (r->chain == ExpansionMemo::kChainUnknown ||
+                            r->chain == ExpansionMemo::kChainNotRecorded) {
                             uint8_t level = levelByte; // unlimited: never read
                             result = ExpandChain<ExpansionKind::Plain>(
                                 MemoNode(r->tile, r->node), fi, side, level, heap, meeting);
@@ -252,15 +251,15 @@ bool OneToOneSearch::ExpandFromLegMemo(const PriorityQueueElement& element, Calc
     return !noRoom;
 }
 
-OneToOneSearch::PricedUTurn
-OneToOneSearch::PriceRecordedUTurn(const PriorityQueueElement& element, const CalcField& t,
-                                   uint8_t side, MatrixExpansionMemo::KeptRelaxation& r) {
-    using Relaxation = MatrixExpansionMemo::Relaxation;
-    if (r.cost == MatrixExpansionMemo::kUndrivableCost) {
+OneToOneSearch::PricedUTurn OneToOneSearch::PriceRecordedUTurn(const PriorityQueueElement& element,
+                                                               const CalcField& t, uint8_t side,
+                                                               ExpansionMemo::KeptRelaxation& r) {
+    using Relaxation = ExpansionMemo::Relaxation;
+    if (r.cost == ExpansionMemo::kUndrivableCost) {
         return PricedUTurn::Undrivable;
     }
     const auto undrivable = [&r] {
-        r.cost = MatrixExpansionMemo::kUndrivableCost;
+        r.cost = ExpansionMemo::kUndrivableCost;
         return PricedUTurn::Undrivable;
     };
     RouterNodeCursor& u = m_ExpandedNode;
@@ -323,34 +322,34 @@ OneToOneSearch::PriceRecordedUTurn(const PriorityQueueElement& element, const Ca
     priced.link = static_cast<uint16_t>(link.LinkIndex() & CalcField::kLinkIndexMask);
     priced.length = link.Length();
     priced.country = vKey.country;
-    priced.target = MatrixExpansionMemo::kUnknown;
-    priced.chain = MatrixExpansionMemo::kChainUnknown;
+    priced.target = ExpansionMemo::kUnknown;
+    priced.chain = ExpansionMemo::kChainUnknown;
     priced.flags = flags;
     // A link whose fields the record cannot keep is left unpriced: this entry expands the
     // node fully, as every entry that takes the link will.
-    if (!MatrixExpansionMemo::KeptRelaxation::Fits(priced)) {
+    if (!ExpansionMemo::KeptRelaxation::Fits(priced)) {
         return PricedUTurn::NoRoom;
     }
-    r = MatrixExpansionMemo::KeptRelaxation::Of(priced);
+    r = ExpansionMemo::KeptRelaxation::Of(priced);
     return PricedUTurn::Priced;
 }
 
 bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcField& t,
                                      uint32_t uTile, uint8_t side, uint8_t levelByte, Heap& heap,
                                      MeetingRecord& meeting, int32_t& result) {
-    using Relaxation = MatrixExpansionMemo::Relaxation;
+    using Relaxation = ExpansionMemo::Relaxation;
     RouterNodeCursor& u = m_ExpandedNode;
     if (!PositionExpanded(element, t)) {
         return false;
     }
-    MatrixExpansionMemo& memo = *m_pMemo;
+    ExpansionMemo& memo = *m_pMemo;
     // What a turn-restricted node allows depends on the link it was entered by, and a
     // connection node's ferries are priced by their own records: expanded fully every time.
     const bool chains = Chains();
     if ((chains && TurnRestricted(u.FlagByte())) || (u.FlagByte() & kConnectionNode) != 0 ||
         memo.Full()) {
         try {
-            memo.SetNodeEntry(uTile, element.nodeIndex, MatrixExpansionMemo::kNotRecorded);
+            memo.SetNodeEntry(uTile, element.nodeIndex, ExpansionMemo::kNotRecorded);
         } catch (const std::bad_alloc&) {
             m_pLegMemo->Forget();
             m_pLegMemo = nullptr;
@@ -380,7 +379,7 @@ bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcFi
             Relaxation r;
             if (taken.barred) {
                 if (recording) {
-                    r.cost = MatrixExpansionMemo::kUnpricedCost;
+                    r.cost = ExpansionMemo::kUnpricedCost;
                     r.tile = uTile;
                     r.reference = taken.reference;
                     try {
@@ -484,8 +483,8 @@ bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcFi
                     r.chain = RecordChain(v, vLink, vOffset, side, level);
                 }
                 add();
-                if (!recording || r.chain == MatrixExpansionMemo::kChainUnknown ||
-                    r.chain == MatrixExpansionMemo::kChainNotRecorded) {
+                if (!recording || r.chain == ExpansionMemo::kChainUnknown ||
+                    r.chain == ExpansionMemo::kChainNotRecorded) {
                     return ExpandChain<ExpansionKind::Plain>(v, fi, side, level, heap, meeting);
                 }
                 return ReplayLegChain(r.chain, fi, r.tile, side, heap, meeting);
@@ -502,7 +501,7 @@ bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcFi
             pushed.key = f->Cost();
             pushed.calcFieldIndex = fi;
             if (recording) {
-                pushed.memo = MatrixExpansionMemo::TileWord(r.tile);
+                pushed.memo = ExpansionMemo::TileWord(r.tile);
             }
             return heap.Push(pushed);
         });
@@ -526,12 +525,12 @@ bool OneToOneSearch::ExpandAndRecord(const PriorityQueueElement& element, CalcFi
 
 int32_t OneToOneSearch::ReplayLegChain(uint32_t chain, uint32_t startIndex, uint32_t startTile,
                                        uint8_t side, Heap& heap, MeetingRecord& meeting) {
-    using ChainStep = MatrixExpansionMemo::ChainStep;
+    using ChainStep = ExpansionMemo::ChainStep;
     // The leg's: the recorded costs with the estimate's terms between the tiles, the arrival
     // times the labels keep, and the meetings at the record's nodes.
     struct LegChain {
         OneToOneSearch& search;
-        MatrixExpansionMemo& memo;
+        ExpansionMemo& memo;
         uint8_t side;
         MeetingRecord& meeting;
 
@@ -560,7 +559,7 @@ int32_t OneToOneSearch::ReplayLegChain(uint32_t chain, uint32_t startIndex, uint
         }
     };
     // Held through the loop, as in ExpandFromLegMemo: no call in it sets m_pMemo.
-    MatrixExpansionMemo& memo = *m_pMemo;
+    ExpansionMemo& memo = *m_pMemo;
     LegChain replay{*this, memo, side, meeting};
     return ReplayChainSteps(memo, chain, startIndex, startTile, side, heap, replay);
 }

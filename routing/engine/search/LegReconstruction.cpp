@@ -18,9 +18,9 @@
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/search/CostModel.h"
-#include "routing/engine/search/FerryCursor.h"
 #include "routing/engine/search/LinkExpansion.h"
 #include "routing/engine/search/OneToOneSearch.h"
+#include "routing/engine/search/ferry/FerryCursor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -220,7 +220,7 @@ inline int32_t NodeSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, ui
                                     int32_t key, uint32_t& target) {
     // The target's expansion, once recorded, is kept with the relaxation: the pop then finds
     // it without the tile's table.
-    if (target == MatrixExpansionMemo::kUnknown) {
+    if (target == ExpansionMemo::kUnknown) {
         target = m_pMemo->NodeEntry(tile, node);
     }
     PriorityQueueElement element;
@@ -229,10 +229,8 @@ inline int32_t NodeSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, ui
     element.tile.scope = tile + 1; // no record: the tile in the memo
     element.key = key;
     element.calcFieldIndex = fi;
-    const bool known =
-        target != MatrixExpansionMemo::kUnknown && target != MatrixExpansionMemo::kNotRecorded;
-    element.memo =
-        known ? MatrixExpansionMemo::ExpansionWord(target) : MatrixExpansionMemo::TileWord(tile);
+    const bool known = target != ExpansionMemo::kUnknown && target != ExpansionMemo::kNotRecorded;
+    element.memo = known ? ExpansionMemo::ExpansionWord(target) : ExpansionMemo::TileWord(tile);
     if (known) {
         // The front of a search is small enough for the outer caches to keep the expansions
         // of its nodes until they are popped.
@@ -251,9 +249,9 @@ inline int32_t NodeSearch::MemoRun(uint32_t tile, uint8_t side, uint32_t& own, u
 // MemoRun where a node's relaxations or a chain are replayed: a tile whose run size an earlier row
 // found gets its run here, without the call's frame; a tile first met goes to LookUpMemoRun. memo
 // is *m_pMemo, held by the caller through its loop.
-[[gnu::always_inline]] inline int32_t NodeSearch::MemoRunInLoop(MatrixExpansionMemo& memo,
-                                                                uint32_t tile, uint8_t side,
-                                                                uint32_t& own, uint32_t& other) {
+[[gnu::always_inline]] inline int32_t NodeSearch::MemoRunInLoop(ExpansionMemo& memo, uint32_t tile,
+                                                                uint8_t side, uint32_t& own,
+                                                                uint32_t& other) {
     own = memo.RowRun(tile);
     other = 0;
     if (own != 0) {
@@ -284,9 +282,9 @@ inline int32_t NodeSearch::MemoRun(uint32_t tile, uint8_t side, uint32_t& own, u
 // the meeting.
 template <typename Replay>
 [[gnu::always_inline]] inline int32_t
-NodeSearch::ReplayChainSteps(MatrixExpansionMemo& memo, uint32_t chain, uint32_t startIndex,
+NodeSearch::ReplayChainSteps(ExpansionMemo& memo, uint32_t chain, uint32_t startIndex,
                              uint32_t startTile, uint8_t side, Heap& heap, Replay& replay) {
-    using ChainStep = MatrixExpansionMemo::ChainStep;
+    using ChainStep = ExpansionMemo::ChainStep;
     uint32_t fi = startIndex;
     uint32_t tile = startTile;
     // The memo takes no steps while a replay runs: the pointer holds to the walk's end.

@@ -3,10 +3,10 @@
 #include "common/log/LogClient.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterImpl.h"
-#include "routing/engine/search/MatrixExpansionMemo.h"
 #include "routing/engine/search/OneToManyParam.h"
 #include "routing/engine/search/OneToManySearch.h"
 #include "routing/engine/search/SupportRecords.h"
+#include "routing/engine/search/memo/ExpansionMemo.h"
 
 #include <algorithm>
 #include <climits>
@@ -39,7 +39,7 @@ private:
 // run.
 class MemoInUse {
 public:
-    MemoInUse(OneToManyState& state, MatrixExpansionMemo& memo) : m_state(state) {
+    MemoInUse(OneToManyState& state, ExpansionMemo& memo) : m_state(state) {
         m_state.matrixMemo = &memo;
     }
     ~MemoInUse() { m_state.matrixMemo = nullptr; }
@@ -122,7 +122,7 @@ int32_t MatrixCalculator::calc(const CMatrixRequest* request, CMatrixResult* res
     }
     const OneToManyDirection direction(m_router, transposed);
     // The rows share what their expansions found; nothing of it outlives the call.
-    MatrixExpansionMemo memo;
+    ExpansionMemo memo;
     const MemoInUse inUse(m_router.OneToMany(), memo);
     const auto count = static_cast<uint32_t>(iterated.size());
     const auto width = static_cast<uint32_t>(other.size());

@@ -10,7 +10,7 @@
 // With RectangleRestrictionMode AUTO the router's search rectangle becomes the box of the
 // waypoints' first link points widened by m_RectangleExtension tiles (254 map units each) on
 // every side. The router's one-to-many direction is set for the run and restored after it.
-// The searches of one call share a MatrixExpansionMemo, made for the call and dropped after
+// The searches of one call share a ExpansionMemo, made for the call and dropped after
 // it: a row replays the node expansions an earlier row recorded, with the same cells.
 //
 // calc returns 0; -3231 "Internal error." without a request or without a place for the

@@ -6,8 +6,8 @@
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/LinkExpansion.h"
-#include "routing/engine/search/MatrixExpansionMemo.h"
 #include "routing/engine/search/NodeSearch.h"
+#include "routing/engine/search/memo/ExpansionMemo.h"
 
 #include <new>
 
@@ -58,7 +58,7 @@ uint32_t NodeSearch::FreshRunSizeOf(const RouterTileCursor& tile, bool chains) {
     return FreshRunSize(tile, chains);
 }
 
-bool NodeSearch::SetExpansionMemo(MatrixExpansionMemo* memo) {
+bool NodeSearch::SetExpansionMemo(ExpansionMemo* memo) {
     const bool usable = memo != nullptr && m_pOneToMany != nullptr &&
                         !m_pOneToMany->HasCorridor() && m_pCrawl == nullptr && m_bStaticPrices &&
                         m_bLevellingUnlimited && !m_Config.estimate &&
@@ -70,17 +70,17 @@ bool NodeSearch::SetExpansionMemo(MatrixExpansionMemo* memo) {
 bool NodeSearch::ExpandFromMemo(const PriorityQueueElement& element, CalcField& t, uint8_t side,
                                 uint8_t& levelByte, Heap& heap, MeetingRecord& meeting,
                                 int32_t& result) {
-    uint32_t entry = (element.memo & MatrixExpansionMemo::kTileBit) == 0 ? element.memo : 0U;
-    if (entry == MatrixExpansionMemo::kUnknown) {
+    uint32_t entry = (element.memo & ExpansionMemo::kTileBit) == 0 ? element.memo : 0U;
+    if (entry == ExpansionMemo::kUnknown) {
         try {
             const uint32_t tile =
-                element.memo != 0 ? (element.memo & ~MatrixExpansionMemo::kTileBit) - 1
+                element.memo != 0 ? (element.memo & ~ExpansionMemo::kTileBit) - 1
                                   : m_pMemo->TileOf(TileKey{t.CountryIndex(), TileNumber(element)});
             entry = m_pMemo->NodeEntry(tile, element.nodeIndex);
-            if (entry == MatrixExpansionMemo::kNotRecorded) {
+            if (entry == ExpansionMemo::kNotRecorded) {
                 return false;
             }
-            if (entry == MatrixExpansionMemo::kUnknown &&
+            if (entry == ExpansionMemo::kUnknown &&
                 !RecordNode(element, t, tile, side, levelByte, entry)) {
                 return false;
             }
@@ -108,17 +108,17 @@ bool NodeSearch::RecordNode(const PriorityQueueElement& element, const CalcField
     // connection node's ferries are priced by their own records: expanded fully.
     if ((Chains() && TurnRestricted(u.FlagByte())) || (u.FlagByte() & kConnectionNode) != 0 ||
         m_pMemo->Full()) {
-        m_pMemo->SetNodeEntry(tile, element.nodeIndex, MatrixExpansionMemo::kNotRecorded);
+        m_pMemo->SetNodeEntry(tile, element.nodeIndex, ExpansionMemo::kNotRecorded);
         return false;
     }
     entry = RecordExpansion(u, side, levelByte);
     m_pMemo->SetNodeEntry(tile, element.nodeIndex, entry);
     // A node with a link the memo cannot keep is expanded fully.
-    return entry != MatrixExpansionMemo::kNotRecorded;
+    return entry != ExpansionMemo::kNotRecorded;
 }
 
 uint32_t NodeSearch::RecordExpansion(RouterNodeCursor& u, uint8_t side, uint8_t levelByte) {
-    using Relaxation = MatrixExpansionMemo::Relaxation;
+    using Relaxation = ExpansionMemo::Relaxation;
     RoadEditorLinkCursor& link = m_ExpandLink;
     RouterNodeCursor& v = m_ExpandNext;
     m_pMemo->BeginNode();
@@ -176,7 +176,7 @@ bool NodeSearch::RelaxedPasses(RouterNodeCursor& v, uint8_t side, uint16_t link,
 
 int32_t NodeSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t side,
                                     uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
-    using Relaxation = MatrixExpansionMemo::Relaxation;
+    using Relaxation = ExpansionMemo::Relaxation;
     const ReplayedEntry entered{t.Cost(),
                                 m_Agency.TotalsOf(m_nExpandedIndex),
                                 t.EntryKind() == EEntryKind::eekLink,
@@ -187,14 +187,13 @@ int32_t NodeSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t si
     __builtin_prefetch(entered.totals.distance);
     // The labels the relaxations reach in runs the row knows, their totals, and the chains
     // they walk on, are asked for at once: their first touches then overlap.
-    for (const MatrixExpansionMemo::KeptRelaxation* r = m_pMemo->Expansion(expansion);
+    for (const ExpansionMemo::KeptRelaxation* r = m_pMemo->Expansion(expansion);
          (r->flags & Relaxation::kNone) == 0; ++r) {
         if (const uint32_t own = m_pMemo->RowRun(r->tile); own != 0) {
             PrefetchLabel(m_Agency, own + r->node);
         }
-        if ((r->flags & Relaxation::kPasses) != 0 &&
-            r->chain != MatrixExpansionMemo::kChainUnknown &&
-            r->chain != MatrixExpansionMemo::kChainNotRecorded) {
+        if ((r->flags & Relaxation::kPasses) != 0 && r->chain != ExpansionMemo::kChainUnknown &&
+            r->chain != ExpansionMemo::kChainNotRecorded) {
             __builtin_prefetch(m_pMemo->Chain(r->chain));
         }
         if ((r->flags & Relaxation::kLast) != 0) {
@@ -204,13 +203,13 @@ int32_t NodeSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t si
     // The node expanded next is mostly the heap's top now: the chain walks of its expansion,
     // whose relaxations were asked for when it was pushed, are asked for an expansion ahead.
     if (const PriorityQueueElement* top = heap.Top();
-        top != nullptr && top->memo != 0 && (top->memo & MatrixExpansionMemo::kTileBit) == 0) {
+        top != nullptr && top->memo != 0 && (top->memo & ExpansionMemo::kTileBit) == 0) {
         m_pMemo->PrefetchChains(top->memo);
     }
     // The memo takes no relaxations while a replay runs: the pointer holds to the last.
-    const MatrixExpansionMemo::Replay replay(*m_pMemo);
-    for (MatrixExpansionMemo::KeptRelaxation* next = m_pMemo->Expansion(expansion);;) {
-        MatrixExpansionMemo::KeptRelaxation& r = *next++;
+    const ExpansionMemo::Replay replay(*m_pMemo);
+    for (ExpansionMemo::KeptRelaxation* next = m_pMemo->Expansion(expansion);;) {
+        ExpansionMemo::KeptRelaxation& r = *next++;
         if ((r.flags & Relaxation::kNone) != 0) {
             break;
         }
@@ -228,10 +227,10 @@ int32_t NodeSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t si
     return 0;
 }
 
-int32_t NodeSearch::ReplayRelaxation(MatrixExpansionMemo::KeptRelaxation& r,
-                                     const ReplayedEntry& entered, uint8_t side, uint8_t& levelByte,
-                                     Heap& heap, MeetingRecord& meeting) {
-    using Relaxation = MatrixExpansionMemo::Relaxation;
+int32_t NodeSearch::ReplayRelaxation(ExpansionMemo::KeptRelaxation& r, const ReplayedEntry& entered,
+                                     uint8_t side, uint8_t& levelByte, Heap& heap,
+                                     MeetingRecord& meeting) {
+    using Relaxation = ExpansionMemo::Relaxation;
     const PrecomputedRouterParameter& p = m_Prices.Params();
     const bool chains = Chains();
     const int32_t tCost = entered.cost;
@@ -291,10 +290,10 @@ int32_t NodeSearch::ReplayRelaxation(MatrixExpansionMemo::KeptRelaxation& r,
     if ((r.flags & Relaxation::kPasses) == 0) {
         return PushMemo(heap, r.tile, r.node, fi, f->Cost(), r.target);
     }
-    if (r.chain == MatrixExpansionMemo::kChainUnknown) {
+    if (r.chain == ExpansionMemo::kChainUnknown) {
         r.chain = RecordChain(MemoNode(r.tile, r.node), r.link, r.offset, side, levelByte);
     }
-    if (r.chain == MatrixExpansionMemo::kChainNotRecorded) {
+    if (r.chain == ExpansionMemo::kChainNotRecorded) {
         return ExpandChain<ExpansionKind::OneToMany>(MemoNode(r.tile, r.node), fi, side, levelByte,
                                                      heap, meeting);
     }
@@ -304,7 +303,7 @@ int32_t NodeSearch::ReplayRelaxation(MatrixExpansionMemo::KeptRelaxation& r,
 uint32_t NodeSearch::RecordChain(RouterNodeCursor& start, uint16_t enteredLink,
                                  uint8_t enteredOffset, uint8_t side, uint8_t levelByte) {
     if (m_pMemo->Full()) {
-        return MatrixExpansionMemo::kChainNotRecorded;
+        return ExpansionMemo::kChainNotRecorded;
     }
     m_ChainCurrent.Tile().Assign(start.Tile());
     m_ChainCurrent.SetNode(start.NodeIndex());
@@ -317,12 +316,12 @@ uint32_t NodeSearch::RecordChain(RouterNodeCursor& start, uint16_t enteredLink,
         // No room for the walk: walked fully every time, as a long one.
     }
     m_pMemo->DropChain(chain);
-    return MatrixExpansionMemo::kChainNotRecorded;
+    return ExpansionMemo::kChainNotRecorded;
 }
 
 bool NodeSearch::RecordChainSteps(uint16_t enteredLink, uint8_t enteredOffset, uint8_t side,
                                   uint8_t levelByte) {
-    using ChainStep = MatrixExpansionMemo::ChainStep;
+    using ChainStep = ExpansionMemo::ChainStep;
     const RouterNodeCursor& current = m_ChainCurrent;
     RoadEditorLinkCursor& link = m_ChainLink;
     RouterNodeCursor& next = m_ChainNext;
@@ -331,7 +330,7 @@ bool NodeSearch::RecordChainSteps(uint16_t enteredLink, uint8_t enteredOffset, u
     size_t steps = 0;
     bool recorded = true;
     const auto enter = [&](uint8_t& enteringPosition, int64_t& /*arrival*/, int32_t& /*result*/) {
-        if (steps++ == MatrixExpansionMemo::kLongestChain) {
+        if (steps++ == ExpansionMemo::kLongestChain) {
             // A walk this long may be a ring of nodes that all pass on: walked fully every
             // time.
             recorded = false;
@@ -396,7 +395,7 @@ bool NodeSearch::RecordChainSteps(uint16_t enteredLink, uint8_t enteredOffset, u
 
 int32_t NodeSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t side, Heap& heap,
                                 MeetingRecord& meeting) {
-    using ChainStep = MatrixExpansionMemo::ChainStep;
+    using ChainStep = ExpansionMemo::ChainStep;
     const bool chains = Chains();
     // The labels and totals of the walk's first nodes in runs the row knows are asked for at
     // once.

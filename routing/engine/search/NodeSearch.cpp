@@ -19,11 +19,11 @@
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/ExpansionRules.h"
-#include "routing/engine/search/FerryCursor.h"
-#include "routing/engine/search/LegExpansionMemo.h"
 #include "routing/engine/search/LegSearchDriver.h"
 #include "routing/engine/search/LinkExpansion.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
+#include "routing/engine/search/ferry/FerryCursor.h"
+#include "routing/engine/search/memo/LegExpansionMemo.h"
 
 #include <algorithm>
 #include <new>

@@ -20,7 +20,6 @@
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/GoalEstimate.h"
 #include "routing/engine/search/LegSearch.h"
-#include "routing/engine/search/MatrixExpansionMemo.h"
 #include "routing/engine/search/Meeting.h"
 #include "routing/engine/search/OneToManyExpansion.h"
 #include "routing/engine/search/PriceSet.h"
@@ -30,6 +29,7 @@
 #include "routing/engine/search/SearchScratch.h"
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/SearchTree.h"
+#include "routing/engine/search/memo/ExpansionMemo.h"
 
 #include <array>
 #include <cstdint>
@@ -96,7 +96,7 @@ protected:
     // replayed from it where the search allows it (the one-to-many tree, static prices,
     // unlimited levelling, no estimate, no corridor, no link callback). Whether the memo is
     // used.
-    bool SetExpansionMemo(MatrixExpansionMemo* memo);
+    bool SetExpansionMemo(ExpansionMemo* memo);
 
     // The goal estimate at the cursor's node.
     int32_t EstimateAt(const RouterNodeCursor& at);
@@ -258,7 +258,7 @@ protected:
         bool uTurnPermitted = false;
     };
     // One recorded relaxation from the node entered so.
-    int32_t ReplayRelaxation(MatrixExpansionMemo::KeptRelaxation& relaxation,
+    int32_t ReplayRelaxation(ExpansionMemo::KeptRelaxation& relaxation,
                              const ReplayedEntry& entered, uint8_t side, uint8_t& levelByte,
                              Heap& heap, MeetingRecord& meeting);
     // A turn-restricted node keeps a label for each link it is entered by: moves the label's
@@ -292,7 +292,7 @@ protected:
     // tile startTile, that ReplayChain and the leg record's replay share; replay gives what
     // differs (see LinkExpansion.h).
     template <typename Replay>
-    int32_t ReplayChainSteps(MatrixExpansionMemo& memo, uint32_t chain, uint32_t startIndex,
+    int32_t ReplayChainSteps(ExpansionMemo& memo, uint32_t chain, uint32_t startIndex,
                              uint32_t startTile, uint8_t side, Heap& heap, Replay& replay);
     // The row's label run on side of the memo's tile, allocated when missing.
     int32_t MemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other);
@@ -301,7 +301,7 @@ protected:
     int32_t LookUpMemoRun(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other);
     // MemoRun with LookUpMemoRun's common case in line, for the replays of a node's relaxations
     // and of a chain.
-    int32_t MemoRunInLoop(MatrixExpansionMemo& memo, uint32_t tile, uint8_t side, uint32_t& own,
+    int32_t MemoRunInLoop(ExpansionMemo& memo, uint32_t tile, uint8_t side, uint32_t& own,
                           uint32_t& other);
     // The replay's node cursor on the node of the memo's tile.
     RouterNodeCursor& MemoNode(uint32_t tile, uint16_t node);
@@ -382,7 +382,7 @@ protected:
     // the crawl.
     OneToManyExpansion* const m_pOneToMany;
     CrawlExpansion* const m_pCrawl;
-    MatrixExpansionMemo* m_pMemo = nullptr;
+    ExpansionMemo* m_pMemo = nullptr;
     // Every class of 1 and above has an unlimited levelling scope: the one-to-one levelling
     // test passes every link.
     bool m_bLevellingUnlimited = false;

@@ -7,11 +7,11 @@
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/Heap.h"
-#include "routing/engine/search/MatrixExpansionMemo.h"
 #include "routing/engine/search/OneToManyRouteGraph.h"
 #include "routing/engine/search/OneToOneSearch.h"
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/WaypointLinkIndex.h"
+#include "routing/engine/search/memo/ExpansionMemo.h"
 
 #include <algorithm>
 #include <chrono>
@@ -522,11 +522,11 @@ int32_t Calc1ToNIntern(CRouterImpl& router, SearchScratch& scratch, OneToManySta
     OneToManyTreeSearch search(router, router.Prices(), scratch, config, run,
                                callback ? callback : noCallback);
     run.SetSearch(&search, side);
-    MatrixExpansionMemo* replaying = nullptr;
+    ExpansionMemo* replaying = nullptr;
     if (state.matrixMemo != nullptr && search.SetExpansionMemo(state.matrixMemo)) {
         replaying = state.matrixMemo;
         replaying->BeginRow(
-            MatrixExpansionMemo::Fingerprint{router.SettingsSerial(), router.MapData(), side});
+            ExpansionMemo::Fingerprint{router.SettingsSerial(), router.MapData(), side});
     }
     WaypointLinkIndex index(router.Params(), search.Network(), search.Network());
     if (result == 0) {
@@ -573,7 +573,7 @@ int32_t Calc1ToNIntern(CRouterImpl& router, SearchScratch& scratch, OneToManySta
             PrefetchElement(*next, agency->Field(next->calcFieldIndex));
             // A node replayed from the matrix's memo reads its relaxations instead.
             if (replaying != nullptr && next->memo != 0 &&
-                (next->memo & MatrixExpansionMemo::kTileBit) == 0) {
+                (next->memo & ExpansionMemo::kTileBit) == 0) {
                 replaying->Prefetch(next->memo);
             }
         }

@@ -38,7 +38,7 @@
 namespace rtg {
 
 class CRouterImpl;
-class MatrixExpansionMemo;
+class ExpansionMemo;
 
 // One node entry of a destination's link candidates.
 struct DestinationSegmentEntry {
@@ -88,7 +88,7 @@ public:
     // the search tree (the route graph); the next search resets them.
     bool keepFields = false;
     // Set while a matrix calculation runs its rows: the expansions its rows share.
-    MatrixExpansionMemo* matrixMemo = nullptr;
+    ExpansionMemo* matrixMemo = nullptr;
     OneToManyStatistics statistics;
 
     // Updates the boxes and the same-destinations flag from the request.

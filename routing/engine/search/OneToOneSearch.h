@@ -21,9 +21,9 @@
 
 #include "kernel/network/LinkerTypes.h"
 #include "routing/engine/EngineRoute.h"
-#include "routing/engine/search/LegExpansionMemo.h"
 #include "routing/engine/search/LegSearch.h"
 #include "routing/engine/search/NodeSearch.h"
+#include "routing/engine/search/memo/LegExpansionMemo.h"
 
 #include <cstdint>
 #include <vector>
@@ -89,7 +89,7 @@ private:
     enum class PricedUTurn : uint8_t { Priced, Undrivable, NoRoom };
     [[gnu::noinline]] PricedUTurn PriceRecordedUTurn(const PriorityQueueElement& element,
                                                      const CalcField& t, uint8_t side,
-                                                     MatrixExpansionMemo::KeptRelaxation& r);
+                                                     ExpansionMemo::KeptRelaxation& r);
     // Walks the recorded chain from field startIndex, whose node lies in the side's record's
     // tile startTile, exactly as the full expansion's chain walk does.
     int32_t ReplayLegChain(uint32_t chain, uint32_t startIndex, uint32_t startTile, uint8_t side,

@@ -14,8 +14,8 @@
 
 #include "routing/engine/PrecomputedRouterParameter.h"
 #include "routing/engine/search/CostModel.h"
-#include "routing/engine/search/LegExpansionMemo.h"
 #include "routing/engine/search/TravelTimeModel.h"
+#include "routing/engine/search/memo/LegExpansionMemo.h"
 
 #include <cstdint>
 #include <utility>

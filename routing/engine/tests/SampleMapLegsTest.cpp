@@ -11,7 +11,7 @@
 #include "routing/engine/lister/RouteListResponse.h"
 #include "routing/engine/lister/RouteLister.h"
 #include "routing/engine/search/CostModel.h"
-#include "routing/engine/search/FerryAccess.h"
+#include "routing/engine/search/ferry/FerryAccess.h"
 #include "testing/ScratchFolder.h"
 #include "testing/builders/SampleMap.h"
 

@@ -3,7 +3,7 @@
 // was.
 
 #include "routing/engine/search/TileRecordReplace.h"
-#include "routing/engine/search/LinkFlagSave.h"
+#include "routing/engine/search/linkflags/LinkFlagSave.h"
 
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/cache/SectionReader.h"

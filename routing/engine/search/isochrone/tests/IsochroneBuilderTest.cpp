@@ -2,7 +2,7 @@
 // their horizons, the point method's polygons, the tile outline of the boundary method with
 // its hull for small or line-shaped areas, and the cells that mark a ferry.
 
-#include "routing/engine/search/IsochroneBuilder.h"
+#include "routing/engine/search/isochrone/IsochroneBuilder.h"
 
 #include <gtest/gtest.h>
 

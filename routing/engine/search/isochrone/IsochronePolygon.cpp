@@ -1,4 +1,4 @@
-#include "routing/engine/search/IsochronePolygon.h"
+#include "routing/engine/search/isochrone/IsochronePolygon.h"
 
 #include "routing/engine/RouterError.h"
 

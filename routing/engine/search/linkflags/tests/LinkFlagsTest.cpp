@@ -2,7 +2,7 @@
 // random tile pick and the generation's country loop with its random phase and fall-back,
 // run over scripted countries that record every step.
 
-#include "routing/engine/search/LinkFlags.h"
+#include "routing/engine/search/linkflags/LinkFlags.h"
 
 #include "kernel/network/RouteDescriptionRecord.h"
 

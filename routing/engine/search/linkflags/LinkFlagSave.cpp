@@ -1,4 +1,4 @@
-#include "routing/engine/search/LinkFlagSave.h"
+#include "routing/engine/search/linkflags/LinkFlagSave.h"
 
 #include "kernel/geoaccess/cache/CachePointer.h"
 #include "kernel/geoaccess/tiles/TileSetBase.h"

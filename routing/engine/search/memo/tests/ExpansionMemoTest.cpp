@@ -2,7 +2,7 @@
 // a new fingerprint, given anew in map order at a row's start with every record following its tile)
 // and its check that a replay takes no new relaxation.
 
-#include "routing/engine/search/MatrixExpansionMemo.h"
+#include "routing/engine/search/memo/ExpansionMemo.h"
 #include "platform/base/Check.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +14,16 @@
 
 namespace {
 
-using rtg::MatrixExpansionMemo;
+using rtg::ExpansionMemo;
 using rtg::TileKey;
 
 uint32_t Tile(uint32_t column, uint32_t row) {
     return column << 16 | row;
 }
 
-TEST(MatrixExpansionMemo, NumbersTilesInTheOrderMet) {
-    MatrixExpansionMemo memo;
-    const MatrixExpansionMemo::Fingerprint fingerprint{1, &memo, 0};
+TEST(ExpansionMemo, NumbersTilesInTheOrderMet) {
+    ExpansionMemo memo;
+    const ExpansionMemo::Fingerprint fingerprint{1, &memo, 0};
     memo.BeginRow(fingerprint);
     // Neighbours in one region and across its edges, the same tile in two countries, and tiles
     // far apart: many more regions than the grid's first table holds.
@@ -71,9 +71,9 @@ TEST(MatrixExpansionMemo, NumbersTilesInTheOrderMet) {
 // other tiles grow after it, read back as set (nodes never set read as unknown), across rows'
 // starts (kept in the order met, as a router's leg record is); a row's start forgets the runs
 // the last row set, whether it set few or most of them.
-TEST(MatrixExpansionMemo, NodeEntriesAndRowRunsOfManyTiles) {
-    MatrixExpansionMemo memo;
-    const MatrixExpansionMemo::Fingerprint fingerprint{1, &memo, 0};
+TEST(ExpansionMemo, NodeEntriesAndRowRunsOfManyTiles) {
+    ExpansionMemo memo;
+    const ExpansionMemo::Fingerprint fingerprint{1, &memo, 0};
     memo.SetRowsAhead(0);
     memo.BeginRow(fingerprint);
     std::vector<TileKey> keys;
@@ -118,11 +118,11 @@ TEST(MatrixExpansionMemo, NodeEntriesAndRowRunsOfManyTiles) {
 // and a fresh run size naming tiles, and relaxations naming the expansion of the node they reach
 // or the chain walk on from it: a row's start numbers the tiles and places the expansions in map
 // order, and every record still names the tile, the expansion and the walk it named before.
-TEST(MatrixExpansionMemo, ARowOrdersTilesAndExpansionsInMapOrderAndTheRecordsFollowThem) {
-    using Relaxation = MatrixExpansionMemo::Relaxation;
-    using ChainStep = MatrixExpansionMemo::ChainStep;
-    MatrixExpansionMemo memo;
-    const MatrixExpansionMemo::Fingerprint fingerprint{1, &memo, 0};
+TEST(ExpansionMemo, ARowOrdersTilesAndExpansionsInMapOrderAndTheRecordsFollowThem) {
+    using Relaxation = ExpansionMemo::Relaxation;
+    using ChainStep = ExpansionMemo::ChainStep;
+    ExpansionMemo memo;
+    const ExpansionMemo::Fingerprint fingerprint{1, &memo, 0};
     memo.BeginRow(fingerprint);
     // 16 x 16 tiles from column 30 and row 60 (across grid regions) in both countries, met in
     // the order of multiples of 97 modulo 512.
@@ -188,13 +188,13 @@ TEST(MatrixExpansionMemo, ARowOrdersTilesAndExpansionsInMapOrderAndTheRecordsFol
     memo.SetNodeEntry(memo.TileOf(tiles[5]), 7, none);
     const size_t relaxations = 1 + 2 * tiles.size() + 1;
     // With too few rows ahead to gain from it, nothing moves.
-    memo.SetRowsAhead(MatrixExpansionMemo::kFewestRowsToOrder - 1);
+    memo.SetRowsAhead(ExpansionMemo::kFewestRowsToOrder - 1);
     memo.BeginRow(fingerprint);
     for (uint32_t i = 0; i < tiles.size(); ++i) {
         ASSERT_EQ(memo.NodeEntry(memo.TileOf(tiles[i]), static_cast<uint16_t>(i % 3)),
                   recorded[i].entry);
     }
-    memo.SetRowsAhead(MatrixExpansionMemo::kFewestRowsToOrder);
+    memo.SetRowsAhead(ExpansionMemo::kFewestRowsToOrder);
     memo.BeginRow(fingerprint);
     std::vector<uint32_t> entries;
     for (uint32_t i = 0; i < tiles.size(); ++i) {
@@ -204,14 +204,13 @@ TEST(MatrixExpansionMemo, ARowOrdersTilesAndExpansionsInMapOrderAndTheRecordsFol
         const uint32_t tile = memo.TileOf(tiles[i]);
         ASSERT_EQ(memo.KeyOf(tile), tiles[i]);
         const uint32_t entry = memo.NodeEntry(tile, static_cast<uint16_t>(i % 3));
-        ASSERT_NE(entry, MatrixExpansionMemo::kUnknown);
+        ASSERT_NE(entry, ExpansionMemo::kUnknown);
         ASSERT_LE(entry + 1, relaxations - 1) << "the unnamed expansion is gone";
         entries.push_back(entry);
-        EXPECT_EQ(memo.NodeEntry(tile, static_cast<uint16_t>(i % 3 + 1)),
-                  MatrixExpansionMemo::kUnknown);
+        EXPECT_EQ(memo.NodeEntry(tile, static_cast<uint16_t>(i % 3 + 1)), ExpansionMemo::kUnknown);
         EXPECT_EQ(memo.FreshRunSize(tile), i + 1);
         EXPECT_EQ(memo.RowRun(tile), 0U);
-        const MatrixExpansionMemo::KeptRelaxation* r = memo.Expansion(entry);
+        const ExpansionMemo::KeptRelaxation* r = memo.Expansion(entry);
         EXPECT_EQ(memo.KeyOf(r[0].tile), near);
         EXPECT_EQ(r[0].node, 1U);
         EXPECT_EQ(r[0].chain, recorded[i].chain) << "a walk is no expansion to renumber";
@@ -229,7 +228,7 @@ TEST(MatrixExpansionMemo, ARowOrdersTilesAndExpansionsInMapOrderAndTheRecordsFol
         EXPECT_EQ(step[2].tile, 0U);
     }
     const uint32_t moved = memo.NodeEntry(memo.TileOf(tiles[5]), 7);
-    ASSERT_NE(moved, MatrixExpansionMemo::kUnknown);
+    ASSERT_NE(moved, ExpansionMemo::kUnknown);
     EXPECT_EQ(memo.Expansion(moved)->flags, Relaxation::kNone | Relaxation::kLast);
     EXPECT_EQ(memo.Expansion(moved)->tile, 0U);
     // The expansions lie in the order of their tiles' numbers.
@@ -261,15 +260,15 @@ TEST(MatrixExpansionMemo, ARowOrdersTilesAndExpansionsInMapOrderAndTheRecordsFol
 // The memo keeps a relaxation in fewer bits than the recording search writes it: every field
 // reads back as written up to its limit, and a node with one relaxation past a limit is left
 // unrecorded (expanded fully every time) while the nodes around it are kept.
-TEST(MatrixExpansionMemo, KeepsRelaxationsToTheirLimitsAndNoNodeBeyondThem) {
-    using Relaxation = MatrixExpansionMemo::Relaxation;
-    using Kept = MatrixExpansionMemo::KeptRelaxation;
-    MatrixExpansionMemo memo;
+TEST(ExpansionMemo, KeepsRelaxationsToTheirLimitsAndNoNodeBeyondThem) {
+    using Relaxation = ExpansionMemo::Relaxation;
+    using Kept = ExpansionMemo::KeptRelaxation;
+    ExpansionMemo memo;
     memo.BeginRow({1, &memo, 0});
     Relaxation most;
     most.cost = (1 << 29) - 1; // the largest cost a label takes
     most.timeMs = static_cast<int32_t>(Kept::kMostTimeMs);
-    most.tile = MatrixExpansionMemo::kMostTiles - 1;
+    most.tile = ExpansionMemo::kMostTiles - 1;
     most.target = UINT32_MAX - 1;
     most.node = UINT16_MAX;
     most.reference = UINT16_MAX;
@@ -281,7 +280,7 @@ TEST(MatrixExpansionMemo, KeepsRelaxationsToTheirLimitsAndNoNodeBeyondThem) {
                  Relaxation::kAgainst | Relaxation::kPassesUnknown;
     Relaxation passing = most;
     passing.flags = Relaxation::kListed | Relaxation::kPasses;
-    passing.chain = MatrixExpansionMemo::kChainNotRecorded;
+    passing.chain = ExpansionMemo::kChainNotRecorded;
     passing.target = 5; // not kept: a passing relaxation keeps its chain
     Relaxation least;
     least.cost = 0;
@@ -322,7 +321,7 @@ TEST(MatrixExpansionMemo, KeepsRelaxationsToTheirLimitsAndNoNodeBeyondThem) {
         return memo.EndNode();
     };
     const uint32_t first = record(written);
-    ASSERT_NE(first, MatrixExpansionMemo::kNotRecorded);
+    ASSERT_NE(first, ExpansionMemo::kNotRecorded);
     struct Past {
         const char* field;
         void (*set)(Relaxation&);
@@ -333,7 +332,7 @@ TEST(MatrixExpansionMemo, KeepsRelaxationsToTheirLimitsAndNoNodeBeyondThem) {
         {"country", [](Relaxation& r) { r.country = Kept::kMostCountry + 1; }},
         {"link", [](Relaxation& r) { r.link = Kept::kMostLink + 1; }},
         {"offset", [](Relaxation& r) { r.offset = Kept::kMostOffset + 1; }},
-        {"tile", [](Relaxation& r) { r.tile = MatrixExpansionMemo::kMostTiles; }},
+        {"tile", [](Relaxation& r) { r.tile = ExpansionMemo::kMostTiles; }},
     };
     std::vector<uint32_t> after;
     for (const Past& past : pasts) {
@@ -341,10 +340,10 @@ TEST(MatrixExpansionMemo, KeepsRelaxationsToTheirLimitsAndNoNodeBeyondThem) {
         const size_t bytes = memo.RecordedBytes();
         Relaxation r = least;
         past.set(r);
-        EXPECT_EQ(record({most, r, least}), MatrixExpansionMemo::kNotRecorded);
+        EXPECT_EQ(record({most, r, least}), ExpansionMemo::kNotRecorded);
         EXPECT_EQ(memo.RecordedBytes(), bytes) << "nothing of the node kept";
         after.push_back(record({least}));
-        EXPECT_NE(after.back(), MatrixExpansionMemo::kNotRecorded);
+        EXPECT_NE(after.back(), ExpansionMemo::kNotRecorded);
     }
     const Kept* k = memo.Expansion(first);
     for (size_t i = 0; i < written.size(); ++i) {
@@ -363,14 +362,14 @@ TEST(MatrixExpansionMemo, KeepsRelaxationsToTheirLimitsAndNoNodeBeyondThem) {
 // search: numbering a tile or giving a node an entry never adds more room than TableGrowth said
 // just before, through small tables and large ones (past the size where they grow by an eighth)
 // and across many grid regions.
-TEST(MatrixExpansionMemo, ATableGrowsByNoMoreThanItsNextGrowth) {
-    for (const size_t bound : {MatrixExpansionMemo::kMostRecordedBytes, size_t{1} << 20}) {
+TEST(ExpansionMemo, ATableGrowsByNoMoreThanItsNextGrowth) {
+    for (const size_t bound : {ExpansionMemo::kMostRecordedBytes, size_t{1} << 20}) {
         SCOPED_TRACE(bound);
-        MatrixExpansionMemo memo;
+        ExpansionMemo memo;
         memo.SetMostRecordedBytes(bound);
         memo.BeginRow({1, &memo, 0});
         size_t grew = 0;
-        for (uint32_t i = 0; i < 3 * MatrixExpansionMemo::kLargeTable; ++i) {
+        for (uint32_t i = 0; i < 3 * ExpansionMemo::kLargeTable; ++i) {
             SCOPED_TRACE(i);
             // Tiles across 48 regions of 16 x 16, met region by region.
             const TileKey key{static_cast<uint16_t>(i % 2),
@@ -390,12 +389,12 @@ TEST(MatrixExpansionMemo, ATableGrowsByNoMoreThanItsNextGrowth) {
     }
 }
 
-TEST(MatrixExpansionMemoDeathTest, AReplayTakesNoNewRelaxation) {
+TEST(ExpansionMemoDeathTest, AReplayTakesNoNewRelaxation) {
     if constexpr (!platform::base::kChecks) {
         GTEST_SKIP() << "checks are not compiled in this build";
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    MatrixExpansionMemo memo;
+    ExpansionMemo memo;
     memo.BeginRow({1, &memo, 0});
     memo.BeginNode();
     memo.Add({});
@@ -403,9 +402,8 @@ TEST(MatrixExpansionMemoDeathTest, AReplayTakesNoNewRelaxation) {
     ASSERT_EQ(entry, 1U);
     {
         // Adding while no replay runs is the recording's own way.
-        const MatrixExpansionMemo::Replay replay(memo);
-        EXPECT_DEATH(memo.Add({}),
-                     "MatrixExpansionMemo.h:[0-9]+: check failed: m_Replays.None\\(\\)");
+        const ExpansionMemo::Replay replay(memo);
+        EXPECT_DEATH(memo.Add({}), "ExpansionMemo.h:[0-9]+: check failed: m_Replays.None\\(\\)");
     }
     memo.BeginNode();
     memo.Add({});

@@ -7,11 +7,11 @@
 // whether the links are priced by their static times and maluses alone and whether the
 // levelling is unlimited, Bind compares at each search's start.
 //
-// The expansions themselves are kept per side in a MatrixExpansionMemo each (forward, backward),
+// The expansions themselves are kept per side in an ExpansionMemo each (forward, backward),
 // made on the first recording. The binding runs in every leg search. One router's thread.
 
 #include "routing/engine/search/CostModel.h"
-#include "routing/engine/search/MatrixExpansionMemo.h"
+#include "routing/engine/search/memo/ExpansionMemo.h"
 
 #include <array>
 #include <cstdint>
@@ -84,8 +84,8 @@ public:
     static constexpr size_t kSideShareEighths = 3;
     static constexpr size_t kFullPart = 32;
     // The side's record, made when missing (may throw std::bad_alloc).
-    MatrixExpansionMemo& Side(uint8_t side) {
-        MatrixExpansionMemo* memo = m_Sides[side & 1].get();
+    ExpansionMemo& Side(uint8_t side) {
+        ExpansionMemo* memo = m_Sides[side & 1].get();
         return memo != nullptr ? *memo : MakeSide(side);
     }
     // Counts the node expansions replayed from the record, and those of nodes it did not hold
@@ -128,9 +128,9 @@ private:
     uint64_t m_nMissedWhenFull = 0;
     uint32_t m_nSearchesFull = 0;
     std::array<Estimates, 2> m_Estimates;
-    std::array<std::unique_ptr<MatrixExpansionMemo>, 2> m_Sides;
+    std::array<std::unique_ptr<ExpansionMemo>, 2> m_Sides;
 
-    MatrixExpansionMemo& MakeSide(uint8_t side);
+    ExpansionMemo& MakeSide(uint8_t side);
     // Shares out what the bound leaves free between the sides and works out the search's
     // expansions through the record; false when too little is left to record more.
     bool ShareOut();

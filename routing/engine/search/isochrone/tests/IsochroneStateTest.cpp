@@ -1,7 +1,7 @@
 // The isochrone state: horizons from a request in the type's unit, the start point, the
 // horizon lookup, the accessors per type and the parameter round trip.
 
-#include "routing/engine/search/IsochroneState.h"
+#include "routing/engine/search/isochrone/IsochroneState.h"
 
 #include "kernel/network/LinkerTypes.h"
 #include "routing/engine/IsochroneRecords.h"

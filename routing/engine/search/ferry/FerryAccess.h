@@ -36,7 +36,7 @@
 // "GeoAccess". One thread at a time; the accesses are borrowed from the manager while the
 // object lives.
 
-#include "routing/engine/search/FerryTrace.h"
+#include "routing/engine/search/ferry/FerryTrace.h"
 
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/UniqueEdge.h"

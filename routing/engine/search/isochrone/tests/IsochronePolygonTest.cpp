@@ -1,7 +1,7 @@
 // Isochrone polygon shaping: polar points, the gap filling's windows, the angle and notch
 // passes and the filter switch, and the copy of a polygon.
 
-#include "routing/engine/search/IsochronePolygon.h"
+#include "routing/engine/search/isochrone/IsochronePolygon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The binding of a price set's recorded leg expansions.
 
-#include "routing/engine/search/LegExpansionMemo.h"
+#include "routing/engine/search/memo/LegExpansionMemo.h"
 
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/TileAdjacency.h"
@@ -31,14 +31,14 @@ bool LegExpansionMemo::ShareOut() {
     // one more growth of each of their tables.
     const size_t bytes = MemoryBytes();
     size_t held = bytes;
-    for (const std::unique_ptr<MatrixExpansionMemo>& side : m_Sides) {
+    for (const std::unique_ptr<ExpansionMemo>& side : m_Sides) {
         held += side != nullptr ? side->TableGrowth() : 0;
     }
     const size_t free = held < m_nMostBytes ? m_nMostBytes - held : 0;
     m_nSideShare = free / 8 * kSideShareEighths;
     uint64_t recorded = 0;
     bool room = free >= m_nMostBytes / kFullPart;
-    for (const std::unique_ptr<MatrixExpansionMemo>& side : m_Sides) {
+    for (const std::unique_ptr<ExpansionMemo>& side : m_Sides) {
         if (side != nullptr) {
             side->SetMostRecordedBytes(side->RecordedBytes() + m_nSideShare);
             recorded += side->NodesRecorded();
@@ -70,8 +70,7 @@ void LegExpansionMemo::BeginSearch() {
     }
     for (uint8_t side = 0; side < 2; ++side) {
         if (m_Sides[side] != nullptr) {
-            m_Sides[side]->BeginRow(
-                MatrixExpansionMemo::Fingerprint{m_nGeneration, m_Key.map, side});
+            m_Sides[side]->BeginRow(ExpansionMemo::Fingerprint{m_nGeneration, m_Key.map, side});
         }
         Estimates& estimates = m_Estimates[side];
         for (const uint32_t tile : estimates.tiles) {
@@ -81,13 +80,13 @@ void LegExpansionMemo::BeginSearch() {
     }
 }
 
-MatrixExpansionMemo& LegExpansionMemo::MakeSide(uint8_t side) {
-    std::unique_ptr<MatrixExpansionMemo>& memo = m_Sides[side & 1];
-    memo = std::make_unique<MatrixExpansionMemo>();
+ExpansionMemo& LegExpansionMemo::MakeSide(uint8_t side) {
+    std::unique_ptr<ExpansionMemo>& memo = m_Sides[side & 1];
+    memo = std::make_unique<ExpansionMemo>();
     // Ordering the record in map order costs a leg search more than the legs after it gain.
     memo->SetRowsAhead(0);
     memo->SetMostRecordedBytes(m_nSideShare);
-    memo->BeginRow(MatrixExpansionMemo::Fingerprint{m_nGeneration, m_Key.map, side});
+    memo->BeginRow(ExpansionMemo::Fingerprint{m_nGeneration, m_Key.map, side});
     return *memo;
 }
 
@@ -97,7 +96,7 @@ void LegExpansionMemo::SetMostBytes(size_t bytes) {
 }
 
 void LegExpansionMemo::Forget() {
-    for (std::unique_ptr<MatrixExpansionMemo>& side : m_Sides) {
+    for (std::unique_ptr<ExpansionMemo>& side : m_Sides) {
         side.reset();
     }
     for (Estimates& estimates : m_Estimates) {
@@ -109,7 +108,7 @@ void LegExpansionMemo::Forget() {
 
 size_t LegExpansionMemo::MemoryBytes() const {
     size_t bytes = 0;
-    for (const std::unique_ptr<MatrixExpansionMemo>& side : m_Sides) {
+    for (const std::unique_ptr<ExpansionMemo>& side : m_Sides) {
         bytes += side != nullptr ? side->MemoryBytes() : 0;
     }
     return bytes;

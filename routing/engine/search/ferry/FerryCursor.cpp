@@ -1,4 +1,4 @@
-#include "routing/engine/search/FerryCursor.h"
+#include "routing/engine/search/ferry/FerryCursor.h"
 
 #include "routing/base/BlockHashTable.h"
 #include "routing/engine/layers/LayerAccess.h"

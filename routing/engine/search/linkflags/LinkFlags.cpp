@@ -1,4 +1,4 @@
-#include "routing/engine/search/LinkFlags.h"
+#include "routing/engine/search/linkflags/LinkFlags.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/network/RouteDescriptionRecord.h"

@@ -1,4 +1,4 @@
-#include "routing/engine/search/IsochroneState.h"
+#include "routing/engine/search/isochrone/IsochroneState.h"
 
 #include "kernel/network/LinkerTypes.h"
 #include "routing/engine/IsochroneRecords.h"

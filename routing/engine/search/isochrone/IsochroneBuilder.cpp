@@ -1,10 +1,10 @@
-#include "routing/engine/search/IsochroneBuilder.h"
+#include "routing/engine/search/isochrone/IsochroneBuilder.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/RouterError.h"
-#include "routing/engine/search/FerryAccess.h"
-#include "routing/engine/search/IsochronePolygon.h"
+#include "routing/engine/search/ferry/FerryAccess.h"
+#include "routing/engine/search/isochrone/IsochronePolygon.h"
 
 #include <geos_c.h>
 

@@ -11,7 +11,7 @@
 // section is not present in every routing data file, and a total that disagreed with the
 // counters would make their shares meaningless.
 
-#include "routing/engine/search/LinkFlags.h"
+#include "routing/engine/search/linkflags/LinkFlags.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/access/RtgDataAccess.h"
@@ -24,8 +24,8 @@
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/RouterLogicException.h"
 #include "routing/engine/search/Crawl.h"
-#include "routing/engine/search/LinkFlagSave.h"
 #include "routing/engine/search/RouterCursors.h"
+#include "routing/engine/search/linkflags/LinkFlagSave.h"
 
 #include <exception>
 #include <memory>

@@ -1,6 +1,7 @@
 #pragma once
-// MatrixExpansionMemo: what the node expansions of one matrix calculation found, for the later
-// rows of the same calculation. Every row of a matrix runs with the same parameters, map data
+// ExpansionMemo: what the node expansions of a search found, for the searches after it with
+// the same fingerprint: the later rows of one matrix calculation, and per side the leg record's
+// later legs (LegExpansionMemo). Every row of a matrix runs with the same parameters, map data
 // and direction, so the links a node's expansion takes, with their static prices, times,
 // lengths and the labels they lead into, hold for every row: a later row replays them in place
 // of walking the tiles again and applies only what depends on how the node was entered (the
@@ -17,8 +18,8 @@
 // and nodes, which a row's front reaches one after the other, lie together. A node's
 // expansion is named by its first relaxation plus 1; its relaxations follow one another up to the
 // one marked last. The memo holds only while the fingerprint given to BeginRow stays the same: a
-// different one empties it. Made by the matrix calculation for one call and dropped after it; one
-// thread.
+// different one empties it. The matrix calculation makes one for a call and drops it after it;
+// the leg record keeps one per side while its binding holds. One thread.
 
 #include "kernel/network/SearchMemoryBudget.h"
 #include "platform/base/Check.h"
@@ -36,7 +37,7 @@
 
 namespace rtg {
 
-class MatrixExpansionMemo {
+class ExpansionMemo {
 public:
     // One link the expansion of a node takes, as the recording search writes it.
     struct Relaxation {
@@ -264,13 +265,13 @@ public:
     // (checked where checks are compiled; elsewhere nothing).
     class Replay {
     public:
-        explicit Replay(MatrixExpansionMemo& memo) : m_Memo(memo) { m_Memo.m_Replays.Open(); }
+        explicit Replay(ExpansionMemo& memo) : m_Memo(memo) { m_Memo.m_Replays.Open(); }
         ~Replay() { m_Memo.m_Replays.Close(); }
         Replay(const Replay&) = delete;
         Replay& operator=(const Replay&) = delete;
 
     private:
-        MatrixExpansionMemo& m_Memo;
+        ExpansionMemo& m_Memo;
     };
     // Recording a chain: the steps appended after BeginChain; Chain names them.
     uint32_t BeginChain() { return static_cast<uint32_t>(m_Chains.size()) + 1; }

@@ -1,4 +1,4 @@
-#include "routing/engine/search/IsochroneSearch.h"
+#include "routing/engine/search/isochrone/IsochroneSearch.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/network/RtgMapData.h"

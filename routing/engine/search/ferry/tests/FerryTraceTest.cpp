@@ -2,7 +2,7 @@
 // when it cannot grow, the teleporter names and their match, the timed line, the neighbour
 // positions of the walk, and the three visitors on line pieces read by the map line reader.
 
-#include "routing/engine/search/FerryTrace.h"
+#include "routing/engine/search/ferry/FerryTrace.h"
 
 #include "kernel/geoaccess/records/LineReader.h"
 #include "testing/writers/MapRecordWriter.h"

@@ -3,7 +3,7 @@
 // tile border and one across a level, a branching trail, a circular trail, a trail that
 // reaches land, a national ferry first, national stumps and the straight line without them.
 
-#include "routing/engine/search/FerryAccess.h"
+#include "routing/engine/search/ferry/FerryAccess.h"
 
 #include "kernel/geoaccess/access/DataAccessManager.h"
 #include "testing/CacheTestSupport.h"

@@ -1,4 +1,4 @@
-#include "routing/engine/search/FerryTrace.h"
+#include "routing/engine/search/ferry/FerryTrace.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/PlanarGeometry.h"

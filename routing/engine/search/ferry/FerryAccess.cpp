@@ -1,4 +1,4 @@
-#include "routing/engine/search/FerryAccess.h"
+#include "routing/engine/search/ferry/FerryAccess.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/access/DataAccess.h"

@@ -1,4 +1,4 @@
-#include "routing/engine/search/MatrixExpansionMemo.h"
+#include "routing/engine/search/memo/ExpansionMemo.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,7 +7,7 @@
 
 namespace rtg {
 
-void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
+void ExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
     if (!m_bStarted || !(fingerprint == m_Fingerprint)) {
         m_Tiles.clear();
         m_RowRuns.clear();
@@ -44,7 +44,7 @@ void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
     }
 }
 
-void MatrixExpansionMemo::Forget() {
+void ExpansionMemo::Forget() {
     m_Tiles = {};
     m_RowRuns = {};
     m_RowRunTiles = {};
@@ -76,7 +76,7 @@ uint64_t MapOrder(const TileKey& key) {
 
 } // namespace
 
-bool MatrixExpansionMemo::NumberInMapOrder(std::vector<uint32_t>& renumbered) {
+bool ExpansionMemo::NumberInMapOrder(std::vector<uint32_t>& renumbered) {
     const size_t count = m_Tiles.size();
     std::vector<std::pair<uint64_t, uint32_t>> order;
     GrowingTable<MemoTile> tiles;
@@ -112,18 +112,18 @@ bool MatrixExpansionMemo::NumberInMapOrder(std::vector<uint32_t>& renumbered) {
     return true;
 }
 
-uint32_t MatrixExpansionMemo::FindTile(const TileKey& key) const {
+uint32_t ExpansionMemo::FindTile(const TileKey& key) const {
     const TileNumbers* numbers = m_Grid.Find(Grid::RegionKey(key.country, key.tile));
     const uint32_t cell = numbers != nullptr ? numbers->cells[Grid::CellIndex(key.tile)] : 0;
     return cell != 0 ? cell - 1 : kNoTile;
 }
 
-uint32_t MatrixExpansionMemo::TileOf(const TileKey& key) {
+uint32_t ExpansionMemo::TileOf(const TileKey& key) {
     bool made = false;
     return TileOf(key, made);
 }
 
-uint32_t MatrixExpansionMemo::NumberTile(const TileKey& key, uint32_t& cell) {
+uint32_t ExpansionMemo::NumberTile(const TileKey& key, uint32_t& cell) {
     const auto tile = static_cast<uint32_t>(m_Tiles.size());
     if (tile >= kMostTiles) {
         throw std::bad_alloc(); // no number left: as without room
@@ -150,7 +150,7 @@ uint32_t MatrixExpansionMemo::NumberTile(const TileKey& key, uint32_t& cell) {
     return tile;
 }
 
-void MatrixExpansionMemo::SetNodeEntry(uint32_t tile, uint16_t node, uint32_t entry) {
+void ExpansionMemo::SetNodeEntry(uint32_t tile, uint16_t node, uint32_t entry) {
     MemoTile& t = m_Tiles[tile];
     if (node >= t.nodes) {
         const size_t end = m_NodeEntries.size();
@@ -175,7 +175,7 @@ void MatrixExpansionMemo::SetNodeEntry(uint32_t tile, uint16_t node, uint32_t en
     m_NodeEntries[t.firstNode + node] = entry;
 }
 
-uint32_t MatrixExpansionMemo::EndNode() {
+uint32_t ExpansionMemo::EndNode() {
     if (!m_bNodeFits) {
         DropNode();
         return kNotRecorded;
@@ -193,7 +193,7 @@ uint32_t MatrixExpansionMemo::EndNode() {
     return static_cast<uint32_t>(m_nNodeFirst) + 1;
 }
 
-size_t MatrixExpansionMemo::MemoryBytes() const {
+size_t ExpansionMemo::MemoryBytes() const {
     size_t bytes = m_Relaxations.capacity() * sizeof(KeptRelaxation) +
                    m_Chains.capacity() * sizeof(ChainStep) + m_Tiles.capacity() * sizeof(MemoTile) +
                    (m_RowRuns.capacity() + m_RowRunTiles.capacity()) * sizeof(uint32_t) +
@@ -201,7 +201,7 @@ size_t MatrixExpansionMemo::MemoryBytes() const {
     return bytes;
 }
 
-size_t MatrixExpansionMemo::TableGrowth() const {
+size_t ExpansionMemo::TableGrowth() const {
     const auto growth = [this](const auto& table) {
         return (NextRoom(table.capacity()) - table.capacity()) * sizeof(table[0]);
     };
@@ -213,7 +213,7 @@ size_t MatrixExpansionMemo::TableGrowth() const {
            regions * sizeof(void*) + std::max(kGridFirstSlots, 4 * regions) * 2 * sizeof(uint64_t);
 }
 
-void MatrixExpansionMemo::PlaceInMapOrder(const std::vector<uint32_t>& renumbered) {
+void ExpansionMemo::PlaceInMapOrder(const std::vector<uint32_t>& renumbered) {
     const auto renumber = [&renumbered](KeptRelaxation& r) {
         if ((r.flags & Relaxation::kNone) == 0) {
             r.tile = renumbered[r.tile];

@@ -12,7 +12,7 @@
 
 #include "routing/engine/IsochroneRecords.h"
 #include "routing/engine/search/Crawl.h"
-#include "routing/engine/search/IsochroneBuilder.h"
+#include "routing/engine/search/isochrone/IsochroneBuilder.h"
 
 #include <cstdint>
 
