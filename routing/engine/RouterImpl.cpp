@@ -249,9 +249,17 @@ int32_t CRouterImpl::SetParams(const RouterParameter& parameters) {
     } else {
         LogText(kChannel, loglevel::Warning, "The TollFlagHandler is not initialized");
     }
+    std::vector<bool> allowed = m_Prices.CountryPermissions();
+    result = CountryPermissionsOf(parameters, result, allowed);
+    m_Prices.SetCountryPermissions(std::move(allowed));
+    LogText(kChannel, loglevel::Trace, "<-- CRouterImpl::SetParams()");
+    return result;
+}
+
+int32_t CRouterImpl::CountryPermissionsOf(const RouterParameter& parameters, int32_t result,
+                                          std::vector<bool>& allowed) {
     // The country lists are applied up to their first problem even when the set was refused;
     // the forbidden list only while nothing has failed.
-    std::vector<bool> allowed = m_Prices.CountryPermissions();
     if (!parameters.AllowedCountries.empty()) {
         std::fill(allowed.begin(), allowed.end(), false);
         for (uint16_t code : parameters.AllowedCountries) {
@@ -272,8 +280,6 @@ int32_t CRouterImpl::SetParams(const RouterParameter& parameters) {
             }
         }
     }
-    m_Prices.SetCountryPermissions(std::move(allowed));
-    LogText(kChannel, loglevel::Trace, "<-- CRouterImpl::SetParams()");
     return result;
 }
 
@@ -387,15 +393,13 @@ int32_t CRouterImpl::CalcRoute(const CRouteRequest* request, CRouteResponse* res
         if (HasQueryClient()) {
             result = CalcChRoute(request, response);
             if (result == routererr::QueryTooClose) {
-                // The search flags of mode 6 stay; only the mode the legs read changes.
+                // The legs run as a plain bidirectional search, priced as the router prices; the
+                // router's search flags of mode 6 stay.
                 PrecomputedRouterParameter bi = m_Prices.Params();
                 bi.RoutingMode = routingmode::Bi;
-                m_Prices.SetParams(bi);
+                PriceSet prices(m_Prices, bi);
                 m_BlockedLinks.clear();
-                result = CalcNetworkRoute(request, response, progress);
-                PrecomputedRouterParameter ch = m_Prices.Params();
-                ch.RoutingMode = routingmode::ContractionHierarchies;
-                m_Prices.SetParams(ch);
+                result = CalcNetworkRoute(request, response, progress, &prices);
             }
         }
         if (dynamic) {
@@ -404,18 +408,18 @@ int32_t CRouterImpl::CalcRoute(const CRouteRequest* request, CRouteResponse* res
         return result;
     }
     m_BlockedLinks.clear();
-    return CalcNetworkRoute(request, response, progress);
+    return CalcNetworkRoute(request, response, progress, nullptr);
 }
 
 int32_t CRouterImpl::CalcNetworkRoute(const CRouteRequest* request, CRouteResponse* response,
-                                      int32_t /*progress*/) {
+                                      int32_t /*progress*/, PriceSet* prices) {
     const auto* oneToOne = dynamic_cast<const C1To1RouteRequest*>(request);
     auto* result = dynamic_cast<C1To1RouteResponse*>(response);
     if (oneToOne == nullptr || result == nullptr) {
         LogText(kChannel, loglevel::Error, "Internal error.");
         return routererr::InternalError;
     }
-    RouterCalculatorHost host(*this);
+    RouterCalculatorHost host(*this, prices);
     RouteCalculator calculator(host, *oneToOne, *result);
     calculator.SetDynamicTravelTime(
         [&host](CEngineRoute& route) { return host.EvaluateDynamicTravelTimes(route); });
@@ -935,25 +939,32 @@ bool CRouterImpl::CheckRoute(const CRouteDescription& description) {
     return true;
 }
 
-void CRouterImpl::PrepareDynamicLayer() {
-    LayerAccess* layer = m_Prices.Layer();
+bool CRouterImpl::DynamicAfterLayer(const PriceSet& prices) {
+    const LayerAccess* layer = prices.Layer();
+    const PrecomputedRouterParameter& p = prices.Params();
+    if (layer == nullptr) {
+        return p.m_bEnableDynamic;
+    }
+    return p.EnableDynamicWithFreeFlowSpeed || (p.m_bEnableDynamic && layer->HasGLLayer());
+}
+
+void CRouterImpl::PrepareDynamicLayer(PriceSet& prices) {
+    LayerAccess* layer = prices.Layer();
     if (layer == nullptr) {
         return;
     }
     // The flag is edited only where it changes: an edit forgets what the leg searches recorded.
-    if (!layer->HasGLLayer() && m_Prices.Params().m_bEnableDynamic) {
-        m_Prices.EditParams().m_bEnableDynamic = false;
+    const bool enable = DynamicAfterLayer(prices);
+    if (enable != prices.Params().m_bEnableDynamic) {
+        prices.EditParams().m_bEnableDynamic = enable;
     }
     DynamicParameter dynamic = layer->GetDynamicParameter();
-    if (m_Prices.Params().EnableDynamicWithFreeFlowSpeed) {
-        if (!m_Prices.Params().m_bEnableDynamic) {
-            m_Prices.EditParams().m_bEnableDynamic = true;
-        }
-        m_Prices.TravelTimes().SetUseDynamic(true);
+    if (prices.Params().EnableDynamicWithFreeFlowSpeed) {
+        prices.TravelTimes().SetUseDynamic(true);
         dynamic.m_bFreeFlow = true;
     } else {
-        if (!m_Prices.Params().m_bEnableDynamic) {
-            m_Prices.TravelTimes().SetUseDynamic(false);
+        if (!prices.Params().m_bEnableDynamic) {
+            prices.TravelTimes().SetUseDynamic(false);
         }
         dynamic.m_bFreeFlow = false;
     }
@@ -1002,18 +1013,18 @@ TileBox WaypointBox(const CLinkDesc& waypoint) {
 int32_t CRouterImpl::Calc1To1Intern(const Continuation& startContinuation, const CLinkDesc& start,
                                     const Continuation& destinationContinuation,
                                     const CLinkDesc& destination, CEngineRoute& leg,
-                                    const LinkCallback& callback) {
+                                    const LinkCallback& callback, const PriceSet& prices) {
     if (!m_Scratch.agency) {
         LogText(kChannel, loglevel::Error, "Internal error.");
         return routererr::InternalError;
     }
-    CalcInfo config = CalcInfo::ForMode(m_Prices.Params().RoutingMode);
+    CalcInfo config = CalcInfo::ForMode(prices.Params().RoutingMode);
     config.startBox = WaypointBox(start);
     config.destinationBox = WaypointBox(destination);
     LegSearchSettings settings;
-    settings.isDestTime = m_Prices.Params().m_bIsDestTime;
-    settings.enableDynamic = m_Prices.Params().m_bEnableDynamic;
-    settings.dynamicWithFreeFlowSpeed = m_Prices.Params().EnableDynamicWithFreeFlowSpeed;
+    settings.isDestTime = prices.Params().m_bIsDestTime;
+    settings.enableDynamic = prices.Params().m_bEnableDynamic;
+    settings.dynamicWithFreeFlowSpeed = prices.Params().EnableDynamicWithFreeFlowSpeed;
     settings.progressFrequency = m_nProgressFrequency;
     settings.cancel = m_Progress;
     settings.progress = m_pProgressInfo;
@@ -1022,9 +1033,9 @@ int32_t CRouterImpl::Calc1To1Intern(const Continuation& startContinuation, const
     if (settings.enableDynamic && !settings.dynamicWithFreeFlowSpeed) {
         effective.bidirectional = false;
     }
-    int32_t result = m_Scratch.agency->Reset(m_Prices.Params().m_bEnableDynamic, false, false);
+    int32_t result = m_Scratch.agency->Reset(prices.Params().m_bEnableDynamic, false, false);
     if (result == routererr::Ok) {
-        OneToOneSearch search(*this, m_Prices, m_Scratch, effective, startContinuation, start,
+        OneToOneSearch search(*this, prices, m_Scratch, effective, startContinuation, start,
                               destinationContinuation, destination, callback, settings.isDestTime);
         search.SetNodeIdentifiers(m_bLegNodeIds, m_bLegGeoNodeIds);
         search.SetSettings(&settings);

@@ -239,7 +239,15 @@ public:
     int32_t Calc1To1Intern(const Continuation& startContinuation, const CLinkDesc& start,
                            const Continuation& destinationContinuation,
                            const CLinkDesc& destination, CEngineRoute& leg,
-                           const LinkCallback& callback);
+                           const LinkCallback& callback) {
+        return Calc1To1Intern(startContinuation, start, destinationContinuation, destination, leg,
+                              callback, m_Prices);
+    }
+    // The same priced with another set of prices (its routing mode configures the search).
+    int32_t Calc1To1Intern(const Continuation& startContinuation, const CLinkDesc& start,
+                           const Continuation& destinationContinuation,
+                           const CLinkDesc& destination, CEngineRoute& leg,
+                           const LinkCallback& callback, const PriceSet& prices);
     // The progress information of the route calculation, borrowed; null: none.
     void SetProgressTracker(ProgressInfo* progress) { m_pProgressInfo = progress; }
     ProgressInfo* ProgressTracker() const { return m_pProgressInfo; }
@@ -340,7 +348,17 @@ public:
     // Binds the dynamic layer state before a search: clears m_bEnableDynamic when the layer
     // access has no time-dependent layer and installs its dynamic parameter with the free-flow
     // flag of EnableDynamicWithFreeFlowSpeed. Nothing without a layer access.
-    void PrepareDynamicLayer();
+    void PrepareDynamicLayer() { PrepareDynamicLayer(m_Prices); }
+    // The same for another set of prices (its layer, parameters and travel-time model).
+    static void PrepareDynamicLayer(PriceSet& prices);
+    // The m_bEnableDynamic that PrepareDynamicLayer leaves in the set's parameters.
+    static bool DynamicAfterLayer(const PriceSet& prices);
+    // The permissions of the map's countries that parameters set on the router give: its
+    // allowed list (all countries when empty) applied up to its first unknown code, then the
+    // forbidden list while result and the allowed list are 0; the first refusal's code (-3202)
+    // or result.
+    int32_t CountryPermissionsOf(const RouterParameter& parameters, int32_t result,
+                                 std::vector<bool>& allowed);
     // The program the query client starts for a data folder (see getChData).
     static std::string QueryProgramPath(const std::string& folder);
 
@@ -348,9 +366,10 @@ public:
     static double MetresPerMapUnit(uint32_t y);
 
 protected:
-    // The route calculator over the road network; 0 or its code.
+    // The route calculator over the road network, its legs priced with the prices given (the
+    // router's own when null); 0 or its code.
     virtual int32_t CalcNetworkRoute(const CRouteRequest* request, CRouteResponse* response,
-                                     int32_t progress);
+                                     int32_t progress, PriceSet* prices);
     // The contraction-hierarchies route adapter on the query client; 0 or its code.
     virtual int32_t CalcChRoute(const CRouteRequest* request, CRouteResponse* response);
     // The matrix calculators: over the query client in mode 6, one-to-many searches otherwise.

@@ -19,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -271,6 +272,52 @@ TEST_F(LegExpansionBinding, TheSamePricesKeepTheRecordAndEveryEditForgetsIt) {
         EXPECT_EQ(router.LegExpansions().SearchesBound(), 1U);
     }
     EXPECT_EQ(Legs(router), first);
+}
+
+// A route whose leg callback gives other parameters prices its later legs with them, and
+// leaves the router's own prices as they were: its parameters, and the record its legs keep.
+TEST_F(LegExpansionBinding, ALegCallbacksParametersPriceTheLaterLegsAndLeaveTheRouters) {
+    const Settings x = Base(5);
+    Settings y = x;
+    y.parameters.DistanceTimeWeighting = 0;
+    y.parameters.UrbanSegmentsMalus = 400;
+    // The route over three nodes, its legs called back with the parameters given.
+    const auto route = [this](rtg::CRouterImpl& router, const RouterParameter& first,
+                              const RouterParameter& second) {
+        rtg::C1To1RouteRequest request;
+        request.m_nWaypointCount = 3;
+        request.m_pWaypoints = std::make_unique<CLinkDesc[]>(3);
+        request.m_pWaypoints[0] = routetests::NodeWaypoint(m_net.nodes[m_pairs[1].first], 0);
+        request.m_pWaypoints[1] = routetests::NodeWaypoint(m_net.nodes[m_pairs[1].second], 1);
+        request.m_pWaypoints[2] = routetests::NodeWaypoint(m_net.nodes[m_pairs[2].second], 2);
+        router.SetViaFunction([&first, &second](int32_t leg, RouterParameter* parameters) {
+            *parameters = leg == 0 ? first : second;
+        });
+        rtg::C1To1RouteResponse response;
+        EXPECT_EQ(router.CalcRoute(&request, &response, 0), 0);
+        router.ClearViaFunction();
+        EXPECT_TRUE(response.m_pRoute != nullptr);
+        return response.m_pRoute ? std::make_pair(response.m_pRoute->m_nTotalLength,
+                                                  response.m_pRoute->m_nTotalTime)
+                                 : std::make_pair(0, 0);
+    };
+    rtg::CRouterImpl router;
+    Apply(router, x);
+    const std::vector<NodeLeg> first = Legs(router);
+    const uint64_t generation = router.LegExpansions().Generation();
+    const auto mixed = route(router, x.parameters, y.parameters);
+    RouterParameter after;
+    router.GetParams(after);
+    EXPECT_TRUE(after == x.parameters) << "the router's parameters as they were";
+    EXPECT_EQ(Legs(router), first);
+    EXPECT_EQ(router.LegExpansions().Generation(), generation) << "the router's record kept";
+
+    // The same legs from a router set to the second parameters, its first leg called back.
+    rtg::CRouterImpl other;
+    Apply(other, y);
+    EXPECT_EQ(mixed, route(other, x.parameters, y.parameters));
+    EXPECT_NE(mixed, route(router, x.parameters, x.parameters))
+        << "the second parameters price the second leg otherwise";
 }
 
 // With the replay on, a router's later legs replay what its earlier ones recorded and find, in
