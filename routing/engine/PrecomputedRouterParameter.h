@@ -28,6 +28,7 @@ struct AuxiliarySpeedRecord {
     std::vector<int32_t> fourth;
     int32_t value = 0;
     int32_t flag = 0;
+    bool operator==(const AuxiliarySpeedRecord&) const = default;
 };
 
 // A search rectangle in tiles.
@@ -36,6 +37,7 @@ struct TileRectangle {
     int32_t right = 0;
     int32_t bottom = 0;
     int32_t top = 0;
+    bool operator==(const TileRectangle&) const = default;
 };
 
 inline constexpr int32_t kTileSize = 254;
@@ -47,6 +49,8 @@ public:
     PrecomputedRouterParameter(const PrecomputedRouterParameter&) = default;
     PrecomputedRouterParameter& operator=(const PrecomputedRouterParameter&) = default;
     ~PrecomputedRouterParameter() override = default;
+    // The options and everything worked out from them alike.
+    bool operator==(const PrecomputedRouterParameter&) const = default;
 
     void SetRectangle(const RouterRectangle& rectangle) override;
 

@@ -66,7 +66,7 @@ int32_t CRouterImpl::Init(RtgMapData* mapData) {
     BindContext(mapData);
     const uint16_t countries = mapData != nullptr ? mapData->CountryCount() : 0;
     m_pTollFlagHandler = std::make_unique<TollFlagHandler>(mapData);
-    m_CountryAllowed.assign(countries, true);
+    m_Prices.SetCountryPermissions(std::vector<bool>(countries, true));
     m_MapBox = MapBox{};
     if (countries > 0) {
         m_MapBox = MapBox{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
@@ -161,7 +161,7 @@ int32_t CRouterImpl::Exit() {
 }
 
 int32_t CRouterImpl::GetParams(RouterParameter& out) const {
-    out = static_cast<const RouterParameter&>(m_Params);
+    out = static_cast<const RouterParameter&>(m_Prices.Params());
     return routererr::Ok;
 }
 
@@ -186,16 +186,30 @@ int32_t CRouterImpl::SetParams(const RouterParameter* parameters) {
     return SetParams(*parameters);
 }
 
-int32_t CRouterImpl::SetCountryBit(uint16_t code, bool value) {
+int32_t CRouterImpl::SetCountryBit(std::vector<bool>& allowed, uint16_t code, bool value) {
     const uint16_t index =
         m_pMapData != nullptr ? m_pMapData->FindCountryIndex(code) : RtgMapData::kNoCountry;
-    if (index == RtgMapData::kNoCountry || index >= m_CountryAllowed.size()) {
+    if (index == RtgMapData::kNoCountry || index >= allowed.size()) {
         LogText(kChannel, loglevel::Error, "Invalid country code.");
         return routererr::InvalidCountryCode;
     }
-    m_CountryAllowed[index] = value;
+    allowed[index] = value;
     SettingsChanged();
     return routererr::Ok;
+}
+
+void CRouterImpl::SetCostWeights(int32_t time, int32_t distance) {
+    if (time != m_Prices.Params().TimeWeight() || distance != m_Prices.Params().DistanceWeight()) {
+        m_Prices.EditParams().SetCostWeights(time, distance);
+    }
+    SettingsChanged();
+}
+
+void CRouterImpl::SetSearchRectangle(const RouterRectangle& rectangle) {
+    PrecomputedRouterParameter parameters = m_Prices.Params();
+    parameters.SetRectangle(rectangle);
+    m_Prices.SetParams(parameters);
+    SettingsChanged();
 }
 
 int32_t CRouterImpl::SetParams(const RouterParameter& parameters) {
@@ -207,50 +221,59 @@ int32_t CRouterImpl::SetParams(const RouterParameter& parameters) {
     // wrongly: forgetting the destination boxes makes that search rebuild it.
     if (!std::equal(parameters.GetEffectiveLevellingScope(),
                     parameters.GetEffectiveLevellingScope() + kNetworkClasses,
-                    m_Params.GetEffectiveLevellingScope())) {
+                    m_Prices.Params().GetEffectiveLevellingScope())) {
         m_pOneToMany->ForgetDestinationBoxes();
     }
     try {
-        m_Params = PrecomputedRouterParameter(parameters);
-        const int32_t mode = m_Params.RoutingMode;
+        // Parameters equal to the set's keep it as it is, with what its searches recorded.
+        m_Prices.SetParams(PrecomputedRouterParameter(parameters));
+        const int32_t mode = m_Prices.Params().RoutingMode;
         m_bBidirectional =
             mode == routingmode::Bi || mode == routingmode::Bistar || mode == routingmode::Kbistar;
         m_bEstimate = mode >= routingmode::Astar && mode <= routingmode::Kbistar;
         m_bKBest = mode == routingmode::Kstar || mode == routingmode::Kbistar;
-        m_TravelTimes.Bind(&m_Params, m_Prices.Layer());
+        m_Prices.TravelTimes().Bind(&m_Prices.Params(), m_Prices.Layer());
     } catch (const kx::RouterLogicException& e) {
         result = e.ErrorCode();
     }
     if (m_pTollFlagHandler) {
-        m_pTollFlagHandler->SetEnabled(m_Params.TollSegmentsMalus != 0 ||
-                                       m_Params.ExtraTollSegmentsMalus != 0 ||
-                                       m_Params.VignetteSegmentsMalus != 0);
+        m_pTollFlagHandler->SetEnabled(m_Prices.Params().TollSegmentsMalus != 0 ||
+                                       m_Prices.Params().ExtraTollSegmentsMalus != 0 ||
+                                       m_Prices.Params().VignetteSegmentsMalus != 0);
     } else {
         LogText(kChannel, loglevel::Warning, "The TollFlagHandler is not initialized");
     }
+    std::vector<bool> allowed = m_Prices.CountryPermissions();
+    result = CountryPermissionsOf(parameters, result, allowed);
+    m_Prices.SetCountryPermissions(std::move(allowed));
+    LogText(kChannel, loglevel::Trace, "<-- CRouterImpl::SetParams()");
+    return result;
+}
+
+int32_t CRouterImpl::CountryPermissionsOf(const RouterParameter& parameters, int32_t result,
+                                          std::vector<bool>& allowed) {
     // The country lists are applied up to their first problem even when the set was refused;
     // the forbidden list only while nothing has failed.
     if (!parameters.AllowedCountries.empty()) {
-        std::fill(m_CountryAllowed.begin(), m_CountryAllowed.end(), false);
+        std::fill(allowed.begin(), allowed.end(), false);
         for (uint16_t code : parameters.AllowedCountries) {
-            const int32_t refused = SetCountryBit(code, true);
+            const int32_t refused = SetCountryBit(allowed, code, true);
             if (refused != routererr::Ok) {
                 result = refused;
                 break;
             }
         }
     } else {
-        std::fill(m_CountryAllowed.begin(), m_CountryAllowed.end(), true);
+        std::fill(allowed.begin(), allowed.end(), true);
     }
     if (result == routererr::Ok) {
         for (uint16_t code : parameters.ForbiddenCountries) {
-            result = SetCountryBit(code, false);
+            result = SetCountryBit(allowed, code, false);
             if (result != routererr::Ok) {
                 break;
             }
         }
     }
-    LogText(kChannel, loglevel::Trace, "<-- CRouterImpl::SetParams()");
     return result;
 }
 
@@ -259,7 +282,7 @@ uint16_t CRouterImpl::GetSecondsPerKm(int16_t networkClass, int16_t category) co
         category >= kSpeedCategories) {
         return 0;
     }
-    return m_Params.SecondsPerKm(networkClass, category);
+    return m_Prices.Params().SecondsPerKm(networkClass, category);
 }
 
 int32_t CRouterImpl::SetViaFunction(const ViaFunction& function) {
@@ -356,9 +379,9 @@ int32_t CRouterImpl::ClearLayerAccess() {
 int32_t CRouterImpl::CalcRoute(const CRouteRequest* request, CRouteResponse* response,
                                int32_t progress) {
     LogText(kChannel, loglevel::Trace, "CalcRoute start");
-    if (m_Params.RoutingMode == routingmode::ContractionHierarchies) {
+    if (m_Prices.Params().RoutingMode == routingmode::ContractionHierarchies) {
         // Every return gives back the dynamic data taken here.
-        const bool dynamic = m_Params.m_bEnableDynamic;
+        const bool dynamic = m_Prices.Params().m_bEnableDynamic;
         if (dynamic) {
             TakeDynamicData();
         }
@@ -366,11 +389,13 @@ int32_t CRouterImpl::CalcRoute(const CRouteRequest* request, CRouteResponse* res
         if (HasQueryClient()) {
             result = CalcChRoute(request, response);
             if (result == routererr::QueryTooClose) {
-                // The search flags of mode 6 stay; only the mode the legs read changes.
-                m_Params.RoutingMode = routingmode::Bi;
+                // The legs run as a plain bidirectional search, priced as the router prices; the
+                // router's search flags of mode 6 stay.
+                PrecomputedRouterParameter bi = m_Prices.Params();
+                bi.RoutingMode = routingmode::Bi;
+                PriceSet prices(m_Prices, bi);
                 m_BlockedLinks.clear();
-                result = CalcNetworkRoute(request, response, progress);
-                m_Params.RoutingMode = routingmode::ContractionHierarchies;
+                result = CalcNetworkRoute(request, response, progress, &prices);
             }
         }
         if (dynamic) {
@@ -379,18 +404,18 @@ int32_t CRouterImpl::CalcRoute(const CRouteRequest* request, CRouteResponse* res
         return result;
     }
     m_BlockedLinks.clear();
-    return CalcNetworkRoute(request, response, progress);
+    return CalcNetworkRoute(request, response, progress, nullptr);
 }
 
 int32_t CRouterImpl::CalcNetworkRoute(const CRouteRequest* request, CRouteResponse* response,
-                                      int32_t /*progress*/) {
+                                      int32_t /*progress*/, PriceSet* prices) {
     const auto* oneToOne = dynamic_cast<const C1To1RouteRequest*>(request);
     auto* result = dynamic_cast<C1To1RouteResponse*>(response);
     if (oneToOne == nullptr || result == nullptr) {
         LogText(kChannel, loglevel::Error, "Internal error.");
         return routererr::InternalError;
     }
-    RouterCalculatorHost host(*this);
+    RouterCalculatorHost host(*this, prices);
     RouteCalculator calculator(host, *oneToOne, *result);
     calculator.SetDynamicTravelTime(
         [&host](CEngineRoute& route) { return host.EvaluateDynamicTravelTimes(route); });
@@ -414,10 +439,10 @@ int32_t CRouterImpl::CalcMatrix(const CMatrixRequest* request, CMatrixResult* re
 
 int32_t CRouterImpl::DispatchMatrix(const CMatrixRequest* request, CMatrixResult* result,
                                     const CMatrixRowSink* sink, int32_t progress) {
-    if (m_Params.RoutingMode != routingmode::ContractionHierarchies) {
+    if (m_Prices.Params().RoutingMode != routingmode::ContractionHierarchies) {
         return CalcNetworkMatrix(request, result, sink, progress);
     }
-    const bool dynamic = m_Params.m_bEnableDynamic;
+    const bool dynamic = m_Prices.Params().m_bEnableDynamic;
     if (dynamic) {
         TakeDynamicData();
     }
@@ -542,13 +567,13 @@ int32_t CRouterImpl::GetErrorText(AnsiString& out, int32_t code) const {
 
 void CRouterImpl::EvaluateConnection(const ConnectionPriceInput& connection, int16_t exceptionMalus,
                                      ConnectionEvaluation& out) const {
-    if (ConnectionBlocked(m_Params, connection)) {
+    if (ConnectionBlocked(m_Prices.Params(), connection)) {
         out.blocked = true;
         return;
     }
     out.blocked = false;
-    int32_t cost = ConnectionCost(m_Params, connection);
-    ApplyConnectionMalus(m_Params, connection, cost);
+    int32_t cost = ConnectionCost(m_Prices.Params(), connection);
+    ApplyConnectionMalus(m_Prices.Params(), connection, cost);
     ApplyMalus(exceptionMalus, cost);
     out.cost = cost;
     out.duration = static_cast<int32_t>(connection.duration & 0xFFFFFF);
@@ -558,7 +583,8 @@ void CRouterImpl::EvaluateConnection(const ConnectionPriceInput& connection, int
 }
 
 bool CRouterImpl::EvaluateConnection(const CUniqueID& connection, ConnectionEvaluation& out) const {
-    const FerryCursor ferry(m_Context, m_Params.m_bEnableRoadEditor, m_Prices.Layer(), connection);
+    const FerryCursor ferry(m_Context, m_Prices.Params().m_bEnableRoadEditor, m_Prices.Layer(),
+                            connection);
     if (!ferry.IsValid()) {
         return false;
     }
@@ -594,7 +620,7 @@ void CRouterImpl::GetNextNode(NetworkNode& out, const SearchSegment& segment, in
 
 bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
                                 const LevellingTest& levelling) {
-    RoadEditorLinkCursor link(m_Params.m_bEnableRoadEditor, m_Prices.Layer());
+    RoadEditorLinkCursor link(m_Prices.Params().m_bEnableRoadEditor, m_Prices.Layer());
     return PassesThrough(node, field, levelByte, levelling, link, nullptr);
 }
 
@@ -648,22 +674,32 @@ bool CRouterImpl::CheckRoute(const CRouteDescription& description) {
     return true;
 }
 
-void CRouterImpl::PrepareDynamicLayer() {
-    LayerAccess* layer = m_Prices.Layer();
+bool CRouterImpl::DynamicAfterLayer(const PriceSet& prices) {
+    const LayerAccess* layer = prices.Layer();
+    const PrecomputedRouterParameter& p = prices.Params();
+    if (layer == nullptr) {
+        return p.m_bEnableDynamic;
+    }
+    return p.EnableDynamicWithFreeFlowSpeed || (p.m_bEnableDynamic && layer->HasGLLayer());
+}
+
+void CRouterImpl::PrepareDynamicLayer(PriceSet& prices) {
+    LayerAccess* layer = prices.Layer();
     if (layer == nullptr) {
         return;
     }
-    if (!layer->HasGLLayer()) {
-        m_Params.m_bEnableDynamic = false;
+    // The flag is edited only where it changes: an edit forgets what the leg searches recorded.
+    const bool enable = DynamicAfterLayer(prices);
+    if (enable != prices.Params().m_bEnableDynamic) {
+        prices.EditParams().m_bEnableDynamic = enable;
     }
     DynamicParameter dynamic = layer->GetDynamicParameter();
-    if (m_Params.EnableDynamicWithFreeFlowSpeed) {
-        m_Params.m_bEnableDynamic = true;
-        m_TravelTimes.SetUseDynamic(true);
+    if (prices.Params().EnableDynamicWithFreeFlowSpeed) {
+        prices.TravelTimes().SetUseDynamic(true);
         dynamic.m_bFreeFlow = true;
     } else {
-        if (!m_Params.m_bEnableDynamic) {
-            m_TravelTimes.SetUseDynamic(false);
+        if (!prices.Params().m_bEnableDynamic) {
+            prices.TravelTimes().SetUseDynamic(false);
         }
         dynamic.m_bFreeFlow = false;
     }
@@ -671,8 +707,8 @@ void CRouterImpl::PrepareDynamicLayer() {
 }
 
 int32_t CRouterImpl::CheckDynamicTravelTimeSteps() const {
-    const uint32_t count = m_Params.m_calculateDynamicTravelTimeStepCount;
-    const uint32_t size = m_Params.m_calculateDynamicTravelTimeStepSize;
+    const uint32_t count = m_Prices.Params().m_calculateDynamicTravelTimeStepCount;
+    const uint32_t size = m_Prices.Params().m_calculateDynamicTravelTimeStepSize;
     if (count > kMaximumSteps) {
         return routererr::StepCountTooLarge;
     }
@@ -680,7 +716,7 @@ int32_t CRouterImpl::CheckDynamicTravelTimeSteps() const {
         return routererr::StepLengthInvalid;
     }
     if (count > 1) {
-        const time_t first = m_Params.m_nStartTime;
+        const time_t first = m_Prices.Params().m_nStartTime;
         const time_t last = static_cast<time_t>(first + static_cast<int64_t>(count - 1) * size);
         tm firstDay{};
         tm lastDay{};
@@ -712,18 +748,18 @@ TileBox WaypointBox(const CLinkDesc& waypoint) {
 int32_t CRouterImpl::Calc1To1Intern(const Continuation& startContinuation, const CLinkDesc& start,
                                     const Continuation& destinationContinuation,
                                     const CLinkDesc& destination, CEngineRoute& leg,
-                                    const LinkCallback& callback) {
+                                    const LinkCallback& callback, const PriceSet& prices) {
     if (!m_Scratch.agency) {
         LogText(kChannel, loglevel::Error, "Internal error.");
         return routererr::InternalError;
     }
-    CalcInfo config = CalcInfo::ForMode(m_Params.RoutingMode);
+    CalcInfo config = CalcInfo::ForMode(prices.Params().RoutingMode);
     config.startBox = WaypointBox(start);
     config.destinationBox = WaypointBox(destination);
     LegSearchSettings settings;
-    settings.isDestTime = m_Params.m_bIsDestTime;
-    settings.enableDynamic = m_Params.m_bEnableDynamic;
-    settings.dynamicWithFreeFlowSpeed = m_Params.EnableDynamicWithFreeFlowSpeed;
+    settings.isDestTime = prices.Params().m_bIsDestTime;
+    settings.enableDynamic = prices.Params().m_bEnableDynamic;
+    settings.dynamicWithFreeFlowSpeed = prices.Params().EnableDynamicWithFreeFlowSpeed;
     settings.progressFrequency = m_nProgressFrequency;
     settings.cancel = m_Progress;
     settings.progress = m_pProgressInfo;
@@ -732,11 +768,11 @@ int32_t CRouterImpl::Calc1To1Intern(const Continuation& startContinuation, const
     if (settings.enableDynamic && !settings.dynamicWithFreeFlowSpeed) {
         effective.bidirectional = false;
     }
-    int32_t result = m_Scratch.agency->Reset(m_Params.m_bEnableDynamic, false, false);
+    int32_t result = m_Scratch.agency->Reset(prices.Params().m_bEnableDynamic, false, false);
     if (result == routererr::Ok) {
-        OneToOneSearch search(*this, m_Context, m_Prices, m_Scratch, effective, startContinuation,
-                              start, destinationContinuation, destination, callback,
-                              settings.isDestTime, LegReport{&m_BlockedLinks, &m_nLegTime});
+        OneToOneSearch search(m_Context, prices, m_Scratch, effective, startContinuation, start,
+                              destinationContinuation, destination, callback, settings.isDestTime,
+                              LegReport{&m_BlockedLinks, &m_nLegTime});
         search.SetNodeIdentifiers(m_bLegNodeIds, m_bLegGeoNodeIds);
         search.SetSettings(&settings);
         MeetingRecord meeting;

@@ -179,17 +179,18 @@ public:
     bool EvaluateConnection(const CUniqueID& connection, ConnectionEvaluation& out) const;
     // The link services of LinkServices.h with the router's parameters and exception lists.
     int16_t FerryExceptionMalus(const FerryCursor& ferry) const {
-        return rtg::FerryExceptionMalus(m_Params, m_pExceptions.get(), ferry);
+        return rtg::FerryExceptionMalus(m_Prices.Params(), m_pExceptions.get(), ferry);
     }
     int16_t RoadEditorMalus(const RoadEditorLinkCursor& link, bool along) const {
         return rtg::RoadEditorMalus(link, along);
     }
     int16_t ExceptionMalus(const RoadEditorLinkCursor& link, bool along,
                            bool streetNameMatched) const {
-        return rtg::ExceptionMalus(m_Params, m_pExceptions.get(), link, along, streetNameMatched);
+        return rtg::ExceptionMalus(m_Prices.Params(), m_pExceptions.get(), link, along,
+                                   streetNameMatched);
     }
     bool IsConnectionBlocked(const FerryCursor& ferry) const {
-        return rtg::IsConnectionBlocked(m_Params, ferry);
+        return rtg::IsConnectionBlocked(m_Prices.Params(), ferry);
     }
     // A node of the segment: its first node when (dir is 0) differs from the direction bit,
     // its second node otherwise. An invalid segment is logged ("Error in GetNextNode(): segment is
@@ -203,7 +204,7 @@ public:
     bool PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
                        const LevellingTest& levelling, RoadEditorLinkCursor& link,
                        SegmentMalusMemo* memo) {
-        return rtg::PassesThrough(m_Params, node, field, levelByte, levelling, link, memo);
+        return rtg::PassesThrough(m_Prices.Params(), node, field, levelByte, levelling, link, memo);
     }
     // The search of one leg from the start waypoint to the destination waypoint, each with its
     // continuation record (the neighbouring leg's node and segment, when valid), into leg: the
@@ -213,7 +214,15 @@ public:
     int32_t Calc1To1Intern(const Continuation& startContinuation, const CLinkDesc& start,
                            const Continuation& destinationContinuation,
                            const CLinkDesc& destination, CEngineRoute& leg,
-                           const LinkCallback& callback);
+                           const LinkCallback& callback) {
+        return Calc1To1Intern(startContinuation, start, destinationContinuation, destination, leg,
+                              callback, m_Prices);
+    }
+    // The same priced with another set of prices (its routing mode configures the search).
+    int32_t Calc1To1Intern(const Continuation& startContinuation, const CLinkDesc& start,
+                           const Continuation& destinationContinuation,
+                           const CLinkDesc& destination, CEngineRoute& leg,
+                           const LinkCallback& callback, const PriceSet& prices);
     // The progress information of the route calculation, borrowed; null: none.
     void SetProgressTracker(ProgressInfo* progress) { m_pProgressInfo = progress; }
     ProgressInfo* ProgressTracker() const { return m_pProgressInfo; }
@@ -263,19 +272,13 @@ public:
     // The segment maluses the router's searches work out, kept from one search to the next and
     // bound to the parameters as they are now.
     SegmentMalusMemo& SegmentMaluses() { return m_Prices.SegmentMaluses(); }
-    // What the router's leg searches record of their expansions for the next ones, with its
-    // binding to the inputs of the recorded prices.
+    // What the router's leg searches record of their expansions for the next ones; it belongs
+    // to the router's prices.
     LegExpansionMemo& LegExpansions() { return m_Prices.LegExpansions(); }
     const LegExpansionMemo& LegExpansions() const { return m_Prices.LegExpansions(); }
-    void SetCostWeights(int32_t time, int32_t distance) {
-        m_Params.SetCostWeights(time, distance);
-        SettingsChanged();
-    }
+    void SetCostWeights(int32_t time, int32_t distance);
     // Installs the search rectangle (map units) in the router's parameters.
-    void SetSearchRectangle(const RouterRectangle& rectangle) {
-        m_Params.SetRectangle(rectangle);
-        SettingsChanged();
-    }
+    void SetSearchRectangle(const RouterRectangle& rectangle);
     // The isochrone settings and request of the last isochrone call, and the largest value per
     // tile of the last crawl.
     IsochroneState& Isochrones() { return m_IsochroneState; }
@@ -321,7 +324,17 @@ public:
     // Binds the dynamic layer state before a search: clears m_bEnableDynamic when the layer
     // access has no time-dependent layer and installs its dynamic parameter with the free-flow
     // flag of EnableDynamicWithFreeFlowSpeed. Nothing without a layer access.
-    void PrepareDynamicLayer();
+    void PrepareDynamicLayer() { PrepareDynamicLayer(m_Prices); }
+    // The same for another set of prices (its layer, parameters and travel-time model).
+    static void PrepareDynamicLayer(PriceSet& prices);
+    // The m_bEnableDynamic that PrepareDynamicLayer leaves in the set's parameters.
+    static bool DynamicAfterLayer(const PriceSet& prices);
+    // The permissions of the map's countries that parameters set on the router give: its
+    // allowed list (all countries when empty) applied up to its first unknown code, then the
+    // forbidden list while result and the allowed list are 0; the first refusal's code (-3202)
+    // or result.
+    int32_t CountryPermissionsOf(const RouterParameter& parameters, int32_t result,
+                                 std::vector<bool>& allowed);
     // The program the query client starts for a data folder (see getChData).
     static std::string QueryProgramPath(const std::string& folder);
 
@@ -329,9 +342,10 @@ public:
     static double MetresPerMapUnit(uint32_t y);
 
 protected:
-    // The route calculator over the road network; 0 or its code.
+    // The route calculator over the road network, its legs priced with the prices given (the
+    // router's own when null); 0 or its code.
     virtual int32_t CalcNetworkRoute(const CRouteRequest* request, CRouteResponse* response,
-                                     int32_t progress);
+                                     int32_t progress, PriceSet* prices);
     // The contraction-hierarchies route adapter on the query client; 0 or its code.
     virtual int32_t CalcChRoute(const CRouteRequest* request, CRouteResponse* response);
     // The matrix calculators: over the query client in mode 6, one-to-many searches otherwise.
@@ -352,7 +366,7 @@ private:
         m_Context.exceptions = m_pExceptions.get();
         m_Context.preferredStreetNames = &m_PreferredStreetNames;
     }
-    int32_t SetCountryBit(uint16_t code, bool value);
+    int32_t SetCountryBit(std::vector<bool>& allowed, uint16_t code, bool value);
     int32_t SearchNotBound() const;
     int32_t DispatchMatrix(const CMatrixRequest* request, CMatrixResult* result,
                            const CMatrixRowSink* sink, int32_t progress);
@@ -362,11 +376,8 @@ private:
     // at a time, nested searches in it), and the context that names that pool with the map data.
     SearchScratch m_Scratch;
     SearchContext m_Context{nullptr, m_Scratch.pool.get()};
-    // The router's prices, and the parts of them the router edits in place.
+    // The router's prices; every edit of them goes through the set.
     PriceSet m_Prices;
-    PrecomputedRouterParameter& m_Params = m_Prices.EditParams();
-    std::vector<bool>& m_CountryAllowed = m_Prices.EditCountryPermissions();
-    TravelTimeModel& m_TravelTimes = m_Prices.TravelTimes();
     MapBox m_MapBox;
     bool m_bBidirectional = true;
     bool m_bEstimate = true;

@@ -37,6 +37,7 @@ inline constexpr int32_t Auto = 2;
 struct SpeedTable {
     uint8_t MaximumSpeed = 255;
     uint8_t Speeds[kNetworkClasses][kSpeedCategories] = {};
+    bool operator==(const SpeedTable&) const = default;
 };
 
 // A rectangle in map units.
@@ -45,6 +46,7 @@ struct RouterRectangle {
     int32_t top = INT_MAX;
     int32_t right = INT_MAX;
     int32_t bottom = INT_MIN;
+    bool operator==(const RouterRectangle&) const = default;
 };
 
 class RouterParameter {
@@ -53,6 +55,8 @@ public:
     RouterParameter(const RouterParameter&) = default;
     RouterParameter& operator=(const RouterParameter&) = default;
     virtual ~RouterParameter() = default;
+    // Every option alike.
+    bool operator==(const RouterParameter&) const = default;
 
     // Stores the rectangle; a derived set recomputes what it derives from it.
     virtual void SetRectangle(const RouterRectangle& rectangle);

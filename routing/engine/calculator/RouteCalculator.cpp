@@ -143,8 +143,7 @@ int32_t RouteCalculator::calc() {
 
     m_Host.TakeCountryData();
     int32_t result = routererr::Ok;
-    const RouterParameter savedParams = m_Params;
-    bool paramsSaved = false;
+    bool nodeIdsSet = false;
     try {
         m_Response.Clear();
         m_Host.PrepareTimeModel();
@@ -169,7 +168,7 @@ int32_t RouteCalculator::calc() {
             }
             m_Host.CountCalculation();
         }
-        paramsSaved = true;
+        nodeIdsSet = true;
         m_Host.PrepareDynamicLayer();
         if (m_Host.HasProgressCallback() && result == routererr::Ok) {
             m_pProgressInfo = std::make_unique<ProgressInfo>();
@@ -192,9 +191,8 @@ int32_t RouteCalculator::calc() {
             result = calcLeg(fuzzy);
         }
 
-        m_Host.SetParameters(savedParams);
         m_Host.SetLegNodeIdentifiers(m_Request.m_bNodeIDsWanted, m_Request.m_bGeoNodeIDsWanted);
-        paramsSaved = false;
+        nodeIdsSet = false;
         finishRoute(result);
     } catch (const std::exception& e) {
         LogText(kChannel, loglevel::Error, (std::string("std::exception: ") + e.what()).c_str());
@@ -203,8 +201,7 @@ int32_t RouteCalculator::calc() {
         LogText(kChannel, loglevel::Always, "Unknown exception.");
         result = routererr::UnexpectedException;
     }
-    if (paramsSaved) {
-        m_Host.SetParameters(savedParams);
+    if (nodeIdsSet) {
         m_Host.SetLegNodeIdentifiers(m_Request.m_bNodeIDsWanted, m_Request.m_bGeoNodeIDsWanted);
     }
     if (m_pProgressInfo) {
@@ -291,6 +288,7 @@ int32_t RouteCalculator::calcLeg(bool fuzzy) {
         m_Host.SetLegNodeIdentifiers(true, true);
     }
     if (const auto* callback = m_Host.LegCallback(); callback != nullptr && *callback) {
+        // The host prices this leg and the later ones with the parameters the callback gives.
         RouterParameter parameters = m_Host.Parameters();
         (*callback)(static_cast<int32_t>(m_nLeg), &parameters);
         m_Host.SetParameters(parameters);

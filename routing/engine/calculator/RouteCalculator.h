@@ -121,7 +121,9 @@ public:
     using LegParameterCallback = std::function<void(int32_t leg, RouterParameter* parameters)>;
 
     virtual ~RouteCalculatorHost() = default;
+    // The parameters the legs are priced with.
     virtual RouterParameter Parameters() const = 0;
+    // Prices the later legs of the calculation with the parameters (a leg callback's).
     virtual int32_t SetParameters(const RouterParameter& parameters) = 0;
     virtual int32_t CheckDynamicTravelTimeSteps() const = 0;
     virtual void TakeCountryData() = 0;

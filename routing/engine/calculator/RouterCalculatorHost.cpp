@@ -1,21 +1,70 @@
 #include "routing/engine/calculator/RouterCalculatorHost.h"
 
 #include "kernel/network/RtgMapData.h"
+#include "routing/engine/RouterLogicException.h"
 #include "routing/engine/calculator/DynamicTravelTime.h"
 #include "routing/engine/search/RouterCursors.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace rtg {
 
+RouterCalculatorHost::~RouterCalculatorHost() = default;
+
+const PriceSet& RouterCalculatorHost::Prices() const {
+    if (m_pOwn) {
+        return *m_pOwn;
+    }
+    return m_pGiven != nullptr ? *m_pGiven : m_Router.Prices();
+}
+
 RouterParameter RouterCalculatorHost::Parameters() const {
-    RouterParameter out;
-    m_Router.GetParams(out);
-    return out;
+    return static_cast<const RouterParameter&>(Prices().Params());
+}
+
+void RouterCalculatorHost::UseOwnSet(const PrecomputedRouterParameter& parameters,
+                                     std::vector<bool> countries) {
+    auto own = std::make_unique<PriceSet>(m_Router.Prices(), parameters);
+    own->SetCountryPermissions(std::move(countries));
+    // The travel times follow the parameters' switches, as the router's SetParams binds them.
+    own->TravelTimes().Bind(&own->Params(), own->Layer());
+    m_pOwn = std::move(own);
 }
 
 int32_t RouterCalculatorHost::SetParameters(const RouterParameter& parameters) {
-    return m_Router.SetParams(parameters);
+    const PriceSet& current = Prices();
+    int32_t result = routererr::Ok;
+    PrecomputedRouterParameter taken = current.Params();
+    try {
+        taken = PrecomputedRouterParameter(parameters);
+    } catch (const kx::RouterLogicException& e) {
+        result = e.ErrorCode();
+    }
+    std::vector<bool> countries = current.CountryPermissions();
+    result = m_Router.CountryPermissionsOf(parameters, result, countries);
+    if (!(taken == current.Params()) || countries != current.CountryPermissions()) {
+        UseOwnSet(taken, std::move(countries));
+    }
+    return result;
+}
+
+void RouterCalculatorHost::PrepareDynamicLayer() {
+    const PriceSet& current = Prices();
+    if (CRouterImpl::DynamicAfterLayer(current) != current.Params().m_bEnableDynamic) {
+        PrecomputedRouterParameter parameters = current.Params();
+        parameters.m_bEnableDynamic = CRouterImpl::DynamicAfterLayer(current);
+        UseOwnSet(parameters, current.CountryPermissions());
+    }
+    if (m_pOwn) {
+        CRouterImpl::PrepareDynamicLayer(*m_pOwn);
+    } else if (m_pGiven != nullptr) {
+        CRouterImpl::PrepareDynamicLayer(*m_pGiven);
+    } else {
+        // The router's parameters stay as they are: only the layer's dynamic parameter and the
+        // travel-time model's switch are set.
+        m_Router.PrepareDynamicLayer();
+    }
 }
 
 int32_t RouterCalculatorHost::CheckDynamicTravelTimeSteps() const {
@@ -23,7 +72,7 @@ int32_t RouterCalculatorHost::CheckDynamicTravelTimeSteps() const {
 }
 
 void RouterCalculatorHost::PrepareTimeModel() {
-    m_Router.TravelTimes().Bind(&m_Router.Params(), m_Router.Layer());
+    Prices().TravelTimes().Bind(&Prices().Params(), Prices().Layer());
 }
 
 bool RouterCalculatorHost::NodeIndex(const UniqueGeoID& node, uint16_t& index) {
@@ -43,7 +92,7 @@ int32_t RouterCalculatorHost::CalcLegRoute(const Continuation& startSide, const 
                                            const Continuation& destinationSide,
                                            const CLinkDesc& destination, CEngineRoute& leg) {
     return m_Router.Calc1To1Intern(startSide, start, destinationSide, destination, leg,
-                                   LinkCallback{});
+                                   LinkCallback{}, Prices());
 }
 
 bool RouterCalculatorHost::NextNode(const CRouteSegment& segment, bool backward, CUniqueID& node) {
@@ -69,7 +118,7 @@ bool RouterCalculatorHost::NextNode(const CRouteSegment& segment, bool backward,
 
 void RouterCalculatorHost::ResetCalcFields() {
     if (BucketCalcFieldAgency* agency = m_Router.CalcFieldAgency(); agency != nullptr) {
-        agency->Reset(m_Router.Params().m_bEnableDynamic, false, false);
+        agency->Reset(Prices().Params().m_bEnableDynamic, false, false);
     }
 }
 
@@ -78,7 +127,8 @@ namespace {
 // Prices route segments through the router's travel-time model, read from the open map data.
 class RouterSegmentEvaluator final : public DynamicSegmentEvaluator {
 public:
-    explicit RouterSegmentEvaluator(CRouterImpl& router) : m_Router(router) {}
+    RouterSegmentEvaluator(CRouterImpl& router, TravelTimeModel& times)
+        : m_Router(router), m_Times(times) {}
 
     int32_t TravelTimeMs(const CRouteSegment& segment, bool directionBit, int64_t clockMs,
                          uint8_t& speed, uint8_t& dynamicSpeed, int32_t& state) override {
@@ -86,7 +136,7 @@ public:
         if (!Position(segment, link)) {
             return kInvalidTime;
         }
-        TravelTimeModel& model = m_Router.TravelTimes();
+        TravelTimeModel& model = m_Times;
         model.LoadLink(link);
         const int32_t dir = directionBit ? 0 : 1;
         const int32_t time = model.Time(clockMs, segment.length, dir);
@@ -124,14 +174,16 @@ private:
     }
 
     CRouterImpl& m_Router;
+    TravelTimeModel& m_Times;
 };
 
 } // namespace
 
 int32_t RouterCalculatorHost::EvaluateDynamicTravelTimes(CEngineRoute& route) {
-    RouterSegmentEvaluator evaluator(m_Router);
-    m_Router.TravelTimes().SetUseDynamic(m_Router.Params().m_bEnableDynamic);
-    DynamicTravelTime evaluation(m_Router.Params(), m_Router.Layer(), route, evaluator);
+    const PriceSet& prices = Prices();
+    RouterSegmentEvaluator evaluator(m_Router, prices.TravelTimes());
+    prices.TravelTimes().SetUseDynamic(prices.Params().m_bEnableDynamic);
+    DynamicTravelTime evaluation(prices.Params(), prices.Layer(), route, evaluator);
     return evaluation.run();
 }
 

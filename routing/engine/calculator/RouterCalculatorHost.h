@@ -1,26 +1,42 @@
 #pragma once
 // RouterCalculatorHost: the route calculator's view of CRouterImpl. Legs run through the
 // router's one-to-one search; node positions are resolved in the router's map data; the
-// per-leg parameter callback is the router's via function. The street-name filter, the leg
-// start offset and the waypoints' link elements are kept here for the searches of the
-// calculation. One calculation at a time on the routing worker; the router must outlive it.
+// per-leg parameter callback is the router's via function. The legs are priced with the
+// router's prices, or with a set handed in (the contraction-hierarchies fallback's), and the
+// host leaves the router's own set as it was: where the calculation's parameters differ from
+// the set in use (a leg callback's, the dynamic layer's flag), the legs after are priced with a
+// set of the host's own, made from the router's. The street-name filter, the leg start offset
+// and the waypoints' link elements are kept here for the searches of the calculation. One
+// calculation at a time on the routing worker; the router and a set handed in must outlive it.
 
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/calculator/RouteCalculator.h"
+
+#include <memory>
+#include <vector>
 
 namespace rtg {
 
 class RouterCalculatorHost final : public RouteCalculatorHost {
 public:
-    explicit RouterCalculatorHost(CRouterImpl& router) : m_Router(router) {}
+    // prices: the set the legs are priced with; null: the router's.
+    explicit RouterCalculatorHost(CRouterImpl& router, PriceSet* prices = nullptr)
+        : m_Router(router), m_pGiven(prices) {}
+    RouterCalculatorHost(const RouterCalculatorHost&) = delete;
+    RouterCalculatorHost& operator=(const RouterCalculatorHost&) = delete;
+    ~RouterCalculatorHost() override;
 
+    // The parameters of the set the legs are priced with.
     RouterParameter Parameters() const override;
+    // Prices the later legs with the parameters, and the countries they allow, as the router's
+    // SetParams takes them (a refused set keeps the parameters in use; its country lists still
+    // count); equal ones keep the set in use. The router's own set is not touched.
     int32_t SetParameters(const RouterParameter& parameters) override;
     int32_t CheckDynamicTravelTimeSteps() const override;
     void TakeCountryData() override { m_Router.TakeCountryData(); }
     void ReleaseCountryData() override { m_Router.ReleaseCountryData(); }
     void PrepareTimeModel() override;
-    void PrepareDynamicLayer() override { m_Router.PrepareDynamicLayer(); }
+    void PrepareDynamicLayer() override;
     bool NodeIndex(const UniqueGeoID& node, uint16_t& index) override;
     int32_t CalcLegRoute(const Continuation& startSide, const CLinkDesc& start,
                          const Continuation& destinationSide, const CLinkDesc& destination,
@@ -51,10 +67,17 @@ public:
     int32_t EvaluateDynamicTravelTimes(CEngineRoute& route);
 
     const StreetNameFilter* StreetNames() const { return m_pStreetNames; }
+    // The set the legs are priced with.
+    const PriceSet& Prices() const;
     int32_t LegStartOffset() const { return m_nLegStartOffset; }
 
 private:
+    // Prices the legs after with a set of the host's own made from the router's.
+    void UseOwnSet(const PrecomputedRouterParameter& parameters, std::vector<bool> countries);
+
     CRouterImpl& m_Router;
+    PriceSet* m_pGiven = nullptr;
+    std::unique_ptr<PriceSet> m_pOwn;
     StreetNameFilter* m_pStreetNames = nullptr;
     int32_t m_nLegStartOffset = 0;
     DynamicLayerWaypoints m_DynamicWaypoints;

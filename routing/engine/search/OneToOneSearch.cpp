@@ -20,20 +20,20 @@ const LinkCallback& NoLinkCallback() {
 
 } // namespace
 
-OneToOneSearch::OneToOneSearch(const CRouterImpl& router, const SearchContext& context,
-                               const PriceSet& prices, SearchScratch& scratch,
-                               const CalcInfo& config, const Continuation& startContinuation,
-                               const CLinkDesc& start, const Continuation& destinationContinuation,
+OneToOneSearch::OneToOneSearch(const SearchContext& context, const PriceSet& prices,
+                               SearchScratch& scratch, const CalcInfo& config,
+                               const Continuation& startContinuation, const CLinkDesc& start,
+                               const Continuation& destinationContinuation,
                                const CLinkDesc& destination, const LinkCallback& callback,
                                bool isDestTime, const LegReport& report)
     : NodeSearch(context, prices, scratch, config, callback, nullptr, nullptr),
       m_StartContinuation(startContinuation), m_Start(start),
       m_DestinationContinuation(destinationContinuation), m_Destination(destination),
       m_bIsDestTime(isDestTime), m_Report(report) {
-    // What the router's leg searches recorded holds for this one only while everything its
-    // prices were worked out from is the same.
+    // What the price set's leg searches recorded holds for this one only while the set's
+    // prices and what the search adds to them are the same.
     LegExpansionMemo& memo = prices.LegExpansions();
-    memo.Bind(router, m_bStaticPrices, m_bLevellingUnlimited);
+    memo.Bind(LegExpansionMemo::KeyOf(context.map, m_bStaticPrices, m_bLevellingUnlimited));
     // The record holds static prices under unlimited levelling; a link callback sees every
     // link the expansion takes, and the estimate is replayed one value a tile. The first
     // search under a binding records nothing: it runs as one without the record.

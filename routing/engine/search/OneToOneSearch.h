@@ -31,8 +31,6 @@
 
 namespace rtg {
 
-class CRouterImpl;
-
 // What a leg search leaves its caller beside the leg: the links its route takes though blocked
 // (appended; null: not listed) and the seconds of the leg's segments (null: not kept).
 struct LegReport {
@@ -43,12 +41,11 @@ struct LegReport {
 // The search of one leg, as the driver runs it through LegSearchHooks.
 class OneToOneSearch final : public NodeSearch, public LegSearchHooks {
 public:
-    // router: the owner of the prices' leg record, which the record's binding reads.
-    OneToOneSearch(const CRouterImpl& router, const SearchContext& context, const PriceSet& prices,
-                   SearchScratch& scratch, const CalcInfo& config,
-                   const Continuation& startContinuation, const CLinkDesc& start,
-                   const Continuation& destinationContinuation, const CLinkDesc& destination,
-                   const LinkCallback& callback, bool isDestTime, const LegReport& report = {});
+    OneToOneSearch(const SearchContext& context, const PriceSet& prices, SearchScratch& scratch,
+                   const CalcInfo& config, const Continuation& startContinuation,
+                   const CLinkDesc& start, const Continuation& destinationContinuation,
+                   const CLinkDesc& destination, const LinkCallback& callback, bool isDestTime,
+                   const LegReport& report = {});
 
     // LegSearchHooks.
     int32_t FindSameSegmentRoute(MeetingRecord& meeting, CEngineRoute& leg) override;

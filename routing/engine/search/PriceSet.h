@@ -4,8 +4,9 @@
 // dynamic travel times, and the table of metres per map unit the goal-directed estimate reads
 // per band of map y. Beside them it owns what the searches work out from those prices and keep
 // for the searches after them: the segment malus memo, the travel-time model bound to the set's
-// parameters and layer, and the leg searches' record of their expansions. The memos are the
-// set's caches: a search given a const set still fills them.
+// parameters and layer, and the leg searches' record of their expansions, which belongs to the
+// set's prices: every edit of them forgets it. The memos are the set's caches: a search given a
+// const set still fills them.
 //
 // Held at a fixed address (the travel-time model names the set's own parameters); one thread
 // at a time, as the router that owns it. The layer access is borrowed and must outlive the
@@ -66,17 +67,47 @@ public:
     TravelTimeModel& TravelTimes() const { return m_TravelTimes; }
     LegExpansionMemo& LegExpansions() const { return m_LegExpansions; }
 
-    // The owner's edits of the prices.
-    PrecomputedRouterParameter& EditParams() { return m_Params; }
-    std::vector<bool>& EditCountryPermissions() { return m_CountryAllowed; }
+    // The owner's edits of the prices. Each one that changes a price forgets what the leg
+    // searches recorded (the record holds only the prices it was worked out with).
+    PrecomputedRouterParameter& EditParams() {
+        m_LegExpansions.Unbind();
+        return m_Params;
+    }
+    // Takes the parameters; false when they are the set's own (nothing changes). Parameters
+    // that differ from the set's in the routing mode alone run the searches otherwise but price
+    // every link alike: the leg record stays.
+    bool SetParams(const PrecomputedRouterParameter& params) {
+        if (params == m_Params) {
+            return false;
+        }
+        m_Params.RoutingMode = params.RoutingMode;
+        if (!(params == m_Params)) {
+            m_Params = params;
+            m_LegExpansions.Unbind();
+        }
+        return true;
+    }
+    // Takes the permissions of the map's countries; false when they are the set's own.
+    bool SetCountryPermissions(std::vector<bool> allowed) {
+        if (allowed == m_CountryAllowed) {
+            return false;
+        }
+        m_CountryAllowed = std::move(allowed);
+        m_LegExpansions.Unbind();
+        return true;
+    }
     // Binds the travel-time model to the set's parameters and the layer as well.
     void SetLayer(LayerAccess* layer) {
+        if (layer != m_pLayer) {
+            m_LegExpansions.Unbind();
+        }
         m_pLayer = layer;
         m_TravelTimes.Bind(&m_Params, layer);
     }
     void SetDistanceTable(uint32_t firstBand, std::vector<double> table) {
         m_nFirstBand = firstBand;
         m_DistanceTable = std::move(table);
+        m_LegExpansions.Unbind();
     }
 
 private:

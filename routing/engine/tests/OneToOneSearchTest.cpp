@@ -693,8 +693,8 @@ TEST_F(OneToOneSearch, AFerryToANodeHeldCheaperIsOfferedToTheMeetingWithoutAPush
     rtg::CalcInfo config = rtg::CalcInfo::ForMode(1);
     rtg::LegSearchSettings settings;
     ASSERT_EQ(m_router.CalcFieldAgency()->Reset(false, false, false), 0);
-    rtg::OneToOneSearch search(m_router, m_router.Context(), m_router.Prices(), m_router.Scratch(),
-                               config, none, start, none, destination, noCallback, false);
+    rtg::OneToOneSearch search(m_router.Context(), m_router.Prices(), m_router.Scratch(), config,
+                               none, start, none, destination, noCallback, false);
     search.SetSettings(&settings);
     rtg::Heap forward;
     rtg::Heap backward;
@@ -1161,9 +1161,8 @@ TEST_F(OneToOneSearch, ChainsFromTheDecodedBlockAreTheRecordsChains) {
         const rtg::Continuation none;
         const rtg::LinkCallback noCallback;
         const rtg::CalcInfo config = rtg::CalcInfo::ForMode(0);
-        rtg::OneToOneSearch search(m_router, m_router.Context(), m_router.Prices(),
-                                   m_router.Scratch(), config, none, start, none, start, noCallback,
-                                   false);
+        rtg::OneToOneSearch search(m_router.Context(), m_router.Prices(), m_router.Scratch(),
+                                   config, none, start, none, start, noCallback, false);
         rtg::BucketCalcFieldAgency& agency = *m_router.CalcFieldAgency();
         struct Field {
             int32_t cost;
@@ -2169,8 +2168,8 @@ TEST_F(OneToOneSearch, TraceBackFollowsTheSearchTree) {
     rtg::CalcInfo config = rtg::CalcInfo::ForMode(0);
     rtg::LegSearchSettings settings;
     ASSERT_EQ(m_router.CalcFieldAgency()->Reset(false, false, false), 0);
-    rtg::OneToOneSearch search(m_router, m_router.Context(), m_router.Prices(), m_router.Scratch(),
-                               config, none, start, none, destination, noCallback, false);
+    rtg::OneToOneSearch search(m_router.Context(), m_router.Prices(), m_router.Scratch(), config,
+                               none, start, none, destination, noCallback, false);
     search.SetSettings(&settings);
     std::vector<rtg::SeedListEntry> startSeeds;
     std::vector<rtg::SeedListEntry> destinationSeeds;
@@ -2276,8 +2275,8 @@ TEST_F(OneToOneSearch, TraceBackTakesTheChainFieldThatAllowsTheTurn) {
     rtg::CalcInfo config = rtg::CalcInfo::ForMode(0);
     rtg::LegSearchSettings settings;
     ASSERT_EQ(m_router.CalcFieldAgency()->Reset(false, false, false), 0);
-    rtg::OneToOneSearch search(m_router, m_router.Context(), m_router.Prices(), m_router.Scratch(),
-                               config, none, start, none, destination, noCallback, false);
+    rtg::OneToOneSearch search(m_router.Context(), m_router.Prices(), m_router.Scratch(), config,
+                               none, start, none, destination, noCallback, false);
     search.SetSettings(&settings);
     std::vector<rtg::SeedListEntry> startSeeds;
     std::vector<rtg::SeedListEntry> destinationSeeds;

@@ -14,7 +14,7 @@ namespace {
 
 TEST(PriceSet, AnotherSetPricesWithItsOwnParametersAndLeavesTheFirstAsItWas) {
     PriceSet base;
-    base.EditCountryPermissions() = {true, false, true};
+    base.SetCountryPermissions({true, false, true});
     base.SetDistanceTable(7, {4.80, 4.79});
     const PrecomputedRouterParameter before = base.Params();
     constexpr uint8_t kClass3Category0 = 3;

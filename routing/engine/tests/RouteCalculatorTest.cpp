@@ -55,6 +55,7 @@ public:
     RouterParameter Parameters() const override { return params; }
     int32_t SetParameters(const RouterParameter& parameters) override {
         params = parameters;
+        ++parameterSets;
         return 0;
     }
     int32_t CheckDynamicTravelTimeSteps() const override { return 0; }
@@ -102,6 +103,7 @@ public:
     rtg::DynamicLayerWaypoints* DynamicWaypoints() override { return &dynamicLayer; }
 
     RouterParameter params;
+    int32_t parameterSets = 0;
     std::map<int32_t, CEngineRoute> legs; // by start value * 100 + destination value
     int32_t legCode = 0;
     std::vector<LegCall> calls;
@@ -342,7 +344,9 @@ TEST(RouteCalculator, EachLegRunsWithTheCallbacksParameters) {
     ASSERT_EQ(router.calls.size(), 2U);
     EXPECT_EQ(router.calls[0].uTurnCost, 100);
     EXPECT_EQ(router.calls[1].uTurnCost, 101);
-    EXPECT_EQ(router.params.UTurnCost, 1234);
+    // The host prices the legs with the callback's parameters; the calculator sets none of its
+    // own (it does not put the first ones back: the host leaves the router's own as they were).
+    EXPECT_EQ(router.parameterSets, 2);
 }
 
 TEST(RouteCalculator, BackwardModeRunsTheLastLegFirstIntoItsSlot) {

@@ -111,8 +111,8 @@ TEST(RouterMapDataThreads, ASearchEndedOnAnotherThreadLeavesItsRoutersRecordsFre
     } handed;
     std::thread made([&] {
         handed.search = std::make_unique<rtg::OneToOneSearch>(
-            map.router, map.router.Context(), map.router.Prices(), map.router.Scratch(), config,
-            none, start, none, destination, noCallback, false);
+            map.router.Context(), map.router.Prices(), map.router.Scratch(), config, none, start,
+            none, destination, noCallback, false);
         const fixtures::GeneratedNode& n = map.net.nodes[0];
         handed.node = std::make_unique<rtg::RouterNodeCursor>(
             map.router.Context(), CUniqueID(n.country, n.tile, n.index));

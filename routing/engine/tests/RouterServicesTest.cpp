@@ -592,8 +592,10 @@ public:
                          const rtg::CMatrixRowSink*, int32_t) override {
         return chResult;
     }
-    int32_t CalcNetworkRoute(const rtg::CRouteRequest*, rtg::CRouteResponse*, int32_t) override {
-        seenModes.push_back(Params().RoutingMode);
+    int32_t CalcNetworkRoute(const rtg::CRouteRequest*, rtg::CRouteResponse*, int32_t,
+                             rtg::PriceSet* prices) override {
+        seenModes.push_back(prices != nullptr ? prices->Params().RoutingMode : -1);
+        routerModes.push_back(Params().RoutingMode);
         seenEstimate.push_back(UsesEstimate());
         return 17;
     }
@@ -604,7 +606,8 @@ public:
 
     bool client = false;
     int32_t chResult = 0;
-    std::vector<int32_t> seenModes;
+    std::vector<int32_t> seenModes;   // of the prices the legs are handed
+    std::vector<int32_t> routerModes; // of the router's own
     std::vector<bool> seenEstimate;
     std::vector<std::string> started;
     bool startSucceeds = false;
@@ -655,7 +658,8 @@ TEST(RouterImplCh, TooCloseFallsBackToTheBidirectionalSearch) {
     EXPECT_EQ(router.CalcRoute(&request, &response, 0), 17);
     ASSERT_EQ(router.seenModes.size(), 1U);
     EXPECT_EQ(router.seenModes[0], rtg::routingmode::Bi);
-    // The flags of mode 6 stay: one side, no estimate.
+    // The router's own prices and the flags of mode 6 stay: one side, no estimate.
+    EXPECT_EQ(router.routerModes[0], rtg::routingmode::ContractionHierarchies);
     EXPECT_FALSE(router.seenEstimate[0]);
     RouterParameter after;
     router.GetParams(after);

@@ -1,67 +1,24 @@
-// The binding of a router's recorded leg expansions.
+// The binding of a price set's recorded leg expansions.
 
 #include "routing/engine/search/memo/LegExpansionMemo.h"
 
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/TileAdjacency.h"
-#include "routing/engine/RouterImpl.h"
 
 #include <algorithm>
-#include <iterator>
-#include <utility>
 
 namespace rtg {
 
-void LegExpansionMemo::BindingOf(const CRouterImpl& router, bool staticPrices,
-                                 bool levellingUnlimited, Binding& b) {
-    const PrecomputedRouterParameter& p = router.Params();
-    b.maluses = SegmentMalusMemo::InputsOf(p);
-    b.tollAttributes = p.TollAttributes();
-    b.greenZones = p.GreenZones();
-    b.additionalBlocking = p.AdditionalBlocking();
-    b.additionalBlockingCost = p.AdditionalBlockingCost();
-    b.timeWeight = p.TimeWeight();
-    b.distanceWeight = p.DistanceWeight();
-    for (int32_t c = 0; c < kNetworkClasses; ++c) {
-        std::copy_n(p.SecondsPerKmTable()[c], kSpeedCategories, b.secondsPerKm[c]);
-    }
-    b.uTurnCost = p.EffectiveUTurnCost();
-    b.bannedTurns = p.ConsiderBannedTurns;
-    b.rectangleMode = p.RectangleRestrictionMode;
-    if (p.RectangleRestrictionMode == rectanglemode::Custom) {
-        const TileRectangle& r = p.TileRect();
-        b.rectangle[0] = r.left;
-        b.rectangle[1] = r.right;
-        b.rectangle[2] = r.bottom;
-        b.rectangle[3] = r.top;
-    } else {
-        std::fill(std::begin(b.rectangle), std::end(b.rectangle), 0);
-    }
-    b.levellingUnlimited = levellingUnlimited;
-    b.staticPrices = staticPrices;
-    b.dynamic = p.m_bEnableDynamic;
-    b.countries = router.CountryPermissions();
-    b.map = router.MapData();
-    b.blocks = b.map != nullptr ? b.map->Adjacency().Identity() : 0;
+LegExpansionMemo::Key LegExpansionMemo::KeyOf(const RtgMapData* map, bool staticPrices,
+                                              bool levellingUnlimited) {
+    return Key{map, map != nullptr ? map->Adjacency().Identity() : 0, staticPrices,
+               levellingUnlimited};
 }
 
-void LegExpansionMemo::Bind(const CRouterImpl& router, bool staticPrices, bool levellingUnlimited) {
-    const RtgMapData* map = router.MapData();
-    const Quick quick{router.SettingsSerial(),
-                      router.Params().m_bEnableDynamic,
-                      staticPrices,
-                      levellingUnlimited,
-                      map,
-                      map != nullptr ? map->Adjacency().Identity() : 0};
-    if (m_bBound && quick == m_Quick) {
-        ++m_nSearches; // nothing was set since the last search
-        return;
-    }
-    m_Quick = quick;
-    BindingOf(router, staticPrices, levellingUnlimited, m_Next);
-    if (!m_bBound || !(m_Next == m_Binding)) {
+void LegExpansionMemo::Bind(const Key& key) {
+    if (!m_bBound || !(key == m_Key)) {
         Forget();
-        std::swap(m_Binding, m_Next);
+        m_Key = key;
         m_bBound = true;
         ++m_nGeneration;
         m_nSearches = 0;
@@ -113,7 +70,7 @@ void LegExpansionMemo::BeginSearch() {
     }
     for (uint8_t side = 0; side < 2; ++side) {
         if (m_Sides[side] != nullptr) {
-            m_Sides[side]->BeginRow(ExpansionMemo::Fingerprint{m_nGeneration, m_Binding.map, side});
+            m_Sides[side]->BeginRow(ExpansionMemo::Fingerprint{m_nGeneration, m_Key.map, side});
         }
         Estimates& estimates = m_Estimates[side];
         for (const uint32_t tile : estimates.tiles) {
@@ -129,7 +86,7 @@ ExpansionMemo& LegExpansionMemo::MakeSide(uint8_t side) {
     // Ordering the record in map order costs a leg search more than the legs after it gain.
     memo->SetRowsAhead(0);
     memo->SetMostRecordedBytes(m_nSideShare);
-    memo->BeginRow(ExpansionMemo::Fingerprint{m_nGeneration, m_Binding.map, side});
+    memo->BeginRow(ExpansionMemo::Fingerprint{m_nGeneration, m_Key.map, side});
     return *memo;
 }
 

@@ -1,14 +1,13 @@
 #pragma once
-// LegExpansionMemo: what a router's leg searches record of their node expansions for the
-// searches after them, and the binding that says when the record still holds. A recorded
-// relaxation keeps the link's static price, time and length; these hold from one search to the
-// next only while everything they were worked out from stays the same: the parameters that
-// price a link (segment maluses, weights, speeds, the u-turn cost, banned turns, the rectangle,
-// the levelling), whether links are priced by their static times and maluses alone, the
-// allowed countries and the map data set with its decoded blocks. Bind compares these at each
-// search's start and forgets the record when any differs.
+// LegExpansionMemo: what a price set's leg searches record of their node expansions for the
+// searches after them. A recorded relaxation keeps the link's static price, time and length;
+// these hold from one search to the next only while everything they were worked out from stays
+// the same. The record belongs to its price set, whose every edit of a price forgets it
+// (Unbind); what a search adds to the set's prices, the map data set with its decoded blocks,
+// whether the links are priced by their static times and maluses alone and whether the
+// levelling is unlimited, Bind compares at each search's start.
 //
-// The expansions themselves are kept per side in a ExpansionMemo each (forward, backward),
+// The expansions themselves are kept per side in an ExpansionMemo each (forward, backward),
 // made on the first recording. The binding runs in every leg search. One router's thread.
 
 #include "routing/engine/search/CostModel.h"
@@ -23,43 +22,27 @@ class RtgMapData;
 
 namespace rtg {
 
-class CRouterImpl;
-
 class LegExpansionMemo {
 public:
-    // Every input the recorded prices read, as a search starts.
-    struct Binding {
-        SegmentMalusMemo::Inputs maluses;
-        bool tollAttributes = false;
-        bool greenZones = false;
-        bool additionalBlocking = false;
-        int32_t additionalBlockingCost = 0;
-        int32_t timeWeight = 0;
-        int32_t distanceWeight = 0;
-        uint16_t secondsPerKm[kNetworkClasses][kSpeedCategories] = {};
-        int32_t uTurnCost = 0;
-        bool bannedTurns = false;
-        int32_t rectangleMode = 0;
-        // The tile rectangle while the mode restricts the leg search (Custom), else zeros.
-        int32_t rectangle[4] = {};
-        bool levellingUnlimited = false;
-        // No special segments, road editor, exception lists, preferred names or dynamic
-        // times: the links are priced by their static times and kept maluses alone.
-        bool staticPrices = false;
-        bool dynamic = false;
-        std::vector<bool> countries;
+    // What a leg search prices with beside its price set's prices: the map data set and the
+    // identity of its decoded blocks, static prices (no special segments, road editor,
+    // exception lists, preferred names or dynamic times: the links are priced by their static
+    // times and kept maluses alone) and unlimited levelling, as the search found them.
+    struct Key {
         const RtgMapData* map = nullptr;
-        uint64_t blocks = 0; // the identity of the map data set's decoded blocks
-        bool operator==(const Binding&) const = default;
+        uint64_t blocks = 0;
+        bool staticPrices = false;
+        bool levellingUnlimited = false;
+        bool operator==(const Key&) const = default;
     };
-    // The binding of a leg search of the router as it is now, written over `to` (whose room
-    // it keeps); staticPrices and levellingUnlimited as the search found them.
-    static void BindingOf(const CRouterImpl& router, bool staticPrices, bool levellingUnlimited,
-                          Binding& to);
+    static Key KeyOf(const RtgMapData* map, bool staticPrices, bool levellingUnlimited);
 
-    // Keeps what was recorded when the binding of the router's leg search is the recorded
-    // one's, forgets it otherwise. Every leg search binds: it costs no allocation.
-    void Bind(const CRouterImpl& router, bool staticPrices, bool levellingUnlimited);
+    // Keeps what was recorded when the price set was not edited since the last search and the
+    // search's key is the last one's, forgets it otherwise. Every leg search binds: it costs no
+    // allocation.
+    void Bind(const Key& key);
+    // The price set's prices changed: the next search forgets the record.
+    void Unbind() { m_bBound = false; }
     // Counts the bindings that forgot the record (the first binding included).
     uint64_t Generation() const { return m_nGeneration; }
     // The leg searches started under the current binding, this one included.
@@ -128,21 +111,7 @@ public:
     size_t MemoryBytes() const;
 
 private:
-    Binding m_Binding;
-    Binding m_Next; // the binding being compared, kept for its room
-    // What changes with every change of the binding's inputs, cheaper to compare: the router's
-    // settings serial (moved by every setter of its parameters, weights, rectangle, countries,
-    // exceptions, layer and map data) and what the serial does not follow.
-    struct Quick {
-        uint64_t settings = 0;
-        bool dynamic = false;
-        bool staticPrices = false;
-        bool levellingUnlimited = false;
-        const RtgMapData* map = nullptr;
-        uint64_t blocks = 0;
-        bool operator==(const Quick&) const = default;
-    };
-    Quick m_Quick;
+    Key m_Key;
     bool m_bBound = false;
     uint64_t m_nGeneration = 0;
     uint32_t m_nSearches = 0;

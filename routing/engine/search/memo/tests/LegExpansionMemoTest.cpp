@@ -19,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -225,27 +226,24 @@ TEST_F(LegExpansionBinding, AnotherMapDataSetForgetsTheRecord) {
     EXPECT_EQ(router.LegExpansions().Generation(), generation + 2);
 }
 
-// What callers do between legs without changing a price: the same parameters set again, the
-// cost weights set for another search and restored, a search rectangle set while the mode
-// does not restrict the leg.
-TEST_F(LegExpansionBinding, TheSameSettingsKeepTheRecord) {
+// The record belongs to the router's prices: the same parameters set again, or parameters that
+// differ in the routing mode alone, keep it; any edit of a price forgets it, even one that a
+// later edit puts back (the cost weights set for another search and restored).
+TEST_F(LegExpansionBinding, TheSamePricesKeepTheRecordAndEveryEditForgetsIt) {
     const Change sameAgain[] = {
         {"the same parameters", [](Settings&) {}},
         {"a routing mode", [](Settings& s) { s.parameters.RoutingMode = 3; }},
-        {"a rectangle without its mode", [](Settings& s) { s.parameters.m_rectangle = s.within; }},
-        {"a start time", [](Settings& s) { s.parameters.m_nStartTime = 3600; }},
     };
     rtg::CRouterImpl router;
     const Settings base = Base(5);
     Apply(router, base);
     const std::vector<NodeLeg> first = Legs(router);
-    const uint64_t generation = router.LegExpansions().Generation();
+    uint64_t generation = router.LegExpansions().Generation();
     for (const Change& change : sameAgain) {
         SCOPED_TRACE(change.name);
         Settings s = base;
         change.apply(s);
         Apply(router, s);
-        router.SetCostWeights(0, 100);
         Apply(router, s);
         RouteLeg(router, m_net, m_pairs[0].first, m_pairs[0].second);
         EXPECT_EQ(router.LegExpansions().Generation(), generation);
@@ -253,6 +251,73 @@ TEST_F(LegExpansionBinding, TheSameSettingsKeepTheRecord) {
     Apply(router, base);
     EXPECT_EQ(Legs(router), first);
     EXPECT_EQ(router.LegExpansions().Generation(), generation);
+    const rtg::PrecomputedRouterParameter weights = router.Params();
+    router.SetCostWeights(weights.TimeWeight(), weights.DistanceWeight());
+    RouteLeg(router, m_net, m_pairs[0].first, m_pairs[0].second);
+    EXPECT_EQ(router.LegExpansions().Generation(), generation) << "the weights it has";
+
+    const Change putBack[] = {
+        {"cost weights", [](Settings& s) { s.weights = true; }},
+        {"a rectangle without its mode", [](Settings& s) { s.parameters.m_rectangle = s.within; }},
+        {"a start time", [](Settings& s) { s.parameters.m_nStartTime = 3600; }},
+    };
+    for (const Change& change : putBack) {
+        SCOPED_TRACE(change.name);
+        Settings s = base;
+        change.apply(s);
+        Apply(router, s);
+        Apply(router, base);
+        RouteLeg(router, m_net, m_pairs[0].first, m_pairs[0].second);
+        EXPECT_EQ(router.LegExpansions().Generation(), ++generation);
+        EXPECT_EQ(router.LegExpansions().SearchesBound(), 1U);
+    }
+    EXPECT_EQ(Legs(router), first);
+}
+
+// A route whose leg callback gives other parameters prices its later legs with them, and
+// leaves the router's own prices as they were: its parameters, and the record its legs keep.
+TEST_F(LegExpansionBinding, ALegCallbacksParametersPriceTheLaterLegsAndLeaveTheRouters) {
+    const Settings x = Base(5);
+    Settings y = x;
+    y.parameters.DistanceTimeWeighting = 0;
+    y.parameters.UrbanSegmentsMalus = 400;
+    // The route over three nodes, its legs called back with the parameters given.
+    const auto route = [this](rtg::CRouterImpl& router, const RouterParameter& first,
+                              const RouterParameter& second) {
+        rtg::C1To1RouteRequest request;
+        request.m_nWaypointCount = 3;
+        request.m_pWaypoints = std::make_unique<CLinkDesc[]>(3);
+        request.m_pWaypoints[0] = routetests::NodeWaypoint(m_net.nodes[m_pairs[1].first], 0);
+        request.m_pWaypoints[1] = routetests::NodeWaypoint(m_net.nodes[m_pairs[1].second], 1);
+        request.m_pWaypoints[2] = routetests::NodeWaypoint(m_net.nodes[m_pairs[2].second], 2);
+        router.SetViaFunction([&first, &second](int32_t leg, RouterParameter* parameters) {
+            *parameters = leg == 0 ? first : second;
+        });
+        rtg::C1To1RouteResponse response;
+        EXPECT_EQ(router.CalcRoute(&request, &response, 0), 0);
+        router.ClearViaFunction();
+        EXPECT_TRUE(response.m_pRoute != nullptr);
+        return response.m_pRoute ? std::make_pair(response.m_pRoute->m_nTotalLength,
+                                                  response.m_pRoute->m_nTotalTime)
+                                 : std::make_pair(0, 0);
+    };
+    rtg::CRouterImpl router;
+    Apply(router, x);
+    const std::vector<NodeLeg> first = Legs(router);
+    const uint64_t generation = router.LegExpansions().Generation();
+    const auto mixed = route(router, x.parameters, y.parameters);
+    RouterParameter after;
+    router.GetParams(after);
+    EXPECT_TRUE(after == x.parameters) << "the router's parameters as they were";
+    EXPECT_EQ(Legs(router), first);
+    EXPECT_EQ(router.LegExpansions().Generation(), generation) << "the router's record kept";
+
+    // The same legs from a router set to the second parameters, its first leg called back.
+    rtg::CRouterImpl other;
+    Apply(other, y);
+    EXPECT_EQ(mixed, route(other, x.parameters, y.parameters));
+    EXPECT_NE(mixed, route(router, x.parameters, x.parameters))
+        << "the second parameters price the second leg otherwise";
 }
 
 // With the replay on, a router's later legs replay what its earlier ones recorded and find, in
