@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/log/LogClient.h"
+#include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/LocatingStatistics.h"
 
 namespace {
@@ -112,6 +113,10 @@ void CSearchTask::SetModes(int32_t swapAndSplitMode, const TownInputVariant* var
     m_nStreetHNrCombinationMode = combinationMode;
     m_pStreetInput = streetInput;
     m_pTownInput = townInput;
+}
+
+CPreprocessor* CSearchTask::Preprocessor() const noexcept {
+    return m_pDatabase != nullptr ? &m_pDatabase->Preprocessor() : nullptr;
 }
 
 int32_t CSearchTask::CopyFrom(const CSearchTask& source) {

@@ -20,6 +20,7 @@
 #include "kernel/locating/search/TemporaryResultAddress.h"
 
 class CAddressDatabase;
+class CPreprocessor;
 class CAddressField;
 class HitContainer;
 class SearchTimer;
@@ -184,6 +185,9 @@ public:
     void SetDynamicPenalty(int32_t penalty) noexcept { m_nDynamicPenalty = penalty; }
     int32_t GetDynamicPenalty() const noexcept { return m_nDynamicPenalty; }
     CAddressDatabase* GetDatabase() const noexcept { return m_pDatabase; }
+    // The preprocessor of the task's database (null without a database): the one its input
+    // and its candidates are preprocessed and compared with.
+    CPreprocessor* Preprocessor() const noexcept;
 
     TemporaryResultAddress& Result() noexcept { return m_result; }
     const TemporaryResultAddress& Result() const noexcept { return m_result; }
