@@ -115,8 +115,9 @@ void CSearchTask::SetModes(int32_t swapAndSplitMode, const TownInputVariant* var
     m_pTownInput = townInput;
 }
 
-CPreprocessor* CSearchTask::Preprocessor() const noexcept {
-    return m_pDatabase != nullptr ? &m_pDatabase->Preprocessor() : nullptr;
+void CSearchTask::SetDatabase(CAddressDatabase* database) {
+    m_pDatabase = database;
+    m_pPreprocessor = database != nullptr ? &database->Preprocessor() : nullptr;
 }
 
 int32_t CSearchTask::CopyFrom(const CSearchTask& source) {
