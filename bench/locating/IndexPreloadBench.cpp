@@ -48,7 +48,6 @@ int32_t ColdSearch(const std::string& folder, const std::vector<Query>& queries,
                            group);
         CAddressDatabase* database = nullptr;
         if (list.GetFirstDatabase(database) == 0) {
-            CPreprocessor::SetInstance(&database->Preprocessor());
             for (const Query& query : queries) {
                 IndexSearchQuery search(Utf8String::FromUtf8(query.text.c_str()), query.parent,
                                         indexsearch::kBinary, 0, 0);
@@ -56,7 +55,6 @@ int32_t ColdSearch(const std::string& folder, const std::vector<Query>& queries,
                 database->FindIndex(query.relation)->SearchChildren(search, hits);
                 found += static_cast<int32_t>(hits.Size());
             }
-            CPreprocessor::SetInstance(nullptr);
             if (recorder != nullptr) {
                 list.Preload(*recorder);
             }

@@ -60,7 +60,6 @@ std::vector<ResultAddress> Results(int32_t count) {
 
 void BM_FilterChain(benchmark::State& state) {
     CountingPreprocessor preprocessor;
-    CPreprocessor::SetInstance(&preprocessor);
     AddressInputObject object;
     object.SetString("City", Utf8String("Berlin"));
     object.SetString("Street", Utf8String::FromUtf8("Hauptstraße"));
@@ -90,7 +89,6 @@ void BM_FilterChain(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(results.size()));
     state.counters["dictionary passes per list"] =
         static_cast<double>(preprocessor.calls) / static_cast<double>(state.iterations());
-    CPreprocessor::SetInstance(nullptr);
 }
 BENCHMARK(BM_FilterChain)->Unit(benchmark::kMillisecond);
 

@@ -33,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto text = [&](size_t i) { return Utf8String::FromUtf8(parts[i].c_str()); };
 
     CPreprocessor preprocessor;
-    CPreprocessor::SetInstance(&preprocessor);
     AddressInputObject object;
     object.SetString("City", text(0));
     object.SetString("Street", text(1));
@@ -55,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     bool same = false;
     bool all = false;
-    CompareCityWithField(*address, input.City, same, all, choice % 101);
+    CompareCityWithField(&preprocessor, *address, input.City, same, all, choice % 101);
     WordList words;
     BuildResultWordList(*address, preprocessor, words);
 
@@ -77,7 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     task.Words() = input.Words;
     task.Result().Street = &street;
     task.Execute();
-    CPreprocessor::SetInstance(nullptr);
     return 0;
 }
 

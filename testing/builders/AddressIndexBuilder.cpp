@@ -786,7 +786,6 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder,
         CAddressDatabase database{&manager};
         Check("setting the database path", database.SetPath(wideFolder, wideBase));
         Check("opening the rule tables", database.Open(0));
-        CPreprocessor::SetInstance(&database.Preprocessor());
         auto add = [&](int32_t level, const std::string& mapName) {
             const std::string name = NormalisedName(mapName);
             const int32_t fieldType = level == kStreetLevel ? aftSTREET : aftSTRING;
@@ -820,7 +819,6 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder,
         }
         // The Region level has no phonetic names.
         words[kRegionLevel].phonetic.clear();
-        CPreprocessor::SetInstance(nullptr);
         database.Close();
     }
     {
@@ -1031,8 +1029,8 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder,
         CAddressDatabase database{&manager};
         Check("setting the database path", database.SetPath(wideFolder, wideBase));
         Check("opening the database", database.Open(0));
-        // Keys are made with the database's own preprocessor, as its searches make them.
-        CPreprocessor::SetInstance(&database.Preprocessor());
+        // The index connections make the keys with the database's own preprocessor, as its
+        // searches make them.
         for (const Relation& relation : written) {
             IndexDatabase* index = database.FindIndex(relation.name);
             const bool phonetic = std::string(relation.name).ends_with(".SP");
@@ -1055,7 +1053,6 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder,
                 runs[relation.name].push_back(std::move(run));
             }
         }
-        CPreprocessor::SetInstance(nullptr);
         database.Close();
     }
 

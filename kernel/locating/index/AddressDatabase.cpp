@@ -225,22 +225,27 @@ void CAddressDatabase::BindRelations() {
         std::unique_ptr<IndexConnection> connection;
         switch (row.child) {
         case kRegion:
-            connection = std::make_unique<LevelConnection<RegionLevel>>(m_region, field);
+            connection =
+                std::make_unique<LevelConnection<RegionLevel>>(m_region, field, &m_preprocessor);
             break;
         case kCity:
-            connection = std::make_unique<LevelConnection<CityLevel>>(m_city, field);
+            connection =
+                std::make_unique<LevelConnection<CityLevel>>(m_city, field, &m_preprocessor);
             break;
         case kCity2:
-            connection = std::make_unique<LevelConnection<City2Level>>(m_city2, field);
+            connection =
+                std::make_unique<LevelConnection<City2Level>>(m_city2, field, &m_preprocessor);
             break;
         case kStreet:
-            connection = std::make_unique<LevelConnection<StreetLevel>>(m_street, field);
+            connection =
+                std::make_unique<LevelConnection<StreetLevel>>(m_street, field, &m_preprocessor);
             break;
         case kHNr:
-            connection = std::make_unique<LevelConnection<HNrLevel>>(m_hnr, field);
+            connection = std::make_unique<LevelConnection<HNrLevel>>(m_hnr, field, &m_preprocessor);
             break;
         default:
-            connection = std::make_unique<LevelConnection<TownLevel>>(*m_pTown, field);
+            connection =
+                std::make_unique<LevelConnection<TownLevel>>(*m_pTown, field, &m_preprocessor);
             break;
         }
         IndexDatabase* index = FindIndex(name);

@@ -88,11 +88,13 @@ bool IsPhoneticComparison(int32_t method) noexcept {
 
 // CAddressField -------------------------------------------------------------------------------
 
-int32_t CAddressField::CompareWithSource(PrimData&, int32_t, int32_t, int32_t, FieldMatch*) {
+int32_t CAddressField::CompareWithSource(CPreprocessor*, PrimData&, int32_t, int32_t, int32_t,
+                                         FieldMatch*) {
     return 0;
 }
 
-int32_t CAddressField::Compare(const CAddressField&, int32_t, int32_t, int32_t, FieldMatch*) {
+int32_t CAddressField::Compare(CPreprocessor*, const CAddressField&, int32_t, int32_t, int32_t,
+                               FieldMatch*) {
     return 0;
 }
 
@@ -104,11 +106,6 @@ void CAddressField::Dump(int32_t indent) const {
     LogFormat(kChannel, loglevel::Detail, "%*seaftType:%d", indent, "", m_eaftType);
 }
 
-void CAddressField::Configure(CPreprocessor* preprocessor, int32_t minimumScore) {
-    m_nMinimumScore = minimumScore;
-    CPreprocessor::SetInstance(preprocessor);
-}
-
 void CAddressField::ApplyMinimumScore(FieldMatch& match) const {
     if (match.Score < m_nMinimumScore) {
         match.Score = 0;
@@ -117,10 +114,9 @@ void CAddressField::ApplyMinimumScore(FieldMatch& match) const {
 
 // CAddressStringField -------------------------------------------------------------------------
 
-void CAddressStringField::Init(CPreprocessor* preprocessor, WordMatcher* multiWordScorer,
-                               FuzzyMatcher* fuzzyMatcher, int32_t minimumScore,
-                               int32_t missingWordFactor) {
-    Configure(preprocessor, minimumScore);
+void CAddressStringField::Init(WordMatcher* multiWordScorer, FuzzyMatcher* fuzzyMatcher,
+                               int32_t minimumScore, int32_t missingWordFactor) {
+    Configure(minimumScore);
     m_pMultiWordScorer = multiWordScorer;
     m_pFuzzyMatcher = fuzzyMatcher;
     m_nMissingWordFactor = missingWordFactor;
@@ -212,8 +208,7 @@ bool CAddressStringField::CanContinue(const PreprocessingState& requested) const
     return true;
 }
 
-int32_t CAddressStringField::Preprocess(uint32_t steps) {
-    CPreprocessor* preprocessor = CPreprocessor::GetInstance();
+int32_t CAddressStringField::Preprocess(CPreprocessor* preprocessor, uint32_t steps) {
     if (preprocessor == nullptr) {
         LogFormat(kChannel, loglevel::Error, "Error: Preprocessor not initialized");
         return locerr::NotInitialized;
@@ -288,23 +283,25 @@ void CAddressStringField::SetFromCityRecord(const CityPrimData& record) {
     SetFromPhoneticRecord(record);
 }
 
-int32_t CAddressStringField::CompareWithSource(PrimData& source, int32_t method, int32_t prefixMode,
+int32_t CAddressStringField::CompareWithSource(CPreprocessor* preprocessor, PrimData& source,
+                                               int32_t method, int32_t prefixMode,
                                                int32_t multiWordParameter, FieldMatch* result) {
     CAddressStringField candidate;
     candidate.m_eaftType = m_eaftType;
     source.Accept(candidate);
-    candidate.Preprocess(kSourceSteps);
-    return Compare(candidate, method, -1, prefixMode, multiWordParameter, result);
+    candidate.Preprocess(preprocessor, kSourceSteps);
+    return Compare(preprocessor, candidate, method, -1, prefixMode, multiWordParameter, result);
 }
 
-int32_t CAddressStringField::Compare(const CAddressField& other, int32_t method, int32_t prefixMode,
-                                     int32_t multiWordParameter, FieldMatch* result) {
-    return Compare(other, method, -1, prefixMode, multiWordParameter, result);
-}
-
-int32_t CAddressStringField::Compare(const CAddressField& other, int32_t method, int32_t wordIndex,
-                                     int32_t prefixMode, int32_t multiWordParameter,
+int32_t CAddressStringField::Compare(CPreprocessor* preprocessor, const CAddressField& other,
+                                     int32_t method, int32_t prefixMode, int32_t multiWordParameter,
                                      FieldMatch* result) {
+    return Compare(preprocessor, other, method, -1, prefixMode, multiWordParameter, result);
+}
+
+int32_t CAddressStringField::Compare(CPreprocessor* preprocessor, const CAddressField& other,
+                                     int32_t method, int32_t wordIndex, int32_t prefixMode,
+                                     int32_t multiWordParameter, FieldMatch* result) {
     if (!IsStringType(other.FieldType())) {
         LogFormat(kChannel, loglevel::Error,
                   "Error: Wrong parameter passed to CAddressStringField::Compare");
@@ -315,7 +312,7 @@ int32_t CAddressStringField::Compare(const CAddressField& other, int32_t method,
     bool created = false;
     WordList& mine = GetOrCreateLanguageEntry(theirs.m_nLanguage, phonetic, created);
     if (created) {
-        if (CPreprocessor* preprocessor = CPreprocessor::GetInstance()) {
+        if (preprocessor != nullptr) {
             preprocessor->ProcessWordList(kEntrySteps | (phonetic ? ppsPHONEMES : 0U),
                                           theirs.m_nLanguage, m_eaftType, mine);
         }
@@ -400,15 +397,17 @@ void CAddressStringField::Dump(const char* prefix, int32_t indent) const {
 
 // CPostcodeField ------------------------------------------------------------------------------
 
-int32_t CPostcodeField::CompareWithSource(PrimData& source, int32_t method, int32_t prefixMode,
+int32_t CPostcodeField::CompareWithSource(CPreprocessor* preprocessor, PrimData& source,
+                                          int32_t method, int32_t prefixMode,
                                           int32_t multiWordParameter, FieldMatch* result) {
     CPostcodeField candidate;
     source.Accept(candidate);
-    return Compare(candidate, method, prefixMode, multiWordParameter, result);
+    return Compare(preprocessor, candidate, method, prefixMode, multiWordParameter, result);
 }
 
-int32_t CPostcodeField::Compare(const CAddressField& other, int32_t method, int32_t prefixMode,
-                                int32_t multiWordParameter, FieldMatch* result) {
+int32_t CPostcodeField::Compare(CPreprocessor*, const CAddressField& other, int32_t method,
+                                int32_t prefixMode, int32_t multiWordParameter,
+                                FieldMatch* result) {
     if (other.FieldType() != aftPOSTCODE) {
         LogFormat(kChannel, loglevel::Error,
                   "Error: Wrong parameter passed to CPostcodeField::Compare");
@@ -564,8 +563,7 @@ void CPostcodeField::Dump(int32_t indent) const {
               m_postcode.CStr(), m_eaftType);
 }
 
-int32_t CPostcodeField::Preprocess(uint32_t steps) {
-    CPreprocessor* preprocessor = CPreprocessor::GetInstance();
+int32_t CPostcodeField::Preprocess(CPreprocessor* preprocessor, uint32_t steps) {
     if (preprocessor == nullptr) {
         LogFormat(kChannel, loglevel::Always, "Error: Preprocessor not initialized");
         return locerr::NotInitialized;
@@ -598,11 +596,11 @@ void CPostcodeField::SetFromCity2Record(const City2PrimData& record) {
     m_repPostcode = record.RepPostcode;
 }
 
-void CPostcodeField::SetText(const Utf8String& text) {
+void CPostcodeField::SetText(CPreprocessor* preprocessor, const Utf8String& text) {
     m_postcode = text;
     m_processedText = text;
     m_repPostcode = text;
-    Preprocess(kPostcodeSteps);
+    Preprocess(preprocessor, kPostcodeSteps);
 }
 
 void CPostcodeField::SetMaluses(int32_t missing0, int32_t space, int32_t numerical,
@@ -621,36 +619,39 @@ void CPostcodeField::GetMaluses(int32_t& missing0, int32_t& space, int32_t& nume
 
 // CTownField ----------------------------------------------------------------------------------
 
-int32_t CTownField::CompareWithSource(PrimData& source, int32_t method, int32_t prefixMode,
-                                      int32_t multiWordParameter, FieldMatch* result) {
+int32_t CTownField::CompareWithSource(CPreprocessor* preprocessor, PrimData& source, int32_t method,
+                                      int32_t prefixMode, int32_t multiWordParameter,
+                                      FieldMatch* result) {
     if (m_nMode == kModePostcode) {
-        return m_postcode.CompareWithSource(source, method, prefixMode, multiWordParameter, result);
+        return m_postcode.CompareWithSource(preprocessor, source, method, prefixMode,
+                                            multiWordParameter, result);
     }
-    return CAddressStringField::CompareWithSource(source, method, prefixMode, multiWordParameter,
-                                                  result);
+    return CAddressStringField::CompareWithSource(preprocessor, source, method, prefixMode,
+                                                  multiWordParameter, result);
 }
 
-int32_t CTownField::Compare(const CAddressField& other, int32_t method, int32_t prefixMode,
-                            int32_t multiWordParameter, FieldMatch* result) {
+int32_t CTownField::Compare(CPreprocessor* preprocessor, const CAddressField& other, int32_t method,
+                            int32_t prefixMode, int32_t multiWordParameter, FieldMatch* result) {
     if (m_nMode == kModePostcode) {
         if (other.FieldType() != aftTOWN) {
             LogFormat(kChannel, loglevel::Error,
                       "Error: Wrong parameter passed to CTownField::Compare");
             return kWrongFieldResult;
         }
-        return m_postcode.Compare(static_cast<const CTownField&>(other).m_postcode, method,
-                                  prefixMode, multiWordParameter, result);
+        return m_postcode.Compare(preprocessor, static_cast<const CTownField&>(other).m_postcode,
+                                  method, prefixMode, multiWordParameter, result);
     }
-    return CAddressStringField::Compare(other, method, prefixMode, multiWordParameter, result);
+    return CAddressStringField::Compare(preprocessor, other, method, prefixMode, multiWordParameter,
+                                        result);
 }
 
 bool CTownField::IsEmpty() const {
     return m_nMode == kModePostcode ? m_postcode.IsEmpty() : CAddressStringField::IsEmpty();
 }
 
-int32_t CTownField::Preprocess(uint32_t steps) {
-    return m_nMode == kModePostcode ? m_postcode.Preprocess(steps)
-                                    : CAddressStringField::Preprocess(steps);
+int32_t CTownField::Preprocess(CPreprocessor* preprocessor, uint32_t steps) {
+    return m_nMode == kModePostcode ? m_postcode.Preprocess(preprocessor, steps)
+                                    : CAddressStringField::Preprocess(preprocessor, steps);
 }
 
 int32_t CTownField::GetProcessedText(Utf8String& out, bool phonetic, uint16_t language) {
@@ -681,14 +682,15 @@ void CTownField::AttachScorer(FuzzyMatcher* scorer) {
 
 // CRegionField --------------------------------------------------------------------------------
 
-int32_t CRegionField::CompareWithSource(PrimData& source, int32_t method, int32_t prefixMode,
+int32_t CRegionField::CompareWithSource(CPreprocessor* preprocessor, PrimData& source,
+                                        int32_t method, int32_t prefixMode,
                                         int32_t multiWordParameter, FieldMatch* result) {
     CRegionField candidate;
     source.Accept(candidate);
-    return Compare(candidate, method, prefixMode, multiWordParameter, result);
+    return Compare(preprocessor, candidate, method, prefixMode, multiWordParameter, result);
 }
 
-int32_t CRegionField::Compare(const CAddressField& other, int32_t, int32_t, int32_t,
+int32_t CRegionField::Compare(CPreprocessor*, const CAddressField& other, int32_t, int32_t, int32_t,
                               FieldMatch* result) {
     if (other.FieldType() != aftREGION) {
         LogFormat(kChannel, loglevel::Error,
@@ -710,8 +712,7 @@ void CRegionField::Dump(int32_t indent) const {
               "", m_region.CStr(), m_processedField.CStr(), m_eaftType);
 }
 
-int32_t CRegionField::Preprocess(uint32_t steps) {
-    CPreprocessor* preprocessor = CPreprocessor::GetInstance();
+int32_t CRegionField::Preprocess(CPreprocessor* preprocessor, uint32_t steps) {
     if (preprocessor == nullptr) {
         LogFormat(kChannel, loglevel::Error, "Error: Preprocessor not initialized");
         return locerr::NotInitialized;
@@ -742,15 +743,16 @@ void CRegionField::SetFromRegionRecord(const RegionPrimData& record) {
 
 // CHouseNumberField ---------------------------------------------------------------------------
 
-int32_t CHouseNumberField::CompareWithSource(PrimData& source, int32_t method, int32_t prefixMode,
+int32_t CHouseNumberField::CompareWithSource(CPreprocessor* preprocessor, PrimData& source,
+                                             int32_t method, int32_t prefixMode,
                                              int32_t multiWordParameter, FieldMatch* result) {
     CHouseNumberField candidate;
     source.Accept(candidate);
-    return Compare(candidate, method, prefixMode, multiWordParameter, result);
+    return Compare(preprocessor, candidate, method, prefixMode, multiWordParameter, result);
 }
 
-int32_t CHouseNumberField::Compare(const CAddressField& other, int32_t, int32_t, int32_t,
-                                   FieldMatch* result) {
+int32_t CHouseNumberField::Compare(CPreprocessor*, const CAddressField& other, int32_t, int32_t,
+                                   int32_t, FieldMatch* result) {
     if (other.FieldType() != aftHOUSENR) {
         LogFormat(kChannel, loglevel::Error,
                   "CHouseNumberField::Compare: Invalid addressfield type");
@@ -789,7 +791,7 @@ void CHouseNumberField::Dump(int32_t indent) const {
               m_nEndFormat, m_nStructure, m_eaftType, m_bAlphanumerical ? 1 : 0);
 }
 
-int32_t CHouseNumberField::Preprocess(uint32_t) {
+int32_t CHouseNumberField::Preprocess(CPreprocessor*, uint32_t) {
     return kNotImplemented;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The address fields of the search: one field per address level of an input or of a candidate
-// read from the index, each preprocessing itself through the calling thread's registered
-// CPreprocessor and comparing itself with a field of its kind into a FieldMatch.
+// read from the index, each preprocessing itself through the CPreprocessor it is given and
+// comparing itself with a field of its kind into a FieldMatch.
 //
 // CAddressStringField (town, street, city, city2 and plain text) keeps the text as set, its
 // processed and phonetic forms with their word lists, and per language the words after that
@@ -13,10 +13,10 @@
 // postcodes); the region field compares exactly; the house number field by number and parity.
 //
 // Results (no operation throws but the allocator): -4112 "Error: Preprocessor not initialized"
-// without a registered preprocessor; -2147483648 (logged) for a string or region comparison
-// with a field of another kind, -42 for a house number one; -1 (logged) for an unsupported
-// method; -4800 for a language without entry; a final score below the field's minimum score
-// is reported as 0. Scorers and the preprocessor are borrowed. A field belongs to one thread.
+// when preprocessing is given no preprocessor; -2147483648 (logged) for a string or region
+// comparison with a field of another kind, -42 for a house number one; -1 (logged) for an
+// unsupported method; -4800 for a language without entry; a final score below the field's minimum
+// score is reported as 0. Scorers and the preprocessor are borrowed. A field belongs to one thread.
 
 #include <climits>
 #include <cstdint>
@@ -52,14 +52,15 @@ public:
     CAddressField(const CAddressField&) = default;
     CAddressField& operator=(const CAddressField&) = default;
 
-    virtual int32_t CompareWithSource(PrimData& source, int32_t method, int32_t prefixMode,
-                                      int32_t multiWordParameter, FieldMatch* result);
-    virtual int32_t Compare(const CAddressField& other, int32_t method, int32_t prefixMode,
-                            int32_t multiWordParameter, FieldMatch* result);
+    virtual int32_t CompareWithSource(CPreprocessor* preprocessor, PrimData& source, int32_t method,
+                                      int32_t prefixMode, int32_t multiWordParameter,
+                                      FieldMatch* result);
+    virtual int32_t Compare(CPreprocessor* preprocessor, const CAddressField& other, int32_t method,
+                            int32_t prefixMode, int32_t multiWordParameter, FieldMatch* result);
     virtual void Dump(const char* prefix, int32_t indent) const;
     virtual void Dump(int32_t indent) const;
     virtual bool IsEmpty() const { return true; }
-    virtual int32_t Preprocess(uint32_t /*steps*/) { return 0; }
+    virtual int32_t Preprocess(CPreprocessor* /*preprocessor*/, uint32_t /*steps*/) { return 0; }
     virtual int32_t GetProcessedText(Utf8String& /*out*/, bool /*phonetic*/,
                                      uint16_t /*language*/) {
         return 0;
@@ -74,8 +75,7 @@ public:
     virtual void SetFromCity2Record(const City2PrimData& /*record*/) {}
     virtual void SetFromCityRecord(const CityPrimData& /*record*/) {}
 
-    // Sets the minimum score and registers the preprocessor for the calling thread.
-    void Configure(CPreprocessor* preprocessor, int32_t minimumScore);
+    void Configure(int32_t minimumScore) noexcept { m_nMinimumScore = minimumScore; }
     int32_t FieldType() const noexcept { return m_eaftType; }
     int32_t MinimumScore() const noexcept { return m_nMinimumScore; }
 
@@ -101,8 +101,8 @@ public:
 
     CAddressStringField() { m_eaftType = aftSTRING; }
 
-    void Init(CPreprocessor* preprocessor, WordMatcher* multiWordScorer, FuzzyMatcher* fuzzyMatcher,
-              int32_t minimumScore, int32_t missingWordFactor);
+    void Init(WordMatcher* multiWordScorer, FuzzyMatcher* fuzzyMatcher, int32_t minimumScore,
+              int32_t missingWordFactor);
     void Set(const Utf8String& text, const Utf8String& phoneticText, uint16_t language);
     // Words of the language's entry (48: the field's own language); -1 for 128 words or more
     // and for a language without entry.
@@ -113,16 +113,18 @@ public:
     int32_t GetLanguageEntryText(PhoneticPrimData& record, bool phonetic, uint16_t language) const;
     bool CanContinue(const PreprocessingState& requested) const;
 
-    int32_t CompareWithSource(PrimData& source, int32_t method, int32_t prefixMode,
-                              int32_t multiWordParameter, FieldMatch* result) override;
-    int32_t Compare(const CAddressField& other, int32_t method, int32_t prefixMode,
-                    int32_t multiWordParameter, FieldMatch* result) override;
-    int32_t Compare(const CAddressField& other, int32_t method, int32_t wordIndex,
-                    int32_t prefixMode, int32_t multiWordParameter, FieldMatch* result);
+    int32_t CompareWithSource(CPreprocessor* preprocessor, PrimData& source, int32_t method,
+                              int32_t prefixMode, int32_t multiWordParameter,
+                              FieldMatch* result) override;
+    int32_t Compare(CPreprocessor* preprocessor, const CAddressField& other, int32_t method,
+                    int32_t prefixMode, int32_t multiWordParameter, FieldMatch* result) override;
+    int32_t Compare(CPreprocessor* preprocessor, const CAddressField& other, int32_t method,
+                    int32_t wordIndex, int32_t prefixMode, int32_t multiWordParameter,
+                    FieldMatch* result);
     void Dump(const char* prefix, int32_t indent) const override;
     void Dump(int32_t indent) const override { Dump("", indent); }
     bool IsEmpty() const override { return m_processedText.IsEmpty(); }
-    int32_t Preprocess(uint32_t steps) override;
+    int32_t Preprocess(CPreprocessor* preprocessor, uint32_t steps) override;
     int32_t GetProcessedText(Utf8String& out, bool phonetic, uint16_t language) override;
     void Clear() override;
     void GetUnprocessedText(Utf8String& out) const override { out = m_unprocessedText; }
@@ -192,17 +194,18 @@ public:
 
     CPostcodeField() { m_eaftType = aftPOSTCODE; }
 
-    int32_t CompareWithSource(PrimData& source, int32_t method, int32_t prefixMode,
-                              int32_t multiWordParameter, FieldMatch* result) override;
+    int32_t CompareWithSource(CPreprocessor* preprocessor, PrimData& source, int32_t method,
+                              int32_t prefixMode, int32_t multiWordParameter,
+                              FieldMatch* result) override;
     // Methods 0/1 exact, 5 fuzzy (its result code: the representative postcode's pattern
     // count, -1 when the candidate does not fit it or has none); others -1.
-    int32_t Compare(const CAddressField& other, int32_t method, int32_t prefixMode,
-                    int32_t multiWordParameter, FieldMatch* result) override;
+    int32_t Compare(CPreprocessor* preprocessor, const CAddressField& other, int32_t method,
+                    int32_t prefixMode, int32_t multiWordParameter, FieldMatch* result) override;
     using CAddressField::Dump;
     void Dump(int32_t indent) const override;
     bool IsEmpty() const override { return m_postcode.IsEmpty(); }
     // Lower case, separators, trim on the processed text, as the steps ask.
-    int32_t Preprocess(uint32_t steps) override;
+    int32_t Preprocess(CPreprocessor* preprocessor, uint32_t steps) override;
     int32_t GetProcessedText(Utf8String& out, bool phonetic, uint16_t language) override;
     // Empties the postcode only; the processed text and RepPostcode stay.
     void Clear() override { m_postcode.Clear(); }
@@ -210,7 +213,7 @@ public:
     void SetFromTownRecord(const TownPrimData& record) override;
     void SetFromCity2Record(const City2PrimData& record) override;
 
-    void SetText(const Utf8String& text);
+    void SetText(CPreprocessor* preprocessor, const Utf8String& text);
     void SetMaluses(int32_t missing0, int32_t space, int32_t numerical, int32_t lengthDifference,
                     int32_t repPostcode);
     void GetMaluses(int32_t& missing0, int32_t& space, int32_t& numerical,
@@ -243,14 +246,15 @@ public:
 
     CTownField() { m_eaftType = aftTOWN; }
 
-    int32_t CompareWithSource(PrimData& source, int32_t method, int32_t prefixMode,
-                              int32_t multiWordParameter, FieldMatch* result) override;
-    int32_t Compare(const CAddressField& other, int32_t method, int32_t prefixMode,
-                    int32_t multiWordParameter, FieldMatch* result) override;
+    int32_t CompareWithSource(CPreprocessor* preprocessor, PrimData& source, int32_t method,
+                              int32_t prefixMode, int32_t multiWordParameter,
+                              FieldMatch* result) override;
+    int32_t Compare(CPreprocessor* preprocessor, const CAddressField& other, int32_t method,
+                    int32_t prefixMode, int32_t multiWordParameter, FieldMatch* result) override;
     void Dump(int32_t indent) const override { CAddressStringField::Dump("Town:", indent); }
     using CAddressStringField::Dump;
     bool IsEmpty() const override;
-    int32_t Preprocess(uint32_t steps) override;
+    int32_t Preprocess(CPreprocessor* preprocessor, uint32_t steps) override;
     int32_t GetProcessedText(Utf8String& out, bool phonetic, uint16_t language) override;
     void GetUnprocessedText(Utf8String& out) const override;
     void SetFromTownRecord(const TownPrimData& record) override;
@@ -270,14 +274,15 @@ class CRegionField : public CAddressField {
 public:
     CRegionField() { m_eaftType = aftREGION; }
 
-    int32_t CompareWithSource(PrimData& source, int32_t method, int32_t prefixMode,
-                              int32_t multiWordParameter, FieldMatch* result) override;
-    int32_t Compare(const CAddressField& other, int32_t method, int32_t prefixMode,
-                    int32_t multiWordParameter, FieldMatch* result) override;
+    int32_t CompareWithSource(CPreprocessor* preprocessor, PrimData& source, int32_t method,
+                              int32_t prefixMode, int32_t multiWordParameter,
+                              FieldMatch* result) override;
+    int32_t Compare(CPreprocessor* preprocessor, const CAddressField& other, int32_t method,
+                    int32_t prefixMode, int32_t multiWordParameter, FieldMatch* result) override;
     using CAddressField::Dump;
     void Dump(int32_t indent) const override;
     bool IsEmpty() const override { return m_region.IsEmpty(); }
-    int32_t Preprocess(uint32_t steps) override;
+    int32_t Preprocess(CPreprocessor* preprocessor, uint32_t steps) override;
     int32_t GetProcessedText(Utf8String& out, bool phonetic, uint16_t language) override;
     // Back to a new field's values, the minimum score included.
     void Clear() override { *this = CRegionField(); }
@@ -296,17 +301,18 @@ class CHouseNumberField : public CAddressField {
 public:
     CHouseNumberField() { m_eaftType = aftHOUSENR; }
 
-    int32_t CompareWithSource(PrimData& source, int32_t method, int32_t prefixMode,
-                              int32_t multiWordParameter, FieldMatch* result) override;
+    int32_t CompareWithSource(CPreprocessor* preprocessor, PrimData& source, int32_t method,
+                              int32_t prefixMode, int32_t multiWordParameter,
+                              FieldMatch* result) override;
     // This field's number against the other's range: -1 below, 1 above or of the wrong parity
     // (Structure 1 odd, 2 even, 0/3/4 any), 0 a full match; -42 for another field kind.
-    int32_t Compare(const CAddressField& other, int32_t method, int32_t prefixMode,
-                    int32_t multiWordParameter, FieldMatch* result) override;
+    int32_t Compare(CPreprocessor* preprocessor, const CAddressField& other, int32_t method,
+                    int32_t prefixMode, int32_t multiWordParameter, FieldMatch* result) override;
     using CAddressField::Dump;
     void Dump(int32_t indent) const override;
     bool IsEmpty() const override { return m_hnrFrom.IsEmpty(); }
     // Not available for house numbers: -4110.
-    int32_t Preprocess(uint32_t steps) override;
+    int32_t Preprocess(CPreprocessor* preprocessor, uint32_t steps) override;
     int32_t GetProcessedText(Utf8String& out, bool phonetic, uint16_t language) override;
     void Clear() override;
     void GetUnprocessedText(Utf8String& out) const override { out = m_hnrFrom; }

@@ -327,7 +327,8 @@ int32_t HouseNumberEntryIndex::BinarySearch(const Utf8String& text, int32_t firs
             }
         }
         FieldMatch match;
-        if (query.CompareWithSource(range, searchCode, 1, 0, &match) == 0) {
+        // House numbers compare as numbers: no preprocessing.
+        if (query.CompareWithSource(nullptr, range, searchCode, 1, 0, &match) == 0) {
             IndexHit hit;
             hit.SetSource(aftHOUSENR, IndexRecordHandle(record), IndexHit::kUnknownLanguage);
             hit.Match = match;

@@ -3,11 +3,12 @@
 // the level's shared result, fills its names in the indexed language variant and lets the
 // index's address field turn the record into its key (the field's processed text, phonetic for
 // a phonetic index, after the same dictionary steps as a search key). Without a field the
-// record's name is the key as it stands.
+// record's name is the key as it stands. The field preprocesses with the database's
+// preprocessor, the one its index searches with.
 //
 // Codes: the level's reads and fills (AddressLevels.h) and the field's GetProcessedText. The
-// level and the field are borrowed and must outlive the connection; the field is shared, so
-// its key is read before another record is handed to it. One thread at a time.
+// level, the field and the preprocessor are borrowed and must outlive the connection; the field is
+// shared, so its key is read before another record is handed to it. One thread at a time.
 
 #include <type_traits>
 
@@ -17,8 +18,9 @@
 
 template <typename Level> class LevelConnection : public IndexConnection {
 public:
-    LevelConnection(PrimaryDataAccess<Level>& level, CAddressField* field)
-        : m_level(level), m_pField(field) {}
+    LevelConnection(PrimaryDataAccess<Level>& level, CAddressField* field,
+                    CPreprocessor* preprocessor)
+        : m_level(level), m_pField(field), m_pPreprocessor(preprocessor) {}
 
     int32_t ReadKey(uint32_t handleId, uint8_t languageOffset, bool phonetic, Utf8String& key,
                     uint16_t& language) override {
@@ -46,7 +48,8 @@ public:
             // name, already in the search's form, split into its words and run through the
             // dictionary steps.
             if (m_pField->IsStringField()) {
-                m_pField->Preprocess(ppsSPLITWORDS | (phonetic ? indexsearch::kPhoneticKeySteps
+                m_pField->Preprocess(m_pPreprocessor,
+                                     ppsSPLITWORDS | (phonetic ? indexsearch::kPhoneticKeySteps
                                                                : indexsearch::kKeySteps));
             }
             return m_pField->GetProcessedText(key, phonetic, language);
@@ -98,4 +101,5 @@ private:
 
     PrimaryDataAccess<Level>& m_level;
     CAddressField* m_pField;
+    CPreprocessor* m_pPreprocessor;
 };

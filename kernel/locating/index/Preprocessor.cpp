@@ -22,8 +22,6 @@ constexpr uint32_t kSplitSteps =
     ppsABBREVIATIONS | ppsAFFIXES | ppsSPLITWORDS | ppsPHONEMES | ppsWHOLEWORDAFFIXES;
 constexpr int32_t kMaxLetterSuffix = 3;
 
-thread_local CPreprocessor* t_pInstance = nullptr;
-
 size_t CharLength(const char* p) {
     size_t n = 1;
     while (p[n] != 0 && (static_cast<unsigned char>(p[n]) & 0xC0U) == 0x80U) {
@@ -103,19 +101,7 @@ Utf8String TerminatedListReader::Next() {
 
 CPreprocessor::CPreprocessor() : m_wordSeparators(kDefaultWordSeparators) {}
 
-CPreprocessor::~CPreprocessor() {
-    if (t_pInstance == this) {
-        t_pInstance = nullptr;
-    }
-}
-
-void CPreprocessor::SetInstance(CPreprocessor* instance) noexcept {
-    t_pInstance = instance;
-}
-
-CPreprocessor* CPreprocessor::GetInstance() noexcept {
-    return t_pInstance;
-}
+CPreprocessor::~CPreprocessor() = default;
 
 int32_t CPreprocessor::SetWordSeparators(const Utf8String& separators) {
     m_wordSeparators = separators;

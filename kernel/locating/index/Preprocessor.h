@@ -11,12 +11,9 @@
 // run), -4900 from the house number splits (their outputs may be partly written), -4203 from
 // InitPherexProcessor (the outside phonetic preprocessor does not exist here).
 //
-// Threads: an instance belongs to one thread at a time. The registered instance (SetInstance,
-// GetInstance) is kept per thread, so searches on two threads each preprocess with the
-// dictionaries of their own database. An instance that goes takes back the registration of the
-// thread that destroys it; a registration of it on another thread is that thread's to take back
-// before the instance goes. The dictionary database is borrowed; whoever binds it keeps it
-// alive.
+// Threads: an instance belongs to one thread at a time; every user is handed the instance it
+// works with (each address database has its own, bound to its dictionaries). The dictionary
+// database is borrowed; whoever binds it keeps it alive.
 
 #include <cstdint>
 #include <set>
@@ -76,11 +73,6 @@ public:
     virtual ~CPreprocessor();
     CPreprocessor(const CPreprocessor&) = default;
     CPreprocessor& operator=(const CPreprocessor&) = default;
-
-    // The calling thread's registered instance (borrowed; null until set on this thread, and
-    // again once the registered instance is destroyed on this thread).
-    static void SetInstance(CPreprocessor* instance) noexcept;
-    static CPreprocessor* GetInstance() noexcept;
 
     int32_t SetWordSeparators(const Utf8String& separators);
     int32_t GetWordSeparators(Utf8String& separators) const;
@@ -148,20 +140,4 @@ private:
     int32_t m_nPherexFlag = 0;
     Utf8String m_rangeSeparators;
     DictionaryDb* m_pDictionaryDb = nullptr;
-};
-
-// Registers an instance on the calling thread while it lives, and gives the registration that
-// was there before back when it goes, also when an exception passes.
-class ScopedPreprocessorInstance {
-public:
-    explicit ScopedPreprocessorInstance(CPreprocessor* instance) noexcept
-        : m_pPrevious(CPreprocessor::GetInstance()) {
-        CPreprocessor::SetInstance(instance);
-    }
-    ~ScopedPreprocessorInstance() { CPreprocessor::SetInstance(m_pPrevious); }
-    ScopedPreprocessorInstance(const ScopedPreprocessorInstance&) = delete;
-    ScopedPreprocessorInstance& operator=(const ScopedPreprocessorInstance&) = delete;
-
-private:
-    CPreprocessor* m_pPrevious; // borrowed
 };

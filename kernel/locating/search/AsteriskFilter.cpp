@@ -80,6 +80,7 @@ int32_t AsteriskFilter::Collect(ResultAddress& entry) {
         m_bPostcodeSeen = m_bPostcodeSeen || entry.AsteriskFlags[0] != 0;
     }
     const int32_t minimum = m_settings->MinFieldScore;
+    CPreprocessor* preprocessor = input.Preprocessor;
     bool cityExact = false;
     bool city2Exact = false;
     bool streetExact = false;
@@ -87,8 +88,8 @@ int32_t AsteriskFilter::Collect(ResultAddress& entry) {
         bool same = false;
         bool all = false;
         const WordCompareResult result =
-            second ? CompareCity2WithField(entry, field, same, all, minimum)
-                   : CompareCityWithField(entry, field, same, all, minimum);
+            second ? CompareCity2WithField(preprocessor, entry, field, same, all, minimum)
+                   : CompareCityWithField(preprocessor, entry, field, same, all, minimum);
         flag = result.exact && (mode == 1 || (mode == 3 && same)) ? 1 : 0;
         seen = seen || result.exact;
         return result.exact;
@@ -109,10 +110,10 @@ int32_t AsteriskFilter::Collect(ResultAddress& entry) {
     if (street != nullptr && !street->IsEmpty()) {
         const bool phonetic = entry.FoundByStreet == kFoundPhonetic;
         const int16_t language = entry.MatchedNameLanguages[2];
-        CAddressStringField request =
-            MakeRequest(entry.MatchedNames[niStreet], language, phonetic ? 255 : 127, aftSTREET);
+        CAddressStringField request = MakeRequest(preprocessor, entry.MatchedNames[niStreet],
+                                                  language, phonetic ? 255 : 127, aftSTREET);
         const WordCompareResult result =
-            CompareFieldWithRequest(*street, request, phonetic ? 7 : 6, true, 0);
+            CompareFieldWithRequest(preprocessor, *street, request, phonetic ? 7 : 6, true, 0);
         streetExact = result.exact;
         const auto key = static_cast<uint16_t>(language);
         const bool sameCount =

@@ -5,8 +5,8 @@
 // matches on every field on which any result matches. "AsteriskMode" 0 switches it off; 1, 2
 // and 3 choose how strict "exact" is, and a relaxed second run takes 1 for 2 and 3.
 //
-// Writes each result's AsteriskFlags (postcode, city, City2, street) as it judges them. Uses
-// the calling thread's registered preprocessor. One search thread.
+// Writes each result's AsteriskFlags (postcode, city, City2, street) as it judges them. Compares
+// with the preprocessor the search's input was prepared with. One search thread.
 
 #include <cstdint>
 

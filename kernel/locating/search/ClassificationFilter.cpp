@@ -171,7 +171,6 @@ int32_t ClassificationFilter::Collect(ResultAddress& entry) {
     if (m_input == nullptr) {
         return 0;
     }
-    const ScopedPreprocessorInstance registered(m_pPreprocessor);
     // The entry is judged with its own database's preprocessing data, as the search that found
     // it: without them "Hauptstrasse" would not be the exact match of "Hauptstraße" that the
     // search took it for.

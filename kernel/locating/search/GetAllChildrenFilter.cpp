@@ -258,6 +258,6 @@ void GetAllChildrenFilter::CompleteChild(CityRecordCursor& cursor, CAddressDatab
     }
     copy.MatchedNames[niPostalCode] = PostalCode(copy);
     if (copy.MatchedNames[niPostalCode] != remembered) {
-        ComparePostcode(copy, *m_input, m_settings->MinFieldScore);
+        ComparePostcode(m_input->Preprocessor, copy, *m_input, m_settings->MinFieldScore);
     }
 }

@@ -72,9 +72,9 @@ public:
         city2Record.Language = city2.Language;
         pair->TownPart.SetFromCity2Record(city2Record);
         for (CAddressStringField* field : {&pair->Town, &pair->TownPart}) {
-            field->Init(m_tools.Preprocessor, m_tools.Scorer, m_tools.Matcher,
-                        m_settings.WeightThreshold, m_settings.MissingWordFactor);
-            field->Preprocess(kTownFieldSteps);
+            field->Init(m_tools.Scorer, m_tools.Matcher, m_settings.WeightThreshold,
+                        m_settings.MissingWordFactor);
+            field->Preprocess(m_tools.Preprocessor, kTownFieldSteps);
         }
         pair->ExtraPenalty = penalty;
         pair->SwapAndSplitMode = kind;
@@ -119,11 +119,11 @@ void PrepareVariantFields(SearchInput& input, const CSearchSettings& settings,
                           const VariantTools& tools) {
     for (StreetInputField* field = input.StreetFields.First(); field != nullptr;
          field = input.StreetFields.Next()) {
-        field->Street.Init(tools.Preprocessor, tools.Scorer, tools.Matcher,
-                           settings.WeightThreshold, settings.MissingWordFactor);
-        field->Street.Preprocess(kStreetFieldSteps);
-        field->HouseNumber.Configure(tools.Preprocessor, settings.WeightThreshold);
-        field->HouseNumber.Preprocess(kNumberFieldSteps);
+        field->Street.Init(tools.Scorer, tools.Matcher, settings.WeightThreshold,
+                           settings.MissingWordFactor);
+        field->Street.Preprocess(tools.Preprocessor, kStreetFieldSteps);
+        field->HouseNumber.Configure(settings.WeightThreshold);
+        field->HouseNumber.Preprocess(tools.Preprocessor, kNumberFieldSteps);
     }
 }
 
@@ -202,11 +202,10 @@ void BuildPostcodeCandidates(SearchInput& input, const CSearchSettings& settings
         City2PrimData record;
         record.Postcode = variant.Text;
         candidate->Postcode.SetFromCity2Record(record);
-        CPreprocessor::SetInstance(tools.Preprocessor);
-        candidate->Postcode.Preprocess(kNumberFieldSteps);
+        candidate->Postcode.Preprocess(tools.Preprocessor, kNumberFieldSteps);
         candidate->PostcodePenalty = variant.PostcodePenalty;
         candidate->GlobalPostcodePenalty = variant.GlobalPostcodePenalty;
-        candidate->Postcode.Configure(tools.Preprocessor, settings.WeightThreshold);
+        candidate->Postcode.Configure(settings.WeightThreshold);
         candidate->Postcode.SetScorer(tools.Matcher);
         candidate->Postcode.SetMaluses(settings.PostcodeMissing0Malus, settings.PostcodeSpaceMalus,
                                        settings.PostcodeNumericalMalus, 0,

@@ -177,9 +177,7 @@ void LevelSearchTask::BuildQuery(IndexSearchQuery& query) const {
     if (m_pInputField != nullptr) {
         Utf8String raw;
         m_pInputField->GetUnprocessedText(raw);
-        CPreprocessor* preprocessor = GetDatabase() != nullptr ? &GetDatabase()->Preprocessor()
-                                                               : CPreprocessor::GetInstance();
-        if (preprocessor != nullptr) {
+        if (CPreprocessor* preprocessor = Preprocessor()) {
             WordList unused;
             preprocessor->PreprocessText(raw, kQuerySteps, kDefaultLanguage,
                                          m_pInputField->FieldType(), text, unused);
@@ -193,9 +191,6 @@ void LevelSearchTask::BuildQuery(IndexSearchQuery& query) const {
 }
 
 int32_t LevelSearchTask::Execute() {
-    if (GetDatabase() != nullptr) {
-        CPreprocessor::SetInstance(&GetDatabase()->Preprocessor());
-    }
     GetLocatingStatistics().Increment(lcTaskExecutedLevelSearch);
     return RunLevelSearch(Hits().Hits());
 }

@@ -74,7 +74,7 @@ class LevelSearchTask : public IndexSearchTask {
 public:
     explicit LevelSearchTask(const LevelSearchKind& kind);
 
-    // Points the thread's preprocessor at the database's, counts the run and searches.
+    // Counts the run and searches; the query and the fields take the database's preprocessor.
     int32_t Execute() override;
     void Dump(int16_t indent) const override;
     int32_t GetTaskType() const override { return m_kind.taskType; }

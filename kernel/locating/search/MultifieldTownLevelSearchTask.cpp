@@ -282,7 +282,8 @@ void MultifieldTownLevelSearchTask::CombineTownAndPostcode(IndexHitSet& hits) {
         IndexHitSet accepted;
         IndexHitSet other;
         CAddressDatabase* database = GetDatabase();
-        const bool stop = JudgeTownHits(postcode, database != nullptr ? &database->Town() : nullptr,
+        const bool stop = JudgeTownHits(Preprocessor(), postcode,
+                                        database != nullptr ? &database->Town() : nullptr,
                                         m_members->town.Hits().Hits(), accepted, rejected, other);
         for (const IndexHit& hit : accepted) {
             hits.Insert(hit);

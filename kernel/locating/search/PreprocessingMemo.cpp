@@ -279,14 +279,14 @@ const WordList& PreprocessingMemo::TownNameWords(CPreprocessor& preprocessor,
         .words;
 }
 
-const CAddressStringField& PreprocessingMemo::StreetRequest(const Utf8String& text,
+const CAddressStringField& PreprocessingMemo::StreetRequest(CPreprocessor* preprocessor,
+                                                            const Utf8String& text,
                                                             int16_t language, uint32_t steps,
                                                             uint32_t furtherSteps) {
     const auto compute = [&](Outcome& outcome) {
-        outcome.field = MakeRequest(text, language, steps, aftSTREET);
-        outcome.field.Preprocess(furtherSteps);
+        outcome.field = MakeRequest(preprocessor, text, language, steps, aftSTREET);
+        outcome.field.Preprocess(preprocessor, furtherSteps);
     };
-    CPreprocessor* preprocessor = CPreprocessor::GetInstance();
     if (preprocessor == nullptr) {
         m_unremembered = Outcome();
         compute(m_unremembered);
@@ -301,10 +301,9 @@ const CAddressStringField& PreprocessingMemo::StreetRequest(const Utf8String& te
 }
 
 WordCompareResult
-PreprocessingMemo::StreetComparison(const CAddressStringField& field, const Utf8String& name,
-                                    int16_t language, int32_t minimumScore,
+PreprocessingMemo::StreetComparison(CPreprocessor* preprocessor, const CAddressStringField& field,
+                                    const Utf8String& name, int16_t language, int32_t minimumScore,
                                     const std::function<WordCompareResult()>& compute) {
-    CPreprocessor* preprocessor = CPreprocessor::GetInstance();
     if (preprocessor == nullptr) {
         return compute();
     }

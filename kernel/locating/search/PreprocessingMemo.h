@@ -53,16 +53,19 @@ public:
                                   int32_t fieldType);
     // A candidate's street name as the rating compares it: MakeRequest of the text with the
     // steps as a street field, then its Preprocess with the further steps. Both preprocess
-    // with the calling thread's registered preprocessor; without one nothing is remembered.
-    const CAddressStringField& StreetRequest(const Utf8String& text, int16_t language,
-                                             uint32_t steps, uint32_t furtherSteps);
+    // with the given preprocessor; without one nothing is remembered.
+    const CAddressStringField& StreetRequest(CPreprocessor* preprocessor, const Utf8String& text,
+                                             int16_t language, uint32_t steps,
+                                             uint32_t furtherSteps);
 
     // The best comparison (BestFieldCompare) of one of the search's input fields with a
     // candidate's street name in a language, with the minimum score: what compute gives. It is
     // remembered under the field object (the search's own, the same for the whole search), the
-    // name, the language, the minimum score and the calling thread's registered preprocessor as
-    // above; without one (or without its dictionaries) compute runs every time.
-    WordCompareResult StreetComparison(const CAddressStringField& field, const Utf8String& name,
+    // name, the language, the minimum score and the given preprocessor as above (the one
+    // compute compares with); without one (or without its dictionaries) compute runs every
+    // time.
+    WordCompareResult StreetComparison(CPreprocessor* preprocessor,
+                                       const CAddressStringField& field, const Utf8String& name,
                                        int16_t language, int32_t minimumScore,
                                        const std::function<WordCompareResult()>& compute);
     // The single-field rating of a candidate: the input words as ProcessWordList left them, the

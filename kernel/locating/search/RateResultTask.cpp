@@ -138,10 +138,14 @@ int32_t RateResultTask::Execute() {
     return 0;
 }
 
-int32_t RateResultTask::ExecuteWithInput(ResultAddress& address, const CSearchSettings& settings) {
-    if (GetDatabase() != nullptr) {
-        CPreprocessor::SetInstance(&GetDatabase()->Preprocessor());
+CPreprocessor* RateResultTask::RatingPreprocessor() const noexcept {
+    if (CPreprocessor* own = Preprocessor()) {
+        return own;
     }
+    return m_pInput != nullptr ? m_pInput->Preprocessor : nullptr;
+}
+
+int32_t RateResultTask::ExecuteWithInput(ResultAddress& address, const CSearchSettings& settings) {
     // Whole-address input takes its total score from the words rated together. Field by field
     // the words' states and classes are for the result list alone, and they are determined
     // last: the field ratings neither read them nor change the names and languages they are
@@ -276,9 +280,10 @@ int32_t RateResultTask::CompareState() {
     record.Name = resultfields::StateName(address);
     CRegionField request;
     request.SetFromRegionRecord(record);
-    request.Preprocess(ppsLOWERCASE | ppsSEPARATORS | ppsTRIM);
+    CPreprocessor* preprocessor = RatingPreprocessor();
+    request.Preprocess(preprocessor, ppsLOWERCASE | ppsSEPARATORS | ppsTRIM);
     FieldMatch result;
-    if (m_pInput->State.Compare(request, comparemethod::kWhole, 0, 0, &result) < 0) {
+    if (m_pInput->State.Compare(preprocessor, request, comparemethod::kWhole, 0, 0, &result) < 0) {
         return 0;
     }
     return result.Score;
@@ -288,7 +293,7 @@ int32_t RateResultTask::RateTown() {
     const StatisticsTimer timer(lcTimeRateTown);
     using namespace resultfields;
     ResultAddress& address = *Address();
-    CPreprocessor* preprocessor = CPreprocessor::GetInstance();
+    CPreprocessor* preprocessor = RatingPreprocessor();
     const auto language = static_cast<uint16_t>(MatchedCityLanguage(address));
     constexpr uint32_t kSteps = 0xF17F;
     constexpr int32_t kTownArgument = 128;
@@ -337,7 +342,8 @@ int32_t RateResultTask::RatePostcode() {
     }
     ResultAddress& address = *Address();
     const CSearchSettings& settings = *GetSettings();
-    ComparePostcode(address, *m_pInput, settings.MinPostcodeScore);
+    CPreprocessor* preprocessor = RatingPreprocessor();
+    ComparePostcode(preprocessor, address, *m_pInput, settings.MinPostcodeScore);
     address.PostcodeMatch.method = address.FoundByPostcode;
     WordCompareResult compared = address.PostcodeMatch;
     const int32_t* w = settings.FieldWeights;
@@ -347,14 +353,14 @@ int32_t RateResultTask::RatePostcode() {
         // alternative keeps its own maluses.
         CPostcodeField& field = PostcodeFieldOf(address, *m_pInput);
         if (&field != &m_pInput->Postcode) {
-            ComparePostcodeWith(field, address, settings.MinPostcodeScore, compared);
+            ComparePostcodeWith(preprocessor, field, address, settings.MinPostcodeScore, compared);
             return compared.score;
         }
         CPostcodeField::Maluses saved;
         field.GetMaluses(saved.missing0, saved.space, saved.numerical, saved.lengthDifference,
                          saved.repPostcode);
         field.SetMaluses(saved.missing0, saved.space, saved.numerical, saved.lengthDifference, 0);
-        ComparePostcodeWith(field, address, settings.MinPostcodeScore, compared);
+        ComparePostcodeWith(preprocessor, field, address, settings.MinPostcodeScore, compared);
         field.SetMaluses(saved.missing0, saved.space, saved.numerical, saved.lengthDifference,
                          saved.repPostcode);
     }
@@ -375,14 +381,15 @@ int32_t RateResultTask::RateStreet() {
                                  ? resultfields::StreetNameLanguage(address)
                                  : static_cast<int16_t>(street->Language);
     // One search meets the same few street names: the request is made once for each.
+    CPreprocessor* preprocessor = RatingPreprocessor();
     const CAddressStringField& request = m_pInput->RatingMemo.StreetRequest(
-        resultfields::MatchedStreetName(address), language, 0xF17F, 0x9C);
+        preprocessor, resultfields::MatchedStreetName(address), language, 0xF17F, 0x9C);
     const int32_t minimum = GetSettings()->MinFieldScore;
     // The numbers and sections of one street compare its name again and again.
     const WordCompareResult compared = m_pInput->RatingMemo.StreetComparison(
-        *field, resultfields::MatchedStreetName(address), language, minimum, [&] {
+        preprocessor, *field, resultfields::MatchedStreetName(address), language, minimum, [&] {
             WordCompareResult best = ToWordCompareResult(street->Match);
-            BestFieldCompare(*field, request, best, minimum);
+            BestFieldCompare(preprocessor, *field, request, best, minimum);
             return best;
         });
     street->Match.Score = compared.score;
@@ -427,7 +434,7 @@ void RateResultTask::DetermineParetoRating() {
     const CSearchSettings& settings = *GetSettings();
     address.WordStates.clear();
     address.WordClasses.clear();
-    CPreprocessor* preprocessor = CPreprocessor::GetInstance();
+    CPreprocessor* preprocessor = RatingPreprocessor();
     // The input and the names of one town recur from candidate to candidate: what the
     // preprocessor made of them is taken from the search's memo.
     PreprocessingMemo* memo = m_pInput != nullptr ? &m_pInput->RatingMemo : nullptr;

@@ -142,6 +142,9 @@ public:
 
 private:
     bool Accepted() const;
+    // The preprocessor of the candidate's database, without a database the one the input was
+    // prepared with: the rating's preprocessing and comparisons take it.
+    CPreprocessor* RatingPreprocessor() const noexcept;
     int32_t ExecuteWithInput(ResultAddress& address, const CSearchSettings& settings);
     // The input street field the rating compares with (see DetermineSetInputFields).
     CAddressStringField* StreetField() const;

@@ -39,17 +39,19 @@ void AppendWords(CPreprocessor& preprocessor, const Utf8String& text, AddressFie
 }
 
 // The city comparison of CompareCityWithField and CompareCity2WithField.
-WordCompareResult CompareTownName(const Utf8String& name, int16_t language, int32_t foundBy,
-                                  CAddressStringField& field, bool& sameWordCount,
-                                  bool& allInputWordsMatched, int32_t minimumScore) {
+WordCompareResult CompareTownName(CPreprocessor* preprocessor, const Utf8String& name,
+                                  int16_t language, int32_t foundBy, CAddressStringField& field,
+                                  bool& sameWordCount, bool& allInputWordsMatched,
+                                  int32_t minimumScore) {
     const bool phonetic = foundBy == kFoundPhonetic;
     const int32_t method = foundBy == kFoundFuzzy ? comparemethod::kFuzzy
                            : phonetic             ? comparemethod::kPhonetic
                                                   : comparemethod::kStandard;
-    CAddressStringField request =
-        MakeRequest(name, language, phonetic ? kCityStepsPhonetic : kCitySteps, aftTOWN);
-    const WordCompareResult result = CompareFieldWithRequest(
-        field, request, method, true, method == comparemethod::kFuzzy ? minimumScore : 0);
+    CAddressStringField request = MakeRequest(preprocessor, name, language,
+                                              phonetic ? kCityStepsPhonetic : kCitySteps, aftTOWN);
+    const WordCompareResult result =
+        CompareFieldWithRequest(preprocessor, field, request, method, true,
+                                method == comparemethod::kFuzzy ? minimumScore : 0);
     const auto key = static_cast<uint16_t>(language);
     const WordList* fieldWords = field.FindLanguageEntry(phonetic, key);
     const WordList* requestWords = request.FindLanguageEntry(phonetic, key);
@@ -76,8 +78,8 @@ WordCompareResult ToWordCompareResult(const FieldMatch& match) {
     return result;
 }
 
-CAddressStringField MakeRequest(const Utf8String& text, int16_t language, uint32_t steps,
-                                int32_t fieldType) {
+CAddressStringField MakeRequest(CPreprocessor* preprocessor, const Utf8String& text,
+                                int16_t language, uint32_t steps, int32_t fieldType) {
     CAddressStringField request;
     // The kind decides which dictionaries the word steps take (streets the link ones).
     if (fieldType == aftSTREET) {
@@ -85,11 +87,11 @@ CAddressStringField MakeRequest(const Utf8String& text, int16_t language, uint32
         request = street;
     }
     request.Set(text, text, static_cast<uint16_t>(language));
-    request.Preprocess(steps);
+    request.Preprocess(preprocessor, steps);
     return request;
 }
 
-WordCompareResult CompareFieldWithRequest(CAddressStringField& input,
+WordCompareResult CompareFieldWithRequest(CPreprocessor* preprocessor, CAddressStringField& input,
                                           const CAddressStringField& request, int32_t method,
                                           bool prefix, int32_t minimumScore) {
     WordCompareResult result;
@@ -97,11 +99,9 @@ WordCompareResult CompareFieldWithRequest(CAddressStringField& input,
     const uint16_t language = request.Language();
     bool created = false;
     WordList& mine = input.GetOrCreateLanguageEntry(language, phonetic, created);
-    if (created) {
-        if (CPreprocessor* preprocessor = CPreprocessor::GetInstance()) {
-            preprocessor->ProcessWordList(kEntrySteps | (phonetic ? ppsPHONEMES : 0U), language,
-                                          input.FieldType(), mine);
-        }
+    if (created && preprocessor != nullptr) {
+        preprocessor->ProcessWordList(kEntrySteps | (phonetic ? ppsPHONEMES : 0U), language,
+                                      input.FieldType(), mine);
     }
     const WordList* theirs = request.FindLanguageEntry(phonetic, language);
     if (theirs == nullptr) {
@@ -136,11 +136,12 @@ void BestFieldCompare(const FieldComparison& compare, WordCompareResult& result,
     }
 }
 
-void BestFieldCompare(CAddressStringField& input, const CAddressStringField& request,
-                      WordCompareResult& result, int32_t minimumScore) {
+void BestFieldCompare(CPreprocessor* preprocessor, CAddressStringField& input,
+                      const CAddressStringField& request, WordCompareResult& result,
+                      int32_t minimumScore) {
     BestFieldCompare(
         [&](int32_t method, int32_t minimum) {
-            return CompareFieldWithRequest(input, request, method, true, minimum);
+            return CompareFieldWithRequest(preprocessor, input, request, method, true, minimum);
         },
         result, minimumScore);
 }
@@ -172,20 +173,19 @@ void BuildResultWordList(ResultAddress& address, CPreprocessor& preprocessor, Wo
                 MatchedStreetLanguage(address), kHouseNrArgument, words);
 }
 
-void ComparePostcodeWith(const CPostcodeField& field, ResultAddress& address, int32_t minimumScore,
-                         WordCompareResult& result) {
+void ComparePostcodeWith(CPreprocessor* preprocessor, const CPostcodeField& field,
+                         ResultAddress& address, int32_t minimumScore, WordCompareResult& result) {
     City2PrimData record;
     record.Postcode = resultfields::PostalCode(address);
     record.RepPostcode = address.FallbackPostcode;
     CPostcodeField request;
     request.SetFromCity2Record(record);
-    CPreprocessor* preprocessor = CPreprocessor::GetInstance();
     if (preprocessor != nullptr) {
         // "*" stands for any character in a postcode and must survive as part of the word.
         Utf8String separators;
         preprocessor->GetWordSeparators(separators);
         preprocessor->SetWordSeparators(separators.ReplaceAll(Utf8String("*"), Utf8String()));
-        request.Preprocess(kPostcodeRequestSteps & kPostcodeTextSteps);
+        request.Preprocess(preprocessor, kPostcodeRequestSteps & kPostcodeTextSteps);
         preprocessor->SetWordSeparators(separators);
     }
     CPostcodeField input = field;
@@ -193,7 +193,7 @@ void ComparePostcodeWith(const CPostcodeField& field, ResultAddress& address, in
     input.SetScorer(&scorer);
     input.SetMinimumScore(minimumScore);
     FieldMatch match;
-    input.Compare(request, comparemethod::kFuzzy, 1, minimumScore, &match);
+    input.Compare(preprocessor, request, comparemethod::kFuzzy, 1, minimumScore, &match);
     result = ToWordCompareResult(match);
 }
 
@@ -205,25 +205,26 @@ CPostcodeField& PostcodeFieldOf(const ResultAddress& address, SearchInput& input
     return input.Postcode;
 }
 
-void ComparePostcode(ResultAddress& address, SearchInput& input, int32_t minimumScore) {
-    ComparePostcodeWith(PostcodeFieldOf(address, input), address, minimumScore,
+void ComparePostcode(CPreprocessor* preprocessor, ResultAddress& address, SearchInput& input,
+                     int32_t minimumScore) {
+    ComparePostcodeWith(preprocessor, PostcodeFieldOf(address, input), address, minimumScore,
                         address.PostcodeMatch);
 }
 
-WordCompareResult CompareCityWithField(ResultAddress& address, CAddressStringField& field,
-                                       bool& sameWordCount, bool& allInputWordsMatched,
-                                       int32_t minimumScore) {
+WordCompareResult CompareCityWithField(CPreprocessor* preprocessor, ResultAddress& address,
+                                       CAddressStringField& field, bool& sameWordCount,
+                                       bool& allInputWordsMatched, int32_t minimumScore) {
     const int32_t foundBy =
         address.FoundByCity == kFoundInMapData ? address.FoundByCity2 : address.FoundByCity;
-    return CompareTownName(resultfields::MatchedCityName(address),
+    return CompareTownName(preprocessor, resultfields::MatchedCityName(address),
                            resultfields::MatchedCityLanguage(address), foundBy, field,
                            sameWordCount, allInputWordsMatched, minimumScore);
 }
 
-WordCompareResult CompareCity2WithField(ResultAddress& address, CAddressStringField& field,
-                                        bool& sameWordCount, bool& allInputWordsMatched,
-                                        int32_t minimumScore) {
-    return CompareTownName(resultfields::MatchedCity2Name(address),
+WordCompareResult CompareCity2WithField(CPreprocessor* preprocessor, ResultAddress& address,
+                                        CAddressStringField& field, bool& sameWordCount,
+                                        bool& allInputWordsMatched, int32_t minimumScore) {
+    return CompareTownName(preprocessor, resultfields::MatchedCity2Name(address),
                            resultfields::MatchedCity2Language(address), address.FoundByCity2, field,
                            sameWordCount, allInputWordsMatched, minimumScore);
 }

@@ -4,7 +4,7 @@
 // field, and the comparison of an input field with a text of the result (a comparison request)
 // by one of the comparison methods of the address fields.
 //
-// The calls preprocess through the calling thread's registered CPreprocessor; without one the
+// The calls preprocess through the CPreprocessor they are given; without one (null) the
 // texts stay as they are and the comparisons score what they get. Nothing here reports a code:
 // the outcome is the WordCompareResult written. The address, the input and its fields are
 // borrowed for the call; one search thread.
@@ -30,15 +30,16 @@ inline constexpr int32_t kStandard = 7;
 
 // A comparison request: the text set in the language, then run through steps (the address
 // field's own steps and, for the language bits, the preprocessor's word steps).
-CAddressStringField MakeRequest(const Utf8String& text, int16_t language, uint32_t steps,
-                                int32_t fieldType);
+CAddressStringField MakeRequest(CPreprocessor* preprocessor, const Utf8String& text,
+                                int16_t language, uint32_t steps, int32_t fieldType);
 
 // The input field's words against the request's, both in the request's language: method 5
 // scores them with the fuzzy matcher, 6 (phonetic words) and 7 with the exact and prefix one,
 // 1 compares the whole texts. prefix is the whole-field switch; a score below minimumScore
 // counts 0. The result's match holds the number of matched words (method 1: 0 or 1) and its
-// method the way it was found (4 fuzzy, 2 phonetic, 1 otherwise).
-WordCompareResult CompareFieldWithRequest(CAddressStringField& input,
+// method the way it was found (4 fuzzy, 2 phonetic, 1 otherwise). The preprocessor makes the
+// input field's words in the request's language where the field has none yet.
+WordCompareResult CompareFieldWithRequest(CPreprocessor* preprocessor, CAddressStringField& input,
                                           const CAddressStringField& request, int32_t method,
                                           bool prefix, int32_t minimumScore);
 
@@ -50,8 +51,9 @@ using FieldComparison = std::function<WordCompareResult(int32_t method, int32_t 
 void BestFieldCompare(const FieldComparison& compare, WordCompareResult& result,
                       int32_t minimumScore);
 // The same over the input field's comparisons of request, each over the whole field.
-void BestFieldCompare(CAddressStringField& input, const CAddressStringField& request,
-                      WordCompareResult& result, int32_t minimumScore);
+void BestFieldCompare(CPreprocessor* preprocessor, CAddressStringField& input,
+                      const CAddressStringField& request, WordCompareResult& result,
+                      int32_t minimumScore);
 
 // Appends the words of the result's country and state words, then for a combined transport
 // (level 12) its additional text, else its postcode, matched town, district and street names
@@ -63,22 +65,23 @@ void BuildResultWordList(ResultAddress& address, CPreprocessor& preprocessor, Wo
 CPostcodeField& PostcodeFieldOf(const ResultAddress& address, SearchInput& input);
 // PostcodeMatch := that field compared fuzzily (method 5, whole field) with the result's
 // PostalCode and FallbackPostcode; "*" is no word separator meanwhile.
-void ComparePostcode(ResultAddress& address, SearchInput& input, int32_t minimumScore);
+void ComparePostcode(CPreprocessor* preprocessor, ResultAddress& address, SearchInput& input,
+                     int32_t minimumScore);
 // The same comparison of the given postcode field (whose maluses apply) into result.
-void ComparePostcodeWith(const CPostcodeField& field, ResultAddress& address, int32_t minimumScore,
-                         WordCompareResult& result);
+void ComparePostcodeWith(CPreprocessor* preprocessor, const CPostcodeField& field,
+                         ResultAddress& address, int32_t minimumScore, WordCompareResult& result);
 
 // The field against MatchedCityName in MatchedCityLanguage, by the method its found-by value
 // (FoundByCity, or FoundByCity2 when that is 32) asks for: fuzzy (4) method 5 with the minimum
 // score, phonetic (2) method 6, any other method 7. allInputWordsMatched: the matched words are
 // all the field's words; sameWordCount: the field and the name have as many words.
-WordCompareResult CompareCityWithField(ResultAddress& address, CAddressStringField& field,
-                                       bool& sameWordCount, bool& allInputWordsMatched,
-                                       int32_t minimumScore);
+WordCompareResult CompareCityWithField(CPreprocessor* preprocessor, ResultAddress& address,
+                                       CAddressStringField& field, bool& sameWordCount,
+                                       bool& allInputWordsMatched, int32_t minimumScore);
 // The same with MatchedCity2Name, MatchedCity2Language and FoundByCity2.
-WordCompareResult CompareCity2WithField(ResultAddress& address, CAddressStringField& field,
-                                        bool& sameWordCount, bool& allInputWordsMatched,
-                                        int32_t minimumScore);
+WordCompareResult CompareCity2WithField(CPreprocessor* preprocessor, ResultAddress& address,
+                                        CAddressStringField& field, bool& sameWordCount,
+                                        bool& allInputWordsMatched, int32_t minimumScore);
 
 // A field match as a word compare result (the found-by value as its method).
 WordCompareResult ToWordCompareResult(const FieldMatch& match);

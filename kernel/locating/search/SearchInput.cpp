@@ -55,6 +55,7 @@ std::vector<Utf8String> SplitBySeparators(const Utf8String& text, const Utf8Stri
 
 void SearchInput::Reset(CPreprocessor& preprocessor, int32_t minimumScore) {
     RatingMemo.Clear();
+    Preprocessor = &preprocessor;
     Lookup.clear();
     WordFrequencies.clear();
     DigitWords.clear();
@@ -76,7 +77,7 @@ void SearchInput::Reset(CPreprocessor& preprocessor, int32_t minimumScore) {
     Street = CStreetField();
     for (CAddressField* field : std::initializer_list<CAddressField*>{
              &Country, &State, &HouseNumber, &City, &Postcode, &City2, &Town, &Street}) {
-        field->Configure(&preprocessor, minimumScore);
+        field->Configure(minimumScore);
     }
 }
 
@@ -118,37 +119,37 @@ int32_t SearchInput::TransferFields(AddressInputObject& input, CPreprocessor& pr
     }
     int32_t unused = 0;
     SetRegion(Country, Read(input, "Country", unused));
-    Country.Preprocess(kFieldSteps);
+    Country.Preprocess(&preprocessor, kFieldSteps);
     AddWords(Words, Country.ProcessedText(), AddressFieldSet::C());
 
     int32_t result = 0;
     int32_t code = 0;
     SetRegion(State, Read(input, "State", code));
     result |= code;
-    State.Preprocess(kFieldSteps);
+    State.Preprocess(&preprocessor, kFieldSteps);
     AddWords(Words, State.ProcessedText(), AddressFieldSet::State());
 
     City.Set(city, Utf8String(), kDefaultLanguage);
-    City.Preprocess(kNameSteps);
+    City.Preprocess(&preprocessor, kNameSteps);
     AddWords(Words, City.ProcessedText(), AddressFieldSet::T());
     City2.Set(city2, Utf8String(), kDefaultLanguage);
-    City2.Preprocess(kNameSteps);
+    City2.Preprocess(&preprocessor, kNameSteps);
     AddWords(Words, City2.ProcessedText(), AddressFieldSet::T());
 
-    Postcode.SetText(Read(input, "PostalCode", code));
+    Postcode.SetText(&preprocessor, Read(input, "PostalCode", code));
     result |= code;
-    Postcode.Preprocess(kFieldSteps);
+    Postcode.Preprocess(&preprocessor, kFieldSteps);
     AddWords(Words, Postcode.ProcessedText(), AddressFieldSet::P());
 
     Utf8String townText = city + " " + city2;
     townText.Trim();
     Town.Set(townText, Utf8String(), kDefaultLanguage);
-    Town.Preprocess(kNameSteps);
+    Town.Preprocess(&preprocessor, kNameSteps);
     Town.SetPostcode(Postcode);
 
     Street.Set(Read(input, "Street", code), Utf8String(), kDefaultLanguage);
     result |= code;
-    Street.Preprocess(kNameSteps);
+    Street.Preprocess(&preprocessor, kNameSteps);
     WordList streetWords;
     streetWords.SplitInto(Street.ProcessedText(), AddressFieldSet::SH());
     if (Street.ProcessedText().IsEmpty()) {

@@ -101,6 +101,8 @@ public:
     // What the rating of the candidates made of the input's texts and of the candidates' names,
     // kept while the input is: TransferInput empties it.
     PreprocessingMemo RatingMemo;
+    // The preprocessor the input was prepared with (borrowed; set by TransferInput).
+    CPreprocessor* Preprocessor = nullptr;
 
 private:
     void Reset(CPreprocessor& preprocessor, int32_t minimumScore);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/log/LogClient.h"
+#include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/LocatingStatistics.h"
 
 namespace {
@@ -112,6 +113,11 @@ void CSearchTask::SetModes(int32_t swapAndSplitMode, const TownInputVariant* var
     m_nStreetHNrCombinationMode = combinationMode;
     m_pStreetInput = streetInput;
     m_pTownInput = townInput;
+}
+
+void CSearchTask::SetDatabase(CAddressDatabase* database) {
+    m_pDatabase = database;
+    m_pPreprocessor = database != nullptr ? &database->Preprocessor() : nullptr;
 }
 
 int32_t CSearchTask::CopyFrom(const CSearchTask& source) {

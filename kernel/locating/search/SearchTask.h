@@ -20,6 +20,7 @@
 #include "kernel/locating/search/TemporaryResultAddress.h"
 
 class CAddressDatabase;
+class CPreprocessor;
 class CAddressField;
 class HitContainer;
 class SearchTimer;
@@ -174,7 +175,7 @@ public:
 
     void Dump(int16_t indent) const override;
     virtual bool AcceptsAsteriskPenalty() const { return true; }
-    virtual void SetDatabase(CAddressDatabase* database) { m_pDatabase = database; }
+    virtual void SetDatabase(CAddressDatabase* database);
     // Takes over everything of the source that a follow-up inherits (see SearchTask.cpp);
     // keeps the task id and sets the dynamic penalty to 0. Returns 0.
     virtual int32_t CopyFrom(const CSearchTask& source);
@@ -184,6 +185,9 @@ public:
     void SetDynamicPenalty(int32_t penalty) noexcept { m_nDynamicPenalty = penalty; }
     int32_t GetDynamicPenalty() const noexcept { return m_nDynamicPenalty; }
     CAddressDatabase* GetDatabase() const noexcept { return m_pDatabase; }
+    // The preprocessor of the task's database (null without a database): the one its input
+    // and its candidates are preprocessed and compared with.
+    CPreprocessor* Preprocessor() const noexcept { return m_pPreprocessor; }
 
     TemporaryResultAddress& Result() noexcept { return m_result; }
     const TemporaryResultAddress& Result() const noexcept { return m_result; }
@@ -207,6 +211,7 @@ private:
     const CSearchSettings* m_pSettings = nullptr;
     int32_t m_nDynamicPenalty = kInfinite;
     CAddressDatabase* m_pDatabase = nullptr;
+    CPreprocessor* m_pPreprocessor = nullptr; // the database's
     int32_t m_nSwapAndSplitMode = kNoSwapAndSplitMode;
     const TownInputVariant* m_pInputVariant = nullptr;
     int32_t m_nStreetHNrCombinationMode = 0;

@@ -140,9 +140,6 @@ int32_t SetCombinerTask::RunCombiner() {
 }
 
 void SetCombinerTask::RunWordCombination(const WordList& words, CandidateList& output) {
-    if (GetDatabase() != nullptr) {
-        CPreprocessor::SetInstance(&GetDatabase()->Preprocessor());
-    }
     LevelSearchTask::BuildQuery(m_wordQuery);
     WordList ordered = words;
     if (m_bIntersectionMode) {

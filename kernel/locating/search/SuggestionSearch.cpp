@@ -189,7 +189,6 @@ void CSuggestionSearch::FindTowns(const Utf8String& input, std::vector<TownCandi
     Utf8String text = input;
     if (m_preprocessor != nullptr) {
         m_preprocessor->Preprocess(text);
-        CPreprocessor::SetInstance(m_preprocessor);
     }
     const auto readings = SplitTownInput(text);
     for (size_t at = m_databases->EntriesBegin(); at < m_databases->EntriesEnd(); ++at) {

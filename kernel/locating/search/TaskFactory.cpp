@@ -602,10 +602,10 @@ int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32
                 forms->second = PostcodeVariants(words[at].text, s, true);
             }
             for (const PostcodeVariant& variant : forms->second) {
-                // The field's preparation depends on the thread's preprocessor and the text
+                // The field's preparation depends on the task's preprocessor and the text
                 // only (the input's postcode field stays as it is for the whole search).
                 // Without a preprocessor each preparation logs its error, so nothing is kept.
-                const CPreprocessor* preprocessor = CPreprocessor::GetInstance();
+                CPreprocessor* preprocessor = task.Preprocessor();
                 std::shared_ptr<PostcodeForm> unkept;
                 std::shared_ptr<PostcodeForm>& form =
                     preprocessor != nullptr ? m_postcodeForms[{preprocessor, variant.Text}]
@@ -613,7 +613,7 @@ int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32
                 if (!form) {
                     form = std::make_shared<PostcodeForm>();
                     form->postcode = m_pInput->Postcode;
-                    form->postcode.SetText(variant.Text);
+                    form->postcode.SetText(preprocessor, variant.Text);
                 }
                 CTownField none;
                 CreateTownLevelSearchesForHits(

@@ -45,8 +45,9 @@ int32_t ReadTownEntry(TownPrimaryDataAccess& level, uint32_t handleId, TownPrimD
     return code;
 }
 
-bool JudgeTownHits(CAddressField& field, TownPrimaryDataAccess* level, const IndexHitSet& hits,
-                   IndexHitSet& accepted, IndexHitSet& rejected, IndexHitSet& other) {
+bool JudgeTownHits(CPreprocessor* preprocessor, CAddressField& field, TownPrimaryDataAccess* level,
+                   const IndexHitSet& hits, IndexHitSet& accepted, IndexHitSet& rejected,
+                   IndexHitSet& other) {
     bool stop = false;
     for (const IndexHit& hit : hits) {
         if (hit.HandleId == 0 || level == nullptr) {
@@ -56,7 +57,7 @@ bool JudgeTownHits(CAddressField& field, TownPrimaryDataAccess* level, const Ind
         TownPrimData record;
         ReadTownEntry(*level, hit.HandleId, record);
         FieldMatch match;
-        field.CompareWithSource(record, kWholeTextMethod, 1, 0, &match);
+        field.CompareWithSource(preprocessor, record, kWholeTextMethod, 1, 0, &match);
         const bool named = !record.Name.IsEmpty();
         if (match.InputIsPrefix != 0) {
             accepted.Insert(hit);
@@ -105,7 +106,8 @@ bool TownSearchTask::AcceptsWordHits(IndexHitSet& hits) {
     IndexHitSet accepted;
     IndexHitSet rejected;
     IndexHitSet other;
-    if (!JudgeTownHits(m_field, m_pMainHandleSource, hits, accepted, rejected, other)) {
+    if (!JudgeTownHits(Preprocessor(), m_field, m_pMainHandleSource, hits, accepted, rejected,
+                       other)) {
         for (const IndexHit& hit : other) {
             rejected.Insert(hit);
         }
@@ -171,7 +173,7 @@ Utf8String TownPostcodeSearchTask::GetInputText() const {
 
 void TownPostcodeSearchTask::SetInputText(const Utf8String& text) {
     CPostcodeField postcode = m_field.GetPostcode();
-    postcode.SetText(text);
+    postcode.SetText(Preprocessor(), text);
     m_field.SetPostcode(postcode);
 }
 

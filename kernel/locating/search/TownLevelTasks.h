@@ -29,8 +29,9 @@ int32_t ReadTownEntry(TownPrimaryDataAccess& level, uint32_t handleId, TownPrimD
 // begins go to accepted; hits of a named entry that neither begins the other go to other; the
 // rest (no entry, an unnamed entry, or a name that begins the field) to rejected. True (the stop
 // mark) when a named entry went to rejected.
-bool JudgeTownHits(CAddressField& field, TownPrimaryDataAccess* level, const IndexHitSet& hits,
-                   IndexHitSet& accepted, IndexHitSet& rejected, IndexHitSet& other);
+bool JudgeTownHits(CPreprocessor* preprocessor, CAddressField& field, TownPrimaryDataAccess* level,
+                   const IndexHitSet& hits, IndexHitSet& accepted, IndexHitSet& rejected,
+                   IndexHitSet& other);
 
 class TownSearchTask : public SetCombinerTask {
 public:

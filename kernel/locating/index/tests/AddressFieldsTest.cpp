@@ -11,16 +11,12 @@
 
 namespace {
 
-// Registers a preprocessor for the calling thread for the life of the object.
-class RegisteredPreprocessor {
+// A preprocessor bound to a dictionary database (none by default), handed to the fields.
+class TestPreprocessor {
 public:
-    explicit RegisteredPreprocessor(DictionaryDb* db = nullptr) {
-        m_pre.SetDictionaryDb(db);
-        CPreprocessor::SetInstance(&m_pre);
-    }
-    ~RegisteredPreprocessor() { CPreprocessor::SetInstance(nullptr); }
-    RegisteredPreprocessor(const RegisteredPreprocessor&) = delete;
-    RegisteredPreprocessor& operator=(const RegisteredPreprocessor&) = delete;
+    explicit TestPreprocessor(DictionaryDb* db = nullptr) { m_pre.SetDictionaryDb(db); }
+    TestPreprocessor(const TestPreprocessor&) = delete;
+    TestPreprocessor& operator=(const TestPreprocessor&) = delete;
     CPreprocessor* Get() { return &m_pre; }
 
 private:
@@ -59,40 +55,40 @@ FakeTerm Term(uint32_t id, const char* text, uint8_t position, int8_t weight) {
 
 TEST(AddressStringField, WrongFieldKindsAndMethods) {
     LogCapture log;
-    RegisteredPreprocessor pre;
+    TestPreprocessor pre;
     CAddressStringField field;
-    field.Init(pre.Get(), nullptr, nullptr, 50, 0);
+    field.Init(nullptr, nullptr, 50, 0);
     field.Set("Main Street", "", 7);
-    field.Preprocess(0x63);
+    field.Preprocess(pre.Get(), 0x63);
     CRegionField region;
     CPostcodeField postcode;
-    EXPECT_EQ(field.Compare(region, 0, 0, 0, nullptr), INT_MIN);
-    EXPECT_EQ(field.Compare(postcode, 0, 0, 0, nullptr), INT_MIN);
+    EXPECT_EQ(field.Compare(pre.Get(), region, 0, 0, 0, nullptr), INT_MIN);
+    EXPECT_EQ(field.Compare(pre.Get(), postcode, 0, 0, 0, nullptr), INT_MIN);
 
     CStreetField other;
     other.Set("Main Street", "", 7);
-    other.Preprocess(0x63);
+    other.Preprocess(pre.Get(), 0x63);
     for (const int32_t method : {8, -1}) {
         SCOPED_TRACE(method);
         FieldMatch match;
         match.Score = 30;
-        EXPECT_EQ(field.Compare(other, method, 0, 0, &match), -1);
+        EXPECT_EQ(field.Compare(pre.Get(), other, method, 0, 0, &match), -1);
         EXPECT_EQ(match.Score, 0);
     }
     for (const int32_t method : {2, 4}) {
         SCOPED_TRACE(method);
-        EXPECT_EQ(field.Compare(other, method, 0, 0, nullptr), 42);
+        EXPECT_EQ(field.Compare(pre.Get(), other, method, 0, 0, nullptr), 42);
         // The rejected word index leaves the result's match, whose score still meets the
         // field's minimum.
         FieldMatch match;
         match.Score = 30;
         match.Exact = 1;
-        EXPECT_EQ(field.Compare(other, method, 0, 0, &match), 42);
+        EXPECT_EQ(field.Compare(pre.Get(), other, method, 0, 0, &match), 42);
         EXPECT_EQ(match.Score, 0);
         EXPECT_EQ(match.Exact, 1);
     }
     FieldMatch match;
-    EXPECT_EQ(field.Compare(other, 0, 0, 0, &match), 0);
+    EXPECT_EQ(field.Compare(pre.Get(), other, 0, 0, 0, &match), 0);
     EXPECT_EQ(match.Score, 100);
     if (log.Active()) {
         EXPECT_TRUE(log.Contains("Error: Wrong parameter passed to CAddressStringField::Compare"));
@@ -104,24 +100,24 @@ TEST(AddressStringField, WrongFieldKindsAndMethods) {
 
 TEST(AddressStringField, LanguageEntriesAreMadeOncePerLanguage) {
     Database base({Term(1, "strasse", 3, 40)}, {});
-    RegisteredPreprocessor pre(&base.db);
+    TestPreprocessor pre(&base.db);
     // Plain string fields use the region dictionaries, where the affix is.
     CAddressStringField input;
     input.Set("Hauptstrasse", "", kTestGerman);
-    input.Preprocess(0x63);
+    input.Preprocess(pre.Get(), 0x63);
     CAddressStringField candidate;
     candidate.Set(Utf8String::FromUtf8("Hauptstra\xC3\x9F"
                                        "e"),
                   "", kTestGerman);
-    candidate.Preprocess(0x7F);
+    candidate.Preprocess(pre.Get(), 0x7F);
 
     FieldMatch match;
-    EXPECT_EQ(input.Compare(candidate, 0, 0, 0, &match), 0);
+    EXPECT_EQ(input.Compare(pre.Get(), candidate, 0, 0, 0, &match), 0);
     EXPECT_EQ(match.Score, 100);
     CAffixDictionary& affixes = *base.db.GetRegionAffixDictionary();
     EXPECT_EQ(affixes.CacheSize(), 1U);
     base.db.ClearCaches();
-    EXPECT_EQ(input.Compare(candidate, 0, 0, 0, &match), 0);
+    EXPECT_EQ(input.Compare(pre.Get(), candidate, 0, 0, 0, &match), 0);
     EXPECT_EQ(affixes.CacheSize(), 0U); // the German entry was not processed again
 
     Utf8String text;
@@ -135,17 +131,17 @@ TEST(AddressStringField, LanguageEntriesAreMadeOncePerLanguage) {
     StreetPrimData record;
     record.Name = "haupt strasse";
     record.Language = kTestGerman;
-    EXPECT_EQ(input.CompareWithSource(record, 0, 0, 0, &match), 0);
+    EXPECT_EQ(input.CompareWithSource(pre.Get(), record, 0, 0, 0, &match), 0);
     EXPECT_EQ(match.Score, 100);
 }
 
 TEST(AddressStringField, CanContinueAndWordCount) {
     CAddressStringField field;
     field.Set("x", "", kTestGerman);
-    RegisteredPreprocessor pre;
-    field.Preprocess(0x23);
+    TestPreprocessor pre;
+    field.Preprocess(pre.Get(), 0x23);
     EXPECT_TRUE(field.CanContinue({kTestDutch, 0x7F}));
-    field.Preprocess(0x08); // abbreviations (without dictionaries) in German
+    field.Preprocess(pre.Get(), 0x08); // abbreviations (without dictionaries) in German
     EXPECT_EQ(field.State().steps, 0x2BU);
     EXPECT_FALSE(field.CanContinue({kTestDutch, 0x7F}));
     EXPECT_FALSE(field.CanContinue({kTestGerman, 0x7F})); // 0x04 and 0x40 missing before 0x08
@@ -164,13 +160,12 @@ TEST(AddressStringField, CanContinueAndWordCount) {
 }
 
 TEST(AddressStringField, PreprocessWithoutPreprocessor) {
-    CPreprocessor::SetInstance(nullptr);
     CAddressStringField field;
-    EXPECT_EQ(field.Preprocess(0x23), locerr::NotInitialized);
+    EXPECT_EQ(field.Preprocess(nullptr, 0x23), locerr::NotInitialized);
     CPostcodeField postcode;
-    EXPECT_EQ(postcode.Preprocess(0x23), locerr::NotInitialized);
+    EXPECT_EQ(postcode.Preprocess(nullptr, 0x23), locerr::NotInitialized);
     CRegionField region;
-    EXPECT_EQ(region.Preprocess(0x23), locerr::NotInitialized);
+    EXPECT_EQ(region.Preprocess(nullptr, 0x23), locerr::NotInitialized);
 }
 
 TEST(HouseNumberField, NumberAgainstRange) {
@@ -188,7 +183,8 @@ TEST(HouseNumberField, NumberAgainstRange) {
         CHouseNumberField input;
         input.SetFromText(c.input);
         FieldMatch match;
-        EXPECT_EQ(input.Compare(Range("10", "20", c.structure), 0, 0, 0, &match), c.expected);
+        EXPECT_EQ(input.Compare(nullptr, Range("10", "20", c.structure), 0, 0, 0, &match),
+                  c.expected);
         EXPECT_EQ(match.Score, c.expected == 0 ? 100 : 0);
         EXPECT_EQ(match.Exact, c.expected == 0 ? 1 : 0);
     }
@@ -198,18 +194,18 @@ TEST(HouseNumberField, NumberAgainstRange) {
     EXPECT_TRUE(alpha.IsAlphanumerical());
     alpha.SetFromText("");
     EXPECT_EQ(alpha.NumberFrom(), -1);
-    EXPECT_EQ(alpha.Preprocess(0x23), -4110);
-    EXPECT_EQ(alpha.Compare(CRegionField(), 0, 0, 0, nullptr), -42);
+    EXPECT_EQ(alpha.Preprocess(nullptr, 0x23), -4110);
+    EXPECT_EQ(alpha.Compare(nullptr, CRegionField(), 0, 0, 0, nullptr), -42);
 }
 
 TEST(RegionAndTownFields, KindsModesAndClear) {
     LogCapture log;
-    RegisteredPreprocessor pre;
+    TestPreprocessor pre;
     CRegionField region;
     CPostcodeField postcode;
     FieldMatch match;
     match.Score = 77;
-    EXPECT_EQ(region.Compare(postcode, 0, 0, 0, &match), INT_MIN);
+    EXPECT_EQ(region.Compare(pre.Get(), postcode, 0, 0, 0, &match), INT_MIN);
     EXPECT_EQ(match.Score, 77);
 
     TownPrimData record;
@@ -222,7 +218,7 @@ TEST(RegionAndTownFields, KindsModesAndClear) {
     EXPECT_TRUE(town.IsEmpty());
 
     CPostcodeField code = Candidate("12345", "123**");
-    code.Preprocess(0x23);
+    code.Preprocess(pre.Get(), 0x23);
     code.Clear();
     EXPECT_TRUE(code.IsEmpty());
     EXPECT_STREQ(code.ProcessedText().CStr(), "12345");
@@ -242,7 +238,7 @@ TEST(RegionAndTownFields, KindsModesAndClear) {
 }
 
 TEST(PostcodeField, FuzzyComparison) {
-    RegisteredPreprocessor pre;
+    TestPreprocessor pre;
     FuzzyMatcher scorer;
     struct Case {
         const char* searched;
@@ -259,11 +255,12 @@ TEST(PostcodeField, FuzzyComparison) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.searched) + " / " + c.candidate + " / " + c.rep);
         CPostcodeField searched;
-        searched.SetText(c.searched);
+        searched.SetText(pre.Get(), c.searched);
         searched.SetScorer(&scorer);
         searched.SetMaluses(10, 10, 10, 10, 10);
         FieldMatch match;
-        EXPECT_EQ(searched.Compare(Candidate(c.candidate, c.rep), 5, 0, 0, &match), c.code);
+        EXPECT_EQ(searched.Compare(pre.Get(), Candidate(c.candidate, c.rep), 5, 0, 0, &match),
+                  c.code);
         if (c.score == -1) {
             EXPECT_GE(match.Score, 90);
         } else if (c.score >= 0) {
@@ -277,21 +274,21 @@ TEST(PostcodeField, FuzzyComparison) {
 
     LogCapture log;
     CPostcodeField searched;
-    searched.SetText("12345");
+    searched.SetText(pre.Get(), "12345");
     searched.SetScorer(&scorer);
     searched.SetMaluses(10, 10, 10, 10, 10);
-    EXPECT_EQ(searched.Compare(Candidate("12345"), 3, 0, 0, nullptr), -1);
-    EXPECT_EQ(searched.Compare(Candidate("12345"), 9, 0, 0, nullptr), -1);
+    EXPECT_EQ(searched.Compare(pre.Get(), Candidate("12345"), 3, 0, 0, nullptr), -1);
+    EXPECT_EQ(searched.Compare(pre.Get(), Candidate("12345"), 9, 0, 0, nullptr), -1);
     if (log.Active()) {
         EXPECT_TRUE(log.Contains("ComparisonMethod 3 is not supported for postal codes"));
         EXPECT_TRUE(log.Contains("ComparisonMethod 9 is not supported"));
     }
     // Exact comparison, and a final score below the minimum reported as 0.
     FieldMatch match;
-    EXPECT_EQ(searched.Compare(Candidate("12345"), 0, 0, 0, &match), 0);
+    EXPECT_EQ(searched.Compare(pre.Get(), Candidate("12345"), 0, 0, 0, &match), 0);
     EXPECT_EQ(match.Score, 100);
     searched.SetMinimumScore(95);
-    searched.Compare(Candidate("12346"), 5, 0, 0, &match);
+    searched.Compare(pre.Get(), Candidate("12346"), 5, 0, 0, &match);
     EXPECT_EQ(match.Score, 0);
 
     // Signed numbers (a word set without "-" as separator, or index data) are near by their
@@ -299,7 +296,7 @@ TEST(PostcodeField, FuzzyComparison) {
     CPostcodeField negative = Candidate("-12");
     negative.SetScorer(&scorer);
     negative.SetMaluses(10, 10, 10, 10, 10);
-    negative.Compare(Candidate("-10"), 5, 0, 0, &match);
+    negative.Compare(pre.Get(), Candidate("-10"), 5, 0, 0, &match);
     EXPECT_GE(match.Score, 0);
     EXPECT_LT(match.Score, 100);
 }

@@ -119,12 +119,8 @@ public:
         CAddressDatabase* database = nullptr;
         m_list->GetFirstDatabase(database);
         m_pDatabase = database;
-        if (database != nullptr) {
-            CPreprocessor::SetInstance(&database->Preprocessor());
-        }
     }
     ~Session() {
-        CPreprocessor::SetInstance(nullptr);
         m_list.reset();
         ReleaseAllContainers();
         SetLocContainerFileCache(nullptr);
@@ -285,9 +281,7 @@ TEST_F(IndexPreload, PlainIndexFilesAreNeitherMarkedNorCollected) {
         list.GetFirstDatabase(database);
         IndexSearchQuery query(Utf8String("berlin"), 1, indexsearch::kBinary, 0, 0);
         IndexHitSet hits;
-        CPreprocessor::SetInstance(&database->Preprocessor());
         database->FindIndex("Region.City.SN")->SearchChildren(query, hits);
-        CPreprocessor::SetInstance(nullptr);
         CPreloadJob usage(manager.GetFileCache());
         EXPECT_EQ(list.MarkUsage(usage), 0);
         EXPECT_EQ(usage.GetRangeCount(), 0);

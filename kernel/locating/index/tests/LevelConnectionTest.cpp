@@ -32,7 +32,7 @@ TEST(LevelConnection, KeysAreTheNamesOfTheIndexedLanguageVariants) {
 
     EntryIndex index(aftSTREET, false);
     index.SetLocation(tree.Root() + "/", "Town.Street.SN");
-    index.Attach(0, std::make_unique<LevelConnection<StreetLevel>>(level, nullptr));
+    index.Attach(0, std::make_unique<LevelConnection<StreetLevel>>(level, nullptr, nullptr));
     ASSERT_EQ(index.Open(), 0);
     struct Case {
         const char* text;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -285,11 +284,10 @@ TEST(Preprocessor, ContinuePreprocessing) {
     Database base({Term(1, "strasse", 3, 40)}, {});
     CPreprocessor pre;
     pre.SetDictionaryDb(&base.db);
-    CPreprocessor::SetInstance(&pre);
 
     CAddressStringField source;
     source.Set("Hauptstrasse", "", kTestGerman);
-    ASSERT_EQ(source.Preprocess(0x63), 0);
+    ASSERT_EQ(source.Preprocess(&pre, 0x63), 0);
     CAddressStringField target;
     const PreprocessingState requested{kTestDutch, 0x73};
     ASSERT_TRUE(source.CanContinue(requested));
@@ -301,35 +299,11 @@ TEST(Preprocessor, ContinuePreprocessing) {
     // Done steps that are no initial run: the source's text is preprocessed afresh.
     CAddressStringField odd;
     odd.Set("Hauptstrasse", "", kTestGerman);
-    ASSERT_EQ(odd.Preprocess(0x61 | ppsAFFIXES), 0);
+    ASSERT_EQ(odd.Preprocess(&pre, 0x61 | ppsAFFIXES), 0);
     const PreprocessingState other{kTestDutch, 0x7F};
     ASSERT_FALSE(odd.CanContinue(other));
     CAddressStringField fresh;
     pre.ContinuePreprocessing(odd, other, fresh);
     EXPECT_EQ(Texts(fresh.StandardWords()), (std::vector<std::string>{"haupt", "strasse"}));
     EXPECT_EQ(fresh.State().steps, 0x7FU);
-    CPreprocessor::SetInstance(nullptr);
-}
-
-// A field preprocessed after the thread's registered preprocessor went is refused as with none
-// registered, instead of running through the gone one; other instances going leave the
-// registration alone.
-TEST(Preprocessor, ARegisteredInstanceThatGoesTakesBackItsRegistration) {
-    CPreprocessor kept;
-    CPreprocessor::SetInstance(&kept);
-    {
-        CPreprocessor other(kept); // a copy is an instance of its own
-        CPreprocessor plain;
-    }
-    EXPECT_EQ(CPreprocessor::GetInstance(), &kept);
-
-    auto gone = std::make_unique<CPreprocessor>();
-    CPreprocessor::SetInstance(gone.get());
-    gone.reset();
-    EXPECT_EQ(CPreprocessor::GetInstance(), nullptr);
-    CAddressStringField field;
-    field.Set("Hauptstrasse", "", kTestGerman);
-    EXPECT_EQ(field.Preprocess(ppsLOWERCASE | ppsSEPARATORS), locerr::NotInitialized);
-
-    CPreprocessor::SetInstance(nullptr);
 }

@@ -1,6 +1,6 @@
-// Two searches at once, each on its own thread with its own database: the registered
-// preprocessor that the address fields use is the calling thread's, so neither search
-// preprocesses with the other's dictionaries.
+// Two searches at once, each on its own thread with its own database: the address fields
+// preprocess with the preprocessor each thread hands them, so neither search preprocesses with
+// the other's dictionaries.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,19 +11,19 @@
 
 namespace {
 
-// Preprocesses the same input many times through the thread's registered preprocessor and
-// counts the results that differ from the expected one.
+// Preprocesses the same input many times through a preprocessor of the thread's own and counts
+// the results that differ from the expected one.
 int PreprocessRounds(DictionaryDb* db, const char* expected, int rounds) {
     CPreprocessor pre;
     pre.SetDictionaryDb(db);
     int wrong = 0;
     for (int i = 0; i < rounds; ++i) {
         CAddressStringField field;
-        field.Init(&pre, nullptr, nullptr, 0, 0);
+        field.Init(nullptr, nullptr, 0, 0);
         field.Set(Utf8String::FromUtf8("Stra\xC3\x9F"
                                        "e"),
                   "", kTestGerman);
-        field.Preprocess(0x67);
+        field.Preprocess(&pre, 0x67);
         Utf8String text;
         field.GetProcessedText(text, false, kTestGerman);
         if (std::string(text.CStr()) != expected) {
@@ -31,13 +31,12 @@ int PreprocessRounds(DictionaryDb* db, const char* expected, int rounds) {
         }
         db->ClearCaches();
     }
-    CPreprocessor::SetInstance(nullptr);
     return wrong;
 }
 
 } // namespace
 
-TEST(PreprocessorThreads, EachThreadUsesItsOwnRegisteredPreprocessor) {
+TEST(PreprocessorThreads, EachThreadUsesItsOwnPreprocessor) {
     Database ss({}, {}, {{"\xC3\x9F", "ss", "57"}});
     Database sz({}, {}, {{"\xC3\x9F", "sz", "57"}});
     constexpr int kRounds = 300;
@@ -49,5 +48,4 @@ TEST(PreprocessorThreads, EachThreadUsesItsOwnRegisteredPreprocessor) {
     second.join();
     EXPECT_EQ(wrongSs, 0);
     EXPECT_EQ(wrongSz, 0);
-    EXPECT_EQ(CPreprocessor::GetInstance(), nullptr); // this thread never registered one
 }

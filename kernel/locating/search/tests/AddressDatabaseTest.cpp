@@ -828,7 +828,6 @@ void ExpectEveryNameFound(BuiltIndex& built) {
     // The rule tables come from the files the builder wrote, not from the one-row fallback.
     EXPECT_TRUE(database.Phonemes().IsLoaded());
     EXPECT_GT(database.SpecialCharacters().RowCount(), 1);
-    CPreprocessor::SetInstance(&database.Preprocessor());
     std::map<std::string, std::set<std::string>> names;
     for (const auto& name : built.names) {
         SCOPED_TRACE(name.relation + " " + name.mapName + " " + name.firstNumber);
@@ -913,7 +912,6 @@ void ExpectEveryNameFound(BuiltIndex& built) {
                                      "Hauptstraße 50-98", "Unter den Linden 1-9",
                                      "Unter den Linden 11-21", "Lindenweg 1-1", "Lindenweg 3-9",
                                      "Lindenweg 2-2", "Lindenweg 4-10"}));
-    CPreprocessor::SetInstance(nullptr);
 }
 
 } // namespace

@@ -25,14 +25,12 @@ struct Input {
     SearchInput search;
 
     Input(const char* city, const char* street, const char* postcode) {
-        CPreprocessor::SetInstance(&preprocessor);
         object.SetString("City", U(city));
         object.SetString("Street", U(street));
         object.SetString("PostalCode", U(postcode));
         search.TransferInput(inputmode::kFields, object, preprocessor, {});
     }
-    // The registration goes with the preprocessor, so no later test meets one that is gone.
-    ~Input() { CPreprocessor::SetInstance(nullptr); }
+    // The input keeps a pointer to the preprocessor.
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
 };

@@ -44,14 +44,12 @@ struct Classification {
     ClassificationFilter filter{&preprocessor};
 
     explicit Classification(std::vector<std::pair<std::string, std::string>> fields) {
-        CPreprocessor::SetInstance(&preprocessor);
         for (const auto& [name, value] : fields) {
             object.SetString(name, U(value.c_str()));
         }
         input.TransferInput(inputmode::kFields, object, preprocessor, {});
     }
-    // The registration goes with the preprocessor, so no later test meets one that is gone.
-    ~Classification() { CPreprocessor::SetInstance(nullptr); }
+    // The filter and the input keep pointers to the preprocessor.
     Classification(const Classification&) = delete;
     Classification& operator=(const Classification&) = delete;
     void Run(CResultList& list) {
@@ -205,9 +203,10 @@ struct ThrowingPreprocessor : CPreprocessor {
     [[noreturn]] static void Fail() { throw std::runtime_error("preprocessing failed"); }
 };
 
-// The filter judges each entry with its own preprocessor, registered for the judgement; the
-// thread's registration before it is back afterwards, also when an exception ends the judgement.
-TEST(ClassificationFilter, TheThreadsPreprocessorIsBackAfterAnExceptionPasses) {
+// The filter judges each entry with its own preprocessor; when that one throws, the exception
+// passes and nothing of it stays behind: a filter with a working preprocessor on the same
+// thread and input judges the same entry as exact.
+TEST(ClassificationFilter, AThrowingJudgementLeavesNothingForTheNextOne) {
     Classification run({{"City", "Berlin"}, {"Street", "Hauptstraße"}, {"HouseNr", "12"}});
     ThrowingPreprocessor throwing;
     ClassificationFilter filter(&throwing);
@@ -216,7 +215,9 @@ TEST(ClassificationFilter, TheThreadsPreprocessorIsBackAfterAnExceptionPasses) {
     filter.Reset();
     CResultList list;
     list.AddResult(Found(10, "Berlin", "Hauptstraße", "12"), 0);
-    ASSERT_EQ(CPreprocessor::GetInstance(), &run.preprocessor);
     EXPECT_THROW(filter.Apply(list), std::runtime_error);
-    EXPECT_EQ(CPreprocessor::GetInstance(), &run.preprocessor);
+    CResultList again;
+    again.AddResult(Found(10, "Berlin", "Hauptstraße", "12"), 0);
+    run.Run(again);
+    EXPECT_EQ(AddressClasses(again), (std::vector<int32_t>{5}));
 }

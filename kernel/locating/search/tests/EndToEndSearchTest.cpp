@@ -441,7 +441,9 @@ std::vector<std::string> Suggestions(SampleEngine& engine, const char* text) {
 
 // Towns by prefix of name or postcode, one text per display text (Berlin's town records by
 // name give one "Berlin", its records by postcode show their postcodes); streets after a comma
-// for the towns named exactly so, else the towns; more than one comma gives nothing.
+// for the towns named exactly so, else the towns; more than one comma gives nothing. A street
+// typed in full is found however its sharp s is typed: the index's keys are read with the
+// database's own special characters, as the index was sorted.
 TEST(EndToEndSearch, SuggestionsOfTownsAndStreets) {
     SampleEngine engine;
     using Texts = std::vector<std::string>;
@@ -453,6 +455,8 @@ TEST(EndToEndSearch, SuggestionsOfTownsAndStreets) {
         {"Pots", {"Potsdam"}},
         {"1", {"Berlin", "10115 Berlin", "10117 Berlin"}},
         {"Berlin, Haupt", {"Berlin, Hauptstraße"}},
+        {"Berlin, Hauptstraße", {"Berlin, Hauptstraße"}},
+        {"Berlin, Hauptstrasse", {"Berlin, Hauptstraße"}},
         {"Berlin, Xyz", {"Berlin"}},
         {"Be,a", {"Berlin"}},
         {"B,a", {}},

@@ -225,7 +225,7 @@ TEST(LevelSearchTask, BuildQueryTakesTheNormalisedTextAndTheScoreOfTheFieldKind)
     EXPECT_EQ(query.GetFuzzyVariant(), 1);
 
     CPostcodeField postcode;
-    postcode.SetText(Utf8String("10115"));
+    postcode.SetText(nullptr, Utf8String("10115"));
     PostcodeSearchTask postcodes;
     postcodes.SetSettings(&settings);
     postcodes.SetSearchInput(4, &postcode, false, 0, nullptr, 1, nullptr, nullptr);

@@ -68,12 +68,12 @@ std::set<uint32_t> Handles(const IndexHitSet& hits) {
 
 // A town field as the search input prepares it, with the database's preprocessor.
 CTownField Field(const char* town, const char* postcode) {
-    CPreprocessor::SetInstance(&Sample().database->Preprocessor());
     CTownField field;
     field.Set(Utf8String(town), Utf8String(town), 48);
-    field.Preprocess(0x63);
+    CPreprocessor* preprocessor = &Sample().database->Preprocessor();
+    field.Preprocess(preprocessor, 0x63);
     CPostcodeField code;
-    code.SetText(Utf8String(postcode));
+    code.SetText(preprocessor, Utf8String(postcode));
     field.SetPostcode(code);
     return field;
 }
@@ -299,7 +299,6 @@ TEST(StreetHitFilter, FindsTheStreetsOfATownOfTheSampleMap) {
     source.SetDatabase(Sample().database.get());
     source.Words() = Words({{"berlin", t}, {"", ts}});
     source.Words()[1].text = Utf8String::FromUtf8("hauptstraße");
-    CPreprocessor::SetInstance(&Sample().database->Preprocessor());
     StreetHitFilter filter;
     filter.SetDatabase(Sample().database.get());
     filter.CopyFrom(source);

@@ -54,8 +54,6 @@ struct Abbreviating : ::testing::Test {
     PreprocessingMemo memo;
 
     Abbreviating() { preprocessor.SetDictionaryDb(&base.db); }
-    // The street request preprocesses with the thread's registered preprocessor.
-    ~Abbreviating() override { CPreprocessor::SetInstance(nullptr); }
 };
 
 WordRecord Word(const char* text) {
@@ -134,22 +132,22 @@ TEST_F(Abbreviating, EachFormIsThePreprocessorsOwnAndMadeOnce) {
         {"street request",
          [&] {
              const CAddressStringField& request =
-                 memo.StreetRequest(text, kTestGerman, 0xF17F, 0x9C);
+                 memo.StreetRequest(&preprocessor, text, kTestGerman, 0xF17F, 0x9C);
              std::vector<std::string> texts = Texts(request.StandardWords());
              texts.emplace_back(request.ProcessedText().CStr());
              texts.push_back(Texts(*request.FindLanguageEntry(false, kTestGerman)).at(0));
              return texts;
          },
          [&] {
-             CAddressStringField request = MakeRequest(text, kTestGerman, 0xF17F, aftSTREET);
-             request.Preprocess(0x9C);
+             CAddressStringField request =
+                 MakeRequest(&preprocessor, text, kTestGerman, 0xF17F, aftSTREET);
+             request.Preprocess(&preprocessor, 0x9C);
              std::vector<std::string> texts = Texts(request.StandardWords());
              texts.emplace_back(request.ProcessedText().CStr());
              texts.push_back(Texts(*request.FindLanguageEntry(false, kTestGerman)).at(0));
              return texts;
          }},
     };
-    CPreprocessor::SetInstance(&preprocessor);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::string> expected = c.direct();
@@ -221,11 +219,10 @@ TEST_F(Abbreviating, WhatTheOutcomeDependsOnIsPartOfTheKey) {
     EXPECT_EQ(
         Texts(memo.TownNameWords(preprocessor, berlin, Utf8String(), 0xF17F, kTestGerman, aftTOWN)),
         (std::vector<std::string>{"berlin"}));
-    CPreprocessor::SetInstance(&preprocessor);
-    EXPECT_EQ(
-        memo.StreetRequest(berlin, kTestGerman, 0xF17F, 0).FindLanguageEntry(true, kTestGerman),
-        nullptr);
-    EXPECT_NE(memo.StreetRequest(berlin, kTestGerman, 0xF17F, ppsPHONEMES)
+    EXPECT_EQ(memo.StreetRequest(&preprocessor, berlin, kTestGerman, 0xF17F, 0)
+                  .FindLanguageEntry(true, kTestGerman),
+              nullptr);
+    EXPECT_NE(memo.StreetRequest(&preprocessor, berlin, kTestGerman, 0xF17F, ppsPHONEMES)
                   .FindLanguageEntry(true, kTestGerman),
               nullptr)
         << "the phoneme step makes the phonetic entry";
@@ -475,9 +472,8 @@ TEST_F(Abbreviating, AProcessedListIsTheProcessorsOwnAndMadeOnce) {
 }
 
 // A street comparison is made once for one input field, name, language and minimum score, and
-// again for another of any of them; without a registered preprocessor every time.
+// again for another of any of them; without a preprocessor every time.
 TEST_F(Abbreviating, AStreetComparisonOfTheSameFieldAndNameIsMadeOnce) {
-    CPreprocessor::SetInstance(&preprocessor);
     CAddressStringField field;
     CAddressStringField other;
     int made = 0;
@@ -506,16 +502,15 @@ TEST_F(Abbreviating, AStreetComparisonOfTheSameFieldAndNameIsMadeOnce) {
         SCOPED_TRACE(c.what);
         ++expected;
         for (int call = 0; call < 2; ++call) {
-            EXPECT_EQ(
-                memo.StreetComparison(*c.field, Utf8String(c.name), c.language, c.minimum, compare)
-                    .score,
-                expected);
+            EXPECT_EQ(memo.StreetComparison(&preprocessor, *c.field, Utf8String(c.name), c.language,
+                                            c.minimum, compare)
+                          .score,
+                      expected);
         }
         EXPECT_EQ(made, expected);
     }
-    CPreprocessor::SetInstance(nullptr);
     for (int call = 1; call <= 2; ++call) {
-        EXPECT_EQ(memo.StreetComparison(field, name, kTestGerman, 40, compare).score,
+        EXPECT_EQ(memo.StreetComparison(nullptr, field, name, kTestGerman, 40, compare).score,
                   expected + call);
     }
 }

@@ -29,7 +29,6 @@ struct Input {
 
     explicit Input(const std::vector<std::pair<std::string, std::string>>& fields) {
         CPreprocessor& preprocessor = SharedSampleIndex().database->Preprocessor();
-        CPreprocessor::SetInstance(&preprocessor);
         for (const auto& [name, value] : fields) {
             object.SetString(name, U(value.c_str()));
         }
@@ -440,7 +439,7 @@ TEST(RateResultTask, NoCandidateOfAChainRatesAboveItsScoreCeiling) {
 }
 
 TEST(ResultComparisons, CityComparisonCountsTheWords) {
-    CPreprocessor::SetInstance(&SharedSampleIndex().database->Preprocessor());
+    CPreprocessor* preprocessor = &SharedSampleIndex().database->Preprocessor();
     struct Case {
         const char* input;
         const char* name;
@@ -459,33 +458,34 @@ TEST(ResultComparisons, CityComparisonCountsTheWords) {
         SCOPED_TRACE(std::string(c.input) + " / " + c.name);
         CAddressCityField field;
         field.Set(U(c.input), U(c.input), 48);
-        field.Preprocess(0x63);
+        field.Preprocess(preprocessor, 0x63);
         ResultAddress address;
         MatchedCityName(address) = U(c.name);
         MatchedCityLanguage(address) = 0;
         address.FoundByCity = c.foundBy;
         bool same = !c.same;
         bool all = !c.all;
-        const WordCompareResult result = CompareCityWithField(address, field, same, all, 0);
+        const WordCompareResult result =
+            CompareCityWithField(preprocessor, address, field, same, all, 0);
         EXPECT_EQ(same, c.same);
         EXPECT_EQ(all, c.all);
         EXPECT_EQ(result.method, c.method);
         // A district found in the map data is compared by the district's method.
         address.FoundByCity = 32;
         address.FoundByCity2 = c.foundBy;
-        EXPECT_EQ(CompareCityWithField(address, field, same, all, 0).method, c.method);
+        EXPECT_EQ(CompareCityWithField(preprocessor, address, field, same, all, 0).method,
+                  c.method);
     }
 }
 
 TEST(ResultComparisons, PostcodeComparisonOfTheResultsPostcodeOrFallback) {
-    CPreprocessor::SetInstance(&SharedSampleIndex().database->Preprocessor());
     Input input(std::vector<std::pair<std::string, std::string>>{{"PostalCode", "10115"}});
     ResultAddress address;
     PostalCode(address) = U("10115");
-    ComparePostcode(address, input.search, 70);
+    ComparePostcode(input.search.Preprocessor, address, input.search, 70);
     EXPECT_EQ(address.PostcodeMatch.score, 100);
     PostalCode(address) = U("99999");
-    ComparePostcode(address, input.search, 70);
+    ComparePostcode(input.search.Preprocessor, address, input.search, 70);
     EXPECT_EQ(address.PostcodeMatch.score, 0) << "below the minimum";
 }
 

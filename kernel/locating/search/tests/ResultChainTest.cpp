@@ -66,7 +66,6 @@ CSearchSettings StreetChainSettings() {
 TEST(ResultChain, BerlinHauptstrasseTwelveEndsAsOneResultOnTheStreet) {
     SampleIndex& sample = SharedSampleIndex();
     CPreprocessor& preprocessor = sample.database->Preprocessor();
-    CPreprocessor::SetInstance(&preprocessor);
     AddressInputObject object;
     object.SetString("City", U("Berlin"));
     object.SetString("Street", U("Hauptstraße"));
@@ -222,7 +221,6 @@ TEST(ResultChain, TwoDatabasesWithATownUnderOneHandleEachNameTheirOwnTown) {
          {std::pair<SampleIndex*, const char*>{&SharedSampleIndex(), "Berlin"},
           {&renamed, "Berlyn"}}) {
         CPreprocessor& preprocessor = sample->database->Preprocessor();
-        CPreprocessor::SetInstance(&preprocessor);
         AddressInputObject object;
         object.SetString("City", U(town));
         object.SetString("Street", U("Hauptstraße"));
@@ -249,7 +247,6 @@ TEST(ResultChain, TwoDatabasesWithATownUnderOneHandleEachNameTheirOwnTown) {
         for (int32_t code = list.First(result); code == 0; code = list.Next(result)) {
             towns.emplace_back(CityName(*result).CStr(), result->CityHandle);
         }
-        CPreprocessor::SetInstance(nullptr);
     }
     // Each result of Berlin's Hauptstraße, then each of Berlyn's, on the one town record.
     ASSERT_EQ(towns.size() % 2, 0u);
@@ -457,7 +454,6 @@ TEST(ResultChain, TheDatabaseTellsWhichStreetsHaveHouseNumbers) {
 TEST(ResultChain, ATownResultTakesItsPlaceAndPostcodeFromTheTownRecord) {
     SampleIndex& sample = SharedSampleIndex();
     CPreprocessor& preprocessor = sample.database->Preprocessor();
-    CPreprocessor::SetInstance(&preprocessor);
     AddressInputObject object;
     object.SetString("City", U("Berlin"));
     SearchInput input;

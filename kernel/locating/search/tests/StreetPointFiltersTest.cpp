@@ -106,7 +106,7 @@ TEST(StreetLevelFilter, AStreetOfAnotherPostcodeGoesBesideAPerfectResultUnderAll
         }
         settings.ParetoFilter[2] = c.allTreatments;
         SearchInput input;
-        input.Postcode.SetText(Utf8String(c.typed));
+        input.Postcode.SetText(nullptr, Utf8String(c.typed));
         CResultList list;
         ResultAddress perfect = OnPoint(10, "perfect", dlStreet, 5, 5);
         perfect.PostcodeMatch.score = c.perfect ? 100 : 90;

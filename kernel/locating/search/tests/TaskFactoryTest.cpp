@@ -752,7 +752,6 @@ TEST(SingleAffixPenalty, APartOfAffixesOnlyCostsExtraWhenThePairIsSplit) {
     Database dictionaries({affix}, {});
     CPreprocessor preprocessor;
     preprocessor.SetDictionaryDb(&dictionaries.db);
-    CPreprocessor::SetInstance(&preprocessor);
     IndexHitSet hits;
     IndexHit hit;
     hit.HandleId = berlin;
@@ -761,7 +760,7 @@ TEST(SingleAffixPenalty, APartOfAffixesOnlyCostsExtraWhenThePairIsSplit) {
     const auto penalty = [&](const char* part, int32_t kind) {
         CAddressStringField field;
         field.Set(part, "", 57);
-        EXPECT_EQ(field.Preprocess(0x63), 0);
+        EXPECT_EQ(field.Preprocess(&preprocessor, 0x63), 0);
         return SingleAffixPenalty(field, kind, relation, preprocessor, hits, 7);
     };
     EXPECT_EQ(penalty("Nord", 2), 7);
@@ -770,7 +769,6 @@ TEST(SingleAffixPenalty, APartOfAffixesOnlyCostsExtraWhenThePairIsSplit) {
     EXPECT_EQ(penalty("Mitte", 2), 0) << "a name word";
     IndexHitSet none;
     EXPECT_EQ(SingleAffixPenalty(CAddressStringField(), 2, relation, preprocessor, none, 7), 0);
-    CPreprocessor::SetInstance(nullptr);
     database.Close();
 }
 

@@ -70,10 +70,11 @@ public:
     }
 };
 
+// A town field prepared with the town map's preprocessor.
 CTownField TownField(const char* text) {
     CTownField field;
     field.Set(Utf8String(text), Utf8String(text), 48);
-    field.Preprocess(0x63);
+    field.Preprocess(&Towns().database->Preprocessor(), 0x63);
     return field;
 }
 
@@ -157,7 +158,6 @@ TEST(TownChildrenSearchTask, AFailingLevelKeepsItsHitsAndEndsTheWalk) {
 TEST(TownSearchTask, AcceptsWordHitsByTheEntriesNames) {
     TownSearchTask task;
     task.SetDatabase(Towns().database.get());
-    CPreprocessor::SetInstance(&Towns().database->Preprocessor());
     struct Case {
         const char* name;
         const char* field;
@@ -196,7 +196,6 @@ TEST(TownSearchTask, FollowsMainEntriesOnceEach) {
     CSearchSettings settings;
     task.SetSettings(&settings);
     task.SetDatabase(Towns().database.get());
-    CPreprocessor::SetInstance(&Towns().database->Preprocessor());
     EXPECT_EQ(task.AlternativeHandle(TownHierarchy::kSecondary), TownHierarchy::kA);
     EXPECT_EQ(task.AlternativeHandle(TownHierarchy::kA), 0u);
 
