@@ -1,39 +1,24 @@
 #include "routing/engine/MatrixCalculator.h"
 
 #include "common/log/LogClient.h"
+#include "routing/engine/OneToManyRoute.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/OneToManyParam.h"
 #include "routing/engine/search/OneToManySearch.h"
+#include "routing/engine/search/PriceSet.h"
 #include "routing/engine/search/SupportRecords.h"
 #include "routing/engine/search/memo/ExpansionMemo.h"
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace rtg {
 
 namespace {
 
 constexpr const char* kChannel = "Router";
-
-// Puts the router's one-to-many parameters back when the calculation ends.
-class OneToManyDirection {
-public:
-    OneToManyDirection(CRouterImpl& router, bool backward) : m_router(router) {
-        m_router.Get1ToNParams(m_saved);
-        C1ToNRoutingParam run = m_saved;
-        run.RoutingDir = backward ? C1ToNRoutingParam::kBackward : C1ToNRoutingParam::kForward;
-        m_router.Set1ToNParams(&run);
-    }
-    ~OneToManyDirection() { m_router.Set1ToNParams(&m_saved); }
-    OneToManyDirection(const OneToManyDirection&) = delete;
-    OneToManyDirection& operator=(const OneToManyDirection&) = delete;
-
-private:
-    CRouterImpl& m_router;
-    C1ToNRoutingParam m_saved;
-};
 
 // Hands the calculation's expansion memo to the router's one-to-many searches while the rows
 // run.
@@ -63,7 +48,8 @@ int32_t MatrixCalculator::CheckProgress(int32_t percentage) const {
     return 0;
 }
 
-void MatrixCalculator::RestrictToWaypoints(const CMatrixRequest& request) {
+void MatrixCalculator::RestrictToWaypoints(const CMatrixRequest& request,
+                                           PrecomputedRouterParameter& parameters) {
     LinkPointBox box;
     const auto extend = [&box](const std::vector<CLinkDesc>& waypoints) {
         for (const CLinkDesc& waypoint : waypoints) {
@@ -85,7 +71,7 @@ void MatrixCalculator::RestrictToWaypoints(const CMatrixRequest& request) {
     if (box.minX > box.maxX) {
         return; // no waypoint with a link point: the rectangle stays as it is
     }
-    const int64_t margin = static_cast<int64_t>(m_router.Params().m_RectangleExtension) * 254;
+    const int64_t margin = static_cast<int64_t>(parameters.m_RectangleExtension) * 254;
     const auto clamp = [](int64_t value) {
         return static_cast<int32_t>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
     };
@@ -94,18 +80,19 @@ void MatrixCalculator::RestrictToWaypoints(const CMatrixRequest& request) {
     rectangle.right = clamp(box.maxX + margin);
     rectangle.bottom = clamp(box.minY - margin);
     rectangle.top = clamp(box.maxY + margin);
-    m_router.SetSearchRectangle(rectangle);
+    parameters.SetRectangle(rectangle);
 }
 
 int32_t MatrixCalculator::calc(const CMatrixRequest* request, CMatrixResult* result,
-                               const CMatrixRowSink* sink, int32_t progress) {
+                               const CMatrixRowSink* sink, int32_t /*progress*/) {
     const bool deliver = sink != nullptr && sink->DeliversRows();
     if (request == nullptr || (!deliver && result == nullptr)) {
         LogText(kChannel, loglevel::Error, "Internal error.");
         return routererr::InternalError;
     }
-    if (m_router.Params().RectangleRestrictionMode == rectanglemode::Auto) {
-        RestrictToWaypoints(*request);
+    PrecomputedRouterParameter parameters = m_router.Params();
+    if (parameters.RectangleRestrictionMode == rectanglemode::Auto) {
+        RestrictToWaypoints(*request, parameters);
     }
     const auto starts = static_cast<uint32_t>(request->m_Starts.size());
     const auto destinations = static_cast<uint32_t>(request->m_Destinations.size());
@@ -120,7 +107,12 @@ int32_t MatrixCalculator::calc(const CMatrixRequest* request, CMatrixResult* res
     if (iterated.empty()) {
         return 0;
     }
-    const OneToManyDirection direction(m_router, transposed);
+    // The calculation's own prices: the router's, with the waypoints' rectangle.
+    std::optional<PriceSet> prices;
+    prices.emplace(m_router.Prices(), parameters);
+    uint64_t serial = m_router.SettingsSerial();
+    const auto direction = static_cast<int16_t>(transposed ? C1ToNRoutingParam::kBackward
+                                                           : C1ToNRoutingParam::kForward);
     // The rows share what their expansions found; nothing of it outlives the call.
     ExpansionMemo memo;
     const MemoInUse inUse(m_router.OneToMany(), memo);
@@ -129,6 +121,12 @@ int32_t MatrixCalculator::calc(const CMatrixRequest* request, CMatrixResult* res
     CMatrixRow row;
     row.transposed = transposed;
     for (uint32_t k = 0; k < count; ++k) {
+        if (m_router.SettingsSerial() != serial) {
+            // The progress callback set the router otherwise: the later rows search with the
+            // router's prices as they are now.
+            prices.emplace(m_router.Prices(), m_router.Params());
+            serial = m_router.SettingsSerial();
+        }
         memo.SetRowsAhead(count - k);
         C1ToNRouteRequest search;
         search.m_pStart = std::make_unique<CLinkDesc>(CopyLinkDesc(iterated[k]));
@@ -138,7 +136,8 @@ int32_t MatrixCalculator::calc(const CMatrixRequest* request, CMatrixResult* res
             search.m_pDestinations[j] = CopyLinkDesc(other[j]);
         }
         C1ToNRouteResponse response;
-        int32_t code = m_router.Calc1ToNRoute(&search, &response, progress);
+        int32_t code = Calc1ToNRoute(m_router, *prices, direction, m_router.Scratch(),
+                                     m_router.OneToMany(), &search, &response, {});
         if (code != 0) {
             return code;
         }

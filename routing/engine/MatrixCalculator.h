@@ -7,9 +7,11 @@
 // distance in metres, the travel time in whole seconds (truncated) and the cost, or -3211
 // for a waypoint that was not reached.
 //
-// With RectangleRestrictionMode AUTO the router's search rectangle becomes the box of the
-// waypoints' first link points widened by m_RectangleExtension tiles (254 map units each) on
-// every side. The router's one-to-many direction is set for the run and restored after it.
+// The searches are priced with a set of the calculation's own, made from the router's: with
+// RectangleRestrictionMode AUTO its search rectangle is the box of the waypoints' first link
+// points widened by m_RectangleExtension tiles (254 map units each) on every side, and each
+// search runs in the direction the calculation needs. The router's parameters, one-to-many
+// settings and leg record are left as they were.
 // The searches of one call share a ExpansionMemo, made for the call and dropped after
 // it: a row replays the node expansions an earlier row recorded, with the same cells.
 //
@@ -26,6 +28,7 @@
 namespace rtg {
 
 class CRouterImpl;
+class PrecomputedRouterParameter;
 
 class MatrixCalculator {
 public:
@@ -38,7 +41,10 @@ public:
 private:
     // -3503 when a progress callback exists and answers false for the percentage, else 0.
     int32_t CheckProgress(int32_t percentage) const;
-    void RestrictToWaypoints(const CMatrixRequest& request);
+    // Sets the parameters' rectangle to the waypoints' widened box; without a waypoint with a
+    // link point the rectangle stays as it is.
+    static void RestrictToWaypoints(const CMatrixRequest& request,
+                                    PrecomputedRouterParameter& parameters);
 
     CRouterImpl& m_router;
     Router::ProgressCallback m_Progress;

@@ -21,11 +21,10 @@ constexpr int32_t kNotReached = routererr::RouteNotFound; // -3211
 constexpr int32_t kNoStartOrDestinations = -3207;
 constexpr int32_t kExceptionInCall = -3001;
 
-} // namespace
-
-int32_t Calc1ToNRoute(CRouterImpl& router, SearchScratch& scratch, OneToManyState& state,
-                      const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
-                      const LinkCallback& callback) {
+// The call with the caller's set, or with the router's when own is null.
+int32_t Calc1ToNWith(CRouterImpl& router, PriceSet* own, int16_t direction, SearchScratch& scratch,
+                     OneToManyState& state, const C1ToNRouteRequest* request,
+                     C1ToNRouteResponse* response, const LinkCallback& callback) {
     LogText(kChannel, loglevel::Trace, "--> CRouterImpl::Calc1ToNRoute()");
     if (request == nullptr || response == nullptr) {
         LogText(kChannel, loglevel::Error, "Internal error.");
@@ -34,7 +33,12 @@ int32_t Calc1ToNRoute(CRouterImpl& router, SearchScratch& scratch, OneToManyStat
     int32_t result = 0;
     router.TakeCountryData();
     ResetResponse(*response);
-    router.PrepareDynamicLayer();
+    if (own != nullptr) {
+        CRouterImpl::PrepareDynamicLayer(*own);
+    } else {
+        router.PrepareDynamicLayer();
+    }
+    const PriceSet& prices = own != nullptr ? *own : router.Prices();
     try {
         const uint32_t n = request->m_nDestinationCount;
         if (!request->m_pStart || !request->m_pDestinations) {
@@ -52,10 +56,9 @@ int32_t Calc1ToNRoute(CRouterImpl& router, SearchScratch& scratch, OneToManyStat
             ++state.requests;
             std::vector<CostTime> results;
             OneToManyDetails details;
-            result = Calc1ToNIntern(
-                router.Context(), router.Prices(), scratch, state, router.SettingsSerial(),
-                static_cast<int16_t>(state.settings.Parameters().RoutingDir), *request, results,
-                callback, request->m_bNodeIDsWanted ? &details : nullptr);
+            result = Calc1ToNIntern(router.Context(), prices, scratch, state,
+                                    router.SettingsSerial(), direction, *request, results, callback,
+                                    request->m_bNodeIDsWanted ? &details : nullptr);
             if (result == 0 && !AllocateResponse(*response, n)) {
                 result = routererr::OutOfMemory;
             }
@@ -82,6 +85,23 @@ int32_t Calc1ToNRoute(CRouterImpl& router, SearchScratch& scratch, OneToManyStat
     router.ReleaseCountryData();
     LogText(kChannel, loglevel::Trace, "<-- CRouterImpl::Calc1ToNRoute()");
     return result;
+}
+
+} // namespace
+
+int32_t Calc1ToNRoute(CRouterImpl& router, SearchScratch& scratch, OneToManyState& state,
+                      const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
+                      const LinkCallback& callback) {
+    return Calc1ToNWith(router, nullptr,
+                        static_cast<int16_t>(state.settings.Parameters().RoutingDir), scratch,
+                        state, request, response, callback);
+}
+
+int32_t Calc1ToNRoute(CRouterImpl& router, PriceSet& prices, int16_t direction,
+                      SearchScratch& scratch, OneToManyState& state,
+                      const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
+                      const LinkCallback& callback) {
+    return Calc1ToNWith(router, &prices, direction, scratch, state, request, response, callback);
 }
 
 } // namespace rtg

@@ -205,13 +205,6 @@ void CRouterImpl::SetCostWeights(int32_t time, int32_t distance) {
     SettingsChanged();
 }
 
-void CRouterImpl::SetSearchRectangle(const RouterRectangle& rectangle) {
-    PrecomputedRouterParameter parameters = m_Prices.Params();
-    parameters.SetRectangle(rectangle);
-    m_Prices.SetParams(parameters);
-    SettingsChanged();
-}
-
 int32_t CRouterImpl::SetParams(const RouterParameter& parameters) {
     LogText(kChannel, loglevel::Trace, "--> CRouterImpl::SetParams()");
     LogText(kChannel, loglevel::Debug, parameters.Dump().CStr());

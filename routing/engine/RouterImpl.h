@@ -277,8 +277,6 @@ public:
     LegExpansionMemo& LegExpansions() { return m_Prices.LegExpansions(); }
     const LegExpansionMemo& LegExpansions() const { return m_Prices.LegExpansions(); }
     void SetCostWeights(int32_t time, int32_t distance);
-    // Installs the search rectangle (map units) in the router's parameters.
-    void SetSearchRectangle(const RouterRectangle& rectangle);
     // The isochrone settings and request of the last isochrone call, and the largest value per
     // tile of the last crawl.
     IsochroneState& Isochrones() { return m_IsochroneState; }

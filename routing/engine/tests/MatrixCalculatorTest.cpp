@@ -529,8 +529,10 @@ TEST_F(MatrixCalculatorTest, ProgressAndCancel) {
     EXPECT_TRUE(seen.empty());
 }
 
-// AUTO rectangle restriction: the box of the waypoints' first link points, widened by the
-// extension in tiles of 254 map units; other modes leave the rectangle alone.
+// AUTO rectangle restriction: the matrix's searches keep to the box of the waypoints' first
+// link points, widened by the extension in tiles of 254 map units, so its cells are those of
+// the matrix with that box as a custom rectangle (and some differ from the unrestricted ones);
+// the router's own rectangle is left as it was.
 TEST_F(MatrixCalculatorTest, AutoRectangleIsTheWaypointsBoxWidened) {
     const std::vector<uint32_t> starts = Pick(2, 8);
     const std::vector<uint32_t> destinations = Pick(3, 9);
@@ -542,28 +544,37 @@ TEST_F(MatrixCalculatorTest, AutoRectangleIsTheWaypointsBoxWidened) {
         minY = std::min<int32_t>(minY, m_network.nodes[n].y);
         maxY = std::max<int32_t>(maxY, m_network.nodes[n].y);
     }
-    RouterParameter parameters = Exact();
-    parameters.m_RectangleExtension = 2;
-    for (const int32_t mode : {rtg::rectanglemode::Auto, rtg::rectanglemode::None}) {
-        SCOPED_TRACE(mode);
-        parameters.RectangleRestrictionMode = mode;
-        ASSERT_EQ(m_router.SetParams(parameters), 0);
-        const CMatrixRequest request = Request(starts, destinations, false);
+    const CMatrixRequest request = Request(starts, destinations, true);
+    const auto cells = [&](const RouterParameter& parameters) {
+        EXPECT_EQ(m_router.SetParams(parameters), 0);
         CMatrixResult result;
-        ASSERT_EQ(m_router.CalcMatrix(&request, &result, 0), 0);
+        EXPECT_EQ(m_router.CalcMatrix(&request, &result, 0), 0);
         RouterParameter now;
-        ASSERT_EQ(m_router.GetParams(now), 0);
-        const rtg::RouterRectangle untouched;
-        if (mode == rtg::rectanglemode::Auto) {
-            EXPECT_EQ(now.m_rectangle.left, minX - 508);
-            EXPECT_EQ(now.m_rectangle.right, maxX + 508);
-            EXPECT_EQ(now.m_rectangle.bottom, minY - 508);
-            EXPECT_EQ(now.m_rectangle.top, maxY + 508);
-        } else {
-            EXPECT_EQ(now.m_rectangle.left, untouched.left);
-            EXPECT_EQ(now.m_rectangle.top, untouched.top);
+        EXPECT_EQ(m_router.GetParams(now), 0);
+        EXPECT_TRUE(now == parameters) << "the router's parameters as they were";
+        std::vector<int32_t> out;
+        for (uint32_t r = 0; r < starts.size(); ++r) {
+            for (uint32_t c = 0; c < destinations.size(); ++c) {
+                out.insert(out.end(),
+                           {result.At(r, c).distance, result.At(r, c).time, result.At(r, c).cost});
+            }
         }
-    }
+        return out;
+    };
+    RouterParameter parameters = Exact();
+    parameters.m_RectangleExtension = 1;
+    parameters.RectangleRestrictionMode = rtg::rectanglemode::Auto;
+    const std::vector<int32_t> automatic = cells(parameters);
+    RouterParameter custom = parameters;
+    custom.RectangleRestrictionMode = rtg::rectanglemode::Custom;
+    custom.m_rectangle.left = minX - 254;
+    custom.m_rectangle.right = maxX + 254;
+    custom.m_rectangle.bottom = minY - 254;
+    custom.m_rectangle.top = maxY + 254;
+    EXPECT_EQ(automatic, cells(custom));
+    RouterParameter none = parameters;
+    none.RectangleRestrictionMode = rtg::rectanglemode::None;
+    EXPECT_NE(automatic, cells(none)) << "the box restricts these searches";
 }
 
 // The levelling scopes change between matrices over the same destinations (the facade sets

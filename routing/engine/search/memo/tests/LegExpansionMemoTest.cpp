@@ -7,7 +7,9 @@
 #include "routing/engine/RouterImpl.h"
 
 #include "routing/base/MalusValue.h"
+#include "routing/engine/C1ToNRoutingParam.h"
 #include "routing/engine/ExceptionLists.h"
+#include "routing/engine/MatrixRecords.h"
 #include "routing/engine/RouterParameter.h"
 #include "routing/engine/tests/NodeLeg.h"
 #include "testing/builders/GeneratedRoutingFiles.h"
@@ -318,6 +320,52 @@ TEST_F(LegExpansionBinding, ALegCallbacksParametersPriceTheLaterLegsAndLeaveTheR
     EXPECT_EQ(mixed, route(other, x.parameters, y.parameters));
     EXPECT_NE(mixed, route(router, x.parameters, x.parameters))
         << "the second parameters price the second leg otherwise";
+}
+
+// A matrix prices its searches with a set of its own, made from the router's: afterwards the
+// router's parameters, its one-to-many settings and its leg record are as before, and its warm
+// legs replay as much as they did before the call.
+TEST_F(LegExpansionBinding, AMatrixLeavesTheRoutersPricesAndRecord) {
+    const auto matrix = [this](rtg::CRouterImpl& router) {
+        // More starts than destinations: the searches run backward, from the destinations.
+        rtg::CMatrixRequest request;
+        for (const uint32_t s : {m_pairs[3].first, m_pairs[4].first, m_pairs[5].first}) {
+            request.m_Starts.push_back(routetests::NodeWaypoint(m_net.nodes[s], 0));
+        }
+        for (const uint32_t d : {m_pairs[3].second, m_pairs[4].second}) {
+            request.m_Destinations.push_back(routetests::NodeWaypoint(m_net.nodes[d], 2));
+        }
+        rtg::CMatrixResult result;
+        ASSERT_EQ(router.CalcMatrix(&request, &result, 0), 0);
+        EXPECT_GT(result.At(0, 0).distance, 0);
+    };
+    Settings s = Base(1);
+    // The matrix restricts its searches to the waypoints' box.
+    s.parameters.RectangleRestrictionMode = rtg::rectanglemode::Auto;
+    rtg::CRouterImpl router;
+    Apply(router, s);
+    rtg::C1ToNRoutingParam oneToMany;
+    ASSERT_EQ(router.Get1ToNParams(oneToMany), 0);
+    const std::vector<NodeLeg> legs = Legs(router);
+    const uint64_t recorded = router.LegExpansions().ReplayedNodes();
+    EXPECT_EQ(Legs(router), legs);
+    const uint64_t warm = router.LegExpansions().ReplayedNodes() - recorded;
+    ASSERT_GT(warm, 100U);
+    const uint64_t generation = router.LegExpansions().Generation();
+    const uint64_t before = router.LegExpansions().ReplayedNodes();
+
+    matrix(router);
+
+    RouterParameter after;
+    router.GetParams(after);
+    EXPECT_TRUE(after == s.parameters) << "the router's parameters as they were";
+    rtg::C1ToNRoutingParam oneToManyAfter;
+    router.Get1ToNParams(oneToManyAfter);
+    EXPECT_EQ(oneToManyAfter.RoutingDir, oneToMany.RoutingDir);
+    EXPECT_EQ(router.LegExpansions().Generation(), generation) << "the router's record kept";
+    EXPECT_EQ(Legs(router), legs);
+    EXPECT_EQ(router.LegExpansions().ReplayedNodes() - before, warm)
+        << "the warm legs replay as much as before the call";
 }
 
 // With the replay on, a router's later legs replay what its earlier ones recorded and find, in
