@@ -111,8 +111,8 @@ int32_t MatrixCalculator::calc(const CMatrixRequest* request, CMatrixResult* res
     std::optional<PriceSet> prices;
     prices.emplace(m_router.Prices(), parameters);
     uint64_t serial = m_router.SettingsSerial();
-    const auto direction = static_cast<int16_t>(transposed ? C1ToNRoutingParam::kBackward
-                                                           : C1ToNRoutingParam::kForward);
+    const OneToManyCall call{static_cast<int16_t>(transposed ? C1ToNRoutingParam::kBackward
+                                                             : C1ToNRoutingParam::kForward)};
     // The rows share what their expansions found; nothing of it outlives the call.
     ExpansionMemo memo;
     const MemoInUse inUse(m_router.OneToMany(), memo);
@@ -136,7 +136,7 @@ int32_t MatrixCalculator::calc(const CMatrixRequest* request, CMatrixResult* res
             search.m_pDestinations[j] = CopyLinkDesc(other[j]);
         }
         C1ToNRouteResponse response;
-        int32_t code = Calc1ToNRoute(m_router, *prices, direction, m_router.Scratch(),
+        int32_t code = Calc1ToNRoute(m_router, *prices, call, m_router.Scratch(),
                                      m_router.OneToMany(), &search, &response, {});
         if (code != 0) {
             return code;

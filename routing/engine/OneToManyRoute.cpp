@@ -22,9 +22,10 @@ constexpr int32_t kNoStartOrDestinations = -3207;
 constexpr int32_t kExceptionInCall = -3001;
 
 // The call with the caller's set, or with the router's when own is null.
-int32_t Calc1ToNWith(CRouterImpl& router, PriceSet* own, int16_t direction, SearchScratch& scratch,
-                     OneToManyState& state, const C1ToNRouteRequest* request,
-                     C1ToNRouteResponse* response, const LinkCallback& callback) {
+int32_t Calc1ToNWith(CRouterImpl& router, PriceSet* own, const OneToManyCall& call,
+                     SearchScratch& scratch, OneToManyState& state,
+                     const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
+                     const LinkCallback& callback) {
     LogText(kChannel, loglevel::Trace, "--> CRouterImpl::Calc1ToNRoute()");
     if (request == nullptr || response == nullptr) {
         LogText(kChannel, loglevel::Error, "Internal error.");
@@ -57,7 +58,7 @@ int32_t Calc1ToNWith(CRouterImpl& router, PriceSet* own, int16_t direction, Sear
             std::vector<CostTime> results;
             OneToManyDetails details;
             result = Calc1ToNIntern(router.Context(), prices, scratch, state,
-                                    router.SettingsSerial(), direction, *request, results, callback,
+                                    router.SettingsSerial(), call, *request, results, callback,
                                     request->m_bNodeIDsWanted ? &details : nullptr);
             if (result == 0 && !AllocateResponse(*response, n)) {
                 result = routererr::OutOfMemory;
@@ -92,16 +93,15 @@ int32_t Calc1ToNWith(CRouterImpl& router, PriceSet* own, int16_t direction, Sear
 int32_t Calc1ToNRoute(CRouterImpl& router, SearchScratch& scratch, OneToManyState& state,
                       const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
                       const LinkCallback& callback) {
-    return Calc1ToNWith(router, nullptr,
-                        static_cast<int16_t>(state.settings.Parameters().RoutingDir), scratch,
-                        state, request, response, callback);
+    const OneToManyCall call{static_cast<int16_t>(state.settings.Parameters().RoutingDir)};
+    return Calc1ToNWith(router, nullptr, call, scratch, state, request, response, callback);
 }
 
-int32_t Calc1ToNRoute(CRouterImpl& router, PriceSet& prices, int16_t direction,
+int32_t Calc1ToNRoute(CRouterImpl& router, PriceSet& prices, const OneToManyCall& call,
                       SearchScratch& scratch, OneToManyState& state,
                       const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
                       const LinkCallback& callback) {
-    return Calc1ToNWith(router, &prices, direction, scratch, state, request, response, callback);
+    return Calc1ToNWith(router, &prices, call, scratch, state, request, response, callback);
 }
 
 } // namespace rtg

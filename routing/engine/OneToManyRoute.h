@@ -17,10 +17,10 @@ int32_t Calc1ToNRoute(CRouterImpl& router, SearchScratch& scratch, OneToManyStat
                       const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
                       const LinkCallback& callback);
 // The same priced with the caller's set (made from the router's, say, and outliving the call;
-// the call's dynamic layer is prepared in it) and run in the direction given
-// (C1ToNRoutingParam::kForward or kBackward), in place of the router's set and its one-to-many
-// direction: the router's parameters and its leg record are left as they are.
-int32_t Calc1ToNRoute(CRouterImpl& router, PriceSet& prices, int16_t direction,
+// the call's dynamic layer is prepared in it) and run as the call says (direction and cost
+// bound), in place of the router's set and its one-to-many direction: the router's parameters
+// and its leg record are left as they are.
+int32_t Calc1ToNRoute(CRouterImpl& router, PriceSet& prices, const OneToManyCall& call,
                       SearchScratch& scratch, OneToManyState& state,
                       const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
                       const LinkCallback& callback);

@@ -74,7 +74,8 @@ CStandardLinkDesc MakeNodeLinkDesc(const CUniqueID& node) {
     return d;
 }
 
-RouteCorridor::RouteCorridor(CRouterImpl& router) : m_Router(router) {}
+RouteCorridor::RouteCorridor(CRouterImpl& router, PriceSet* prices)
+    : m_Router(router), m_pPrices(prices) {}
 
 int32_t RouteCorridor::Reserve(uint32_t n) {
     if (m_cLinkDesc.m_pLinkList) {
@@ -220,15 +221,20 @@ int32_t RouteCorridor::Run(int32_t direction, int32_t type, int32_t horizon) {
         start.m_pLinkList[i] = m_cLinkDesc.m_pLinkList[i];
     }
     m_Router.TakeCountryData();
-    m_Router.PrepareDynamicLayer();
-    // The crawl is priced by distance or time alone; the router's own prices stay as they are.
-    PrecomputedRouterParameter parameters = m_Router.Params();
+    if (m_pPrices != nullptr) {
+        CRouterImpl::PrepareDynamicLayer(*m_pPrices);
+    } else {
+        m_Router.PrepareDynamicLayer();
+    }
+    const PriceSet& base = m_pPrices != nullptr ? *m_pPrices : m_Router.Prices();
+    // The crawl is priced by distance or time alone; the base prices stay as they are.
+    PrecomputedRouterParameter parameters = base.Params();
     if (type == IsochroneState::kDistance) {
         parameters.SetCostWeights(0, 100);
     } else {
         parameters.SetCostWeights(100, 0);
     }
-    const PriceSet prices(m_Router.Prices(), parameters);
+    const PriceSet prices(base, parameters);
     m_Router.TileReach().clear();
     IsochroneState& state = m_Router.Isochrones();
     int32_t result = state.SetFromRequest(start, type, {horizon}, true, false, true);

@@ -67,7 +67,9 @@ using LinkRestriction = Continuation;
 // The start set of one crawl.
 class RouteCorridor {
 public:
-    explicit RouteCorridor(CRouterImpl& router);
+    // The crawls price from prices (borrowed; it must outlive the runs), the router's own when
+    // null; the run prepares the set's dynamic layer.
+    explicit RouteCorridor(CRouterImpl& router, PriceSet* prices = nullptr);
 
     // Creates the description and restriction arrays once; 0 or -3201.
     int32_t Reserve(uint32_t n);
@@ -97,6 +99,7 @@ private:
     void AddNode(const CUniqueID& node, const LinkRestriction* restriction);
 
     CRouterImpl& m_Router;
+    PriceSet* m_pPrices = nullptr;
     int32_t m_nDirection = 0;
     CLinkDesc m_cLinkDesc;
     uint32_t m_nReserved = 0;

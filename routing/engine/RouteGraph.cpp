@@ -5,6 +5,7 @@
 #include "kernel/network/SegmentNameReader.h"
 #include "routing/engine/C1ToNRoutingParam.h"
 #include "routing/engine/OneToManyRecalc.h"
+#include "routing/engine/OneToManyRoute.h"
 #include "routing/engine/ReachableObjects.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterImpl.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace rtg {
@@ -212,26 +214,33 @@ int32_t RouteGraphBuilder::RunBase() {
     return 0;
 }
 
+const PriceSet& RouteGraphBuilder::RoutersPrices() const {
+    return m_Router.Prices();
+}
+
 int32_t RouteGraphBuilder::RunDepSucc() {
-    RouterParameter saved;
-    m_Router.GetParams(saved);
+    RouterParameter routers;
+    m_Router.GetParams(routers);
     int32_t result = 0;
     {
-        // The collection's crawls run without the time-dependent layer.
-        RouterParameter collecting = saved;
+        // The collection's crawls run without the time-dependent layer, with prices of their
+        // own; the router's stay as they are.
+        RouterParameter collecting = routers;
         collecting.m_bEnableDynamic = false;
-        result = m_Router.SetParams(collecting);
+        std::optional<PriceSet> prices;
+        result = m_Router.PricesOf(collecting, m_Router.Prices(), prices);
         const auto collected = std::chrono::steady_clock::now();
         if (result == 0) {
+            m_pPrices = &*prices;
             result = Collect();
+            m_pPrices = nullptr;
         }
         m_Router.RouteGraphStatistics().collection = MillisecondsSince(collected);
-        m_Router.SetParams(saved);
     }
     m_Corridor.reasonBits = 0;
     if (result == 0) {
         const auto searched = std::chrono::steady_clock::now();
-        result = BackwardSearch();
+        result = BackwardSearch(routers);
         m_Router.RouteGraphStatistics().search = MillisecondsSince(searched);
     }
     if (result == 0) {
@@ -327,7 +336,7 @@ int32_t RouteGraphBuilder::CollectRoute() {
 int32_t RouteGraphBuilder::CollectCrawl(uint16_t reason, const std::vector<CUniqueID>& nodes,
                                         int64_t routeLimit, int32_t horizon) {
     m_Corridor.reasonBits = reason;
-    RouteCorridor corridor(m_Router);
+    RouteCorridor corridor(m_Router, m_pPrices);
     corridor.UseData(&m_Corridor);
     int32_t result = 0;
     if (nodes.empty()) {
@@ -376,7 +385,7 @@ int32_t RouteGraphBuilder::CollectGeometric(uint16_t reason, const CUniqueID& ce
     const auto lastColumn = static_cast<int64_t>(std::floor((px + units) / kTileUnits));
     const auto firstRow = static_cast<int64_t>(std::floor((py - units) / kTileUnits)) - 1;
     const auto lastRow = static_cast<int64_t>(std::floor((py + units) / kTileUnits));
-    const PrecomputedRouterParameter& p = m_Router.Params();
+    const PrecomputedRouterParameter& p = Prices().Params();
     const auto none = [](const IsochroneCorridorData::SegmentRecord&,
                          const IsochroneCorridorData::SegmentRecord&) { return false; };
     for (uint16_t country = 0; country < map->CountryCount(); ++country) {
@@ -479,9 +488,8 @@ int32_t RouteGraphBuilder::CollectGeometric(uint16_t reason, const CUniqueID& ce
     return 0;
 }
 
-int32_t RouteGraphBuilder::CostBound(const CRouterImpl& router,
+int32_t RouteGraphBuilder::CostBound(const PrecomputedRouterParameter& p,
                                      const CRouteGraphParameter& parameters, int32_t routeCost) {
-    const PrecomputedRouterParameter& p = router.Params();
     const double cm = std::max(1.0, LinkCost(0, 1000, p.TimeWeight(), p.DistanceWeight()) * 0.001);
     const double cs = std::max(1.0, LinkCost(60000, 0, p.TimeWeight(), p.DistanceWeight()) / 60.0);
     const auto t = static_cast<uint32_t>(
@@ -494,7 +502,7 @@ int32_t RouteGraphBuilder::CostBound(const CRouterImpl& router,
     return bound >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(bound);
 }
 
-int32_t RouteGraphBuilder::BackwardSearch() {
+int32_t RouteGraphBuilder::BackwardSearch(const RouterParameter& routers) {
     const RtgMapData* map = m_Router.MapData();
     if (map == nullptr) {
         return InternalError();
@@ -528,30 +536,31 @@ int32_t RouteGraphBuilder::BackwardSearch() {
         d.m_pLinkList[0].m_nLinkType = 0;
     }
 
-    RouterParameter savedParams;
-    m_Router.GetParams(savedParams);
-    C1ToNRoutingParam savedOneToMany;
-    m_Router.Get1ToNParams(savedOneToMany);
-    OneToManyState& state = m_Router.OneToMany();
-    const int32_t savedBound = state.costBound;
-
-    RouterParameter searching = savedParams;
+    // The search's prices, a set of its own: the router's with the corridor's levelling scopes,
+    // towards the destination's arrival time when the route was timed.
+    RouterParameter searching = routers;
     std::copy(std::begin(m_Parameters.CategoryScope), std::end(m_Parameters.CategoryScope),
               std::begin(searching.NetworkClassLevellingScope));
-    // The search runs towards the destination's arrival time when the route was timed.
-    if (savedParams.m_bEnableDynamic) {
-        searching.m_nStartTime = savedParams.m_nStartTime + m_Route.m_nTotalTime;
+    if (routers.m_bEnableDynamic) {
+        searching.m_nStartTime = routers.m_nStartTime + m_Route.m_nTotalTime;
         searching.m_bIsDestTime = true;
     }
-    int32_t result = m_Router.SetParams(searching);
-    C1ToNRoutingParam backward = savedOneToMany;
-    backward.RoutingDir = C1ToNRoutingParam::kBackward;
-    if (result == 0) {
-        result = m_Router.Set1ToNParams(&backward);
+    std::optional<PriceSet> prices;
+    int32_t result = m_Router.PricesOf(searching, m_Router.Prices(), prices);
+    OneToManyState& state = m_Router.OneToMany();
+    // A levelling-scope table built for other scopes would cut this search, and the router's
+    // next one, wrongly: forgetting the destination boxes makes each rebuild it.
+    const bool otherScopes = !std::equal(searching.GetEffectiveLevellingScope(),
+                                         searching.GetEffectiveLevellingScope() + kNetworkClasses,
+                                         routers.GetEffectiveLevellingScope());
+    if (otherScopes) {
+        state.ForgetDestinationBoxes();
     }
     std::set<CorridorKey> corridorKeys;
     if (result == 0) {
-        state.costBound = CostBound(m_Router, m_Parameters, m_Route.m_nRouteCost);
+        m_SearchParameters = searching;
+        const OneToManyCall call{static_cast<int16_t>(C1ToNRoutingParam::kBackward),
+                                 CostBound(prices->Params(), m_Parameters, m_Route.m_nRouteCost)};
         if (m_Parameters.Status2Malus != 0) {
             for (const auto& [key, record] : m_Corridor.reachedSegments) {
                 corridorKeys.insert(CorridorKey{CountryIndexOf(key.first), TileOf(key.first),
@@ -564,14 +573,15 @@ int32_t RouteGraphBuilder::BackwardSearch() {
         }
         C1ToNRouteResponse response;
         state.keepFields = true;
-        result = m_Router.Calc1ToNRoute(&request, &response, 0);
+        result = Calc1ToNRoute(m_Router, *prices, call, m_Router.Scratch(), state, &request,
+                               &response, {});
         state.keepFields = false;
     }
-    state.costBound = savedBound;
     state.corridor = nullptr;
     state.corridorMalus = 0;
-    m_Router.Set1ToNParams(&savedOneToMany);
-    m_Router.SetParams(savedParams);
+    if (otherScopes) {
+        state.ForgetDestinationBoxes();
+    }
     return result;
 }
 

@@ -26,6 +26,7 @@
 #include "routing/engine/search/Crawl.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -33,6 +34,8 @@
 namespace rtg {
 
 class CRouterImpl;
+class PrecomputedRouterParameter;
+class PriceSet;
 
 // The route graph's parameters (the engine parameter file's "RouteGraphParameter" section).
 class CRouteGraphParameter {
@@ -134,13 +137,17 @@ public:
     const IsochroneCorridorData& Corridor() const { return m_Corridor; }
     IsochroneCorridorData& Corridor() { return m_Corridor; }
 
+    // The parameters the last DEPSUCC run's backward search was priced with (none when it did
+    // not run).
+    const std::optional<RouterParameter>& SearchParameters() const { return m_SearchParameters; }
+
     // Whether every exit of v other than the way back to u that the turn restrictions permit
     // (with banned turns considered) and that is not blocked leaving v is in the corridor.
     bool AllExitsInGraph(uint64_t u, uint64_t v);
 
-    // The one-to-many cost bound of the backward search for a route cost.
-    static int32_t CostBound(const CRouterImpl& router, const CRouteGraphParameter& parameters,
-                             int32_t routeCost);
+    // The one-to-many cost bound of the backward search priced with p for a route cost.
+    static int32_t CostBound(const PrecomputedRouterParameter& p,
+                             const CRouteGraphParameter& parameters, int32_t routeCost);
 
 private:
     using Key = IsochroneCorridorData::SegmentKey;
@@ -154,7 +161,11 @@ private:
     int32_t CollectCrawl(uint16_t reason, const std::vector<CUniqueID>& nodes, int64_t routeLimit,
                          int32_t horizon);
     int32_t CollectGeometric(uint16_t reason, const CUniqueID& centre, int32_t radius);
-    int32_t BackwardSearch();
+    int32_t BackwardSearch(const RouterParameter& routers);
+    // The prices the builder's step works with: the collection's and the backward search's
+    // sets of their own, the router's elsewhere.
+    const PriceSet& Prices() const { return m_pPrices != nullptr ? *m_pPrices : RoutersPrices(); }
+    const PriceSet& RoutersPrices() const;
     int32_t Output();
     int32_t HandlePair(uint64_t u, uint64_t v, std::vector<std::pair<uint64_t, uint64_t>>& next);
     int32_t Emit(uint64_t u, uint64_t v, const TreeField& field, uint64_t& successor);
@@ -164,6 +175,7 @@ private:
     CUniqueID IdOf(uint64_t key) const;
 
     CRouterImpl& m_Router;
+    PriceSet* m_pPrices = nullptr; // the step's own prices; null: the router's
     const CEngineRoute& m_Route;
     const CLinkDesc& m_Destination;
     const CRouteGraphParameter& m_Parameters;
@@ -173,6 +185,7 @@ private:
     bool m_bHasDestinationSegment = false;
     std::set<Key> m_UTurns;
     std::set<std::pair<uint64_t, uint64_t>> m_Handled; // unordered pairs, lower key first
+    std::optional<RouterParameter> m_SearchParameters;
 };
 
 // The router's operation: builds the graph of the route into graph.

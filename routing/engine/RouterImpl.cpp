@@ -243,6 +243,24 @@ int32_t CRouterImpl::SetParams(const RouterParameter& parameters) {
     return result;
 }
 
+int32_t CRouterImpl::PricesOf(const RouterParameter& parameters, const PriceSet& base,
+                              std::optional<PriceSet>& out) {
+    out.reset();
+    int32_t result = routererr::Ok;
+    try {
+        out.emplace(base, PrecomputedRouterParameter(parameters));
+        out->TravelTimes().Bind(&out->Params(), out->Layer());
+    } catch (const kx::RouterLogicException& e) {
+        result = e.ErrorCode();
+    }
+    std::vector<bool> allowed = base.CountryPermissions();
+    result = CountryPermissionsOf(parameters, result, allowed);
+    if (out) {
+        out->SetCountryPermissions(std::move(allowed));
+    }
+    return result;
+}
+
 int32_t CRouterImpl::CountryPermissionsOf(const RouterParameter& parameters, int32_t result,
                                           std::vector<bool>& allowed) {
     // The country lists are applied up to their first problem even when the set was refused;

@@ -48,6 +48,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -333,6 +334,12 @@ public:
     // or result.
     int32_t CountryPermissionsOf(const RouterParameter& parameters, int32_t result,
                                  std::vector<bool>& allowed);
+    // The prices SetParams would give the parameters, as another set made from base (its
+    // layer and estimate's table; see PriceSet): the travel-time model bound to them as
+    // SetParams binds it and the countries of their lists. 0 or the code SetParams would
+    // return; out stays empty when the parameters are refused.
+    int32_t PricesOf(const RouterParameter& parameters, const PriceSet& base,
+                     std::optional<PriceSet>& out);
     // The program the query client starts for a data folder (see getChData).
     static std::string QueryProgramPath(const std::string& folder);
 

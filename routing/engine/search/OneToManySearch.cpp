@@ -487,7 +487,7 @@ bool AllocateResponse(C1ToNRouteResponse& response, uint32_t count) {
 }
 
 int32_t Calc1ToNIntern(const SearchContext& context, const PriceSet& prices, SearchScratch& scratch,
-                       OneToManyState& state, uint64_t settingsSerial, int16_t direction,
+                       OneToManyState& state, uint64_t settingsSerial, const OneToManyCall& call,
                        const C1ToNRouteRequest& request, std::vector<CostTime>& results,
                        const LinkCallback& callback, OneToManyDetails* details) {
     LogText(kChannel, loglevel::Trace, "--> CRouterImpl::Calc1ToNIntern()");
@@ -500,7 +500,8 @@ int32_t Calc1ToNIntern(const SearchContext& context, const PriceSet& prices, Sea
         return kNoStartOrDestinations;
     }
     const auto begin = std::chrono::steady_clock::now();
-    const uint8_t side = direction == C1ToNRoutingParam::kBackward ? 1 : 0;
+    const uint8_t side = call.direction == C1ToNRoutingParam::kBackward ? 1 : 0;
+    const int32_t costBound = call.costBound;
     const uint32_t n = request.m_nDestinationCount;
     state.statistics = OneToManyStatistics();
     Heap heap;
@@ -588,7 +589,7 @@ int32_t Calc1ToNIntern(const SearchContext& context, const PriceSet& prices, Sea
         }
         f->SetSettled(true);
         const int32_t c = f->Cost();
-        if (c > state.costBound) {
+        if (c > costBound) {
             go = false;
         }
         if (limits) {

@@ -78,7 +78,6 @@ public:
     std::vector<DestinationSegmentEntry> segments;
     std::vector<int32_t> ring;
     uint32_t requests = 0;
-    int32_t costBound = 2147483647;
     LevellingScopeTable scopes;
     // A corridor restriction: links whose directed segment is not listed cost the malus more.
     const std::set<CorridorKey>* corridor = nullptr;
@@ -102,13 +101,20 @@ void ResetResponse(C1ToNRouteResponse& response);
 // Allocates the response's three arrays of count entries; false when one failed (logged).
 bool AllocateResponse(C1ToNRouteResponse& response, uint32_t count);
 
+// How one one-to-many search runs: its direction (C1ToNRoutingParam::kForward or kBackward) and
+// the cost past which it settles no more nodes.
+struct OneToManyCall {
+    int16_t direction = 0;
+    int32_t costBound = 2147483647;
+};
+
 // The one-to-many search over the context's network with the prices given, in the scratch's
-// room; results get one {cost, time in ms, distance} per destination. With details, the search
-// tree to the reached destinations (route graph and pieces) as well. settingsSerial names the
-// prices and bounds the search runs with for the matrix memo's rows (CRouterImpl::
-// SettingsSerial).
+// room, run as the call says; results get one {cost, time in ms, distance} per destination. With
+// details, the search tree to the reached destinations (route graph and pieces) as well.
+// settingsSerial names the prices and bounds the search runs with for the matrix memo's rows
+// (CRouterImpl:: SettingsSerial).
 int32_t Calc1ToNIntern(const SearchContext& context, const PriceSet& prices, SearchScratch& scratch,
-                       OneToManyState& state, uint64_t settingsSerial, int16_t direction,
+                       OneToManyState& state, uint64_t settingsSerial, const OneToManyCall& call,
                        const C1ToNRouteRequest& request, std::vector<CostTime>& results,
                        const LinkCallback& callback, OneToManyDetails* details = nullptr);
 

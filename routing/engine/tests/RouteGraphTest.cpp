@@ -319,7 +319,6 @@ TEST_F(RouteGraphTest, DepSuccWithoutCorridorFollowsTheRoute) {
     rtg::C1ToNRoutingParam oneAfter;
     m_router.Get1ToNParams(oneAfter);
     EXPECT_EQ(oneAfter.RoutingDir, oneToMany.RoutingDir);
-    EXPECT_EQ(m_router.OneToMany().costBound, 2147483647);
     EXPECT_EQ(m_router.OneToMany().corridor, nullptr);
 }
 
@@ -560,19 +559,6 @@ TEST_F(RouteGraphTest, GeometricCorridorAroundTheFirstNode) {
     }
 }
 
-// A router that notes the parameters its one-to-many searches run with.
-class NotingRouter final : public rtg::CRouterImpl {
-public:
-    int32_t Calc1ToNRoute(const rtg::C1ToNRouteRequest* request, rtg::C1ToNRouteResponse* response,
-                          int32_t progress) override {
-        RouterParameter now;
-        GetParams(now);
-        seen.push_back(now);
-        return CRouterImpl::Calc1ToNRoute(request, response, progress);
-    }
-    std::vector<RouterParameter> seen;
-};
-
 // With time-dependent costs on, the backward search runs towards the destination's arrival
 // time: the departure advanced by the route's total time and taken as arrival time; both are
 // the caller's again afterwards, and without time-dependent costs neither changes.
@@ -583,20 +569,19 @@ TEST_F(RouteGraphTest, BackwardSearchRunsTowardsTheArrivalTime) {
     ASSERT_TRUE(Route(pairs[0].first, pairs[0].second, route));
     ASSERT_GT(route.m_nTotalTime, 0);
     const CLinkDesc destination = NodeWaypoint(m_network.nodes[pairs[0].second]);
-    NotingRouter router;
+    rtg::CRouterImpl router;
     ASSERT_EQ(router.Init(&m_files->Set()), 0);
     for (const bool dynamic : {true, false}) {
         RouterParameter caller = Exact();
         caller.m_bEnableDynamic = dynamic;
         caller.m_nStartTime = 8 * 3600;
         ASSERT_EQ(router.SetParams(caller), 0);
-        router.seen.clear();
         const CRouteGraphParameter parameters = DepSucc(); // the builder keeps a reference
         CRouteGraph graph;
         rtg::RouteGraphBuilder builder(router, route, destination, parameters, graph);
         ASSERT_EQ(builder.Run(), 0) << dynamic;
-        ASSERT_EQ(router.seen.size(), 1U) << dynamic;
-        const RouterParameter& searched = router.seen[0];
+        ASSERT_TRUE(builder.SearchParameters().has_value()) << dynamic;
+        const RouterParameter& searched = *builder.SearchParameters();
         EXPECT_EQ(searched.m_bEnableDynamic, dynamic);
         EXPECT_EQ(searched.m_bIsDestTime, dynamic);
         EXPECT_EQ(searched.m_nStartTime, dynamic ? 8 * 3600 + route.m_nTotalTime : 8 * 3600);

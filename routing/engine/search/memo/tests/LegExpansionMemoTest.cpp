@@ -10,6 +10,7 @@
 #include "routing/engine/C1ToNRoutingParam.h"
 #include "routing/engine/ExceptionLists.h"
 #include "routing/engine/MatrixRecords.h"
+#include "routing/engine/RouteGraph.h"
 #include "routing/engine/RouterParameter.h"
 #include "routing/engine/tests/NodeLeg.h"
 #include "testing/builders/GeneratedRoutingFiles.h"
@@ -21,6 +22,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -101,6 +103,10 @@ protected:
         s.within = {minX, minY + (maxY - minY) * 3 / 4, minX + (maxX - minX) * 3 / 4, minY};
         return s;
     }
+
+    // Runs call on a warm router set to s and checks that the router's prices are as before.
+    void LeavesTheRoutersPrices(const Settings& s,
+                                const std::function<void(rtg::CRouterImpl&)>& call);
 
     std::vector<NodeLeg> Legs(rtg::CRouterImpl& router) { return Legs(router, m_pairs); }
     std::vector<NodeLeg> Legs(rtg::CRouterImpl& router,
@@ -322,10 +328,10 @@ TEST_F(LegExpansionBinding, ALegCallbacksParametersPriceTheLaterLegsAndLeaveTheR
         << "the second parameters price the second leg otherwise";
 }
 
-// A matrix prices its searches with a set of its own, made from the router's: afterwards the
-// router's parameters, its one-to-many settings and its leg record are as before, and its warm
-// legs replay as much as they did before the call.
-TEST_F(LegExpansionBinding, AMatrixLeavesTheRoutersPricesAndRecord) {
+// A matrix and a route graph price their searches with sets of their own, made from the
+// router's: afterwards the router's parameters, its one-to-many settings and its leg record are
+// as before, and its warm legs replay as much as they did before the call.
+TEST_F(LegExpansionBinding, AMatrixOrARouteGraphLeavesTheRoutersPricesAndRecord) {
     const auto matrix = [this](rtg::CRouterImpl& router) {
         // More starts than destinations: the searches run backward, from the destinations.
         rtg::CMatrixRequest request;
@@ -342,6 +348,41 @@ TEST_F(LegExpansionBinding, AMatrixLeavesTheRoutersPricesAndRecord) {
     Settings s = Base(1);
     // The matrix restricts its searches to the waypoints' box.
     s.parameters.RectangleRestrictionMode = rtg::rectanglemode::Auto;
+    // The route graph's route, from a router of its own.
+    rtg::CEngineRoute route;
+    {
+        rtg::CRouterImpl other;
+        Apply(other, s);
+        const rtg::Continuation none;
+        ASSERT_EQ(other.Calc1To1Intern(
+                      none, routetests::NodeWaypoint(m_net.nodes[m_pairs[6].first], 0), none,
+                      routetests::NodeWaypoint(m_net.nodes[m_pairs[6].second], 2), route, {}),
+                  0);
+        ASSERT_GE(route.NodeCount(), 3U);
+    }
+    const auto graph = [this, &route](rtg::CRouterImpl& router) {
+        // A crawl around the start and a backward search levelled otherwise than the router.
+        rtg::CRouteGraphParameter p;
+        p.GenMethod = rtg::CRouteGraphParameter::kDepSucc;
+        for (int16_t& scope : p.CategoryScope) {
+            scope = 20;
+        }
+        p.TimeStartCorr = 60;
+        const CLinkDesc destination = routetests::NodeWaypoint(m_net.nodes[m_pairs[6].second], 2);
+        rtg::CRouteGraph out;
+        ASSERT_EQ(router.BuildRouteGraph(&route, &destination, &p, &out), 0);
+        EXPECT_FALSE(out.m_Elements.empty());
+    };
+    for (const auto& [name, call] :
+         std::vector<std::pair<std::string, std::function<void(rtg::CRouterImpl&)>>>{
+             {"matrix", matrix}, {"route graph", graph}}) {
+        SCOPED_TRACE(name);
+        LeavesTheRoutersPrices(s, call);
+    }
+}
+
+void LegExpansionBinding::LeavesTheRoutersPrices(
+    const Settings& s, const std::function<void(rtg::CRouterImpl&)>& call) {
     rtg::CRouterImpl router;
     Apply(router, s);
     rtg::C1ToNRoutingParam oneToMany;
@@ -354,7 +395,7 @@ TEST_F(LegExpansionBinding, AMatrixLeavesTheRoutersPricesAndRecord) {
     const uint64_t generation = router.LegExpansions().Generation();
     const uint64_t before = router.LegExpansions().ReplayedNodes();
 
-    matrix(router);
+    call(router);
 
     RouterParameter after;
     router.GetParams(after);
