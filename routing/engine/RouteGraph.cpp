@@ -214,7 +214,10 @@ int32_t RouteGraphBuilder::RunBase() {
     return 0;
 }
 
-const PriceSet& RouteGraphBuilder::RoutersPrices() const {
+const PriceSet& RouteGraphBuilder::Prices() const {
+    if (m_pPrices != nullptr) {
+        return *m_pPrices;
+    }
     return m_Router.Prices();
 }
 

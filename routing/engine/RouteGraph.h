@@ -164,8 +164,7 @@ private:
     int32_t BackwardSearch(const RouterParameter& routers);
     // The prices the builder's step works with: the collection's and the backward search's
     // sets of their own, the router's elsewhere.
-    const PriceSet& Prices() const { return m_pPrices != nullptr ? *m_pPrices : RoutersPrices(); }
-    const PriceSet& RoutersPrices() const;
+    const PriceSet& Prices() const;
     int32_t Output();
     int32_t HandlePair(uint64_t u, uint64_t v, std::vector<std::pair<uint64_t, uint64_t>>& next);
     int32_t Emit(uint64_t u, uint64_t v, const TreeField& field, uint64_t& successor);
