@@ -5,6 +5,7 @@
 #include "kernel/geoaccess/access/DataLocator.h"
 #include "kernel/geoaccess/access/RtgDataAccess.h"
 #include "kernel/geoaccess/cache/FileCache.h"
+#include "kernel/geoaccess/tiles/TileSetBase.h"
 #include "kernel/network/NetworkError.h"
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RouteDescriptionRecord.h"
@@ -60,8 +61,10 @@ bool DefaultGreenZone(uint16_t code) {
 
 // A tile's network and description records, read with the country's tile set in use.
 struct TileRecords {
-    explicit TileRecords(CRtgDataAccess* data) : use(data) {}
+    explicit TileRecords(CRtgDataAccess* data, TileLookupMemo* tileLookups = nullptr)
+        : use(data), lookups(tileLookups) {}
     RtgTileSetUse use;
+    TileLookupMemo* lookups; // the caller's, or null
     RtgTileAccessor accessor;
     RtgRecordHolder networkHolder;
     RtgRecordHolder descriptionHolder;
@@ -72,7 +75,7 @@ struct TileRecords {
         if (use.Result() != 0) {
             return false;
         }
-        accessor.Set(data, tile);
+        accessor.Set(data, tile, lookups);
         return RtgTileData::ReadNetworkRecord(accessor, networkHolder) == 0 &&
                AttachNetworkRecord(accessor, networkHolder, network) == 0;
     }
@@ -80,7 +83,7 @@ struct TileRecords {
         if (use.Result() != 0) {
             return false;
         }
-        accessor.Set(data, tile);
+        accessor.Set(data, tile, lookups);
         return RtgTileIterator::LoadCurrentTile(accessor, descriptionHolder) == 0 &&
                description.Attach(descriptionHolder.Begin(), descriptionHolder.End()) == 0;
     }
@@ -408,13 +411,14 @@ POINT RtgMapData::GetNodeGridPosition(const CUniqueID& node) const {
             static_cast<int32_t>(position.y + (node.number & 0xFFFF) * kGrid)};
 }
 
-int32_t RtgMapData::GetNodePosition(const CUniqueID& node, UniqueGeoID& position) const {
+int32_t RtgMapData::GetNodePosition(const CUniqueID& node, UniqueGeoID& position,
+                                    TileLookupMemo* lookups) const {
     position.Clear();
     CRtgDataAccess* data = FindRtgDataByCountry(node.code);
     if (data == nullptr) {
         return neterr::NotFound;
     }
-    TileRecords records(data);
+    TileRecords records(data, lookups);
     XYNOffset offset;
     if (!records.ReadNetwork(data, node.number) || node.index >= records.network.NodeCount() ||
         !records.ReadDescription(data, node.number) ||

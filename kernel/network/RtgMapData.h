@@ -50,6 +50,7 @@ class LinkModifier;
 class RoadEditorLinkData;
 class RtgTileAccessor;
 class TileAdjacencyStore;
+struct TileLookupMemo;
 
 // The identifier of a node, link or teleporter: country code, tile number, index in the tile.
 struct CUniqueID {
@@ -149,7 +150,10 @@ public:
 
     // The node's grid position; (0, 0) when its country, tile or node cannot be read.
     POINT GetNodeGridPosition(const CUniqueID& node) const;
-    int32_t GetNodePosition(const CUniqueID& node, UniqueGeoID& position) const;
+    // A caller that asks for many nodes, most of a few tiles, passes the memo it keeps for its
+    // tile lookups.
+    int32_t GetNodePosition(const CUniqueID& node, UniqueGeoID& position,
+                            TileLookupMemo* lookups = nullptr) const;
     // The positions of the first nodeCount nodes (the node count of its network record, which
     // the caller has read) of the tile that the accessor stands on, in node order, each as
     // GetNodePosition gives it, with the tile's description read once and without a lookup

@@ -56,7 +56,7 @@ void RtgTileSetUse::Unaccess(CRtgDataAccess* data) {
     }
 }
 
-void RtgTileAccessor::Set(CRtgDataAccess* data, uint32_t n) {
+void RtgTileAccessor::Set(CRtgDataAccess* data, uint32_t n, TileLookupMemo* lookups) {
     m_pData = data;
     m_nPosition = -1;
     m_nTile = 0;
@@ -64,7 +64,7 @@ void RtgTileAccessor::Set(CRtgDataAccess* data, uint32_t n) {
         return;
     }
     RtgTileSet& tiles = data->TileSet();
-    const int32_t position = tiles.FindTile(n);
+    const int32_t position = lookups != nullptr ? tiles.FindTile(n, *lookups) : tiles.FindTile(n);
     TileEntry entry;
     if (position < 0 || position >= tiles.UsedCount() || tiles.ReadEntry(position, entry) != 0 ||
         entry.tile != n) {

@@ -48,13 +48,16 @@ private:
 };
 
 struct TileEntry;
+struct TileLookupMemo;
 
 // A tile of a country's routing tile set (the set taken in use by the caller).
 class RtgTileAccessor {
 public:
     // Stands on the tile numbered n; no entry when n is 0, the data are null or not open, or
-    // the table has no tile n.
-    void Set(CRtgDataAccess* data, uint32_t n);
+    // the table has no tile n. A reader that stands on the same tiles again and again (a node's
+    // network and description records, the next node of the tile) passes the memo it keeps for
+    // its lookups.
+    void Set(CRtgDataAccess* data, uint32_t n, TileLookupMemo* lookups = nullptr);
     CRtgDataAccess* Data() const { return m_pData; }
     bool HasEntry() const { return m_nPosition >= 0; }
     // 0 without an entry.

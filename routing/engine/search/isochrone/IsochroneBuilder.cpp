@@ -1,6 +1,7 @@
 #include "routing/engine/search/isochrone/IsochroneBuilder.h"
 
 #include "common/log/LogClient.h"
+#include "kernel/geoaccess/tiles/TileSetBase.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/search/ferry/FerryAccess.h"
@@ -70,14 +71,15 @@ void AppendLine(IsochronePoint a, IsochronePoint b, std::vector<IsochronePoint>&
     }
 }
 
-bool StandardPosition(const RtgMapData* map, uint64_t key, IsochronePoint& position) {
+bool StandardPosition(const RtgMapData* map, TileLookupMemo& lookups, uint64_t key,
+                      IsochronePoint& position) {
     if (map == nullptr) {
         return false;
     }
     UniqueGeoID geo;
     const CUniqueID node(map->GetCountryCode(static_cast<uint16_t>(key >> 48)), TileOf(key),
                          static_cast<uint16_t>(key & 0xFFFF));
-    if (map->GetNodePosition(node, geo) != 0) {
+    if (map->GetNodePosition(node, geo, &lookups) != 0) {
         return false;
     }
     position.x = static_cast<int32_t>(geo.tileNumber >> 16) * kTileUnits + geo.offset.x;
@@ -114,9 +116,10 @@ struct IsochroneBuilder::Reached {
 IsochroneBuilder::IsochroneBuilder(IsochroneState state, const IsochroneCorridorData& corridor,
                                    TileReachMap tiles, const RtgMapData* map)
     : m_State(std::move(state)), m_Corridor(corridor), m_Tiles(std::move(tiles)), m_pMap(map),
-      m_Positions([map](uint64_t key, IsochronePoint& position) {
-          return StandardPosition(map, key, position);
-      }) {}
+      m_Positions(
+          [map, lookups = TileLookupMemo{}](uint64_t key, IsochronePoint& position) mutable {
+              return StandardPosition(map, lookups, key, position);
+          }) {}
 
 IsochroneBuilder::~IsochroneBuilder() {
     if (m_Geos != nullptr) {
@@ -220,10 +223,11 @@ int32_t IsochroneBuilder::Build(CIsochroneRouteResponse& response) {
         if (ferries->Init(map->Folder(), map->Manager()) == 0) {
             m_FerryCourses = [map, access = ferries.get()](uint64_t from, uint64_t to,
                                                            std::vector<IsochronePoint>& course) {
-                const auto geo = [map](uint64_t key, UniqueGeoID& out) {
+                TileLookupMemo lookups;
+                const auto geo = [map, &lookups](uint64_t key, UniqueGeoID& out) {
                     const CUniqueID node(map->GetCountryCode(static_cast<uint16_t>(key >> 48)),
                                          TileOf(key), static_cast<uint16_t>(key & 0xFFFF));
-                    return map->GetNodePosition(node, out) == 0;
+                    return map->GetNodePosition(node, out, &lookups) == 0;
                 };
                 UniqueGeoID a;
                 UniqueGeoID b;
