@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -163,6 +165,29 @@ TEST_F(TileSetBaseTest, EntryStraddlingAPageBoundaryReadsWhole) {
     EXPECT_EQ(maxX, 150);
     EXPECT_EQ(minY, 0);
     EXPECT_EQ(maxY, 149 * 3);
+}
+
+// A look-up gives the first entry at or above the tile wherever the page boundary cuts the
+// list: before, inside or after the tile number of the entry it cuts.
+TEST_F(TileSetBaseTest, LookupsFindTheFirstEntryAtOrAboveWhereverAPageCutsTheList) {
+    constexpr uint32_t kTiles = 150;
+    Bytes list;
+    for (uint32_t i = 0; i < kTiles; ++i) {
+        fixtures::AppendLE(list, 4 * (i + 1), 4);
+        fixtures::AppendLE(list, i * 10, 4);
+    }
+    list = list + Entries({{0, 1500}}) + Zeros(8 * 49);
+    // Entry 100 begins `inFirst` bytes before the end of the first page.
+    for (int32_t inFirst = 0; inFirst <= 8; ++inFirst) {
+        OpenTable("cut.lv1", list, Zeros(static_cast<size_t>(3168 - inFirst)), false);
+        ASSERT_EQ(m_frame->GetSectionOffset(2) + 800, 4096 - inFirst);
+        ASSERT_EQ(m_table->UsedCount(), static_cast<int32_t>(kTiles));
+        for (uint32_t tile = 0; tile <= 4 * kTiles + 2; ++tile) {
+            // The entries below the tile: 4 (i + 1) < tile.
+            const int64_t below = std::clamp<int64_t>((int64_t{tile} + 3) / 4 - 1, 0, kTiles);
+            ASSERT_EQ(m_table->FindTile(tile), below) << inFirst << " " << tile;
+        }
+    }
 }
 
 TEST_F(TileSetBaseTest, UsedPartEndingRightAfterAPageBoundaryIsFound) {

@@ -453,22 +453,46 @@ int32_t TileSetBase::FindTile(uint32_t tile) {
     if (!IsOpen()) {
         return geoerr::NotOpen;
     }
+    // The entries are read where their window lies, under one hold of the lock for the whole
+    // search; a probe looks for its window only when it leaves the one of the probe before.
     int32_t low = 0;
     int32_t high = m_nUsed;
+    const TileStructPage* page = nullptr;
+    int32_t result = 0;
+    m_lock.Enter();
     while (low < high) {
         const int32_t middle = low + (high - low) / 2;
-        TileEntry entry;
-        const int32_t result = ReadEntry(middle, entry);
-        if (result != 0) {
-            return result;
+        if (page == nullptr || middle < page->firstElement ||
+            middle >= page->firstElement + page->inWindow) {
+            auto found =
+                std::upper_bound(m_pages.begin(), m_pages.end(), middle,
+                                 [](int32_t value, const std::unique_ptr<TileStructPage>& window) {
+                                     return value < window->firstElement;
+                                 });
+            if (found == m_pages.begin() ||
+                middle - (*(found - 1))->firstElement >= (*(found - 1))->inWindow) {
+                result = geoerr::Unknown;
+                break;
+            }
+            if (!LockWindow(**(found - 1))) {
+                result = geoerr::CannotReadBuffer;
+                break;
+            }
+            page = found[-1].get();
         }
-        if (entry.tile < tile) {
+        const int32_t inPage = middle - page->firstElement;
+        const bool copied =
+            page->cut && inPage == page->inWindow - 1 && (inPage + 1) * kEntrySize > page->length;
+        const uint32_t at = GetUInt32(
+            copied ? page->copy : page->data + static_cast<ptrdiff_t>(inPage) * kEntrySize);
+        if (at < tile) {
             low = middle + 1;
         } else {
             high = middle;
         }
     }
-    return low;
+    m_lock.Leave();
+    return result != 0 ? result : low;
 }
 
 int32_t TileSetBase::LockTileData(int32_t position, CachePointer& pointer, const uint8_t*& begin,
