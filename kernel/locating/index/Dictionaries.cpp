@@ -1,6 +1,7 @@
 #include "kernel/locating/index/Dictionaries.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -435,13 +436,27 @@ void CSpecialCharacterDictionary::ProcessSpecialCharacters(Utf8String& text, uin
         text = hit->second;
         return;
     }
-    const auto apply = [&text](size_t first, size_t last, const auto& entries) {
+    // The bytes the text holds, a bit each: an entry whose first byte it lacks cannot occur in
+    // it, so the search for most entries is a look at one bit. A replacement changes the bytes.
+    std::array<uint64_t, 4> holds{};
+    const auto note = [&holds, &text] {
+        holds = {};
+        for (const char* c = text.CStr(); *c != 0; ++c) {
+            const auto byte = static_cast<unsigned char>(*c);
+            holds[byte >> 6] |= uint64_t{1} << (byte & 63);
+        }
+    };
+    note();
+    const auto apply = [&text, &holds, &note](size_t first, size_t last, const auto& entries) {
         // Most entries do not occur in a text: it is only replaced (a copy of the shared text
         // made and released) where one does.
         for (size_t i = first; i < last; ++i) {
-            if (!entries[i].Name.IsEmpty() &&
-                std::strstr(text.CStr(), entries[i].Name.CStr()) != nullptr) {
+            const char* name = entries[i].Name.CStr();
+            const auto byte = static_cast<unsigned char>(*name);
+            if (byte != 0 && (holds[byte >> 6] >> (byte & 63) & 1) != 0 &&
+                std::strstr(text.CStr(), name) != nullptr) {
                 text = text.ReplaceAll(entries[i].Name, entries[i].DestName);
+                note();
             }
         }
     };
