@@ -47,6 +47,9 @@ int32_t CalcIsochrone(CRouterImpl& router, const CIsochroneRouteRequest& request
         const PriceSet prices(router.Prices(), parameters);
         router.TileReach().clear();
         result = state.SetFromRequest(request);
+        // The builder reads the crawl's segments only for the segments and the polygons asked
+        // for: an isochrone of reached nodes alone records none.
+        corridor->withSegments = state.createSegments || state.createPolygons;
         if (result == 0) {
             result =
                 Crawl(router.Context(), prices, router.Scratch(), state, corridor.get(),

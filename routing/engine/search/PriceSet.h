@@ -18,6 +18,7 @@
 #include "routing/engine/search/memo/LegExpansionMemo.h"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,9 @@ class LayerAccess;
 
 class PriceSet {
 public:
-    PriceSet() : m_Params(RouterParameter()) { m_TravelTimes.Bind(&m_Params, nullptr); }
+    PriceSet() : m_Params(RouterParameter()), m_pSegmentMaluses(&m_OwnSegmentMaluses.emplace()) {
+        m_TravelTimes.Bind(&m_Params, nullptr);
+    }
     // Another set of prices: base's countries, layer and estimate's table with the parameters
     // given, the travel-time model bound to them and the layer with base's model's switches,
     // and a leg record of its own, empty. Where the parameters price segment maluses and access
@@ -39,7 +42,7 @@ public:
           m_pSegmentMaluses(SegmentMalusMemo::InputsOf(params) ==
                                     SegmentMalusMemo::InputsOf(base.m_Params)
                                 ? base.m_pSegmentMaluses
-                                : &m_SegmentMaluses) {
+                                : &m_OwnSegmentMaluses.emplace()) {
         m_TravelTimes.Bind(&m_Params, m_pLayer);
         m_TravelTimes.SetUseDynamic(base.m_TravelTimes.UsesDynamic());
         m_TravelTimes.SetUseRoadEditorSpeeds(base.m_TravelTimes.UsesRoadEditorSpeeds());
@@ -116,8 +119,10 @@ private:
     LayerAccess* m_pLayer = nullptr;
     uint32_t m_nFirstBand = 0;
     std::vector<double> m_DistanceTable;
-    mutable SegmentMalusMemo m_SegmentMaluses;
-    SegmentMalusMemo* m_pSegmentMaluses = &m_SegmentMaluses; // the own memo or base's
+    // The own memo, made only for a set that does not work with its base's: a set made per
+    // call (the crawls' weights) does not clear a table it never reads.
+    mutable std::optional<SegmentMalusMemo> m_OwnSegmentMaluses;
+    SegmentMalusMemo* m_pSegmentMaluses; // the own memo or base's
     mutable TravelTimeModel m_TravelTimes;
     mutable LegExpansionMemo m_LegExpansions;
 };

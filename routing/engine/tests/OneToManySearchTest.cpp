@@ -1579,6 +1579,27 @@ TEST_F(OneToManySearch, IsochroneCallReachesTheReferenceAndKeepsTheWeights) {
         }
     }
 
+    // Nodes alone: the crawl records no segments then, and reaches the same nodes with the same
+    // values and horizons.
+    rtg::CIsochroneRouteRequest nodesOnly;
+    nodesOnly.m_nWaypointCount = 1;
+    nodesOnly.m_pWaypoints = std::make_unique<CLinkDesc[]>(1);
+    nodesOnly.m_pWaypoints[0] = NodeWaypoint(m_network.nodes[start]);
+    nodesOnly.m_Horizons = {300, 600};
+    nodesOnly.m_bCreateNodes = true;
+    rtg::CIsochroneRouteResponse alone;
+    ASSERT_EQ(m_router.CalcIsochrone(&nodesOnly, &alone), 0);
+    EXPECT_TRUE(alone.m_Segments.empty());
+    ASSERT_EQ(alone.m_Nodes.size(), forward.size());
+    for (const rtg::CIsochroneNode& node : alone.m_Nodes) {
+        const auto found = forward.find(
+            rtg::CrawlNodeKey(map->FindCountryIndex(static_cast<uint16_t>(node.country)), node.tile,
+                              static_cast<uint16_t>(node.node)));
+        ASSERT_NE(found, forward.end()) << node.tile << " " << node.node;
+        EXPECT_EQ(node.value, found->second.value);
+        EXPECT_EQ(node.horizon, found->second.horizon);
+    }
+
     rtg::CIsochroneRouteRequest distance;
     distance.m_nWaypointCount = 1;
     distance.m_pWaypoints = std::make_unique<CLinkDesc[]>(1);

@@ -114,8 +114,8 @@ struct IsochroneBuilder::Reached {
 };
 
 IsochroneBuilder::IsochroneBuilder(IsochroneState state, const IsochroneCorridorData& corridor,
-                                   TileReachMap tiles, const RtgMapData* map)
-    : m_State(std::move(state)), m_Corridor(corridor), m_Tiles(std::move(tiles)), m_pMap(map),
+                                   const TileReachMap& tiles, const RtgMapData* map)
+    : m_State(std::move(state)), m_Corridor(corridor), m_Tiles(tiles), m_pMap(map),
       m_Positions(
           [map, lookups = TileLookupMemo{}](uint64_t key, IsochronePoint& position) mutable {
               return StandardPosition(map, lookups, key, position);

@@ -55,10 +55,11 @@ public:
     using FerryCourseLookup =
         std::function<bool(uint64_t from, uint64_t to, std::vector<IsochronePoint>& course)>;
 
-    // The reached nodes' countries and positions are read in the map data set (borrowed, null
-    // for none: countries stay indexes, nodes have no position).
+    // The corridor and the tiles' largest values are borrowed and must outlive the builder. The
+    // reached nodes' countries and positions are read in the map data set (borrowed, null for
+    // none: countries stay indexes, nodes have no position).
     IsochroneBuilder(IsochroneState state, const IsochroneCorridorData& corridor,
-                     TileReachMap tiles, const RtgMapData* map);
+                     const TileReachMap& tiles, const RtgMapData* map);
     ~IsochroneBuilder();
     IsochroneBuilder(const IsochroneBuilder&) = delete;
     IsochroneBuilder& operator=(const IsochroneBuilder&) = delete;
@@ -97,7 +98,7 @@ private:
 
     IsochroneState m_State;
     const IsochroneCorridorData& m_Corridor;
-    TileReachMap m_Tiles;
+    const TileReachMap& m_Tiles;
     const RtgMapData* m_pMap;
     NodePositionLookup m_Positions;
     FerryCourseLookup m_FerryCourses;
