@@ -1524,16 +1524,21 @@ TEST_F(OneToManySearch, IsochroneCallReachesTheReferenceAndKeepsTheWeights) {
     ASSERT_EQ(Run(start, destinations, before), 0);
 
     const RtgMapData* map = RtgMapData::Current();
+    // Asks for the reached nodes from the start within the horizons.
+    const auto nodesFromStart = [&](rtg::CIsochroneRouteRequest& request,
+                                    std::vector<int32_t> horizons) {
+        request.m_nWaypointCount = 1;
+        request.m_pWaypoints = std::make_unique<CLinkDesc[]>(1);
+        request.m_pWaypoints[0] = NodeWaypoint(m_network.nodes[start]);
+        request.m_Horizons = std::move(horizons);
+        request.m_bCreateNodes = true;
+    };
     std::map<uint64_t, rtg::CIsochroneNode> forward;
     for (const uint16_t direction : {uint16_t{0}, uint16_t{1}}) {
         SCOPED_TRACE(direction);
         rtg::CIsochroneRouteRequest request;
-        request.m_nWaypointCount = 1;
-        request.m_pWaypoints = std::make_unique<CLinkDesc[]>(1);
-        request.m_pWaypoints[0] = NodeWaypoint(m_network.nodes[start]);
-        request.m_Horizons = {300, 600};
+        nodesFromStart(request, {300, 600});
         request.m_nDirection = direction;
-        request.m_bCreateNodes = true;
         request.m_bCreateSegments = true;
         rtg::CIsochroneRouteResponse response;
         ASSERT_EQ(m_router.CalcIsochrone(&request, &response), 0);
@@ -1582,11 +1587,7 @@ TEST_F(OneToManySearch, IsochroneCallReachesTheReferenceAndKeepsTheWeights) {
     // Nodes alone: the crawl records no segments then, and reaches the same nodes with the same
     // values and horizons.
     rtg::CIsochroneRouteRequest nodesOnly;
-    nodesOnly.m_nWaypointCount = 1;
-    nodesOnly.m_pWaypoints = std::make_unique<CLinkDesc[]>(1);
-    nodesOnly.m_pWaypoints[0] = NodeWaypoint(m_network.nodes[start]);
-    nodesOnly.m_Horizons = {300, 600};
-    nodesOnly.m_bCreateNodes = true;
+    nodesFromStart(nodesOnly, {300, 600});
     rtg::CIsochroneRouteResponse alone;
     ASSERT_EQ(m_router.CalcIsochrone(&nodesOnly, &alone), 0);
     EXPECT_TRUE(alone.m_Segments.empty());
@@ -1601,12 +1602,8 @@ TEST_F(OneToManySearch, IsochroneCallReachesTheReferenceAndKeepsTheWeights) {
     }
 
     rtg::CIsochroneRouteRequest distance;
-    distance.m_nWaypointCount = 1;
-    distance.m_pWaypoints = std::make_unique<CLinkDesc[]>(1);
-    distance.m_pWaypoints[0] = NodeWaypoint(m_network.nodes[start]);
-    distance.m_Horizons = {2000};
+    nodesFromStart(distance, {2000});
     distance.m_nLimitType = rtg::IsochroneState::kDistance;
-    distance.m_bCreateNodes = true;
     rtg::CIsochroneRouteResponse byDistance;
     ASSERT_EQ(m_router.CalcIsochrone(&distance, &byDistance), 0);
     EXPECT_FALSE(byDistance.m_Nodes.empty());
